@@ -1,0 +1,20 @@
+#pragma once
+
+#include <glm/glm.hpp>
+
+#include <array>
+#include <string>
+#include <vector>
+
+/// The seven colours that tools offer, and their names.
+extern const std::vector<std::string> k_colorNames;
+extern const std::vector<glm::vec4> k_colorValues;
+
+/// Colours that are easy to tell apart, the earlier the easier, for numbered things. Components are 0 to 255.
+inline constexpr int k_paletteSize = 231;
+extern const std::array<int, k_paletteSize> k_paletteRed;
+extern const std::array<int, k_paletteSize> k_paletteGreen;
+extern const std::array<int, k_paletteSize> k_paletteBlue;
+
+/// The palette repeats in both directions.
+glm::ivec3 GetDistinctColor(int number);
