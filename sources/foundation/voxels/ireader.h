@@ -1,0 +1,100 @@
+#pragma once
+
+#include "foundation/voxels/raster.h"
+
+#include <memory>
+#include <string>
+#include <vector>
+
+class HDF5Reader;
+
+/// A source of volume data: a file, a series, a service, a project or a filter over another source.
+///
+/// A source that could not be opened has size zero, and a block that cannot be read comes back as an invalid raster;
+/// either way the reason is logged. A reader serves one thread at a time unless it says otherwise.
+class IReader
+{
+public:
+    /// The rendering model that a source suggests for itself.
+    enum OpticalModel : int32_t
+    {
+        DEFAULT,
+        ABSORPTION,
+        MIP
+    };
+
+    /// One of several volumes in a file, in the file's own words.
+    struct VolumeInfo
+    {
+        std::string name;
+        std::string comments;
+        std::string date;
+        std::string channelCount;
+        std::string dimensions;
+    };
+
+    virtual ~IReader() = default;
+
+    /// The box of `size` voxels whose first voxel is at `offset`, at full resolution.
+    virtual Raster ReadBlock(glm::ivec3 offset, glm::ivec3 size, int frame) = 0;
+    /// Level 0 is full resolution. Sources with one level ignore it.
+    virtual Raster ReadBlock(glm::ivec3 offset, glm::ivec3 size, int frame, int resolutionLevel);
+
+    virtual glm::ivec3 GetSize() const = 0;
+    virtual int GetFrameCount() const = 0;
+    virtual ProjectIO::DataType GetDataType() const = 0;
+    virtual ProjectIO::Channels GetChannelsCount() const = 0;
+    /// False when only whole planes can be read.
+    virtual bool HasSupportOfArbitraryReads() const = 0;
+
+    /// The size of one voxel in GetVoxelUnit.
+    virtual glm::vec3 GetVoxelDimensions();
+    virtual glm::vec3 GetVoxelDimensions(std::string unit);
+    virtual std::string GetVoxelUnit() const;
+
+    virtual size_t GetBytesPerVoxel() const;
+    /// At least the bytes of a raster of that size.
+    virtual size_t GetDataSizeForBlock(glm::ivec3 size) const;
+    virtual int GetResolutionLayersCount() const;
+
+    virtual float GetSampleMagnitude() const;
+    virtual void SetSampleMagnitude(float magnitude);
+    virtual void SetStitchMode(bool stitch);
+
+    virtual std::vector<std::string> GetChannelNames();
+    /// Which of the source's channels become the raster's, for the readers that offer the choice.
+    virtual std::vector<int> GetIncludedChannels() const;
+    virtual void SetIncludedChannels(const std::vector<int>& channels);
+
+    virtual int GetVolumeCount() const;
+    virtual std::vector<VolumeInfo> GetVolumeInfo() const;
+    virtual void SetSelectedVolume(int index);
+
+    virtual std::string GetWindowString() const;
+    virtual std::string GetContrastString() const;
+    virtual OpticalModel GetDefaultOpticalModel() const;
+
+    /// The reader itself if it is an HDF5 reader, else null.
+    virtual HDF5Reader* GetNativeHDF5Reader();
+
+#ifndef SWIG
+    /// Whether several threads may call ReadBlock at once, in any order, and gain by it.
+    virtual bool HasSupportOfConcurrentReads() const;
+
+    /// The type of the rasters that ReadBlock returns.
+    Raster::DataType GetRasterType() const;
+#endif
+
+protected:
+    IReader() = default;
+    /// A new reader starts without a choice of channels, even as a copy.
+    IReader(const IReader&) {}
+    IReader& operator=(const IReader&) = default;
+
+    /// Whether the box is one whole plane, at any z.
+    bool IsWholePlane(glm::ivec3 offset, glm::ivec3 size) const;
+
+    std::vector<int> m_includedChannels;
+};
+
+using IReaderPtr = std::shared_ptr<IReader>;

@@ -1,0 +1,60 @@
+#pragma once
+
+#include "foundation/voxels/ireader.h"
+
+#include <stdexcept>
+
+/// Strip-organised TIFF and BigTIFF stacks and series, read in whole planes. Reads are thread-safe.
+///
+/// One-bit samples become 0 or 255, signed samples are offset by half their range, min-is-white is inverted and
+/// palette indices read as grey.
+class TIFFReader : public IReader
+{
+public:
+#ifndef SWIG
+    class TIFFException : public std::runtime_error
+    {
+    public:
+        using std::runtime_error::runtime_error;
+    };
+#endif
+
+    TIFFReader();
+    ~TIFFReader() override;
+
+    /// One file whose pages are the planes. Throws as OpenFiles does.
+    void OpenFile(const std::string& path);
+    /// Each file is one frame if `filesAreFrames`, if the first has several pages or if there is only one; otherwise
+    /// each is one plane. Throws TIFFException, and stays as it was, if the first file cannot be opened or has a
+    /// sample layout that is not supported. A tiled file is reported and gives size zero.
+    void OpenFiles(const std::vector<std::string>& paths, bool filesAreFrames);
+
+    Raster ReadBlock(glm::ivec3 offset, glm::ivec3 size, int frame) override;
+    glm::ivec3 GetSize() const override;
+    int GetFrameCount() const override;
+    ProjectIO::DataType GetDataType() const override;
+    /// The included channels, or else the file's; at most four.
+    ProjectIO::Channels GetChannelsCount() const override;
+    bool HasSupportOfArbitraryReads() const override
+    {
+        return false;
+    }
+    glm::vec3 GetVoxelDimensions() override;
+    std::string GetVoxelUnit() const override;
+    /// One name for each included channel, or else for each of the file's, even beyond four.
+    std::vector<std::string> GetChannelNames() override;
+    void SetIncludedChannels(const std::vector<int>& channels) override;
+#ifndef SWIG
+    bool HasSupportOfConcurrentReads() const override
+    {
+        return true;
+    }
+#endif
+
+private:
+    class Series;
+
+    int CountChannels() const;
+
+    std::shared_ptr<Series> m_series;
+};
