@@ -17,7 +17,7 @@ set(CMAKE_INSTALL_RPATH "$ORIGIN/../lib")
 
 add_compile_options(
     -Wall -Wextra -Werror
-    -Wno-missing-field-initializers
+    -Wno-missing-field-initializers -Wno-format-zero-length
     # g++ 12 raises these inside the standard library's inlined strings and containers.
     -Wno-restrict -Wno-array-bounds -Wno-stringop-overflow -Wno-stringop-overread -Wno-maybe-uninitialized
     # One set of code-generation flags lets programs and the library share objects and precompiled headers.

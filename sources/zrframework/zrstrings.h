@@ -1,0 +1,48 @@
+#pragma once
+
+#include "zrframework/zrlog.h"
+
+#include <string>
+#include <string_view>
+
+// Narrow text is UTF-8 whatever the process's locale, so "local" below means UTF-8 too. A wide character is one code
+// point.
+
+/// These stop at the first zero and give an empty string for malformed text.
+std::wstring ToWideString(const std::string& local);
+std::string ToNarrowString(const std::wstring& wide);
+std::string LocalToUtf8(const std::string& local);
+std::string Utf8ToLocal(const std::string& utf8);
+
+/// These convert zeros too. Malformed text gives an empty string and a line on standard error.
+std::string WideToUtf8(const std::wstring& wide);
+std::wstring Utf8StringToWide(const std::string& utf8);
+
+/// Throws `std::range_error` for malformed text.
+std::wstring Utf8ToWide(const char* utf8);
+
+/// Map the characters that the two code pages share, and leave every other byte alone.
+std::string Cp437ToLatin1(std::string text);
+std::string Latin1ToCp437(std::string text);
+
+/// Each segment followed by a slash. Nothing is escaped, and no slash is removed.
+template <class... Segments>
+std::string JoinUrlPath(const Segments&... segments)
+{
+    std::string url;
+    (url.append(segments).push_back('/'), ...);
+    return url;
+}
+
+namespace ZR
+{
+/// `sprintf` into a string. The decimal separator is a point in every locale.
+ZR_PRINTF_FORMAT(1) std::string Format(const char* format, ...);
+std::string FormatV(const char* format, va_list arguments);
+
+/// These fold ASCII letters only.
+std::string ToLower(std::string_view text);
+bool EqualsIgnoringCase(std::string_view a, std::string_view b);
+/// The order of folder listings. Names that differ only in case are ordered by their bytes.
+bool LessIgnoringCase(std::string_view a, std::string_view b);
+} // namespace ZR
