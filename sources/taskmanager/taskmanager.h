@@ -67,7 +67,7 @@ public:
     /// In starting order, as `ProfilerStats` knows them.
     std::vector<uint32_t> GetWorkerThreadIds() const;
 
-    /// Runs the pending continuations, then the main-thread tasks. What these push waits for the next call.
+    /// Runs the pending continuations, then the main-thread tasks. A task that queues itself again runs once per call.
     virtual void ProcessMainThreadTasks();
 
 protected:

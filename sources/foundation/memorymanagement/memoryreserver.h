@@ -22,7 +22,7 @@ public:
 /// A claim on bytes of a budget; it allocates nothing. Copies share one claim, which is given back when the last of
 /// them goes. A reservation may outlive its `MemoryReserver`, and its pieces may be made and dropped on any thread.
 ///
-/// Asking a reservation for more than it holds fails an assertion and yields what is left.
+/// A reservation that is asked for more than it holds yields what is left; the counts never wrap.
 class MemoryReservation
 {
 public:

@@ -12,6 +12,7 @@ public:
     float SetFieldOfView(float verticalDegrees, float aspect);
 
     /// The tangents of the frustum's four half-angles, all positive for a view that contains its axis.
+    /// Vertically they are named as in an image whose rows run downwards: `bottom` bounds the view above its axis.
     void SetExtents(float left, float right, float bottom, float top);
     void SetClipPlanes(float nearDistance, float farDistance);
 
