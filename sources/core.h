@@ -1,0 +1,169 @@
+#pragma once
+
+#include <glm/vec2.hpp>
+
+#include <memory>
+
+class AvatarManager;
+class BaseProject;
+class CSharpCallback;
+class CaptureManager;
+class CardManager;
+class ConfirmationPrompt;
+class FlipMenu;
+class GeometryRenderer;
+class HUD;
+class InputManager;
+class LabelTextureFactory;
+class MaskOctreeRasterExtractor;
+class MenuStateMachine;
+class MonitorLaser;
+class MultiplayerClient;
+class MultiplayerServer;
+class NNGListener;
+class NarrationLibrary;
+class ObjectScene;
+class PresentationLibrary;
+class PrimativeMeshRenderer;
+class PythonScriptLibrary;
+class RoomManager;
+class ScreenSaver;
+class ServerSecretaryRelay;
+class ShaderSettingLibrary;
+class SupplementalLibrary;
+class Tablet;
+class TeleprompterScriptLibrary;
+class UserGeometrySync;
+class VRSelector;
+class VirtualDisplay;
+class VolumeLibrary;
+class VoxelProject;
+class Wristwatch;
+
+namespace StateSync
+{
+class WorldState;
+}
+
+namespace VoiceCmd
+{
+class VoiceCommandManager;
+}
+
+namespace ZR
+{
+class Camera;
+class EventManager;
+class IMaterialFactory;
+class VRWorldTransform;
+} // namespace ZR
+
+/// Owns every long-lived manager and the open projects. The getters lend them; none takes a lock.
+/// Built, used and destroyed on the frame thread.
+class Core
+{
+public:
+    /// The data libraries and the cards alone.
+    Core();
+    /// With a window, whose OpenGL context must be current, builds all managers. `dpi` sizes the display panels.
+    Core(glm::ivec2 dpi, bool hasWindow = true);
+    ~Core();
+
+    BaseProject* GetProject() const;
+    /// Takes ownership, after deleting the loaded and the attached project.
+    void SetProject(BaseProject* project);
+    /// A second volume, shown beside the loaded project.
+    VoxelProject* GetAttachedProject() const;
+    /// Takes ownership, after deleting the attached project.
+    void SetAttachedProject(VoxelProject* project);
+    bool HasAttachedProject() const;
+    void CloseProjects();
+
+    /// The volume that tools and menus act on.
+    VoxelProject* GetCurrentProject() const;
+    /// The other one of two volumes; with only one, that one.
+    VoxelProject* GetPreviousProject() const;
+    /// Whether moving the current volume moves the attached one with it.
+    bool HasBoundProject() const;
+    /// Makes the loaded project current and binds the attached one to it.
+    void ResetProjectSelection() const;
+
+    // Data libraries: these exist with or without a window.
+    VolumeLibrary* GetVolumeLibrary() const;
+    SupplementalLibrary* GetSupplementalLibrary() const;
+    NarrationLibrary* GetNarrationLibrary() const;
+    PresentationLibrary* GetPresentationLibrary() const;
+    PythonScriptLibrary* GetPythonScriptLibrary() const;
+    TeleprompterScriptLibrary* GetTeleprompterScriptLibrary() const;
+    ShaderSettingLibrary* GetShaderSettingLibrary() const;
+    CardManager* GetCardManager() const;
+
+    // Input. These and all that follow are null without a window.
+    ZR::EventManager* GetEventManager() const;
+    InputManager* GetInputManager() const;
+    MonitorLaser* GetMonitorLaser() const;
+    VoiceCmd::VoiceCommandManager* GetVoiceCommandManager() const;
+    VRSelector* GetVRSelector() const;
+    ScreenSaver* GetScreenSaver() const;
+
+    // The scene and its drawing.
+    ZR::Camera* GetCamera() const;
+    ZR::VRWorldTransform* GetVRWorldTransform() const;
+    RoomManager* GetRoom() const;
+    ObjectScene* GetObjectScene() const;
+    GeometryRenderer* GetGeometryRenderer() const;
+    PrimativeMeshRenderer* GetInstancedMeshRenderer() const;
+    ZR::IMaterialFactory* GetMaterialFactory() const;
+    LabelTextureFactory* GetLabelTextureFactory() const;
+    CaptureManager* GetCaptureManager() const;
+    MaskOctreeRasterExtractor* GetMaskOctreeExtractor() const;
+
+    // Menus and hand-held widgets.
+    MenuStateMachine* GetMenuStateMachine() const;
+    VirtualDisplay* GetVirtualDisplay() const;
+    HUD* GetHUD() const;
+    Tablet* GetTablet() const;
+    Wristwatch* GetWristwatch() const;
+    FlipMenu* GetFlipMenu() const;
+    ConfirmationPrompt* GetConfirmationPrompt() const;
+
+    // Sessions with other users and programs.
+    StateSync::WorldState* GetWorldState() const;
+    MultiplayerClient* GetMultiplayerClient() const;
+    MultiplayerServer* GetLocalServer() const;
+    ServerSecretaryRelay* GetServerSecretaryRelay() const;
+    UserGeometrySync* GetUserGeometrySync() const;
+    AvatarManager* GetAvatarManager() const;
+    NNGListener* GetNNGListener() const;
+
+    /// Reads the typefaces and styles of "fonts/fonts.xml" into the text engine.
+    void LoadFontStyles();
+
+    /// The native handle of the application's window.
+    void* GetHWND() const { return m_nativeWindow; }
+    void InjectHWND(void* nativeWindow) { m_nativeWindow = nativeWindow; }
+
+    /// The name of the OpenGL query for free video memory.
+    int GetVRamSizeGLint() const { return m_videoMemoryQuery; }
+    void SetVRamSizeGLint(int query) { m_videoMemoryQuery = query; }
+
+    int GetBuildNumber() const { return m_buildNumber; }
+    void SetBuildNumber(int number) { m_buildNumber = number; }
+
+    /// The callback stays the host's.
+    void SetCloseTevoranFromLayoutManagerCallback(CSharpCallback* callback) { m_closeCallback = callback; }
+    /// Asks the host to close the application.
+    void CloseTevoranFromLayoutManager();
+
+private:
+    struct Managers;
+
+    void CreateLibraries();
+    void CreateWindowManagers(glm::ivec2 dpi);
+
+    std::unique_ptr<Managers> m_managers;
+    CSharpCallback* m_closeCallback = nullptr;
+    void* m_nativeWindow = nullptr;
+    int m_videoMemoryQuery = 0;
+    int m_buildNumber = 0;
+};
