@@ -1,0 +1,7 @@
+#version 330
+#include "SurfaceFragment.glsl"
+
+void main()
+{
+    fragColor = Shade(surface.color);
+}
