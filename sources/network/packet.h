@@ -1,0 +1,42 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <string>
+
+namespace Network
+{
+constexpr uint32_t k_broadcastAddress = 0xFFFFFFFF;
+
+/// One datagram, or one chunk of a stream, with its peer. Copies share the bytes.
+class Packet
+{
+public:
+    Packet() = default;
+    /// Copies the bytes.
+    Packet(const void* bytes, uint16_t byteCount);
+
+    void SetAddress(uint16_t peerPort, uint32_t peerAddress)
+    {
+        port = peerPort;
+        address = peerAddress;
+    }
+    void SetBroadcast() { broadcast = true; }
+
+    uint16_t GetLength() const { return length; }
+    uint16_t GetPort() const { return port; }
+    std::span<const uint8_t> GetBytes() const { return {data.get(), length}; }
+
+    std::shared_ptr<uint8_t[]> data;
+    uint32_t address = 0; ///< Host order: the first octet is the most significant byte.
+    uint16_t length = 0;
+    uint16_t port = 0;
+    bool broadcast = false;
+    bool startsStream = false; ///< The first chunk received on a connection.
+};
+} // namespace Network
+
+/// Dotted text to an address. Consumes `text` up to its last part; missing parts repeat the last one.
+uint32_t str2ip(std::string& text);
+std::string ip2str(uint32_t address);

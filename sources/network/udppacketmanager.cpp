@@ -1,0 +1,95 @@
+#include "network/udppacketmanager.h"
+
+#include "zrframework/zrlog.h"
+
+#include <vector>
+
+using Platform::SocketStatus;
+
+namespace
+{
+constexpr size_t k_receiveBufferBytes = 32768;
+}
+
+UDPPacketManager::UDPPacketManager(uint16_t port) : m_socket(port) {}
+
+UDPPacketManager::~UDPPacketManager()
+{
+    Print(LogInfo, "UDPPacketManager. Waiting for workers to finish");
+    UDPPacketManager::Close();
+    Print(LogInfo, "UDPPacketManager. Done, all workers are deleted");
+}
+
+void UDPPacketManager::Start()
+{
+    if (m_sendWorker.joinable())
+        return;
+
+    m_stop = false;
+    m_receiveWorker = std::thread(&UDPPacketManager::ReceiveLoop, this);
+    m_sendWorker = std::thread(&UDPPacketManager::SendLoop, this);
+}
+
+void UDPPacketManager::Close()
+{
+    RequestStop();
+    m_receiveWakeup.Wake();
+    if (m_sendWorker.joinable())
+    {
+        m_sendWorker.join();
+        m_receiveWorker.join();
+    }
+    m_socket.Close();
+}
+
+void UDPPacketManager::ReceiveLoop()
+{
+    std::vector<uint8_t> buffer(k_receiveBufferBytes);
+    const Platform::SocketWatch readable[] = {{.socket = &m_socket.GetHandle()}};
+    while (!m_stop && m_socket.GetHandle().Valid())
+    {
+        Platform::Endpoint from;
+        const Platform::SocketResult result = m_socket.ReceiveFrom(buffer, from);
+        if (result.status == SocketStatus::WouldBlock)
+            m_receiveWakeup.Wait(readable);
+        else if (!result)
+            QZWARNING("recvfrom");
+        else if (result.bytes > 0 && GetReceivedCount() < k_maxReceivedPackets)
+        {
+            Network::Packet packet(buffer.data(), static_cast<uint16_t>(result.bytes));
+            packet.SetAddress(from.port, from.address);
+            PushReceived(std::move(packet));
+        }
+    }
+}
+
+void UDPPacketManager::SendLoop()
+{
+    while (!m_stop)
+    {
+        const std::deque<Network::Packet> batch = TakeSendQueue();
+        if (batch.empty())
+            m_sendWakeup.Wait({});
+
+        for (auto packet = batch.begin(); packet != batch.end() && !m_stop; ++packet)
+            SendDatagram(*packet);
+        SetPacketsInHand(0);
+    }
+}
+
+void UDPPacketManager::SendDatagram(const Network::Packet& packet)
+{
+    if (packet.broadcast)
+        m_socket.SetBroadcast(true);
+
+    const Platform::SocketWatch writable[] = {{.socket = &m_socket.GetHandle(), .read = false, .write = true}};
+    const auto send = [&] { return m_socket.SendTo(packet.GetBytes(), {packet.address, packet.port}).status; };
+    SocketStatus status = send();
+    for (; status == SocketStatus::WouldBlock && !m_stop; status = send())
+        m_sendWakeup.Wait(writable);
+    if (status != SocketStatus::Ok && status != SocketStatus::WouldBlock)
+        QZWARNING("sendto");
+
+    if (packet.broadcast)
+        m_socket.SetBroadcast(false);
+}

@@ -1,0 +1,190 @@
+#include "platform/sockets.h"
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/eventfd.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <vector>
+
+namespace Platform
+{
+namespace
+{
+// A server's tick goes out in one burst. The system caps the request at its own limit.
+constexpr int k_datagramBufferBytes = 4 << 20;
+
+SocketResult Failure(int error)
+{
+    switch (error)
+    {
+    case EAGAIN:
+    case EINTR:
+        return {SocketStatus::WouldBlock, error};
+    case EADDRINUSE:
+    case EADDRNOTAVAIL:
+        return {SocketStatus::AddressInUse, error};
+    default:
+        return {SocketStatus::Failed, error};
+    }
+}
+
+SocketResult Check(ssize_t result)
+{
+    return result < 0 ? Failure(errno) : SocketResult{.bytes = static_cast<size_t>(result)};
+}
+
+SocketResult SetOption(const Descriptor& socket, int option, int value)
+{
+    return Check(setsockopt(socket.Get(), SOL_SOCKET, option, &value, sizeof value));
+}
+
+struct Address
+{
+    explicit Address(Endpoint endpoint = {})
+    {
+        value.sin_family = AF_INET;
+        value.sin_port = htons(endpoint.port);
+        value.sin_addr.s_addr = htonl(endpoint.address);
+    }
+
+    sockaddr* Get() { return reinterpret_cast<sockaddr*>(&value); }
+    Endpoint ToEndpoint() const { return {ntohl(value.sin_addr.s_addr), ntohs(value.sin_port)}; }
+
+    sockaddr_in value{};
+    socklen_t size = sizeof value;
+};
+} // namespace
+
+Descriptor::~Descriptor()
+{
+    if (m_value >= 0)
+        close(m_value);
+}
+
+SocketWaiter::SocketWaiter() : m_event(eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)) {}
+
+bool SocketWaiter::Wait(std::span<const SocketWatch> watches, std::optional<std::chrono::milliseconds> timeout)
+{
+    std::vector<pollfd> descriptors{{m_event.Get(), POLLIN, 0}};
+    for (const SocketWatch& watch : watches)
+    {
+        const auto events = static_cast<short>((watch.read ? POLLIN : 0) | (watch.write ? POLLOUT : 0));
+        descriptors.push_back({watch.socket->m_descriptor.Get(), events, 0});
+    }
+
+    // A process that is out of descriptors has no event to be woken by, and must look for itself.
+    if (m_event.Get() < 0)
+        timeout = std::chrono::milliseconds(10);
+    poll(descriptors.data(), descriptors.size(), timeout ? std::max(0, static_cast<int>(timeout->count())) : -1);
+
+    eventfd_t wakes = 0;
+    if (descriptors.front().revents)
+        eventfd_read(m_event.Get(), &wakes);
+    return std::any_of(descriptors.begin() + 1, descriptors.end(), [](const pollfd& d) { return d.revents != 0; });
+}
+
+void SocketWaiter::Wake()
+{
+    eventfd_write(m_event.Get(), 1);
+}
+
+SocketResult NativeSocket::Create(Kind kind)
+{
+    m_descriptor = {};
+    const int type = kind == Kind::Stream ? SOCK_STREAM : SOCK_DGRAM;
+    const int descriptor = socket(AF_INET, type | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+    if (descriptor < 0)
+        return Failure(errno);
+
+    m_descriptor = Descriptor(descriptor);
+    if (kind == Kind::Stream)
+        return SetOption(m_descriptor, SO_REUSEADDR, 1);
+
+    SetOption(m_descriptor, SO_RCVBUF, k_datagramBufferBytes);
+    SetOption(m_descriptor, SO_SNDBUF, k_datagramBufferBytes);
+    return {};
+}
+
+SocketResult NativeSocket::Bind(uint16_t port)
+{
+    Address address({INADDR_ANY, port});
+    return Check(bind(m_descriptor.Get(), address.Get(), address.size));
+}
+
+uint16_t NativeSocket::GetLocalPort() const
+{
+    Address address;
+    return getsockname(m_descriptor.Get(), address.Get(), &address.size) == 0 ? address.ToEndpoint().port : 0;
+}
+
+SocketResult NativeSocket::SetBroadcast(bool enabled)
+{
+    return SetOption(m_descriptor, SO_BROADCAST, enabled);
+}
+
+SocketResult NativeSocket::ReceiveFrom(std::span<uint8_t> buffer, Endpoint& from)
+{
+    Address address;
+    const SocketResult result =
+        Check(recvfrom(m_descriptor.Get(), buffer.data(), buffer.size(), MSG_TRUNC, address.Get(), &address.size));
+    from = address.ToEndpoint();
+    return result.bytes > buffer.size() ? Failure(EMSGSIZE) : result;
+}
+
+SocketResult NativeSocket::SendTo(std::span<const uint8_t> bytes, Endpoint to)
+{
+    Address address(to);
+    return Check(sendto(m_descriptor.Get(), bytes.data(), bytes.size(), MSG_NOSIGNAL, address.Get(), address.size));
+}
+
+SocketResult NativeSocket::Listen()
+{
+    return Check(listen(m_descriptor.Get(), SOMAXCONN));
+}
+
+SocketResult NativeSocket::Accept(NativeSocket& connection, Endpoint& from)
+{
+    Address address;
+    const int descriptor = accept4(m_descriptor.Get(), address.Get(), &address.size, SOCK_NONBLOCK | SOCK_CLOEXEC);
+    if (descriptor < 0)
+        return Failure(errno);
+
+    connection.m_descriptor = Descriptor(descriptor);
+    from = address.ToEndpoint();
+    return {};
+}
+
+SocketResult NativeSocket::Connect(Endpoint to, std::chrono::milliseconds timeout)
+{
+    Address address(to);
+    if (connect(m_descriptor.Get(), address.Get(), address.size) == 0)
+        return {};
+    if (errno != EINPROGRESS)
+        return Failure(errno);
+
+    pollfd descriptor{m_descriptor.Get(), POLLOUT, 0};
+    if (TEMP_FAILURE_RETRY(poll(&descriptor, 1, static_cast<int>(timeout.count()))) <= 0)
+        return Failure(ETIMEDOUT);
+
+    int error = 0;
+    socklen_t size = sizeof error;
+    if (getsockopt(m_descriptor.Get(), SOL_SOCKET, SO_ERROR, &error, &size) != 0)
+        error = errno;
+    return error == 0 ? SocketResult{} : Failure(error);
+}
+
+SocketResult NativeSocket::Receive(std::span<uint8_t> buffer)
+{
+    return Check(recv(m_descriptor.Get(), buffer.data(), buffer.size(), 0));
+}
+
+SocketResult NativeSocket::Send(std::span<const uint8_t> bytes)
+{
+    return Check(send(m_descriptor.Get(), bytes.data(), bytes.size(), MSG_NOSIGNAL));
+}
+} // namespace Platform

@@ -1,0 +1,56 @@
+#pragma once
+
+#include "foundation/records/audiobuffer.h"
+#include "statesync/statebuffer.h"
+#include "statesync/worldvalues.h"
+#include "zrframework/zrfilesystem/zrfilehandle.h"
+
+#include <map>
+#include <string>
+#include <utility>
+
+namespace StateSync
+{
+/// What every participant of a session sees alike. The scene reads it; changes go in through `MultiplayerClient`,
+/// offline too.
+///
+///     const int palette = state.Values().colorPalette;
+///     const auto labels = state.m_buffer.GetSlot(StateSync::Sections::Labels);
+///
+/// Usable only after `Reset`, and by one thread at a time. A copy shares the values, the audio and the image with its
+/// source, and has its own state buffer.
+class WorldState
+{
+public:
+    /// Back to the defaults, in new memory: references from `Values` and earlier copies no longer follow this state.
+    void Reset();
+
+    WorldValues& Values() { return *reinterpret_cast<WorldValues*>(m_values.GetPointer()); }
+    const WorldValues& Values() const { return *reinterpret_cast<const WorldValues*>(m_values.GetPointerConst()); }
+
+    /// The latest voice buffer of a user slot. What came over the network is still scrambled.
+    Records::AudioBuffer GetAudio(uint32_t slot) const;
+    void SetAudio(uint32_t slot, const Records::AudioBuffer& audio);
+
+    /// The world-state file: the versioned values, then the state buffer. Reading resets what the file lacks; a damaged
+    /// file throws `std::exception` and leaves the state as it was.
+    void Serialise(ZRSerialisation::Serialiser& s);
+
+    ZR::FileHandle m_values;
+    ZR::FileHandle m_audio;
+    std::string m_supplementalImageName;
+    ZR::FileHandle m_supplementalImage;
+    StateBuffer m_buffer;
+    /// An entry or a snapshot has been applied. The frame loop clears it once the scene has taken the state in.
+    bool m_isDirty = false;
+};
+
+/// World states by key, each with a number of the track's own.
+using WorldStateTrack = std::map<int, std::pair<WorldState, int>>;
+
+/// The versioned values record. Reading leaves the fields that an older record lacks as they were.
+void Serialise(ZRSerialisation::Serialiser& s, WorldValues& values);
+
+/// Reading adds to the track, replacing equal keys. If it throws, the track is as it was.
+void Serialise(ZRSerialisation::Serialiser& s, WorldStateTrack& track);
+} // namespace StateSync
