@@ -1,0 +1,63 @@
+#include "platform/files.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <string>
+
+namespace Platform
+{
+namespace
+{
+bool SyncDescriptor(int descriptor)
+{
+    // Devices and some network file systems have nothing to synchronise, and say so with EINVAL.
+    return fsync(descriptor) == 0 || errno == EINVAL;
+}
+} // namespace
+
+std::FILE* OpenStream(const fs::path& path, const char* mode)
+{
+    const std::string closedOnExec = std::string(mode) + 'e';
+    std::FILE* stream = std::fopen(path.c_str(), closedOnExec.c_str());
+    struct stat status;
+    if (stream && (fstat(fileno(stream), &status) != 0 || S_ISDIR(status.st_mode)))
+    {
+        std::fclose(stream);
+        return nullptr;
+    }
+    return stream;
+}
+
+uint64_t GetStreamSize(std::FILE* stream)
+{
+    struct stat status;
+    return fstat(fileno(stream), &status) == 0 ? status.st_size : 0;
+}
+
+bool SyncStream(std::FILE* stream)
+{
+    return SyncDescriptor(fileno(stream));
+}
+
+bool SyncPath(const fs::path& path)
+{
+    const int descriptor = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (descriptor < 0)
+        return false;
+    const bool synced = SyncDescriptor(descriptor);
+    close(descriptor);
+    return synced;
+}
+
+std::optional<std::chrono::nanoseconds> GetCreationTime(const fs::path& path)
+{
+    struct statx status;
+    if (statx(AT_FDCWD, path.c_str(), 0, STATX_BTIME | STATX_MTIME, &status) != 0)
+        return std::nullopt;
+    const statx_timestamp& time = status.stx_mask & STATX_BTIME ? status.stx_btime : status.stx_mtime;
+    return std::chrono::seconds(time.tv_sec) + std::chrono::nanoseconds(time.tv_nsec);
+}
+} // namespace Platform

@@ -1,0 +1,122 @@
+#include "zrframework/zrfilesystem/zrsafefiles.h"
+
+#include "platform/files.h"
+#include "zrframework/zrfilesystem/zrfilepieces.h"
+#include "zrframework/zrfilesystem/zrstdiofile.h"
+#include "zrframework/zrlog.h"
+
+#include <algorithm>
+
+namespace ZR
+{
+namespace
+{
+constexpr std::string_view k_separators = "/\\";
+
+/// Replacing what a link points to, and not the link, keeps the user's own arrangement of files.
+fs::path FollowLinks(const fs::path& path)
+{
+    boost::system::error_code error;
+    const fs::path resolved = fs::is_symlink(path, error) ? fs::canonical(path, error) : path;
+    return resolved.empty() ? path : resolved;
+}
+
+fs::path GetFolderOf(const fs::path& file)
+{
+    return file.has_parent_path() ? file.parent_path() : ".";
+}
+
+bool WriteAndClose(const fs::path& path, const std::function<bool(FileHandle&)>& write)
+{
+    FileHandle file(new StdioFile(path, IFile::FILE_WRITE_UPDATE), path);
+    return file.Valid() && write(file) && file.FlushChecked();
+}
+} // namespace
+
+std::optional<fs::path> ConfineToFolder(const fs::path& folder, std::string_view name)
+{
+    if (name.find_first_of(k_separators) == 0 || name.find('\0') != std::string_view::npos)
+        return std::nullopt;
+
+    fs::path relative;
+    while (!name.empty())
+    {
+        const std::string_view level = name.substr(0, name.find_first_of(k_separators));
+        name.remove_prefix(std::min(level.size() + 1, name.size()));
+        if (level == "..")
+            return std::nullopt;
+        if (!level.empty() && level != ".")
+            relative /= std::string(level);
+    }
+    return relative.empty() ? std::nullopt : std::optional(folder / relative);
+}
+
+bool IsPlainFileName(std::string_view name)
+{
+    return name.find_first_of(k_separators) == std::string_view::npos && ConfineToFolder({}, name).has_value();
+}
+
+FileReplacement::FileReplacement(const fs::path& target, const fs::path& temporary)
+    : m_target(FollowLinks(target)), m_temporary(temporary)
+{
+    boost::system::error_code error;
+    fs::create_directories(GetFolderOf(m_target), error);
+
+    // A rename is only atomic within one file system, and a link may lead to another.
+    if (m_temporary.empty() || m_target != target)
+        m_temporary = GetFolderOf(m_target) / fs::unique_path(".%%%%%%%%%%%%%%%%.tmp");
+}
+
+FileReplacement::~FileReplacement()
+{
+    boost::system::error_code error;
+    if (!m_committed && !fs::is_directory(m_temporary, error))
+        fs::remove(m_temporary, error);
+}
+
+bool FileReplacement::Commit()
+{
+    if (!Platform::SyncPath(m_temporary))
+        return false;
+
+    boost::system::error_code error;
+    if (const fs::file_status old = fs::status(m_target, error); fs::is_regular_file(old))
+        fs::permissions(m_temporary, old.permissions(), error);
+    else if (fs::exists(old))
+        return false;
+
+    fs::rename(m_temporary, m_target, error);
+    m_committed = !error;
+    if (m_committed)
+        Platform::SyncPath(GetFolderOf(m_target));
+    return m_committed;
+}
+
+bool ReplaceFile(const fs::path& target, const std::function<bool(FileHandle&)>& write, const fs::path& temporary)
+{
+    FileReplacement replacement(target, temporary);
+    if (WriteAndClose(replacement.GetTemporaryPath(), write) && replacement.Commit())
+        return true;
+    QZERROR("Could not write %s", target.c_str());
+    return false;
+}
+
+bool ReplaceFile(const fs::path& target, std::string_view contents, const fs::path& temporary)
+{
+    const auto write = [contents](FileHandle& file) { return file.Write(contents.data(), contents.size()); };
+    return ReplaceFile(target, write, temporary);
+}
+
+std::optional<std::string> ReadWholeFile(const fs::path& path)
+{
+    std::string contents;
+    if (!FileHandle(new StdioFile(path, IFile::FILE_READ), path).ReadAll(contents))
+        return std::nullopt;
+    return contents;
+}
+
+bool CopyBytes(const FileHandle& source, FileHandle& target, uint64_t size)
+{
+    return ReadInPieces(source, size, [&](std::string_view piece) { return target.Write(piece.data(), piece.size()); });
+}
+} // namespace ZR
