@@ -81,7 +81,8 @@ class DesktopDialogs final : public IDialogs
 public:
     std::optional<size_t> ShowMessage(const Message& message) override
     {
-        std::vector<std::string> options = {"--title=" + message.caption, "--text=" + message.text, "--no-markup", "--width=480"};
+        std::vector<std::string> options = {"--title=" + message.caption, "--text=" + message.text, "--no-markup",
+                                            "--width=480"};
         if (message.buttons.empty())
         {
             options.push_back(message.icon == Message::Icon::Error ? "--error" : "--warning");

@@ -63,7 +63,8 @@ int Ask(const std::vector<std::string>& options, const char* format, ...)
 
     va_list arguments;
     va_start(arguments, format);
-    Message message{.caption = "Question", .text = FormatDialogText(format, arguments), .icon = Message::Icon::Question};
+    Message message{
+        .caption = "Question", .text = FormatDialogText(format, arguments), .icon = Message::Icon::Question};
     va_end(arguments);
 
     if (options.size() == 2 || options.size() == 3)
@@ -88,7 +89,8 @@ void NotificationMessage(const char* format, ...)
     va_end(arguments);
 }
 
-void ZR::ReportFailedAssertion(std::atomic<bool>& ignored, const char* file, int line, const char* expression, const char* format, ...)
+void ZR::ReportFailedAssertion(std::atomic<bool>& ignored, const char* file, int line, const char* expression,
+                               const char* format, ...)
 {
     va_list arguments;
     va_start(arguments, format);

@@ -18,7 +18,8 @@ constexpr int k_readBytesLine = 159;
 void Check(bool transferred, const char* primitive, int line)
 {
     if (!transferred)
-        throw std::runtime_error(std::string("IO Error. Failed on ") + primitive + " in ZRSerialisation line " + std::to_string(line));
+        throw std::runtime_error(std::string("IO Error. Failed on ") + primitive + " in ZRSerialisation line " +
+                                 std::to_string(line));
 }
 
 template <class T>
@@ -38,10 +39,19 @@ size_t ToSize(int32_t count)
 }
 } // namespace
 
-#define ZR_DEFINE_PRIMITIVE(Type, Name, writeLine, readLine) \
-    void Serialiser::Write##Name(Type value) { Check(m_file.WriteValue(value), "Write" #Name, writeLine); } \
-    void Serialiser::Read##Name(Type& value) { Check(ReadScalar(m_file, value), "Read" #Name, readLine); } \
-    void Serialise(Serialiser& s, Type& value) { s.m_isReading ? s.Read##Name(value) : s.Write##Name(value); }
+#define ZR_DEFINE_PRIMITIVE(Type, Name, writeLine, readLine)                                                           \
+    void Serialiser::Write##Name(Type value)                                                                           \
+    {                                                                                                                  \
+        Check(m_file.WriteValue(value), "Write" #Name, writeLine);                                                     \
+    }                                                                                                                  \
+    void Serialiser::Read##Name(Type& value)                                                                           \
+    {                                                                                                                  \
+        Check(ReadScalar(m_file, value), "Read" #Name, readLine);                                                      \
+    }                                                                                                                  \
+    void Serialise(Serialiser& s, Type& value)                                                                         \
+    {                                                                                                                  \
+        s.m_isReading ? s.Read##Name(value) : s.Write##Name(value);                                                    \
+    }
 
 ZR_DEFINE_PRIMITIVE(char, Byte, 70, 183)
 ZR_DEFINE_PRIMITIVE(int8_t, Byte, 62, 167)

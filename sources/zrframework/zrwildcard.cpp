@@ -14,7 +14,10 @@ struct Matcher
 {
     bool StarTakes(char c) const { return star == Star::AnyBytes ? c != '\0' : c >= '0' && c <= '9'; }
 
-    bool Matches(char wanted, char c) const { return c == wanted || (star == Star::AnyBytes && wanted == '?' && c != '\0'); }
+    bool Matches(char wanted, char c) const
+    {
+        return c == wanted || (star == Star::AnyBytes && wanted == '?' && c != '\0');
+    }
 
     bool Match(const char* text, const char* pattern, int starIndex)
     {

@@ -24,9 +24,7 @@ bool FitsOneBlock(size_t size)
 }
 } // namespace
 
-FileHandle::FileHandle(IFile* file, const fs::path& path) : m_file(file), m_path(path)
-{
-}
+FileHandle::FileHandle(IFile* file, const fs::path& path) : m_file(file), m_path(path) {}
 
 FileHandle FileHandle::CreateInMemory()
 {

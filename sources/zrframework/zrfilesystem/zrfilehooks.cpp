@@ -12,11 +12,8 @@ namespace ZR
 namespace
 {
 constexpr std::pair<std::string_view, IFile::MODE> k_writingModes[] = {
-    {"w", IFile::FILE_WRITE},
-    {"w+", IFile::FILE_WRITE_UPDATE},
-    {"a", IFile::FILE_APPEND},
-    {"a+", IFile::FILE_APPEND_UPDATE},
-    {"r+", IFile::FILE_READ_UPDATE},
+    {"w", IFile::FILE_WRITE},          {"w+", IFile::FILE_WRITE_UPDATE}, {"a", IFile::FILE_APPEND},
+    {"a+", IFile::FILE_APPEND_UPDATE}, {"r+", IFile::FILE_READ_UPDATE},
 };
 
 IFile::MODE ParseMode(std::string_view text)

@@ -23,16 +23,11 @@ using Platform::KnownFolder;
 constexpr const char* k_productFolder = "Tevoran";
 
 constexpr std::pair<Location::Type, KnownFolder> k_knownFolders[] = {
-    {Location::RoamingAppData, KnownFolder::Config},
-    {Location::LocalAppData, KnownFolder::State},
-    {Location::UserPictures, KnownFolder::Pictures},
-    {Location::UserVideos, KnownFolder::Videos},
-    {Location::ProgramData, KnownFolder::Data},
-    {Location::ProgramFiles, KnownFolder::Programs},
-    {Location::Documents, KnownFolder::Documents},
-    {Location::Temp, KnownFolder::Temp},
-    {Location::UserMusic, KnownFolder::Music},
-    {Location::User, KnownFolder::Home},
+    {Location::RoamingAppData, KnownFolder::Config}, {Location::LocalAppData, KnownFolder::State},
+    {Location::UserPictures, KnownFolder::Pictures}, {Location::UserVideos, KnownFolder::Videos},
+    {Location::ProgramData, KnownFolder::Data},      {Location::ProgramFiles, KnownFolder::Programs},
+    {Location::Documents, KnownFolder::Documents},   {Location::Temp, KnownFolder::Temp},
+    {Location::UserMusic, KnownFolder::Music},       {Location::User, KnownFolder::Home},
 };
 
 constexpr std::pair<Location::Type, const char*> k_loggedLocations[] = {
@@ -170,7 +165,8 @@ std::optional<Listing> ListOnDisk(const fs::path& folder)
 {
     Listing listing{folder};
     boost::system::error_code error;
-    for (fs::directory_iterator entry(folder, error); !error && entry != fs::directory_iterator(); entry.increment(error))
+    for (fs::directory_iterator entry(folder, error); !error && entry != fs::directory_iterator();
+         entry.increment(error))
         listing.names.push_back(entry->path().filename().string());
     if (error)
         return std::nullopt;
@@ -339,7 +335,8 @@ void FileSystem::GetTimes(const fs::path& path, time_t& created, time_t& accesse
         created = accessed = modified = written;
 }
 
-bool FileSystem::GetFileList(const std::string& folderAndPattern, std::vector<std::string>& names, bool sortByCreationTime)
+bool FileSystem::GetFileList(const std::string& folderAndPattern, std::vector<std::string>& names,
+                             bool sortByCreationTime)
 {
     const fs::path request(folderAndPattern);
     const std::optional<Listing> listing = List(request.parent_path());
@@ -355,12 +352,14 @@ bool FileSystem::GetFileList(const std::string& folderAndPattern, std::vector<st
     return true;
 }
 
-void FileSystem::Copy(const fs::path& source, Location::Type sourceLocation, const fs::path& destination, Location::Type destinationLocation)
+void FileSystem::Copy(const fs::path& source, Location::Type sourceLocation, const fs::path& destination,
+                      Location::Type destinationLocation)
 {
     CopyChecked(source, sourceLocation, destination, destinationLocation);
 }
 
-bool FileSystem::CopyChecked(const fs::path& source, Location::Type sourceLocation, const fs::path& destination, Location::Type destinationLocation)
+bool FileSystem::CopyChecked(const fs::path& source, Location::Type sourceLocation, const fs::path& destination,
+                             Location::Type destinationLocation)
 {
     if (destinationLocation == Location::Resources)
         return false;
@@ -391,14 +390,13 @@ bool FileSystem::MkDir(const fs::path& path)
     return fs::create_directory(path);
 }
 
-void FileSystem::GrantAllUsersFilePermission(const fs::path&)
-{
-}
+void FileSystem::GrantAllUsersFilePermission(const fs::path&) {}
 
 std::string FileSystem::GenDateTimeSecStr()
 {
     const std::tm now = Platform::GetLocalTime();
-    return Format("%04d-%02d-%02d_%02d-%02d-%02d", now.tm_year + 1900, now.tm_mon + 1, now.tm_mday, now.tm_hour, now.tm_min, now.tm_sec);
+    return Format("%04d-%02d-%02d_%02d-%02d-%02d", now.tm_year + 1900, now.tm_mon + 1, now.tm_mday, now.tm_hour,
+                  now.tm_min, now.tm_sec);
 }
 
 void FileSystem::DumpSystemPaths()

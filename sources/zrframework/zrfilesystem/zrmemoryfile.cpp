@@ -113,9 +113,7 @@ bool MemoryFileAppenable::GrowTo(size_t size)
     return true;
 }
 
-MemoryFileNoCopy::MemoryFileNoCopy(void* data, size_t size) : m_cursor{static_cast<char*>(data), data ? size : 0}
-{
-}
+MemoryFileNoCopy::MemoryFileNoCopy(void* data, size_t size) : m_cursor{static_cast<char*>(data), data ? size : 0} {}
 
 MemoryFileNoCopy::MemoryFileNoCopy(const void* data, size_t size) : MemoryFileNoCopy(const_cast<void*>(data), size)
 {

@@ -35,7 +35,8 @@ bool Pump(z_stream& stream, int (*step)(z_streamp, int), int lastFlush, std::str
 std::optional<std::string> Deflate(std::string_view data)
 {
     z_stream stream{};
-    if (deflateInit2(&stream, k_compressionLevel, Z_DEFLATED, k_rawDeflateWindowBits, k_deflateMemoryLevel, Z_DEFAULT_STRATEGY) != Z_OK)
+    if (deflateInit2(&stream, k_compressionLevel, Z_DEFLATED, k_rawDeflateWindowBits, k_deflateMemoryLevel,
+                     Z_DEFAULT_STRATEGY) != Z_OK)
         return std::nullopt;
     std::string stored(deflateBound(&stream, data.size()), '\0');
     const bool ended = Pump(stream, &deflate, Z_FINISH, data, stored);

@@ -55,7 +55,8 @@ bool ReadRecord(const FileHandle& file, uint64_t offset, Record& record, uint32_
 std::optional<ZIP64EndOfCD> ReadEndRecords(const FileHandle& file, uint64_t fileSize)
 {
     ZIPEndOfCD end;
-    if (fileSize < sizeof(end) || !ReadRecord(file, fileSize - sizeof(end), end, ZIP_ENUMS::END_OF_CENTRAL_DIRECTORY_SIGN))
+    if (fileSize < sizeof(end) ||
+        !ReadRecord(file, fileSize - sizeof(end), end, ZIP_ENUMS::END_OF_CENTRAL_DIRECTORY_SIGN))
         return std::nullopt;
     if (end.OffsetOfStartCD != k_zip64Marker)
         return ZIP64EndOfCD{.TotalNbRecords = end.TotalNbRecords, .OffsetOfStartCD = end.OffsetOfStartCD};
@@ -146,8 +147,10 @@ bool ZipReader::ReadLocalRecord(uint64_t offset)
     }
 
     StoredZipName name{std::string(header.FilenameLength, '\0'), header.GeneralBitFlag};
-    ZIPFileExtendedInformationExtraField sizes{.UncompressedSize = header.UncompressedSize, .CompressedSize = header.CompressedSize};
-    const bool whole = m_file.Read(name.bytes.data(), name.bytes.size()) && (header.CompressedSize != k_zip64Marker || m_file.ReadValue(sizes));
+    ZIPFileExtendedInformationExtraField sizes{.UncompressedSize = header.UncompressedSize,
+                                               .CompressedSize = header.CompressedSize};
+    const bool whole = m_file.Read(name.bytes.data(), name.bytes.size()) &&
+                       (header.CompressedSize != k_zip64Marker || m_file.ReadValue(sizes));
     entry.offset = m_file.Tell();
     entry.size = sizes.UncompressedSize;
     entry.storedSize = sizes.CompressedSize;
@@ -274,7 +277,8 @@ FileHandle ZipReader::Extract(const Entry& entry)
         return readClear(stored.data()) && codec->decompress(stored, {buffer, entry.size});
     };
 
-    const bool sizeIsPossible = codec ? entry.size <= entry.storedSize * codec->maxExpansion : entry.size == entry.storedSize;
+    const bool sizeIsPossible =
+        codec ? entry.size <= entry.storedSize * codec->maxExpansion : entry.size == entry.storedSize;
     if (sizeIsPossible)
     {
         FileHandle file(new MemoryFile(nullptr, entry.size), entry.filename);
@@ -322,7 +326,8 @@ bool ZipReader::UnzipDirectory(const Directory& directory, const fs::path& folde
 
 bool ZipReader::UnzipEntry(const Entry& entry, const fs::path& target)
 {
-    const bool isVerbatim = entry.header.CompressionMethod == ZipStored && !IsScrambled(entry.header) && entry.size == entry.storedSize;
+    const bool isVerbatim =
+        entry.header.CompressionMethod == ZipStored && !IsScrambled(entry.header) && entry.size == entry.storedSize;
     if (!isVerbatim)
     {
         const FileHandle contents = Extract(entry);

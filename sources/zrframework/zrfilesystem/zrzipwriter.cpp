@@ -50,9 +50,7 @@ ZIPCDFileHeader MakeCentralHeader(const ZIPFileHeader& local)
 }
 } // namespace
 
-ZipWriter::ZipWriter(const FileHandle& file, const char* key) : m_file(file), m_key(key ? key : "")
-{
-}
+ZipWriter::ZipWriter(const FileHandle& file, const char* key) : m_file(file), m_key(key ? key : "") {}
 
 ZipWriter::~ZipWriter()
 {
@@ -166,8 +164,10 @@ void ZipWriter::BeginEntry(ZIPFileHeader header, const std::string& name, uint64
     header.GeneralBitFlag |= stored.flags;
     header.FilenameLength = static_cast<uint16_t>(stored.bytes.size());
 
-    const ZIPFileExtendedInformationExtraField local{k_zip64FieldId, sizeof(local) - k_extraFieldPrefix, size, storedSize};
-    const ZIPFileCDExtendedInformationExtraField central{k_zip64FieldId, sizeof(central) - k_extraFieldPrefix, size, storedSize, m_bytesWritten};
+    const ZIPFileExtendedInformationExtraField local{k_zip64FieldId, sizeof(local) - k_extraFieldPrefix, size,
+                                                     storedSize};
+    const ZIPFileCDExtendedInformationExtraField central{k_zip64FieldId, sizeof(central) - k_extraFieldPrefix, size,
+                                                         storedSize, m_bytesWritten};
     m_records.push_back({MakeCentralHeader(header), stored.bytes, central});
 
     Append(&header, sizeof(header));
@@ -193,7 +193,8 @@ void ZipWriter::WriteCentralDirectory()
                              .TotalNbRecords = m_records.size(),
                              .SizeOfCD = m_bytesWritten - start,
                              .OffsetOfStartCD = start};
-    const ZIP64EndOfCDLocator locator{.Sig = ZIP_ENUMS::END_OF_CENTRAL_DIRECTORY_64_LOCATOR_SIGN, .OffsetOfEndCD = m_bytesWritten, .TotalNbDisks = 1};
+    const ZIP64EndOfCDLocator locator{
+        .Sig = ZIP_ENUMS::END_OF_CENTRAL_DIRECTORY_64_LOCATOR_SIGN, .OffsetOfEndCD = m_bytesWritten, .TotalNbDisks = 1};
     const ZIPEndOfCD end{.Sig = ZIP_ENUMS::END_OF_CENTRAL_DIRECTORY_SIGN,
                          .NbRecordsOnThisDisk = static_cast<uint16_t>(m_records.size()),
                          .TotalNbRecords = static_cast<uint16_t>(m_records.size()),
