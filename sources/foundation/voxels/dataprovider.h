@@ -12,41 +12,47 @@ class DataProvider : public IReader
 public:
     DataProvider() = default;
     DataProvider(const DataProvider& other) = default;
-    DataProvider(IReaderPtr reader);
+    DataProvider(IReaderPtr reader) : m_reader(std::move(reader)) {}
     DataProvider& operator=(const DataProvider& other) = default;
 
     /// Whether a reader is held, whatever came of opening it.
     bool Valid() const { return m_reader != nullptr; }
     IReaderPtr GetReader() const { return m_reader; }
 
-    Raster ReadBlock(glm::ivec3 offset, glm::ivec3 size, int frame) override;
+    Raster ReadBlock(glm::ivec3 offset, glm::ivec3 size, int frame) override
+    {
+        return Source().ReadBlock(offset, size, frame);
+    }
     virtual Raster ReadBlockAtResolution(glm::ivec3 offset, glm::ivec3 size, int frame, int resolutionLevel);
     virtual glm::vec3 GetVoxelDimensions() const;
 
-    glm::ivec3 GetSize() const override;
-    int GetFrameCount() const override;
-    ProjectIO::DataType GetDataType() const override;
-    ProjectIO::Channels GetChannelsCount() const override;
-    bool HasSupportOfArbitraryReads() const override;
-    std::string GetVoxelUnit() const override;
-    size_t GetBytesPerVoxel() const override;
-    size_t GetDataSizeForBlock(glm::ivec3 size) const override;
-    int GetResolutionLayersCount() const override;
-    float GetSampleMagnitude() const override;
-    void SetSampleMagnitude(float magnitude) override;
-    void SetStitchMode(bool stitch) override;
-    std::vector<std::string> GetChannelNames() override;
-    std::vector<int> GetIncludedChannels() const override;
-    void SetIncludedChannels(const std::vector<int>& channels) override;
-    int GetVolumeCount() const override;
-    std::vector<IReader::VolumeInfo> GetVolumeInfo() const override;
-    void SetSelectedVolume(int index) override;
-    std::string GetWindowString() const override;
-    std::string GetContrastString() const override;
-    IReader::OpticalModel GetDefaultOpticalModel() const override;
-    HDF5Reader* GetNativeHDF5Reader() override;
+    glm::ivec3 GetSize() const override { return Source().GetSize(); }
+    int GetFrameCount() const override { return Source().GetFrameCount(); }
+    ProjectIO::DataType GetDataType() const override { return Source().GetDataType(); }
+    ProjectIO::Channels GetChannelsCount() const override { return Source().GetChannelsCount(); }
+    bool HasSupportOfArbitraryReads() const override { return Source().HasSupportOfArbitraryReads(); }
+    std::string GetVoxelUnit() const override { return Source().GetVoxelUnit(); }
+    size_t GetBytesPerVoxel() const override { return Source().GetBytesPerVoxel(); }
+    size_t GetDataSizeForBlock(glm::ivec3 size) const override { return Source().GetDataSizeForBlock(size); }
+    int GetResolutionLayersCount() const override { return Source().GetResolutionLayersCount(); }
+    float GetSampleMagnitude() const override { return Source().GetSampleMagnitude(); }
+    void SetSampleMagnitude(float magnitude) override { Source().SetSampleMagnitude(magnitude); }
+    void SetStitchMode(bool stitch) override { Source().SetStitchMode(stitch); }
+    std::vector<std::string> GetChannelNames() override { return Source().GetChannelNames(); }
+    std::vector<int> GetIncludedChannels() const override { return Source().GetIncludedChannels(); }
+    void SetIncludedChannels(const std::vector<int>& channels) override { Source().SetIncludedChannels(channels); }
+    int GetVolumeCount() const override { return Source().GetVolumeCount(); }
+    std::vector<IReader::VolumeInfo> GetVolumeInfo() const override { return Source().GetVolumeInfo(); }
+    void SetSelectedVolume(int index) override { Source().SetSelectedVolume(index); }
+    std::string GetWindowString() const override { return Source().GetWindowString(); }
+    std::string GetContrastString() const override { return Source().GetContrastString(); }
+    IReader::OpticalModel GetDefaultOpticalModel() const override { return Source().GetDefaultOpticalModel(); }
+    HDF5Reader* GetNativeHDF5Reader() override { return Source().GetNativeHDF5Reader(); }
 #ifndef SWIG
-    bool HasSupportOfConcurrentReads() const override;
+    bool HasSupportOfConcurrentReads() const override
+    {
+        return Source().HasSupportOfConcurrentReads();
+    }
 #endif
 
 private:

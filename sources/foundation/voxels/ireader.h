@@ -50,12 +50,12 @@ public:
     /// The size of one voxel in GetVoxelUnit.
     virtual glm::vec3 GetVoxelDimensions();
     virtual glm::vec3 GetVoxelDimensions(std::string unit);
-    virtual std::string GetVoxelUnit() const;
+    virtual std::string GetVoxelUnit() const { return {}; }
 
     virtual size_t GetBytesPerVoxel() const;
     /// At least the bytes of a raster of that size.
     virtual size_t GetDataSizeForBlock(glm::ivec3 size) const;
-    virtual int GetResolutionLayersCount() const;
+    virtual int GetResolutionLayersCount() const { return 1; }
 
     virtual float GetSampleMagnitude() const;
     virtual void SetSampleMagnitude(float magnitude);
@@ -63,23 +63,26 @@ public:
 
     virtual std::vector<std::string> GetChannelNames();
     /// Which of the source's channels become the raster's, for the readers that offer the choice.
-    virtual std::vector<int> GetIncludedChannels() const;
-    virtual void SetIncludedChannels(const std::vector<int>& channels);
+    virtual std::vector<int> GetIncludedChannels() const { return m_includedChannels; }
+    virtual void SetIncludedChannels(const std::vector<int>& channels) { m_includedChannels = channels; }
 
-    virtual int GetVolumeCount() const;
-    virtual std::vector<VolumeInfo> GetVolumeInfo() const;
-    virtual void SetSelectedVolume(int index);
+    virtual int GetVolumeCount() const { return 1; }
+    virtual std::vector<VolumeInfo> GetVolumeInfo() const { return {}; }
+    virtual void SetSelectedVolume(int /*index*/) {}
 
-    virtual std::string GetWindowString() const;
-    virtual std::string GetContrastString() const;
-    virtual OpticalModel GetDefaultOpticalModel() const;
+    virtual std::string GetWindowString() const { return {}; }
+    virtual std::string GetContrastString() const { return {}; }
+    virtual OpticalModel GetDefaultOpticalModel() const { return DEFAULT; }
 
     /// The reader itself if it is an HDF5 reader, else null.
-    virtual HDF5Reader* GetNativeHDF5Reader();
+    virtual HDF5Reader* GetNativeHDF5Reader() { return nullptr; }
 
 #ifndef SWIG
     /// Whether several threads may call ReadBlock at once, in any order, and gain by it.
-    virtual bool HasSupportOfConcurrentReads() const;
+    virtual bool HasSupportOfConcurrentReads() const
+    {
+        return false;
+    }
 
     /// The type of the rasters that ReadBlock returns.
     Raster::DataType GetRasterType() const;
@@ -90,6 +93,9 @@ protected:
     /// A new reader starts without a choice of channels, even as a copy.
     IReader(const IReader&) {}
     IReader& operator=(const IReader&) = default;
+
+    /// "Channel 1", "Channel 2" and so on.
+    static std::vector<std::string> NumberedChannelNames(int count);
 
     /// Whether the box is one whole plane, at any z.
     bool IsWholePlane(glm::ivec3 offset, glm::ivec3 size) const;

@@ -14,8 +14,8 @@ public:
 #endif
 
 protected:
-    /// Decodes one file, first row first; logs why and returns an invalid raster if it cannot.
-    using Decoder = Raster (*)(const std::string& path);
+    /// Decodes one file, first row first, or throws.
+    using Decoder = Raster (*)(std::span<const uint8_t> file);
 
     ImageSequenceReader(Decoder decode, const char* partialReadMessage)
         : m_decode(decode), m_partialReadMessage(partialReadMessage)
@@ -32,6 +32,9 @@ protected:
     ProjectIO::Channels m_channels = ProjectIO::SingleChannel;
 
 private:
+    /// Logs why if the result is not valid.
+    Raster Load(const std::string& path) const;
+
     Decoder m_decode;
     const char* m_partialReadMessage;
     std::vector<std::string> m_paths;

@@ -1,0 +1,69 @@
+#include "foundation/voxels/ireader.h"
+
+#include "zrframework/zrassert.h"
+
+Raster IReader::ReadBlock(glm::ivec3 offset, glm::ivec3 size, int frame, int)
+{
+    return ReadBlock(offset, size, frame);
+}
+
+glm::vec3 IReader::GetVoxelDimensions()
+{
+    return glm::vec3(1);
+}
+
+glm::vec3 IReader::GetVoxelDimensions(std::string)
+{
+    return glm::vec3(0);
+}
+
+Raster::DataType IReader::GetRasterType() const
+{
+    return ProjectIO::DataTypeAndChannelToRasterType(GetDataType(), GetChannelsCount());
+}
+
+size_t IReader::GetBytesPerVoxel() const
+{
+    return Raster::GetBytesPerVoxel(GetRasterType());
+}
+
+size_t IReader::GetDataSizeForBlock(glm::ivec3 size) const
+{
+    const size_t width = (static_cast<size_t>(size.x) + 3) & ~size_t{3};
+    return GetBytesPerVoxel() * width * size.y * size.z;
+}
+
+float IReader::GetSampleMagnitude() const
+{
+    QZASSERT(false, "Sampling not supported for this reader.");
+    return 0;
+}
+
+void IReader::SetSampleMagnitude(float)
+{
+    QZASSERT(false, "Sampling not supported for this reader.");
+}
+
+void IReader::SetStitchMode(bool)
+{
+    QZASSERT(false, "Stitch mode is not supported for this reader.");
+}
+
+std::vector<std::string> IReader::GetChannelNames()
+{
+    return NumberedChannelNames(GetChannelsCount());
+}
+
+std::vector<std::string> IReader::NumberedChannelNames(int count)
+{
+    std::vector<std::string> names;
+    for (int number = 1; number <= count; ++number)
+        names.push_back("Channel " + std::to_string(number));
+    return names;
+}
+
+bool IReader::IsWholePlane(glm::ivec3 offset, glm::ivec3 size) const
+{
+    const glm::ivec3 extent = GetSize();
+    return offset.x == 0 && offset.y == 0 && size == glm::ivec3(extent.x, extent.y, 1);
+}

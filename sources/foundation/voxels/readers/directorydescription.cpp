@@ -1,0 +1,248 @@
+#include "foundation/voxels/readers/directorydescription.h"
+
+#include "zrframework/zrstrings.h"
+
+#include <algorithm>
+#include <array>
+#include <mutex>
+
+std::vector<int> DirectoryDescription::FileKeyCombo::keyPosOrder;
+
+namespace
+{
+using Description = DirectoryDescription;
+
+constexpr std::string_view k_digits = "0123456789";
+
+constexpr std::pair<std::string_view, Description::FileType> k_extensions[] = {
+    {".tif", Description::TIFF},  {".tiff", Description::TIFF}, {".ims", Description::Imaris},
+    {".png", Description::PNG},   {".jpg", Description::JPEG},  {".jpeg", Description::JPEG},
+    {".dcm", Description::DICOM}, {"", Description::DICOM},     {".vsi", Description::VSI},
+    {".oir", Description::OIR},   {".nd2", Description::ND2},   {".czi", Description::CZI},
+    {".lif", Description::LIF},   {".sld", Description::SLD},   {".sldy", Description::SLD}};
+
+bool IsSeriesOfImages(Description::FileType type)
+{
+    return type == Description::TIFF || type == Description::PNG || type == Description::JPEG;
+}
+
+/// A name taken apart. Markers hold the only digits of a template, so equal templates mean names of one series.
+struct KeyedName
+{
+    explicit KeyedName(std::string_view name)
+    {
+        for (size_t start; (start = name.find_first_of(k_digits)) != name.npos;)
+        {
+            const size_t end = std::min(name.find_first_not_of(k_digits, start), name.size());
+            pattern.append(name.substr(0, start)).append("<" + std::to_string(keys.size()) + ">");
+            keys.emplace_back(name.substr(start, end - start));
+            name.remove_prefix(end);
+        }
+        pattern.append(name);
+    }
+
+    std::string pattern;
+    std::vector<std::string> keys;
+};
+
+/// Orders runs of digits, of any length, by their value.
+std::strong_ordering CompareNumbers(std::string_view a, std::string_view b)
+{
+    a.remove_prefix(std::min(a.find_first_not_of('0'), a.size()));
+    b.remove_prefix(std::min(b.find_first_not_of('0'), b.size()));
+    return std::pair(a.size(), a) <=> std::pair(b.size(), b);
+}
+
+/// The sorted names of the folder's files that end in `suffix`.
+std::vector<std::string> ListFiles(const fs::path& folder, const std::string& suffix)
+{
+    std::vector<std::string> names;
+    boost::system::error_code error;
+    for (fs::directory_iterator entry(folder.empty() ? "." : folder, error), end; !error && entry != end;
+         entry.increment(error))
+    {
+        boost::system::error_code ignored;
+        const std::string name = entry->path().filename().string();
+        if (name.ends_with(suffix) && !fs::is_directory(entry->path(), ignored))
+            names.push_back(name);
+    }
+    std::ranges::sort(names);
+    return names;
+}
+} // namespace
+
+std::optional<Description::DicomIdentity> DirectoryDescription::IdentifyDicom(const fs::path& path) const
+{
+    return m_probes.identifyDicom ? m_probes.identifyDicom(path) : std::nullopt;
+}
+
+Description::FileType DirectoryDescription::Classify(const fs::path& path, bool ignoreExtension) const
+{
+    const std::string extension = ZR::ToLower(path.extension().string());
+    const auto known = std::ranges::find(k_extensions, extension, [](const auto& entry) { return entry.first; });
+    const FileType type = known != std::end(k_extensions) ? known->second : Invalid;
+
+    if (IsSeriesOfImages(type) || type == Imaris)
+        return type;
+    if (type == DICOM || ignoreExtension)
+        return IdentifyDicom(path) ? DICOM : Invalid;
+    if (type == ND2)
+        return m_probes.isNd2 && m_probes.isNd2(path) ? ND2 : Invalid;
+    return type;
+}
+
+void DirectoryDescription::InspectByReferenceFile(std::string path, bool ignoreExtension)
+{
+    m_referenceFile = path;
+    m_fileType = Invalid;
+    boost::system::error_code error;
+    if (!fs::exists(m_referenceFile, error))
+        return;
+
+    m_extension = m_referenceFile.extension().string();
+    m_fileType = Classify(m_referenceFile, ignoreExtension);
+    m_directory = m_referenceFile.parent_path();
+    m_fileNames = ListFiles(m_directory, ignoreExtension ? "" : m_extension);
+    m_fileKeyCombos.clear();
+    m_numberOfKeyPositionsWithUniqueValues = 0;
+    m_keyPos = 0;
+
+    const auto reference = m_fileType == DICOM ? IdentifyDicom(m_referenceFile) : std::nullopt;
+    if (reference && reference->imageIndex)
+        OrderByImageIndex(reference->series);
+    else
+        MatchKeys();
+}
+
+void DirectoryDescription::OrderByImageIndex(uint32_t series)
+{
+    // Scanners do repeat instance numbers, and each of those files is a slice.
+    std::multimap<int32_t, std::string> byIndex;
+    for (const std::string& name : m_fileNames)
+        if (const auto file = IdentifyDicom(m_directory / name); file && file->series == series)
+            byIndex.emplace(file->imageIndex.value_or(0), name);
+
+    m_fileNames.clear();
+    for (const auto& [index, name] : byIndex)
+        m_fileNames.push_back(name);
+    m_templateString = "<0>";
+    m_keyPosCount = 1;
+    if (m_fileNames.empty())
+        m_fileType = Invalid;
+}
+
+void DirectoryDescription::MatchKeys()
+{
+    const KeyedName reference(GetOnlyReferenceFile());
+    m_templateString = reference.pattern;
+    m_keyPosCount = static_cast<int>(reference.keys.size());
+    for (const std::string& name : m_fileNames)
+        if (const KeyedName file(name); file.pattern == reference.pattern)
+            m_fileKeyCombos.emplace_back(name, file.keys);
+
+    for (int position = 0; position < m_keyPosCount && m_numberOfKeyPositionsWithUniqueValues < 2; ++position)
+    {
+        const auto differs = [&](const FileKeyCombo& file) {
+            return file.keyValues[position] != reference.keys[position];
+        };
+        if (std::ranges::any_of(m_fileKeyCombos, differs))
+        {
+            ++m_numberOfKeyPositionsWithUniqueValues;
+            m_keyPos = position;
+        }
+    }
+}
+
+std::map<unsigned int, std::string> DirectoryDescription::InspectForDicomSeriesByReferenceFile(const std::string& path)
+{
+    m_referenceFile = path;
+    m_directory = m_referenceFile.parent_path();
+    m_extension = m_referenceFile.extension().string();
+    m_fileType = Invalid;
+    m_templateString = "<0>";
+    m_keyPosCount = 1;
+    m_filesBySeries.clear();
+
+    const auto reference = IdentifyDicom(m_referenceFile);
+    if (!reference || !reference->imageIndex)
+        return {};
+
+    m_fileType = DICOM;
+    m_fileNames = ListFiles(m_directory, m_extension);
+    std::map<unsigned int, std::string> descriptions;
+    for (const std::string& name : m_fileNames)
+        if (const auto file = IdentifyDicom(m_directory / name); file && file->studyId == reference->studyId)
+        {
+            descriptions[file->series] = file->seriesDescription;
+            m_filesBySeries[file->series].push_back(name);
+        }
+    return descriptions;
+}
+
+void DirectoryDescription::SelectDicomFilesBySeries(uint32_t series)
+{
+    m_fileNames = m_filesBySeries[series];
+    if (m_fileNames.empty())
+        m_fileType = Invalid;
+}
+
+void DirectoryDescription::SetKeyPos(int position)
+{
+    if (position >= 0)
+        m_keyPos = position;
+}
+
+void DirectoryDescription::SortByKeys()
+{
+    std::vector<int> order;
+    for (int i = 0; i < m_keyPosCount; ++i)
+        order.push_back((i + m_keyPos % m_keyPosCount) % m_keyPosCount);
+
+    std::ranges::sort(m_fileKeyCombos, [&](const FileKeyCombo& a, const FileKeyCombo& b) {
+        for (int position : order)
+            if (const auto result = CompareNumbers(a.keyValues[position], b.keyValues[position]); result != 0)
+                return result < 0;
+        return a.filename < b.filename;
+    });
+
+    static std::mutex s_orderMutex;
+    const std::lock_guard lock(s_orderMutex);
+    FileKeyCombo::keyPosOrder = order;
+}
+
+std::vector<std::string> DirectoryDescription::GetFileList()
+{
+    std::vector<std::string> files;
+    if (m_fileType == DICOM)
+    {
+        for (const std::string& name : m_fileNames)
+            files.push_back((m_directory / name).string());
+    }
+    else if (IsSeriesOfImages(m_fileType))
+    {
+        SortByKeys();
+        for (const FileKeyCombo& file : m_fileKeyCombos)
+            files.push_back((m_directory / file.filename).string());
+    }
+    else if (m_fileType != Invalid && m_fileType != Null)
+        files.push_back(m_referenceFile.stem().string());
+    return files;
+}
+
+fs::path DirectoryDescription::FindReferenceFile(const fs::path& folder) const
+{
+    std::map<std::string, std::vector<std::string>> groups;
+    for (const std::string& name : ListFiles(folder, ""))
+        if (!name.starts_with('.'))
+            groups[KeyedName(name).pattern].push_back(name);
+
+    fs::path best;
+    size_t bestCount = 0;
+    for (const auto& [pattern, names] : groups)
+        if (names.size() > bestCount && Classify(folder / names.front(), false) != Invalid)
+        {
+            best = folder / names.front();
+            bestCount = names.size();
+        }
+    return best;
+}

@@ -1,0 +1,38 @@
+#pragma once
+
+#include "foundation/voxels/raster.h"
+
+#include <vector>
+
+class TIFFFile;
+
+// The pages of a TIFF file. Damage throws std::runtime_error, an unsupported layout TIFFReader::TIFFException.
+
+/// What all planes of a volume must agree on.
+struct TIFFLayout
+{
+    int width = 0;
+    int height = 0;
+    int samplesPerPixel = 1;
+    int bitsPerSample = 8;
+    bool isSigned = false;
+    ProjectIO::DataType dataType = ProjectIO::UINT8;
+
+    bool operator==(const TIFFLayout&) const = default;
+};
+
+struct TIFFResolution
+{
+    glm::vec3 voxelSize{1};
+    std::string unit;
+};
+
+/// Where each page's directory lies. A chain that loops or leaves the file is an error, not a shorter stack.
+std::vector<uint64_t> IndexTIFFPages(TIFFFile& file);
+
+/// Of the current page.
+TIFFLayout ReadTIFFLayout(TIFFFile& file);
+TIFFResolution ReadTIFFResolution(TIFFFile& file);
+
+/// The listed samples, one to four, of the current page, whose layout is given.
+Raster ReadTIFFPixels(TIFFFile& file, const TIFFLayout& layout, const std::vector<int>& channels);

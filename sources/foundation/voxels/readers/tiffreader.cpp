@@ -1,0 +1,179 @@
+#include "foundation/voxels/readers/tiffreader.h"
+
+#include "foundation/voxels/imagefiles/tifffile.h"
+#include "foundation/voxels/readers/tiffpage.h"
+#include "zrframework/zrverify.h"
+
+#include <tiffio.h>
+
+#include <algorithm>
+#include <map>
+#include <mutex>
+#include <numeric>
+
+namespace
+{
+// Not mapped, since a file that shrinks would end the process; strips not chopped, so that a raw plane is one read.
+constexpr const char* k_openAtFirstPage = "rmc";
+constexpr const char* k_openHeaderOnly = "rmch";
+} // namespace
+
+/// The files of a volume and what is known of them. Every read opens its own handle, so reads share only the index.
+class TIFFReader::Series
+{
+public:
+    Series() = default;
+
+    Series(const std::vector<std::string>& paths, bool filesAreFrames) : m_paths(paths)
+    {
+        TIFFFile file(paths.front(), k_openAtFirstPage);
+        if (!QZVERIFY(!TIFFIsTiled(file),
+                      "Tile-mode TIFF files are not yet supported. Please try again with a strip-mode TIFF."))
+            return;
+
+        layout = ReadTIFFLayout(file);
+        resolution = ReadTIFFResolution(file);
+        const size_t pageCount = (m_pages[0] = IndexTIFFPages(file)).size();
+        m_filesAreFrames = filesAreFrames || pageCount > 1 || paths.size() == 1;
+        depth = static_cast<int>(m_filesAreFrames ? pageCount : paths.size());
+        frameCount = m_filesAreFrames ? static_cast<int>(paths.size()) : 1;
+    }
+
+    Raster ReadPlane(int z, int frame, const std::vector<int>& channels)
+    {
+        if (z < 0 || z >= depth || frame < 0 || frame >= frameCount)
+        {
+            Print(LogError, "The TIFF volume has no plane %d in frame %d", z, frame);
+            return {};
+        }
+
+        const int fileIndex = m_filesAreFrames ? frame : z;
+        try
+        {
+            TIFFFile file(m_paths[fileIndex], m_filesAreFrames ? k_openHeaderOnly : k_openAtFirstPage);
+            if (m_filesAreFrames)
+                file.Check(TIFFSetSubDirectory(file, FindPage(file, fileIndex, z)), "the page is damaged");
+            file.Check(ReadTIFFLayout(file) == layout, "its size or type differs from the first plane's");
+            return ReadTIFFPixels(file, layout, channels);
+        }
+        catch (const std::exception& error)
+        {
+            Print(LogError, "Cannot read plane %d from %s: %s", z, m_paths[fileIndex].c_str(), error.what());
+            return {};
+        }
+    }
+
+    TIFFLayout layout;
+    TIFFResolution resolution;
+    int depth = 0;
+    int frameCount = 1;
+
+private:
+    uint64_t FindPage(TIFFFile& file, int fileIndex, int page)
+    {
+        const std::lock_guard lock(m_mutex);
+        std::vector<uint64_t>& pages = m_pages[fileIndex];
+        if (page >= std::ssize(pages))
+        {
+            pages = IndexTIFFPages(file);
+            if (std::ssize(pages) > depth)
+                Print(LogWarning, "%s has %zu pages, of which only the first %d are read", m_paths[fileIndex].c_str(),
+                      pages.size(), depth);
+        }
+        file.Check(page < std::ssize(pages), "it has fewer pages than the first file");
+        return pages[page];
+    }
+
+    std::vector<std::string> m_paths;
+    bool m_filesAreFrames = true;
+    std::mutex m_mutex;
+    std::map<int, std::vector<uint64_t>> m_pages; ///< Directory offsets by file, found on first use.
+};
+
+TIFFReader::TIFFReader() : m_series(std::make_shared<Series>()) {}
+
+TIFFReader::~TIFFReader() = default;
+
+void TIFFReader::OpenFile(const std::string& path)
+{
+    OpenFiles({path}, true);
+}
+
+void TIFFReader::OpenFiles(const std::vector<std::string>& paths, bool filesAreFrames)
+{
+    if (paths.empty())
+    {
+        Print(LogError, "Cannot open a TIFF series without files");
+        throw TIFFException("TIFFReader error");
+    }
+
+    try
+    {
+        m_series = std::make_shared<Series>(paths, filesAreFrames);
+        m_includedChannels.clear();
+    }
+    catch (const std::runtime_error& error)
+    {
+        Print(LogError, "Cannot open %s: %s", paths.front().c_str(), error.what());
+        if (dynamic_cast<const TIFFException*>(&error))
+            throw;
+        throw TIFFException("TIFFReader error");
+    }
+}
+
+Raster TIFFReader::ReadBlock(glm::ivec3 offset, glm::ivec3 size, int frame)
+{
+    if (!QZVERIFY(IsWholePlane(offset, size), "Reading arbitrary block from tiff not supported"))
+        return {};
+
+    std::vector<int> channels = m_includedChannels;
+    channels.resize(GetChannelsCount());
+    if (m_includedChannels.empty())
+        std::iota(channels.begin(), channels.end(), 0);
+    return m_series->ReadPlane(offset.z, frame, channels);
+}
+
+glm::ivec3 TIFFReader::GetSize() const
+{
+    return {m_series->layout.width, m_series->layout.height, m_series->depth};
+}
+
+int TIFFReader::GetFrameCount() const
+{
+    return m_series->frameCount;
+}
+
+ProjectIO::DataType TIFFReader::GetDataType() const
+{
+    return m_series->layout.dataType;
+}
+
+int TIFFReader::CountChannels() const
+{
+    return m_includedChannels.empty() ? m_series->layout.samplesPerPixel : static_cast<int>(m_includedChannels.size());
+}
+
+ProjectIO::Channels TIFFReader::GetChannelsCount() const
+{
+    return static_cast<ProjectIO::Channels>(std::min<int>(CountChannels(), ProjectIO::FourChannels));
+}
+
+glm::vec3 TIFFReader::GetVoxelDimensions()
+{
+    return m_series->resolution.voxelSize;
+}
+
+std::string TIFFReader::GetVoxelUnit() const
+{
+    return m_series->resolution.unit;
+}
+
+std::vector<std::string> TIFFReader::GetChannelNames()
+{
+    return NumberedChannelNames(CountChannels());
+}
+
+void TIFFReader::SetIncludedChannels(const std::vector<int>& channels)
+{
+    m_includedChannels = channels;
+}
