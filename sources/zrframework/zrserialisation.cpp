@@ -14,6 +14,7 @@ namespace
 constexpr int k_writeBytesLine = 70;
 constexpr int k_stringLengthLine = 152;
 constexpr int k_readBytesLine = 159;
+constexpr int k_readCharacterLine = 183;
 
 void Check(bool transferred, const char* primitive, int line)
 {
@@ -144,5 +145,15 @@ void Serialise(Serialiser& s, ZR::FileHandle& embedded)
     if (!embedded.Valid())
         embedded = ZR::FileHandle::CreateInMemory();
     Check(ZR::CopyBytes(s.m_file, embedded, length), "Read", k_readBytesLine);
+}
+
+void Read(ZR::FileHandle file, std::string& value)
+{
+    Serialiser s(std::move(file), Serialiser::Reading);
+    int32_t length = 0;
+    s.ReadInt(length);
+    Check(ZR::CountFits(ToSize(length), 1, s.m_file.GetRemaining()), "ReadByte", k_readCharacterLine);
+    value.resize(ToSize(length));
+    s.ReadBytes(value.data(), value.size());
 }
 } // namespace ZRSerialisation

@@ -220,4 +220,6 @@ void Read(ZR::FileHandle file, T& value)
 {
     Serialiser(std::move(file), Serialiser::Reading)(value);
 }
+
+void Read(ZR::FileHandle file, std::string& value);
 } // namespace ZRSerialisation
