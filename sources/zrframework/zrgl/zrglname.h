@@ -33,7 +33,7 @@ public:
     }
     ~GLName() { Reset(); }
 
-    /// A new name. Except for a program, the object behind it comes to be when it is first bound.
+    /// A new object. A texture only comes to be, and gets its target, when it is first bound.
     static GLName Create();
 
     uint32_t Get() const { return m_name; }
