@@ -1,0 +1,232 @@
+#pragma once
+
+#include "projects/transformation/itransformation.h"
+#include "zrframework/zrevents/eventmanager.h"
+
+#include <glm/glm.hpp>
+#include <glm/gtc/quaternion.hpp>
+
+#include <memory>
+#include <string>
+
+class Core;
+class CountProofreader;
+class CountingPointManager;
+class CutPlaneManager;
+class DVIDGrabber;
+class DecoratorToolManager;
+class DrawingManager;
+class GeometryDoubleBuffer;
+class GeometryRenderer;
+class HeadSlabManager;
+class LabelManager;
+class MeasuringToolManager;
+class MeshManager;
+class MeshReviewPointManager;
+class MeshSetProject;
+class OnionTrackingManager;
+class PDBManager;
+class PointTraceManager;
+class ROIManager;
+class RayCaster;
+class SWCManager;
+class SparseVoxelProject;
+class VoxelProject;
+
+namespace VoiceCmd
+{
+class GrammarRule;
+struct VoiceCommandEvent;
+} // namespace VoiceCmd
+
+namespace ZR
+{
+class Camera;
+}
+
+/// A data set as it stands in the room: its placement, its annotation managers and the geometry that they draw.
+///
+/// Frame thread only. The getters lend objects that live as long as the project. Without a `Core` a project has no
+/// managers and only holds values; it must not be updated or drawn.
+class BaseProject : public ZR::EventReceiver<VoiceCmd::VoiceCommandEvent>
+{
+public:
+    enum Type : int32_t
+    {
+        Voxel = 1
+    };
+
+    BaseProject(Core* core, bool isAttached);
+    ~BaseProject() override;
+
+    /// Null for null, and for a project of another kind.
+    static VoxelProject* ToVoxelProject(BaseProject* project);
+    static SparseVoxelProject* ToSparseVoxelProject(BaseProject* project);
+
+    virtual Type GetType() = 0;
+    /// Draws into the bound framebuffer, after the rest of the scene has filled its depth texture.
+    virtual void OnNonUIRender(int depthTexture, bool multisampled, ZR::Camera* camera) = 0;
+    virtual void Update(float seconds);
+
+    /// Planes are in local coordinates; a point stays where dot(plane, (point, 1)) >= 0.
+    virtual void SetCutPlaneObject(const glm::vec4& plane, bool share = false);
+    virtual void SetSlab(const glm::vec4& first, const glm::vec4& second, bool share = false);
+    virtual void ResetCutPlaneObject() {}
+    virtual void NextCutplaneObject() {}
+    virtual void PreviousCutplaneObject() {}
+
+    /// Loads tracings, structures and meshes again, after something else has changed them in the database.
+    virtual void ReinjectDB() {}
+    virtual std::string GetProjectUnit() const { return {}; }
+    /// Tells the session how the project looks.
+    virtual void ShareProjectSettings() {}
+
+    std::string GetProjectName() const { return m_projectName; }
+    void SetProjectName(std::string name) { m_projectName = std::move(name); }
+    /// Whether this is the second volume, shown beside the loaded project.
+    bool GetIsAttached() const { return m_isAttached; }
+
+    // Managers
+
+    CountProofreader* GetCountProofreader() const { return m_countProofreader.get(); }
+    CountingPointManager* GetCountingPointManager() const { return m_countingPointManager.get(); }
+    CutPlaneManager* GetCutPlaneManager() const { return m_cutPlaneManager.get(); }
+    DVIDGrabber* GetDVIDGrabber() const { return m_dvidGrabber.get(); }
+    DecoratorToolManager* GetDecoratorToolManager() const { return m_decoratorToolManager.get(); }
+    DrawingManager* GetDrawingManager() const { return m_drawingManager.get(); }
+    LabelManager* GetLabelManager() const { return m_labelManager.get(); }
+    MeasuringToolManager* GetMeasuringToolManager() const { return m_measuringToolManager.get(); }
+    MeshManager* GetMeshManager() const { return m_meshManager.get(); }
+    MeshReviewPointManager* GetMeshReviewPointManager() const { return m_meshReviewPointManager.get(); }
+    OnionTrackingManager* GetOnionTrackingManager() const { return m_onionTrackingManager.get(); }
+    PDBManager* GetPDBManager() const { return m_pdbManager.get(); }
+    PointTraceManager* GetPointTraceManager() const { return m_pointTraceManager.get(); }
+    ROIManager* GetROIManager() const { return m_roiManager.get(); }
+    RayCaster* GetRayCaster() const { return m_rayCaster.get(); }
+    SWCManager* GetSWCManager() const { return m_swcManager.get(); }
+    HeadSlabManager* GetSlabManager() const { return m_slabManager.get(); }
+
+    /// Takes this frame's geometry, in local coordinates. It is another renderer after most updates.
+    GeometryRenderer* GetGrFront() const;
+
+    // Placement
+
+    ITransformation* GetTransformation() const { return m_transformation.get(); }
+    /// Whoever moves the project sets this, and the frame loop then tells the session.
+    bool GetIsTransformationDirty() const { return m_isTransformationDirty; }
+    void SetIsTransformationDirty(bool dirty) { m_isTransformationDirty = dirty; }
+    /// Whether tools move the selected mesh in place of the project.
+    bool GetMoveMeshOnly() const { return m_moveMeshOnly; }
+    void SetMoveMeshOnly(bool meshOnly) { m_moveMeshOnly = meshOnly; }
+
+    /// To the default placement if one was given, and otherwise one unit large in front of the user.
+    void ResetPositionInRoom();
+    void SetProjectDefaultPosition(const glm::vec3& position);
+    void SetProjectDefaultRotation(const glm::quat& rotation);
+    void SetProjectDefaultScale(float scale);
+    /// Only x counts.
+    void SetProjectDefaultScale(const glm::vec3& scale);
+    void SetTransformationTestDVR() {}
+
+    /// A steady turn about an axis of the room.
+    void SetRotateX(bool rotate) { m_rotates.x = rotate; }
+    void SetRotateY(bool rotate) { m_rotates.y = rotate; }
+    void SetRotateZ(bool rotate) { m_rotates.z = rotate; }
+    bool GetRotateZ() const { return m_rotates.z; }
+
+    // Markers
+
+    /// Switching the box off does not interrupt a fade.
+    void SetBoundingBoxEnabled(bool enabled, glm::ivec4 color = glm::ivec4(76, 157, 189, 100));
+    /// Shows the box and fades it out in five seconds.
+    void FadeBoundingBox();
+    void StopFadingBoundingBox();
+
+    /// Marks a viewpoint in the room. It fades with the box, so call `FadeBoundingBox` first.
+    void SetFrustum(const glm::vec3& position, const glm::mat4& transform);
+    void RenderFrustum();
+    /// The inverse of the projection whose frustum the marker shows.
+    glm::mat4 GetProjection() const;
+
+    void ToggleRoom();
+
+#ifndef SWIG
+    Core* GetCore() const
+    {
+        return m_core;
+    }
+#endif
+
+protected:
+    void EventReceiver_OnEvent(const VoiceCmd::VoiceCommandEvent& event) override;
+
+    virtual VoxelProject* ToVoxelProject()
+    {
+        return nullptr;
+    }
+    virtual SparseVoxelProject* ToSparseVoxelProject()
+    {
+        return nullptr;
+    }
+    virtual MeshSetProject* ToMeshSetProject()
+    {
+        return nullptr;
+    }
+
+    /// Returns when no worker draws for the project, and none will again. A derived destructor begins with this.
+    void StopBackgroundDrawing();
+
+    Core* m_core;
+    std::unique_ptr<ITransformation> m_transformation; ///< The derived project creates it.
+    int m_fadeTimeMs = 0;
+
+    std::shared_ptr<PointTraceManager> m_pointTraceManager;
+    std::shared_ptr<SWCManager> m_swcManager;
+    std::shared_ptr<PDBManager> m_pdbManager;
+    std::shared_ptr<CountingPointManager> m_countingPointManager;
+    std::shared_ptr<MeshReviewPointManager> m_meshReviewPointManager;
+    std::shared_ptr<CountProofreader> m_countProofreader;
+    std::shared_ptr<CutPlaneManager> m_cutPlaneManager;
+    std::shared_ptr<ROIManager> m_roiManager;
+    std::shared_ptr<RayCaster> m_rayCaster;
+    std::shared_ptr<MeasuringToolManager> m_measuringToolManager;
+    std::shared_ptr<DecoratorToolManager> m_decoratorToolManager;
+    std::shared_ptr<MeshManager> m_meshManager;
+    std::shared_ptr<HeadSlabManager> m_slabManager;
+    std::shared_ptr<DVIDGrabber> m_dvidGrabber;
+    std::shared_ptr<OnionTrackingManager> m_onionTrackingManager;
+    std::shared_ptr<LabelManager> m_labelManager;
+    std::shared_ptr<DrawingManager> m_drawingManager;
+
+private:
+    enum class BoxState
+    {
+        Hidden,
+        Shown,
+        Fading
+    };
+
+    void CreateManagers();
+    void UpdateManagers(float seconds);
+    void DrawInBackground(GeometryRenderer* renderer);
+    void Spin(float seconds);
+    void DrawBoundingBox();
+
+    std::string m_projectName;
+    bool m_isAttached;
+    std::unique_ptr<GeometryDoubleBuffer> m_geometry;
+    std::shared_ptr<VoiceCmd::GrammarRule> m_vcmdGrammarRule;
+
+    bool m_isTransformationDirty = false;
+    bool m_moveMeshOnly = false;
+    glm::bvec3 m_rotates{false};
+    bool m_hasDefaultPlacement = false;
+    glm::vec3 m_defaultPosition{0};
+    glm::quat m_defaultRotation{1, 0, 0, 0};
+    glm::vec3 m_defaultScale{1};
+
+    BoxState m_boxState = BoxState::Hidden;
+    glm::ivec4 m_boundingBoxColor{76, 157, 189, 100};
+    bool m_showFrustum = false;
+    glm::mat4 m_frustumPose{1};
+};
