@@ -37,11 +37,19 @@ std::optional<pid_t> SpawnZenity(std::vector<std::string> options, int output)
         arguments.push_back(option.data());
     arguments.push_back(nullptr);
 
+    // Zenity reads its options in the locale's character set, and under LANG=C refuses any text outside ASCII.
+    char utf8Locale[] = "LC_ALL=C.UTF-8";
+    std::vector<char*> environment = {utf8Locale};
+    for (char** variable = environ; *variable; ++variable)
+        if (!std::string_view(*variable).starts_with("LC_ALL="))
+            environment.push_back(*variable);
+    environment.push_back(nullptr);
+
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_adddup2(&actions, output, STDOUT_FILENO);
     pid_t child = 0;
-    const int error = posix_spawnp(&child, arguments[0], &actions, nullptr, arguments.data(), environ);
+    const int error = posix_spawnp(&child, arguments[0], &actions, nullptr, arguments.data(), environment.data());
     posix_spawn_file_actions_destroy(&actions);
     return error == 0 ? std::optional(child) : std::nullopt;
 }

@@ -1,5 +1,6 @@
 #include "taskmanager/taskmanager.h"
 
+#include "platform/crashsignals.h"
 #include "zrframework/zrstats/profilerstats.h"
 
 #include <algorithm>
@@ -106,6 +107,7 @@ void TaskManager::StartWorkers(int count)
     {
         const uint32_t id = ProfilerStats::NewThreadId();
         std::thread thread([this, id] {
+            Platform::CrashSignals::CoverThisThread();
             ProfilerStats::AdoptThreadId(id);
             WorkerLoop();
         });

@@ -24,7 +24,8 @@ TEST(KnownFolders, FollowTheDesktopsSettings)
     const ScopedEnvironment homeVariable("HOME", home.string());
     const ScopedEnvironment relativeIsIgnored("XDG_STATE_HOME", "state");
     const ScopedEnvironment data("XDG_DATA_HOME", "/srv/data");
-    WriteText(home / ".config/user-dirs.dirs", "# XDG_VIDEOS_DIR=\"/old\"\nXDG_MUSIC_DIR=\"$HOME/Musik\"\nXDG_PICTURES_DIR=\"/mnt/bilder\"\n");
+    WriteText(home / ".config/user-dirs.dirs",
+              "# XDG_VIDEOS_DIR=\"/old\"\nXDG_MUSIC_DIR=\"$HOME/Musik\"\nXDG_PICTURES_DIR=\"/mnt/bilder\"\n");
 
     EXPECT_EQ(GetKnownFolder(KnownFolder::State), home / ".local/state");
     EXPECT_EQ(GetKnownFolder(KnownFolder::Data), "/srv/data");

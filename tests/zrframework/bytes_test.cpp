@@ -62,10 +62,13 @@ TEST(Serialisation, RoundTripsARecordAndRefusesEveryTruncation)
 
 TEST(Serialisation, NamesTheFailureAndTrustsNoCount)
 {
-    const auto failsWith = [](const std::string& what) { return ThrowsMessage<std::runtime_error>(StrEq("IO Error. Failed on " + what)); };
+    const auto failsWith = [](const std::string& what) {
+        return ThrowsMessage<std::runtime_error>(StrEq("IO Error. Failed on " + what));
+    };
     EXPECT_THAT([] { Loaded<int>("abc"); }, failsWith("ReadInt in ZRSerialisation line 191"));
     EXPECT_THAT([] { Loaded<std::string>("\xFF\xFF\xFF\x7F"); }, failsWith("ReadByte in ZRSerialisation line 183"));
-    EXPECT_THAT([] { ZRSerialisation::Write(FileHandle::CopyOf("abc"), 1); }, failsWith("WriteInt in ZRSerialisation line 78"));
+    EXPECT_THAT([] { ZRSerialisation::Write(FileHandle::CopyOf("abc"), 1); },
+                failsWith("WriteInt in ZRSerialisation line 78"));
     EXPECT_THROW(Loaded<std::vector<Record>>("\xFF\xFF\xFF\x7F"), std::runtime_error);
     EXPECT_THROW(Loaded<std::vector<int>>("\xFF\xFF\xFF\xFF"), std::length_error);
     EXPECT_THROW(Loaded<FileHandle>(std::string(9, '\xFF')), std::runtime_error);

@@ -57,7 +57,9 @@ TEST(Assertion, IsLoggedAndLetsAnUnattendedRunGoOn)
     QZASSERT(5 % 2 == 0, "%d is odd", 5);
     DumpLog = nullptr;
 
-    EXPECT_THAT(logWhenDumped, MatchesRegex("W: .*diagnostics_test.cpp\\([0-9]+\\): 5 % 2 == 0\nFile:.*\nline:[0-9]+\nW: 5 is odd\nFile:.*\n"));
+    EXPECT_THAT(logWhenDumped,
+                MatchesRegex(
+                    "W: .*diagnostics_test.cpp\\([0-9]+\\): 5 % 2 == 0\nFile:.*\nline:[0-9]+\nW: 5 is odd\nFile:.*\n"));
     EXPECT_EQ(AssertMessage("file", 1, "false", "text"), ZR::AssertContinue);
     EXPECT_EQ(Ask({"Yes", "No"}, "Anyone?"), 255);
 }

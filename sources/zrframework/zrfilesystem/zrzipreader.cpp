@@ -265,6 +265,11 @@ FileHandle ZipReader::Extract(const Entry& entry)
         return {};
     }
 
+    if (codec && entry.size > codec->maxSize)
+        QZERROR(codec->method == ZipLZ4 ? "Passing maximum LZ4 compression size while unzipping %s"
+                                        : "Passing maximum defalte compression size while unzipping %s",
+                entry.filename.c_str());
+
     const auto readClear = [&](char* buffer) {
         if (!ReadStored(entry.offset, buffer, entry.storedSize))
             return false;

@@ -8,7 +8,10 @@
 class ScriptedDialogs : public Platform::IDialogs
 {
 public:
-    ScriptedDialogs() { Platform::SetDialogs({this, [](IDialogs*) {}}); }
+    ScriptedDialogs()
+    {
+        Platform::SetDialogs({this, [](IDialogs*) {}});
+    }
     ~ScriptedDialogs() override { Platform::SetDialogs(nullptr); }
 
     std::optional<size_t> ShowMessage(const Platform::Message& message) override

@@ -99,7 +99,8 @@ TEST(Files, ReportWhatTheyCannotDo)
 
 TEST(ConfineToFolder, RefusesEveryWayOut)
 {
-    for (const std::string& name : {""s, "."s, ".."s, "../x"s, "a/../../x"s, "a\\..\\..\\x"s, "/etc/x"s, "\\x"s, "..\0x"s})
+    for (const std::string& name :
+         {""s, "."s, ".."s, "../x"s, "a/../../x"s, "a\\..\\..\\x"s, "/etc/x"s, "\\x"s, "..\0x"s})
         EXPECT_EQ(ConfineToFolder("safe", name), std::nullopt) << name;
     EXPECT_EQ(ConfineToFolder("safe", "./a\\..b//c"), fs::path("safe/a/..b/c"));
     EXPECT_FALSE(IsPlainFileName("a/b"));

@@ -34,7 +34,8 @@ using EveryMethod = TestWithParam<std::tuple<ZipMethod, bool>>;
 TEST_P(EveryMethod, RoundTripsThroughMemoryAndDisk)
 {
     const auto [method, scrambled] = GetParam();
-    const std::map<std::string, std::string> files = {{"empty", ""}, {"a/one", "1"}, {"a/µé/Größe.txt", MakeText(999)}, {"a/脳€.raw", std::string(1500000, '\0')}};
+    const std::map<std::string, std::string> files = {
+        {"empty", ""}, {"a/one", "1"}, {"a/µé/Größe.txt", MakeText(999)}, {"a/脳€.raw", std::string(1500000, '\0')}};
     const std::string bytes = Zip([&](ZipWriter& writer) {
         writer.AddDirectory("a/");
         writer.AddDirectory("a/µé/");
@@ -120,7 +121,8 @@ TEST(Zip, WriterOwnsUpToWhatIsMissing)
         return writer.Finish();
     };
     const FileHandle text = FileHandle::CopyOf("text");
-    EXPECT_FALSE(completes(FileSystem::OpenFile("/dev/full", IFile::FILE_WRITE, Location::WorkingDir), "a", text, ZipStored));
+    EXPECT_FALSE(
+        completes(FileSystem::OpenFile("/dev/full", IFile::FILE_WRITE, Location::WorkingDir), "a", text, ZipStored));
     EXPECT_FALSE(completes(FileHandle::CreateInMemory(), "a", FileHandle(), ZipStored));
     EXPECT_FALSE(completes(FileHandle::CreateInMemory(), "a", text, 12));
     EXPECT_FALSE(completes(FileHandle::CreateInMemory(), std::string(1024, 'a'), text, ZipStored));
