@@ -73,9 +73,9 @@ public:
     void AddBox(const glm::mat4& matrix, const glm::ivec3& color);
     void AddBox(const glm::mat4& matrix, const glm::ivec4& color);
 
-    /// The picture of the billboards and planes committed next; its first row is its top. A billboard is `size` pixels
-    /// large and its vertex lies at the pixel `anchor`; with no size it is centred and twice the anchor large. A plane
-    /// always shows the whole texture.
+    /// The picture of the billboards and planes committed next. A billboard shows the first row at the bottom, as labels
+    /// have it; it is `size` pixels large, and its vertex lies `anchor` pixels from its lower left corner. With only one
+    /// of the two it is centred, and twice that pair large. A plane always shows the whole texture.
     void SetTexture(std::shared_ptr<ZR::Texture> texture, const glm::ivec2& size = {0, 0},
                     const glm::ivec2& anchor = {0, 0});
 
@@ -90,8 +90,8 @@ public:
     /// A chain of tracing cylinders with a sphere at each vertex.
     void CommitTube();
     void CommitBillboards();
-    /// Each three vertices span a parallelogram: its top left, top right and bottom left corner. Unlit planes show the
-    /// texture, lit ones the colour of their vertices.
+    /// Each three vertices span a parallelogram: they are the texture's corners (0, 0), (1, 0) and (0, 1). Unlit planes
+    /// show the texture, lit ones the colour of their vertices.
     void CommitTriangles();
     void CommitLitTriangles();
     void CommitAlphaTriangles(bool ignoreDepth);

@@ -15,8 +15,8 @@ class Texture;
 
 /// Renders texts into textures and keeps the hundred newest. Frame thread only.
 ///
-/// Like a texture from a file, a label has its top in its first row. Rendering one leaves the default framebuffer
-/// bound, blending on, the depth test off, and the viewport and the text engine set up for the label (72 DPI).
+/// A label's first row is its bottom, as in any texture that OpenGL has rendered. Rendering one leaves the default
+/// framebuffer bound, blending on, the depth test off, and the viewport and the text engine set up for it (72 DPI).
 class LabelTextureFactory
 {
 public:

@@ -12,6 +12,8 @@ namespace ZR
 class Program;
 }
 
+struct TextLayout;
+
 struct TypefaceDescription
 {
     std::array<std::string, 4> paths; ///< Regular, bold, italic, bold italic; any may be empty.
@@ -46,12 +48,6 @@ enum TextAlignment
 class TextEngine
 {
 public:
-    enum class RowOrder
-    {
-        BottomUp, ///< As OpenGL shows a framebuffer.
-        TopDown,  ///< For a texture that is to be used like one from a file.
-    };
-
     static TextEngine& GetInstance();
 
     void Init(const std::vector<TypefaceDescription>& typefaces);
@@ -67,7 +63,7 @@ public:
     /// 0 means 72, at which a point is a pixel.
     void SetDPI(int horizontal, int vertical);
     glm::ivec2 GetDPI() const { return m_dpi; }
-    void SetScreenSize(const glm::ivec2& size, RowOrder rowOrder = RowOrder::BottomUp);
+    void SetScreenSize(const glm::ivec2& size);
 
     /// `color` is sRGB, 0 to 255; `position` is in points from the top left corner; `flags` are TextAlignment bits.
     void DrawText(const std::string& text, const glm::ivec4& color, int style, const glm::vec2& position, int flags = 0,
@@ -88,6 +84,7 @@ private:
     ~TextEngine();
 
     glm::ivec2 GetEffectiveDPI() const;
+    const TextLayout& Layout(const std::string& text, const glm::ivec4& color, int style, bool isLocalEncoding);
 
     std::unique_ptr<Parts> m_parts;
     std::vector<FontStyle> m_styles;

@@ -1,0 +1,128 @@
+#include "zrframework/zrgui/zrguibuttons.h"
+
+#include <utility>
+
+using namespace ZR::BasicEvents;
+
+std::unique_ptr<GUIActor> Button::Clone() const
+{
+    return std::make_unique<Button>(*this);
+}
+
+void Button::OnPointerMove(const glm::vec2& point, int pointer)
+{
+    const bool inside = TakesInput() && IsHit(point);
+    if (std::exchange(m_hovered[pointer], inside) != inside)
+        Post(GUIHover{GetArgument(), pointer, inside});
+}
+
+void Button::OnPointerButton(const PointerButton& event)
+{
+    const bool wasPressed = std::exchange(m_pressed, event.pressed && IsUnder(event.pointer));
+    if (m_pressed)
+    {
+        Post(GUIPress{GetAction(), GetArgument(), event.pointer});
+    }
+    else if (wasPressed && IsUnder(event.pointer))
+    {
+        GUIAction click = MakeAction(event.pointer);
+        click.isClick = true;
+        Post(click);
+    }
+}
+
+std::unique_ptr<GUIActor> CheckBox::Clone() const
+{
+    return std::make_unique<CheckBox>(*this);
+}
+
+void CheckBox::OnPointerMove(const glm::vec2& point, int pointer)
+{
+    m_hovered[pointer] = TakesInput() && IsHit(point);
+}
+
+void CheckBox::OnPointerButton(const PointerButton& event)
+{
+    const bool wasPressed = std::exchange(m_pressed, event.pressed && IsUnder(event.pointer));
+    if (event.pressed || !wasPressed || !IsUnder(event.pointer))
+        return;
+
+    SetChecked(!GetChecked());
+    GUIAction change = MakeAction(event.pointer);
+    change.checked = GetChecked();
+    Post(change);
+}
+
+std::unique_ptr<GUIActor> Draggable::Clone() const
+{
+    return std::make_unique<Draggable>(*this);
+}
+
+void Draggable::Layout(const GUIViewport& viewport, float dt, bool)
+{
+    GUIActor::Layout(viewport, dt, false);
+    m_centre = m_position;
+}
+
+void Draggable::OnPointerMove(const glm::vec2& point, int pointer)
+{
+    m_hovered[pointer] =
+        TakesInput() && GUIRect::Around(m_position, m_halfSize).Contains(point) && m_clipRect.Contains(point);
+    if (m_hovered[pointer] && m_dragging)
+        m_position = point;
+}
+
+void Draggable::OnPointerButton(const PointerButton& event)
+{
+    const bool wasPressed = std::exchange(m_pressed, false);
+    if (!IsUnder(event.pointer) || event.handled)
+        return;
+
+    m_pressed = m_dragging = event.pressed;
+    if (event.pressed)
+        event.handled = true;
+    else if (wasPressed)
+        Post(GUIAction{.action = GetAction(), .isClick = true});
+}
+
+std::unique_ptr<GUIActor> DraggableWindow::Clone() const
+{
+    return std::make_unique<DraggableWindow>(*this);
+}
+
+void DraggableWindow::OnPointerMove(const glm::vec2& point, int pointer)
+{
+    m_hovered[pointer] = TakesInput() && IsHit(point);
+    if (m_hovered[pointer])
+    {
+        m_lastPoint[pointer] = point;
+        if (m_grabbed[pointer])
+            PostDrag(pointer, true);
+    }
+    else if (!GetRect().Contains(point) && std::exchange(m_grabbed[pointer], false))
+    {
+        PostDrag(pointer, false);
+    }
+}
+
+void DraggableWindow::OnPointerButton(const PointerButton& event)
+{
+    const bool wasPressed = std::exchange(m_pressed, false);
+    if (!IsUnder(event.pointer))
+        return;
+
+    m_pressed = m_grabbed[event.pointer] = event.pressed;
+    if (event.pressed)
+        event.handled = true;
+    else if (wasPressed)
+        PostDrag(event.pointer, false);
+}
+
+void DraggableWindow::PostDrag(int pointer, bool continues) const
+{
+    GUIAction drag = MakeAction(pointer);
+    drag.value0 = m_lastPoint[pointer].x;
+    drag.value1 = m_lastPoint[pointer].y;
+    drag.isClick = continues;
+    Post(drag);
+}
