@@ -42,7 +42,8 @@ void GeometryRenderer::AddBox(const glm::mat4& matrix, const glm::ivec4& color)
     m_lists.boxes.push_back({matrix, glm::u8vec4(color)});
 }
 
-void GeometryRenderer::SetTexture(std::shared_ptr<ZR::Texture> texture, const glm::ivec2& size, const glm::ivec2& anchor)
+void GeometryRenderer::SetTexture(std::shared_ptr<ZR::Texture> texture, const glm::ivec2& size,
+                                  const glm::ivec2& anchor)
 {
     m_texture = std::move(texture);
     m_rectangle = glm::ivec4(size, anchor);
@@ -159,8 +160,8 @@ void GeometryRenderer::DrawLine(ILineRecorder* recorder, const glm::vec3& from, 
 void GeometryRenderer::DrawBox(ILineRecorder* recorder, const glm::vec3& p, const glm::vec3& q,
                                const glm::mat4& transform, float dash, float width, const glm::ivec4& color)
 {
-    std::array<glm::vec3, 8> c = {{p, {q.x, p.y, p.z}, {q.x, q.y, p.z}, {p.x, q.y, p.z},
-                                   {p.x, p.y, q.z}, {q.x, p.y, q.z}, q, {p.x, q.y, q.z}}};
+    std::array<glm::vec3, 8> c = {
+        {p, {q.x, p.y, p.z}, {q.x, q.y, p.z}, {p.x, q.y, p.z}, {p.x, p.y, q.z}, {q.x, p.y, q.z}, q, {p.x, q.y, q.z}}};
     for (glm::vec3& corner : c)
         corner = transform * glm::vec4(corner, 1.0f);
 

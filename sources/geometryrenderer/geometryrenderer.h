@@ -73,9 +73,9 @@ public:
     void AddBox(const glm::mat4& matrix, const glm::ivec3& color);
     void AddBox(const glm::mat4& matrix, const glm::ivec4& color);
 
-    /// The picture of the billboards and planes committed next. A billboard shows the first row at the bottom, as labels
-    /// have it; it is `size` pixels large, and its vertex lies `anchor` pixels from its lower left corner. With only one
-    /// of the two it is centred, and twice that pair large. A plane always shows the whole texture.
+    /// The picture of the billboards and planes committed next. A billboard shows the first row at the bottom, as
+    /// labels have it; it is `size` pixels large, and its vertex lies `anchor` pixels from its lower left corner. With
+    /// only one of the two it is centred, and twice that pair large. A plane always shows the whole texture.
     void SetTexture(std::shared_ptr<ZR::Texture> texture, const glm::ivec2& size = {0, 0},
                     const glm::ivec2& anchor = {0, 0});
 

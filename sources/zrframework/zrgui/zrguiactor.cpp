@@ -8,11 +8,23 @@
 GUIActor::GUIActor() : m_behaviour(std::make_unique<GUIActorBehaviour>()) {}
 
 GUIActor::GUIActor(const GUIActor& other)
-    : m_proxy(other.m_proxy), m_unitsPerPixel(other.m_unitsPerPixel), m_pointsPerPixel(other.m_pointsPerPixel),
-      m_halfSize(other.m_halfSize), m_centre(other.m_centre), m_viewOffset(other.m_viewOffset),
-      m_clipRect(other.m_clipRect), m_name(other.m_name), m_action(other.m_action), m_argument(other.m_argument),
-      m_anchors(other.m_anchors), m_parentRect(other.m_parentRect), m_behaviour(other.m_behaviour->Clone()),
-      m_rotation(other.m_rotation), m_time(other.m_time), m_visible(other.m_visible), m_enabled(other.m_enabled),
+    : m_proxy(other.m_proxy),
+      m_unitsPerPixel(other.m_unitsPerPixel),
+      m_pointsPerPixel(other.m_pointsPerPixel),
+      m_halfSize(other.m_halfSize),
+      m_centre(other.m_centre),
+      m_viewOffset(other.m_viewOffset),
+      m_clipRect(other.m_clipRect),
+      m_name(other.m_name),
+      m_action(other.m_action),
+      m_argument(other.m_argument),
+      m_anchors(other.m_anchors),
+      m_parentRect(other.m_parentRect),
+      m_behaviour(other.m_behaviour->Clone()),
+      m_rotation(other.m_rotation),
+      m_time(other.m_time),
+      m_visible(other.m_visible),
+      m_enabled(other.m_enabled),
       m_checked(other.m_checked)
 {
 }

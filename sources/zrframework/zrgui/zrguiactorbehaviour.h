@@ -9,7 +9,8 @@ namespace ZR
 class RenderProxy;
 }
 
-/// Adjusts an actor's rectangle at each layout. A layout file names one in the attribute "actor". The base does nothing.
+/// Adjusts an actor's rectangle at each layout. A layout file names one in the attribute "actor". The base does
+/// nothing.
 class GUIActorBehaviour
 {
 public:

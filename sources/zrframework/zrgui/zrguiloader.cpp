@@ -75,10 +75,17 @@ std::optional<glm::vec<Count, float>> ParseBytes(const std::string& text)
 GUIAnchor ParseAnchor(const pugi::xml_attribute& attribute)
 {
     using enum GUIAnchorKind;
-    static const Names<GUIAnchorKind> kinds = {
-        {"left.", Left},          {"right.", Right},          {"width.", Width},            {"top.", Top},
-        {"bottom.", Bottom},      {"height.", Height},        {"constAspect.", ConstAspect}, {"cleft.", CentreLeft},
-        {"cright.", CentreRight}, {"cbottom.", CentreBottom}, {"ctop.", CentreTop}};
+    static const Names<GUIAnchorKind> kinds = {{"left.", Left},
+                                               {"right.", Right},
+                                               {"width.", Width},
+                                               {"top.", Top},
+                                               {"bottom.", Bottom},
+                                               {"height.", Height},
+                                               {"constAspect.", ConstAspect},
+                                               {"cleft.", CentreLeft},
+                                               {"cright.", CentreRight},
+                                               {"cbottom.", CentreBottom},
+                                               {"ctop.", CentreTop}};
     static const Names<GUIAnchorUnit> units = {{"rel", GUIAnchorUnit::Relative}, {"pt", GUIAnchorUnit::Points}};
 
     const std::string_view name = attribute.name();

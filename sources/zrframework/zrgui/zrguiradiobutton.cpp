@@ -1,8 +1,8 @@
 #include "zrframework/zrgui/zrguiradiobutton.h"
 
-#include "zrframework/zrlog.h"
 #include "zrframework/zrgui/zrguilabel.h"
 #include "zrframework/zrgui/zrguiloader.h"
+#include "zrframework/zrlog.h"
 
 #include <algorithm>
 #include <utility>

@@ -13,9 +13,8 @@ namespace
 {
 constexpr int k_unitsPerPixel = 64; ///< FreeType's 26.6 fixed point.
 
-using GlyphBitmap = std::unique_ptr<FT_BitmapGlyphRec, decltype([](FT_BitmapGlyph glyph) {
-                                        FT_Done_Glyph(&glyph->root);
-                                    })>;
+using GlyphBitmap =
+    std::unique_ptr<FT_BitmapGlyphRec, decltype([](FT_BitmapGlyph glyph) { FT_Done_Glyph(&glyph->root); })>;
 
 /// The glyph in `slot` or, with a stroker, the glyph grown by its outline. Null on failure.
 GlyphBitmap RenderGlyph(FT_GlyphSlot slot, FT_Stroker stroker)

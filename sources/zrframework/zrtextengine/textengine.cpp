@@ -35,7 +35,9 @@ glm::vec2 GetAlignmentShift(const TextLayout& layout, int flags)
 struct TextEngine::Parts
 {
     Parts(TextEngine& engine, const std::vector<TypefaceDescription>& descriptions)
-        : typefaces(descriptions), atlas(typefaces.GetLibrary(), [&engine] { engine.Flush(); }), pipeline(typefaces, atlas)
+        : typefaces(descriptions),
+          atlas(typefaces.GetLibrary(), [&engine] { engine.Flush(); }),
+          pipeline(typefaces, atlas)
     {
     }
 

@@ -70,7 +70,8 @@ std::vector<GlyphRecord> TextPipeline::FetchGlyphs(const std::vector<StyledChara
         const char32_t shown = character.codePoint < ' ' ? ' ' : character.codePoint;
         GlyphRecord& glyph = glyphs.emplace_back();
         if (!character.isBreakTag)
-            glyph = m_atlas.GetGlyph(m_typefaces.FindFaceForCharacter(shown, character.bold, character.italic), style, dpi);
+            glyph =
+                m_atlas.GetGlyph(m_typefaces.FindFaceForCharacter(shown, character.bold, character.italic), style, dpi);
         glyph.codePoint = character.codePoint;
         glyph.color = character.color;
     }
