@@ -1,0 +1,632 @@
+#include "multiplayer/multiplayerclient.h"
+
+#include "multiplayer/clientlink.h"
+#include "multiplayer/updateoutbox.h"
+#include "statesync/sectiontypes.h"
+#include "statesync/stateprocessorregister.h"
+#include "statesync/worldstate.h"
+#include "zrframework/zrscramble.h"
+
+#include <algorithm>
+#include <span>
+
+namespace Multiplayer
+{
+/// How a writer departs from the common rule: silent during a narration, stored for slot 0 while offline, and sent
+/// along with other entries.
+enum WriterTrait : unsigned
+{
+    Live = 1,          ///< Goes on during a narration that is watched in a session.
+    Unconditional = 2, ///< Goes on during any narration.
+    SessionOnly = 4,   ///< Is not stored while offline.
+    OwnSlot = 8,       ///< Is stored for the user's own slot, if there is one.
+    NarratorSlot = 16, ///< Is sent for slot 0.
+    Large = 32         ///< Is sent in datagrams of its own.
+};
+
+struct WriterRule
+{
+    IStateProcessor::Types type;
+    unsigned traits = 0;
+
+    bool Has(WriterTrait trait) const { return traits & trait; }
+};
+} // namespace Multiplayer
+
+using namespace Multiplayer;
+using namespace StateSync;
+using Entry = IStateProcessor;
+
+namespace
+{
+/// An entry's audio: a 32-bit length and the bytes, which is how a string is written.
+std::string CopySamples(const short* samples, size_t byteCount)
+{
+    return {reinterpret_cast<const char*>(samples), std::min(byteCount, sizeof(Records::AudioBuffer::buffer))};
+}
+
+int MeanAmplitude(std::span<const short> samples)
+{
+    int sum = 0;
+    for (const short sample : samples)
+        sum += std::abs(sample);
+    return sum / static_cast<int>(Records::AudioBuffer::k_sampleCount);
+}
+
+/// Offline, what the others left behind in these sections would go on being drawn.
+void ForgetUsers(StateBuffer& buffer, std::initializer_list<Section<UserStrings>> sections)
+{
+    for (const Section<UserStrings> section : sections)
+        buffer.SetSlot(section, UserStrings(k_userSlotCount));
+}
+} // namespace
+
+bool MultiplayerClient::IsSilenced(const WriterRule& rule) const
+{
+    if (IsOffline() && rule.Has(SessionOnly))
+        return true;
+
+    const bool isInSession = m_state == Connected || m_state == Paused;
+    return m_isNarrationPlaying && !rule.Has(Unconditional) && !(rule.Has(Live) && isInSession);
+}
+
+uint32_t MultiplayerClient::GetSlotWord(const WriterRule& rule) const
+{
+    const bool isOwn = IsOffline() ? rule.Has(OwnSlot) : !rule.Has(NarratorSlot);
+    return isOwn ? static_cast<uint32_t>(m_userSlot) : 0;
+}
+
+template <class... Values>
+void MultiplayerClient::Publish(const WriterRule& rule, const Values&... payload)
+{
+    if (IsSilenced(rule))
+        return;
+
+    const ZR::FileHandle entry = ZR::FileHandle::CreateInMemory();
+    ZRSerialisation::Write(entry, rule.type);
+    if (StateProcessorRegister::CarriesSlot(rule.type))
+        ZRSerialisation::Write(entry, GetSlotWord(rule));
+    (ZRSerialisation::Write(entry, payload), ...);
+    PublishEntry(rule, entry);
+}
+
+void MultiplayerClient::PublishEntry(const WriterRule& rule, ZR::FileHandle entry)
+{
+    if (IsOffline())
+    {
+        // Past `ProcessState`: the change comes from the scene, which has no need to take it in again.
+        entry.Seek(sizeof rule.type);
+        StateProcessorRegister::Find(rule.type)->UpdateState(m_worldState, std::move(entry));
+    }
+    else if (rule.Has(Large) || entry.GetSize() > k_maxBodyBytes)
+        PublishLargeEntry(entry.GetView());
+    else
+        m_outbox->Append(entry.GetView());
+}
+
+void MultiplayerClient::PublishProjectName(IStateProcessor::Types type, const std::string& name)
+{
+    // A lone line feed is a marker, not the name of a project.
+    if (m_state == Recording && !m_isNarrationPlaying && name != "\n")
+        m_recordedProjects.insert(name);
+    Publish({type}, name);
+}
+
+void MultiplayerClient::UpdateAudioBuffer(const short* samples, size_t byteCount, double time)
+{
+    std::string bytes = CopySamples(samples, byteCount);
+    if (m_isMuted)
+        std::ranges::fill(bytes, '\0');
+    if (m_state == Discovering || m_state == Connected)
+        ZR::Scramble(bytes.data(), bytes.size(), GetAudioKey().c_str());
+
+    Publish({Entry::UserAudioBuffer, Live | Large}, time, bytes);
+    Publish({Entry::UserAudioBufferMeans, Live}, MeanAmplitude({samples, bytes.size() / sizeof(short)}));
+}
+
+void MultiplayerClient::UpdateProjectTransform(const glm::mat4& transform)
+{
+    if (IsOffline() && !m_isNarrationPlaying)
+        m_worldState->Values().projectTransformation = transform;
+    else
+        Publish({Entry::ProjectTransformation}, transform);
+}
+
+void MultiplayerClient::UpdateAttachedProjectTransform(const glm::mat4& transform)
+{
+    if (IsOffline() && !m_isNarrationPlaying)
+        m_worldState->Values().attachedProjectTransformation = transform;
+    else
+        Publish({Entry::AttachedProjectTransformation}, transform);
+}
+
+void MultiplayerClient::UpdateMeshTransform(const glm::mat4& transform)
+{
+    Publish({Entry::MeshTransformation}, transform);
+}
+
+void MultiplayerClient::UpdateAttachedMeshTransform(const glm::mat4& transform)
+{
+    Publish({Entry::AttachedMeshTransformation}, transform);
+}
+
+void MultiplayerClient::UpdateOpenedProject(const std::string& name)
+{
+    PublishProjectName(Entry::OpenedProject, name);
+}
+
+void MultiplayerClient::UpdateAttachedProject(const std::string& name)
+{
+    PublishProjectName(Entry::AttachedProject, name);
+}
+
+void MultiplayerClient::UpdateCutplanes(std::vector<glm::vec4>& planes)
+{
+    if (!IsOffline() && !m_isNarrationPlaying)
+        planes.resize(std::extent_v<decltype(WorldValues::cutplanes)>, glm::vec4(0.f));
+    Publish({Entry::Cutplanes}, planes);
+}
+
+void MultiplayerClient::UpdateROI(const std::pair<glm::vec3, glm::vec3>& corners, bool locked, bool overlapMasks)
+{
+    Publish({Entry::ROI}, corners);
+    Publish({Entry::RoiLocked}, locked);
+    Publish({Entry::OverlapMasks}, overlapMasks);
+}
+
+void MultiplayerClient::UpdateRoiMask(const MaskStroke& stroke)
+{
+    Publish({Entry::MaskStrokes, Live | SessionOnly}, stroke);
+}
+
+void MultiplayerClient::UpdateShowHideMasks(int isShowing)
+{
+    Publish({Entry::IsShowingMasks}, isShowing);
+}
+
+void MultiplayerClient::UpdateSpinData(bool spin)
+{
+    Publish({Entry::SpinData}, spin);
+}
+
+void MultiplayerClient::UpdateRotationCount(int count)
+{
+    if (IsOffline() && !m_isNarrationPlaying)
+        m_worldState->Values().rotationCount = count;
+}
+
+void MultiplayerClient::UpdateRotationDirection(const glm::vec3& direction)
+{
+    if (IsOffline() && !m_isNarrationPlaying)
+        m_worldState->Values().rotationDirection = direction;
+}
+
+void MultiplayerClient::UpdateRotationPoint(const glm::vec3& point)
+{
+    if (IsOffline() && !m_isNarrationPlaying)
+        m_worldState->Values().rotationPoint = point;
+}
+
+void MultiplayerClient::UpdateShaderVariant(int variant)
+{
+    Publish({Entry::ShaderVariant}, variant);
+}
+
+void MultiplayerClient::UpdateAttachedShaderVariant(int variant)
+{
+    Publish({Entry::AttachedShaderVariant}, variant);
+}
+
+void MultiplayerClient::UpdateShaderRenderID(int id)
+{
+    Publish({Entry::ShaderRenderID}, id);
+}
+
+void MultiplayerClient::UpdateAttachedShaderRenderID(int id)
+{
+    Publish({Entry::AttachedShaderRenderID}, id);
+}
+
+void MultiplayerClient::UpdateShaderUniforms(const std::string& uniforms)
+{
+    Publish({Entry::ShaderUniforms, Large}, uniforms);
+}
+
+void MultiplayerClient::UpdateAttachedShaderUniforms(const std::string& uniforms)
+{
+    Publish({Entry::AttachedShaderUniforms, Large}, uniforms);
+}
+
+void MultiplayerClient::UpdateColorMatrix(const glm::ivec4& matrix)
+{
+    Publish({Entry::ColorMatrix}, matrix);
+}
+
+void MultiplayerClient::UpdateAttachedColorMatrix(const glm::ivec4& matrix)
+{
+    Publish({Entry::AttachedColorMatrix}, matrix);
+}
+
+void MultiplayerClient::UpdateColorPalette(int palette)
+{
+    Publish({Entry::ColorPalette}, palette);
+}
+
+void MultiplayerClient::UpdateAttachedColorPalette(int palette)
+{
+    Publish({Entry::AttachedColorPalette}, palette);
+}
+
+void MultiplayerClient::UpdateNewColorPalette(std::string& hash)
+{
+    Publish({Entry::PaletteHash, Large}, hash);
+}
+
+void MultiplayerClient::UpdateNewAttachedColorPalette(std::string& hash)
+{
+    Publish({Entry::AttachedPaletteHash, Large}, hash);
+}
+
+void MultiplayerClient::UpdateRasterPalette(Raster palette)
+{
+    Publish({Entry::PaletteRaster, Large}, palette);
+}
+
+void MultiplayerClient::UpdateAttachedRasterPalette(Raster palette)
+{
+    Publish({Entry::AttachedPaletteRaster, Large}, palette);
+}
+
+void MultiplayerClient::UpdateTransferFunctionColors(const std::vector<std::pair<float, glm::vec3>>& points)
+{
+    Publish({Entry::TransferFunctionColors, Large}, points);
+}
+
+void MultiplayerClient::UpdateTransferFunctionOpacity(const std::vector<std::pair<float, float>>& points)
+{
+    Publish({Entry::TransferFunctionOpacity, Large}, points);
+}
+
+void MultiplayerClient::UpdateTimepointID(uint32_t id)
+{
+    Publish({Entry::TimepointID}, id);
+}
+
+void MultiplayerClient::UpdateAttachedTimepointID(uint32_t id)
+{
+    Publish({Entry::AttachedTimepointID}, id);
+}
+
+void MultiplayerClient::UpdateIsMoviePlaying(bool isPlaying)
+{
+    Publish({Entry::IsMoviePlaying}, isPlaying);
+}
+
+void MultiplayerClient::UpdateIsAttachedMoviePlaying(bool isPlaying)
+{
+    Publish({Entry::IsAttachedMoviePlaying}, isPlaying);
+}
+
+void MultiplayerClient::UpdateFrameHz(uint8_t rate)
+{
+    Publish({Entry::FrameHz}, rate);
+}
+
+void MultiplayerClient::UpdateAttachedFrameHz(uint8_t rate)
+{
+    Publish({Entry::AttachedFrameHz}, rate);
+}
+
+void MultiplayerClient::UpdateCountingPointUniqueID(int id)
+{
+    Publish({Entry::CountingPointUniqueID}, id);
+}
+
+void MultiplayerClient::UpdateCountingPoints(const std::vector<Records::ColorPoint>& points)
+{
+    Publish({Entry::CountingPoints, Large}, points);
+}
+
+void MultiplayerClient::UpdateCountingPointColorMap(const std::map<int, int>& counts)
+{
+    Publish({Entry::CountingPointColorMap}, counts);
+}
+
+void MultiplayerClient::UpdateArrowDecorations(const std::vector<Records::Arrow>& arrows)
+{
+    Publish({Entry::ArrowDecorations, Large}, arrows);
+}
+
+void MultiplayerClient::UpdateBoxDecorations(const std::vector<Records::Box>& boxes)
+{
+    Publish({Entry::BoxDecorations, Large}, boxes);
+}
+
+void MultiplayerClient::UpdateAngleMeasurements(const std::vector<Records::AngleAnchor>& angles)
+{
+    Publish({Entry::AngleMeasurements, Large}, angles);
+}
+
+void MultiplayerClient::UpdateLengthMeasurements(const std::vector<std::vector<Records::Anchor>>& lengths)
+{
+    Publish({Entry::LengthMeasurements, Large}, lengths);
+}
+
+void MultiplayerClient::UpdateLabels(const std::vector<Records::PlacedLabelInfo>& labels)
+{
+    Publish({Entry::Labels, Large}, labels);
+}
+
+void MultiplayerClient::UpdateDrawingPoints(const Records::DrawingNode& node)
+{
+    Publish({Entry::DrawingPoints, SessionOnly}, node);
+}
+
+void MultiplayerClient::UpdateMultiTrackingSeries(const std::map<int, Records::OnionPointSeries>& series)
+{
+    Publish({Entry::MultiTrackingSeries, Large}, series);
+}
+
+void MultiplayerClient::UpdateMultiTrackingHash(const std::string& hash)
+{
+    char field[sizeof(WorldValues::multiTrackingHash)] = {};
+    hash.copy(field, sizeof field - 1);
+    Publish({Entry::MultiTrackingHash}, field);
+}
+
+void MultiplayerClient::UpdateRayCasterTransform(const glm::mat4& transform)
+{
+    Publish({Entry::RayCasterTransform}, transform);
+}
+
+void MultiplayerClient::UpdateIsRayCasterSaved(bool isSaved)
+{
+    Publish({Entry::IsRayCasterSaved}, isSaved);
+}
+
+void MultiplayerClient::UpdateMVDTransform(const glm::mat4& transform)
+{
+    Publish({Entry::MVDTransformation}, transform);
+}
+
+void MultiplayerClient::UpdateMVDAxisIndex(const glm::ivec4& axes)
+{
+    Publish({Entry::MVDAxisIndex}, axes);
+}
+
+void MultiplayerClient::UpdateMVDSource(uint8_t source)
+{
+    Publish({Entry::MVDSource}, source);
+}
+
+void MultiplayerClient::UpdateSurfaceGlobalOpacity(float opacity)
+{
+    Publish({Entry::SurfaceGlobalOpacity}, opacity);
+}
+
+void MultiplayerClient::UpdateSurfaceTagOpacities(const std::map<std::string, float>& opacities)
+{
+    Publish({Entry::SurfaceTagOpacities, Large}, opacities);
+}
+
+void MultiplayerClient::UpdateMeshTransforms(const std::string& meshName, const glm::mat4& transform)
+{
+    Publish({Entry::IndependentMeshTransforms, Live | Large}, meshName, transform);
+}
+
+void MultiplayerClient::UpdateSelectedMesh(const std::string& meshName)
+{
+    Publish({Entry::SelectedMesh, SessionOnly}, meshName);
+}
+
+void MultiplayerClient::UpdateCutMeshes(bool cut)
+{
+    Publish({Entry::CutMeshes}, cut);
+}
+
+void MultiplayerClient::UpdateMeshCutDistance(float distance)
+{
+    Publish({Entry::MeshCutDistance}, distance);
+}
+
+void MultiplayerClient::UpdateIsRoomOn(bool isOn)
+{
+    Publish({Entry::IsRoomOn, SessionOnly}, isOn);
+}
+
+void MultiplayerClient::UpdateSkyboxID(int id)
+{
+    Publish({Entry::SkyboxID, SessionOnly}, id);
+}
+
+void MultiplayerClient::UpdateRoomBrightnessValue(const float& brightness)
+{
+    Publish({Entry::RoomBrightness}, brightness);
+}
+
+void MultiplayerClient::UpdateAutoBrightness(const bool& automatic)
+{
+    Publish({Entry::UseAutoBrightness}, automatic);
+}
+
+void MultiplayerClient::UpdateConferenceTableID(uint8_t id)
+{
+    Publish({Entry::FurnitureSettingID, SessionOnly}, id);
+}
+
+void MultiplayerClient::UpdateChairCount(uint8_t count)
+{
+    Publish({Entry::ChairCount, SessionOnly}, count);
+}
+
+void MultiplayerClient::UpdateIsMirrorModeEnabled(bool enabled)
+{
+    Publish({Entry::IsMirrorModeEnabled}, enabled);
+}
+
+void MultiplayerClient::UpdatePartyMode(double time)
+{
+    Publish({Entry::PartyMode, Live}, time);
+}
+
+void MultiplayerClient::UpdateWhiteboardStrokes(const WhiteboardStroke& stroke)
+{
+    Publish({Entry::WhiteboardStrokes, Live | SessionOnly}, stroke);
+}
+
+void MultiplayerClient::UpdateShouldClearWhiteboard(bool clear)
+{
+    Publish({Entry::ShouldClearWhiteboard, Live | SessionOnly}, clear);
+}
+
+void MultiplayerClient::UpdateSupplementalImage(const std::string& name, ZR::FileHandle image)
+{
+    if (m_isNarrationPlaying)
+        return;
+
+    if (IsOffline())
+    {
+        m_worldState->m_supplementalImageName = name;
+        m_worldState->m_supplementalImage = std::move(image);
+    }
+    else if (m_state == Recording)
+        PublishLargeEntry(MakeSupplementalImageEntry(name, {}));
+    else if (m_link)
+    {
+        const std::vector<Network::Packet> chunks = MakeTCPMessage(MakeSupplementalImageEntry(name, image));
+        m_link->tcp.SetKeepAliveSuspended(true);
+        for (const Network::Packet& chunk : chunks)
+            m_link->tcp.Send(chunk);
+        m_link->tcp.SetKeepAliveSuspended(false);
+    }
+}
+
+void MultiplayerClient::UpdateNarrationState(uint8_t state)
+{
+    Publish({Entry::NarrationState, Live | SessionOnly}, state);
+}
+
+void MultiplayerClient::UpdateNarrationMenuState(uint16_t state)
+{
+    Publish({Entry::NarrationMenuState, Live | SessionOnly}, state);
+}
+
+void MultiplayerClient::UpdateNarrationMenuTransform(const glm::mat4& transform)
+{
+    Publish({Entry::NarrationMenuTransform, SessionOnly}, transform);
+}
+
+void MultiplayerClient::UpdateNarrationViewerPosition(const glm::vec3& position)
+{
+    Publish({Entry::NarrationViewerPosition, SessionOnly}, position);
+}
+
+void MultiplayerClient::UpdateNarrationViewerLookDirection(const glm::vec3& direction)
+{
+    Publish({Entry::NarrationViewerLookDirection, SessionOnly}, direction);
+}
+
+void MultiplayerClient::UpdateDroneCameraTransform(const glm::mat4& transform)
+{
+    Publish({Entry::DroneCameraTransform}, transform);
+}
+
+void MultiplayerClient::UpdateHeadTransform(const glm::mat4& transform)
+{
+    Publish({Entry::HeadTransform, Live}, transform);
+}
+
+void MultiplayerClient::UpdateHandleTransforms(const glm::mat4& left, const glm::mat4& right)
+{
+    Publish({Entry::HandleTransforms, Live}, left, right);
+}
+
+void MultiplayerClient::UpdateUserName(const std::string& name)
+{
+    Publish({Entry::UserNames, Live | SessionOnly}, name);
+}
+
+void MultiplayerClient::UpdateUserAffiliation(const std::string& affiliation)
+{
+    Publish({Entry::UserAffiliations, Live | SessionOnly}, affiliation);
+}
+
+void MultiplayerClient::UpdateUserColor(int argb)
+{
+    Publish({Entry::UserColors, Live | SessionOnly}, argb);
+}
+
+void MultiplayerClient::UpdateUserAvatarInfo(std::string url, uint8_t version, bool asNarrator)
+{
+    const unsigned traits = Live | SessionOnly | (asNarrator ? NarratorSlot : 0u);
+    Publish({Entry::UserAvatarURLs, traits}, url);
+    Publish({Entry::UserAvatarVersions, traits}, version);
+}
+
+void MultiplayerClient::UpdateUserGeometry(const std::string& geometry)
+{
+    const WriterRule rule{Entry::UserGeometry, Live | Large};
+    if (IsOffline() && !IsSilenced(rule))
+        ForgetUsers(m_worldState->m_buffer, {Sections::UserGeometry});
+    Publish(rule, geometry);
+}
+
+void MultiplayerClient::UpdateToolNames(const std::string& first, const std::string& second)
+{
+    const WriterRule rule{Entry::ToolNames, Live};
+    if (IsOffline() && !IsSilenced(rule))
+        ForgetUsers(m_worldState->m_buffer, {Sections::FirstToolNames, Sections::SecondToolNames});
+    Publish(rule, first, second);
+}
+
+void MultiplayerClient::UpdateAvatarEmotion(uint8_t emotion)
+{
+    Publish({Entry::UserEmotions, Live}, emotion);
+}
+
+void MultiplayerClient::UpdateConfetti(const std::pair<double, bool>& confetti)
+{
+    Publish({Entry::ConfettiBuffer, Live}, confetti);
+}
+
+void MultiplayerClient::UpdateHardwareType(uint8_t type)
+{
+    Publish({Entry::HardwareType, Unconditional}, type);
+}
+
+void MultiplayerClient::UpdateCutplaneAngleOffset(float offset)
+{
+    Publish({Entry::CutplaneAngleOffset, Unconditional | OwnSlot}, offset);
+}
+
+void MultiplayerClient::UpdateAreMenusOpen(uint32_t mask, bool isOpen)
+{
+    const uint32_t ownBit = 1u << static_cast<uint32_t>(m_userSlot) % k_userSlotCount;
+    Publish({Entry::AreMenusOpen, Live | SessionOnly}, isOpen ? mask | ownBit : mask & ~ownBit);
+}
+
+void MultiplayerClient::UpdateAreLeftRadialMenusOpen(const bool& isOpen)
+{
+    Publish({Entry::AreLeftRadialMenusOpen, Unconditional | SessionOnly}, isOpen);
+}
+
+void MultiplayerClient::UpdateAreRightRadialMenusOpen(const bool& isOpen)
+{
+    Publish({Entry::AreRightRadialMenusOpen, Unconditional | SessionOnly}, isOpen);
+}
+
+void MultiplayerClient::UpdateLeftRadialSelection(uint8_t selection)
+{
+    Publish({Entry::LeftRadialMenuSelection, Unconditional | OwnSlot}, selection);
+}
+
+void MultiplayerClient::UpdateRightRadialSelection(uint8_t selection)
+{
+    Publish({Entry::RightRadialMenuSelection, Unconditional | OwnSlot}, selection);
+}
+
+void MultiplayerClient::UpdateIsMuted()
+{
+    if (m_userSlot >= 0)
+        Publish({Entry::MutedUsers, Live | SessionOnly}, m_isMuted);
+}

@@ -1,0 +1,218 @@
+#include "statesync/statebuffer.h"
+
+#include "statesync/sectiontypes.h"
+#include "statesync/worldvalues.h"
+#include "zrframework/zrlog.h"
+
+#include <algorithm>
+#include <cstring>
+#include <stdexcept>
+#include <tuple>
+
+namespace StateSync
+{
+namespace
+{
+// A section that shrinks leaves stale bytes at the end of the file, which keeps the record's size steady for deltas.
+// More than this is not worth sending along.
+constexpr size_t k_maxStaleBytes = 64 << 10;
+
+template <class Visitor>
+void ForEachSection(Visitor visit)
+{
+    using namespace Sections;
+    constexpr std::tuple all{OpenedProject,
+                             AttachedProject,
+                             ShaderUniforms,
+                             AttachedShaderUniforms,
+                             FirstToolNames,
+                             SecondToolNames,
+                             UserGeometry,
+                             CountingPoints,
+                             CountingPointColorMap,
+                             ArrowDecorations,
+                             BoxDecorations,
+                             UserNames,
+                             UserAffiliations,
+                             WhiteboardStrokes,
+                             AngleMeasurements,
+                             LengthMeasurements,
+                             SurfaceTagOpacities,
+                             MaskStrokes,
+                             TransferFunctionColors,
+                             TransferFunctionOpacity,
+                             IndependentMeshTransforms,
+                             PaletteHash,
+                             PaletteRaster,
+                             AttachedPaletteRaster,
+                             AttachedPaletteHash,
+                             MultiTrackingSeries,
+                             UserAvatarURLs,
+                             DrawingPoints,
+                             Labels,
+                             SelectedMesh};
+    static_assert(std::tuple_size_v<decltype(all)> == StateBuffer::k_sectionCount);
+    std::apply([&](auto... sections) { (visit(sections), ...); }, all);
+}
+
+template <class T>
+constexpr bool k_isPerUser = std::is_same_v<T, UserStrings> || std::is_same_v<T, std::vector<Records::DrawingNode>>;
+
+template <class T>
+T DefaultValue(Section<T>)
+{
+    if constexpr (k_isPerUser<T>)
+        return T(k_userSlotCount);
+    else
+        return T{};
+}
+
+template <class T>
+void CheckSection(const StateBuffer& buffer, Section<T> section)
+{
+    const T value = buffer.GetSlot(section);
+    if constexpr (k_isPerUser<T>)
+        if (value.size() != k_userSlotCount)
+            throw std::runtime_error("A section of the world state does not have one element for each user");
+}
+} // namespace
+
+StateBuffer::StateBuffer() : m_data(ZR::FileHandle::CreateInMemory())
+{
+    ForEachSection([this](auto section) {
+        m_offsets[section.index] = m_data.Tell();
+        ZRSerialisation::Write(m_data, DefaultValue(section));
+    });
+}
+
+StateBuffer::StateBuffer(const StateBuffer& other) : StateBuffer(other.m_offsets, other.m_data.GetView()) {}
+
+StateBuffer::StateBuffer(const Offsets& offsets, std::string_view bytes)
+    : m_offsets(offsets), m_data(ZR::FileHandle::CreateInMemory())
+{
+    if (!m_data.Write(bytes.data(), bytes.size()))
+        throw std::bad_alloc();
+}
+
+template <class T>
+void StateBuffer::SetSlot(Section<T> section, const std::type_identity_t<T>& value)
+{
+    const ZR::FileHandle bytes = ZR::FileHandle::CreateInMemory();
+    ZRSerialisation::Write(bytes, value);
+    SetSectionBytes(section.index, bytes.GetView());
+}
+
+template <class T>
+bool StateBuffer::ReadSlot(Section<T> section, T& value) const
+{
+    const std::string_view bytes = GetSectionBytes(section.index);
+    if (!bytes.empty())
+        ZRSerialisation::Read(ZR::FileHandle::ViewOf(bytes), value);
+    return !bytes.empty();
+}
+
+std::string_view StateBuffer::GetSectionBytes(size_t index) const
+{
+    const std::string_view rest = m_data.GetView().substr(m_offsets.at(index));
+    if (index + 1 < k_sectionCount)
+        return rest.substr(0, m_offsets[index + 1] - m_offsets[index]);
+
+    // The last section holds a string, whose length tells it from the stale bytes.
+    uint32_t length = 0;
+    if (rest.size() >= sizeof length)
+        std::memcpy(&length, rest.data(), sizeof length);
+    return rest.substr(0, sizeof length + length);
+}
+
+void StateBuffer::SetSectionBytes(size_t index, std::string_view bytes)
+{
+    const size_t oldSize = GetSectionBytes(index).size();
+    const size_t oldEnd = m_offsets[index] + oldSize;
+    const size_t tailSize = m_offsets.back() + GetSectionBytes(k_sectionCount - 1).size() - oldEnd;
+    const size_t newEnd = m_offsets[index] + bytes.size();
+    const size_t usedSize = newEnd + tailSize;
+
+    if (usedSize > m_data.GetSize())
+    {
+        m_data.Seek(usedSize - 1);
+        if (!m_data.WriteByte(0))
+            throw std::bad_alloc();
+    }
+    if (newEnd != oldEnd)
+        std::memmove(m_data.GetPointer() + newEnd, m_data.GetPointer() + oldEnd, tailSize);
+    std::ranges::copy(bytes, m_data.GetPointer() + m_offsets[index]);
+    for (size_t later = index + 1; later < k_sectionCount; ++later)
+        m_offsets[later] += newEnd - oldEnd;
+
+    if (m_data.GetSize() - usedSize > k_maxStaleBytes)
+        *this = StateBuffer(m_offsets, m_data.GetView().substr(0, usedSize));
+}
+
+void StateBuffer::Serialise(ZRSerialisation::Serialiser& s)
+{
+    if (s.m_isReading)
+        return ReadRecord(s);
+
+    s.WriteUInt64(k_sectionCount);
+    s(m_offsets);
+    s.WriteUInt64(m_data.GetSize());
+    s.WriteBytes(m_data.GetPointerConst(), m_data.GetSize());
+}
+
+void StateBuffer::ReadRecord(ZRSerialisation::Serialiser& s)
+{
+    uint64_t count = 0;
+    s(count);
+    if (count > k_sectionCount)
+    {
+        constexpr char refusal[] = "Cannot read this WorldState, which is from a newer version of Tevoran";
+        QZERROR("%s", refusal);
+        throw std::runtime_error(refusal);
+    }
+
+    Offsets offsets;
+    for (size_t i = 0; i < count; ++i)
+        s(offsets[i]);
+    uint64_t length = 0;
+    s(length);
+    std::fill(offsets.begin() + count, offsets.end(), length);
+    if (!std::ranges::is_sorted(offsets) || offsets.back() > length)
+        throw std::runtime_error("The sections of the world state are out of order");
+
+    s.RequireRemaining(length);
+    std::string bytes(length, '\0');
+    s.ReadBytes(bytes.data(), bytes.size());
+
+    StateBuffer candidate(offsets, bytes);
+    ForEachSection([&](auto section) {
+        if (section.index >= count)
+            candidate.SetSlot(section, DefaultValue(section));
+        else if (candidate.GetSectionBytes(section.index) != GetSectionBytes(section.index))
+            CheckSection(candidate, section);
+    });
+    *this = candidate;
+}
+
+#define INSTANTIATE_SECTION(...)                                                                                       \
+    template void StateBuffer::SetSlot(Section<__VA_ARGS__>, const std::type_identity_t<__VA_ARGS__>&);                \
+    template bool StateBuffer::ReadSlot(Section<__VA_ARGS__>, __VA_ARGS__&) const
+
+INSTANTIATE_SECTION(Raster);
+INSTANTIATE_SECTION(std::string);
+INSTANTIATE_SECTION(UserStrings);
+INSTANTIATE_SECTION(std::map<int, int>);
+INSTANTIATE_SECTION(std::map<int, Records::OnionPointSeries>);
+INSTANTIATE_SECTION(std::map<std::string, float>);
+INSTANTIATE_SECTION(std::map<std::string, glm::mat4>);
+INSTANTIATE_SECTION(std::vector<MaskStroke>);
+INSTANTIATE_SECTION(std::vector<Records::AngleAnchor>);
+INSTANTIATE_SECTION(std::vector<Records::Arrow>);
+INSTANTIATE_SECTION(std::vector<Records::Box>);
+INSTANTIATE_SECTION(std::vector<Records::ColorPoint>);
+INSTANTIATE_SECTION(std::vector<Records::DrawingNode>);
+INSTANTIATE_SECTION(std::vector<Records::PlacedLabelInfo>);
+INSTANTIATE_SECTION(std::vector<std::pair<float, float>>);
+INSTANTIATE_SECTION(std::vector<std::pair<float, glm::vec3>>);
+INSTANTIATE_SECTION(std::vector<std::vector<Records::Anchor>>);
+INSTANTIATE_SECTION(std::vector<WhiteboardStroke>);
+} // namespace StateSync

@@ -1,0 +1,141 @@
+#include "statesync/stateprocessorregister.h"
+
+#include "statesync/entrytypes.h"
+#include "statesync/worldstate.h"
+#include "zrframework/sha256.h"
+#include "zrframework/zrserialisation.h"
+
+#include <map>
+#include <memory>
+#include <stdexcept>
+
+using StateSync::EntryPayload;
+using StateSync::EntryType;
+using StateSync::WorldState;
+using ZRSerialisation::Serialiser;
+
+namespace
+{
+// Part of the hash, so that peers whose payloads differ under the same names stay apart.
+constexpr char k_payloadRevision[] = "11";
+
+template <class Kind>
+class Processor final : public Kind
+{
+public:
+    explicit Processor(EntryPayload payload) : m_payload(std::move(payload)) {}
+
+    void UpdateState(WorldState* worldState, ZR::FileHandle packet) override
+    {
+        Serialiser reader(std::move(packet), Serialiser::Reading);
+        m_payload.apply(worldState, reader);
+    }
+
+private:
+    EntryPayload m_payload;
+};
+
+struct Registration
+{
+    std::unique_ptr<IStateProcessor> processor;
+    bool carriesSlot = false;
+};
+
+struct Registry
+{
+    Registry()
+    {
+        std::string names;
+        for (const EntryType& entry : StateSync::DescribeEntryTypes())
+        {
+            Registration& registration = m_processors[entry.type];
+            if (entry.scope == EntryType::Global)
+                registration.processor = std::make_unique<Processor<IStateProcessorGlobal>>(entry.payload);
+            else
+                registration.processor = std::make_unique<Processor<IStateProcessorUser>>(entry.payload);
+            registration.carriesSlot = entry.payload.startsWithSlot;
+            names += entry.name;
+        }
+        m_hash = sha256(names + k_payloadRevision);
+    }
+
+    std::map<uint32_t, Registration> m_processors;
+    std::string m_hash;
+};
+
+/// Never destroyed: a server's thread may still be running when the process exits.
+const Registry& GetRegistry()
+{
+    static const Registry* registry = new Registry;
+    return *registry;
+}
+
+const Registration* FindRegistration(uint32_t type)
+{
+    const auto& processors = GetRegistry().m_processors;
+    const auto it = processors.find(type);
+    return it == processors.end() ? nullptr : &it->second;
+}
+
+const Registration& ReadEntryType(const ZR::FileHandle& stream)
+{
+    uint32_t type = 0;
+    ZRSerialisation::Read(stream, type);
+    if (const Registration* registration = FindRegistration(type))
+        return *registration;
+    throw std::runtime_error("Unknown state processor type");
+}
+
+uint32_t PeekSlot(const ZR::FileHandle& stream)
+{
+    uint32_t slot = 0;
+    ZRSerialisation::Read(stream, slot);
+    stream.Seek(stream.Tell() - sizeof slot);
+    return slot;
+}
+
+void Apply(IStateProcessor& processor, WorldState* worldState, ZR::FileHandle stream)
+{
+    processor.UpdateState(worldState, std::move(stream));
+    if (worldState)
+        worldState->m_isDirty = true;
+}
+} // namespace
+
+StateProcessorRegister::StateProcessorRegister()
+{
+    GetRegistry();
+}
+
+void StateProcessorRegister::ProcessState(WorldState* worldState, ZR::FileHandle stream, bool divertGlobal)
+{
+    IStateProcessor& processor = *ReadEntryType(stream).processor;
+    Apply(processor, divertGlobal && processor.IsGlobalState() ? nullptr : worldState, std::move(stream));
+}
+
+void StateProcessorRegister::ProcessClientState(WorldState* worldState, ZR::FileHandle stream, uint32_t senderSlot)
+{
+    const auto isForeign = [senderSlot](uint32_t slot) { return slot != 0 && slot != senderSlot; };
+
+    const auto& [processor, carriesSlot] = ReadEntryType(stream);
+    const bool refused = (processor->IsGlobalState() && isForeign(worldState->Values().GetPresenter())) ||
+                         (carriesSlot && isForeign(PeekSlot(stream)));
+    Apply(*processor, refused ? nullptr : worldState, std::move(stream));
+}
+
+std::string StateProcessorRegister::GetProcessorHash()
+{
+    return GetRegistry().m_hash;
+}
+
+IStateProcessor* StateProcessorRegister::Find(uint32_t type)
+{
+    const Registration* registration = FindRegistration(type);
+    return registration ? registration->processor.get() : nullptr;
+}
+
+bool StateProcessorRegister::CarriesSlot(uint32_t type)
+{
+    const Registration* registration = FindRegistration(type);
+    return registration && registration->carriesSlot;
+}
