@@ -1,0 +1,103 @@
+#include "application/frameupdater.h"
+
+#include "application/monitorlaser.h"
+#include "application/usergeometrysync.h"
+#include "capture/capturemanager.h"
+#include "configsettings/configmanager.h"
+#include "core.h"
+#include "qzapplication.h"
+#include "statesync/worldstate.h"
+#include "taskmanager/taskmanager.h"
+#include "vrselector/vrselector.h"
+#include "zrframework/zrcamera/camerafreeflightcontroller.h"
+#include "zrframework/zrcamera/vrworldtransform.h"
+#include "zrframework/zrstats/renderstats.h"
+
+#include <utility>
+
+void FrameUpdater::Update(float seconds, const ZR::ScreenBufferSizes& screenSizes, glm::ivec2 dpi)
+{
+    UpdateConnection(seconds);
+    UpdateViewer(seconds);
+    UpdateScene(seconds);
+    ShareWithSession(seconds);
+    UpdateInterface(seconds, screenSizes, dpi);
+    UpdateDevice(seconds);
+    FollowDroneCamera();
+    FollowTrackingSpace();
+
+    // Everyone has now had the chance to take in what the session changed.
+    m_core.GetWorldState()->m_isDirty = false;
+}
+
+void FrameUpdater::UpdateConnection(float seconds)
+{
+    MultiplayerClient& client = *m_core.GetMultiplayerClient();
+    client.Update(seconds);
+
+    const MultiplayerClient::State previous = std::exchange(m_lastClientState, client.GetState());
+    if (previous == client.GetState())
+        return;
+    if (previous == MultiplayerClient::Connected)
+        m_core.GetWorldState()->Values().narrationMenuState = 0;
+}
+
+void FrameUpdater::UpdateViewer(float seconds)
+{
+    m_core.GetVRWorldTransform()->Update(seconds);
+    m_freeFlight.SetInputBlocked(m_core.GetVRSelector()->ShouldUseVirtualDisplay());
+
+    ZR::RenderStats::Get().EndFrame(seconds);
+    TaskManager::GetInstance().ProcessMainThreadTasks();
+    m_freeFlight.Update(seconds, false);
+}
+
+void FrameUpdater::UpdateScene(float seconds)
+{
+    m_core.GetCaptureManager()->Update(seconds);
+}
+
+void FrameUpdater::ShareWithSession(float /*seconds*/)
+{
+    m_core.GetUserGeometrySync()->Send();
+    m_core.GetUserGeometrySync()->Replay();
+}
+
+void FrameUpdater::UpdateInterface(float seconds, const ZR::ScreenBufferSizes& /*screenSizes*/, glm::ivec2 /*dpi*/)
+{
+    m_core.GetMonitorLaser()->Update(seconds);
+}
+
+void FrameUpdater::UpdateDevice(float seconds)
+{
+    const std::shared_ptr device = m_core.GetVRSelector()->GetVR();
+    device->Update(seconds);
+    m_core.GetVRWorldTransform()->SetHeadPosition(device->GetHeadPosition());
+}
+
+/// In demo mode the viewer rides along with a camera that another user of the session flies.
+void FrameUpdater::FollowDroneCamera()
+{
+    const glm::mat4 drone = m_core.GetWorldState()->Values().droneCameraTransform;
+    const bool moved = std::exchange(m_lastDroneCamera, drone) != drone;
+    if (!moved || drone == glm::mat4(1) || !ConfigManager::GetBoolVariable("demoMode"))
+        return;
+
+    ZR::VRWorldTransform& world = *m_core.GetVRWorldTransform();
+    const glm::vec2 wanted(drone[2]);
+    const glm::vec2 facing(-world.GetRoomMatrix()[2]);
+    world.SetRotation(std::atan2(wanted.y * facing.x - facing.y * wanted.x, glm::dot(wanted, facing)));
+    world.SetTranslation(glm::vec3(drone[3]) - world.GetHeadPosition() + world.GetTranslation());
+    world.StopAnimation();
+}
+
+void FrameUpdater::FollowTrackingSpace()
+{
+    const ZR::VR::TrackingSpace space = m_core.GetVRSelector()->GetVR()->GetTrackingSpace();
+    if (std::exchange(m_lastTrackingSpace, space) == space)
+        return;
+
+    // A standing user walks.
+    m_freeFlight.SetPaused(space == ZR::VR::TrackingSpace::Standing);
+    m_freeFlight.SyncCameraToWorld();
+}

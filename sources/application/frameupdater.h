@@ -1,0 +1,42 @@
+#pragma once
+
+#include "multiplayer/multiplayerclient.h"
+#include "zrframework/zrscreenbuffersizes.h"
+#include "zrframework/zrvr/idevice.h"
+
+class Core;
+class qzApplication;
+
+namespace ZR
+{
+class CameraFreeFlightController;
+}
+
+/// Steps every manager once a frame, in the order they depend on. Borrows all it is given.
+class FrameUpdater
+{
+public:
+    FrameUpdater(qzApplication& app, Core& core, ZR::CameraFreeFlightController& freeFlight)
+        : m_app(app), m_core(core), m_freeFlight(freeFlight)
+    {
+    }
+
+    void Update(float seconds, const ZR::ScreenBufferSizes& screenSizes, glm::ivec2 dpi);
+
+private:
+    void UpdateConnection(float seconds);
+    void UpdateViewer(float seconds);
+    void UpdateScene(float seconds);
+    void ShareWithSession(float seconds);
+    void UpdateInterface(float seconds, const ZR::ScreenBufferSizes& screenSizes, glm::ivec2 dpi);
+    void UpdateDevice(float seconds);
+    void FollowDroneCamera();
+    void FollowTrackingSpace();
+
+    qzApplication& m_app;
+    Core& m_core;
+    ZR::CameraFreeFlightController& m_freeFlight;
+    MultiplayerClient::State m_lastClientState = MultiplayerClient::Discovering;
+    glm::mat4 m_lastDroneCamera{1};
+    ZR::VR::TrackingSpace m_lastTrackingSpace = ZR::VR::TrackingSpace::Seated;
+};

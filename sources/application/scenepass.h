@@ -1,0 +1,54 @@
+#pragma once
+
+#include "zrframework/zrgl/zrfbo.h"
+#include "zrframework/zrscene/postprocessfilters.h"
+#include "zrframework/zrscene/zrscenerenderer.h"
+
+#include <optional>
+
+class Core;
+class qzApplication;
+
+namespace ZR
+{
+class CameraFreeFlightController;
+}
+
+/// Draws the scene once, into the bound target: for one eye, or for a picture. Borrows all it is given.
+class ScenePass
+{
+public:
+    struct View
+    {
+        glm::ivec2 size;
+        /// The target's own, which the volume composites against.
+        uint32_t depthTexture;
+        bool multisampled;
+        bool offScreen;
+        /// Vertical, in degrees. A headset's live view keeps the frustum of its eye.
+        float fov;
+    };
+
+    ScenePass(qzApplication& app, Core& core, ZR::CameraFreeFlightController& freeFlight);
+
+    void NonGUIDraw(const View& view);
+    void DrawRoomAlone(const ZR::Camera& camera, glm::ivec2 size);
+
+private:
+    bool IsThumbnail() const;
+    void SetUpCamera(const View& view);
+    int ChooseSkybox();
+    void DrawSurroundings();
+    void DrawPostProcessing(glm::ivec2 size);
+
+    qzApplication& m_app;
+    Core& m_core;
+    ZR::CameraFreeFlightController& m_freeFlight;
+    ZR::SceneRenderer m_renderer;
+    PostProcessFilters m_filters;
+    ZR::FrameBuffer m_postProcessingTarget;
+    std::optional<int> m_lastSkybox;
+};
+
+/// Clears colour, depth and stencil of the bound target, the colour to transparent black.
+void ClearTarget();

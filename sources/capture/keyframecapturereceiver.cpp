@@ -1,0 +1,58 @@
+#include "capture/keyframecapturereceiver.h"
+
+#include "capture/video/videofile.h"
+#include "configsettings/configmanager.h"
+#include "platform/fs.h"
+#include "zrframework/zrassert.h"
+
+KeyframeCaptureReceiver::KeyframeCaptureReceiver(const std::string& path, glm::ivec2 size, int endTimeMilliseconds,
+                                                 Core* core)
+    : m_core(core),
+      m_size(size),
+      m_frameRate(std::max(1, ConfigManager::GetIntVariable("captureFrameRate"))),
+      m_endTime(float(endTimeMilliseconds) / 1000)
+{
+    Attempt([&] {
+        fs::create_directories(fs::absolute(path).parent_path());
+        const auto megabits = int64_t(ConfigManager::GetFloatVariable("captureBitRateMbps"));
+        m_file = std::make_unique<VideoFile>(path + ".mp4", VideoFile::Format{size, m_frameRate, megabits * 1'000'000});
+    });
+}
+
+KeyframeCaptureReceiver::~KeyframeCaptureReceiver() = default;
+
+void KeyframeCaptureReceiver::PushFrame(Raster frame)
+{
+    ++m_frameCount;
+    if (m_file && frame.Valid())
+        Attempt([&] { m_file->AddFrame(frame); });
+}
+
+void KeyframeCaptureReceiver::PushAudioBuffer(uint8_t* samples, int byteCount)
+{
+    if (m_file && samples && byteCount > 0)
+        Attempt([&] { m_file->AddAudio({samples, size_t(byteCount)}); });
+}
+
+bool KeyframeCaptureReceiver::IsFrameNeeded()
+{
+    return m_file != nullptr;
+}
+
+bool KeyframeCaptureReceiver::IsDone(float)
+{
+    return !m_file || float(m_frameCount) > float(m_frameRate) * m_endTime;
+}
+
+void KeyframeCaptureReceiver::Attempt(const std::function<void()>& step)
+{
+    try
+    {
+        step();
+    }
+    catch (const std::runtime_error& error)
+    {
+        m_file.reset();
+        QZASSERT(false, "%s", error.what());
+    }
+}

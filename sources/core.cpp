@@ -1,0 +1,125 @@
+#include "core.h"
+
+#include "application/monitorlaser.h"
+#include "application/usergeometrysync.h"
+#include "capture/capturemanager.h"
+#include "common/csharpcallback.h"
+#include "geometryrenderer/geometryrenderer.h"
+#include "inputmanager/inputmanager.h"
+#include "materialmanager/materialfactory.h"
+#include "multiplayer/multiplayerclient.h"
+#include "multiplayer/multiplayerserver.h"
+#include "statesync/worldstate.h"
+#include "vrselector/vrselector.h"
+#include "zrframework/zrcamera/camera.h"
+#include "zrframework/zrcamera/vrworldtransform.h"
+#include "zrframework/zrtextengine/fontdescription.h"
+#include "zrframework/zrtextengine/labeltexturefactory.h"
+
+/// In the order of their creation.
+struct Core::Managers
+{
+    std::unique_ptr<ZR::EventManager> eventManager;
+    std::unique_ptr<GeometryRenderer> geometryRenderer;
+    std::unique_ptr<UserGeometrySync> userGeometrySync;
+    std::unique_ptr<InputManager> inputManager;
+    std::unique_ptr<MaterialFactory> materialFactory;
+
+    std::unique_ptr<ZR::VRWorldTransform> worldTransform;
+    std::unique_ptr<LabelTextureFactory> labelTextureFactory;
+
+    std::unique_ptr<ZR::Camera> camera;
+    std::unique_ptr<VRSelector> vrSelector;
+    std::unique_ptr<MonitorLaser> monitorLaser;
+    std::unique_ptr<CaptureManager> captureManager;
+
+    std::unique_ptr<MultiplayerServer> localServer;
+    std::unique_ptr<StateSync::WorldState> worldState;
+    std::unique_ptr<MultiplayerClient> multiplayerClient;
+};
+
+namespace
+{
+template <class T, class... Arguments>
+T& Create(std::unique_ptr<T>& manager, Arguments&&... arguments)
+{
+    manager = std::make_unique<T>(std::forward<Arguments>(arguments)...);
+    return *manager;
+}
+} // namespace
+
+Core::Core() : Core(glm::ivec2(0), false) {}
+
+Core::Core(glm::ivec2 dpi, bool hasWindow) : m_managers(std::make_unique<Managers>())
+{
+    if (hasWindow)
+        LoadFontStyles();
+    CreateLibraries();
+    if (hasWindow)
+        CreateWindowManagers(dpi);
+}
+
+void Core::CreateLibraries() {}
+
+void Core::CreateWindowManagers(glm::ivec2 /*dpi*/)
+{
+    Managers& m = *m_managers;
+
+    Create(m.eventManager);
+    Create(m.geometryRenderer).CreatePrograms();
+    Create(m.userGeometrySync, this);
+    Create(m.inputManager).Subscribe(*m.eventManager);
+    Create(m.materialFactory).LoadMaterialList();
+
+    Create(m.worldTransform);
+    Create(m.labelTextureFactory);
+
+    Create(m.camera);
+    Create(m.vrSelector, this);
+    Create(m.monitorLaser, this);
+    Create(m.captureManager, this);
+
+    Create(m.localServer);
+    Create(m.worldState).Reset();
+    Create(m.multiplayerClient, m.worldState.get());
+}
+
+/// Those that still call on other managers as they go are taken down first; the rest follow in reverse order.
+Core::~Core()
+{
+    Managers& m = *m_managers;
+
+    m.captureManager.reset();
+
+    m.vrSelector.reset();
+}
+
+void Core::LoadFontStyles()
+{
+    LoadFontDescription();
+}
+
+void Core::CloseTevoranFromLayoutManager()
+{
+    if (m_closeCallback)
+        m_closeCallback->PerformVoidCallback();
+}
+
+// clang-format off
+ZR::EventManager* Core::GetEventManager() const { return m_managers->eventManager.get(); }
+InputManager* Core::GetInputManager() const { return m_managers->inputManager.get(); }
+MonitorLaser* Core::GetMonitorLaser() const { return m_managers->monitorLaser.get(); }
+VRSelector* Core::GetVRSelector() const { return m_managers->vrSelector.get(); }
+
+ZR::Camera* Core::GetCamera() const { return m_managers->camera.get(); }
+ZR::VRWorldTransform* Core::GetVRWorldTransform() const { return m_managers->worldTransform.get(); }
+GeometryRenderer* Core::GetGeometryRenderer() const { return m_managers->geometryRenderer.get(); }
+ZR::IMaterialFactory* Core::GetMaterialFactory() const { return m_managers->materialFactory.get(); }
+LabelTextureFactory* Core::GetLabelTextureFactory() const { return m_managers->labelTextureFactory.get(); }
+CaptureManager* Core::GetCaptureManager() const { return m_managers->captureManager.get(); }
+
+StateSync::WorldState* Core::GetWorldState() const { return m_managers->worldState.get(); }
+MultiplayerClient* Core::GetMultiplayerClient() const { return m_managers->multiplayerClient.get(); }
+MultiplayerServer* Core::GetLocalServer() const { return m_managers->localServer.get(); }
+UserGeometrySync* Core::GetUserGeometrySync() const { return m_managers->userGeometrySync.get(); }
+// clang-format on

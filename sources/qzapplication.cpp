@@ -1,0 +1,376 @@
+#include "qzapplication.h"
+
+#include "aboutjsonparser.h"
+#include "application/desktopinput.h"
+#include "application/framerenderer.h"
+#include "application/frameupdater.h"
+#include "application/stereocapture.h"
+#include "configsettings/configmanager.h"
+#include "core.h"
+#include "foundation/voxels/renderschemes/renderschemes.h"
+#include "inputmanager/inputmanager.h"
+#include "multiplayer/multiplayerclient.h"
+#include "platform/account.h"
+#include "platform/knownfolders.h"
+#include "profiler/profilerwindow.h"
+#include "taskmanager/taskmanager.h"
+#include "vrselector/vrselector.h"
+#include "zrframework/zrassert.h"
+#include "zrframework/zrcamera/camera.h"
+#include "zrframework/zrcamera/camerafreeflightcontroller.h"
+#include "zrframework/zrcamera/vrworldtransform.h"
+#include "zrframework/zrfilesystem/zrfilesystem.h"
+#include "zrframework/zrfilesystem/zrzipreader.h"
+#include "zrframework/zrgl/zrgl.h"
+#include "zrframework/zrgl/zrglcontext.h"
+#include "zrframework/zrgui/zrguiloader.h"
+#include "zrframework/zrmaterials/zrmaterialmanager.h"
+#include "zrframework/zrshader/zrshadermanager.h"
+#include "zrframework/zrtextengine/textengine.h"
+#include "zrframework/zrtexture/zrtexturemanager.h"
+
+#include <sstream>
+#include <thread>
+
+using namespace ZR::BasicEvents;
+
+namespace
+{
+const glm::vec3 k_entrance(0, -1.5f, 1.5f);
+constexpr std::chrono::milliseconds k_discoveryTime(300);
+
+ZR::FileHandle OpenDataArchive()
+{
+    const fs::path libraryFolder = Platform::GetModuleFolder();
+    const std::pair<fs::path, ZR::Location::Type> places[] = {
+        {"../data.zr", ZR::Location::WorkingDir},
+        {"data.zr", ZR::Location::WorkingDir},
+        {libraryFolder / "data.zr", ZR::Location::WorkingDir},
+        {libraryFolder / "../lib/data.zr", ZR::Location::WorkingDir},
+        {"data.zr", ZR::Location::InstallationDir}};
+    for (const auto& [path, location] : places)
+    {
+        if (ZR::FileHandle file = ZR::FileSystem::OpenFile(path, ZR::IFile::FILE_READ, location); file.Valid())
+            return file;
+    }
+    return {};
+}
+
+void MountDataArchive()
+{
+    static bool mounted = false;
+    if (mounted)
+        return;
+
+    const ZR::FileHandle zipfile = OpenDataArchive();
+    QZASSERT(zipfile.Valid(), "Missing data.zr. Did you run 'buildDataWithArchive.py'?");
+    mounted = zipfile.Valid();
+    if (!mounted)
+        return;
+
+    const std::string key = ConfigManager::GetEarlyStringVariable("archiveKey", ZR::k_defaultArchiveKey);
+    ZR::FileSystem::AddArchive(std::make_shared<ZR::ZipReader>(zipfile, key.c_str()));
+}
+
+void SetRoomLighting()
+{
+    const std::pair<const char*, float> lights[] = {
+        {"u_sunDirection", 1}, {"u_sunLuminance", 1}, {"u_skyLuminance", 0.5f}};
+    ZR::MaterialManager& materials = *ZR::MaterialManager::GetInstance();
+    for (const auto& [name, value] : lights)
+    {
+        if (const ZR::Parameter* parameter = materials.FindGlobal(name))
+            parameter->SetVec3(materials.GetGlobalValues(), glm::vec3(value));
+    }
+}
+
+/// The green screen and the stress test last for one run only, and a user needs a name.
+void PrepareSettings()
+{
+    if (ConfigManager::GetIntVariable("skyboxID") < ZR::SceneRenderer::k_noSkybox)
+        ConfigManager::SetIntVariable("skyboxID", ZR::SceneRenderer::k_noSkybox);
+    ConfigManager::SetBoolVariable("dvrStressTest", false);
+    if (ConfigManager::GetStringVariable("avatarName").empty())
+        ConfigManager::SetStringVariable("avatarName", Platform::GetAccountName());
+}
+} // namespace
+
+struct qzApplication::Stage
+{
+    Stage(qzApplication& app, Core& core)
+        : freeFlight(core.GetVRWorldTransform()),
+          renderer(app, core, freeFlight),
+          updater(app, core, freeFlight),
+          input(core)
+    {
+    }
+
+    std::shared_ptr<Toolchain> toolchain;
+    ZR::CameraFreeFlightController freeFlight;
+    FrameRenderer renderer;
+    FrameUpdater updater;
+    DesktopInput input;
+    ProfilerWindow profiler;
+};
+
+qzApplication::qzApplication() = default;
+
+qzApplication::~qzApplication()
+{
+    if (m_core)
+        Free();
+}
+
+void qzApplication::SetupFileSystem()
+{
+    ZR::FileSystem::DumpSystemPaths();
+    MountDataArchive();
+    ReadBuildInfo();
+    ConfigManager::LoadConfig();
+
+    ZR::ShaderManager::GetInstance()->SetBaseFolder("shaders/");
+    GUILoader::GetInstance().SetFolder("Menus/");
+    ZR::TextureManager::GetInstance()->SetBaseFolder("Textures/");
+}
+
+void qzApplication::ReadBuildInfo()
+{
+    std::string text;
+    if (const ZR::FileHandle file = ZR::FileSystem::OpenFile("buildInfo.txt"); file.Valid())
+        file.ReadAll(text);
+
+    std::istringstream lines(text);
+    for (std::string line; getline(lines, line);)
+    {
+        Print(LogInfo, "%s", line.c_str());
+        std::istringstream words(line);
+        if (std::string label; words >> label && (label == "BUILD:" || label == "GIT_DESCRIBE:"))
+            words >> (label == "BUILD:" ? m_build : m_gitDescribe);
+    }
+}
+
+int qzApplication::Init()
+{
+    if (m_core)
+        Free();
+
+    ConfigManager::Init();
+    if (m_hasGlfw)
+    {
+        TextEngine::GetInstance().SetProgram(
+            *ZR::ShaderManager::GetInstance()->GetProgram("textShader.fs", "textShader.vs"));
+        glClearColor(0, 0, 0, 0);
+        glClearDepth(1);
+    }
+
+    m_core = std::make_unique<Core>(m_dpi, m_hasGlfw);
+    m_core->SetVRamSizeGLint(CheckExtension("GL_NVX_gpu_memory_info") ? GL_GPU_MEMORY_INFO_CURRENT_AVAILABLE_VIDMEM_NVX
+                                                                      : GL_TEXTURE_FREE_MEMORY_ATI);
+    m_core->SetBuildNumber(std::atoi(m_build.c_str()));
+    m_about = std::make_unique<AboutJSONParser>();
+    m_about->ParseAboutInfo();
+
+    if (m_hasGlfw)
+        InitStage();
+    return 0;
+}
+
+void qzApplication::InitStage()
+{
+    Core& core = *m_core;
+    ZR::EventManager& events = *core.GetEventManager();
+    PrepareSettings();
+    SetRoomLighting();
+    RenderSchemes::OpenSchemeFile("shaders/RenderSchemes.xml");
+
+    core.GetCamera()->SetClipPlanes(0.07f, 100);
+    core.GetCamera()->SetUp({0, 0, 1});
+    core.GetVRWorldTransform()->SetTranslation(k_entrance);
+
+    m_stage = std::make_unique<Stage>(*this, core);
+    m_stage->freeFlight.SetCamera(core.GetCamera());
+    m_stage->freeFlight.SetSpeed(1);
+    m_stage->freeFlight.Subscribe(events);
+
+    core.GetVRSelector()->Init(&events, nullptr, m_stage->toolchain);
+    core.GetInputManager()->RegisterKeyCallback(ZR::KEY_N, ZR::ACTION_RELEASED, [this] { ToggleVisibleRoom(); });
+}
+
+void qzApplication::InjectHWND(void* nativeWindow)
+{
+    if (m_core)
+        m_core->InjectHWND(nativeWindow);
+}
+
+void qzApplication::Free()
+{
+    if (!m_core)
+    {
+        QZWARNING("qzApplication::Free() was called, but qzApplication has already been freed!");
+        return;
+    }
+
+    // Pictures and cards that are still being saved must not be lost, nor find their managers gone.
+    TaskManager::GetInstance().WaitUntilIdle();
+    TaskManager::GetInstance().ProcessMainThreadTasks();
+
+    CloseOpenedProject();
+    m_stage.reset();
+    m_about.reset();
+    m_core.reset();
+    if (m_hasGlfw)
+    {
+        RenderSchemes::Free();
+        TextEngine::GetInstance().Free();
+    }
+}
+
+void qzApplication::Update(float seconds)
+{
+    if (!m_stage)
+        return;
+    // Not at the end of drawing: a hidden window never draws, and a host may render off screen between frames.
+    m_stage->renderer.ForgetFrameGeometry();
+    m_stage->updater.Update(seconds, m_stage->renderer.GetScreenSizes(), m_dpi);
+    m_stage->profiler.Update(seconds);
+}
+
+void qzApplication::DrawAll()
+{
+    if (m_stage)
+        m_stage->renderer.DrawAll();
+}
+
+void qzApplication::SetScreenViewportSize(const ZR::ScreenBufferSizes& sizes)
+{
+    if (m_stage)
+        m_stage->renderer.SetScreenViewportSize(sizes);
+}
+
+void qzApplication::SetVRViewportSize(const ZR::ScreenBufferSizes& sizes)
+{
+    if (m_stage)
+        m_stage->renderer.SetVRViewportSize(sizes);
+}
+
+Raster qzApplication::OffScreenRender(glm::ivec2 size, bool alpha, float fov)
+{
+    return m_stage && m_stage->renderer.DrawOffScreen(size, fov) ? GrabScreen(size, alpha) : Raster();
+}
+
+Raster qzApplication::OffScreenRenderStereoVR(glm::ivec2 size, bool /*alpha*/)
+{
+    return m_stage ? RenderStereoPanorama(*this, size.x) : Raster();
+}
+
+Raster qzApplication::GrabScreen(glm::ivec2 size, bool alpha)
+{
+    return m_stage ? ReadBoundTexture(size, alpha) : Raster();
+}
+
+Raster qzApplication::GrabWindow(glm::ivec2 size, bool alpha)
+{
+    return m_stage ? m_stage->renderer.ReadWindow(size, alpha) : Raster();
+}
+
+void qzApplication::GenerateCubeMap()
+{
+    if (m_stage)
+        m_stage->renderer.WriteCubeMap();
+}
+
+void qzApplication::CloseOpenedProject() {}
+
+void qzApplication::CloseMenus() {}
+
+void qzApplication::ToggleVisibleRoom() {}
+
+void qzApplication::ResetCameraTransformation()
+{
+    if (!m_stage || m_core->GetVRSelector()->ShouldUseVirtualDisplay())
+        return;
+    m_core->GetCamera()->SetDirection({0, 1, 0});
+    m_core->GetVRWorldTransform()->SetRotation(0);
+    m_core->GetVRWorldTransform()->SetTranslation(k_entrance);
+}
+
+std::vector<ServerInfo> qzApplication::DiscoverLocalServers()
+{
+    if (!m_stage)
+        return {};
+
+    MultiplayerClient& client = *m_core->GetMultiplayerClient();
+    client.Init();
+    client.DiscoverLocalServers();
+    std::this_thread::sleep_for(k_discoveryTime);
+    client.Update(0.1f);
+    return client.GetLocalServerList();
+}
+
+void qzApplication::OnKeyPressed(const OnKeyEvent& event)
+{
+    if (m_stage)
+        m_stage->input.OnKey(event);
+}
+
+void qzApplication::OnMouseMove(const OnMouseMoveEvent& event)
+{
+    if (m_stage)
+        m_stage->input.OnMouseMove(event, m_stage->renderer.GetScreenSizes());
+}
+
+void qzApplication::OnMousePressed(const OnMouseButtonEvent& event)
+{
+    if (m_stage)
+        m_stage->input.OnMouseButton(event, m_stage->renderer.GetScreenSizes());
+}
+
+void qzApplication::OnCharEvent(const ZR::BasicEvents::OnCharEvent& event)
+{
+    if (m_stage)
+        m_core->GetEventManager()->Post(event);
+}
+
+void qzApplication::OnScrollEvent(const ZR::BasicEvents::OnScrollEvent& event)
+{
+    if (m_stage)
+        m_core->GetEventManager()->Post(event);
+}
+
+void qzApplication::OnJoystickMove(const OnJoystickMoveEvent& event)
+{
+    if (m_stage)
+        m_core->GetEventManager()->Post(event);
+}
+
+void qzApplication::OnHotKey(int id)
+{
+    if (m_stage && id == k_profilerHotKey)
+        m_stage->profiler.Open();
+}
+
+void qzApplication::OnIconifyEvent(bool iconified)
+{
+    if (m_stage)
+        m_stage->renderer.SetIconified(iconified);
+}
+
+ZR::CameraFreeFlightController* qzApplication::GetCameraController()
+{
+    return m_stage ? &m_stage->freeFlight : nullptr;
+}
+
+MultiplayerServer* qzApplication::GetLocalServer()
+{
+    return m_core ? m_core->GetLocalServer() : nullptr;
+}
+
+std::shared_ptr<Toolchain> qzApplication::GetToolchain() const
+{
+    return m_stage ? m_stage->toolchain : nullptr;
+}
+
+int GetBuildNumber()
+{
+    return -1;
+}

@@ -1,0 +1,55 @@
+#pragma once
+
+#include "core.h"
+#include "executiondriver.h"
+#include "support/graphics/picture.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+
+/// A test of the running application, whose frames it steps itself with a fixed time step. Each test starts in an
+/// empty home folder, and any OpenGL error fails it. Its folder needs `tevoran_test(LAYER application DISPLAY)`.
+class AppTest : public testing::Test
+{
+protected:
+    static constexpr float k_frameSeconds = 1.0f / 60;
+
+    AppTest();
+    ~AppTest() override;
+
+    qzApplication& App() { return *m_driver->GetApp(); }
+    Core& GetCore() { return App().GetCore(); }
+    /// Shuts down and starts again in the same home folder.
+    void Restart();
+
+    /// Frames are drawn at 600 x 400 unless this says otherwise; at most 1200 x 800.
+    void SetWindowSize(glm::ivec2 size);
+    /// Updates without drawing, which is much quicker.
+    void Step(int frames = 1, float seconds = k_frameSeconds);
+    /// Updates and draws.
+    void RunFrames(int frames = 1, float seconds = k_frameSeconds);
+    /// These go on until the condition holds; false if it still does not after a minute.
+    bool StepUntil(const std::function<bool()>& condition);
+    bool RunUntil(const std::function<bool()>& condition);
+
+    /// Runs a frame and returns the window, with menus and overlay.
+    Picture Screenshot();
+    /// The scene from the camera, off screen.
+    Picture Render(glm::ivec2 size = {320, 240});
+
+    /// Presses and releases a `ZR::KeyCode`.
+    void TapKey(int key);
+    /// In pixels from the top left.
+    void MoveMouse(glm::vec2 position);
+    void SetMouseButton(bool pressed, int button = 0);
+    /// Moves there, presses and releases, with an update after each.
+    void Click(glm::vec2 position);
+
+    std::unique_ptr<ExecutionDriver> m_driver;
+    glm::ivec2 m_windowSize{600, 400};
+};
+
+/// An RGB8 or RGBA8 raster whose bottom row comes first.
+Picture ToPicture(const Raster& raster);
