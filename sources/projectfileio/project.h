@@ -144,8 +144,8 @@ public:
     bool CommitFrames(int frameCount);
     /// Makes `frame` show the blocks of the frame before it, without copying them, and commits it.
     bool RepeatPreviousFrame(int frame);
-    /// Gives up on what is being written. A first conversion leaves the project invalid; otherwise the frames beyond
-    /// the frame count are forgotten.
+    /// Gives up on what is being written. A first conversion leaves the project invalid; otherwise whatever
+    /// `WriteBlock` has written since the last commit is undone.
     void AbortWriting();
     /// Why the project is invalid, or why the last write failed, as one line for the user.
     std::string GetLastError() const;

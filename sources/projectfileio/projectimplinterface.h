@@ -2,6 +2,7 @@
 
 #include "projectfileio/projectmeta.h"
 #include "projectfileio/projectpaths.h"
+#include "projectfileio/storage/scramblekey.h"
 
 namespace leveldb
 {
@@ -93,12 +94,17 @@ public:
 protected:
     ProjectImplInterface();
 
-    /// `InitDB` with the usual options.
-    bool OpenDatabase();
+    /// Throws if that fails. `isNew` says that finding no snapshot is no cause for alarm.
+    void OpenDatabase(bool isNew);
+    bool RefuseWriting();
 
     ProjectPaths m_paths;
+    /// Set for a scrambled project.
+    std::optional<ScrambleKey> m_key;
 
 private:
+    void OpenDatabase(const leveldb::Options& options, bool isNew);
+
     std::weak_ptr<ProjectImplInterface> m_self;
     std::unique_ptr<MaskFile> m_maskFile;
     mutable std::mutex m_errorMutex;

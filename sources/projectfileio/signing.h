@@ -15,7 +15,7 @@ std::string GenerateKey(fs::path project, fs::path outputFolder);
 /// no authorship. False, with a log line, if it is refused.
 bool Sign(fs::path project, fs::path signature = fs::path());
 
-/// Self-signs a project that nobody has open, and scrambles its blocks and snapshot with the key file. This keeps out
+/// Self-signs the project, and scrambles its blocks and snapshot with the key file. This keeps out
 /// the casual reader and no one else.
 bool SignWithCustomKey(fs::path project);
 

@@ -218,6 +218,12 @@ std::optional<uint64_t> ZipReader::GetFileSize(const fs::path& path) const
     return entry ? std::optional(entry->size) : std::nullopt;
 }
 
+std::optional<uint32_t> ZipReader::GetFileCrc(const fs::path& path) const
+{
+    const Entry* entry = FindEntry(path);
+    return entry ? std::optional(entry->header.CRC32) : std::nullopt;
+}
+
 const ZipReader::Entry* ZipReader::FindEntry(const fs::path& path) const
 {
     const auto [parentPath, leaf] = SplitName(path.string());

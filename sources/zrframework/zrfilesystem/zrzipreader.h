@@ -58,6 +58,8 @@ public:
 
     /// The uncompressed size of an entry, without extracting it.
     std::optional<uint64_t> GetFileSize(const fs::path& path) const;
+    /// The CRC-32 stored for an entry's contents, which extracting does not check.
+    std::optional<uint32_t> GetFileCrc(const fs::path& path) const;
 #endif
 
 private:

@@ -1,0 +1,337 @@
+#include "projectfileio/database/database.h"
+
+#include "platform/files.h"
+#include "platform/randomaccessfile.h"
+#include "projectfileio/database/snapshot.h"
+#include "zrframework/zrlog.h"
+
+#include <leveldb/db.h>
+#include <leveldb/env.h>
+#include <leveldb/helpers/memenv.h>
+#include <leveldb/write_batch.h>
+
+#include <stdexcept>
+
+namespace ProjectIO
+{
+namespace
+{
+using Handle = std::unique_ptr<leveldb::DB>;
+
+leveldb::Status OpenLevelDB(const fs::path& folder, leveldb::Options options, bool create, Handle& handle)
+{
+    options.create_if_missing = create;
+    leveldb::DB* opened = nullptr;
+    const leveldb::Status status = leveldb::DB::Open(options, folder.string(), &opened);
+    handle.reset(opened);
+    return status;
+}
+
+void Check(const leveldb::Status& status, const ProjectPaths& paths)
+{
+    if (!status.ok())
+        throw std::runtime_error("Can not open DB in " + paths.database.string() + " (" + status.ToString() + ")");
+}
+
+/// The working copy that a crash left behind, or null. One that is beyond use is set aside.
+Handle OpenLeftover(const ProjectPaths& paths, const leveldb::Options& options)
+{
+    Handle handle;
+    if (!fs::exists(paths.database))
+        return handle;
+
+    const leveldb::Status status = OpenLevelDB(paths.database, options, false, handle);
+    if (status.IsCorruption() || status.IsInvalidArgument())
+    {
+        const fs::path aside = paths.database.string() + ".damaged" + fs::unique_path("-%%%%").string();
+        Print(LogError, "%s; it is kept as %s.", status.ToString().c_str(), aside.c_str());
+        fs::rename(paths.database, aside);
+        return handle;
+    }
+    Check(status, paths);
+    return handle;
+}
+
+/// Builds the working copy under another name, so that half of one is never taken for a crash's leftover. With an
+/// empty `snapshot` it holds nothing.
+bool RestoreWorkingCopy(const ProjectPaths& paths, const fs::path& snapshot, const leveldb::Options& options,
+                        const std::optional<ScrambleKey>& key)
+{
+    const fs::path temporary = ProjectPaths::Temporary(paths.database);
+    fs::remove_all(temporary);
+    Handle handle;
+    Check(OpenLevelDB(temporary, options, true, handle), paths);
+
+    const bool restored = snapshot.empty() || ReadSnapshot(snapshot, key, [&](const auto& name, const auto& value) {
+                              Check(handle->Put({}, name, value), paths);
+                          });
+    handle.reset();
+    if (!restored)
+    {
+        fs::remove_all(temporary);
+        return false;
+    }
+
+    for (const fs::directory_entry& file : fs::directory_iterator(temporary))
+        Platform::SyncPath(file.path());
+    fs::rename(temporary, paths.database);
+    return true;
+}
+
+void CheckKey(const ProjectPaths& paths, const ScrambleKey& key)
+{
+    const auto opens = [&](const fs::path& file) { return ReadSnapshot(file, key, [](const auto&, const auto&) {}); };
+    if ((fs::exists(paths.snapshot) || fs::exists(paths.backup)) && !opens(paths.snapshot) && !opens(paths.backup))
+        throw std::runtime_error("Can not decrypt zip file!");
+}
+} // namespace
+
+Database::~Database()
+{
+    Close();
+}
+
+Database::Source Database::Open(const ProjectPaths& paths, const leveldb::Options& options,
+                                const std::optional<ScrambleKey>& key)
+{
+    const std::lock_guard lock(m_fileMutex);
+    const Platform::FolderLock folderLock(paths.database.parent_path());
+    if (key)
+        CheckKey(paths, *key);
+
+    Source source = Source::WorkingCopy;
+    Handle handle = OpenLeftover(paths, options);
+    if (!handle)
+    {
+        const auto restores = [&](const fs::path& file) {
+            return fs::exists(file) && RestoreWorkingCopy(paths, file, options, key);
+        };
+        source = restores(paths.snapshot) ? Source::Snapshot
+                 : restores(paths.backup) ? Source::Backup
+                                          : Source::Nowhere;
+        if (source == Source::Nowhere)
+            RestoreWorkingCopy(paths, {}, options, key);
+        Check(OpenLevelDB(paths.database, options, false, handle), paths);
+    }
+
+    m_paths = paths;
+    m_key = key;
+    m_snapshotIsDamaged = source == Source::Backup;
+    Attach(std::move(handle));
+
+    // Snapshots that could not be read are left for rescue until there is something new to save.
+    m_changed = source == Source::WorkingCopy || source == Source::Backup;
+    return source;
+}
+
+void Database::OpenInMemory()
+{
+    const std::shared_ptr<leveldb::Env> memory(leveldb::NewMemEnv(leveldb::Env::Default()));
+    leveldb::Options options;
+    options.env = memory.get();
+    Handle handle;
+    Check(OpenLevelDB("/database", options, true, handle), {});
+    Attach({handle.release(), [memory](leveldb::DB* database) { delete database; }});
+}
+
+void Database::Attach(std::shared_ptr<leveldb::DB> handle)
+{
+    {
+        const std::lock_guard lock(m_stateMutex);
+        m_handle = std::move(handle);
+    }
+    AddExperiment(k_defaultExperiment);
+
+    std::string stored;
+    const bool isStored = Get(k_currentExperimentKey, stored) && stored.size() >= sizeof(int32_t);
+    const std::string experiment = isStored ? stored.substr(sizeof(int32_t)) : k_defaultExperiment;
+    const std::lock_guard lock(m_stateMutex);
+    m_experiment = experiment;
+}
+
+bool Database::SaveSnapshot()
+{
+    const std::lock_guard lock(m_fileMutex);
+    const std::shared_ptr<leveldb::DB> handle = GetHandle();
+    return handle && SaveSnapshot(*handle);
+}
+
+bool Database::SaveSnapshot(leveldb::DB& handle)
+{
+    if (!m_paths || !m_changed.exchange(false))
+        return true;
+
+    const fs::path temporary = ProjectPaths::Temporary(m_paths->snapshot);
+    try
+    {
+        leveldb::ReadOptions options;
+        options.verify_checksums = true;
+        options.fill_cache = false;
+        WriteSnapshot(temporary, *std::unique_ptr<leveldb::Iterator>(handle.NewIterator(options)), m_key);
+
+        if (fs::exists(m_paths->snapshot) && !m_snapshotIsDamaged)
+            fs::rename(m_paths->snapshot, m_paths->backup);
+        fs::rename(temporary, m_paths->snapshot);
+        Platform::SyncPath(m_paths->snapshot.parent_path());
+        m_snapshotIsDamaged = false;
+        return true;
+    }
+    catch (const std::exception& error)
+    {
+        Print(LogError, "The project database could not be saved, and stays in %s: %s", m_paths->database.c_str(),
+              error.what());
+        boost::system::error_code ignored;
+        fs::remove(temporary, ignored);
+        m_changed = true;
+        return false;
+    }
+}
+
+bool Database::ChangeKey(const std::optional<ScrambleKey>& key)
+{
+    const std::lock_guard lock(m_fileMutex);
+    const std::shared_ptr<leveldb::DB> handle = GetHandle();
+    m_key = key;
+    m_changed = true;
+    if (!handle || !m_paths || !SaveSnapshot(*handle))
+        return false;
+
+    boost::system::error_code error;
+    fs::remove(m_paths->backup, error);
+    return !error;
+}
+
+void Database::Close()
+{
+    const std::lock_guard lock(m_fileMutex);
+    std::shared_ptr<leveldb::DB> handle;
+    {
+        const std::scoped_lock detaching(m_writeMutex, m_stateMutex);
+        handle = std::exchange(m_handle, nullptr);
+    }
+    if (!handle || !m_paths || !SaveSnapshot(*handle))
+        return;
+
+    // Renamed first: a working copy that is half deleted must never be opened.
+    const Platform::FolderLock folderLock(m_paths->database.parent_path());
+    handle.reset();
+    const fs::path doomed = ProjectPaths::Temporary(m_paths->database);
+    boost::system::error_code ignored;
+    fs::remove_all(doomed, ignored);
+    fs::rename(m_paths->database, doomed, ignored);
+    fs::remove_all(doomed, ignored);
+}
+
+bool Database::Get(const std::string& key, std::string& bytes) const
+{
+    const std::shared_ptr<leveldb::DB> handle = GetHandle();
+    if (!handle)
+        return false;
+    const leveldb::Status status = handle->Get({}, key, &bytes);
+    if (!status.ok() && !status.IsNotFound())
+        Print(LogError, "Can not read from the project database: %s", status.ToString().c_str());
+    return status.ok();
+}
+
+bool Database::Write(const DBBatch& batch)
+{
+    const std::lock_guard lock(m_writeMutex);
+    const std::shared_ptr<leveldb::DB> handle = GetHandle();
+    if (!handle)
+        return false;
+
+    leveldb::WriteBatch changes;
+    for (const DBBatch::Change& change : batch.m_changes)
+    {
+        if (change.kind == DBBatch::Kind::Put)
+            changes.Put(change.key, change.bytes);
+        else if (change.kind == DBBatch::Kind::Delete)
+            changes.Delete(change.key);
+        else
+        {
+            const std::unique_ptr<leveldb::Iterator> entry(handle->NewIterator({}));
+            for (entry->Seek(change.key); entry->Valid() && entry->key().starts_with(change.key); entry->Next())
+                changes.Delete(entry->key());
+        }
+    }
+
+    const leveldb::Status status = handle->Write({}, &changes);
+    if (!status.ok())
+    {
+        Print(LogError, "Can not write to the project database: %s", status.ToString().c_str());
+        m_logIsTorn = true;
+        return false;
+    }
+
+    // Recovery would not read LevelDB's log past the tear of a failed write. Compacting starts a new log.
+    if (std::exchange(m_logIsTorn, false))
+        handle->CompactRange(nullptr, nullptr);
+    m_changed = true;
+    return true;
+}
+
+std::shared_ptr<leveldb::Iterator> Database::NewIterator() const
+{
+    const std::shared_ptr<leveldb::DB> handle = GetHandle();
+    if (!handle)
+        return nullptr;
+    return {handle->NewIterator({}), [handle](leveldb::Iterator* iterator) { delete iterator; }};
+}
+
+std::string Database::GetExperiment() const
+{
+    const std::lock_guard lock(m_stateMutex);
+    return m_experiment;
+}
+
+bool Database::HasExperiment(const std::string& experiment) const
+{
+    std::string name;
+    return Get(k_experimentsPrefix + experiment, name);
+}
+
+bool Database::AddExperiment(const std::string& experiment)
+{
+    if (experiment.empty())
+        return false;
+    DBBatch batch;
+    batch.PutRecord(k_experimentsPrefix + experiment, experiment);
+    return HasExperiment(experiment) || Write(batch);
+}
+
+bool Database::SetExperiment(const std::string& experiment)
+{
+    if (!HasExperiment(experiment))
+        return false;
+    if (experiment == GetExperiment())
+        return true;
+
+    // Even on a full disk, what follows must go to the experiment that was named.
+    DBBatch batch;
+    batch.PutRecord(k_currentExperimentKey, experiment);
+    Write(batch);
+    const std::lock_guard lock(m_stateMutex);
+    m_experiment = experiment;
+    return true;
+}
+
+bool Database::DeleteExperiment(const std::string& experiment)
+{
+    if (experiment.empty())
+        return false;
+    if (experiment == GetExperiment())
+        SetExperiment(k_defaultExperiment);
+
+    DBBatch batch;
+    batch.DeleteKeysWithPrefix(experiment + "::");
+    if (experiment != k_defaultExperiment)
+        batch.DeleteKey(k_experimentsPrefix + experiment);
+    return Write(batch);
+}
+
+std::shared_ptr<leveldb::DB> Database::GetHandle() const
+{
+    const std::lock_guard lock(m_stateMutex);
+    return m_handle;
+}
+} // namespace ProjectIO

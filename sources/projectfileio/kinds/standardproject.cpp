@@ -1,0 +1,485 @@
+#include "projectfileio/kinds/standardproject.h"
+
+#include "projectfileio/database/database.h"
+#include "projectfileio/projectkeys.h"
+#include "projectfileio/timestamp.h"
+#include "taskmanager/serialtaskqueue.h"
+#include "zrframework/zrfilesystem/zrsafefiles.h"
+#include "zrframework/zrlog.h"
+
+#include <fstream>
+#include <stdexcept>
+
+namespace ProjectIO
+{
+namespace
+{
+using Mode = Platform::RandomAccessFile::Mode;
+
+Digest DigestOf(const Raster& block)
+{
+    return ComputeDigest(block.GetData(), block.GetDataSize());
+}
+
+/// A finished file always has the root of its last frame, and that is among the last records written. So a file that
+/// has lost both its index and that root is cut short.
+bool IsComplete(const BlockFile& file)
+{
+    const BlockFile::Description description = file.GetDescription();
+    const int frameCount = description.header.frameCount;
+    return !description.unfinished && (frameCount == 0 || file.GetOffset(frameCount - 1, 0) != 0);
+}
+
+/// Copies every block, keeping repeated frames as repetitions.
+void CopyBlocks(const BlockFile& source, BlockFile& target)
+{
+    const MainHeader header = source.GetHeader();
+    for (int frame = 0; frame < header.frameCount; ++frame)
+    {
+        const uint64_t root = source.GetOffset(frame, 0);
+        const bool repeats = root != 0 && root == source.GetOffset(frame - 1, 0);
+        if (repeats)
+            target.RepeatPreviousFrame(frame);
+
+        for (auto node = static_cast<int>(GetNodeCount(header.pyramidHeight)); node-- > 0;)
+        {
+            const uint64_t offset = source.GetOffset(frame, node);
+            if (offset != 0 && !(repeats && offset == source.GetOffset(frame - 1, node)))
+                target.Append(frame, node, target.Encode(source.Read(frame, node)));
+        }
+    }
+}
+} // namespace
+
+StandardProject::~StandardProject()
+{
+    StopWorkers();
+    Flush();
+}
+
+bool StandardProject::Create(const fs::path& path)
+{
+    bool ownsFiles = false;
+    const bool created = TryToOpen(path, [&] {
+        if (const std::vector<fs::path> existing = m_paths.ListExisting(); !existing.empty())
+            throw std::runtime_error("A project of that name exists already (" + existing.front().string() + ").");
+
+        m_file = std::make_shared<BlockFile>(path, BlockFile::Description{});
+        ownsFiles = true;
+        OpenDatabase(true);
+        if (!m_db.PutString(Keys::k_creationTime, FormatTimestamp()) || !m_db.GetDatabase().SaveSnapshot())
+            throw std::runtime_error("Its database can not be written.");
+    });
+
+    if (!created && ownsFiles)
+    {
+        m_file.store(nullptr);
+        boost::system::error_code ignored;
+        for (const fs::path& file : m_paths.ListExisting())
+            fs::remove_all(file, ignored);
+    }
+    return created;
+}
+
+bool StandardProject::Open(const fs::path& path, const std::optional<ScrambleKey>& key)
+{
+    return TryToOpen(path, [&] {
+        if (BlockFile::Peek(path).scrambled)
+        {
+            m_key = key ? key : ScrambleKey::FromKeyFile();
+            if (!m_key)
+                throw std::runtime_error("Can not decrypt zip file! There is no valid encryptionKey.txt.");
+        }
+
+        // The database's lock keeps other processes from the voxels too, so the index is read under it.
+        OpenDatabase(false);
+        const auto file = std::make_shared<BlockFile>(path, Mode::Update);
+        if (!IsComplete(*file))
+            throw std::runtime_error("Its conversion is unfinished, or the file is cut short. Convert it again.");
+        file->SetKey(m_key);
+        m_file = file;
+    });
+}
+
+bool StandardProject::OpenHeadersOnly(const fs::path& path)
+{
+    return TryToOpen(path, [&] {
+        m_peeked = BlockFile::Peek(path);
+        if (m_peeked.unfinished)
+            throw std::runtime_error("Its conversion is unfinished.");
+    });
+}
+
+BlockFile::Description StandardProject::GetDescription() const
+{
+    const std::shared_ptr<BlockFile> file = m_file;
+    return file ? file->GetDescription() : m_peeked;
+}
+
+MainHeader StandardProject::GetHeader() const
+{
+    const std::shared_ptr<BlockFile> file = m_file;
+    return file ? file->GetHeader() : m_peeked.header;
+}
+
+std::string StandardProject::GetProjectHash()
+{
+    std::string hash = GetDescription().hash;
+    hash.resize(k_hashBlockSize, '\0');
+    return hash;
+}
+
+Raster StandardProject::ReadBlock(BlockKey key)
+{
+    {
+        const std::lock_guard lock(m_queueMutex);
+        if (const auto queued = m_queued.find(key); queued != m_queued.end())
+            return queued->second->block;
+    }
+    const std::shared_ptr<BlockFile> file = m_file;
+    if (!file)
+        throw std::runtime_error("Only the project's headers have been opened.");
+    return file->Read(key.frame, key.node);
+}
+
+bool StandardProject::TryToWrite(const std::function<void(BlockFile&)>& write)
+{
+    try
+    {
+        const std::lock_guard lock(m_writeMutex);
+        const std::shared_ptr<BlockFile> file = m_file;
+        if (file && m_status != PS_INVALID)
+        {
+            write(*file);
+            return true;
+        }
+    }
+    catch (const std::exception& error)
+    {
+        return Fail(error.what());
+    }
+
+    // Whatever made the project invalid is the more useful message.
+    return GetLastError().empty() && Fail("The project is not open for writing.");
+}
+
+bool StandardProject::SetHeader(const MainHeader& header, bool converting)
+{
+    Wait();
+    return TryToWrite([&](BlockFile& file) {
+        if (file.HasRecords() || IsSigned())
+            throw std::runtime_error("The project already holds blocks, so its geometry can not change.");
+        if (!header.IsValid())
+            throw std::runtime_error("A project can not have this data type, block size or number of blocks.");
+
+        file.Commit({.header = header, .unfinished = converting, .signature = {}, .hash = {}});
+        m_status = converting ? PS_CONVERTING : PS_VALID;
+        m_cache->InvalidateAll();
+    });
+}
+
+void StandardProject::Init(DataType dataType, Channels channels, glm::ivec3 blockSize, int frameCount,
+                           int pyramidHeight)
+{
+    if (!SetHeader({blockSize, frameCount, pyramidHeight, channels, dataType}, true))
+        return;
+    m_hasLog = true;
+    AppendToLog("Starting log.\n");
+}
+
+bool StandardProject::DefineGeometry(DataType dataType, Channels channels, const Geometry& geometry)
+{
+    return SetHeader({geometry.blockSize, 0, geometry.pyramidHeight, channels, dataType}, false);
+}
+
+bool StandardProject::CanStore(const Raster& block, BlockKey key)
+{
+    if (m_status == PS_INVALID || !m_file.load())
+        return GetLastError().empty() && Fail("The project is not open for writing.");
+
+    const BlockFile::Description description = GetDescription();
+    const int64_t nodeCount = GetNodeCount(description.header.pyramidHeight);
+    if (!description.signature.empty())
+        return Fail("A signed project can not be changed.");
+    if (!description.header.Describes(block))
+        return Fail("The block does not have the project's block size and data type.");
+    if (key.frame < 0 || key.node < 0 || key.node >= nodeCount || key.frame >= Index::k_maxTableSize / nodeCount)
+        return Fail("Out of index.");
+    return true;
+}
+
+StandardProject::PreparedBlock StandardProject::Prepare(const Raster& block) const
+{
+    const std::shared_ptr<BlockFile> file = m_file;
+    return {file, file->Encode(block), m_status == PS_CONVERTING ? std::optional(DigestOf(block)) : std::nullopt};
+}
+
+void StandardProject::Store(BlockFile& file, BlockKey key, const PreparedBlock& prepared)
+{
+    if (IsSigned())
+        throw std::runtime_error("A signed project can not be changed.");
+    file.Append(key.frame, key.node, prepared.encoded);
+    if (prepared.digest)
+        m_digests[key] = *prepared.digest;
+}
+
+bool StandardProject::WriteBlock(const Raster& block, int path, int timePoint)
+{
+    const BlockKey key{timePoint, path};
+    if (!CanStore(block, key))
+        return false;
+
+    const PreparedBlock prepared = Prepare(block);
+    const bool written = TryToWrite([&](BlockFile& file) {
+        Store(file, key, prepared);
+        const std::lock_guard lock(m_queueMutex);
+        m_queued.erase(key);
+        m_cache->Invalidate(key);
+    });
+    if (!written)
+        m_writesWereLost = true;
+    return written;
+}
+
+bool StandardProject::AddBlock(Raster block, int path, int timePoint, MemoryReservation reservation, bool keepInCache)
+{
+    const BlockKey key{timePoint, path};
+    if (!CanStore(block, key))
+        return false;
+    if (timePoint >= GetFrameCount())
+        return Fail("Out of index.");
+
+    const auto queued = std::make_shared<QueuedBlock>(QueuedBlock{block, reservation});
+    {
+        const std::lock_guard lock(m_queueMutex);
+        m_queued[key] = queued;
+        m_cache->Invalidate(key);
+        if (keepInCache)
+            KeepInCache(key, block, m_cache->GetTicket());
+    }
+    Submit([this, key, queued](SerialTaskQueue& writer) { WriteQueued(key, queued, writer); });
+    return true;
+}
+
+void StandardProject::WriteQueued(BlockKey key, const std::shared_ptr<QueuedBlock>& queued, SerialTaskQueue& writer)
+{
+    const auto finish = [this, key, queued](bool written) {
+        const std::lock_guard lock(m_queueMutex);
+        if (IsNewest(key, *queued))
+            m_queued.erase(key);
+        if (written)
+            return;
+        m_writesWereLost = true;
+        m_cache->Invalidate(key);
+    };
+
+    try
+    {
+        writer.Push([this, key, queued, finish, prepared = std::make_shared<PreparedBlock>(Prepare(queued->block))] {
+            finish(TryToWrite([&](BlockFile& file) {
+                // Workers finish in any order, and an older version of the block must not win.
+                if (const std::lock_guard lock(m_queueMutex); !IsNewest(key, *queued))
+                    return;
+                Store(file, key, *prepared);
+                file.KeepAppended();
+            }));
+        });
+    }
+    catch (const std::bad_alloc&)
+    {
+        finish(Fail("There is not enough memory to compress a block."));
+    }
+}
+
+bool StandardProject::IsNewest(BlockKey key, const QueuedBlock& queued) const
+{
+    const auto newest = m_queued.find(key);
+    return newest != m_queued.end() && newest->second.get() == &queued;
+}
+
+void StandardProject::ThrowIfWritesWereLost()
+{
+    if (m_writesWereLost.exchange(false))
+        throw std::runtime_error(GetLastError());
+}
+
+void StandardProject::EnsureLastRoot(BlockFile& file, int frameCount)
+{
+    const BlockKey root{frameCount - 1, 0};
+    if (frameCount > 0 && file.GetOffset(root.frame, root.node) == 0)
+        Store(file, root, Prepare(file.Read(root.frame, root.node)));
+}
+
+bool StandardProject::CommitFrames(int frameCount)
+{
+    Wait();
+    return TryToWrite([&](BlockFile& file) {
+        ThrowIfWritesWereLost();
+        BlockFile::Description description = file.GetDescription();
+        MainHeader& header = description.header;
+        if (frameCount > header.frameCount)
+        {
+            header.frameCount = frameCount;
+            if (IsSigned() || !header.IsValid())
+                throw std::runtime_error("The project can not take that many frames.");
+            EnsureLastRoot(file, frameCount);
+        }
+        file.Commit(description);
+        file.Trim();
+    });
+}
+
+bool StandardProject::RepeatPreviousFrame(int timePoint)
+{
+    Wait();
+    const bool repeated = TryToWrite([&](BlockFile& file) {
+        if (m_status != PS_VALID || IsSigned() || timePoint > file.GetHeader().frameCount)
+            throw std::runtime_error("The project has no finished frame to repeat there.");
+        file.RepeatPreviousFrame(timePoint);
+        m_cache->InvalidateAll();
+    });
+    return repeated && CommitFrames(timePoint + 1);
+}
+
+void StandardProject::FinalizeConversion()
+{
+    if (m_status != PS_CONVERTING)
+        return CachedProject::FinalizeConversion();
+
+    Wait();
+    const bool finished = TryToWrite([&](BlockFile& file) {
+        ThrowIfWritesWereLost();
+        if (!m_db.GetDatabase().SaveSnapshot())
+            throw std::runtime_error("Can not write " + m_paths.snapshot.string());
+
+        BlockFile::Description description = file.GetDescription();
+        EnsureLastRoot(file, description.header.frameCount);
+        description.unfinished = false;
+        description.hash = ToHashBlock(ComputeProjectDigest(description.header, [&](int frame, int node) {
+            const auto digest = m_digests.find({frame, node});
+            return digest == m_digests.end() ? Digest{} : digest->second;
+        }));
+        file.Commit(description);
+        file.Trim();
+        m_digests.clear();
+    });
+    m_status = finished ? PS_VALID : PS_INVALID;
+}
+
+void StandardProject::AbortWriting()
+{
+    Wait();
+    if (m_status == PS_CONVERTING)
+        m_status = PS_INVALID;
+    if (m_status != PS_VALID)
+        return;
+
+    TryToWrite([&](BlockFile& file) {
+        file.RollBack();
+        m_cache->InvalidateAll();
+        m_writesWereLost = false;
+    });
+    Flush();
+}
+
+void StandardProject::CreateIndex()
+{
+    Wait();
+    TryToWrite([&](BlockFile& file) {
+        file.RebuildIndex();
+        m_cache->InvalidateAll();
+    });
+}
+
+void StandardProject::Flush()
+{
+    if (m_status == PS_INVALID || !m_file.load())
+        return;
+    TryToWrite([](BlockFile& file) {
+        if (!file.IsCommitted())
+            file.Commit(file.GetDescription());
+        file.Trim();
+    });
+}
+
+void StandardProject::Terminate()
+{
+    CachedProject::Terminate();
+    Flush();
+}
+
+void StandardProject::FreeBlock()
+{
+    CachedProject::FreeBlock();
+    AppendToLog(FormatTimestamp() + " A block was deleted. MemoryInUse: " + std::to_string(GetCacheSize()) + "\n");
+}
+
+void StandardProject::AppendToLog(const std::string& text)
+{
+    if (m_hasLog)
+        std::ofstream(m_paths.log.string(), std::ios::app) << text;
+}
+
+bool StandardProject::AcceptsKey(const ScrambleKey& key) const
+{
+    const std::shared_ptr<BlockFile> file = m_file;
+    return !file || !file->GetKey() || file->GetKey() == key;
+}
+
+std::optional<Digest> StandardProject::GetOrCreateDigest()
+{
+    Wait();
+    std::optional<Digest> digest;
+    const bool isStored = TryToWrite([&](BlockFile& file) {
+        BlockFile::Description description = file.GetDescription();
+        digest = FromHashBlock(description.hash);
+        if (digest)
+            return;
+        digest = ComputeProjectDigest(description.header, [&](int frame, int node) {
+            return file.GetOffset(frame, node) == 0 ? Digest{} : DigestOf(file.Read(frame, node));
+        });
+        description.hash = ToHashBlock(*digest);
+        file.Commit(description);
+    });
+    return isStored ? digest : std::nullopt;
+}
+
+bool StandardProject::StoreSignature(const std::string& signature)
+{
+    Wait();
+    return TryToWrite([&](BlockFile& file) {
+        BlockFile::Description description = file.GetDescription();
+        description.signature = signature;
+        file.Commit(description);
+    });
+}
+
+bool StandardProject::Scramble(const ScrambleKey& key, const std::string& signature)
+{
+    Wait();
+    return TryToWrite([&](BlockFile& clear) {
+        BlockFile::Description description = clear.GetDescription();
+        if (description.scrambled)
+            throw std::runtime_error("The project is scrambled already.");
+        description.scrambled = true;
+        description.signature = signature;
+
+        const fs::path temporary = ProjectPaths::Temporary(m_paths.voxels);
+        fs::remove(temporary);
+        ZR::FileReplacement replacement(m_paths.voxels, temporary);
+        const auto scrambled = std::make_shared<BlockFile>(temporary, description);
+        scrambled->SetKey(key);
+        CopyBlocks(clear, *scrambled);
+        scrambled->Commit(description);
+
+        // The snapshot goes first: after a crash in between, the clear voxels still open with the working copy.
+        if (!m_db.GetDatabase().ChangeKey(key) || !replacement.Commit())
+        {
+            m_db.GetDatabase().ChangeKey(std::nullopt);
+            throw std::runtime_error("Can not write " + m_paths.voxels.string());
+        }
+        m_key = key;
+        m_file = scrambled;
+    });
+}
+} // namespace ProjectIO

@@ -1,0 +1,228 @@
+#include "projectfileio/project.h"
+
+#include "platform/randomaccessfile.h"
+#include "projectfileio/kinds/standardproject.h"
+#include "zrframework/zrfilesystem/zrsafefiles.h"
+#include "zrframework/zrstrings.h"
+
+#include <condition_variable>
+#include <system_error>
+
+namespace ProjectIO
+{
+namespace
+{
+/// The projects that this process has open, by canonical path.
+class Registry
+{
+public:
+    /// Never destroyed, since a static object may hold a project to the very end.
+    static Registry& GetInstance()
+    {
+        static Registry& instance = *new Registry;
+        return instance;
+    }
+
+    bool Contains(const fs::path& path)
+    {
+        const std::lock_guard lock(m_mutex);
+        return m_projects.contains(path);
+    }
+
+    /// The project if it is open, else a new one on which `open` has run. One that fails to open is not kept.
+    template <class Kind>
+    ProjectImplInterfacePtr FindOrOpen(const fs::path& path, const std::function<bool(Kind&)>& open)
+    {
+        if (ProjectImplInterfacePtr shared = FindOrClaim(path))
+            return shared;
+
+        auto project = std::make_unique<Kind>();
+        if (!open(*project))
+        {
+            Release(path);
+            return project;
+        }
+
+        const ProjectImplInterfacePtr shared(project.release(), [this, path](ProjectImplInterface* closing) {
+            delete closing;
+            Release(path);
+        });
+        shared->SetPointer(shared);
+        const std::lock_guard lock(m_mutex);
+        m_projects[path] = shared;
+        m_changed.notify_all();
+        return shared;
+    }
+
+private:
+    /// An entry without a living project belongs to a thread that is opening or closing it, which is waited for.
+    ProjectImplInterfacePtr FindOrClaim(const fs::path& path)
+    {
+        std::unique_lock lock(m_mutex);
+        for (;; m_changed.wait(lock))
+        {
+            const auto [entry, isClaimed] = m_projects.try_emplace(path);
+            ProjectImplInterfacePtr shared = entry->second.lock();
+            if (isClaimed || shared)
+                return shared;
+        }
+    }
+
+    void Release(const fs::path& path)
+    {
+        const std::lock_guard lock(m_mutex);
+        m_projects.erase(path);
+        m_changed.notify_all();
+    }
+
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+    std::map<fs::path, std::weak_ptr<ProjectImplInterface>> m_projects;
+};
+
+bool HasExtension(const fs::path& path, std::string_view extension)
+{
+    return ZR::EqualsIgnoringCase(path.extension().string(), extension);
+}
+
+bool IsFile(const fs::path& path)
+{
+    boost::system::error_code ignored;
+    return fs::is_regular_file(path, ignored);
+}
+
+fs::path Canonical(const fs::path& path)
+{
+    boost::system::error_code error;
+    const fs::path canonical = fs::canonical(path, error);
+    return error ? fs::absolute(path) : canonical;
+}
+
+Project Invalid(const std::string& reason)
+{
+    Project project;
+    project.GetImplementation()->Fail(reason);
+    return project;
+}
+
+Project OpenStandard(const fs::path& path, const std::optional<ScrambleKey>& key)
+{
+    const ProjectImplInterfacePtr project = Registry::GetInstance().FindOrOpen<StandardProject>(
+        path, [&](StandardProject& opening) { return opening.Open(path, key); });
+
+    const auto* standard = dynamic_cast<const StandardProject*>(project.get());
+    if (key && standard && !standard->AcceptsKey(*key))
+        return Invalid("Can not decrypt zip file!");
+    return project;
+}
+
+Project OpenAnyKind(const fs::path& path, const std::optional<ScrambleKey>& key)
+{
+    const fs::path file = FindProjectFile(path);
+    if (file.empty())
+        return Invalid("Missing file: " + path.string());
+    return OpenStandard(Canonical(file), key);
+}
+} // namespace
+
+fs::path FindProjectFile(const fs::path& path)
+{
+    if (IsFile(path))
+        return HasExtension(path, ".qzg") || HasExtension(path, ".ims") ? path : fs::path();
+
+    std::vector<fs::path> found;
+    boost::system::error_code error;
+    for (fs::directory_iterator entry(path, error), end; !error && entry != end; entry.increment(error))
+    {
+        if (IsFile(*entry) && !FindProjectFile(*entry).empty())
+            found.push_back(*entry);
+    }
+
+    // The folder's namesake comes first, and converted projects come before Imaris files.
+    const fs::path folderName = Canonical(path).filename();
+    const auto rank = [&](const fs::path& file) {
+        return std::tuple(file.stem() != folderName, HasExtension(file, ".ims"), file);
+    };
+    return found.empty() ? fs::path() : std::ranges::min(found, {}, rank);
+}
+
+bool IsAProjectFile(fs::path path)
+{
+    return IsAProjectFile(std::move(path), nullptr);
+}
+
+bool IsAProjectFile(fs::path path, bool* isImaris)
+{
+    const fs::path file = FindProjectFile(path);
+    if (isImaris)
+        *isImaris = HasExtension(file, ".ims");
+    return !file.empty();
+}
+
+bool WasProjectFileOpened(fs::path path)
+{
+    const fs::path found = FindProjectFile(path);
+    if (found.empty())
+        return false;
+
+    // Asked first, because merely closing the lock file would give up this process's own lock.
+    const fs::path file = Canonical(found);
+    if (Registry::GetInstance().Contains(file))
+        return true;
+
+    const fs::path lockFile = ProjectPaths(file).database / "LOCK";
+    try
+    {
+        using Platform::RandomAccessFile;
+        return IsFile(lockFile) &&
+               RandomAccessFile(lockFile, RandomAccessFile::Mode::Update).IsLockedByAnotherProcess();
+    }
+    catch (const std::system_error&)
+    {
+        return true;
+    }
+}
+
+Project CreateProject(fs::path folder, std::string name, bool flat)
+{
+    if (!ZR::IsPlainFileName(name))
+        return Invalid("\"" + name + "\" can not be the name of a project.");
+
+    folder = fs::absolute(flat ? folder : folder / name);
+    boost::system::error_code error;
+    fs::create_directories(folder, error);
+    if (error)
+        return Invalid("Can not create " + folder.string() + ": " + error.message());
+
+    const fs::path path = Canonical(folder) / (name + ".qzg");
+    bool isNew = false;
+    const ProjectImplInterfacePtr project =
+        Registry::GetInstance().FindOrOpen<StandardProject>(path, [&](StandardProject& creating) {
+            isNew = true;
+            return creating.Create(path);
+        });
+    return isNew ? project : Invalid("A project of that name exists already (" + path.string() + ").");
+}
+
+Project OpenProject(fs::path path)
+{
+    Print(LogInfo, "WasProjectFileOpened: %s", WasProjectFileOpened(path) ? "Yes" : "No");
+    return OpenAnyKind(path, std::nullopt);
+}
+
+Project OpenProjectWithKey(fs::path path, const std::string& key)
+{
+    return OpenAnyKind(path, ScrambleKey::FromSecret(key));
+}
+
+Project OpenProjectForImportingEncrypted(fs::path path)
+{
+    const fs::path file = FindProjectFile(path);
+    if (!HasExtension(file, ".qzg"))
+        return OpenAnyKind(path, std::nullopt);
+
+    const auto project = std::make_shared<StandardProject>();
+    project->OpenHeadersOnly(Canonical(file));
+    return Project(project);
+}
+} // namespace ProjectIO
