@@ -2,6 +2,8 @@
 
 #include "foundation/voxels/raster.h"
 
+#include <glm/vec4.hpp>
+
 #include <map>
 #include <tuple>
 
@@ -31,8 +33,7 @@ glm::vec3 GetBlockOffset(ProjectIO::Project project, int frame, int depth, int p
 
 /// Any box of a frame, assembled from the blocks it touches; what lies outside the project is zero. Depth 0 is the
 /// root and the pyramid height full resolution; offset and size are voxels of that depth from the corner, truncated.
-/// A synchronous read gives an invalid raster if a block is damaged; the other kind waits for the project's workers
-/// and gives zeros there.
+/// Waits for the disk. Where a block is damaged a synchronous read gives an invalid raster, the other kind zeros.
 Raster GetCustomBlock(ProjectIO::Project project, int frame, int depth, const glm::vec3& offset, const glm::vec3& size,
                       bool synchronous = false);
 
@@ -42,3 +43,7 @@ uint8_t GetMaxValue(Raster& raster, const glm::ivec3& from, const glm::ivec3& to
 /// Enters the leaves below `node` under their origins, in a tree of `nodeCount` nodes that spans `size` on each axis.
 void FillTable(int treeOrder, std::map<glm::ivec3, int, comparator>& table, int node, int depth, glm::ivec3 origin,
                int nodeCount, int size);
+
+/// Enters `node` and all below it, each with its cell and depth, in a tree of `nodeCount` nodes.
+void FillTable(int treeOrder, std::map<int, glm::ivec4>& table, int node, int depth, glm::ivec3 coordinate,
+               int nodeCount);

@@ -16,6 +16,9 @@ namespace
 // Not mapped, since a file that shrinks would end the process; strips not chopped, so that a raw plane is one read.
 constexpr const char* k_openAtFirstPage = "rmc";
 constexpr const char* k_openHeaderOnly = "rmch";
+
+constexpr char k_tiledMessage[] =
+    "Tile-mode TIFF files are not yet supported. Please try again with a strip-mode TIFF.";
 } // namespace
 
 /// The files of a volume and what is known of them. Every read opens its own handle, so reads share only the index.
@@ -27,9 +30,11 @@ public:
     Series(const std::vector<std::string>& paths, bool filesAreFrames) : m_paths(paths)
     {
         TIFFFile file(paths.front(), k_openAtFirstPage);
-        if (!QZVERIFY(!TIFFIsTiled(file),
-                      "Tile-mode TIFF files are not yet supported. Please try again with a strip-mode TIFF."))
+        if (!QZVERIFY(!TIFFIsTiled(file), k_tiledMessage))
+        {
+            Print(LogError, "Cannot open %s: %s", paths.front().c_str(), k_tiledMessage);
             return;
+        }
 
         layout = ReadTIFFLayout(file);
         resolution = ReadTIFFResolution(file);

@@ -1,0 +1,157 @@
+#include "foundation/voxels/conversion/frameconverter.h"
+
+#include "foundation/voxels/conversion/conversionrun.h"
+#include "foundation/voxels/conversion/pyramidbuilder.h"
+#include "zrframework/zrstats/profilerstats.h"
+#include "zrframework/zrstrings.h"
+
+#include <algorithm>
+#include <thread>
+
+namespace
+{
+/// A busy worker holds a block, its parent and the compressed copy, and perhaps the box that was read.
+constexpr uint64_t k_blocksPerWorker = 4;
+/// Planes on their way into a slab may take this fraction of the limit.
+constexpr uint64_t k_planeShare = 8;
+constexpr size_t k_unlimited = SIZE_MAX;
+} // namespace
+
+FrameConverter::FrameConverter(DataProvider source, ProjectIO::Project project, uint64_t memoryLimit,
+                               ConversionRun& run)
+    : m_source(source),
+      m_project(project),
+      m_run(run),
+      m_sourceSize(source.GetSize()),
+      m_type(source.GetRasterType()),
+      m_geometry(project.GetGeometry()),
+      m_budget(PlanBudget(memoryLimit)),
+      m_pool(m_type, m_geometry.blockSize, m_budget.poolBlocks, fs::absolute(project.GetPathToQzgFile()).parent_path()),
+      m_workers(m_budget.workers)
+{
+    ProfilerStats::GetInstance().RegisterThreadPool("ConversionDriver", m_workers.GetWorkerThreadIds());
+}
+
+FrameConverter::Budget FrameConverter::PlanBudget(uint64_t memoryLimit) const
+{
+    const uint64_t blockBytes = Raster::GetDataSize(m_type, m_geometry.blockSize);
+    const uint64_t planeBytes = Raster::GetDataSize(m_type, {m_sourceSize.x, m_sourceSize.y, 1});
+    const uint64_t blocks = std::max(memoryLimit / blockBytes, k_blocksPerWorker);
+    const uint64_t cores = std::max(std::thread::hardware_concurrency(), 1u);
+
+    const uint64_t workers = std::min(blocks / k_blocksPerWorker, cores);
+    const uint64_t planes = std::clamp<uint64_t>(memoryLimit / k_planeShare / planeBytes, 1, 2 * workers);
+    return {static_cast<int>(workers), planes, blocks - workers};
+}
+
+double FrameConverter::GetWorkPerFrame() const
+{
+    const auto nodes = static_cast<double>(ProjectIO::GetNodeCount(m_geometry.pyramidHeight));
+    return VoxelBox{glm::ivec3(0), m_sourceSize}.GetVolume() +
+           nodes * VoxelBox{glm::ivec3(0), m_geometry.blockSize}.GetVolume();
+}
+
+void FrameConverter::Convert(int sourceFrame, int projectFrame)
+{
+    PyramidBuilder pyramid(m_project, projectFrame, m_sourceSize, m_pool, m_run);
+    WritePadding(pyramid);
+    if (m_source.HasSupportOfArbitraryReads())
+        ConvertBoxes(pyramid, sourceFrame);
+    else
+        ConvertSlabs(pyramid, sourceFrame);
+}
+
+void FrameConverter::WritePadding(PyramidBuilder& pyramid)
+{
+    Raster zeros;
+    TaskGroup tasks(m_workers, m_run, 2 * m_budget.workers);
+    for (int node = 0; node < ProjectIO::GetNodeCount(m_geometry.pyramidHeight) && !m_run.HasFailed(); ++node)
+    {
+        const auto [cell, depth] = ProjectIO::LocateNode(node);
+        if (!pyramid.GetDataInCell(cell, depth).IsEmpty())
+            continue;
+        if (!zeros.Valid())
+            zeros = Raster::ConstructEmpty(m_type, m_geometry.blockSize);
+        tasks.Push([&, node] { pyramid.Write(zeros, node); });
+    }
+}
+
+void FrameConverter::ConvertSlabs(PyramidBuilder& pyramid, int frame)
+{
+    const glm::ivec3 cells = pyramid.GetCellsWithData(m_geometry.pyramidHeight).end;
+    TaskGroup writing(m_workers, m_run, k_unlimited);
+    for (int z = 0; z < cells.z && !m_run.HasFailed(); ++z)
+    {
+        const VoxelBox slab{{0, 0, z}, {cells.x, cells.y, z + 1}};
+        if (static_cast<double>(m_pool.CountAvailable()) < slab.GetVolume())
+            writing.Wait();
+
+        std::vector<std::pair<VoxelBox, WorkBlockPtr>> leaves;
+        slab.ForEach([&](glm::ivec3 cell) {
+            leaves.emplace_back(pyramid.GetDataInCell(cell, m_geometry.pyramidHeight), m_pool.Acquire());
+        });
+        FillSlab(leaves, frame);
+
+        for (auto& [box, block] : leaves)
+            writing.Push([&pyramid, cell = box.begin / m_geometry.blockSize, block = std::move(block)]() mutable {
+                pyramid.AddLeaf(cell, std::move(block));
+            });
+    }
+}
+
+void FrameConverter::FillSlab(const std::vector<std::pair<VoxelBox, WorkBlockPtr>>& leaves, int frame)
+{
+    const VoxelBox& first = leaves.front().first;
+    TaskGroup filling(m_workers, m_run, m_budget.pendingPlanes);
+    for (int z = first.begin.z; z < first.end.z && !m_run.HasFailed(); ++z)
+    {
+        const VoxelBox plane = VoxelBox::At({0, 0, z}, {m_sourceSize.x, m_sourceSize.y, 1});
+        ReadThen(filling, plane, frame, [&leaves, slice = z - first.begin.z](const Raster& voxels) {
+            for (const auto& [box, block] : leaves)
+            {
+                const glm::ivec3 size = box.GetSize();
+                block->raster.CopyFrom(voxels, {box.begin.x, box.begin.y, 0}, {size.x, size.y, 1}, {0, 0, slice});
+                block->Rest(slice, 1);
+            }
+        });
+    }
+}
+
+void FrameConverter::ConvertBoxes(PyramidBuilder& pyramid, int frame)
+{
+    const int height = m_geometry.pyramidHeight;
+    TaskGroup tasks(m_workers, m_run, m_budget.workers);
+    for (int64_t node = ProjectIO::GetFirstNodeAtDepth(height);
+         node < ProjectIO::GetNodeCount(height) && !m_run.HasFailed(); ++node)
+    {
+        const glm::ivec3 cell = ProjectIO::LocateNode(static_cast<int>(node)).cell;
+        const VoxelBox box = pyramid.GetDataInCell(cell, height);
+        if (box.IsEmpty())
+            continue;
+        ReadThen(tasks, box, frame, [this, &pyramid, cell](const Raster& voxels) {
+            // Even a whole block is copied: the padding of a reader's rows is arbitrary, and would reach the hash.
+            WorkBlockPtr block = m_pool.Acquire();
+            block->raster.Place(voxels, glm::ivec3(0));
+            pyramid.AddLeaf(cell, std::move(block));
+        });
+    }
+}
+
+void FrameConverter::ReadThen(TaskGroup& tasks, const VoxelBox& box, int frame,
+                              std::function<void(const Raster&)> consume)
+{
+    if (m_source.HasSupportOfConcurrentReads())
+        tasks.Push([=, this] { consume(Read(box, frame)); });
+    else
+        tasks.Push([consume, voxels = Read(box, frame)] { consume(voxels); });
+}
+
+Raster FrameConverter::Read(const VoxelBox& box, int frame)
+{
+    const Raster voxels = m_source.ReadBlock(box.begin, box.GetSize(), frame);
+    if (!voxels.Valid() || !voxels.GetData() || voxels.GetSize() != box.GetSize() || voxels.GetDataType() != m_type)
+        throw std::runtime_error(ZR::Format("The source could not be read at (%d, %d, %d) in frame %d", box.begin.x,
+                                            box.begin.y, box.begin.z, frame));
+    m_run.CountWork(box.GetVolume());
+    return voxels;
+}
