@@ -1,0 +1,14 @@
+#version 330 core
+#include "WidgetVertex.glsl"
+
+uniform vec4 u_histogram[256];
+uniform int u_binCount;
+flat out vec4 v_highest;
+
+void main()
+{
+    v_highest = vec4(1e-30);
+    for (int bin = 0; bin < u_binCount; ++bin)
+        v_highest = max(v_highest, u_histogram[bin]);
+    placeQuad();
+}

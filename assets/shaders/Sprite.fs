@@ -1,0 +1,7 @@
+#version 330 core
+#include "Widget.glsl"
+
+void main()
+{
+    paint(react(ownColor()), u_color.a);
+}
