@@ -110,6 +110,8 @@ GlyphRecord GlyphAtlas::Rasterise(const ShapedGlyph& glyph, const FontStyle& sty
     record.lineHeight = float(face->size->metrics.height) / k_unitsPerPixel;
     record.ascender = float(face->size->metrics.ascender) / k_unitsPerPixel;
     record.descender = float(face->size->metrics.descender) / k_unitsPerPixel;
+    // Some fonts keep the room for accents in the gap between lines. Centring and label sizes have to include it.
+    record.ascender = std::max(record.ascender, record.lineHeight + record.descender);
 
     const GlyphBitmap fill = RenderGlyph(face->glyph, nullptr);
     if (!fill || fill->bitmap.rows == 0)

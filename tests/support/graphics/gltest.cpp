@@ -51,7 +51,7 @@ void MountDataArchive()
         const ZR::FileHandle file = ZR::FileSystem::OpenFile(path);
         if (!file.Valid())
             throw std::runtime_error("Missing " + path.string());
-        ZR::FileSystem::AddArchive(std::make_shared<ZR::ZipReader>(file));
+        ZR::FileSystem::AddArchive(std::make_shared<ZR::ZipReader>(file, ZR::k_defaultArchiveKey));
         ZR::ShaderManager::GetInstance()->SetBaseFolder("shaders/");
         ZR::TextureManager::GetInstance()->SetBaseFolder("Textures/");
         ConfigManager::LoadConfig();
