@@ -3,12 +3,32 @@
 #include <glm/glm.hpp>
 
 #include <cstdint>
+#include <cstring>
 
 namespace StateSync
 {
 /// Every per-user array has this many entries. Slot 0 is the local user's while offline, and a narrator's.
 constexpr uint32_t k_userSlotCount = 32;
 constexpr int32_t k_valuesVersion = 28;
+
+/// A vector or matrix at an address that its type does not allow.
+template <class T>
+class Unaligned
+{
+public:
+    Unaligned(const T& value) { std::memcpy(m_bytes, &value, sizeof value); }
+    operator T() const { return Get(); }
+
+    T Get() const
+    {
+        T value;
+        std::memcpy(&value, m_bytes, sizeof value);
+        return value;
+    }
+
+private:
+    unsigned char m_bytes[sizeof(T)];
+};
 
 #pragma pack(push, 1)
 struct Confetti
@@ -20,9 +40,9 @@ struct Confetti
 
 /// The session's values of fixed width. Peers exchange these very bytes, so the layout is frozen.
 ///
-/// From `areMenusOpen` on the fields are not aligned: copy them, and take no pointer or reference to them.
+/// From `areMenusOpen` on the numbers are not aligned: copy them, and take no pointer or reference to them.
 /// In masks, bit n stands for user slot n.
-struct WorldValues
+struct alignas(4) WorldValues
 {
     /// The defaults; arrays without an initialiser are zero, but for `hardwareTypes`.
     WorldValues();
@@ -71,9 +91,9 @@ struct WorldValues
     double partyMode = 0;
     bool roiLocked = false;
     uint16_t narrationMenuState = 0; ///< The menu's state in the low byte, the presenter in the high one.
-    glm::mat4 narrationMenuTransform{0.f};
-    glm::vec3 narrationViewerPosition{0.f};
-    glm::vec3 narrationViewerLookDirection{0.f};
+    Unaligned<glm::mat4> narrationMenuTransform = glm::mat4(0.f);
+    Unaligned<glm::vec3> narrationViewerPosition = glm::vec3(0.f);
+    Unaligned<glm::vec3> narrationViewerLookDirection = glm::vec3(0.f);
     float roomBrightness = 1.f;
     bool useAutoBrightness = true;
     uint8_t mvdSource = 0;
@@ -98,9 +118,9 @@ struct WorldValues
     uint8_t userAvatarVersions[k_userSlotCount] = {};
     bool isMirrorModeEnabled = false;
     int32_t userAudioBufferMeans[k_userSlotCount] = {};
-    glm::mat4 rayCasterTransform{0.f};
+    Unaligned<glm::mat4> rayCasterTransform = glm::mat4(0.f);
     bool isRayCasterSaved = false;
-    glm::mat4 droneCameraTransform{1.f};
+    Unaligned<glm::mat4> droneCameraTransform = glm::mat4(1.f);
     uint8_t leftRadialMenuSelections[k_userSlotCount] = {};
     uint8_t rightRadialMenuSelections[k_userSlotCount] = {};
     bool spinData = false;
@@ -108,5 +128,5 @@ struct WorldValues
 };
 #pragma pack(pop)
 
-static_assert(sizeof(WorldValues) == 8204);
+static_assert(sizeof(WorldValues) == 8204 && alignof(WorldValues) == 4);
 } // namespace StateSync

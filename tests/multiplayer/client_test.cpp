@@ -1,0 +1,175 @@
+#include "configsettings/configmanager.h"
+#include "multiplayer/multiplayerclient.h"
+#include "multiplayer/snapshotreceiver.h"
+#include "multiplayer/updateoutbox.h"
+#include "statesync/sectiontypes.h"
+#include "statesync/stateprocessorregister.h"
+
+#include <gmock/gmock.h>
+
+using namespace Multiplayer;
+using namespace StateSync;
+
+namespace
+{
+struct Client : testing::Test
+{
+    Client()
+    {
+        ConfigManager::m_variables.SetInt("localUDP", 0);
+        ConfigManager::m_variables.SetInt("serverUDP", 80);
+        world.Reset();
+    }
+
+    void StartRecording()
+    {
+        client.Init();
+        client.Record(recording);
+    }
+
+    /// The entries of all records, joined.
+    std::string FinishRecording()
+    {
+        client.Update(0.5f);
+        std::string entries, record;
+        double time = 0;
+        for (recording.Seek(0); recording.GetRemaining() > 0; entries += record)
+            ZRSerialisation::Serialiser(recording, ZRSerialisation::Serialiser::Reading)(time, record);
+        EXPECT_EQ(time, 0.5);
+        return entries;
+    }
+
+    void WriteOneOfEachKind()
+    {
+        std::vector<glm::vec4> planes(3, glm::vec4(1.f));
+        client.UpdateCutplanes(planes);
+        client.UpdateROI({glm::vec3(1.f), glm::vec3(2.f)}, true, false);
+        client.UpdateHandleTransforms(glm::mat4(2.f), glm::mat4(3.f));
+        client.UpdateConfetti({1.5, true});
+        client.UpdateMultiTrackingHash(std::string(70, 'h'));
+        client.UpdateOpenedProject("brain");
+        client.UpdateToolNames("pen", "ruler");
+        client.UpdateShaderUniforms(std::string(5000, 'u'));
+        client.UpdateLabels({{{1, 2, 3}, "soma", 0.5f}});
+        client.UpdateRasterPalette(Raster::ConstructEmpty(Raster::RGBA8, {256, 1, 1}));
+        client.UpdateSelectedMesh("");
+
+        std::map<int, int> tooLargeForADatagram;
+        for (int i = 0; i < 200; ++i)
+            tooLargeForADatagram[i] = i;
+        client.UpdateCountingPointColorMap(tooLargeForADatagram);
+    }
+
+    WorldState world;
+    MultiplayerClient client{&world};
+    ZR::FileHandle recording = ZR::FileHandle::CreateInMemory();
+};
+
+Snapshot SnapshotOf(const WorldState& world, uint32_t number)
+{
+    return {number, std::string(world.m_values.GetView()), Pack(world.m_buffer)};
+}
+} // namespace
+
+TEST_F(Client, RecordingReplaysToWhatTheSameCallsStoreOffline)
+{
+    WriteOneOfEachKind();
+    EXPECT_FALSE(world.m_isDirty);
+    EXPECT_EQ(world.m_buffer.GetSlot(Sections::SecondToolNames)[0], "ruler");
+    EXPECT_EQ(std::string(world.Values().multiTrackingHash), std::string(64, 'h'));
+    const std::string offline = Pack(world);
+
+    StartRecording();
+    const std::string defaults = Pack(world);
+    WriteOneOfEachKind();
+    const std::string entries = FinishRecording();
+    EXPECT_EQ(Pack(world), defaults);
+    EXPECT_THAT(client.GetRecordedProjects(), testing::ElementsAre("brain"));
+
+    EXPECT_TRUE(
+        ForEachEntry(entries, [&](auto stream) { StateProcessorRegister::ProcessState(&world, stream, false); }));
+    EXPECT_TRUE(Pack(world) == offline);
+}
+
+TEST_F(Client, OfflineWritersLeaveSessionValuesAlone)
+{
+    const std::string defaults = Pack(world);
+    client.UpdateIsRoomOn(false);
+    client.UpdateUserName("Ada");
+    client.UpdateRoiMask({});
+    client.UpdateLeftRadialSelection(3);
+    client.SetIsNarrationPlaying(true);
+    client.UpdateShaderVariant(1);
+    client.UpdateHeadTransform(glm::mat4(1.f));
+    EXPECT_TRUE(Pack(world) == defaults);
+
+    client.UpdateHardwareType(2);
+    EXPECT_EQ(world.Values().hardwareTypes[0], 2);
+    client.Pause();
+    client.UpdateHeadTransform(glm::mat4(1.f));
+    EXPECT_TRUE(world.Values().headTransforms[0] == glm::mat4(1.f));
+}
+
+TEST_F(Client, RecordsSilenceWhenMutedAndNoImageBytes)
+{
+    StartRecording();
+    const std::vector<short> samples(1354, -7);
+    client.SetIsMuted(true);
+    client.UpdateAudioBuffer(samples.data(), 2708, 2.0);
+    client.UpdateSupplementalImage("slide", ZR::FileHandle::CopyOf("pixels"));
+    client.UpdateAreMenusOpen(0b1010, true);
+
+    EXPECT_EQ(FinishRecording(), Pack(400, 0, 2.0, std::string(2708, '\0'), 700, std::string("slide"), uint64_t{0}) +
+                                     Pack(254, 0, 7, 220, 0b1011));
+}
+
+TEST_F(Client, JoinsOnlyWithTheRightAccessCode)
+{
+    client.Init();
+    client.Connect({.address = 1, .accessCode = "1234"}, "123");
+    EXPECT_EQ(client.GetState(), MultiplayerClient::Discovering);
+    EXPECT_TRUE(client.GetIsMuted());
+    client.Connect({.address = 1}, "anything");
+    EXPECT_EQ(client.GetState(), MultiplayerClient::Connected);
+}
+
+TEST(UpdateOutbox, GroupNeverStartsBehindOtherEntries)
+{
+    UpdateOutbox outbox;
+    outbox.Append(Pack(206, 3));
+    outbox.QueueAlone(Pack(502, std::string(5000, 'u')));
+
+    const auto queue = outbox.TakeQueue();
+    ASSERT_EQ(queue.size(), 6u);
+    EXPECT_EQ(ParseDatagram(queue[0])->body, Pack(206, 3));
+    for (uint16_t i = 0; i < 4; ++i)
+    {
+        EXPECT_EQ(ViewOf(queue[1 + i]).substr(4, 4), Pack(1));
+        EXPECT_EQ(ViewOf(queue[1 + i]).substr(30, 8), Pack(i, uint16_t{4}, 502));
+    }
+}
+
+TEST(SnapshotReceiver, AppliesDeltasOnlyToTheirBaseAndKeepsUnseenStrokes)
+{
+    WorldState server, target;
+    server.Reset();
+    target.Reset();
+    server.m_buffer.SetSlot(Sections::WhiteboardStrokes, {WhiteboardStroke{}});
+    const Snapshot first = SnapshotOf(server, 1);
+    server.Values().skyboxID = 4;
+    const Snapshot second = SnapshotOf(server, 2);
+
+    SnapshotReceiver receiver;
+    const auto receive = [&](const Snapshot& snapshot, const Snapshot* base) {
+        return receiver.Receive({}, snapshot.number, SnapshotPayload::Encode(snapshot, base).bytes, true, target);
+    };
+    EXPECT_FALSE(receive(second, &first));
+    EXPECT_FALSE(receive({1, first.image + "x", first.record}, nullptr));
+    EXPECT_FALSE(receive({1, first.image, first.record.substr(0, 300)}, nullptr));
+    EXPECT_FALSE(target.m_isDirty);
+
+    EXPECT_TRUE(receive(first, nullptr));
+    EXPECT_TRUE(receive(second, &first));
+    EXPECT_EQ(int{target.Values().skyboxID}, 4);
+    EXPECT_EQ(target.m_buffer.GetSlot(Sections::WhiteboardStrokes).size(), 2u);
+}

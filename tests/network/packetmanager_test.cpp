@@ -1,0 +1,124 @@
+#include "network/tcppacketmanager.h"
+#include "network/udppacketmanager.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+
+using namespace std::chrono_literals;
+
+namespace
+{
+constexpr uint32_t k_loopback = 0x7F000001;
+
+Network::Packet PacketOf(std::string_view text)
+{
+    return {text.data(), static_cast<uint16_t>(text.size())};
+}
+
+Network::Packet Await(PacketManager& manager)
+{
+    for (int i = 0; i < 10'000 && manager.GetReceivedCount() == 0; ++i)
+        std::this_thread::sleep_for(1ms);
+    return manager.PopReceived();
+}
+
+std::string AwaitBytes(PacketManager& manager, size_t count)
+{
+    std::string bytes;
+    for (Network::Packet chunk; bytes.size() < count && (chunk = Await(manager)).length > 0;)
+    {
+        EXPECT_LE(chunk.length, 1400);
+        bytes.append(chunk.GetBytes().begin(), chunk.GetBytes().end());
+    }
+    return bytes;
+}
+
+struct TCP : testing::Test
+{
+    void SetUp() override
+    {
+        client.SetKeepAliveSuspended(true);
+        ASSERT_TRUE(server.Listen());
+    }
+
+    TCPPacketManager server{0};
+    TCPPacketManager client{0, 0};
+};
+} // namespace
+
+TEST(Addresses, ConvertBothWays)
+{
+    std::string text = "192.168.1.20";
+    EXPECT_EQ(str2ip(text), 0xC0A80114);
+    EXPECT_EQ(text, "20");
+    EXPECT_EQ(str2ip(text = "300.x.3"), 0x2C000303u);
+    EXPECT_EQ(ip2str(0xFFA80114), "255.168.1.20");
+}
+
+TEST(UDP, UnboundManagerHearsTheReplyToItsFirstDatagram)
+{
+    UDPPacketManager a(0), b(0);
+    a.Start();
+    b.Start();
+    EXPECT_EQ(a.PopReceived().length, 0);
+
+    Network::Packet packet = PacketOf("ping");
+    packet.SetAddress(9, k_loopback);
+    a.Send(packet);
+    a.WaitUntilSent();
+    packet.SetAddress(a.GetPort(), k_loopback);
+    b.Send(packet);
+
+    const Network::Packet received = Await(a);
+    EXPECT_EQ(received.port, b.GetPort());
+    a.Send(received);
+    EXPECT_EQ(AwaitBytes(b, 4), "ping");
+}
+
+TEST_F(TCP, EverythingQueuedBeforeTheConnectionArrivesInOrder)
+{
+    // Far more than the system buffers, so that sends are partial.
+    std::string sent(16 << 20, '\0');
+    std::ranges::generate(sent, std::minstd_rand());
+    for (size_t start = 0; start < sent.size(); start += 32768)
+        server.Send(PacketOf(std::string_view(sent).substr(start, 32768)));
+
+    ASSERT_TRUE(client.Connect(k_loopback, server.GetPort()));
+    EXPECT_TRUE(AwaitBytes(client, sent.size()) == sent);
+}
+
+TEST_F(TCP, ConnectFailsWhenRefusedOrOutOfLocalPorts)
+{
+    const uint16_t port = server.GetPort();
+    EXPECT_FALSE(TCPPacketManager(port, port).Connect(k_loopback, port));
+    server.Close();
+    EXPECT_FALSE(client.Connect(k_loopback, port));
+}
+
+TEST_F(TCP, ClientKeepsAliveAndComesBackAfterBeingDropped)
+{
+    client.SetKeepAliveSuspended(false);
+    ASSERT_TRUE(client.Connect(k_loopback, server.GetPort()));
+    EXPECT_EQ(AwaitBytes(server, 8), std::string(8, '\0'));
+
+    server.DropConnections();
+    Network::Packet chunk;
+    while ((chunk = Await(server)).length > 0 && !chunk.startsStream)
+        ;
+    EXPECT_TRUE(chunk.startsStream);
+}
+
+TEST_F(TCP, ClosingDoesNotWaitForAPeerThatHasStoppedReading)
+{
+    TCPSocket deaf;
+    ASSERT_TRUE(deaf.Connect({k_loopback, server.GetPort()}, 0, 0));
+    const Network::Packet packet = PacketOf(std::string(32768, 'x'));
+    for (int i = 0; i < 4096; ++i)
+        server.Send(packet);
+
+    const Platform::SocketWatch readable[] = {{.socket = &deaf.GetHandle()}};
+    ASSERT_TRUE(Platform::SocketWaiter().Wait(readable, 10s));
+    server.Close();
+    EXPECT_EQ(server.GetUnsentCount(), 0u);
+}
