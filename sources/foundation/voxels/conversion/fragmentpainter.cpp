@@ -111,11 +111,5 @@ void PaintFragment(ProjectIO::Project project, const Raster& fragment, const glm
     if (!std::isnormal(glm::determinant(matrix)))
         throw std::runtime_error("The fragment's transformation cannot be inverted");
 
-    // A frame without a root would pass for one whose conversion was cut short.
-    const Raster zeros = Raster::ConstructEmpty(project.GetRasterType(), project.GetBlockSize());
-    for (int skipped = project.GetFrameCount(); skipped < frame; ++skipped)
-        if (!project.WriteBlock(zeros, skipped, 0))
-            throw std::runtime_error(project.GetLastError());
-
     FragmentPainter(project, fragment, matrix, frame, run).Paint(glm::ivec3(0), 0);
 }

@@ -1,0 +1,134 @@
+// Files go to the temporary folder; point TMPDIR at a memory file system to leave the disk out.
+
+#include "foundation/voxels/conversion/conversiondriver.h"
+#include "foundation/voxels/imagefiles/tifffile.h"
+#include "foundation/voxels/readers/readerfactories.h"
+#include "projectfileio/project.h"
+
+#include <benchmark/benchmark.h>
+#include <tiffio.h>
+
+#include <random>
+
+namespace
+{
+constexpr glm::ivec3 k_stackSize{1024, 1024, 256};
+constexpr int64_t k_stackBytes = int64_t{k_stackSize.x} * k_stackSize.y * k_stackSize.z * sizeof(uint16_t);
+
+struct ScratchFolder
+{
+    ScratchFolder() { fs::create_directories(path); }
+    ~ScratchFolder() { fs::remove_all(path); }
+
+    const fs::path path = fs::temp_directory_path() / fs::unique_path("tevoran-%%%%%%%%");
+};
+
+/// A ball of noisy 12-bit tissue on a black ground, which compresses about as a real specimen does.
+std::string WriteStack(const fs::path& path, glm::ivec3 size)
+{
+    std::minstd_rand random;
+    std::vector<uint16_t> plane(static_cast<size_t>(size.x) * size.y);
+    TIFFFile file(path.string(), "w8");
+    for (int z = 0; z < size.z; ++z)
+    {
+        for (int i = 0; i < std::ssize(plane); ++i)
+        {
+            const glm::vec3 p = glm::vec3(i % size.x, i / size.x, z) / glm::vec3(size) - 0.5f;
+            plane[i] = glm::dot(p, p) < 0.2f ? 2000 + random() % 128 : 0;
+        }
+        TIFFSetField(file, TIFFTAG_IMAGEWIDTH, size.x);
+        TIFFSetField(file, TIFFTAG_IMAGELENGTH, size.y);
+        TIFFSetField(file, TIFFTAG_BITSPERSAMPLE, 16);
+        TIFFSetField(file, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_MINISBLACK);
+        file.Check(TIFFWriteEncodedStrip(file, 0, plane.data(), std::ssize(plane) * 2) > 0 && TIFFWriteDirectory(file),
+                   "cannot write the stack");
+    }
+    return path.string();
+}
+
+const std::string& GetStack()
+{
+    static const ScratchFolder s_folder;
+    static const std::string s_path = WriteStack(s_folder.path / "stack.tif", k_stackSize);
+    return s_path;
+}
+
+ProjectIO::Project ConvertStack(const fs::path& folder, uint64_t memoryLimit)
+{
+    const ProjectIO::Project project = ProjectIO::CreateProject(folder, "stack");
+    ConversionDriver driver;
+    driver.SetInput(OpenTIFF(GetStack()));
+    driver.SetOutput(project);
+    driver.SetRAMLimit(memoryLimit);
+    driver.Start();
+    if (!driver.GetError().empty())
+        throw std::runtime_error(driver.GetError());
+    return project;
+}
+
+void ReadAllPlanes(const std::string& path)
+{
+    DataProvider source = OpenTIFF(path);
+    const glm::ivec3 size = source.GetSize();
+    for (int z = 0; z < size.z; ++z)
+        benchmark::DoNotOptimize(source.ReadBlock({0, 0, z}, {size.x, size.y, 1}, 0));
+}
+
+void ReadTiffPlanes(benchmark::State& state)
+{
+    const std::string& stack = GetStack();
+    for (auto _ : state)
+        ReadAllPlanes(stack);
+    state.SetBytesProcessed(state.iterations() * k_stackBytes);
+}
+
+/// Pages per second should not fall as the stack grows.
+void ReadTiffPages(benchmark::State& state)
+{
+    const ScratchFolder folder;
+    const std::string stack = WriteStack(folder.path / "pages.tif", {8, 8, state.range(0)});
+    for (auto _ : state)
+        ReadAllPlanes(stack);
+    state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+
+void DownSample(benchmark::State& state)
+{
+    const Raster block =
+        Raster::ConstructEmpty(static_cast<Raster::DataType>(state.range(0)), {256, 256, 128}).Inverse();
+    for (auto _ : state)
+        benchmark::DoNotOptimize(block.DownSample2X());
+    state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(block.GetDataSize()));
+}
+
+/// The argument is the memory limit in MiB; the smaller one makes slabs spill.
+void Convert(benchmark::State& state)
+{
+    GetStack();
+    for (auto _ : state)
+        ConvertStack(ScratchFolder().path, state.range(0) << 20);
+    state.SetBytesProcessed(state.iterations() * k_stackBytes);
+}
+
+void ReadBlocks(benchmark::State& state)
+{
+    const ScratchFolder folder;
+    ProjectIO::Project project = ConvertStack(folder.path, 2048ull << 20);
+    int64_t bytes = 0;
+    for (auto _ : state)
+        for (int node = 0; node < ProjectIO::GetNodeCount(project.GetPyramidHeight()); ++node)
+            bytes += static_cast<int64_t>(project.GetBlockSynchronous(0, node, {}, false).GetDataSize());
+    state.SetBytesProcessed(bytes);
+}
+} // namespace
+
+BENCHMARK(ReadTiffPlanes)->Unit(benchmark::kMillisecond);
+BENCHMARK(ReadTiffPages)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
+BENCHMARK(DownSample)
+    ->Arg(Raster::R8)
+    ->Arg(Raster::R16)
+    ->Arg(Raster::RGB8)
+    ->Arg(Raster::RF)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(Convert)->Arg(4096)->Arg(256)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(ReadBlocks)->Unit(benchmark::kMillisecond);

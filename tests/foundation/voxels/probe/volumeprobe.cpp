@@ -1,0 +1,138 @@
+// Lets the Python tests, which bring independent encoders and decoders, reach the readers, writers and the converter.
+// The log goes to standard error. Exit code 1 is a refusal; anything else but 0 is a fault.
+//
+//   volume-probe read SOURCE OUT [CHANNEL...]     voxels to OUT, unpadded, and a description as JSON to OUT.json
+//   volume-probe j2k CODESTREAM OUT               the same for a JPEG 2000 codestream
+//   volume-probe write SOURCE OUT [CHANNEL...]    the first plane in the format that OUT's extension names
+//   volume-probe convert SOURCE FOLDER X Y Z HEIGHT MEMORY    the project FOLDER/p.qzg with that geometry
+
+#include "foundation/voxels/conversion/conversiondriver.h"
+#include "foundation/voxels/imagefiles/saveimage.h"
+#include "foundation/voxels/j2khelper/j2khelper.h"
+#include "foundation/voxels/readers/directorydescription.h"
+#include "foundation/voxels/readers/readerfactories.h"
+#include "projectfileio/project.h"
+#include "taskmanager/taskmanager.h"
+#include "zrframework/zrfilesystem/zrsafefiles.h"
+#include "zrframework/zrlog.h"
+#include "zrframework/zrstrings.h"
+
+#include <fstream>
+
+namespace
+{
+DataProvider Open(const std::string& path, const std::vector<int>& channels)
+{
+    DirectoryDescription description;
+    description.InspectByReferenceFile(path);
+    DataProvider source = OpenDataSet(description);
+    if (!channels.empty())
+        source.SetIncludedChannels(channels);
+    return source;
+}
+
+Raster ReadPlane(DataProvider& source, int z, int frame)
+{
+    return source.ReadBlock({0, 0, z}, {source.GetSize().x, source.GetSize().y, 1}, frame);
+}
+
+void AppendRows(std::ofstream& out, const Raster& plane)
+{
+    for (int y = 0; y < plane.GetSize().y; ++y)
+        out.write(plane.Row<char>(y), static_cast<std::streamsize>(plane.GetScanLineSize()));
+}
+
+void Describe(const std::string& out, glm::ivec3 size, int frames, const Raster& plane, glm::vec3 voxel,
+              const std::string& unit)
+{
+    std::ofstream(out + ".json") << ZR::Format(
+        R"({"shape": [%d, %d, %d, %d, %d], "type": %d, "spacing": [%.9g, %.9g, %.9g], "unit": "%s"})", frames, size.z,
+        size.y, size.x, plane.GetChannelCount(), plane.GetComponentType(), voxel.x, voxel.y, voxel.z, unit.c_str());
+}
+
+bool Read(DataProvider source, const std::string& out)
+{
+    std::ofstream voxels(out, std::ios::binary);
+    Raster plane;
+    for (int frame = 0; frame < source.GetFrameCount(); ++frame)
+        for (int z = 0; z < source.GetSize().z; ++z)
+        {
+            plane = ReadPlane(source, z, frame);
+            if (!plane.Valid())
+                return false;
+            if (plane.GetDataType() != source.GetRasterType())
+                std::abort();
+            AppendRows(voxels, plane);
+        }
+    Describe(out, source.GetSize(), source.GetFrameCount(), plane, source.GetVoxelDimensions(), source.GetVoxelUnit());
+    return plane.Valid();
+}
+
+bool ReadJ2K(const std::string& path, const std::string& out)
+{
+    try
+    {
+        const std::string bytes = ZR::ReadWholeFile(path).value();
+        const Raster pixels = DecodeJ2K(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()).pixels;
+        std::ofstream voxels(out, std::ios::binary);
+        AppendRows(voxels, pixels);
+        Describe(out, pixels.GetSize(), 1, pixels, glm::vec3(1), "");
+        return true;
+    }
+    catch (const std::logic_error& error)
+    {
+        Print(LogError, "Cannot decode %s: %s", path.c_str(), error.what());
+        return false;
+    }
+}
+
+bool Write(DataProvider source, const std::string& out, const std::vector<int>& channels)
+{
+    const Raster plane = ReadPlane(source, 0, 0);
+    if (out.ends_with(".png"))
+        WritePngFile(plane, out, ZR::Location::WorkingDir);
+    else if (out.ends_with(".jpg"))
+        WriteJpegFile(plane, out, ZR::Location::WorkingDir, 95);
+    else if (channels.empty())
+        WriteTiffFile(plane, plane.GetChannelCount(), out);
+    else
+        WriteTiffFile(plane, plane.GetChannelCount(), channels, out);
+    TaskManager::GetInstance().WaitUntilIdle();
+    return fs::exists(out);
+}
+
+bool Convert(DataProvider source, const std::string& folder, const std::vector<int>& numbers)
+{
+    ProjectIO::Project project = ProjectIO::CreateProject(folder, "p", true);
+    project.Init(source.GetDataType(), source.GetChannelsCount(), {numbers.at(0), numbers.at(1), numbers.at(2)},
+                 source.GetFrameCount(), numbers.at(3));
+    ConversionDriver driver;
+    driver.SetInput(source);
+    driver.SetOutput(project);
+    driver.SetRAMLimit(numbers.at(4));
+    driver.Start();
+    return driver.GetError().empty();
+}
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc < 4)
+        return 2;
+    LoggingFunc = [](const char* format, va_list arguments) { std::vfprintf(stderr, format, arguments); };
+
+    const std::string verb = argv[1];
+    std::vector<int> numbers;
+    for (int i = 4; i < argc; ++i)
+        numbers.push_back(std::stoi(argv[i]));
+
+    if (verb == "read")
+        return !Read(Open(argv[2], numbers), argv[3]);
+    if (verb == "j2k")
+        return !ReadJ2K(argv[2], argv[3]);
+    if (verb == "write")
+        return !Write(Open(argv[2], {}), argv[3], numbers);
+    if (verb == "convert")
+        return !Convert(Open(argv[2], {}), argv[3], numbers);
+    return 2;
+}

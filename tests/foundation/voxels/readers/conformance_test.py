@@ -1,0 +1,185 @@
+"""What every reader must do, on files written by independent code. A new format adds its rows to `cases`."""
+import struct
+import sys
+import unittest
+import zlib
+from dataclasses import dataclass
+from pathlib import Path
+from typing import Callable
+
+import numpy as np
+import tifffile
+from PIL import Image
+
+sys.path.insert(0, str(Path(__file__).parents[1] / "probe"))
+from probe import DATA_TYPES, REFUSED, FolderTest, load, noise, probe
+
+
+@dataclass
+class Case:
+    name: str
+    #: Writes the files into a folder; returns the path of one of them and the volume they should read as.
+    write: Callable
+    spacing: tuple = (1, 1, 1)
+    unit: str = ""
+    included_channels: tuple = ()
+    #: Whether it is also truncated and mutated.
+    is_abused: bool = False
+    verb: str = "read"
+
+
+def tiff(dtype, channels=1, frames=1, depth=3, reads_as=lambda volume: volume, file_per_plane=False, **options):
+    def write(folder):
+        volume = noise((frames, depth, 7, 13, channels), np.uint8) > 127 if dtype is bool else \
+            noise((frames, depth, 7, 13, channels), dtype)
+        # Numbers that sort wrongly as text.
+        for number, stack in enumerate(volume[0] if file_per_plane else volume, 9):
+            layout = dict(planarconfig="contig") if channels > 1 else {}
+            tifffile.imwrite(folder / f"t{number}.tif", stack if channels > 1 else stack[..., 0],
+                             **{"photometric": "minisblack", **layout, **options})
+        return folder / "t9.tif", reads_as(volume)
+    return write
+
+
+def png_bytes(plane):
+    height, width, channels = plane.shape
+    rows = b"".join(b"\0" + row.astype(plane.dtype.newbyteorder(">")).tobytes() for row in plane)
+    header = struct.pack(">IIBBBBB", width, height, plane.itemsize * 8, [0, 4, 2, 6][channels - 1], 0, 0, 0)
+    chunks = [(b"IHDR", header), (b"gAMA", struct.pack(">I", 20000)), (b"IDAT", zlib.compress(rows)), (b"IEND", b"")]
+    return b"\x89PNG\r\n\x1a\n" + b"".join(
+        struct.pack(">I", len(data)) + tag + data + struct.pack(">I", zlib.crc32(tag + data)) for tag, data in chunks)
+
+
+def png(dtype, channels):
+    def write(folder):
+        volume = noise((1, 3, 7, 13, channels), dtype)
+        for number, plane in enumerate(volume[0], 9):
+            (folder / f"z{number}.png").write_bytes(png_bytes(plane))
+        return folder / "z10.png", volume
+    return write
+
+
+def pillow(name, mode, reads_as_mode, **options):
+    def write(folder):
+        Image.fromarray(noise((17, 21, 3), np.uint8)).convert(mode).save(folder / name, **options)
+        return folder / name, np.atleast_3d(Image.open(folder / name).convert(reads_as_mode))[None, None]
+    return write
+
+
+def j2k(dtype, channels, trailer=b""):
+    def write(folder):
+        plane = noise((35, 33, channels), dtype)
+        Image.fromarray(plane.squeeze()).save(folder / "a.j2k")
+        (folder / "a.j2k").write_bytes((folder / "a.j2k").read_bytes() + trailer)
+        return folder / "a.j2k", plane[None, None]
+    return write
+
+
+def cases():
+    for dtype in DATA_TYPES:
+        for channels in range(1, 5):
+            yield Case(f"TIFF {dtype.__name__} x{channels}", tiff(dtype, channels, frames=2))
+    for signed, unsigned in [(np.int8, np.uint8), (np.int16, np.uint16), (np.int32, np.uint32)]:
+        yield Case(f"TIFF {signed.__name__}", tiff(signed, reads_as=lambda volume, signed=signed, unsigned=unsigned: (
+            volume.astype(np.int64) - np.iinfo(signed).min).astype(unsigned)))
+    yield Case("TIFF stack", tiff(np.uint16), is_abused=True)
+    yield Case("TIFF file per plane", tiff(np.uint16, file_per_plane=True))
+    yield Case("TIFF big, big-endian", tiff(np.uint16, 2, bigtiff=True, byteorder=">"), is_abused=True)
+    yield Case("TIFF deflated strips", tiff(np.uint16, 3, compression="zlib", rowsperstrip=2), is_abused=True)
+    yield Case("TIFF LZW", pillow("a.tif", "RGB", "RGB", compression="tiff_lzw"))
+    yield Case("TIFF one bit", tiff(bool, reads_as=lambda volume: volume * np.uint8(255)))
+    yield Case("TIFF min-is-white", tiff(np.uint16, photometric="miniswhite", reads_as=np.invert))
+    yield Case("TIFF palette", tiff(np.uint8, photometric="palette", colormap=noise((3, 256), np.uint16)))
+    yield Case("TIFF six channels", tiff(np.uint8, 6, reads_as=lambda volume: volume[..., :4]))
+    yield Case("TIFF chosen channels", tiff(np.uint16, 2, reads_as=lambda volume: volume[..., ::-1]),
+               included_channels=(1, 0))
+    yield Case("TIFF centimetres", tiff(np.uint8, resolution=(40000, 20000), resolutionunit="centimeter"),
+               (250, 500, 250), "nm")
+    yield Case("TIFF inches", tiff(np.uint8, resolution=(25400, 12700), resolutionunit="inch"), (1, 2, 1), "μm")
+    yield Case("TIFF no unit", tiff(np.uint8, resolution=(4, 2), resolutionunit="none"), (0.25, 0.5, 0.25))
+
+    for dtype in DATA_TYPES[:2]:
+        for channels in range(1, 5):
+            yield Case(f"PNG {dtype.__name__} x{channels}", png(dtype, channels))
+    yield Case("PNG palette", pillow("a.png", "P", "RGB"), is_abused=True)
+    yield Case("PNG one bit", pillow("a.png", "1", "L"))
+
+    yield Case("JPEG colour", pillow("a.jpg", "RGB", "RGB"), is_abused=True)
+    yield Case("JPEG grey, progressive", pillow("a.JPEG", "L", "L", progressive=True))
+
+    yield Case("JPEG 2000 colour", j2k(np.uint8, 3), verb="j2k", is_abused=True)
+    yield Case("JPEG 2000 16-bit, bytes after it", j2k(np.uint16, 1, b"\xfe\xff\xdd\xe0" * 9), verb="j2k")
+
+
+class EveryReader(FolderTest):
+    def read(self, case, path):
+        result = probe(case.verb, path, path.parent / "out", *case.included_channels)
+        self.assertIn(result.returncode, (0, REFUSED), result.stderr)
+        return result
+
+    def test_returns_the_voxels_and_spacing_that_were_written(self):
+        for case in cases():
+            with self.subTest(case.name):
+                path, expected = case.write(self.new_folder())
+                result = self.read(case, path)
+                self.assertEqual(result.returncode, 0, result.stderr)
+                volume, description = load(path.parent / "out")
+                self.assert_same(volume, expected)
+                np.testing.assert_allclose(description["spacing"], case.spacing, rtol=1e-6)
+                self.assertEqual(description["unit"], case.unit)
+
+    def test_a_truncated_file_is_refused_by_name_unless_all_voxels_are_there(self):
+        for case in (case for case in cases() if case.is_abused):
+            path, expected = case.write(self.new_folder())
+            whole = path.read_bytes()
+            for length in {*range(0, len(whole), len(whole) // 40 + 1), len(whole) - 1}:
+                with self.subTest(case.name, length=length):
+                    path.write_bytes(whole[:length])
+                    result = self.read(case, path)
+                    if result.returncode == REFUSED:
+                        self.assertRegex(result.stderr, f"E: .*{path.stem}")
+                    else:
+                        self.assert_same(load(path.parent / "out")[0], expected)
+
+    def test_a_mutated_file_neither_crashes_nor_hangs(self):
+        random = np.random.default_rng(7)
+        for case in (case for case in cases() if case.is_abused):
+            path, _ = case.write(self.new_folder())
+            whole = np.fromfile(path, np.uint8)
+            for attempt in range(40):
+                with self.subTest(case.name, attempt=attempt):
+                    mutated = whole.copy()
+                    reach = min(300, len(whole)) if attempt % 2 else len(whole)
+                    mutated[random.integers(0, reach, 3)] = random.integers(0, 256, 3)
+                    mutated.tofile(path)
+                    self.read(case, path)
+
+
+class Refusals(FolderTest):
+    def assert_refused(self, path, reason):
+        result = probe("read", path, path.parent / "out")
+        self.assertEqual(result.returncode, REFUSED)
+        self.assertRegex(result.stderr, f"E: .*{reason}")
+
+    def test_tiff_layouts_that_cannot_be_read_exactly(self):
+        for reason, data, options in [
+            ("Tile-mode", np.zeros((32, 32), np.uint8), dict(tile=(16, 16))),
+            ("separated mode", np.zeros((3, 8, 8), np.uint8), dict(planarconfig="separate", photometric="rgb")),
+            ("Does not support 64 bits per sample", np.zeros((8, 8), np.float64), {}),
+        ]:
+            with self.subTest(reason):
+                path = self.new_folder() / "a.tif"
+                tifffile.imwrite(path, data, **options)
+                self.assert_refused(path, f"a.tif.*{reason}")
+
+    def test_a_plane_that_differs_from_the_first(self):
+        for extension in ("tif", "png", "jpg"):
+            for odd_one in (Image.new("L", (9, 8)), Image.new("RGB", (8, 8))):
+                with self.subTest(extension, odd_one=odd_one):
+                    folder = self.new_folder()
+                    Image.new("L", (8, 8)).save(folder / f"z1.{extension}")
+                    odd_one.save(folder / f"z2.{extension}")
+                    self.assert_refused(folder / f"z1.{extension}", "z2.*differs")
+
+
+unittest.main()

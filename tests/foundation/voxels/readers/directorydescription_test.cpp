@@ -1,0 +1,102 @@
+#include "foundation/voxels/readers/directorydescription.h"
+
+#include <gmock/gmock.h>
+
+#include <fstream>
+
+using testing::ElementsAre;
+
+namespace
+{
+class Folder : public testing::Test
+{
+protected:
+    Folder() { fs::create_directories(m_path); }
+    ~Folder() override { fs::remove_all(m_path); }
+
+    void Add(std::initializer_list<const char*> names)
+    {
+        for (const char* name : names)
+            std::ofstream{Path(name)};
+    }
+
+    std::string Path(const char* name) const { return (m_path / name).string(); }
+
+    static std::vector<std::string> Names(DirectoryDescription& description)
+    {
+        std::vector<std::string> names;
+        for (const std::string& path : description.GetFileList())
+            names.push_back(fs::path(path).filename().string());
+        return names;
+    }
+
+    const fs::path m_path = fs::temp_directory_path() / fs::unique_path();
+};
+
+TEST_F(Folder, SortsASeriesByTheChosenKeyFirst)
+{
+    Add({"s(t1)z10.tif", "s(t1)z9.tif", "s(t2)z10.tif", "s(t2)z9.tif", "other1z1.tif", "s(t3)z9.TIF"});
+    DirectoryDescription description;
+    description.InspectByReferenceFile(Path("s(t2)z9.tif"));
+
+    EXPECT_EQ(description.GetTemplateString(), "s(t<0>)z<1>.tif");
+    EXPECT_EQ(description.GetNumberOfKeyPositionsWithUniqueValues(), 2);
+    EXPECT_THAT(Names(description), ElementsAre("s(t1)z9.tif", "s(t2)z9.tif", "s(t1)z10.tif", "s(t2)z10.tif"));
+    description.SetKeyPos(2);
+    EXPECT_THAT(Names(description), ElementsAre("s(t1)z9.tif", "s(t1)z10.tif", "s(t2)z9.tif", "s(t2)z10.tif"));
+}
+
+TEST_F(Folder, ComparesNumbersOfAnyLengthAndLooksPastTies)
+{
+    Add({"100000000000000000000_0.png", "99999999999999999999_0.png", "007_2.png", "7_1.png"});
+    DirectoryDescription description;
+    description.InspectByReferenceFile(Path("7_1.png"));
+    description.SetKeyPos(0);
+    EXPECT_THAT(Names(description),
+                ElementsAre("7_1.png", "007_2.png", "99999999999999999999_0.png", "100000000000000000000_0.png"));
+}
+
+TEST_F(Folder, ClassifiesByExtension)
+{
+    Add({"a.CZI", "a.txt", "a.dcm"});
+    DirectoryDescription description;
+    description.InspectByReferenceFile(Path("a.CZI"));
+    EXPECT_EQ(description.GetFileType(), DirectoryDescription::CZI);
+    EXPECT_THAT(description.GetFileList(), ElementsAre("a"));
+    for (const char* unreadable : {"a.txt", "a.dcm", "missing.tif"})
+    {
+        description.InspectByReferenceFile(Path(unreadable));
+        EXPECT_EQ(description.GetFileType(), DirectoryDescription::Invalid) << unreadable;
+        EXPECT_THAT(description.GetFileList(), ElementsAre());
+    }
+}
+
+TEST_F(Folder, SeparatesAndOrdersDicomSeries)
+{
+    Add({"a", "b", "c", "d", "e", "junk"});
+    const std::map<std::string, DirectoryDescription::DicomIdentity> headers{{"a", {"study", 1, "head", 5}},
+                                                                             {"b", {"study", 2, "neck", 1}},
+                                                                             {"c", {"study", 1, "head", -1}},
+                                                                             {"d", {"study", 1, "head", 5}},
+                                                                             {"e", {"other", 3, "foot", 1}}};
+    DirectoryDescription description({.identifyDicom = [&](const fs::path& path) {
+        const auto found = headers.find(path.filename().string());
+        return found != headers.end() ? std::optional(found->second) : std::nullopt;
+    }});
+
+    description.InspectByReferenceFile(Path("a"));
+    EXPECT_THAT(Names(description), ElementsAre("c", "a", "d"));
+    EXPECT_THAT(description.InspectForDicomSeriesByReferenceFile(Path("a")),
+                ElementsAre(testing::Pair(1, "head"), testing::Pair(2, "neck")));
+    description.SelectDicomFilesBySeries(2);
+    EXPECT_THAT(Names(description), ElementsAre("b"));
+    description.SelectDicomFilesBySeries(3);
+    EXPECT_EQ(description.GetFileType(), DirectoryDescription::Invalid);
+}
+
+TEST_F(Folder, IsRepresentedByItsLargestReadableSeries)
+{
+    Add({"a_preview.png", "n1.txt", "n2.txt", "n3.txt", "z1.tif", "z2.tif"});
+    EXPECT_EQ(DirectoryDescription().FindReferenceFile(m_path), Path("z1.tif"));
+}
+} // namespace
