@@ -241,7 +241,9 @@ private:
 
     void BindOctree();
     void FitTransformation();
+    void LoadLook();
     void LoadAnnotations();
+    void LoadCitation();
     void LoadMeshes();
     void LoadCutPlanes(bool share);
     void LoadPresetExtras();
@@ -255,6 +257,9 @@ private:
     void SwitchFrame(bool forward);
     void FollowSharedPlayback();
     void PlaceCutPlane(const glm::vec4& plane, bool share);
+    void ReplaceCutPlanes(const std::vector<glm::vec4>& planes, bool share);
+    void ShareShaderSettings() const;
+    void ShareCutPlanes() const;
     void ReceiveCutPlanes();
 
     void CreateMeshCallBack();

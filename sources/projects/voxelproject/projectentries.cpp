@@ -1,0 +1,126 @@
+#include "projects/voxelproject/projectentries.h"
+
+#include "core.h"
+#include "multiplayer/multiplayerclient.h"
+#include "projects/baseproject.h"
+#include "statesync/worldstate.h"
+
+namespace Sections = StateSync::Sections;
+using Client = MultiplayerClient;
+
+ProjectEntries::ProjectEntries(const BaseProject& project)
+    : m_client(project.GetCore()->GetMultiplayerClient()), m_world(project.GetCore()->GetWorldState()),
+      m_isAttached(project.GetIsAttached())
+{
+}
+
+glm::mat4 ProjectEntries::GetTransform() const
+{
+    return Own(m_world->Values().projectTransformation, m_world->Values().attachedProjectTransformation);
+}
+
+glm::mat4 ProjectEntries::GetMeshTransform() const
+{
+    return Own(m_world->Values().meshTransformation, m_world->Values().attachedMeshTransformation);
+}
+
+int ProjectEntries::GetRenderID() const
+{
+    return Own(m_world->Values().shaderRenderID, m_world->Values().attachedShaderRenderID);
+}
+
+int ProjectEntries::GetVariant() const
+{
+    return Own(m_world->Values().shaderVariant, m_world->Values().attachedShaderVariant);
+}
+
+std::string ProjectEntries::GetUniforms() const
+{
+    return m_world->m_buffer.GetSlot(Own(Sections::ShaderUniforms, Sections::AttachedShaderUniforms));
+}
+
+glm::ivec4 ProjectEntries::GetColorIds() const
+{
+    return Own(m_world->Values().colorMatrix, m_world->Values().attachedColorMatrix);
+}
+
+int ProjectEntries::GetPaletteNumber() const
+{
+    return Own(m_world->Values().colorPalette, m_world->Values().attachedColorPalette);
+}
+
+std::string ProjectEntries::GetPaletteID() const
+{
+    return m_world->m_buffer.GetSlot(Own(Sections::PaletteHash, Sections::AttachedPaletteHash));
+}
+
+Raster ProjectEntries::GetPaletteRaster() const
+{
+    return m_world->m_buffer.GetSlot(Own(Sections::PaletteRaster, Sections::AttachedPaletteRaster));
+}
+
+int ProjectEntries::GetFrame() const
+{
+    return int(Own(m_world->Values().timepointID, m_world->Values().attachedTimepointID));
+}
+
+bool ProjectEntries::IsPlaying() const
+{
+    return Own(m_world->Values().isMoviePlaying, m_world->Values().isAttachedMoviePlaying);
+}
+
+int ProjectEntries::GetRateIndex() const
+{
+    return Own(m_world->Values().frameHz, m_world->Values().attachedFrameHz);
+}
+
+void ProjectEntries::SetTransform(const glm::mat4& transform)
+{
+    (m_client->*Own(&Client::UpdateProjectTransform, &Client::UpdateAttachedProjectTransform))(transform);
+}
+
+void ProjectEntries::SetMeshTransform(const glm::mat4& transform)
+{
+    (m_client->*Own(&Client::UpdateMeshTransform, &Client::UpdateAttachedMeshTransform))(transform);
+}
+
+void ProjectEntries::SetRenderID(int id)
+{
+    (m_client->*Own(&Client::UpdateShaderRenderID, &Client::UpdateAttachedShaderRenderID))(id);
+}
+
+void ProjectEntries::SetVariant(int variant)
+{
+    (m_client->*Own(&Client::UpdateShaderVariant, &Client::UpdateAttachedShaderVariant))(variant);
+}
+
+void ProjectEntries::SetUniforms(const std::string& uniforms)
+{
+    (m_client->*Own(&Client::UpdateShaderUniforms, &Client::UpdateAttachedShaderUniforms))(uniforms);
+}
+
+void ProjectEntries::SetColorIds(const glm::ivec4& ids)
+{
+    (m_client->*Own(&Client::UpdateColorMatrix, &Client::UpdateAttachedColorMatrix))(ids);
+}
+
+void ProjectEntries::SetPalette(std::string id, const Raster& raster)
+{
+    (m_client->*Own(&Client::UpdateNewColorPalette, &Client::UpdateNewAttachedColorPalette))(id);
+    (m_client->*Own(&Client::UpdateRasterPalette, &Client::UpdateAttachedRasterPalette))(raster);
+}
+
+void ProjectEntries::SetFrame(int frame)
+{
+    (m_client->*Own(&Client::UpdateTimepointID, &Client::UpdateAttachedTimepointID))(uint32_t(frame));
+}
+
+void ProjectEntries::SetPlaying(bool playing)
+{
+    (m_client->*Own(&Client::UpdateIsMoviePlaying, &Client::UpdateIsAttachedMoviePlaying))(playing);
+}
+
+void ProjectEntries::SetRateIndex(int index)
+{
+    (m_client->*Own(&Client::UpdateFrameHz, &Client::UpdateAttachedFrameHz))(uint8_t(index));
+}

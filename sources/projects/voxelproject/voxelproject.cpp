@@ -1,0 +1,336 @@
+// The life of a volume in the scene: opening, the frame's update and drawing, closing.
+
+#include "projects/voxelproject/voxelproject.h"
+
+#include "configsettings/configmanager.h"
+#include "core.h"
+#include "foundation/cutplanemanager/cutplanemanager.h"
+#include "foundation/headslabmanager/headslabmanager.h"
+#include "foundation/records/anchors.h"
+#include "foundation/records/colorpoint.h"
+#include "foundation/records/decorations.h"
+#include "foundation/records/onionpointseries.h"
+#include "foundation/records/placedlabelinfo.h"
+#include "foundation/voxels/octree/octreedriver.h"
+#include "foundation/voxels/raycasting/dataslicerenderer.h"
+#include "foundation/voxels/raycasting/densevoxelrenderer.h"
+#include "foundation/voxels/renderschemes/renderschemes.h"
+#include "geometryrenderer/geometryrenderer.h"
+#include "inputmanager/inputmanager.h"
+#include "multiplayer/multiplayerclient.h"
+#include "projects/transformation/usercoordinateframetransformation.h"
+#include "projects/voxelproject/presetstore.h"
+#include "projects/voxelproject/projectentries.h"
+#include "projects/voxelproject/voxelprojectparts.h"
+#include "statesync/worldstate.h"
+#include "vrselector/vrselector.h"
+#include "zrframework/zrlog.h"
+
+namespace
+{
+constexpr int16_t k_foveationGridSize = 100;
+constexpr uint8_t k_wristMenuEvents = 32;
+
+/// One damaged record must not cost the user the rest of the project.
+template <class Load>
+void LoadOrSkip(const char* what, Load load)
+{
+    try
+    {
+        load();
+    }
+    catch (const std::exception& error)
+    {
+        QZERROR("Could not load the project's %s: %s", what, error.what());
+    }
+}
+
+/// The scale for each axis that makes voxels of this size look like cubes. Its length is that of (1, 1, 1).
+glm::vec3 IsotropyCorrection(const glm::vec3& voxelSize)
+{
+    return glm::normalize(1.0f / voxelSize) * std::sqrt(3.0f);
+}
+} // namespace
+
+VoxelProject::VoxelProject(Core* core, bool isAttached)
+    : BaseProject(core, isAttached), m_parts(std::make_unique<Parts>()), m_octree(std::make_unique<OctreeDriver>())
+{
+}
+
+VoxelProject::~VoxelProject()
+{
+    StopBackgroundDrawing();
+    // The regions save their masks through the octree, and the meshes through the project.
+    m_roiManager.reset();
+    m_meshManager.reset();
+    if (!m_core)
+        return;
+
+    m_core->GetInputManager()->RemoveKeyCallbacks(this);
+    WithdrawFromSession();
+    m_core->GetEventManager()->Post(ZR::BasicEvents::GUIAction{.action = "histogramTab"}, ZR::EVENT_GROUP_HAND_HELD);
+}
+
+void VoxelProject::WithdrawFromSession()
+{
+    ProjectEntries(*this).SetTransform(glm::mat4(0));
+
+    MultiplayerClient& client = *m_core->GetMultiplayerClient();
+    std::vector<glm::vec4> noPlanes(VolumeClipping::k_maxCutPlanes, glm::vec4(0));
+    client.UpdateCutplanes(noPlanes);
+    client.UpdateCountingPoints({});
+    client.UpdateCountingPointColorMap({});
+    client.UpdateMultiTrackingSeries({});
+    client.UpdateMultiTrackingHash("");
+    client.UpdateArrowDecorations({});
+    client.UpdateBoxDecorations({});
+    client.UpdateAngleMeasurements({});
+    client.UpdateLengthMeasurements({});
+    client.UpdateLabels({});
+    client.UpdateSurfaceTagOpacities({});
+    client.UpdateRayCasterTransform(glm::mat4(1));
+    client.UpdateIsRayCasterSaved(false);
+    client.UpdateMVDSource(0);
+}
+
+void VoxelProject::Init()
+{
+    m_transformation = std::make_unique<UserCoordinateFrameTransformation>();
+    m_renderSchemes = std::make_unique<RenderSchemes>();
+    m_dataSliceRenderer = std::make_shared<DataSliceRenderer>();
+    m_dataSliceRenderer->Init();
+    m_dvr = std::make_shared<DenseVoxelRenderer>();
+    m_dvr->Build(k_foveationGridSize, k_foveationGridSize);
+    if (!m_core->GetVRSelector()->ShouldUseVirtualDisplay())
+        SetFoveated(false);
+
+    BindKeys();
+}
+
+void VoxelProject::BindKeys()
+{
+    InputManager& input = *m_core->GetInputManager();
+    input.RegisterKeyCallback(ZR::KEY_M, ZR::ACTION_RELEASED, [this] { OnFoveatedToggle(); }, this);
+    input.RegisterKeyCallback(ZR::KEY_F5, ZR::ACTION_RELEASED, [this] { ToggleIsCurrent(); }, this);
+}
+
+void VoxelProject::OpenProjectFile(const char* path, bool /*isAttached*/, bool share)
+{
+    ProjectIO::Project project = ProjectIO::OpenProject(path ? path : "");
+    if (project.GetStatus() == ProjectIO::PS_INVALID)
+    {
+        QZERROR("Could not open the project %s: %s", path ? path : "", project.GetLastError().c_str());
+        return;
+    }
+
+    m_liveProjectBuilder.reset();
+    m_parts->project = project;
+    m_parts->playback.Rewind();
+    m_pathToProjectFile = path;
+    SetProjectName(project.GetProjectName());
+    m_projectUnit = project.GetVoxelUnit();
+    m_currentExperiment = project.GetCurrentExperiment();
+    m_frameCount = project.GetFrameCount();
+    m_hasOnScreenCutPlaneConfig = false;
+    if (project.GetBlockHash().empty())
+        project.CreateBlockHash();
+
+    FitTransformation();
+    if (share)
+        ResetPositionInRoom();
+    BindOctree();
+    LoadLook();
+    LoadAnnotations();
+    LoadOrSkip("cut planes", [&] { LoadCutPlanes(share); });
+    LoadOrSkip("citation", [&] { LoadCitation(); });
+
+    m_core->GetMultiplayerClient()->UpdateMVDSource(0);
+    if (share)
+    {
+        ShareProjectSettings();
+        ProjectEntries(*this).SetTransform(m_transformation->GetTransform());
+    }
+    m_transformation->SetMirrorMode(m_core->GetWorldState()->Values().isMirrorModeEnabled);
+}
+
+void VoxelProject::FitTransformation()
+{
+    m_stackSize = GetStackSize();
+    m_transformation->SetBounds({-m_stackSize / 2.0f, m_stackSize / 2.0f});
+}
+
+void VoxelProject::BindOctree()
+{
+    m_octree->Init(m_parts->project, m_transformation.get(), m_renderSchemes.get(), m_dvr.get(), m_core, GetIsAttached());
+    m_dvr->SetVoxelSize(m_parts->project.GetVoxelSize());
+}
+
+void VoxelProject::LoadLook()
+{
+    const int channelCount = GetChannelCount();
+    m_parts->channels = ChannelColors(channelCount);
+    SetColorBlindMode();
+
+    LoadOrSkip("shader settings", [&] { m_renderSchemes->OpenShaderSettings(m_parts->project); });
+    for (int render = 0; render < m_renderSchemes->GetRenderCount(); ++render)
+        m_renderSchemes->GetRender(render)->EnableOption("COLORRGB", channelCount > 1, false);
+
+    LoadOrSkip("channel colours", [&] {
+        PresetStore::MigrateColors(m_parts->project.GetDBAccessor(), channelCount);
+        LoadPresetExtras();
+    });
+    ApplyChannelColors();
+}
+
+void VoxelProject::LoadAnnotations()
+{
+    const ProjectIO::DBAccessor database = m_parts->project.GetDBAccessor();
+    LoadOrSkip("cut-plane colours", [&] { m_cutPlaneManager->InjectDB(database); });
+}
+
+void VoxelProject::ReinjectDB() {}
+
+void VoxelProject::LoadCitation()
+{
+    m_citation.clear();
+    m_parts->citationPanel.reset();
+
+    m_citation = m_parts->project.GetCitation();
+    if (!m_citation.empty())
+        m_parts->citationPanel.emplace(m_citation, *m_core->GetLabelTextureFactory());
+}
+
+ProjectIO::Project VoxelProject::GetProjectFile() const
+{
+    return m_parts->project;
+}
+
+glm::vec3 VoxelProject::GetStackSize() const
+{
+    return m_parts->project.GetProjectDimensions();
+}
+
+int VoxelProject::GetChannelCount() const
+{
+    return int(m_parts->project.GetChannelCount());
+}
+
+int VoxelProject::GetFrameCount() const
+{
+    return m_parts->project.GetFrameCount();
+}
+
+void VoxelProject::Update(float seconds)
+{
+    if (!IsOpen())
+        return;
+
+    BaseProject::Update(seconds);
+    m_transformation->SetCorrection(ConfigManager::GetBoolVariable("forceIsotropicity")
+                                        ? IsotropyCorrection(m_parts->project.GetVoxelSize())
+                                        : glm::vec3(1));
+    if (m_core->GetWorldState()->m_isDirty)
+        ReceiveSharedProjectSettings();
+
+    m_octree->SetUseFakeHeadPosition(false);
+    m_octree->SetUseHeadClipping(true);
+    m_octree->Update();
+    if (const auto step = m_parts->playback.Advance(seconds, m_octree->GetCountOfMissingBlock() != 0, GetFrameCount()))
+        SwitchFrame(*step == Playback::Forward);
+
+    UpdateCutting();
+    UpdateHelpers(seconds);
+    FollowSharedPlayback();
+}
+
+void VoxelProject::UpdateCutting()
+{
+    m_slabManager->Update(m_core->GetVRWorldTransform(), this);
+
+    RenderSchemes::Render& render = *m_renderSchemes->GetCurrentRender();
+    if (GetPlaneCount() > 0 && !render.IsOptionEnabled("CUT_PLANE"))
+    {
+        render.EnableOption("CUT_PLANE", true, false);
+        ProjectEntries(*this).SetVariant(render.GetActiveVariant());
+    }
+}
+
+void VoxelProject::UpdateHelpers([[maybe_unused]] float seconds)
+{
+    m_dvr->SetTime(float(m_fadeTimeMs) / 1000);
+    if (m_parts->citationPanel && ConfigManager::GetBoolVariable("showCitation"))
+        m_parts->citationPanel->Draw(*GetGrFront(), *m_transformation);
+}
+
+void VoxelProject::OnNonUIRender(int depthTexture, bool multisampled, ZR::Camera* camera)
+{
+    if (!IsOpen() || !camera)
+        return;
+
+    m_dataSliceRenderer->DrawInScene(*camera, m_renderSchemes.get(), m_dvr->GetColorMatrix());
+    GetGrFront()->Draw(*camera, m_transformation->GetCorrectedTransform());
+
+    m_octree->Draw(depthTexture, multisampled, camera);
+    m_octree->OnDrawFinish();
+}
+
+void VoxelProject::ToggleIsCurrent()
+{
+    if (m_core->GetVRSelector()->ShouldUseVirtualDisplay())
+        return;
+
+    const bool isOneOfTwo = m_core->HasAttachedProject();
+    m_isCurrent = !isOneOfTwo || !m_isCurrent;
+    if (m_isCurrent)
+        FadeBoundingBox();
+    else
+        StopFadingBoundingBox();
+
+    if (isOneOfTwo)
+    {
+        m_core->GetEventManager()->Post(
+            ZR::BasicEvents::GUIAction{.action = "wrist_selection_action", .argument = GetIsAttached() ? "1" : "0"},
+            k_wristMenuEvents);
+    }
+}
+
+void VoxelProject::SetFoveated(bool foveated)
+{
+    m_dvr->SetFoveated(foveated);
+}
+
+bool VoxelProject::GetIsFoveatedEnabled() const
+{
+    return m_dvr->GetIsFoveatedEnabled();
+}
+
+void VoxelProject::OnFoveatedToggle()
+{
+    SetFoveated(!GetIsFoveatedEnabled());
+}
+
+void VoxelProject::ResetDataSliceRenderer()
+{
+    m_dataSliceRenderer->Reset();
+}
+
+void VoxelProject::AllowMaskDilation(bool allow)
+{
+    m_dvr->SetAllowMaskDilation(allow);
+}
+
+void VoxelProject::AutoThreshold()
+{
+    m_octree->SetCreateHistogram(true, OctreeDriver::AutoThresholdHistogram);
+}
+
+void VoxelProject::AutoWindow()
+{
+    m_octree->SetCreateHistogram(true, OctreeDriver::AutoWindowHistogram);
+    m_octree->SetAutoWindowSaturatedPercentage({0.3f, 0});
+}
+
+void VoxelProject::CastRays()
+{
+    m_octree->SetGetIntenVsDis(true);
+}
