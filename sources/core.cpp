@@ -9,6 +9,8 @@
 #include "materialmanager/materialfactory.h"
 #include "multiplayer/multiplayerclient.h"
 #include "multiplayer/multiplayerserver.h"
+#include "projects/openvolumes.h"
+#include "projects/voxelproject/voxelproject.h"
 #include "statesync/worldstate.h"
 #include "vrselector/vrselector.h"
 #include "zrframework/zrcamera/camera.h"
@@ -36,6 +38,9 @@ struct Core::Managers
     std::unique_ptr<MultiplayerServer> localServer;
     std::unique_ptr<StateSync::WorldState> worldState;
     std::unique_ptr<MultiplayerClient> multiplayerClient;
+
+    std::unique_ptr<BaseProject> project;
+    std::unique_ptr<VoxelProject> attachedProject;
 };
 
 namespace
@@ -90,8 +95,56 @@ Core::~Core()
     Managers& m = *m_managers;
 
     m.captureManager.reset();
+    CloseProjects();
 
     m.vrSelector.reset();
+}
+
+void Core::SetProject(BaseProject* project)
+{
+    CloseProjects();
+    m_managers->project.reset(project);
+}
+
+void Core::SetAttachedProject(VoxelProject* project)
+{
+    m_managers->attachedProject.reset();
+    m_managers->attachedProject.reset(project);
+}
+
+void Core::CloseProjects()
+{
+    m_managers->project.reset();
+    m_managers->attachedProject.reset();
+}
+
+VoxelProject* Core::GetCurrentProject() const
+{
+    VoxelProject* attached = GetAttachedProject();
+    return attached && attached->GetIsCurrent() ? attached : BaseProject::ToVoxelProject(GetProject());
+}
+
+VoxelProject* Core::GetPreviousProject() const
+{
+    VoxelProject* attached = GetAttachedProject();
+    return attached && !attached->GetIsCurrent() ? attached : BaseProject::ToVoxelProject(GetProject());
+}
+
+bool Core::HasBoundProject() const
+{
+    const VoxelProject* current = GetCurrentProject();
+    return current && !current->GetIsAttached() && HasAttachedProject() && GetAttachedProject()->GetIsBound();
+}
+
+void Core::ResetProjectSelection() const
+{
+    for (VoxelProject* volume : GetOpenVolumes(*this))
+    {
+        volume->SetIsCurrent(volume != GetAttachedProject());
+        volume->SetMoveMeshOnly(false);
+    }
+    if (HasAttachedProject())
+        GetAttachedProject()->SetIsBound(true);
 }
 
 void Core::LoadFontStyles()
@@ -106,6 +159,10 @@ void Core::CloseTevoranFromLayoutManager()
 }
 
 // clang-format off
+BaseProject* Core::GetProject() const { return m_managers->project.get(); }
+VoxelProject* Core::GetAttachedProject() const { return m_managers->attachedProject.get(); }
+bool Core::HasAttachedProject() const { return GetAttachedProject() != nullptr; }
+
 ZR::EventManager* Core::GetEventManager() const { return m_managers->eventManager.get(); }
 InputManager* Core::GetInputManager() const { return m_managers->inputManager.get(); }
 MonitorLaser* Core::GetMonitorLaser() const { return m_managers->monitorLaser.get(); }

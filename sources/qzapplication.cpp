@@ -279,7 +279,15 @@ void qzApplication::GenerateCubeMap()
         m_stage->renderer.WriteCubeMap();
 }
 
-void qzApplication::CloseOpenedProject() {}
+void qzApplication::CloseOpenedProject()
+{
+    if (!m_core || !m_core->GetProject())
+        return;
+
+    m_core->CloseProjects();
+    CloseMenus();
+    ResetCameraTransformation();
+}
 
 void qzApplication::CloseMenus() {}
 

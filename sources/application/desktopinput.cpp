@@ -3,6 +3,9 @@
 #include "application/monitorlaser.h"
 #include "configsettings/configmanager.h"
 #include "core.h"
+#include "multiplayer/multiplayerclient.h"
+#include "projects/openvolumes.h"
+#include "projects/voxelproject/voxelproject.h"
 #include "vrselector/vrselector.h"
 #include "zrframework/zrevents/eventmanager.h"
 #include "zrframework/zrevents/keycodes.h"
@@ -12,7 +15,11 @@ using namespace ZR::BasicEvents;
 void DesktopInput::OnKey(const OnKeyEvent& event)
 {
     if (event.action == ZR::ACTION_RELEASED)
+    {
         OnKeyReleased(event.key);
+        if (OnSpinKeyReleased(event.key))
+            return;
+    }
     m_core.GetEventManager()->Post(event);
 }
 
@@ -21,6 +28,10 @@ void DesktopInput::OnKeyReleased(int key)
     VRSelector& selector = *m_core.GetVRSelector();
     switch (key)
     {
+    case ZR::KEY_BACKSPACE:
+        for (VoxelProject* volume : GetOpenVolumes(m_core))
+            volume->ResetPositionInRoom();
+        break;
     case ZR::KEY_ESCAPE:
         selector.SetFullscreen(false);
         break;
@@ -30,6 +41,42 @@ void DesktopInput::OnKeyReleased(int key)
     case ZR::KEY_O:
         ToggleDemoMode();
         break;
+    }
+}
+
+bool DesktopInput::OnSpinKeyReleased(int key)
+{
+    BaseProject* project = m_core.GetProject();
+    if (!project)
+        return false;
+
+    // In a session the server turns the project for everyone.
+    const auto spinAboutZ = [&](bool spin) {
+        MultiplayerClient& client = *m_core.GetMultiplayerClient();
+        if (client.IsActiveState())
+            client.UpdateSpinData(spin);
+        if (client.GetState() != MultiplayerClient::Connected)
+            project->SetRotateZ(spin);
+    };
+
+    switch (key)
+    {
+    case ZR::KEY_F6:
+        project->SetRotateX(true);
+        return true;
+    case ZR::KEY_F7:
+        project->SetRotateY(true);
+        return true;
+    case ZR::KEY_F8:
+        spinAboutZ(true);
+        return true;
+    case ZR::KEY_F9:
+        project->SetRotateX(false);
+        project->SetRotateY(false);
+        spinAboutZ(false);
+        return true;
+    default:
+        return false;
     }
 }
 

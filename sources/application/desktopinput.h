@@ -20,6 +20,8 @@ public:
 
 private:
     void OnKeyReleased(int key);
+    /// True if the key is one of them, and there is a project to turn.
+    bool OnSpinKeyReleased(int key);
     void ToggleDemoMode();
 
     Core& m_core;

@@ -1,11 +1,15 @@
 #include "application/framerenderer.h"
 
 #include "application/monitorlaser.h"
+#include "application/volumepass.h"
 #include "capture/capturemanager.h"
 #include "configsettings/configmanager.h"
 #include "core.h"
+#include "foundation/voxels/octree/octreedriver.h"
 #include "geometryrenderer/geometryrenderer.h"
 #include "multiplayer/multiplayerclient.h"
+#include "projects/openvolumes.h"
+#include "projects/voxelproject/voxelproject.h"
 #include "vrselector/vrselector.h"
 #include "zrframework/zrcamera/camera.h"
 #include "zrframework/zrcamera/vrworldtransform.h"
@@ -116,6 +120,8 @@ void FrameRenderer::DrawThroughDevice()
     const std::shared_ptr device = m_core.GetVRSelector()->GetVR();
     device->SetScreenBufferSizes(m_screenSizes);
 
+    for (VoxelProject* volume : GetOpenVolumes(m_core))
+        volume->GetOctree()->RenderOrthogonalPatches();
     for (int eye = 0; eye < device->GetEyeCount(); ++eye)
         DrawEye(*device, eye);
 
@@ -166,6 +172,8 @@ void FrameRenderer::ShareHeadPose()
 void FrameRenderer::ForgetFrameGeometry()
 {
     m_core.GetGeometryRenderer()->Reset(false);
+    for (VoxelProject* volume : GetOpenVolumes(m_core))
+        volume->ResetDataSliceRenderer();
 }
 
 void FrameRenderer::DrawMonitorOnly()
@@ -188,6 +196,7 @@ bool FrameRenderer::DrawOffScreen(glm::ivec2 size, float fov)
     if (!IsPossibleTargetSize(size))
         return false;
 
+    const ScopedUnfoveated evenly(m_core);
     const bool multisampled = ConfigManager::GetBoolVariable("useMSAA");
     m_offScreenTarget.Resize(size.x, size.y);
     if (multisampled)

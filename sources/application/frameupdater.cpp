@@ -54,11 +54,14 @@ void FrameUpdater::UpdateViewer(float seconds)
 
 void FrameUpdater::UpdateScene(float seconds)
 {
+    m_projects.FollowSession();
     m_core.GetCaptureManager()->Update(seconds);
+    m_projects.Update(seconds, !m_core.GetVRSelector()->ShouldUseVirtualDisplay());
 }
 
 void FrameUpdater::ShareWithSession(float /*seconds*/)
 {
+    m_projects.ExchangeTransforms();
     m_core.GetUserGeometrySync()->Send();
     m_core.GetUserGeometrySync()->Replay();
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "application/projectupdater.h"
 #include "multiplayer/multiplayerclient.h"
 #include "zrframework/zrscreenbuffersizes.h"
 #include "zrframework/zrvr/idevice.h"
@@ -17,7 +18,7 @@ class FrameUpdater
 {
 public:
     FrameUpdater(qzApplication& app, Core& core, ZR::CameraFreeFlightController& freeFlight)
-        : m_app(app), m_core(core), m_freeFlight(freeFlight)
+        : m_app(app), m_core(core), m_freeFlight(freeFlight), m_projects(app, core)
     {
     }
 
@@ -36,6 +37,7 @@ private:
     qzApplication& m_app;
     Core& m_core;
     ZR::CameraFreeFlightController& m_freeFlight;
+    ProjectUpdater m_projects;
     MultiplayerClient::State m_lastClientState = MultiplayerClient::Discovering;
     glm::mat4 m_lastDroneCamera{1};
     ZR::VR::TrackingSpace m_lastTrackingSpace = ZR::VR::TrackingSpace::Seated;

@@ -1,5 +1,6 @@
 #include "application/scenepass.h"
 
+#include "application/volumepass.h"
 #include "capture/capturemanager.h"
 #include "configsettings/configmanager.h"
 #include "core.h"
@@ -53,6 +54,9 @@ void ScenePass::NonGUIDraw(const View& view)
     const ZR::Camera& camera = *m_core.GetCamera();
     const ZR::ScopedCapability multisampling(GL_MULTISAMPLE, view.multisampled);
     BeginOpaqueDrawing(view.size);
+    std::optional<ScopedThumbnailView> thumbnailView;
+    if (IsThumbnail() && view.offScreen && m_core.GetProject())
+        thumbnailView.emplace(m_core);
     SetUpCamera(view);
 
     DrawSurroundings();
@@ -61,6 +65,8 @@ void ScenePass::NonGUIDraw(const View& view)
 
     if (!view.offScreen)
         DrawPostProcessing(view.size);
+
+    DrawVolumes(m_core, view.depthTexture, view.multisampled);
 
     CheckGLError(false);
 }

@@ -3,6 +3,9 @@
 #include "capture/panorama/panorama.h"
 #include "configsettings/configmanager.h"
 #include "core.h"
+#include "foundation/voxels/octree/octreedriver.h"
+#include "projects/openvolumes.h"
+#include "projects/voxelproject/voxelproject.h"
 #include "qzapplication.h"
 #include "zrframework/zrcamera/camera.h"
 
@@ -28,6 +31,9 @@ Cube RenderCube(qzApplication& app, const glm::vec3& eye, const glm::vec3& forwa
 
     ZR::Camera& camera = *app.GetCore().GetCamera();
     camera.SetPosition(eye);
+    for (VoxelProject* volume : GetOpenVolumes(app.GetCore()))
+        volume->GetOctree()->SetFakeHeadPosition(eye);
+
     Cube cube;
     for (const auto& view : views)
     {

@@ -3,6 +3,7 @@
 #include "foundation/voxels/raster.h"
 
 #include <functional>
+#include <vector>
 
 class Core;
 
@@ -49,10 +50,14 @@ public:
     glm::ivec2 GetSize() override { return m_size; }
     bool IsAlphaNeeded() override { return m_alpha; }
     float GetNextFrameTime() override { return -1; }
+    /// With "highResCameraCapture", the volumes are drawn from their finest level and with the finest steps.
+    void PreRender(Core* core) override;
+    void PostRender(Core* core) override;
 
 private:
     glm::ivec2 m_size;
     bool m_alpha;
     bool m_done = false;
     std::function<void(Raster)> m_callback;
+    std::vector<std::function<void()>> m_restoreQuality;
 };

@@ -164,7 +164,8 @@ void ArcballController::EventReceiver_OnEvent(const OnMouseMoveEvent& event)
         return;
 
     ITransformation& placement = *project->GetTransformation();
-    const glm::mat3 viewToLocal = glm::inverse(glm::mat3(m_core->GetCamera()->GetViewMatrix() * placement.GetRotation()));
+    const glm::mat3 viewToLocal =
+        glm::inverse(glm::mat3(m_core->GetCamera()->GetViewMatrix() * placement.GetRotation()));
     const glm::mat4 turn = RotationBetween(viewToLocal * *previous, viewToLocal * current);
     if (m_isCutPlaneMode)
     {

@@ -5,6 +5,7 @@
 #include "projects/geometrydoublebuffer.h"
 #include "sphinxvoicecontroller/voicecommandevent.h"
 #include "statesync/worldstate.h"
+#include "zrframework/zrgui/zrguiloader.h"
 
 #include <glm/gtc/matrix_transform.hpp>
 
@@ -31,7 +32,8 @@ void DrawFrustum(GeometryRenderer& renderer, const glm::mat4& clipToWorld, const
     const auto drawThrough = [&](std::initializer_list<int> corners) {
         for (const int corner : corners)
         {
-            const glm::vec4 point = clipToWorld * glm::vec4(corner & 1 ? 1 : -1, corner & 2 ? 1 : -1, corner & 4 ? 1 : -1, 1);
+            const glm::vec4 point =
+                clipToWorld * glm::vec4(corner & 1 ? 1 : -1, corner & 2 ? 1 : -1, corner & 4 ? 1 : -1, 1);
             renderer.AddVertex(glm::vec3(point) / point.w, k_width, color);
         }
         renderer.CommitLines();
@@ -202,7 +204,7 @@ void BaseProject::RenderFrustum()
 
     const float alpha = FadeAlpha(m_fadeTimeMs);
     m_showFrustum = alpha >= 0;
-    const glm::ivec3 accent(76, 157, 189);
+    const glm::ivec3 accent(GUILoader::GetInstance().GetColorVariable("AccentSolid") * 255.0f);
     DrawFrustum(*m_core->GetGeometryRenderer(), m_frustumPose * GetProjection(), {accent, int(std::max(alpha, 0.0f))});
 }
 

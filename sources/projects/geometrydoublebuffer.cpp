@@ -25,7 +25,8 @@ struct GeometryDoubleBuffer::Job
 };
 
 GeometryDoubleBuffer::GeometryDoubleBuffer(Fill fill)
-    : m_first(GeometryRenderer::k_maxCutPlanes), m_second(GeometryRenderer::k_maxCutPlanes),
+    : m_first(GeometryRenderer::k_maxCutPlanes),
+      m_second(GeometryRenderer::k_maxCutPlanes),
       m_job(std::make_shared<Job>())
 {
     m_job->fill = std::move(fill);

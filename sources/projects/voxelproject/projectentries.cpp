@@ -9,7 +9,8 @@ namespace Sections = StateSync::Sections;
 using Client = MultiplayerClient;
 
 ProjectEntries::ProjectEntries(const BaseProject& project)
-    : m_client(project.GetCore()->GetMultiplayerClient()), m_world(project.GetCore()->GetWorldState()),
+    : m_client(project.GetCore()->GetMultiplayerClient()),
+      m_world(project.GetCore()->GetWorldState()),
       m_isAttached(project.GetIsAttached())
 {
 }

@@ -110,8 +110,10 @@ void VoxelProject::Init()
 void VoxelProject::BindKeys()
 {
     InputManager& input = *m_core->GetInputManager();
-    input.RegisterKeyCallback(ZR::KEY_M, ZR::ACTION_RELEASED, [this] { OnFoveatedToggle(); }, this);
-    input.RegisterKeyCallback(ZR::KEY_F5, ZR::ACTION_RELEASED, [this] { ToggleIsCurrent(); }, this);
+    input.RegisterKeyCallback(
+        ZR::KEY_M, ZR::ACTION_RELEASED, [this] { OnFoveatedToggle(); }, this);
+    input.RegisterKeyCallback(
+        ZR::KEY_F5, ZR::ACTION_RELEASED, [this] { ToggleIsCurrent(); }, this);
 }
 
 void VoxelProject::OpenProjectFile(const char* path, bool /*isAttached*/, bool share)
@@ -161,7 +163,8 @@ void VoxelProject::FitTransformation()
 
 void VoxelProject::BindOctree()
 {
-    m_octree->Init(m_parts->project, m_transformation.get(), m_renderSchemes.get(), m_dvr.get(), m_core, GetIsAttached());
+    m_octree->Init(m_parts->project, m_transformation.get(), m_renderSchemes.get(), m_dvr.get(), m_core,
+                   GetIsAttached());
     m_dvr->SetVoxelSize(m_parts->project.GetVoxelSize());
 }
 

@@ -1,0 +1,25 @@
+#pragma once
+
+#include "projects/arcballcontroller.h"
+
+class Core;
+class qzApplication;
+
+/// The open projects' share of a frame's update. Borrows all it is given.
+class ProjectUpdater
+{
+public:
+    ProjectUpdater(qzApplication& app, Core& core) : m_app(app), m_core(core), m_arcball(&core) {}
+
+    /// Opens and closes projects as the session does.
+    void FollowSession();
+    /// The mouse handles the current volume only while `isMouseFree`.
+    void Update(float seconds, bool isMouseFree);
+    /// Sends the placements that the user has changed, and takes the session's for the others.
+    void ExchangeTransforms();
+
+private:
+    qzApplication& m_app;
+    Core& m_core;
+    ArcballController m_arcball;
+};

@@ -1,0 +1,9 @@
+#pragma once
+
+#include <vector>
+
+class Core;
+class VoxelProject;
+
+/// The loaded volume and then the attached one, as far as they exist.
+std::vector<VoxelProject*> GetOpenVolumes(const Core& core);
