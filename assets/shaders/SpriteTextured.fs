@@ -4,6 +4,6 @@
 // For white icons, and for textures that hold linear light.
 void main()
 {
-    vec4 color = sampleTexture() * u_color;
-    paint(react(linearToSrgb(color.rgb)), color.a);
+    vec4 texel = sampleTexture();
+    paint(react(linearToSrgb(texel.rgb) * ownColor()), texel.a * u_color.a);
 }

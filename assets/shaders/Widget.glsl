@@ -14,7 +14,7 @@ out vec4 o_color;
 
 const float k_cornerRadius = 6.0;
 const vec3 k_white = vec3(0.94, 0.95, 0.97);
-const vec3 k_well = vec3(0.07, 0.08, 0.10);
+const vec3 k_well = vec3(0.055, 0.063, 0.078);
 const vec3 k_outline = vec3(0.36, 0.40, 0.47);
 const vec3 k_disabled = vec3(0.14, 0.155, 0.19);
 
@@ -23,9 +23,10 @@ vec2 point()
     return v_local * u_halfSizePt;
 }
 
+// The actor's colour as the palette gives it; the render proxy has raised it to the power 2.2.
 vec3 ownColor()
 {
-    return linearToSrgb(u_color.rgb);
+    return pow(u_color.rgb, vec3(1.0 / 2.2));
 }
 
 float roundedBox(vec2 p, vec2 halfSize, float radius)
