@@ -54,7 +54,7 @@ class Convert(FolderTest):
         assert_holds(project, self.volume)
 
     def test_a_volume_larger_than_a_block_and_than_the_memory_limit(self):
-        volume = noise((1, 67, 509, 515, 1), np.uint8)
+        volume = noise((1, 67, 253, 259, 1), np.uint8)
         tifffile.imwrite(self.folder / "large.tif", volume.squeeze())
         self.assertGreater(len(assert_holds(self.convert("large.tif", "out", "--memory", "1"), volume)), 1)
 

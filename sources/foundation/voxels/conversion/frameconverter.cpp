@@ -14,7 +14,6 @@ namespace
 constexpr uint64_t k_blocksPerWorker = 4;
 /// Planes on their way into a slab may take this fraction of the limit.
 constexpr uint64_t k_planeShare = 8;
-constexpr size_t k_unlimited = SIZE_MAX;
 } // namespace
 
 FrameConverter::FrameConverter(DataProvider source, ProjectIO::Project project, uint64_t memoryLimit,
@@ -78,39 +77,48 @@ void FrameConverter::WritePadding(PyramidBuilder& pyramid)
 
 void FrameConverter::ConvertSlabs(PyramidBuilder& pyramid, int frame)
 {
+    Slab unwritten;
+    TaskGroup writing(m_workers, m_run, 2 * m_budget.workers);
+    const auto writeLeaves = [&](size_t count) {
+        for (; count > 0; --count, unwritten.pop_back())
+            writing.Push([&pyramid, leaf = std::move(unwritten.back())]() mutable {
+                pyramid.AddLeaf(leaf.cell, std::move(leaf.block));
+            });
+    };
+
     const glm::ivec3 cells = pyramid.GetCellsWithData(m_geometry.pyramidHeight).end;
-    TaskGroup writing(m_workers, m_run, k_unlimited);
+    const size_t leavesPerSlab = static_cast<size_t>(cells.x) * cells.y;
     for (int z = 0; z < cells.z && !m_run.HasFailed(); ++z)
     {
-        const VoxelBox slab{{0, 0, z}, {cells.x, cells.y, z + 1}};
-        if (static_cast<double>(m_pool.CountAvailable()) < slab.GetVolume())
+        while (m_pool.CountAvailable() < leavesPerSlab && !unwritten.empty())
+            writeLeaves(1);
+        if (m_pool.CountAvailable() < leavesPerSlab)
             writing.Wait();
 
-        std::vector<std::pair<VoxelBox, WorkBlockPtr>> leaves;
-        slab.ForEach([&](glm::ivec3 cell) {
-            leaves.emplace_back(pyramid.GetDataInCell(cell, m_geometry.pyramidHeight), m_pool.Acquire());
+        Slab slab;
+        VoxelBox{{0, 0, z}, {cells.x, cells.y, z + 1}}.ForEach([&](glm::ivec3 cell) {
+            slab.push_back({cell, pyramid.GetDataInCell(cell, m_geometry.pyramidHeight), m_pool.Acquire()});
         });
-        FillSlab(leaves, frame);
-
-        for (auto& [box, block] : leaves)
-            writing.Push([&pyramid, cell = box.begin / m_geometry.blockSize, block = std::move(block)]() mutable {
-                pyramid.AddLeaf(cell, std::move(block));
-            });
+        // The file takes one writer at a time, so the last slab's leaves are spread among this one's planes.
+        FillSlab(slab, frame, [&](int planesLeft) { writeLeaves(unwritten.size() / planesLeft); });
+        unwritten = std::move(slab);
     }
+    writeLeaves(unwritten.size());
 }
 
-void FrameConverter::FillSlab(const std::vector<std::pair<VoxelBox, WorkBlockPtr>>& leaves, int frame)
+void FrameConverter::FillSlab(const Slab& slab, int frame, const std::function<void(int planesLeft)>& beforePlane)
 {
-    const VoxelBox& first = leaves.front().first;
+    const VoxelBox& first = slab.front().data;
     TaskGroup filling(m_workers, m_run, m_budget.pendingPlanes);
     for (int z = first.begin.z; z < first.end.z && !m_run.HasFailed(); ++z)
     {
+        beforePlane(first.end.z - z);
         const VoxelBox plane = VoxelBox::At({0, 0, z}, {m_sourceSize.x, m_sourceSize.y, 1});
-        ReadThen(filling, plane, frame, [&leaves, slice = z - first.begin.z](const Raster& voxels) {
-            for (const auto& [box, block] : leaves)
+        ReadThen(filling, plane, frame, [&slab, slice = z - first.begin.z](const Raster& voxels) {
+            for (const auto& [cell, data, block] : slab)
             {
-                const glm::ivec3 size = box.GetSize();
-                block->raster.CopyFrom(voxels, {box.begin.x, box.begin.y, 0}, {size.x, size.y, 1}, {0, 0, slice});
+                const glm::ivec3 size = data.GetSize();
+                block->raster.CopyFrom(voxels, {data.begin.x, data.begin.y, 0}, {size.x, size.y, 1}, {0, 0, slice});
                 block->Rest(slice, 1);
             }
         });

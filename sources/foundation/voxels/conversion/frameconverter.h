@@ -1,6 +1,7 @@
 #pragma once
 
 #include "foundation/voxels/conversion/blockpool.h"
+#include "foundation/voxels/conversion/voxelbox.h"
 #include "foundation/voxels/dataprovider.h"
 #include "projectfileio/project.h"
 #include "taskmanager/taskmanager.h"
@@ -8,7 +9,6 @@
 class ConversionRun;
 class PyramidBuilder;
 class TaskGroup;
-struct VoxelBox;
 
 /// Feeds frames of a source to the octree of a project that has a fitting geometry, within a memory limit.
 ///
@@ -35,10 +35,18 @@ private:
         size_t poolBlocks;
     };
 
+    struct Leaf
+    {
+        glm::ivec3 cell;
+        VoxelBox data;
+        WorkBlockPtr block;
+    };
+    using Slab = std::vector<Leaf>;
+
     Budget PlanBudget(uint64_t memoryLimit) const;
     void WritePadding(PyramidBuilder& pyramid);
     void ConvertSlabs(PyramidBuilder& pyramid, int frame);
-    void FillSlab(const std::vector<std::pair<VoxelBox, WorkBlockPtr>>& leaves, int frame);
+    void FillSlab(const Slab& slab, int frame, const std::function<void(int planesLeft)>& beforePlane);
     void ConvertBoxes(PyramidBuilder& pyramid, int frame);
     /// Reads a box, on a worker if the source allows that, and has a worker pass it to `consume`.
     void ReadThen(TaskGroup& tasks, const VoxelBox& box, int frame, std::function<void(const Raster&)> consume);

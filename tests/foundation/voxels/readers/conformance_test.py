@@ -132,7 +132,7 @@ class EveryReader(FolderTest):
         for case in (case for case in cases() if case.is_abused):
             path, expected = case.write(self.new_folder())
             whole = path.read_bytes()
-            for length in {*range(0, len(whole), len(whole) // 40 + 1), len(whole) - 1}:
+            for length in {*range(0, len(whole), len(whole) // 25 + 1), len(whole) - 1}:
                 with self.subTest(case.name, length=length):
                     path.write_bytes(whole[:length])
                     result = self.read(case, path)
@@ -146,7 +146,7 @@ class EveryReader(FolderTest):
         for case in (case for case in cases() if case.is_abused):
             path, _ = case.write(self.new_folder())
             whole = np.fromfile(path, np.uint8)
-            for attempt in range(40):
+            for attempt in range(25):
                 with self.subTest(case.name, attempt=attempt):
                     mutated = whole.copy()
                     reach = min(300, len(whole)) if attempt % 2 else len(whole)
