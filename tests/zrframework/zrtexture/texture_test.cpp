@@ -1,0 +1,50 @@
+#include "support/graphics/gltest.h"
+#include "zrframework/zrfilesystem/zrfilehandle.h"
+#include "zrframework/zrtexture/zrpvrreader.h"
+#include "zrframework/zrtexture/zrtexturemanager.h"
+
+namespace
+{
+using Textures = GLTest;
+
+TEST_F(Textures, AWholeFileUploadsEveryLevelAndAShortOneNone)
+{
+    struct Case
+    {
+        uint32_t formatLow, formatHigh, width, height, faces, mips, bytes, expectedMips;
+    };
+    const Case cases[] = {{0, 8, 5, 3, 1, 3, (15 + 2 + 1) * 4, 3},
+                          {7, 0, 8, 8, 1, 4, (4 + 3) * 8, 4},
+                          {11, 0, 8, 4, 1, 4, (2 + 3) * 16, 4},
+                          {0, 8, 2, 2, 6, 2, 6 * 5 * 4, 2},
+                          {0, 8, 1, 4, 1, 3, 16, 1}};
+    for (const Case& c : cases)
+    {
+        const uint32_t header[] = {0x03525650, 0, c.formatLow, c.formatHigh, 0,      0, c.height,
+                                   c.width,    1, 1,           c.faces,      c.mips, 3};
+        const std::string file = std::string(reinterpret_cast<const char*>(header), 52) + std::string(3 + c.bytes, 'x');
+
+        const ZR::TexturePtr texture = ZR::Texture::Create();
+        for (size_t size : {size_t(20), size_t(53), file.size() - 1})
+            ZR::PVRReader::Read(*texture, ZR::FileHandle::CopyOf(file.substr(0, size)), true);
+        EXPECT_FALSE(glIsTexture(texture->GetName()));
+
+        ZR::PVRReader::Read(*texture, ZR::FileHandle::CopyOf(file), true);
+        ASSERT_EQ(texture->m_mipCount, int(c.expectedMips));
+        GLint width = 0;
+        glGetTextureLevelParameteriv(texture->GetName(), texture->m_mipCount - 1, GL_TEXTURE_WIDTH, &width);
+        EXPECT_EQ(width, 1);
+    }
+}
+
+TEST_F(Textures, TheManagerSharesWithoutKeepingAlive)
+{
+    ZR::TexturePtr sky = ZR::TextureManager::GetInstance()->GetTexture("skybox_2.pvr");
+    EXPECT_EQ(ZR::TextureManager::GetInstance()->GetTexture("skybox_2.pvr", true), sky);
+    const GLuint name = sky->GetName();
+    sky.reset();
+    EXPECT_FALSE(glIsTexture(name));
+    EXPECT_TRUE(ZR::TextureManager::GetInstance()->GetTexture("skybox_2.pvr")->m_cubeMap);
+    EXPECT_EQ(ZR::TextureManager::GetInstance()->GetTexture("absent.pvr")->m_width, 0);
+}
+} // namespace
