@@ -1,4 +1,5 @@
 #include "commands.h"
+#include "mutedoutput.h"
 
 #include "foundation/voxels/conversion/conversiondriver.h"
 #include "foundation/voxels/readers/directorydescription.h"
@@ -8,7 +9,6 @@
 #include "zrframework/zrlog.h"
 #include "zrframework/zrstrings.h"
 
-#include <fcntl.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -174,28 +174,6 @@ private:
     const bool m_isVisible = isatty(STDERR_FILENO);
     int m_shownPercent = -1;
     int m_shownSeconds = -1;
-};
-
-/// The library echoes failed assertions to standard output, which is kept for the project's path.
-class MutedOutput
-{
-public:
-    MutedOutput()
-    {
-        const int sink = open("/dev/null", O_WRONLY);
-        dup2(sink, STDOUT_FILENO);
-        close(sink);
-    }
-
-    ~MutedOutput()
-    {
-        std::fflush(stdout);
-        dup2(m_saved, STDOUT_FILENO);
-        close(m_saved);
-    }
-
-private:
-    const int m_saved = dup(STDOUT_FILENO);
 };
 
 std::atomic<bool> g_isInterrupted = false;
