@@ -1,0 +1,18 @@
+#pragma once
+
+#include "menustates/menustate.h"
+
+/// Lists the training presentations beside a summary of the keys.
+class HelpMenuState : public MenuState
+{
+public:
+    using MenuState::MenuState;
+
+    void Load() override;
+    void OnMenuButton() override;
+    bool AreMenusOpen() const override { return true; }
+    MenuId GetMenuId() const override { return MenuId::Help; }
+
+private:
+    void BuildTopicList();
+};
