@@ -12,7 +12,6 @@
 #include <optional>
 #include <vector>
 
-class CounterBuffer;
 struct MaskStroke;
 
 /// Edits masks on the graphics card. Requests are cheap and wait for the next frame's passes. Frame thread only.
@@ -46,11 +45,10 @@ public:
         DilationCommit
     };
 
-    /// A block of data, in fractions of the volume, through which masks may grow.
-    struct DilationRegion
+    /// A block of data, which tells the brush what is visible and a dilation where to grow.
+    struct DataBlock
     {
-        glm::vec3 min;
-        glm::vec3 max;
+        VolumeBox box; ///< In fractions of the volume.
         uint32_t texture;
     };
 
@@ -92,6 +90,8 @@ public:
     /// From object axes to those of a cube brush.
     void SetInverseCubeRotation(const glm::mat4& rotation) { m_brush.inverseRotation = rotation; }
     void SetBrushStroke(const glm::vec3& position, float radius, bool erase, int brushType);
+    /// With `visibleOnly`, the brush paints only where some channel lies between its thresholds.
+    void SetPaintVisibility(bool visibleOnly, const std::pair<glm::vec4, glm::vec4>& thresholds);
     void ClearMask(uint16_t id);
 
     void ProbeMask(const glm::vec3& position, float radius, int kind);
@@ -115,7 +115,8 @@ public:
     void StartDilation(int channel, const glm::vec2& thresholds);
     void StopDilation() { m_dilationState = DilationIdle; }
     int GetDilationState() const { return m_dilationState; }
-    void SetDilationRegions(std::vector<DilationRegion> regions) { m_dilationRegions = std::move(regions); }
+    /// The blocks on show, for the next passes over the dense volume.
+    void SetDilationRegions(std::vector<DataBlock> blocks) { m_dataBlocks = std::move(blocks); }
     /// No mask grows larger than this one is now; 0 lifts the limit.
     void SetDilationCountLimit(uint16_t id);
 
@@ -131,8 +132,10 @@ public:
     void SetWholeVolumePassActive(bool active);
     bool IsWholeVolumePassActive() const { return m_wholeVolumePassActive; }
     bool IsBlockOutsideBrush(const VolumeBox& block) const;
-    /// Edits the mask block bound as image 0. True if that was a probe.
-    bool PaintMaskOctreeBlock(const VolumeBox& block, const VolumeBox& data, const VolumeBox& roi);
+    bool HasPendingEdit() const { return m_paintPending || m_wholeVolumePassActive; }
+    /// Edits the labels of a block whose data is bound to `VolumeUnit::Voxels`. True if that was a probe.
+    bool PaintMaskOctreeBlock(const VolumeTexture& labels, const VolumeBox& block, const VolumeBox& data,
+                              const VolumeBox& roi);
 
     // Compute programs are built when first asked for, and shared by all projects.
     static ZR::Program* GetCarveProgram();
@@ -155,8 +158,11 @@ private:
         glm::vec3 position{0};
         float radius = 0;
         bool erase = false;
+        bool visibleOnly = false;
         /// The last element carries the `BrushType`.
         glm::mat4 inverseRotation{1};
+
+        VolumeBox Reach() const;
     };
 
     struct QueuedStroke
@@ -165,10 +171,11 @@ private:
         uint16_t id;
         bool clear;
         bool editCurrent;
-        bool paintVisible;
     };
 
     void RunPaintPass(bool editCurrent);
+    void DispatchUnderBrush(const ZR::Program& program) const;
+    void DispatchWithin(const ZR::Program& program, const VolumeBox& part) const;
     void SetEditUniforms(const ZR::Program& program, bool editCurrent, float sliceThickness) const;
     void ConcludeDenseProbe(uint16_t found);
     void ConcludeOctreeProbe(uint16_t found);
@@ -186,6 +193,7 @@ private:
     bool m_paintPending = false;
     Brush m_brush;
     bool m_flatStroke = false;
+    std::pair<glm::vec4, glm::vec4> m_visibleRange{glm::vec4(0), glm::vec4(1)};
     uint16_t m_labelToClear = 0;
     std::optional<glm::ivec2> m_undoPair;
     std::deque<QueuedStroke> m_strokes;
@@ -200,7 +208,7 @@ private:
     DilationState m_dilationState = DilationIdle;
     int m_dilationChannel = 0;
     glm::vec2 m_dilationThresholds{0, 1};
-    std::vector<DilationRegion> m_dilationRegions;
+    std::vector<DataBlock> m_dataBlocks;
     std::vector<uint32_t> m_labelCounts;
     std::optional<uint32_t> m_countLimit;
 };
