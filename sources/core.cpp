@@ -9,6 +9,7 @@
 #include "materialmanager/materialfactory.h"
 #include "multiplayer/multiplayerclient.h"
 #include "multiplayer/multiplayerserver.h"
+#include "projectfileio/masks/maskoctreerasterextractor.h"
 #include "projects/openvolumes.h"
 #include "projects/voxelproject/voxelproject.h"
 #include "statesync/worldstate.h"
@@ -38,6 +39,7 @@ struct Core::Managers
     std::unique_ptr<MultiplayerServer> localServer;
     std::unique_ptr<StateSync::WorldState> worldState;
     std::unique_ptr<MultiplayerClient> multiplayerClient;
+    std::unique_ptr<MaskOctreeRasterExtractor> maskOctreeExtractor;
 
     std::unique_ptr<BaseProject> project;
     std::unique_ptr<VoxelProject> attachedProject;
@@ -87,6 +89,7 @@ void Core::CreateWindowManagers(glm::ivec2 /*dpi*/)
     Create(m.localServer);
     Create(m.worldState).Reset();
     Create(m.multiplayerClient, m.worldState.get());
+    Create(m.maskOctreeExtractor, this);
 }
 
 /// Those that still call on other managers as they go are taken down first; the rest follow in reverse order.
@@ -177,6 +180,11 @@ CaptureManager* Core::GetCaptureManager() const { return m_managers->captureMana
 
 StateSync::WorldState* Core::GetWorldState() const { return m_managers->worldState.get(); }
 MultiplayerClient* Core::GetMultiplayerClient() const { return m_managers->multiplayerClient.get(); }
+
+MaskOctreeRasterExtractor* Core::GetMaskOctreeExtractor() const
+{
+    return m_managers->maskOctreeExtractor.get();
+}
 MultiplayerServer* Core::GetLocalServer() const { return m_managers->localServer.get(); }
 UserGeometrySync* Core::GetUserGeometrySync() const { return m_managers->userGeometrySync.get(); }
 // clang-format on

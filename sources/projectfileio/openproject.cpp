@@ -1,6 +1,8 @@
 #include "projectfileio/project.h"
 
 #include "platform/randomaccessfile.h"
+#include "projectfileio/kinds/imarisproject.h"
+#include "projectfileio/kinds/mouselightproject.h"
 #include "projectfileio/kinds/standardproject.h"
 #include "zrframework/zrfilesystem/zrsafefiles.h"
 #include "zrframework/zrstrings.h"
@@ -116,12 +118,19 @@ Project OpenStandard(const fs::path& path, const std::optional<ScrambleKey>& key
     return project;
 }
 
+template <class Kind>
+Project OpenForeign(const fs::path& path)
+{
+    return Registry::GetInstance().FindOrOpen<Kind>(path, [&](Kind& opening) { return opening.Open(path); });
+}
+
 Project OpenAnyKind(const fs::path& path, const std::optional<ScrambleKey>& key)
 {
     const fs::path file = FindProjectFile(path);
     if (file.empty())
-        return Invalid("Missing file: " + path.string());
-    return OpenStandard(Canonical(file), key);
+        return OpenMouselight(path);
+    return HasExtension(file, ".ims") ? OpenForeign<ImarisProject>(Canonical(file))
+                                      : OpenStandard(Canonical(file), key);
 }
 } // namespace
 
@@ -213,6 +222,11 @@ Project OpenProject(fs::path path)
 Project OpenProjectWithKey(fs::path path, const std::string& key)
 {
     return OpenAnyKind(path, ScrambleKey::FromSecret(key));
+}
+
+Project OpenMouselight(fs::path path)
+{
+    return OpenForeign<MouselightProject>(Canonical(path));
 }
 
 Project OpenProjectForImportingEncrypted(fs::path path)

@@ -1,5 +1,7 @@
 #include "projectfileio/project.h"
 
+#include "projectfileio/kinds/imarisproject.h"
+#include "projectfileio/kinds/mouselightproject.h"
 #include "projectfileio/kinds/standardproject.h"
 #include "projectfileio/projectkeys.h"
 #include "projectfileio/timestamp.h"
@@ -7,15 +9,6 @@
 
 namespace ProjectIO
 {
-namespace
-{
-/// File formats spell the micro sign in Latin-1 or as U+00B5, and everything that shows a unit expects U+03BC.
-std::string NormaliseUnit(const std::string& unit)
-{
-    return unit == "\xB5m" || unit == "\xC2\xB5m" ? "\xCE\xBCm" : unit;
-}
-} // namespace
-
 Project::Project() : Project(nullptr) {}
 
 Project::Project(ProjectImplInterfacePtr implementation) : m_impl(std::move(implementation))
@@ -31,6 +24,16 @@ Project::~Project() = default;
 Project Project::CreateTestProject()
 {
     return {};
+}
+
+Project Project::CreateImaris()
+{
+    return {std::make_shared<ImarisProject>()};
+}
+
+Project Project::CreateMouselight()
+{
+    return {std::make_shared<MouselightProject>()};
 }
 
 void Project::Close()
@@ -160,7 +163,7 @@ std::string Project::GetVoxelUnit() const
 
 void Project::SetVoxelUnit(const std::string& unit)
 {
-    GetDBAccessor().PutString(Keys::k_voxelUnit, NormaliseUnit(unit));
+    m_impl->SetVoxelUnit(unit);
 }
 
 std::string Project::GetProjectCreationTime() const

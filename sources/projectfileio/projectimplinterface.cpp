@@ -54,6 +54,12 @@ glm::vec3 ProjectImplInterface::GetVoxelSize()
     return m_db.GetVec3(Keys::k_voxelSize, glm::vec3(1.0f));
 }
 
+void ProjectImplInterface::SetVoxelUnit(const std::string& unit)
+{
+    // File formats spell the micro sign in Latin-1 or as U+00B5, and everything that shows a unit expects U+03BC.
+    m_db.PutString(Keys::k_voxelUnit, unit == "\xB5m" || unit == "\u00B5m" ? "\u03BCm" : unit);
+}
+
 glm::vec3 ProjectImplInterface::GetProjectDimensions(glm::vec3 scale)
 {
     return glm::vec3(GetExtent()) * scale;

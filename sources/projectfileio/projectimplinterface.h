@@ -77,6 +77,7 @@ public:
     virtual bool RepeatPreviousFrame(int timePoint);
     virtual void AbortWriting();
 
+    void SetVoxelUnit(const std::string& unit);
     glm::ivec3 GetExtent() override;
     Geometry GetGeometry();
     Raster::DataType GetRasterType();

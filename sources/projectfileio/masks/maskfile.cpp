@@ -97,6 +97,11 @@ bool MaskFile::HasBlock(int frame, int node)
     return GetPayloadOffset(frame, node) != 0;
 }
 
+bool MaskFile::IsBlank(int frame, int node)
+{
+    return Guarded(m_mutex, k_readFailure, [&] { return !Open() || m_file->GetOffset(frame, node) == 0; });
+}
+
 uint64_t MaskFile::GetPayloadOffset(int frame, int node)
 {
     return Guarded(m_mutex, k_readFailure, [&] {

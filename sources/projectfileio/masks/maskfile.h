@@ -33,6 +33,8 @@ public:
     glm::ivec3 GetBlockSize();
 
     bool HasBlock(int frame, int node);
+    /// Whether nothing has been painted there. Unlike `!HasBlock`, it is false for a file that cannot be read.
+    bool IsBlank(int frame, int node);
 
     /// An R16 raster of the mask block size: zeros for a node without a record, invalid for a damaged one.
     Raster ReadBlock(int frame, int node);

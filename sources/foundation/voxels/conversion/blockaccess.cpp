@@ -30,28 +30,40 @@ glm::vec3 GetBlockOffset(ProjectIO::Project project, int, int depth, int path)
     return cell * glm::vec3(project.GetBlockSize());
 }
 
-Raster GetCustomBlock(ProjectIO::Project project, int frame, int depth, const glm::vec3& offset, const glm::vec3& size,
-                      bool synchronous)
+Raster AssembleBlocks(const ProjectIO::Geometry& geometry, Raster::DataType type, int depth, const glm::vec3& offset,
+                      const glm::vec3& size, const std::function<Raster(int node)>& getBlock)
 {
-    const glm::ivec3 blockSize = project.GetBlockSize();
-    if (!QZVERIFY(blockSize.x > 0 && depth >= 0 && depth <= project.GetPyramidHeight(),
+    const glm::ivec3 blockSize = geometry.blockSize;
+    if (!QZVERIFY(blockSize.x > 0 && depth >= 0 && depth <= geometry.pyramidHeight,
                   "The project has no blocks at depth %d", depth))
         return {};
 
     const VoxelBox wanted = VoxelBox::At(Truncate(offset), Truncate(size));
-    Raster result = Raster::ConstructEmpty(project.GetRasterType(), wanted.GetSize());
+    Raster result = Raster::ConstructEmpty(type, wanted.GetSize());
     const VoxelBox inside = wanted.Intersect({glm::ivec3(0), blockSize << depth});
     if (inside.IsEmpty())
         return result;
 
-    bool isDamaged = false;
     VoxelBox{inside.begin / blockSize, (inside.end - 1) / blockSize + 1}.ForEach([&](glm::ivec3 cell) {
-        const Raster block = project.GetBlockSynchronous(frame, ProjectIO::GetNodeAt(cell, depth), {}, true);
+        const Raster block = getBlock(ProjectIO::GetNodeAt(cell, depth));
         const VoxelBox shared = inside.Intersect(VoxelBox::At(cell * blockSize, blockSize));
-        result.CopyFrom(block, shared.begin - cell * blockSize, shared.GetSize(), shared.begin - wanted.begin);
-        isDamaged |= !block.Valid();
+        if (block.Valid())
+            result.CopyFrom(block, shared.begin - cell * blockSize, shared.GetSize(), shared.begin - wanted.begin);
     });
-    return isDamaged && synchronous ? Raster() : result;
+    return result;
+}
+
+Raster GetCustomBlock(ProjectIO::Project project, int frame, int depth, const glm::vec3& offset, const glm::vec3& size,
+                      bool synchronous)
+{
+    bool isDamaged = false;
+    const Raster box =
+        AssembleBlocks(project.GetGeometry(), project.GetRasterType(), depth, offset, size, [&](int node) {
+            const Raster block = project.GetBlockSynchronous(frame, node, {}, true);
+            isDamaged |= !block.Valid();
+            return block;
+        });
+    return isDamaged && synchronous ? Raster() : box;
 }
 
 uint8_t GetMaxValue(Raster& raster, const glm::ivec3& from, const glm::ivec3& to)

@@ -4,13 +4,15 @@
 
 #include <glm/vec4.hpp>
 
+#include <functional>
 #include <map>
 #include <tuple>
 
 namespace ProjectIO
 {
 class Project;
-}
+struct Geometry;
+} // namespace ProjectIO
 
 /// Voxels with their place in a volume.
 struct Block
@@ -36,6 +38,12 @@ glm::vec3 GetBlockOffset(ProjectIO::Project project, int frame, int depth, int p
 /// Waits for the disk. Where a block is damaged a synchronous read gives an invalid raster, the other kind zeros.
 Raster GetCustomBlock(ProjectIO::Project project, int frame, int depth, const glm::vec3& offset, const glm::vec3& size,
                       bool synchronous = false);
+
+#ifndef SWIG
+/// The same from any source of blocks. Where that gives an invalid raster, the box is zero.
+Raster AssembleBlocks(const ProjectIO::Geometry& geometry, Raster::DataType type, int depth, const glm::vec3& offset,
+                      const glm::vec3& size, const std::function<Raster(int node)>& getBlock);
+#endif
 
 /// The largest byte in the half-open box, whose x counts bytes; 0 for an empty box.
 uint8_t GetMaxValue(Raster& raster, const glm::ivec3& from, const glm::ivec3& to);

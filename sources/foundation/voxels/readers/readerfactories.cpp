@@ -1,6 +1,7 @@
 #include "foundation/voxels/readers/readerfactories.h"
 
 #include "foundation/voxels/readers/directorydescription.h"
+#include "foundation/voxels/readers/hdf5/hdf5reader.h"
 #include "foundation/voxels/readers/jpegreader.h"
 #include "foundation/voxels/readers/pngreader.h"
 #include "foundation/voxels/readers/tiffreader.h"
@@ -25,6 +26,8 @@ struct Format
 /// Every format that can be opened from a path. A series opens its file list, any other its reference file.
 constexpr Format k_formats[] = {
     {DirectoryDescription::TIFF, [](DirectoryDescription& found) { return OpenTIFFs(found.GetFileList(), false); }},
+    {DirectoryDescription::Imaris,
+     [](DirectoryDescription& found) { return OpenHDF5(found.GetReferenceFile().string()); }},
     {DirectoryDescription::PNG, [](DirectoryDescription& found) { return OpenPNGs(found.GetFileList()); }},
     {DirectoryDescription::JPEG, [](DirectoryDescription& found) { return OpenJPEGs(found.GetFileList()); }},
 };
@@ -49,6 +52,13 @@ DataProvider OpenTIFFs(std::vector<std::string> paths, bool filesAreFrames)
     {
         // The reader has logged the reason and has size zero.
     }
+    return DataProvider(reader);
+}
+
+DataProvider OpenHDF5(std::string path)
+{
+    auto reader = std::make_shared<HDF5Reader>();
+    reader->OpenFile(std::move(path));
     return DataProvider(reader);
 }
 

@@ -7,6 +7,7 @@
 
 DataProvider OpenTIFF(std::string path);
 DataProvider OpenTIFFs(std::vector<std::string> paths, bool filesAreFrames);
+DataProvider OpenHDF5(std::string path);
 DataProvider OpenPNGs(std::vector<std::string> paths);
 DataProvider OpenJPEGs(std::vector<std::string> paths);
 

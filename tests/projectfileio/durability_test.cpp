@@ -1,0 +1,312 @@
+#include "projectfileio/projectfixture.h"
+
+#include "projectfileio/masks/maskfile.h"
+
+#include <csignal>
+#include <thread>
+
+#include <sys/mman.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+using namespace ProjectIO;
+using testing::HasSubstr;
+
+namespace
+{
+/// What a child process had been told was done when it was killed.
+struct Acknowledged
+{
+    std::atomic<bool> started;
+    std::atomic<int> frames;
+    std::atomic<int> annotations;
+    std::atomic<int> masks;
+};
+
+/// Makes every write beyond that size of file fail, as on a full disk.
+class FileSizeLimit
+{
+public:
+    explicit FileSizeLimit(rlim_t bytes)
+    {
+        std::signal(SIGXFSZ, SIG_IGN);
+        getrlimit(RLIMIT_FSIZE, &m_previous);
+        const rlimit limit{bytes, m_previous.rlim_max};
+        setrlimit(RLIMIT_FSIZE, &limit);
+    }
+    ~FileSizeLimit() { setrlimit(RLIMIT_FSIZE, &m_previous); }
+
+private:
+    rlimit m_previous;
+};
+
+class DurabilityTest : public ProjectFixture
+{
+protected:
+    ~DurabilityTest() override { munmap(m_done, sizeof(Acknowledged)); }
+
+    /// Runs `work` in a child, which is killed that long after it has set `started` and `whileAlive` has returned.
+    void KillDuring(
+        std::chrono::microseconds delay, const std::function<void()>& work,
+        const std::function<void()>& whileAlive = [] {})
+    {
+        m_done->started = false;
+        const pid_t child = fork();
+        if (child == 0)
+        {
+            work();
+            m_done->started = true;
+            pause();
+        }
+        while (!m_done->started && waitpid(child, nullptr, WNOHANG) == 0)
+            std::this_thread::sleep_for(std::chrono::microseconds(50));
+        whileAlive();
+        std::this_thread::sleep_for(delay);
+        kill(child, SIGKILL);
+        waitpid(child, nullptr, 0);
+    }
+
+    /// Keeps the parent free of LevelDB's background thread, which a forked child would wait for in vain.
+    static void InChild(const std::function<void()>& checks)
+    {
+        const pid_t child = fork();
+        if (child == 0)
+        {
+            checks();
+            std::fflush(nullptr);
+            _exit(HasFailure());
+        }
+        int status = 0;
+        waitpid(child, &status, 0);
+        EXPECT_EQ(status, 0);
+    }
+
+    std::chrono::microseconds RandomDelay(int most) { return std::chrono::microseconds(m_random() % most); }
+
+    static Raster MakeMask(int number)
+    {
+        Raster mask = Raster::ConstructEmpty(Raster::R16, {8, 8, 4});
+        mask.Row<uint16_t>(1, 2)[3] = static_cast<uint16_t>(number + 1);
+        return mask;
+    }
+
+    Acknowledged* const m_done =
+        new (mmap(nullptr, sizeof(Acknowledged), PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0))
+            Acknowledged{};
+    std::mt19937 m_random{7};
+};
+
+// GoogleTest runs a suite of this name first, while the process has no threads to lose in a fork.
+using CrashDeathTest = DurabilityTest;
+
+TEST_F(CrashDeathTest, AKilledConversionIsCompleteOrSaysItIsNot)
+{
+    constexpr int k_frames = 20;
+    for (int round = 0; round < 25; ++round)
+    {
+        fs::remove_all(m_folder / "cells");
+        m_done->frames = 0;
+        KillDuring(RandomDelay(40'000), [&] {
+            Project project = Begin(k_frames);
+            m_done->started = true;
+            for (int frame = 0; frame < k_frames; ++frame)
+                WriteFrame(project, frame);
+            project.FinilizeConversion();
+            m_done->frames = k_frames;
+        });
+        InChild([&] {
+            Project project = Open();
+            if (m_done->frames == 0 && project.GetStatus() == PS_INVALID)
+            {
+                EXPECT_THAT(project.GetLastError(), HasSubstr("conversion is unfinished"));
+                return;
+            }
+            for (int frame = 0; frame < k_frames; ++frame)
+                EXPECT_TRUE(ShowsFrame(project, frame, frame));
+        });
+    }
+}
+
+TEST_F(CrashDeathTest, AKilledSessionKeepsAllThatWasAcknowledged)
+{
+    InChild([&] { Convert(); });
+    m_done->frames = 1;
+
+    const auto work = [&] {
+        m_done->started = true;
+        for (;;)
+        {
+            Project project = Open();
+            for (int step = 0; step < 3; ++step)
+            {
+                const int frame = project.GetFrameCount();
+                if (WriteFrame(project, frame) && project.CommitFrames(frame + 1))
+                    m_done->frames = frame + 1;
+                if (project.GetDBAccessor().PutInt(std::to_string(m_done->annotations), m_done->annotations))
+                    ++m_done->annotations;
+                if (project.GetMaskFile().WriteBlock(m_done->masks, 1, MakeMask(m_done->masks)))
+                    ++m_done->masks;
+                project.Close();
+            }
+        }
+    };
+    const auto check = [&] {
+        Project project = Open();
+        ASSERT_EQ(project.GetStatus(), PS_VALID) << project.GetLastError();
+        ASSERT_GE(project.GetFrameCount(), m_done->frames);
+        for (int frame = 0; frame < project.GetFrameCount(); ++frame)
+            ASSERT_TRUE(ShowsFrame(project, frame, frame)) << frame;
+        for (int number = 0; number < m_done->annotations; ++number)
+            ASSERT_EQ(project.GetDBAccessor().GetInt(std::to_string(number), -1), number);
+        for (int number = 0; number < m_done->masks; ++number)
+            ASSERT_TRUE(Same(project.GetMaskFile().ReadBlock(number, 1), MakeMask(number))) << number;
+    };
+
+    // Every other round starts from what the last crash left.
+    for (int round = 0; round < 40 || m_done->masks < 10; ++round)
+    {
+        ASSERT_LT(round, 1000);
+        KillDuring(RandomDelay(60'000 + 2000 * round), work);
+        if (round % 2)
+            InChild(check);
+    }
+    InChild(check);
+}
+
+TEST_F(CrashDeathTest, AProjectOpenInAnotherProcessIsRefused)
+{
+    InChild([&] { Convert(); });
+    KillDuring(
+        {}, [&] { new Project(Open()); },
+        [&] {
+            EXPECT_TRUE(WasProjectFileOpened(File(".qzg")));
+            EXPECT_THAT(Open().GetLastError(), HasSubstr("Can not open DB in "));
+        });
+    EXPECT_FALSE(WasProjectFileOpened(File(".qzg")));
+    InChild([&] { EXPECT_EQ(Open().GetStatus(), PS_VALID); });
+}
+
+TEST_F(CrashDeathTest, AnnotationsWrittenAfterAFailedOneSurviveACrash)
+{
+    KillDuring({}, [&] {
+        DBAccessor db = (new Project(Convert()))->GetDBAccessor();
+        {
+            const FileSizeLimit limit(5000);
+            m_done->annotations = db.PutRaw("large", std::string(20'000, 'x'));
+        }
+        db.PutInt("first", 1);
+        db.PutInt("second", 2);
+    });
+    InChild([&] {
+        const Project project = Open();
+        EXPECT_EQ(m_done->annotations, 0);
+        EXPECT_EQ(project.GetDBAccessor().GetInt("first", 0) + project.GetDBAccessor().GetInt("second", 0), 3);
+    });
+}
+
+TEST_F(DurabilityTest, AConversionWithAFailedWriteNeverPassesForComplete)
+{
+    {
+        Project project = Begin(4);
+        {
+            const FileSizeLimit limit(3000);
+            for (int frame = 0; frame < 4; ++frame)
+                for (int node = 0; node < k_nodeCount; ++node)
+                    project.AddBlock(MakeBlock(frame, node), frame, node, {}, false);
+            project.Wait();
+        }
+        project.FinilizeConversion();
+        EXPECT_EQ(project.GetStatus(), PS_INVALID);
+        EXPECT_THAT(project.GetLastError(), HasSubstr("Can not write"));
+    }
+    EXPECT_THAT(Open().GetLastError(), HasSubstr("conversion is unfinished"));
+}
+
+TEST_F(DurabilityTest, AFullDiskCostsOnlyTheFrameBeingAppended)
+{
+    {
+        Project project = Convert();
+        const FileSizeLimit limit(fs::file_size(File(".qzg")) + 500);
+        EXPECT_FALSE(WriteFrame(project, 1));
+        EXPECT_FALSE(project.CommitFrames(2));
+    }
+    Project project = Open();
+    EXPECT_EQ(project.GetFrameCount(), 1);
+    EXPECT_TRUE(WriteFrame(project, 1) && project.CommitFrames(2));
+    EXPECT_TRUE(ShowsFrame(project, 0, 0) && ShowsFrame(project, 1, 1));
+}
+
+TEST_F(DurabilityTest, TheWorkingCopyStaysWhenTheSnapshotCannotBeWritten)
+{
+    {
+        std::optional<Project> project = Convert();
+        project->SetCitation("a week of work");
+        const FileSizeLimit limit(10);
+        project.reset();
+    }
+    EXPECT_TRUE(fs::exists(File("_meta")));
+    EXPECT_EQ(Open().GetCitation(), "a week of work");
+}
+
+TEST_F(DurabilityTest, ALostOrDamagedSnapshotComesBackFromTheBackup)
+{
+    Convert().SetCitation("older");
+    Open().SetCitation("newer");
+    const std::string snapshot = Load(File(".qzm"));
+    const std::string backup = Load(File(".bak"));
+
+    fs::remove(File(".qzm"));
+    EXPECT_EQ(Open().GetCitation(), "older");
+    EXPECT_TRUE(fs::exists(File(".qzm")));
+
+    for (size_t position = 0; position < snapshot.size(); position += 7)
+    {
+        std::string damaged = snapshot;
+        damaged[position] ^= 0x10;
+        Save(File(".qzm"), damaged);
+        Save(File(".bak"), backup);
+        ASSERT_THAT(Open().GetCitation(), testing::AnyOf("older", "newer")) << position;
+        ASSERT_EQ(Load(File(".bak")), backup);
+    }
+}
+
+TEST_F(DurabilityTest, ATruncatedFileIsWholeOrInvalid)
+{
+    Convert(2);
+    const std::string whole = Load(File(".qzg"));
+    int rebuilt = 0;
+    for (size_t size = 0; size < whole.size(); size += 97)
+    {
+        Save(File(".qzg"), whole.substr(0, size));
+        Project project = Open();
+        if (project.GetStatus() == PS_INVALID)
+            continue;
+        ASSERT_TRUE(ShowsFrame(project, 0, 0) && ShowsFrame(project, 1, 1)) << size;
+        EXPECT_EQ(project.GetProjectHash(), std::string(256, '\0'));
+        ++rebuilt;
+    }
+    EXPECT_GE(rebuilt, 5);
+}
+
+TEST_F(DurabilityTest, AMutatedFileNeverCrashesTheReader)
+{
+    Convert(2);
+    const std::string whole = Load(File(".qzg"));
+    for (size_t round = 0; round < 200; ++round)
+    {
+        // The headers and the index get more than their share.
+        std::string mutated = whole;
+        const size_t position = round < 56 ? round : round % 2 ? whole.size() - 256 - m_random() % 280 : m_random();
+        mutated[position % whole.size()] = static_cast<char>(m_random());
+        Save(File(".qzg"), mutated);
+
+        Project project = Open();
+        for (int slot = 0; project.GetStatus() == PS_VALID && slot < 2 * k_nodeCount; ++slot)
+        {
+            const Raster block = project.GetBlockSynchronous(slot / k_nodeCount, slot % k_nodeCount, {}, false);
+            ASSERT_TRUE(!block.Valid() || block.GetSize() == project.GetBlockSize());
+        }
+    }
+}
+} // namespace

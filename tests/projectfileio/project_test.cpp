@@ -1,0 +1,199 @@
+#include "projectfileio/projectfixture.h"
+
+#include "projectfileio/minheap.h"
+#include "projectfileio/projectimplinterface.h"
+#include "zrframework/sha256.h"
+
+#include <thread>
+
+using namespace ProjectIO;
+using testing::HasSubstr;
+
+namespace
+{
+class StandardProjectTest : public ProjectFixture
+{
+};
+
+Raster Poll(Project& project, int frame, int node)
+{
+    project.GetBlock(frame, node, false);
+    project.Wait();
+    return project.GetBlock(frame, node, false);
+}
+
+TEST(GeometryTest, HalvesUntilABlockFits)
+{
+    const struct
+    {
+        glm::ivec3 source;
+        size_t bytesPerVoxel;
+        uint64_t bound;
+        Geometry expected;
+    } cases[] = {{{2048, 2048, 100}, 2, 1 << 26, {{1024, 1024, 52}, 1}},
+                 {{5, 3, 1}, 1, 1 << 24, {{8, 4, 4}, 0}},
+                 {{1, 1, 1}, 1, 1 << 24, {{8, 4, 4}, 0}},
+                 {{9001, 10, 1}, 1, 1 << 24, {{1128, 4, 4}, 3}},
+                 {{512, 512, 128}, 16, 1 << 26, {{256, 256, 64}, 1}}};
+    for (const auto& row : cases)
+        EXPECT_EQ(ChooseGeometry(row.source, row.bytesPerVoxel, row.bound), row.expected) << row.source.x;
+}
+
+TEST(GeometryTest, NumbersNodesBreadthFirst)
+{
+    EXPECT_EQ(GetNodeAt({1, 0, 0}, 2), 10);
+    EXPECT_EQ(GetNodeAt({2, 0, 0}, 2), 17);
+    for (int node = 0; node < GetNodeCount(3); ++node)
+        ASSERT_EQ(GetNodeAt(LocateNode(node).cell, LocateNode(node).depth), node);
+}
+
+TEST(CoordinateFrameTest, ConvertsBetweenOriginsAndUnits)
+{
+    const CoordinateFrame frame({1, 2, 3}, {100, 100, 100});
+    EXPECT_EQ(frame.FromCustomFrame({0, 0, 0}, CoordinateFrame::BottomLeft, CoordinateFrame::Voxels), glm::vec3(50));
+    EXPECT_EQ(frame.ToCustomFrame({60, 60, 60}, CoordinateFrame::BottomLeft, CoordinateFrame::Voxels),
+              glm::vec3(10, 20, 30));
+    EXPECT_FLOAT_EQ(frame.ToCustomFrame(5.0f, CoordinateFrame::Voxels), 10.0f);
+    EXPECT_FLOAT_EQ(frame.FromCustomFrame(5.0f, CoordinateFrame::Voxels), 2.5f);
+}
+
+TEST(MinHeapTest, PopsInKeyOrderAfterKeysChange)
+{
+    std::vector<uint64_t> keys = {50, 10, 40, 20, 30};
+    MinHeap heap(&keys);
+    for (uint64_t id = 0; id <= keys.size(); ++id)
+        heap.Insert(id);
+    EXPECT_EQ(heap.Top(), 1u);
+    keys[1] = 45;
+    heap.RemoveIf([](uint64_t id) { return id == 4; });
+
+    std::vector<uint64_t> order;
+    while (const auto id = heap.Pop())
+        order.push_back(*id);
+    EXPECT_THAT(order, testing::ElementsAre(3, 2, 1, 0));
+}
+
+TEST_F(StandardProjectTest, ReopensWithItsBlocksHashAndSettings)
+{
+    std::string hash;
+    {
+        Project project = Convert(2);
+        project.SetVoxelSize({1, 2, 3});
+        project.SetVoxelUnit("\xB5m");
+        project.CreateBlockHash();
+        hash = project.GetProjectHash();
+        EXPECT_TRUE(WasProjectFileOpened(File(".qzg")));
+        EXPECT_EQ(OpenProject(m_folder / "cells/../cells").GetImplementation(), project.GetImplementation());
+    }
+    EXPECT_FALSE(fs::exists(File("_meta")));
+    EXPECT_FALSE(WasProjectFileOpened(File(".qzg")));
+
+    Project project = Open();
+    ASSERT_EQ(project.GetStatus(), PS_VALID);
+    EXPECT_TRUE(ShowsFrame(project, 0, 0) && ShowsFrame(project, 1, 1));
+    EXPECT_EQ(project.GetProjectDimensions(), glm::vec3(14, 24, 24));
+    EXPECT_EQ(project.GetVoxelUnit(), "μm");
+    EXPECT_EQ(project.GetProjectHash(), hash);
+    EXPECT_THAT(hash, testing::MatchesRegex("[0-9a-f]{256}"));
+    EXPECT_THAT(project.GetProjectCreationTime(), testing::MatchesRegex("2...-..-..T..:..:..Z"));
+    EXPECT_EQ(project.GetBlockHash(), sha256(MakeBlock(0, 0).GetData(), MakeBlock(0, 0).GetDataSize()));
+}
+
+TEST_F(StandardProjectTest, NeverOverwritesAProjectOrLeavesItsFolder)
+{
+    {
+        Project project = Convert();
+        EXPECT_EQ(CreateProject(m_folder, "cells").GetStatus(), PS_INVALID);
+        project.Init(UINT8, SingleChannel, {8, 8, 8}, 1, 0);
+        EXPECT_EQ(project.GetBlockSize(), k_blockSize);
+    }
+    EXPECT_THAT(CreateProject(m_folder / "cells", "cells", true).GetLastError(), HasSubstr("exists already"));
+    for (const char* name : {"", "..", "a/b", "../escape"})
+        EXPECT_EQ(CreateProject(m_folder, name).GetStatus(), PS_INVALID) << name;
+
+    Project project = Open();
+    EXPECT_TRUE(ShowsFrame(project, 0, 0));
+}
+
+TEST_F(StandardProjectTest, TheLastBlockAddedWinsAndIsReadableAtOnce)
+{
+    {
+        Project project = Convert();
+        for (int version = 1; version <= 200; ++version)
+        {
+            ASSERT_TRUE(project.AddBlock(MakeBlock(0, 3, version), 0, 3, {}, version % 3 == 0));
+            ASSERT_TRUE(Same(project.GetBlockSynchronous(0, 3, {}, true), MakeBlock(0, 3, version)));
+        }
+        EXPECT_FALSE(project.AddBlock(Raster::ConstructEmpty(Raster::R8, k_blockSize), 0, 3, {}, false));
+        EXPECT_FALSE(project.AddBlock(MakeBlock(0, 0), 0, k_nodeCount, {}, false));
+    }
+    EXPECT_TRUE(Same(Open().GetBlockSynchronous(0, 3, {}, false), MakeBlock(0, 3, 200)));
+}
+
+TEST_F(StandardProjectTest, APollBringsBackABlockThatWasDroppedOrEvicted)
+{
+    Project project = Convert();
+    EXPECT_FALSE(Poll(project, 0, 1).Valid());
+
+    project.GetBlock(0, 1, true, [] { return false; });
+    project.Wait();
+    EXPECT_EQ(project.GetCacheSize(), 0u);
+    EXPECT_TRUE(Same(Poll(project, 0, 1), MakeBlock(0, 1)));
+
+    project.SetMaxCacheSize(1);
+    project.GetBlockSynchronous(0, 2, {}, true);
+    EXPECT_EQ(project.GetCacheSize(), MakeBlock(0, 2).GetDataSize());
+    project.Close();
+    EXPECT_TRUE(Same(Poll(project, 0, 1), MakeBlock(0, 1)));
+}
+
+TEST_F(StandardProjectTest, ADamagedBlockIsZerosToAPollAndInvalidToASynchronousRead)
+{
+    Convert();
+    std::string bytes = Load(File(".qzg"));
+    bytes[36] ^= 1; // The start tag of node 8, which is written first.
+    Save(File(".qzg"), bytes);
+
+    Project project = Open();
+    project.GetBlock(0, 8, true);
+    EXPECT_TRUE(Same(Poll(project, 0, 8), Raster::ConstructEmpty(Raster::R16, k_blockSize)));
+    EXPECT_FALSE(project.GetBlockSynchronous(0, 8, {}, true).Valid());
+    EXPECT_TRUE(Same(project.GetBlockSynchronous(0, 7, {}, true), MakeBlock(0, 7)));
+}
+
+TEST_F(StandardProjectTest, GrowsLiveAndUndoesAnAbortedFrame)
+{
+    {
+        Project project = CreateProject(m_folder, "cells");
+        ASSERT_TRUE(project.DefineGeometry(UINT16, SingleChannel, {k_blockSize, 1}));
+        ASSERT_TRUE(WriteFrame(project, 0) && project.CommitFrames(1) && project.RepeatPreviousFrame(1));
+        WriteFrame(project, 2);
+        project.WriteBlock(MakeBlock(0, 4, 9), 0, 4);
+        project.AbortWriting();
+        EXPECT_TRUE(ShowsFrame(project, 0, 0));
+    }
+
+    // Also when the index has to be rebuilt.
+    fs::resize_file(File(".qzg"), fs::file_size(File(".qzg")) - 1);
+    Project project = Open();
+    EXPECT_EQ(project.GetFrameCount(), 2);
+    EXPECT_TRUE(ShowsFrame(project, 0, 0) && ShowsFrame(project, 1, 0));
+}
+
+TEST_F(StandardProjectTest, ThreadsOpenAndDropOneProjectFreely)
+{
+    Convert();
+    std::vector<std::jthread> threads;
+    for (int thread = 0; thread < 4; ++thread)
+        threads.emplace_back([this, thread] {
+            for (int round = 0; round < 10; ++round)
+            {
+                Project project = Open();
+                project.GetBlock(0, round % k_nodeCount, true);
+                EXPECT_TRUE(project.CreateTag("default", std::to_string(thread * 10 + round)));
+            }
+        });
+    threads.clear();
+    EXPECT_EQ(Open().GetTags("default").size(), 40u);
+}
+} // namespace
