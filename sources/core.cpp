@@ -4,6 +4,8 @@
 #include "application/usergeometrysync.h"
 #include "capture/capturemanager.h"
 #include "common/csharpcallback.h"
+#include "datalibraries/cardmanager/cardmanager.h"
+#include "datalibraries/volumelibrary.h"
 #include "geometryrenderer/geometryrenderer.h"
 #include "inputmanager/inputmanager.h"
 #include "materialmanager/materialfactory.h"
@@ -22,6 +24,9 @@
 /// In the order of their creation.
 struct Core::Managers
 {
+    std::unique_ptr<VolumeLibrary> volumeLibrary;
+    std::unique_ptr<CardManager> cardManager;
+
     std::unique_ptr<ZR::EventManager> eventManager;
     std::unique_ptr<GeometryRenderer> geometryRenderer;
     std::unique_ptr<UserGeometrySync> userGeometrySync;
@@ -66,7 +71,13 @@ Core::Core(glm::ivec2 dpi, bool hasWindow) : m_managers(std::make_unique<Manager
         CreateWindowManagers(dpi);
 }
 
-void Core::CreateLibraries() {}
+void Core::CreateLibraries()
+{
+    Managers& m = *m_managers;
+
+    Create(m.volumeLibrary).ReloadLibrary();
+    Create(m.cardManager, this);
+}
 
 void Core::CreateWindowManagers(glm::ivec2 /*dpi*/)
 {
@@ -165,6 +176,9 @@ void Core::CloseTevoranFromLayoutManager()
 BaseProject* Core::GetProject() const { return m_managers->project.get(); }
 VoxelProject* Core::GetAttachedProject() const { return m_managers->attachedProject.get(); }
 bool Core::HasAttachedProject() const { return GetAttachedProject() != nullptr; }
+
+VolumeLibrary* Core::GetVolumeLibrary() const { return m_managers->volumeLibrary.get(); }
+CardManager* Core::GetCardManager() const { return m_managers->cardManager.get(); }
 
 ZR::EventManager* Core::GetEventManager() const { return m_managers->eventManager.get(); }
 InputManager* Core::GetInputManager() const { return m_managers->inputManager.get(); }

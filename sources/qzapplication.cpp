@@ -7,12 +7,15 @@
 #include "application/stereocapture.h"
 #include "configsettings/configmanager.h"
 #include "core.h"
+#include "datalibraries/cardmanager/cardmanager.h"
+#include "datalibraries/volumelibrary.h"
 #include "foundation/voxels/renderschemes/renderschemes.h"
 #include "inputmanager/inputmanager.h"
 #include "multiplayer/multiplayerclient.h"
 #include "platform/account.h"
 #include "platform/knownfolders.h"
 #include "profiler/profilerwindow.h"
+#include "projectfileio/project.h"
 #include "taskmanager/taskmanager.h"
 #include "vrselector/vrselector.h"
 #include "zrframework/zrassert.h"
@@ -92,6 +95,28 @@ void PrepareSettings()
     ConfigManager::SetBoolVariable("dvrStressTest", false);
     if (ConfigManager::GetStringVariable("avatarName").empty())
         ConfigManager::SetStringVariable("avatarName", Platform::GetAccountName());
+}
+
+/// The project's name in the library, where it is entered if need be. An entry of that name that leads to a project
+/// keeps its path, unless it is a placeholder's.
+std::string EnterInLibrary(VolumeLibrary& library, const fs::path& path, const char* placeholderName)
+{
+    const fs::path file = fs::absolute(ProjectIO::FindProjectFile(path));
+    const std::string name = file.stem().string();
+    VolumeLibrary::LibraryEntry entry =
+        name == placeholderName ? VolumeLibrary::LibraryEntry() : library.GetEntry(name);
+    if (entry.name.empty() || !ProjectIO::IsAProjectFile(entry.path))
+    {
+        entry.name = name;
+        entry.path = file.string();
+        library.PutEntry(entry);
+    }
+    else if (boost::system::error_code ignored; !fs::equivalent(entry.path, file, ignored))
+    {
+        QZWARNING("The library already has a project named %s: opening %s, not %s", name.c_str(), entry.path.c_str(),
+                  file.c_str());
+    }
+    return name;
 }
 } // namespace
 
@@ -277,6 +302,22 @@ void qzApplication::GenerateCubeMap()
 {
     if (m_stage)
         m_stage->renderer.WriteCubeMap();
+}
+
+bool qzApplication::OpenProjectByPath(const std::string& path, const std::string& attachedPath, bool placeholder)
+{
+    const bool hasAttached = !attachedPath.empty();
+    if (!m_core || !ProjectIO::IsAProjectFile(path) || (hasAttached && !ProjectIO::IsAProjectFile(attachedPath)))
+        return false;
+
+    VolumeLibrary& library = *m_core->GetVolumeLibrary();
+    CardManager& cards = *m_core->GetCardManager();
+    auto [isShared, card] = cards.GetIsRestoringSharedCard();
+    card.m_projectName = EnterInLibrary(library, path, "empty");
+    card.m_projectName_2 = hasAttached ? EnterInLibrary(library, attachedPath, "empty2") : k_noAttachedProject;
+    card.m_has_2 = hasAttached;
+    cards.RestoreState(card, isShared, placeholder);
+    return true;
 }
 
 void qzApplication::CloseOpenedProject()

@@ -1,0 +1,33 @@
+#pragma once
+
+#include "datalibraries/cards/cardrecord.h"
+
+#include <memory>
+#include <string>
+
+namespace leveldb
+{
+class DB;
+}
+
+/// The user's cards, under the keys "<project>::<card>". Thread-safe. Only one at a time can open the database; to the
+/// others it is empty and refuses every change. Reading a damaged card throws as `ZRSerialisation` does.
+class CardDatabase
+{
+public:
+    CardDatabase();
+    ~CardDatabase();
+
+    bool IsOpen() const { return m_db != nullptr; }
+
+    /// A card that has been put survives a power cut.
+    bool Put(const std::string& project, const std::string& name, const CardRecord& card);
+    /// A default card if there is none.
+    CardRecord Get(const std::string& project, const std::string& name) const;
+    ProjectCards GetAll(const std::string& project) const;
+    /// True also if there was none.
+    bool Delete(const std::string& project, const std::string& name);
+
+private:
+    std::unique_ptr<leveldb::DB> m_db;
+};
