@@ -3,9 +3,17 @@
 JOBS ?= $(shell nproc)
 FORMATTED = $(shell find $(wildcard sources host tests benchmarks tools) -name '*.h' -o -name '*.inl' -o -name '*.cpp' -o -name '*.c')
 
-.PHONY: all test sanitize bench format check packages clean
+.PHONY: all run test sanitize bench format check packages clean
 
 all: build-release
+
+run: all build/sample/sample.qzg
+	build/bin/tevoran view build/sample/sample.qzg
+
+build/sample/sample.qzg: | all
+	tools/make-sample build/sample.tif
+	build/bin/tevoran convert build/sample.tif build/sample
+	rm build/sample.tif
 
 test: test-release
 

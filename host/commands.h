@@ -25,3 +25,4 @@ public:
 };
 
 extern const Command k_convertCommand;
+extern const Command k_viewCommand;

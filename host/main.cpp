@@ -8,7 +8,7 @@ namespace
 constexpr int k_exitFailure = 1;
 constexpr int k_exitUsage = 2;
 
-constexpr const Command* k_commands[] = {&k_convertCommand};
+constexpr const Command* k_commands[] = {&k_convertCommand, &k_viewCommand};
 
 bool IsHelp(const std::string& argument)
 {

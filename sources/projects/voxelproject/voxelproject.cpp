@@ -45,6 +45,22 @@ void LoadOrSkip(const char* what, Load load)
     }
 }
 
+/// Builds only the program that is about to be used.
+void SelectColorVariants(RenderSchemes& schemes, bool hasSeveralChannels)
+{
+    for (int index = 0; index < schemes.GetRenderCount(); ++index)
+    {
+        RenderSchemes::Render& render = *schemes.GetRender(index);
+        std::set<std::string> options = render.GetEnabledOptions();
+        if (hasSeveralChannels)
+            options.insert("COLORRGB");
+        else
+            options.erase("COLORRGB");
+        render.SelectVariant(options);
+    }
+    schemes.ActivateRender(schemes.GetCurrentRenderID());
+}
+
 /// The scale for each axis that makes voxels of this size look like cubes. Its length is that of (1, 1, 1).
 glm::vec3 IsotropyCorrection(const glm::vec3& voxelSize)
 {
@@ -175,8 +191,7 @@ void VoxelProject::LoadLook()
     SetColorBlindMode();
 
     LoadOrSkip("shader settings", [&] { m_renderSchemes->OpenShaderSettings(m_parts->project); });
-    for (int render = 0; render < m_renderSchemes->GetRenderCount(); ++render)
-        m_renderSchemes->GetRender(render)->EnableOption("COLORRGB", channelCount > 1, false);
+    SelectColorVariants(*m_renderSchemes, channelCount > 1);
 
     LoadOrSkip("channel colours", [&] {
         PresetStore::MigrateColors(m_parts->project.GetDBAccessor(), channelCount);

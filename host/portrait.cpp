@@ -1,0 +1,76 @@
+#include "portrait.h"
+
+#include "configsettings/configmanager.h"
+#include "core.h"
+#include "foundation/voxels/octree/octreedriver.h"
+#include "projects/voxelproject/voxelproject.h"
+#include "qzapplication.h"
+#include "zrframework/zrcamera/camera.h"
+
+#include <thread>
+
+namespace
+{
+constexpr float k_fovDegrees = 60;
+/// The share of the picture's width or height that the volume's near face takes.
+constexpr float k_fill = 0.98f;
+/// Refinement goes level by level, so that nothing may be missing for an update or two on the way.
+constexpr int k_settledUpdates = 4;
+constexpr std::chrono::milliseconds k_pollInterval(2);
+} // namespace
+
+Portrait::Portrait(qzApplication& app, const fs::path& project, glm::ivec2 size)
+    : m_app(app), m_volume(new VoxelProject(&app.GetCore(), false)), m_size(size)
+{
+    app.GetCore().SetProject(m_volume);
+    HideSurroundings();
+
+    m_volume->Init();
+    m_volume->OpenProjectFile(project.c_str(), false);
+    if (!m_volume->IsOpen())
+        throw std::runtime_error(project.string() + " cannot be opened");
+
+    // The first update puts the camera in its place. The first picture, of no blocks, shows the octree the view.
+    app.Update(0);
+    FaceViewer();
+    Render();
+    m_volume->LoadFirstFrame();
+}
+
+void Portrait::HideSurroundings()
+{
+    ConfigManager::SetIntVariable("skyboxID", -1);
+    for (const char* overlay : {"showBoundingBox", "showSubBoundBoxs", "showCitation", "renderScaleBar"})
+        ConfigManager::SetBoolVariable(overlay, false);
+}
+
+void Portrait::FaceViewer()
+{
+    ITransformation& placement = *m_volume->GetTransformation();
+    const glm::vec3 half = placement.GetBounds().second * placement.GetCorrection() * placement.GetScale();
+    const float aspect = float(m_size.x) / float(m_size.y);
+    const float toNearFace = std::max(half.x / aspect, half.y) / (k_fill * std::tan(glm::radians(k_fovDegrees) / 2));
+
+    ZR::Camera& camera = *m_app.GetCore().GetCamera();
+    camera.UpdateView();
+    const float distance = half.z + std::max(toNearFace, 2 * camera.GetNearClip());
+    placement.SetRotation(glm::mat3(camera.GetWorldMatrix()));
+    placement.SetPosition(camera.GetPosition() + distance * camera.GetDirection());
+}
+
+void Portrait::WaitForBlocks()
+{
+    // Blocks that video memory cannot hold stay missing for good.
+    for (int settled = 0; settled < k_settledUpdates && m_volume->GetFrameCount() > 0;)
+    {
+        m_app.Update(0);
+        settled = m_volume->GetOctree()->CanKeyFramingProceed() ? settled + 1 : 0;
+        if (settled == 0)
+            std::this_thread::sleep_for(k_pollInterval);
+    }
+}
+
+Raster Portrait::Render()
+{
+    return m_app.OffScreenRender(m_size, false, k_fovDegrees);
+}

@@ -1,0 +1,203 @@
+#include "commands.h"
+#include "mutedoutput.h"
+#include "portrait.h"
+
+#include "configsettings/configmanager.h"
+#include "core.h"
+#include "executiondriver.h"
+#include "foundation/voxels/imagefiles/saveimage.h"
+#include "projectfileio/project.h"
+#include "projects/voxelproject/voxelproject.h"
+#include "zrframework/zrfilesystem/zrsafefiles.h"
+
+#include <charconv>
+#include <csignal>
+#include <cstdlib>
+#include <optional>
+
+namespace
+{
+constexpr glm::ivec2 k_defaultPictureSize{1200, 800};
+constexpr const char* k_unattended = "TEVORAN_UNATTENDED";
+
+struct Options
+{
+    fs::path project;
+    fs::path picture;
+    std::optional<glm::ivec2> size;
+};
+
+glm::ivec2 ParseSize(std::string_view text)
+{
+    const auto parse = [](std::string_view digits) {
+        int value = 0;
+        const auto [end, error] = std::from_chars(digits.begin(), digits.end(), value);
+        if (error != std::errc() || end != digits.end() || value <= 0)
+            throw UsageError("--size takes a width and a height, as in 1200x800");
+        return value;
+    };
+
+    const size_t cross = std::min(text.find('x'), text.size());
+    return {parse(text.substr(0, cross)), parse(text.substr(std::min(cross + 1, text.size())))};
+}
+
+Options ParseOptions(const std::vector<std::string>& arguments)
+{
+    Options options;
+    for (auto argument = arguments.begin(); argument != arguments.end(); ++argument)
+    {
+        const auto takeValue = [&]() -> const std::string& {
+            if (argument + 1 == arguments.end() || argument[1].empty())
+                throw UsageError(*argument + " needs a value");
+            return *++argument;
+        };
+
+        if (*argument == "--picture")
+            options.picture = takeValue();
+        else if (*argument == "--size")
+            options.size = ParseSize(takeValue());
+        else if (argument->starts_with("--"))
+            throw UsageError("there is no option " + *argument);
+        else if (options.project.empty())
+            options.project = *argument;
+        else
+            throw UsageError("only one project can be given");
+    }
+
+    if (!options.picture.empty() && options.project.empty())
+        throw UsageError("--picture needs a project");
+    if (options.size && options.picture.empty())
+        throw UsageError("--size goes with --picture");
+    return options;
+}
+
+fs::path FindProject(const fs::path& path)
+{
+    if (!fs::exists(path))
+        throw std::runtime_error(path.string() + " does not exist");
+
+    const fs::path file = ProjectIO::FindProjectFile(path);
+    if (file.empty())
+        throw std::runtime_error(path.string() + " is not a .qzg or .ims project; `tevoran convert` makes one");
+    return fs::canonical(file);
+}
+
+/// A failure becomes one line in the terminal, not a dialog.
+ProjectIO::Project OpenQuietly(const fs::path& file)
+{
+    const bool wasUnattended = std::getenv(k_unattended);
+    setenv(k_unattended, "1", false);
+    const MutedOutput muted;
+
+    const ProjectIO::Project project = ProjectIO::OpenProject(file);
+    if (project.GetStatus() == ProjectIO::PS_INVALID)
+        throw std::runtime_error(file.string() + " cannot be opened: " + project.GetLastError());
+    if (!wasUnattended)
+        unsetenv(k_unattended);
+    return project;
+}
+
+void Start(ExecutionDriver& driver, bool installCrashHandler)
+{
+    if (driver.Initialize(installCrashHandler) != 0)
+        throw std::runtime_error("there is no display to open a window on; without a screen, use xvfb-run");
+    if (!driver.GetApp()->GetHasGlfw())
+        throw std::runtime_error("no window with OpenGL 4.5 could be opened");
+}
+
+void SavePicture(const fs::path& project, const fs::path& output, glm::ivec2 size)
+{
+    setenv(k_unattended, "1", true);
+    const MutedOutput muted;
+    ConfigManager::SetPersistent(false);
+
+    ExecutionDriver driver;
+    Start(driver, false);
+    Portrait portrait(*driver.GetApp(), project, size);
+    portrait.WaitForBlocks();
+
+    const std::vector<uint8_t> png = Raster2PNG(portrait.Render());
+    if (png.empty())
+        throw std::runtime_error("a picture of that size cannot be rendered");
+    if (!ZR::ReplaceFile(fs::absolute(output), {reinterpret_cast<const char*>(png.data()), png.size()}))
+        throw std::runtime_error(output.string() + " cannot be written");
+}
+
+volatile std::sig_atomic_t g_isInterrupted = false;
+
+/// The first interruption ends the run in good order, with everything saved; a second one ends it at once.
+void CatchInterruptions()
+{
+    for (const int signal : {SIGINT, SIGTERM, SIGHUP})
+    {
+        std::signal(signal, [](int caught) {
+            g_isInterrupted = true;
+            std::signal(caught, SIG_DFL);
+        });
+    }
+}
+
+void Show(qzApplication& app, const fs::path& project)
+{
+    auto* volume = new VoxelProject(&app.GetCore(), false);
+    app.GetCore().SetProject(volume);
+    volume->Init();
+    volume->OpenProjectFile(project.c_str(), false);
+    volume->LoadFirstFrame();
+}
+
+/// `opened` is let go once the application has the project, so that closing it there really closes it.
+void RunWindow(const fs::path& project, ProjectIO::Project opened)
+{
+    CatchInterruptions();
+    ExecutionDriver driver;
+    driver.SetDecorated();
+    Start(driver, true);
+    driver.BringForeground();
+    driver.Update();
+
+    if (!project.empty())
+        Show(*driver.GetApp(), project);
+    driver.Update();
+    opened = {};
+
+    while (!driver.IsGoingToExit() && !g_isInterrupted)
+        driver.Update();
+}
+
+int View(const std::vector<std::string>& arguments)
+{
+    const Options options = ParseOptions(arguments);
+    if (options.project.empty())
+    {
+        RunWindow({}, {});
+        return 0;
+    }
+
+    const fs::path file = FindProject(options.project);
+    if (options.picture.empty())
+    {
+        RunWindow(file, OpenQuietly(file));
+        return 0;
+    }
+
+    const ProjectIO::Project opened = OpenQuietly(file);
+    SavePicture(file, options.picture, options.size.value_or(k_defaultPictureSize));
+    return 0;
+}
+} // namespace
+
+const Command k_viewCommand = {
+    "view", "[PROJECT [--picture OUT.png [--size WxH]]]", "explore a project, or save a picture of it",
+    "Opens a window on PROJECT, a .qzg or .ims file or its folder, or else on the main menu.\n"
+    "\n"
+    "  --picture OUT.png  save the volume alone, seen along its z axis, and exit\n"
+    "  --size WxH         the size of that picture; 1200x800 by default\n"
+    "\n"
+    "In the window:\n"
+    "  right drag         turn the volume          wheel       scale it\n"
+    "  left drag          look around              W A S D Q E move\n"
+    "  Shift + the same   turn and push a cut plane; Space flips it\n"
+    "  F6 F7 F8, F9       spin about x, y, z; stop Backspace   put the volume back\n"
+    "  Ctrl               menu                     N           room on and off\n",
+    View};

@@ -1,0 +1,81 @@
+"""`tevoran view`, as a user meets it."""
+import os
+import signal
+import subprocess
+import sys
+import time
+import unittest
+from pathlib import Path
+
+import numpy as np
+import tifffile
+from PIL import Image
+
+sys.path.insert(0, str(Path(__file__).parents[1] / "foundation" / "voxels" / "probe"))
+from probe import PROGRAMS, FolderTest
+
+
+class View(FolderTest):
+    def setUp(self):
+        self.folder = self.new_folder()
+        self.home = self.folder / "home"
+        self.home.mkdir()
+
+        # 12-bit data: a bar along the bottom and one up the left side, which no turn or mirror maps onto itself.
+        volume = np.zeros((16, 64, 96), np.uint16)
+        volume[:, :12, :] = volume[:, :, :12] = 3000
+        tifffile.imwrite(self.folder / "stack.tif", volume, photometric="minisblack")
+        self.assertEqual(self.run_tevoran("convert", "stack.tif", "letter").returncode, 0)
+
+    def environment(self, **changes):
+        return {name: value for name, value in {**os.environ, "HOME": str(self.home), **changes}.items() if value}
+
+    def run_tevoran(self, *arguments, **changes):
+        return subprocess.run([PROGRAMS / "tevoran", *arguments], cwd=self.folder, env=self.environment(**changes),
+                              text=True, capture_output=True, timeout=120)
+
+    def test_a_picture_shows_the_volume_alone_along_z_and_saves_no_settings(self):
+        result = self.run_tevoran("view", "letter/letter.qzg", "--picture", "out.png", "--size", "301x200")
+        self.assertEqual((result.returncode, result.stderr), (0, ""))
+
+        picture = np.asarray(Image.open(self.folder / "out.png").convert("L"))
+        self.assertEqual(picture.shape, (200, 301))
+        self.assertGreater(picture[175, 40:270].min(), 100)
+        self.assertGreater(picture[25:175, 35].min(), 100)
+        self.assertEqual(picture[:145, 65:].max(), 0)
+        self.assertEqual(list(self.home.rglob("config.xml")), [])
+
+    def test_every_failure_is_one_line(self):
+        (self.folder / "cut.qzg").write_bytes((self.folder / "letter/letter.qzg").read_bytes()[:20])
+        picture = ["letter", "--picture", "out.png"]
+        for reason, arguments, changes in [("does not exist", ["missing.qzg"], {}),
+                                           ("is not a .qzg", ["stack.tif"], {}),
+                                           ("cut.qzg", ["cut.qzg"], {}),
+                                           ("needs a project", ["--picture", "out.png"], {}),
+                                           ("--size takes", [*picture, "--size", "12"], {}),
+                                           ("of that size", [*picture, "--size", "99999x9"], {}),
+                                           ("cannot be written", ["letter", "--picture", "stack.tif/out.png"], {}),
+                                           ("no display", picture, {"DISPLAY": ""})]:
+            with self.subTest(reason):
+                result = self.run_tevoran("view", *arguments, **changes)
+                self.assertGreater(result.returncode, 0)
+                self.assertRegex(result.stderr, rf"\Atevoran: .*{reason}.*\n\Z")
+                self.assertFalse((self.folder / "out.png").exists())
+
+    def test_the_window_runs_until_it_is_interrupted(self):
+        for arguments in [], ["letter"]:
+            with self.subTest(arguments):
+                for settings in self.home.rglob("config.xml"):
+                    settings.unlink()
+                process = subprocess.Popen([PROGRAMS / "tevoran", "view", *arguments], cwd=self.folder,
+                                           env=self.environment())
+                self.addCleanup(process.kill)
+                while process.poll() is None and not list(self.home.rglob("config.xml")):
+                    time.sleep(0.05)
+                self.assertRaises(subprocess.TimeoutExpired, process.wait, 2)
+                process.send_signal(signal.SIGINT)
+                self.assertEqual(process.wait(120), 0)
+
+
+if __name__ == "__main__":
+    unittest.main()
