@@ -14,6 +14,20 @@ namespace ProjectIO
 {
 namespace
 {
+bool IsLockedByAnotherProcess(const fs::path& lockFile)
+{
+    using Platform::RandomAccessFile;
+    try
+    {
+        return RandomAccessFile(lockFile, RandomAccessFile::Mode::Update).IsLockedByAnotherProcess();
+    }
+    catch (const std::system_error&)
+    {
+        boost::system::error_code ignored;
+        return fs::exists(lockFile, ignored);
+    }
+}
+
 /// The projects that this process has open, by canonical path.
 class Registry
 {
@@ -25,10 +39,12 @@ public:
         return instance;
     }
 
-    bool Contains(const fs::path& path)
+    /// Merely closing a lock file gives up this process's own lock on it, so the file is only probed while the project
+    /// is not open here and cannot become so.
+    bool IsOpenAnywhere(const fs::path& path)
     {
         const std::lock_guard lock(m_mutex);
-        return m_projects.contains(path);
+        return m_projects.contains(path) || IsLockedByAnotherProcess(ProjectPaths(path).database / "LOCK");
     }
 
     /// The project if it is open, else a new one on which `open` has run. One that fails to open is not kept.
@@ -170,26 +186,8 @@ bool IsAProjectFile(fs::path path, bool* isImaris)
 
 bool WasProjectFileOpened(fs::path path)
 {
-    const fs::path found = FindProjectFile(path);
-    if (found.empty())
-        return false;
-
-    // Asked first, because merely closing the lock file would give up this process's own lock.
-    const fs::path file = Canonical(found);
-    if (Registry::GetInstance().Contains(file))
-        return true;
-
-    const fs::path lockFile = ProjectPaths(file).database / "LOCK";
-    try
-    {
-        using Platform::RandomAccessFile;
-        return IsFile(lockFile) &&
-               RandomAccessFile(lockFile, RandomAccessFile::Mode::Update).IsLockedByAnotherProcess();
-    }
-    catch (const std::system_error&)
-    {
-        return true;
-    }
+    const fs::path file = FindProjectFile(path);
+    return !file.empty() && Registry::GetInstance().IsOpenAnywhere(Canonical(file));
 }
 
 Project CreateProject(fs::path folder, std::string name, bool flat)

@@ -172,7 +172,10 @@ int ProjectMeta::GetNumberOfReviewedMeshes(const std::string& experiment)
     if (!EnterExperiment(experiment))
         return 0;
     const Json::Value document = m_db.GetJson(EntryKey(experiment, k_review), {});
-    return IsReview(document) ? static_cast<int>(document[k_review].size()) : 0;
+    if (!IsReview(document))
+        return 0;
+    const auto isGraded = [](const Json::Value& mesh) { return mesh.isObject() && mesh["grade"] != "Unreviewed"; };
+    return static_cast<int>(std::count_if(document[k_review].begin(), document[k_review].end(), isGraded));
 }
 
 void ProjectMeta::DeleteMeshReview(const std::string& experiment)
