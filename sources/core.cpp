@@ -20,6 +20,9 @@
 #include "zrframework/zrcamera/vrworldtransform.h"
 #include "zrframework/zrtextengine/fontdescription.h"
 #include "zrframework/zrtextengine/labeltexturefactory.h"
+#include "interactiveobject/objectscene.h"
+#include "interactiveobject/spheres/primativemeshrenderer.h"
+#include "room/roommanager.h"
 
 /// In the order of their creation.
 struct Core::Managers
@@ -32,7 +35,9 @@ struct Core::Managers
     std::unique_ptr<UserGeometrySync> userGeometrySync;
     std::unique_ptr<InputManager> inputManager;
     std::unique_ptr<MaterialFactory> materialFactory;
+    std::unique_ptr<ObjectScene> objectScene;
 
+    std::unique_ptr<RoomManager> room;
     std::unique_ptr<ZR::VRWorldTransform> worldTransform;
     std::unique_ptr<LabelTextureFactory> labelTextureFactory;
 
@@ -45,6 +50,7 @@ struct Core::Managers
     std::unique_ptr<StateSync::WorldState> worldState;
     std::unique_ptr<MultiplayerClient> multiplayerClient;
     std::unique_ptr<MaskOctreeRasterExtractor> maskOctreeExtractor;
+    std::unique_ptr<PrimativeMeshRenderer> instancedMeshRenderer;
 
     std::unique_ptr<BaseProject> project;
     std::unique_ptr<VoxelProject> attachedProject;
@@ -88,7 +94,9 @@ void Core::CreateWindowManagers(glm::ivec2 /*dpi*/)
     Create(m.userGeometrySync, this);
     Create(m.inputManager).Subscribe(*m.eventManager);
     Create(m.materialFactory).LoadMaterialList();
+    Create(m.objectScene);
 
+    Create(m.room).Init(this);
     Create(m.worldTransform);
     Create(m.labelTextureFactory);
 
@@ -101,6 +109,7 @@ void Core::CreateWindowManagers(glm::ivec2 /*dpi*/)
     Create(m.worldState).Reset();
     Create(m.multiplayerClient, m.worldState.get());
     Create(m.maskOctreeExtractor, this);
+    Create(m.instancedMeshRenderer, this);
 }
 
 /// Those that still call on other managers as they go are taken down first; the rest follow in reverse order.
@@ -187,6 +196,9 @@ VRSelector* Core::GetVRSelector() const { return m_managers->vrSelector.get(); }
 
 ZR::Camera* Core::GetCamera() const { return m_managers->camera.get(); }
 ZR::VRWorldTransform* Core::GetVRWorldTransform() const { return m_managers->worldTransform.get(); }
+RoomManager* Core::GetRoom() const { return m_managers->room.get(); }
+ObjectScene* Core::GetObjectScene() const { return m_managers->objectScene.get(); }
+PrimativeMeshRenderer* Core::GetInstancedMeshRenderer() const { return m_managers->instancedMeshRenderer.get(); }
 GeometryRenderer* Core::GetGeometryRenderer() const { return m_managers->geometryRenderer.get(); }
 ZR::IMaterialFactory* Core::GetMaterialFactory() const { return m_managers->materialFactory.get(); }
 LabelTextureFactory* Core::GetLabelTextureFactory() const { return m_managers->labelTextureFactory.get(); }

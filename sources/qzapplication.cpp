@@ -31,6 +31,7 @@
 #include "zrframework/zrshader/zrshadermanager.h"
 #include "zrframework/zrtextengine/textengine.h"
 #include "zrframework/zrtexture/zrtexturemanager.h"
+#include "room/roommanager.h"
 
 #include <sstream>
 #include <thread>
@@ -332,7 +333,13 @@ void qzApplication::CloseOpenedProject()
 
 void qzApplication::CloseMenus() {}
 
-void qzApplication::ToggleVisibleRoom() {}
+void qzApplication::ToggleVisibleRoom()
+{
+    RoomManager& room = *m_core->GetRoom();
+    room.SetRoomVisibleState(!room.GetRoomVisibilityState());
+    m_core->GetMultiplayerClient()->UpdateIsRoomOn(room.GetRoomVisibilityState());
+    m_core->GetEventManager()->Post(GUIAction{"button_octreeTab", "refresh"}, ZR::EVENT_GROUP_DESKTOP);
+}
 
 void qzApplication::ResetCameraTransformation()
 {

@@ -19,6 +19,7 @@ LIBRARIES = [
     ("GLM", "MIT", "https://github.com/g-truc/glm"),
     ("HDF5", "BSD-3-Clause", "https://www.hdfgroup.org"),
     ("JsonCpp", "MIT", "https://github.com/open-source-parsers/jsoncpp"),
+    ("Lato fonts", "OFL-1.1", "https://www.latofonts.com"),
     ("LevelDB", "BSD-3-Clause", "https://github.com/google/leveldb"),
     ("libcurl", "curl", "https://curl.se"),
     ("libepoxy", "MIT", "https://github.com/anholt/libepoxy"),

@@ -19,6 +19,8 @@
 #include "zrframework/zrlog.h"
 #include "zrframework/zrshader/zrshader.h"
 #include "zrframework/zrtextengine/textengine.h"
+#include "interactiveobject/spheres/primativemeshrenderer.h"
+#include "room/roommanager.h"
 
 namespace
 {
@@ -172,6 +174,8 @@ void FrameRenderer::ShareHeadPose()
 void FrameRenderer::ForgetFrameGeometry()
 {
     m_core.GetGeometryRenderer()->Reset(false);
+    m_core.GetInstancedMeshRenderer()->Clear();
+    m_core.GetRoom()->SetHighlightedChair(false, glm::mat4(1));
     for (VoxelProject* volume : GetOpenVolumes(m_core))
         volume->ResetDataSliceRenderer();
 }

@@ -12,6 +12,10 @@
 #include "zrframework/zrcamera/camerafreeflightcontroller.h"
 #include "zrframework/zrcamera/vrworldtransform.h"
 #include "zrframework/zrstats/renderstats.h"
+#include "application/roomtext.h"
+#include "interactiveobject/objectscene.h"
+#include "room/roommanager.h"
+#include "room/seating.h"
 
 #include <utility>
 
@@ -23,6 +27,7 @@ void FrameUpdater::Update(float seconds, const ZR::ScreenBufferSizes& screenSize
     ShareWithSession(seconds);
     UpdateInterface(seconds, screenSizes, dpi);
     UpdateDevice(seconds);
+    SitAtMirrorTable();
     FollowDroneCamera();
     FollowTrackingSpace();
 
@@ -47,6 +52,7 @@ void FrameUpdater::UpdateViewer(float seconds)
     m_core.GetVRWorldTransform()->Update(seconds);
     m_freeFlight.SetInputBlocked(m_core.GetVRSelector()->ShouldUseVirtualDisplay());
 
+    m_core.GetObjectScene()->PurgeUnreferencedObjects();
     ZR::RenderStats::Get().EndFrame(seconds);
     TaskManager::GetInstance().ProcessMainThreadTasks();
     m_freeFlight.Update(seconds, false);
@@ -56,11 +62,13 @@ void FrameUpdater::UpdateScene(float seconds)
 {
     m_projects.FollowSession();
     m_core.GetCaptureManager()->Update(seconds);
+    RoomText::PushWelcome(m_core);
     m_projects.Update(seconds, !m_core.GetVRSelector()->ShouldUseVirtualDisplay());
 }
 
 void FrameUpdater::ShareWithSession(float /*seconds*/)
 {
+    RoomText::PushSession(m_core);
     m_projects.ExchangeTransforms();
     m_core.GetUserGeometrySync()->Send();
     m_core.GetUserGeometrySync()->Replay();
@@ -68,6 +76,7 @@ void FrameUpdater::ShareWithSession(float /*seconds*/)
 
 void FrameUpdater::UpdateInterface(float seconds, const ZR::ScreenBufferSizes& /*screenSizes*/, glm::ivec2 /*dpi*/)
 {
+    m_core.GetRoom()->Update(seconds);
     m_core.GetMonitorLaser()->Update(seconds);
 }
 
@@ -76,6 +85,15 @@ void FrameUpdater::UpdateDevice(float seconds)
     const std::shared_ptr device = m_core.GetVRSelector()->GetVR();
     device->Update(seconds);
     m_core.GetVRWorldTransform()->SetHeadPosition(device->GetHeadPosition());
+}
+
+void FrameUpdater::SitAtMirrorTable()
+{
+    if (!m_core.GetWorldState()->Values().isMirrorModeEnabled)
+        return;
+    ZR::VRWorldTransform& world = *m_core.GetVRWorldTransform();
+    world.SetTranslation(Room::GetTableCenter() - world.GetRawTrackedPosition());
+    world.SetRotation(0);
 }
 
 /// In demo mode the viewer rides along with a camera that another user of the session flies.

@@ -31,6 +31,7 @@ private:
     void ShareWithSession(float seconds);
     void UpdateInterface(float seconds, const ZR::ScreenBufferSizes& screenSizes, glm::ivec2 dpi);
     void UpdateDevice(float seconds);
+    void SitAtMirrorTable();
     void FollowDroneCamera();
     void FollowTrackingSpace();
 

@@ -6,21 +6,20 @@
 #include "core.h"
 #include "geometryrenderer/geometryrenderer.h"
 #include "multiplayer/multiplayerclient.h"
-#include "statesync/worldstate.h"
 #include "vrselector/vrselector.h"
 #include "zrframework/zrcamera/camera.h"
 #include "zrframework/zrcamera/camerafreeflightcontroller.h"
 #include "zrframework/zrgl/zrgl.h"
 #include "zrframework/zrgl/zrglcontext.h"
+#include "interactiveobject/spheres/primativemeshrenderer.h"
+#include "room/roommanager.h"
+#include "zrframework/zrscene/zrscenenode.h"
 
 #include <numbers>
 #include <utility>
 
 namespace
 {
-/// In a shared skybox id, this bit keeps the floor and the TV when the room is off.
-constexpr int k_keepFloorBit = 8;
-
 void BeginOpaqueDrawing(glm::ivec2 size)
 {
     glViewport(0, 0, size.x, size.y);
@@ -66,14 +65,17 @@ void ScenePass::NonGUIDraw(const View& view)
     if (!view.offScreen)
         DrawPostProcessing(view.size);
 
+    DrawFurniture();
+    DrawHandles();
     DrawVolumes(m_core, view.depthTexture, view.multisampled);
 
     CheckGLError(false);
 }
 
-void ScenePass::DrawRoomAlone(const ZR::Camera& /*camera*/, glm::ivec2 size)
+void ScenePass::DrawRoomAlone(const ZR::Camera& camera, glm::ivec2 size)
 {
     BeginOpaqueDrawing(size);
+    m_renderer.AddNode(m_core.GetRoom()->GetNode()).Render(&camera);
 }
 
 bool ScenePass::IsThumbnail() const
@@ -98,19 +100,14 @@ void ScenePass::SetUpCamera(const View& view)
     camera.UpdateProjection();
 }
 
-/// In a session everyone has the session's sky.
+/// The windows and the configuration menu follow a change of sky, also one that comes from the session.
 int ScenePass::ChooseSkybox()
 {
     const MultiplayerClient::State state = m_core.GetMultiplayerClient()->GetState();
-    int skybox = ConfigManager::GetIntVariable("skyboxID");
-    if (state == MultiplayerClient::Connected)
-    {
-        const int shared = m_core.GetWorldState()->Values().skyboxID;
-        skybox = shared < 0 ? shared | k_keepFloorBit : shared & ~k_keepFloorBit;
-    }
-
+    const int skybox = m_core.GetRoom()->GetSkyboxID();
     if (std::exchange(m_lastSkybox, skybox) != skybox && state != MultiplayerClient::Recording)
     {
+        m_core.GetRoom()->HideWindows(skybox < 0);
         m_core.GetEventManager()->Post(ZR::BasicEvents::GUIAction{"button_octreeTab", "refresh"},
                                        ZR::EVENT_GROUP_DESKTOP);
     }
@@ -123,6 +120,27 @@ void ScenePass::DrawSurroundings()
     if (IsThumbnail())
         return;
     m_renderer.DrawSkybox(m_core.GetCamera(), skybox);
+    m_renderer.AddNode(m_core.GetRoom()->GetNode()).Render(m_core.GetCamera());
+}
+
+void ScenePass::DrawFurniture()
+{
+    RoomManager& room = *m_core.GetRoom();
+    if (room.GetTableMode() == 0 || IsThumbnail())
+        return;
+
+    for (ZR::SceneNode* table : {room.GetTable(), room.GetRoundTable()})
+    {
+        if (table->m_visible)
+            m_renderer.AddNode(table).Render(m_core.GetCamera());
+    }
+    room.RenderNodes(&m_renderer);
+}
+
+void ScenePass::DrawHandles()
+{
+    const ZR::ScopedCapability onTop(GL_DEPTH_TEST, false);
+    m_core.GetInstancedMeshRenderer()->Draw();
 }
 
 void ScenePass::DrawPostProcessing(glm::ivec2 size)

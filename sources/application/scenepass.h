@@ -39,6 +39,8 @@ private:
     void SetUpCamera(const View& view);
     int ChooseSkybox();
     void DrawSurroundings();
+    void DrawFurniture();
+    void DrawHandles();
     void DrawPostProcessing(glm::ivec2 size);
 
     qzApplication& m_app;
