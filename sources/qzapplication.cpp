@@ -16,6 +16,7 @@
 #include "platform/knownfolders.h"
 #include "profiler/profilerwindow.h"
 #include "projectfileio/project.h"
+#include "room/roommanager.h"
 #include "taskmanager/taskmanager.h"
 #include "vrselector/vrselector.h"
 #include "zrframework/zrassert.h"
@@ -31,7 +32,6 @@
 #include "zrframework/zrshader/zrshadermanager.h"
 #include "zrframework/zrtextengine/textengine.h"
 #include "zrframework/zrtexture/zrtexturemanager.h"
-#include "room/roommanager.h"
 
 #include <sstream>
 #include <thread>

@@ -7,9 +7,11 @@
 #include "core.h"
 #include "foundation/voxels/octree/octreedriver.h"
 #include "geometryrenderer/geometryrenderer.h"
+#include "interactiveobject/spheres/primativemeshrenderer.h"
 #include "multiplayer/multiplayerclient.h"
 #include "projects/openvolumes.h"
 #include "projects/voxelproject/voxelproject.h"
+#include "room/roommanager.h"
 #include "vrselector/vrselector.h"
 #include "zrframework/zrcamera/camera.h"
 #include "zrframework/zrcamera/vrworldtransform.h"
@@ -19,8 +21,6 @@
 #include "zrframework/zrlog.h"
 #include "zrframework/zrshader/zrshader.h"
 #include "zrframework/zrtextengine/textengine.h"
-#include "interactiveobject/spheres/primativemeshrenderer.h"
-#include "room/roommanager.h"
 
 namespace
 {

@@ -1,21 +1,21 @@
 #include "application/frameupdater.h"
 
 #include "application/monitorlaser.h"
+#include "application/roomtext.h"
 #include "application/usergeometrysync.h"
 #include "capture/capturemanager.h"
 #include "configsettings/configmanager.h"
 #include "core.h"
+#include "interactiveobject/objectscene.h"
 #include "qzapplication.h"
+#include "room/roommanager.h"
+#include "room/seating.h"
 #include "statesync/worldstate.h"
 #include "taskmanager/taskmanager.h"
 #include "vrselector/vrselector.h"
 #include "zrframework/zrcamera/camerafreeflightcontroller.h"
 #include "zrframework/zrcamera/vrworldtransform.h"
 #include "zrframework/zrstats/renderstats.h"
-#include "application/roomtext.h"
-#include "interactiveobject/objectscene.h"
-#include "room/roommanager.h"
-#include "room/seating.h"
 
 #include <utility>
 

@@ -54,7 +54,8 @@ void PushUsers(Core& core)
         if (!(client.GetClientSlots() >> slot & 1))
             continue;
         if (slot == client.GetUserId())
-            PushUser(*core.GetRoom(), ConfigManager::GetIntVariable("avatarColorARGB"), ConfigManager::GetStringVariable("avatarName"));
+            PushUser(*core.GetRoom(), ConfigManager::GetIntVariable("avatarColorARGB"),
+                     ConfigManager::GetStringVariable("avatarName"));
         else
             PushUser(*core.GetRoom(), state.Values().userColors[slot], names[slot]);
     }

@@ -5,14 +5,14 @@
 #include "configsettings/configmanager.h"
 #include "core.h"
 #include "geometryrenderer/geometryrenderer.h"
+#include "interactiveobject/spheres/primativemeshrenderer.h"
 #include "multiplayer/multiplayerclient.h"
+#include "room/roommanager.h"
 #include "vrselector/vrselector.h"
 #include "zrframework/zrcamera/camera.h"
 #include "zrframework/zrcamera/camerafreeflightcontroller.h"
 #include "zrframework/zrgl/zrgl.h"
 #include "zrframework/zrgl/zrglcontext.h"
-#include "interactiveobject/spheres/primativemeshrenderer.h"
-#include "room/roommanager.h"
 #include "zrframework/zrscene/zrscenenode.h"
 
 #include <numbers>

@@ -200,7 +200,8 @@ void RoomManager::RenderNodes(ZR::SceneRenderer*)
 /// Over everything else. The ordinary pass then covers all of it but the outline.
 void RoomManager::DrawHighlightedChairs()
 {
-    const ZR::Program* program = ZR::ShaderManager::GetInstance()->GetProgram("HighlightedSurface.fs", "HighlightedSurface.vs");
+    const ZR::Program* program =
+        ZR::ShaderManager::GetInstance()->GetProgram("HighlightedSurface.fs", "HighlightedSurface.vs");
     const char* color = ConfigManager::GetBoolVariable("useColorBlindMode") ? "Accent" : "GreenTeleport";
     program->Use();
     program->SetUniform("u_instanced", 2.0f);
@@ -216,7 +217,8 @@ void RoomManager::DrawHighlightedChairs()
         program->SetUniform("u_mode", outline);
         ForEachProxy(*m_chair, [&](ZR::RenderProxy& proxy) {
             SetInstances(proxy, m_highlightedChairTransforms);
-            proxy.RenderWithProgram(program, camera.GetProjectionMatrix() * camera.GetViewMatrix(), camera.GetPosition());
+            proxy.RenderWithProgram(program, camera.GetProjectionMatrix() * camera.GetViewMatrix(),
+                                    camera.GetPosition());
         });
     }
     glDepthFunc(GL_LEQUAL);

@@ -4,11 +4,11 @@
 #include "configsettings/configmanager.h"
 #include "inputmanager/inputmanager.h"
 #include "platform/fs.h"
+#include "room/roommanager.h"
 #include "support/application/apptest.h"
 #include "zrframework/zrcamera/camera.h"
 #include "zrframework/zrfilesystem/zrfilesystem.h"
 #include "zrframework/zrfilesystem/zrsafefiles.h"
-#include "room/roommanager.h"
 
 #include <gmock/gmock.h>
 
@@ -107,7 +107,9 @@ TEST_F(ApplicationTest, MultisamplingAndFxaaEachSoftenAnEdge)
                         glm::ivec3(255, 0, 0));
         renderer.CommitBoxes();
         App().DrawAll();
-        return ToPicture(App().GrabWindow(m_windowSize, false)).Count([](glm::ivec4 p) { return p.r > 30 && p.g > 60; });
+        return ToPicture(App().GrabWindow(m_windowSize, false)).Count([](glm::ivec4 p) {
+            return p.r > 30 && p.g > 60;
+        });
     };
 
     const int plain = countBlendedPixels();
@@ -179,7 +181,8 @@ TEST(InputManager, BindingsFireOnTheirTriggersUntilTheirOwnerRemovesThem)
     std::string fired;
     const int owner = 0;
     input.RegisterKeyCallback(ZR::KEY_W, ZR::ACTION_RELEASED, [&] { input.RemoveKeyCallbacks(&owner); });
-    input.RegisterKeyCallback(ZR::KEY_W, ZR::ACTION_REPEATED | ZR::ACTION_RELEASED, [&] { fired += 'w'; }, &owner);
+    input.RegisterKeyCallback(
+        ZR::KEY_W, ZR::ACTION_REPEATED | ZR::ACTION_RELEASED, [&] { fired += 'w'; }, &owner);
     input.RegisterKeyCallback(ZR::MOUSE_WHEEL, InputManager::WheelUp, [&] { fired += '+'; });
 
     for (const int action : {ZR::ACTION_PRESSED, ZR::ACTION_REPEATED, ZR::ACTION_RELEASED})

@@ -16,7 +16,8 @@ protected:
 
 int CountTinted(const Picture& picture, int channel)
 {
-    return picture.Count([=](glm::ivec4 p) { return p[channel] > 25 + std::max(p[(channel + 1) % 3], p[(channel + 2) % 3]); });
+    return picture.Count(
+        [=](glm::ivec4 p) { return p[channel] > 25 + std::max(p[(channel + 1) % 3], p[(channel + 2) % 3]); });
 }
 
 TEST(RoomDimmer, AReversedRampContinuesFromWhereItWas)
