@@ -1,0 +1,88 @@
+// Where volume rendering, which knows nothing of the application, is tied into it.
+
+#include "core.h"
+#include "foundation/voxels/octree/octreedriver.h"
+#include "foundation/voxels/octree/octreehost.h"
+#include "geometryrenderer/geometryrenderer.h"
+#include "multiplayer/multiplayerclient.h"
+#include "projectfileio/project.h"
+#include "projects/voxelproject/voxelproject.h"
+#include "zrframework/zrcamera/vrworldtransform.h"
+
+namespace
+{
+void ShareParameters(const Core& core, const RenderSchemes::Render& render, bool ofAttachedProject)
+{
+    MultiplayerClient* client = core.GetMultiplayerClient();
+    if (client && ofAttachedProject)
+        client->UpdateAttachedShaderUniforms(render.SerializeToText());
+    else if (client)
+        client->UpdateShaderUniforms(render.SerializeToText());
+}
+
+class ApplicationHost : public OctreeHost
+{
+public:
+    ApplicationHost(Core& core, bool isAttached) : m_core(core), m_isAttached(isAttached) {}
+
+    std::optional<glm::vec3> GetHeadPosition() const override
+    {
+        const ZR::VRWorldTransform* world = m_core.GetVRWorldTransform();
+        return world ? std::optional(world->GetHeadPosition()) : std::nullopt;
+    }
+
+    DataSliceRenderer* GetDataSliceRenderer() override
+    {
+        const VoxelProject* project = GetProject();
+        return project ? project->GetDataSliceRenderer().get() : nullptr;
+    }
+
+    void OutlineBlock(const VolumeBox& box, const glm::ivec4& color) override
+    {
+        constexpr float k_solid = -1;
+        constexpr float k_lineWidth = 0.0005f;
+        if (const VoxelProject* project = GetProject())
+            project->GetGrFront()->DrawBox(nullptr, box.min, box.max, glm::mat4(1), k_solid, k_lineWidth, color);
+    }
+
+    void OnVariantChanged(const RenderSchemes::Render& render) override
+    {
+        MultiplayerClient* client = m_core.GetMultiplayerClient();
+        if (client && m_isAttached)
+            client->UpdateAttachedShaderVariant(render.GetActiveVariant());
+        else if (client)
+            client->UpdateShaderVariant(render.GetActiveVariant());
+    }
+
+    void OnParametersChanged(const RenderSchemes::Render& render) override
+    {
+        ShareParameters(m_core, render, m_isAttached);
+    }
+
+private:
+    /// The project whose driver this serves; null until `Core` has been given it.
+    VoxelProject* GetProject() const
+    {
+        if (m_isAttached)
+            return m_core.GetAttachedProject();
+        return m_core.GetProject() ? BaseProject::ToVoxelProject(m_core.GetProject()) : nullptr;
+    }
+
+    Core& m_core;
+    bool m_isAttached;
+};
+} // namespace
+
+void OctreeDriver::Init(ProjectIO::Project project, ITransformation* coordinateFrame, RenderSchemes* renderSchemes,
+                        DenseVoxelRenderer* dvr, Core* core, bool isAttachedProject)
+{
+    InitWithHost(std::move(project), coordinateFrame, renderSchemes, dvr,
+                 core ? std::make_unique<ApplicationHost>(*core, isAttachedProject) : nullptr);
+}
+
+void RenderSchemes::Render::ToggleIntensityByChannel(int channel, bool on, Core* core)
+{
+    SwitchChannel(channel, on);
+    if (VoxelProject* project = core ? core->GetCurrentProject() : nullptr)
+        ShareParameters(*core, *this, project->GetIsAttached());
+}
