@@ -1,0 +1,161 @@
+#pragma once
+
+#include "foundation/meshset/geometry/meshgeometry.h"
+#include "projectfileio/dbaccessor.h"
+#include "taskmanager/taskmanager.h"
+
+#include <array>
+#include <atomic>
+#include <map>
+#include <memory>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+class Core;
+class MeshSet;
+class MeshStore;
+class SurfaceMesh;
+struct MeshTag;
+
+namespace ZR
+{
+class Texture;
+}
+
+/// All about a project's surface meshes that is not geometry: tags, opacities, colours, the selection, and the workers
+/// that load, make and save them. The meshes themselves are in the project's `MeshSet`; files are read and written by
+/// `MeshTransfer`.
+///
+/// Frame thread only, unless noted. Destroying it finishes the saves under way and drops all other work.
+class MeshManager : public ProjectIO::DBAccessor
+{
+public:
+    using Tag = MeshTag;
+    using MeshPtr = std::shared_ptr<SurfaceMesh>;
+
+    /// Without a `Core` it never talks to a session.
+    explicit MeshManager(Core* core = nullptr);
+    ~MeshManager();
+
+    /// Also loads the tags.
+    void InjectDB(const ProjectIO::DBAccessor& database);
+    /// Takes the results of finished work, follows the session, and forgets what the hands pointed at.
+    void Update();
+
+    // Loading
+
+    /// Gives the set its transform, and announces the stored meshes to it.
+    void LoadMeshList(MeshSet* meshSet);
+    /// The announced meshes arrive in later updates. This does not count as pending work.
+    void LoadMeshes(MeshSet* meshSet);
+
+    // Tags, opacity and colour
+
+    const std::map<std::string, std::shared_ptr<Tag>>& GetTags() const { return m_tags; }
+    const std::map<std::string, float>& GetTagOpacities() const { return m_tagOpacities; }
+    /// After either setter, have the set recompute its opacities.
+    void SetTagOpacity(const std::string& tag, float opacity, bool store);
+    void SetSurfaceGlobalOpacity(float opacity);
+    float GetSurfaceGlobalOpacity() const { return m_surfaceGlobalOpacity; }
+
+    float GetMeshOpacity(const MeshPtr& mesh);
+    /// Components are 0 to 1.
+    glm::vec3 GetMeshColor(const MeshPtr& mesh);
+    std::vector<std::string> GetMeshSpecificTags(const MeshPtr& mesh) const;
+    void ClearAutoColors() { m_autoColors.clear(); }
+
+    // Selecting and pointing
+
+    MeshPtr GetSelectedMesh() const { return m_selectedMesh; }
+    void SetSelectedMesh(MeshPtr mesh);
+    MeshPtr GetHoveredMesh(bool hand) const { return m_hoveredMeshes[hand]; }
+    /// Lasts until the next update.
+    void SetHoveredMesh(MeshPtr mesh, bool hand);
+
+    /// The name of the mesh pointed at, as the selector tool has rendered it.
+    std::shared_ptr<ZR::Texture> GetLabelTexture() const { return m_labelTexture; }
+    void SetLabelTexture(std::shared_ptr<ZR::Texture> texture) { m_labelTexture = std::move(texture); }
+    glm::ivec2 GetLabelSize() const { return m_labelSize; }
+    void SetLabelSize(const glm::ivec2& size) { m_labelSize = size; }
+    /// For each hand, whether its mesh menu must rebuild its lists.
+    std::array<bool, 2> GetMenuRefreshFlags() const { return m_menuRefresh; }
+    void SetMenuRefreshFlags(std::array<bool, 2> flags) { m_menuRefresh = flags; }
+
+    // Making meshes from the volume
+
+    /// In fractions of the volume.
+    void SetRoiBox(const MeshBox& box) { m_roi = box; }
+    int GetMeshChannel() const { return m_meshChannel; }
+    void SetMeshChannel(int channel) { m_meshChannel = channel; }
+    void SetMeshingDepth(int depth) { m_meshingDepth = depth; }
+    void SetSmoothingIterations(int iterations) { m_smoothingIterations = iterations; }
+    bool GetMeshByIntensity() const { return m_meshByIntensity; }
+    void SetMeshByIntensity(bool byIntensity) { m_meshByIntensity = byIntensity; }
+    bool GetIntensityMeshStarted() const { return m_intensityMeshStarted; }
+    void SetIntensityMeshStarted(bool started) { m_intensityMeshStarted = started; }
+
+    /// Any thread. At the next update the mesh joins the set, if that is still there, as a new one in a palette colour;
+    /// this ends one pending task.
+    void AddCreatedMesh(std::weak_ptr<MeshSet> meshSet, MeshPtr mesh, int colorIndex);
+
+    // Work, from any thread. Whoever starts some counts it first, and whatever ends it takes it off again.
+
+    bool HasPendingTasks() const { return m_pendingTasks != 0; }
+    /// Returns the new count.
+    int AddPendingTasks(int delta) { return m_pendingTasks += delta; }
+    /// Runs on a worker, and the continuation that it leaves in `Update`.
+    void PushTask(std::function<void(TaskManager::Continuation&)> work);
+    /// Long tasks poll this.
+    bool IsStopRequested() const { return m_stopRequested; }
+
+    // Saving and deleting
+
+    void SaveMeshSetTransform(const glm::mat4& transform);
+    void SaveMeshTransform(const glm::mat4& transform, const std::string& name);
+    /// Saves the set's new meshes on the workers. One that cannot be written is reported, and stays modified.
+    void SaveEditedMeshesAsync(const std::shared_ptr<MeshSet>& meshSet);
+    /// Saves a mesh that has been read back, without its painted vertices. Any thread.
+    bool SaveMesh(const MeshPtr& mesh);
+    void DeleteMeshRecords(const std::string& name);
+    void CopyMeshMaterials(const std::string& source, const std::vector<std::string>& targets);
+
+private:
+    struct SaveBatch;
+
+    MeshStore GetStore() const;
+    void FollowSession();
+    void Load(const std::weak_ptr<MeshSet>& meshSet, MeshStore store, const std::string& name,
+              TaskManager::Continuation& handOver);
+    void QueueSave(const std::shared_ptr<SaveBatch>& batch, const MeshPtr& mesh);
+    void FinishSaving(const SaveBatch& batch);
+    /// In units of 0 to 255. A mesh without one keeps `fallback` from now on.
+    glm::vec3 LookUpColor(const std::string& name, const glm::vec3& fallback);
+
+    Core* m_core;
+
+    std::map<std::string, std::shared_ptr<Tag>> m_tags;
+    std::map<std::string, float> m_tagOpacities;
+    float m_surfaceGlobalOpacity = 1;
+
+    std::mutex m_colorMutex;
+    std::unordered_map<std::string, glm::vec3> m_meshColors; ///< As stored.
+    std::unordered_map<std::string, glm::vec3> m_autoColors; ///< Of the meshes made since the last save.
+
+    MeshPtr m_selectedMesh;
+    std::array<MeshPtr, 2> m_hoveredMeshes;
+    std::shared_ptr<ZR::Texture> m_labelTexture;
+    glm::ivec2 m_labelSize{0};
+    std::array<bool, 2> m_menuRefresh{true, true};
+
+    MeshBox m_roi{glm::vec3(0), glm::vec3(0)};
+    int m_meshChannel = 0;
+    int m_meshingDepth = 0;
+    int m_smoothingIterations = 0;
+    bool m_meshByIntensity = false;
+    bool m_intensityMeshStarted = false;
+
+    std::atomic<int> m_pendingTasks = 0;
+    std::atomic<bool> m_stopRequested = false;
+    TaskManager m_taskManager; ///< Last, so that its workers end before all else.
+};
