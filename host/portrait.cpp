@@ -5,6 +5,7 @@
 #include "foundation/voxels/octree/octreedriver.h"
 #include "projects/voxelproject/voxelproject.h"
 #include "qzapplication.h"
+#include "room/roommanager.h"
 #include "zrframework/zrcamera/camera.h"
 
 #include <thread>
@@ -39,6 +40,10 @@ Portrait::Portrait(qzApplication& app, const fs::path& project, glm::ivec2 size)
 
 void Portrait::HideSurroundings()
 {
+    RoomManager& room = *m_app.GetCore().GetRoom();
+    room.SetRoomVisibleState(false);
+    room.KeepFloorAndTV(false);
+    room.SetTableSeating(0);
     ConfigManager::SetIntVariable("skyboxID", -1);
     for (const char* overlay : {"showBoundingBox", "showSubBoundBoxs", "showCitation", "renderScaleBar"})
         ConfigManager::SetBoolVariable(overlay, false);

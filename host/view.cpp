@@ -4,10 +4,11 @@
 
 #include "configsettings/configmanager.h"
 #include "core.h"
+#include "datalibraries/cardmanager/cardmanager.h"
+#include "datalibraries/volumelibrary.h"
 #include "executiondriver.h"
 #include "foundation/voxels/imagefiles/saveimage.h"
 #include "projectfileio/project.h"
-#include "projects/voxelproject/voxelproject.h"
 #include "zrframework/zrfilesystem/zrsafefiles.h"
 
 #include <charconv>
@@ -137,13 +138,27 @@ void CatchInterruptions()
     }
 }
 
-void Show(qzApplication& app, const fs::path& project)
+/// The file's name in the library. Another project of the same name keeps its entry, and this one gets a number.
+std::string EnterInLibrary(VolumeLibrary& library, const fs::path& file)
 {
-    auto* volume = new VoxelProject(&app.GetCore(), false);
-    app.GetCore().SetProject(volume);
-    volume->Init();
-    volume->OpenProjectFile(project.c_str(), false);
-    volume->LoadFirstFrame();
+    VolumeLibrary::LibraryEntry entry = library.GetEntryFromPath(file.string());
+    if (!entry.name.empty())
+        return entry.name;
+
+    entry.path = file.string();
+    entry.name = file.stem().string();
+    for (int number = 2; library.HasEntry(entry.name); ++number)
+        entry.name = file.stem().string() + " (" + std::to_string(number) + ")";
+    library.PutEntry(entry);
+    return entry.name;
+}
+
+/// The project opens in the next update.
+void Show(Core& core, const fs::path& project)
+{
+    CardRecord card;
+    card.m_projectName = EnterInLibrary(*core.GetVolumeLibrary(), project);
+    core.GetCardManager()->RestoreState(card);
 }
 
 /// `opened` is let go once the application has the project, so that closing it there really closes it.
@@ -157,7 +172,7 @@ void RunWindow(const fs::path& project, ProjectIO::Project opened)
     driver.Update();
 
     if (!project.empty())
-        Show(*driver.GetApp(), project);
+        Show(driver.GetApp()->GetCore(), project);
     driver.Update();
     opened = {};
 

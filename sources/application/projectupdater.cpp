@@ -1,11 +1,45 @@
 #include "application/projectupdater.h"
 
 #include "core.h"
+#include "datalibraries/cards/cardrecord.h"
+#include "datalibraries/volumelibrary.h"
+#include "projectfileio/project.h"
 #include "projects/openvolumes.h"
 #include "projects/voxelproject/projectentries.h"
 #include "projects/voxelproject/voxelproject.h"
 #include "qzapplication.h"
 #include "statesync/worldstate.h"
+#include "zrframework/zrfilesystem/zrfilesystem.h"
+
+namespace
+{
+/// An empty name means that the session has not said yet.
+bool Differs(const BaseProject* project, const std::string& nameInSession)
+{
+    return !nameInSession.empty() && nameInSession != (project ? project->GetProjectName() : k_noAttachedProject);
+}
+
+bool NamesAProject(const std::string& nameInSession)
+{
+    return !nameInSession.empty() && nameInSession != k_noAttachedProject;
+}
+
+/// A volume of zeros, which is made when it is first needed.
+std::string GetPlaceholder(const std::string& name)
+{
+    constexpr glm::ivec3 k_size{8};
+
+    const fs::path file = ZR::FileSystem::GetAbsolutePath(name + ".qzg", ZR::Location::ProgramData);
+    if (!fs::exists(file))
+    {
+        ProjectIO::Project project = ProjectIO::CreateProject(file.parent_path(), name, true);
+        project.Init(ProjectIO::UINT8, ProjectIO::SingleChannel, k_size, 1, 0);
+        project.WriteBlock(Raster::ConstructEmpty(Raster::R8, k_size), 0, 0);
+        project.FinilizeConversion();
+    }
+    return file.string();
+}
+} // namespace
 
 void ProjectUpdater::FollowSession()
 {
@@ -13,8 +47,36 @@ void ProjectUpdater::FollowSession()
     if (!world.m_isDirty)
         return;
 
-    if (world.m_buffer.GetSlot(StateSync::Sections::OpenedProject).empty())
+    const Names names = {world.m_buffer.GetSlot(StateSync::Sections::OpenedProject),
+                         world.m_buffer.GetSlot(StateSync::Sections::AttachedProject)};
+    if (Differs(m_core.GetProject(), names.loaded) || Differs(m_core.GetAttachedProject(), names.attached))
+    {
+        // Projects that have failed to open are not tried again with every snapshot.
+        if (std::exchange(m_requested, names) != names)
+            Open(names);
+        return;
+    }
+
+    m_requested = {};
+    if (names.loaded.empty())
         m_app.CloseOpenedProject();
+}
+
+/// If this machine lacks either project, placeholders keep the user in the session.
+void ProjectUpdater::Open(const Names& names)
+{
+    m_app.CloseOpenedProject();
+    if (!NamesAProject(names.loaded))
+        return;
+
+    const VolumeLibrary& library = *m_core.GetVolumeLibrary();
+    const bool hasAttached = NamesAProject(names.attached);
+    const std::string path = library.GetEntry(names.loaded).path;
+    const std::string attachedPath = hasAttached ? library.GetEntry(names.attached).path : "";
+
+    const bool isComplete = !path.empty() && !(hasAttached && attachedPath.empty());
+    if (!isComplete || !m_app.OpenProjectByPath(path, attachedPath))
+        m_app.OpenProjectByPath(GetPlaceholder("empty"), hasAttached ? GetPlaceholder("empty2") : "", true);
 }
 
 void ProjectUpdater::Update(float seconds, bool isMouseFree)

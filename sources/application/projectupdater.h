@@ -2,6 +2,8 @@
 
 #include "projects/arcballcontroller.h"
 
+#include <string>
+
 class Core;
 class qzApplication;
 
@@ -19,7 +21,18 @@ public:
     void ExchangeTransforms();
 
 private:
+    struct Names
+    {
+        std::string loaded;
+        std::string attached;
+
+        bool operator==(const Names&) const = default;
+    };
+
+    void Open(const Names& names);
+
     qzApplication& m_app;
     Core& m_core;
     ArcballController m_arcball;
+    Names m_requested; ///< The session's projects, until they are seen to be open.
 };

@@ -3,6 +3,7 @@
 #include "configsettings/configmanager.h"
 #include "core.h"
 #include "projects/geometrydoublebuffer.h"
+#include "room/roommanager.h"
 #include "sphinxvoicecontroller/voicecommandevent.h"
 #include "statesync/worldstate.h"
 #include "zrframework/zrgui/zrguiloader.h"
@@ -129,7 +130,10 @@ void BaseProject::ResetPositionInRoom()
             m_transformation->SetPosition(m_transformation->GetPosition() + k_attachedOffset);
     }
 
-    m_transformation->SetReferenceTransform(glm::mat4(1));
+    if (m_core && m_core->GetWorldState()->Values().isMirrorModeEnabled)
+        m_core->GetRoom()->MoveTransformToFrontOfChair(m_transformation.get());
+    else
+        m_transformation->SetReferenceTransform(glm::mat4(1));
     m_isTransformationDirty = true;
 }
 
@@ -213,8 +217,18 @@ glm::mat4 BaseProject::GetProjection() const
     return glm::inverse(glm::perspective(glm::radians(60.0f), 1.777f, 0.15f, 100.0f));
 }
 
+void BaseProject::ToggleRoom()
+{
+    RoomManager& room = *m_core->GetRoom();
+    room.SetRoomVisibleState(!room.GetRoomVisibilityState());
+}
+
 void BaseProject::EventReceiver_OnEvent(const VoiceCmd::VoiceCommandEvent& event)
 {
     if (event.commandId != k_toggleVoiceCommand || event.words.size() < 2)
         return;
+
+    // Two projects would undo each other's toggle.
+    if (event.words[1] == "room" && !m_isAttached)
+        ToggleRoom();
 }

@@ -34,6 +34,17 @@ class View(FolderTest):
         return subprocess.run([PROGRAMS / "tevoran", *arguments], cwd=self.folder, env=self.environment(**changes),
                               text=True, capture_output=True, timeout=120)
 
+    def view_for_a_while(self, *arguments):
+        for settings in self.home.rglob("config.xml"):
+            settings.unlink()
+        process = subprocess.Popen([PROGRAMS / "tevoran", "view", *arguments], cwd=self.folder, env=self.environment())
+        self.addCleanup(process.kill)
+        while process.poll() is None and not list(self.home.rglob("config.xml")):
+            time.sleep(0.05)
+        self.assertRaises(subprocess.TimeoutExpired, process.wait, 1)
+        process.send_signal(signal.SIGINT)
+        self.assertEqual(process.wait(120), 0)
+
     def test_a_picture_shows_the_volume_alone_along_z_and_saves_no_settings(self):
         result = self.run_tevoran("view", "letter/letter.qzg", "--picture", "out.png", "--size", "301x200")
         self.assertEqual((result.returncode, result.stderr), (0, ""))
@@ -62,19 +73,16 @@ class View(FolderTest):
                 self.assertRegex(result.stderr, rf"\Atevoran: .*{reason}.*\n\Z")
                 self.assertFalse((self.folder / "out.png").exists())
 
-    def test_the_window_runs_until_it_is_interrupted(self):
-        for arguments in [], ["letter"]:
-            with self.subTest(arguments):
-                for settings in self.home.rglob("config.xml"):
-                    settings.unlink()
-                process = subprocess.Popen([PROGRAMS / "tevoran", "view", *arguments], cwd=self.folder,
-                                           env=self.environment())
-                self.addCleanup(process.kill)
-                while process.poll() is None and not list(self.home.rglob("config.xml")):
-                    time.sleep(0.05)
-                self.assertRaises(subprocess.TimeoutExpired, process.wait, 2)
-                process.send_signal(signal.SIGINT)
-                self.assertEqual(process.wait(120), 0)
+    def test_the_library_keeps_another_project_of_the_same_name(self):
+        self.run_tevoran("convert", "stack.tif", "other/letter")
+        for project in "letter", "other/letter", "letter":
+            self.view_for_a_while(project)
+        (library,) = [path for path in self.home.rglob("*.json") if "letter.qzg" in path.read_text()]
+        self.assertEqual(library.read_text().count("letter.qzg"), 2)
+        self.assertIn("letter (2)", library.read_text())
+
+    def test_without_a_project_the_window_runs_until_it_is_interrupted(self):
+        self.view_for_a_while()
 
 
 if __name__ == "__main__":

@@ -44,9 +44,9 @@ void CitationPanel::Draw(GeometryRenderer& renderer, const ITransformation& plac
 
     const auto drawFace = [&](const std::shared_ptr<ZR::Texture>& texture, float distance, glm::vec2 half) {
         const glm::vec3 centre = corner + glm::vec3(halfSize.x, -distance * roomUnit, halfSize.y);
-        renderer.AddVertex(centre + glm::vec3(-half.x, 0, half.y), 0, k_white);
-        renderer.AddVertex(centre + glm::vec3(half.x, 0, half.y), 0, k_white);
         renderer.AddVertex(centre + glm::vec3(-half.x, 0, -half.y), 0, k_white);
+        renderer.AddVertex(centre + glm::vec3(half.x, 0, -half.y), 0, k_white);
+        renderer.AddVertex(centre + glm::vec3(-half.x, 0, half.y), 0, k_white);
         renderer.SetTexture(texture, m_size, m_size / 2);
         renderer.CommitTriangles();
     };

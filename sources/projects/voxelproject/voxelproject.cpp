@@ -4,6 +4,7 @@
 
 #include "configsettings/configmanager.h"
 #include "core.h"
+#include "datalibraries/cardmanager/cardmanager.h"
 #include "foundation/cutplanemanager/cutplanemanager.h"
 #include "foundation/headslabmanager/headslabmanager.h"
 #include "foundation/records/anchors.h"
@@ -19,9 +20,11 @@
 #include "inputmanager/inputmanager.h"
 #include "multiplayer/multiplayerclient.h"
 #include "projects/transformation/usercoordinateframetransformation.h"
+#include "projects/voxelproject/libraryentry.h"
 #include "projects/voxelproject/presetstore.h"
 #include "projects/voxelproject/projectentries.h"
 #include "projects/voxelproject/voxelprojectparts.h"
+#include "room/roommanager.h"
 #include "statesync/worldstate.h"
 #include "vrselector/vrselector.h"
 #include "zrframework/zrlog.h"
@@ -120,6 +123,8 @@ void VoxelProject::Init()
     if (!m_core->GetVRSelector()->ShouldUseVirtualDisplay())
         SetFoveated(false);
 
+    if (m_core->GetCardManager()->GetIsRestoringSharedCard().first)
+        ResetPositionInRoom();
     BindKeys();
 }
 
@@ -152,6 +157,7 @@ void VoxelProject::OpenProjectFile(const char* path, bool /*isAttached*/, bool s
     m_hasOnScreenCutPlaneConfig = false;
     if (project.GetBlockHash().empty())
         project.CreateBlockHash();
+    CompleteLibraryEntry(*m_core->GetVolumeLibrary(), path, project);
 
     FitTransformation();
     if (share)
@@ -256,9 +262,20 @@ void VoxelProject::Update(float seconds)
     if (const auto step = m_parts->playback.Advance(seconds, m_octree->GetCountOfMissingBlock() != 0, GetFrameCount()))
         SwitchFrame(*step == Playback::Forward);
 
+    ShowStatus();
     UpdateCutting();
     UpdateHelpers(seconds);
     FollowSharedPlayback();
+}
+
+void VoxelProject::ShowStatus()
+{
+    RoomManager& room = *m_core->GetRoom();
+    room.PushTextline("Project name: <c#a0a010ff>%s</c>", GetProjectName().c_str());
+    room.PushTextline("Current experiment: <c#dd733cff>%s</c>", m_currentExperiment.c_str());
+    room.PushTextline("Frame: <c#a0a010ff>%d</c>", GetCurrentFrameId() + 1);
+    room.PushTextline("Total number of frames: <c#a0a010ff>%d</c>", GetFrameCount());
+    room.PushTextline("Current shader: <c#a0a010ff>%s</c>", m_renderSchemes->GetCurrentRender()->GetName().c_str());
 }
 
 void VoxelProject::UpdateCutting()

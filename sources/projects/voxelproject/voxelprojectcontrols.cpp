@@ -8,6 +8,7 @@
 #include "foundation/voxels/raycasting/densevoxelrenderer.h"
 #include "foundation/voxels/renderschemes/renderschemes.h"
 #include "multiplayer/multiplayerclient.h"
+#include "projects/voxelproject/libraryentry.h"
 #include "projects/voxelproject/presetstore.h"
 #include "projects/voxelproject/projectentries.h"
 #include "projects/voxelproject/sharedlook.h"
@@ -254,6 +255,12 @@ void VoxelProject::SaveShaderSettings()
 {
     m_renderSchemes->SaveShaderSettings(m_parts->project, m_shaderPreset);
     PresetStore(m_parts->project.GetDBAccessor(), m_shaderPreset).Save(m_parts->channels.GetIds(), GetFrameHzIndex());
+    SetAutoThumbnail();
+}
+
+void VoxelProject::SetAutoThumbnail()
+{
+    RequestThumbnail(*m_core, GetProjectName());
 }
 
 // The session

@@ -1,4 +1,6 @@
 #include "configsettings/configmanager.h"
+#include "datalibraries/storage/picturetext.h"
+#include "datalibraries/volumelibrary.h"
 #include "foundation/cutplanemanager/cutplanemanager.h"
 #include "foundation/headslabmanager/headslabmanager.h"
 #include "foundation/voxels/octree/octreedriver.h"
@@ -174,6 +176,51 @@ TEST_F(VoxelProjectTest, IgnoresNonsenseFromPeers)
     EXPECT_NE(volume.GetRenderSchemes()->GetCurrentPaletteID(), palette);
     EXPECT_EQ(volume.GetColorIdForChannel(0), VoxelProject::Red);
     EXPECT_EQ(volume.GetPlaneCount(), 0);
+}
+
+TEST_F(VoxelProjectTest, FollowsTheSessionsProjectsWithPlaceholdersForUnknownOnes)
+{
+    const fs::path known = TestVolume{.name = "known"}.Write();
+    ASSERT_TRUE(GetCore().GetVolumeLibrary()->ImportProject(known));
+    const auto announce = [&](const std::string& loaded, const std::string& attached) {
+        StateSync::WorldState& world = *GetCore().GetWorldState();
+        world.m_buffer.SetSlot(StateSync::Sections::OpenedProject, loaded);
+        world.m_buffer.SetSlot(StateSync::Sections::AttachedProject, attached);
+        world.m_isDirty = true;
+        Step(2);
+    };
+
+    announce("known", "\n");
+    EXPECT_EQ(Volume().GetPathToProjectFile(), known);
+
+    announce("known", "elsewhere");
+    EXPECT_EQ(Volume().GetPathToProjectFile().filename(), "empty.qzg");
+    ASSERT_TRUE(GetCore().HasAttachedProject());
+    EXPECT_EQ(GetCore().GetAttachedProject()->GetProjectName(), "elsewhere");
+
+    Volume().SetAltFrameId(7);
+    announce("known", "elsewhere");
+    EXPECT_EQ(Volume().GetAltFrameId(), 7) << "opened again";
+
+    announce("\n", "\n");
+    EXPECT_EQ(GetCore().GetProject(), nullptr);
+}
+
+TEST_F(VoxelProjectTest, SavingItsLookGivesTheLibraryEntryAThumbnail)
+{
+    ConfigManager::SetBoolVariable("showBoundingBox", false);
+    ASSERT_TRUE(App().OpenProjectByPath(TestVolume().Write().string()));
+    Step();
+    RenderComplete();
+    Volume().SaveShaderSettings();
+
+    const auto getEntry = [&] { return GetCore().GetVolumeLibrary()->GetEntry("volume"); };
+    ASSERT_TRUE(RunUntil([&] { return !getEntry().thumbnail.empty(); }));
+    const Picture thumbnail = ToPicture(PictureFromText(getEntry().thumbnail));
+    EXPECT_EQ(thumbnail.size, glm::ivec2(135));
+    EXPECT_GT(thumbnail.Center().r, 128);
+    EXPECT_EQ(thumbnail.At(2, 2).r, 0);
+    EXPECT_EQ(getEntry().dataType, "8-Bit");
 }
 
 TEST_F(VoxelProjectTest, TheAttachedVolumeHasItsOwnEntriesAndF5ChoosesIt)

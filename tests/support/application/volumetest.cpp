@@ -4,6 +4,7 @@
 #include "foundation/voxels/octree/octreedriver.h"
 #include "projectfileio/project.h"
 #include "projects/openvolumes.h"
+#include "room/roommanager.h"
 #include "zrframework/zrcamera/camera.h"
 
 #include <glm/gtc/matrix_transform.hpp>
@@ -108,6 +109,7 @@ VoxelProject& VolumeTest::Volume()
 
 void VolumeTest::HideSurroundings()
 {
+    GetCore().GetRoom()->SetRoomVisibleState(false);
     ConfigManager::SetIntVariable("skyboxID", -1);
     ConfigManager::SetBoolVariable("showBoundingBox", false);
 }
