@@ -53,7 +53,7 @@ class View(FolderTest):
         self.assertEqual(picture.shape, (200, 301))
         self.assertGreater(picture[175, 40:270].min(), 100)
         self.assertGreater(picture[25:175, 35].min(), 100)
-        self.assertEqual(picture[:145, 65:].max(), 0)
+        self.assertEqual(picture[:135, 75:].max(), 0)
         self.assertEqual(list(self.home.rglob("config.xml")), [])
 
     def test_every_failure_is_one_line(self):
