@@ -341,7 +341,8 @@ bool MaskEditor::IsBlockOutsideBrush(const VolumeBox& block) const
 {
     if (m_wholeVolumePassRequested || m_wholeVolumePassActive)
         return m_wholeVolumePassRequested;
-    return !block.Intersects(m_brush.Reach());
+    // Only one block answers a probe, so it had better be the one that the probe is in.
+    return m_probe ? block.DistanceTo(m_brush.position) > 0 : !block.Intersects(m_brush.Reach());
 }
 
 bool MaskEditor::PaintMaskOctreeBlock(const VolumeTexture& labels, const VolumeBox& block, const VolumeBox& data,
