@@ -7,10 +7,12 @@
 #include "datalibraries/cardmanager/cardmanager.h"
 #include "datalibraries/volumelibrary.h"
 #include "geometryrenderer/geometryrenderer.h"
+#include "hud/hud.h"
 #include "inputmanager/inputmanager.h"
 #include "interactiveobject/objectscene.h"
 #include "interactiveobject/spheres/primativemeshrenderer.h"
 #include "materialmanager/materialfactory.h"
+#include "menustates/menustatemachine.h"
 #include "multiplayer/multiplayerclient.h"
 #include "multiplayer/multiplayerserver.h"
 #include "projectfileio/masks/maskoctreerasterextractor.h"
@@ -18,6 +20,7 @@
 #include "projects/voxelproject/voxelproject.h"
 #include "room/roommanager.h"
 #include "statesync/worldstate.h"
+#include "virtualdisplay/virtualdisplay.h"
 #include "vrselector/vrselector.h"
 #include "zrframework/zrcamera/camera.h"
 #include "zrframework/zrcamera/vrworldtransform.h"
@@ -36,6 +39,9 @@ struct Core::Managers
     std::unique_ptr<InputManager> inputManager;
     std::unique_ptr<MaterialFactory> materialFactory;
     std::unique_ptr<ObjectScene> objectScene;
+    std::unique_ptr<VirtualDisplay> display;
+    std::unique_ptr<VirtualDisplay> mirrorDisplay;
+    std::unique_ptr<MenuStateMachine> menus;
 
     std::unique_ptr<RoomManager> room;
     std::unique_ptr<ZR::VRWorldTransform> worldTransform;
@@ -49,6 +55,7 @@ struct Core::Managers
     std::unique_ptr<MultiplayerServer> localServer;
     std::unique_ptr<StateSync::WorldState> worldState;
     std::unique_ptr<MultiplayerClient> multiplayerClient;
+    std::unique_ptr<HUD> hud;
     std::unique_ptr<MaskOctreeRasterExtractor> maskOctreeExtractor;
     std::unique_ptr<PrimativeMeshRenderer> instancedMeshRenderer;
 
@@ -63,6 +70,19 @@ T& Create(std::unique_ptr<T>& manager, Arguments&&... arguments)
 {
     manager = std::make_unique<T>(std::forward<Arguments>(arguments)...);
     return *manager;
+}
+
+VirtualDisplay& CreateDisplay(std::unique_ptr<VirtualDisplay>& display, Core& core, glm::ivec2 dpi)
+{
+    constexpr glm::ivec2 k_grid(30, 2);
+    constexpr float k_radius = 1.175f, k_halfHeight = 0.4f, k_halfAngle = 0.5f;
+    Create(display).Init(&core, core.GetMaterialFactory(), k_grid.x, k_grid.y, {k_radius, k_halfHeight}, k_halfAngle,
+                         dpi);
+
+    const auto handle = std::make_shared<InteractivePoint>();
+    core.GetObjectScene()->AddObject(handle);
+    display->SetHandleObject(handle);
+    return *display;
 }
 } // namespace
 
@@ -85,7 +105,7 @@ void Core::CreateLibraries()
     Create(m.cardManager, this);
 }
 
-void Core::CreateWindowManagers(glm::ivec2 /*dpi*/)
+void Core::CreateWindowManagers(glm::ivec2 dpi)
 {
     Managers& m = *m_managers;
 
@@ -95,6 +115,10 @@ void Core::CreateWindowManagers(glm::ivec2 /*dpi*/)
     Create(m.inputManager).Subscribe(*m.eventManager);
     Create(m.materialFactory).LoadMaterialList();
     Create(m.objectScene);
+    CreateDisplay(m.display, *this, dpi);
+    CreateDisplay(m.mirrorDisplay, *this, dpi).SetMode(VirtualDisplay::Curved);
+    Create(m.menus, m.display.get()).SetMirrorDisplay(m.mirrorDisplay.get());
+    m.menus->Init(this);
 
     Create(m.room).Init(this);
     Create(m.worldTransform);
@@ -108,6 +132,7 @@ void Core::CreateWindowManagers(glm::ivec2 /*dpi*/)
     Create(m.localServer);
     Create(m.worldState).Reset();
     Create(m.multiplayerClient, m.worldState.get());
+    Create(m.hud, this).Init({1920, 1080}, {50, 50});
     Create(m.maskOctreeExtractor, this);
     Create(m.instancedMeshRenderer, this);
 }
@@ -119,6 +144,7 @@ Core::~Core()
 
     m.captureManager.reset();
     CloseProjects();
+    m.menus.reset();
 
     m.vrSelector.reset();
 }
@@ -203,6 +229,10 @@ GeometryRenderer* Core::GetGeometryRenderer() const { return m_managers->geometr
 ZR::IMaterialFactory* Core::GetMaterialFactory() const { return m_managers->materialFactory.get(); }
 LabelTextureFactory* Core::GetLabelTextureFactory() const { return m_managers->labelTextureFactory.get(); }
 CaptureManager* Core::GetCaptureManager() const { return m_managers->captureManager.get(); }
+
+MenuStateMachine* Core::GetMenuStateMachine() const { return m_managers->menus.get(); }
+VirtualDisplay* Core::GetVirtualDisplay() const { return m_managers->display.get(); }
+HUD* Core::GetHUD() const { return m_managers->hud.get(); }
 
 StateSync::WorldState* Core::GetWorldState() const { return m_managers->worldState.get(); }
 MultiplayerClient* Core::GetMultiplayerClient() const { return m_managers->multiplayerClient.get(); }

@@ -11,6 +11,7 @@
 #include "datalibraries/volumelibrary.h"
 #include "foundation/voxels/renderschemes/renderschemes.h"
 #include "inputmanager/inputmanager.h"
+#include "menustates/menustatemachine.h"
 #include "multiplayer/multiplayerclient.h"
 #include "platform/account.h"
 #include "platform/knownfolders.h"
@@ -218,7 +219,8 @@ void qzApplication::InitStage()
     m_stage->freeFlight.SetSpeed(1);
     m_stage->freeFlight.Subscribe(events);
 
-    core.GetVRSelector()->Init(&events, nullptr, m_stage->toolchain);
+    core.GetMenuStateMachine()->ResetToRoot();
+    core.GetVRSelector()->Init(&events, core.GetMenuStateMachine(), m_stage->toolchain);
     core.GetInputManager()->RegisterKeyCallback(ZR::KEY_N, ZR::ACTION_RELEASED, [this] { ToggleVisibleRoom(); });
 }
 
@@ -327,11 +329,33 @@ void qzApplication::CloseOpenedProject()
         return;
 
     m_core->CloseProjects();
-    CloseMenus();
+    if (MenuStateMachine* menus = m_core->GetMenuStateMachine())
+        menus->ResetToRoot();
     ResetCameraTransformation();
 }
 
-void qzApplication::CloseMenus() {}
+void qzApplication::CloseMenus()
+{
+    if (m_stage)
+        m_core->GetMenuStateMachine()->PopOpenMenus();
+}
+
+void qzApplication::OpenProjectList()
+{
+    if (!m_stage)
+        return;
+    m_core->CloseProjects();
+    m_core->GetMenuStateMachine()->ResetToRoot();
+    m_core->GetMenuStateMachine()->OpenMenu(MenuId::Main);
+}
+
+void qzApplication::OpenHelpMenu()
+{
+    if (!m_stage)
+        return;
+    CloseMenus();
+    m_core->GetMenuStateMachine()->OpenMenu(MenuId::Help);
+}
 
 void qzApplication::ToggleVisibleRoom()
 {

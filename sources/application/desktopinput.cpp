@@ -3,6 +3,7 @@
 #include "application/monitorlaser.h"
 #include "configsettings/configmanager.h"
 #include "core.h"
+#include "hud/hud.h"
 #include "multiplayer/multiplayerclient.h"
 #include "projects/openvolumes.h"
 #include "projects/voxelproject/voxelproject.h"
@@ -84,6 +85,8 @@ void DesktopInput::ToggleDemoMode()
 {
     const bool demoMode = !ConfigManager::GetBoolVariable("demoMode");
     ConfigManager::SetBoolVariable("demoMode", demoMode);
+    if (demoMode)
+        m_core.GetHUD()->ShowMessage("Demo mode activated. Press the O key on your keyboard to exit.", 3000, 0.0003f);
 }
 
 void DesktopInput::OnMouseMove(const OnMouseMoveEvent& event, const ZR::ScreenBufferSizes& sizes)

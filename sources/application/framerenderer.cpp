@@ -7,7 +7,9 @@
 #include "core.h"
 #include "foundation/voxels/octree/octreedriver.h"
 #include "geometryrenderer/geometryrenderer.h"
+#include "hud/hud.h"
 #include "interactiveobject/spheres/primativemeshrenderer.h"
+#include "menustates/menustatemachine.h"
 #include "multiplayer/multiplayerclient.h"
 #include "projects/openvolumes.h"
 #include "projects/voxelproject/voxelproject.h"
@@ -83,7 +85,7 @@ FrameRenderer::FrameRenderer(qzApplication& app, Core& core, ZR::CameraFreeFligh
 
 void FrameRenderer::SetVRViewportSize(const ZR::ScreenBufferSizes& sizes)
 {
-    m_vrSizes = sizes;
+    m_core.GetMenuStateMachine()->SetViewportSize(sizes);
 }
 
 void FrameRenderer::DrawAll()
@@ -94,6 +96,7 @@ void FrameRenderer::DrawAll()
 
     PreDrawGUI();
     m_core.GetCaptureManager()->DoOffScreenRender(&m_app);
+    m_core.GetHUD()->DrawInWorld();
 
     if (!m_iconified || m_core.GetVRSelector()->ShouldUseVirtualDisplay())
     {
@@ -115,6 +118,10 @@ void FrameRenderer::PreDrawGUI()
     glEnable(GL_BLEND);
     glBlendEquation(GL_FUNC_ADD);
     glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE);
+
+    m_core.GetMenuStateMachine()->PreDrawGUI();
+    m_core.GetMenuStateMachine()->PreDrawMirror();
+    m_core.GetHUD()->PreDrawGUI();
 }
 
 void FrameRenderer::DrawThroughDevice()
@@ -205,7 +212,8 @@ bool FrameRenderer::DrawOffScreen(glm::ivec2 size, float fov)
     m_offScreenTarget.Resize(size.x, size.y);
     if (multisampled)
         m_multisampleTarget.ResizeMultisample(size.x, size.y);
-    SetVRViewportSize(ToBufferSizes(size));
+    if (ConfigManager::GetBoolVariable("renderScaleBar"))
+        m_core.GetHUD()->UpdateScaleBar();
 
     const ZR::FrameBuffer& target = multisampled ? m_multisampleTarget : m_offScreenTarget;
     target.Bind();

@@ -40,7 +40,6 @@ private:
     ZR::FrameBuffer m_offScreenTarget;
     ZR::FrameBuffer m_multisampleTarget;
     ZR::ScreenBufferSizes m_screenSizes;
-    ZR::ScreenBufferSizes m_vrSizes;
     bool m_iconified = false;
 };
 

@@ -6,12 +6,15 @@
 #include "capture/capturemanager.h"
 #include "configsettings/configmanager.h"
 #include "core.h"
+#include "hud/hud.h"
 #include "interactiveobject/objectscene.h"
+#include "menustates/menustatemachine.h"
 #include "qzapplication.h"
 #include "room/roommanager.h"
 #include "room/seating.h"
 #include "statesync/worldstate.h"
 #include "taskmanager/taskmanager.h"
+#include "virtualdisplay/virtualdisplay.h"
 #include "vrselector/vrselector.h"
 #include "zrframework/zrcamera/camerafreeflightcontroller.h"
 #include "zrframework/zrcamera/vrworldtransform.h"
@@ -23,6 +26,7 @@ void FrameUpdater::Update(float seconds, const ZR::ScreenBufferSizes& screenSize
 {
     UpdateConnection(seconds);
     UpdateViewer(seconds);
+    UpdateDisplays(seconds);
     UpdateScene(seconds);
     ShareWithSession(seconds);
     UpdateInterface(seconds, screenSizes, dpi);
@@ -39,18 +43,43 @@ void FrameUpdater::UpdateConnection(float seconds)
 {
     MultiplayerClient& client = *m_core.GetMultiplayerClient();
     client.Update(seconds);
+    if (client.GetShowTCPWarning())
+    {
+        m_core.GetHUD()->ShowMessage("Check Firewall (TCP)", 5000);
+        client.SetShowTCPWarning(false);
+    }
 
     const MultiplayerClient::State previous = std::exchange(m_lastClientState, client.GetState());
     if (previous == client.GetState())
         return;
     if (previous == MultiplayerClient::Connected)
+    {
         m_core.GetWorldState()->Values().narrationMenuState = 0;
+        m_core.GetMenuStateMachine()->SetMirrorMenuState(0);
+    }
+}
+
+/// Whether mouse and keys move the viewer and the volume.
+bool FrameUpdater::IsMouseFree() const
+{
+    return !m_core.GetVRSelector()->ShouldUseVirtualDisplay() && !m_core.GetMenuStateMachine()->AreMenusOpen();
+}
+
+void FrameUpdater::UpdateDisplays(float seconds)
+{
+    VirtualDisplay& display = *m_core.GetVirtualDisplay();
+    const bool inHeadset = m_core.GetVRSelector()->ShouldUseVirtualDisplay();
+    display.SetMode(inHeadset ? VirtualDisplay::Curved : VirtualDisplay::ScreenSpace);
+    display.Update(seconds);
+
+    if (m_core.GetMultiplayerClient()->GetState() == MultiplayerClient::Connected)
+        m_core.GetMenuStateMachine()->SetMirrorMenuState(m_core.GetWorldState()->Values().narrationMenuState);
 }
 
 void FrameUpdater::UpdateViewer(float seconds)
 {
     m_core.GetVRWorldTransform()->Update(seconds);
-    m_freeFlight.SetInputBlocked(m_core.GetVRSelector()->ShouldUseVirtualDisplay());
+    m_freeFlight.SetInputBlocked(!IsMouseFree());
 
     m_core.GetObjectScene()->PurgeUnreferencedObjects();
     ZR::RenderStats::Get().EndFrame(seconds);
@@ -63,7 +92,7 @@ void FrameUpdater::UpdateScene(float seconds)
     m_projects.FollowSession();
     m_core.GetCaptureManager()->Update(seconds);
     RoomText::PushWelcome(m_core);
-    m_projects.Update(seconds, !m_core.GetVRSelector()->ShouldUseVirtualDisplay());
+    m_projects.Update(seconds, IsMouseFree());
 }
 
 void FrameUpdater::ShareWithSession(float /*seconds*/)
@@ -76,6 +105,7 @@ void FrameUpdater::ShareWithSession(float /*seconds*/)
 
 void FrameUpdater::UpdateInterface(float seconds, const ZR::ScreenBufferSizes& /*screenSizes*/, glm::ivec2 /*dpi*/)
 {
+    m_core.GetMenuStateMachine()->Update(seconds, m_core.GetCamera());
     m_core.GetRoom()->Update(seconds);
     m_core.GetMonitorLaser()->Update(seconds);
 }

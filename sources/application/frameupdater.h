@@ -26,7 +26,9 @@ public:
 
 private:
     void UpdateConnection(float seconds);
+    bool IsMouseFree() const;
     void UpdateViewer(float seconds);
+    void UpdateDisplays(float seconds);
     void UpdateScene(float seconds);
     void ShareWithSession(float seconds);
     void UpdateInterface(float seconds, const ZR::ScreenBufferSizes& screenSizes, glm::ivec2 dpi);

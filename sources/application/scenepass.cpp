@@ -5,9 +5,12 @@
 #include "configsettings/configmanager.h"
 #include "core.h"
 #include "geometryrenderer/geometryrenderer.h"
+#include "hud/hud.h"
 #include "interactiveobject/spheres/primativemeshrenderer.h"
+#include "menustates/menustatemachine.h"
 #include "multiplayer/multiplayerclient.h"
 #include "room/roommanager.h"
+#include "virtualdisplay/virtualdisplay.h"
 #include "vrselector/vrselector.h"
 #include "zrframework/zrcamera/camera.h"
 #include "zrframework/zrcamera/camerafreeflightcontroller.h"
@@ -64,10 +67,15 @@ void ScenePass::NonGUIDraw(const View& view)
 
     if (!view.offScreen)
         DrawPostProcessing(view.size);
+    if (!IsThumbnail() && (!view.offScreen || ConfigManager::GetBoolVariable("RenderToolsForScreenshot")))
+        DrawGUI();
 
     DrawFurniture();
     DrawHandles();
     DrawVolumes(m_core, view.depthTexture, view.multisampled);
+    m_core.GetMenuStateMachine()->NonGUIDraw(m_core.GetCamera());
+    if (view.offScreen && !IsThumbnail() && ConfigManager::GetBoolVariable("renderScaleBar"))
+        m_core.GetHUD()->DrawScaleBar();
 
     CheckGLError(false);
 }
@@ -121,6 +129,26 @@ void ScenePass::DrawSurroundings()
         return;
     m_renderer.DrawSkybox(m_core.GetCamera(), skybox);
     m_renderer.AddNode(m_core.GetRoom()->GetNode()).Render(m_core.GetCamera());
+}
+
+void ScenePass::DrawGUI()
+{
+    MenuStateMachine& menus = *m_core.GetMenuStateMachine();
+    glEnable(GL_FRAMEBUFFER_SRGB);
+    glEnable(GL_DEPTH_TEST);
+    menus.DrawGUI(m_core.GetCamera());
+    menus.DrawRemoteMenus(m_core.GetCamera());
+    glEnable(GL_CULL_FACE);
+    glDisable(GL_BLEND);
+    if (!menus.AreMenusOpen())
+        return;
+
+    // An open menu claims the nearest depth, so that the volume cannot cover it.
+    glDepthRange(0, 0);
+    glColorMask(GL_FALSE, GL_FALSE, GL_FALSE, GL_FALSE);
+    menus.GetDisplay()->Draw(m_core.GetCamera(), true);
+    glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+    glDepthRange(0, 1);
 }
 
 void ScenePass::DrawFurniture()

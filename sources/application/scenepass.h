@@ -39,6 +39,7 @@ private:
     void SetUpCamera(const View& view);
     int ChooseSkybox();
     void DrawSurroundings();
+    void DrawGUI();
     void DrawFurniture();
     void DrawHandles();
     void DrawPostProcessing(glm::ivec2 size);

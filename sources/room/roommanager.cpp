@@ -4,6 +4,7 @@
 #include "common/csharpcallback.h"
 #include "configsettings/configmanager.h"
 #include "core.h"
+#include "hud/hud.h"
 #include "multiplayer/multiplayerclient.h"
 #include "projects/transformation/itransformation.h"
 #include "room/roomscreens.h"
@@ -52,6 +53,11 @@ glm::vec3 FindMarker(ZR::SceneNode& room, const char* name)
 {
     ZR::SceneNode* marker = room.FindNode(name);
     return marker ? glm::vec3(marker->GetWorldMatrix()[3]) : glm::vec3(0);
+}
+
+HUD* GetHUD(const Core* core)
+{
+    return core ? core->GetHUD() : nullptr;
 }
 } // namespace
 
@@ -306,6 +312,8 @@ void RoomManager::OpenProgressBar(std::string title)
     if (!m_openProgressBarCallback)
         return;
     m_hasProgressBar = true;
+    if (HUD* hud = GetHUD(m_core))
+        hud->ShowProgressBar();
     m_openProgressBarCallback->PerformVoidCallbackStringArg(title);
 }
 
@@ -314,6 +322,8 @@ void RoomManager::UpdateProgressBar(float fraction)
     if (!m_updateProgressBarCallback || !std::isfinite(fraction) || fraction >= 1)
         return;
     m_updateProgressBarCallback->PerformVoidCallbackFloatArg(fraction * 100);
+    if (HUD* hud = GetHUD(m_core))
+        hud->SetProgress(fraction);
 }
 
 void RoomManager::CloseProgressBar()
@@ -322,4 +332,6 @@ void RoomManager::CloseProgressBar()
         return;
     m_closeProgressBarCallback->PerformVoidCallback();
     m_hasProgressBar = false;
+    if (HUD* hud = GetHUD(m_core))
+        hud->HideProgressBar();
 }

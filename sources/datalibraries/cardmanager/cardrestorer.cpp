@@ -5,6 +5,8 @@
 #include "datalibraries/cards/cardrecord.h"
 #include "datalibraries/volumelibrary.h"
 #include "foundation/voxels/renderschemes/renderschemes.h"
+#include "menustates/densevoxelviewermenustate.h"
+#include "menustates/menustatemachine.h"
 #include "multiplayer/multiplayerclient.h"
 #include "projectfileio/project.h"
 #include "projects/voxelproject/voxelproject.h"
@@ -116,6 +118,8 @@ bool CardRestorer::RestoreBeside(const std::string& attachedName)
 void CardRestorer::ResetMenus()
 {
     m_core.CloseProjects();
+    m_core.GetMenuStateMachine()->ResetToRoot();
+    m_core.GetMenuStateMachine()->OpenMenu(MenuId::Main);
 }
 
 VoxelProject* CardRestorer::OpenMain()
@@ -125,9 +129,8 @@ VoxelProject* CardRestorer::OpenMain()
     if (entry.name.empty())
         return nullptr;
 
-    auto* volume = new VoxelProject(&m_core, false);
-    m_core.SetProject(volume);
-    volume->Init();
+    m_core.GetMenuStateMachine()->PushState<DenseVoxelViewerMenuState>();
+    VoxelProject* volume = m_core.GetCurrentProject();
 
     const bool isAlone = m_core.GetMultiplayerClient()->GetState() == MultiplayerClient::Off;
     volume->OpenProjectFile(entry.path.c_str(), false, m_isOwnChoice || isAlone);

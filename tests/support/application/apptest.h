@@ -3,6 +3,7 @@
 #include "core.h"
 #include "executiondriver.h"
 #include "support/graphics/picture.h"
+#include "zrframework/zrgui/zrguiactor.h"
 
 #include <gtest/gtest.h>
 
@@ -46,6 +47,24 @@ protected:
     void SetMouseButton(bool pressed, int button = 0);
     /// Moves there, presses and releases, with an update after each.
     void Click(glm::vec2 position);
+
+    // The widgets of the menu on top. Menus are made for a window of 1200 x 800.
+    /// Throws if there is none of that name.
+    GUIActor& Widget(const std::string& name);
+    template <class T>
+    T& Widget(const std::string& name)
+    {
+        return dynamic_cast<T&>(Widget(name));
+    }
+    bool HasWidget(const std::string& name);
+    /// A place in the widget, from (0, 0) at its top left to (1, 1), in pixels of the window.
+    glm::vec2 WidgetPixel(const GUIActor& widget, glm::vec2 place = glm::vec2(0.5f));
+    void ClickWidget(const std::string& name) { ClickWidget(Widget(name)); }
+    void ClickWidget(const GUIActor& widget);
+    /// Presses, moves and releases the mouse between two such places; a slider's ends are (0, 0.5) and (1, 0.5).
+    void DragWidget(const std::string& name, glm::vec2 from, glm::vec2 to);
+    /// Taps Control, and updates until the menus have faded in.
+    void PressMenuKey();
 
     std::unique_ptr<ExecutionDriver> m_driver;
     glm::ivec2 m_windowSize{600, 400};

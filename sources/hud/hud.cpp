@@ -1,0 +1,262 @@
+#include "hud/hud.h"
+
+#include "configsettings/configmanager.h"
+#include "core.h"
+#include "hud/scalebar.h"
+#include "multiplayer/multiplayerclient.h"
+#include "projects/baseproject.h"
+#include "statesync/worldstate.h"
+#include "vrselector/vrselector.h"
+#include "zrframework/zrcamera/camera.h"
+#include "zrframework/zrcamera/vrworldtransform.h"
+#include "zrframework/zrgl/zrgl.h"
+#include "zrframework/zrgui/zrguiloader.h"
+#include "zrframework/zrtextengine/labeltexturefactory.h"
+#include "zrframework/zrtextengine/textengine.h"
+#include "zrframework/zrtexture/zrtexturemanager.h"
+
+namespace
+{
+/// A rectangle across the view, in metres.
+struct Pane
+{
+    float distance;
+    glm::vec2 halfSize;
+};
+
+constexpr Pane k_desktopPanel{0.1f, {0.065f, 0.05f}};
+constexpr Pane k_headsetPanel{0.7f, {0.325f, 0.25f}};
+constexpr Pane k_fadePane{0.1f, {0.3f, 0.3f}};
+constexpr float k_noticeDistance = 0.5f;
+constexpr int k_noticePadding = 20;
+constexpr glm::vec4 k_messageBackground(0.2f, 0.4f, 0.5f, 0.2f), k_warningBackground(0.235f, 0, 0, 0.1f);
+
+/// `offset` is along the view's axes. The texture's first row goes to the bottom, or with a negative height to the top.
+void AddPane(Core& core, ZR::TexturePtr texture, const Pane& pane, const glm::vec3& eye, const glm::vec3& offset = {})
+{
+    const glm::mat3 axes = glm::transpose(glm::mat3(core.GetCamera()->GetViewMatrix()));
+    GeometryRenderer& renderer = *core.GetGeometryRenderer();
+    renderer.SetTexture(std::move(texture));
+    for (const glm::vec2 corner : {glm::vec2(-1, -1), glm::vec2(1, -1), glm::vec2(-1, 1)})
+        renderer.AddVertex(eye + axes * (offset + glm::vec3(corner * pane.halfSize, -pane.distance)), 0, glm::ivec4(0));
+    renderer.CommitAlphaTriangles(true);
+}
+
+/// Changes an actor of the layout, if that has loaded.
+GUIActor& Find(GUIActor* root, const char* name)
+{
+    static GUIActor nowhere;
+    GUIActor* actor = root ? root->FindActor(name) : nullptr;
+    return actor ? *actor : nowhere;
+}
+} // namespace
+
+HUD::HUD(Core* core)
+    : m_core(core),
+      m_scaleBar(std::make_unique<ScaleBar>(core->GetLabelTextureFactory())),
+      m_fadeTexture(ZR::Texture::Create()),
+      m_warningIcon(ZR::TextureManager::GetInstance()->GetTexture("warningIconRed.pvr", true))
+{
+}
+
+HUD::~HUD() = default;
+
+void HUD::Init(glm::ivec2 screenSize, glm::ivec2 dpi)
+{
+    m_frameBuffer.Create(screenSize.x, screenSize.y, false, true, true, true);
+    m_root = GUILoader::GetInstance().LoadDOC("HUDTemplate.xml");
+
+    // The picture is squeezed onto the panel, so its pixels are narrower than they are high.
+    const glm::vec2 density = glm::vec2(screenSize) / k_desktopPanel.halfSize;
+    m_dpi = {std::lround(float(dpi.x) * density.x / density.y), dpi.y};
+    HideProgressBar();
+}
+
+void HUD::ShowMessage(const std::string& text, int milliseconds, float scale, glm::vec3 offset)
+{
+    const std::scoped_lock lock(m_noticeMutex);
+    m_notice = {
+        text, false, false, scale, offset, Clock::now() + std::chrono::milliseconds(milliseconds), m_notice.warningEnd};
+}
+
+void HUD::ShowWarning(const std::string& text, int milliseconds)
+{
+    const std::scoped_lock lock(m_noticeMutex);
+    m_notice = {.text = text,
+                .isWarning = true,
+                .messageEnd = m_notice.messageEnd,
+                .warningEnd = Clock::now() + std::chrono::milliseconds(milliseconds)};
+}
+
+void HUD::ShowFrameMessage(const std::string& text)
+{
+    const std::scoped_lock lock(m_noticeMutex);
+    m_notice = {
+        .text = text, .lastsForFrame = true, .messageEnd = m_notice.messageEnd, .warningEnd = m_notice.warningEnd};
+}
+
+HUD::Notice HUD::GetNotice() const
+{
+    const std::scoped_lock lock(m_noticeMutex);
+    return m_notice;
+}
+
+std::string HUD::GetShownText() const
+{
+    const Notice notice = GetNotice();
+    return notice.IsActive() ? notice.text : std::string();
+}
+
+void HUD::ShowProgressBar()
+{
+    m_progressVisible = true;
+}
+
+void HUD::HideProgressBar()
+{
+    m_progressVisible = false;
+    Find(m_root.get(), "ProgressValue").SetParameter(GUIAnchorKind::Width, GUIAnchorUnit::Relative, 0);
+}
+
+void HUD::SetProgress(float fraction)
+{
+    if (m_progressVisible)
+    {
+        Find(m_root.get(), "ProgressValue")
+            .SetParameter(GUIAnchorKind::Width, GUIAnchorUnit::Relative, 100 * glm::clamp(fraction, 0.0f, 1.0f));
+    }
+}
+
+bool HUD::IsInHeadset() const
+{
+    return m_core->GetVRSelector()->ShouldUseVirtualDisplay();
+}
+
+bool HUD::ShowsMuted() const
+{
+    return IsInHeadset() && m_core->GetMultiplayerClient()->GetIsMuted();
+}
+
+bool HUD::ShowsGrabHint() const
+{
+    return IsInHeadset() && ConfigManager::GetBoolVariable("grabMove") &&
+           !m_core->GetWorldState()->Values().isMirrorModeEnabled;
+}
+
+bool HUD::ShowsPanel() const
+{
+    return m_root && (m_progressVisible || ShowsMuted() || ShowsGrabHint());
+}
+
+void HUD::PreDrawGUI()
+{
+    if (ShowsPanel())
+        RenderPanel();
+    if (const Notice notice = GetNotice(); notice.IsActive())
+        RenderNotice(notice);
+}
+
+void HUD::RenderPanel()
+{
+    // A headset's lenses are sharp only near the middle.
+    const float barTop = IsInHeadset() ? 50 : 90;
+    for (const auto& [name, top] : {std::pair("ProgressBar", barTop), std::pair("ProgressBarOverlay", barTop - 1)})
+    {
+        GUIActor& bar = Find(m_root.get(), name);
+        bar.SetParameter(GUIAnchorKind::Top, GUIAnchorUnit::Relative, top);
+        bar.SetVisible(m_progressVisible);
+    }
+    Find(m_root.get(), "MicOffIcon").SetVisible(ShowsMuted());
+    Find(m_root.get(), "GrabToMove").SetVisible(ShowsGrabHint());
+
+    const glm::ivec2 size = m_frameBuffer.GetSize();
+    const GUIViewport viewport = GUIViewport::ForTarget(size, m_dpi);
+    m_root->Layout(viewport, 0);
+
+    const ZR::ScopedRenderTarget previous;
+    m_frameBuffer.Bind();
+    glViewport(0, 0, size.x, size.y);
+    glClear(GL_COLOR_BUFFER_BIT);
+    TextEngine& engine = TextEngine::GetInstance();
+    engine.SetScreenSize(size);
+    engine.SetDPI(m_dpi.x, m_dpi.y);
+    m_root->Draw(viewport.GetProjection());
+    engine.Flush();
+}
+
+void HUD::RenderNotice(const Notice& notice)
+{
+    const std::pair wanted(notice.text, notice.isWarning);
+    if (m_noticeTexture && m_renderedNotice == wanted)
+        return;
+
+    TextEngine& engine = TextEngine::GetInstance();
+    engine.SetDPI(72, 72);
+    const int style = engine.GetFontStyleIndex("Large");
+    const glm::ivec2 size = engine.GetTextSize(notice.text, glm::ivec4(255), style) + k_noticePadding;
+
+    const ZR::ScopedRenderTarget previous;
+    m_noticeTexture = m_core->GetLabelTextureFactory()->RenderTextToTexture(
+        notice.text, glm::ivec4(255), notice.isWarning ? k_warningBackground : k_messageBackground, style, size, true);
+    m_renderedNotice = wanted;
+}
+
+void HUD::DrawInWorld()
+{
+    if (const Notice notice = GetNotice(); notice.IsActive() && m_noticeTexture)
+        PlaceNotice(notice);
+    if (ShowsPanel())
+        PlacePanel();
+
+    const std::scoped_lock lock(m_noticeMutex);
+    m_notice.lastsForFrame = false;
+}
+
+void HUD::PlaceNotice(const Notice& notice)
+{
+    const glm::vec3 head = m_core->GetVRWorldTransform()->GetHeadPosition();
+    const glm::vec2 half = glm::vec2(m_noticeTexture->m_width, m_noticeTexture->m_height) * notice.scale;
+    AddPane(*m_core, m_noticeTexture, {k_noticeDistance, half}, head, notice.offset);
+
+    if (notice.isWarning)
+    {
+        const glm::vec3 toTheLeft(-half.x - half.y, 0, 0);
+        AddPane(*m_core, m_warningIcon, {k_noticeDistance, {half.y, -half.y}}, head, notice.offset + toTheLeft);
+    }
+}
+
+void HUD::PlacePanel()
+{
+    AddPane(*m_core, m_frameBuffer.GetColorTexture(), IsInHeadset() ? k_headsetPanel : k_desktopPanel,
+            m_core->GetVRWorldTransform()->GetHeadPosition());
+}
+
+void HUD::DrawFade(float alpha)
+{
+    const glm::u8vec4 black(0, 0, 0, 255 * glm::clamp(alpha, 0.0f, 1.0f));
+    m_fadeTexture->Bind(0);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, 1, 1, 0, GL_RGBA, GL_UNSIGNED_BYTE, &black);
+    ZR::SetTextureSampling(GL_TEXTURE_2D, GL_NEAREST);
+    m_fadeTexture->Unbind();
+    AddPane(*m_core, m_fadeTexture, k_fadePane, m_core->GetVRWorldTransform()->GetTrackedPosition());
+}
+
+void HUD::UpdateScaleBar()
+{
+    const BaseProject* project = m_core->GetProject();
+    if (!project)
+        return m_scaleBar->Clear();
+
+    // The bar is true at the depth of the volume's middle.
+    const ZR::Camera& camera = *m_core->GetCamera();
+    const ITransformation& placement = *project->GetTransformation();
+    const double distance = glm::distance(glm::vec3(placement.GetCorrectedTransform()[3]), camera.GetPosition());
+    const std::optional<double> metres = GetMetresPerUnit(project->GetProjectUnit());
+    m_scaleBar->SetValue(metres.value_or(1) * distance / ScaleBar::GetDistance(camera) / placement.GetScale(), !metres);
+}
+
+void HUD::DrawScaleBar()
+{
+    if (m_core->GetProject())
+        m_scaleBar->Draw(*m_core->GetCamera());
+}

@@ -1,0 +1,71 @@
+#include "menustates/helpmenustate.h"
+
+#include "menustates/menustatemachine.h"
+#include "zrframework/zrfilesystem/zrfilesystem.h"
+#include "zrframework/zrgui/zrguilabel.h"
+#include "zrframework/zrgui/zrguiloader.h"
+#include "zrframework/zrgui/zrguiscrollwindow.h"
+
+namespace
+{
+constexpr float k_rowPitch = 85;
+
+constexpr struct
+{
+    const char* title;
+    const char* file;
+} k_topics[] = {
+    {"Intro to Controls", "OculusControlTutorial.qzp"},
+    {"Transformation Tool", "Transformation.qzp"},
+    {"Cutting Plane Tool", "CutplaneTool.qzp"},
+    {"Visualization Settings", "VisualizationSetting.qzp"},
+    {"Watching Narrations", "ResumePlayback.qzp"},
+    {"Measuring Tool", "MeasureTool.qzp"},
+    {"Decorate Data Tool", "DecorateDataTool.qzp"},
+    {"Studio Tool", "StudioTool.qzp"},
+    {"Camera Tool", "CameraTool.qzp"},
+    {"Label Tool", "LabelTool.qzp"},
+    {"Narration Tool", "NarrationTool.qzp"},
+    {"Raycaster Tool", "RayCasterTool.qzp"},
+};
+} // namespace
+
+void HelpMenuState::Load()
+{
+    if (!LoadLayout("HelpMenu.xml"))
+        return;
+    BuildTopicList();
+    RegisterEvent("help_exit", [this](const GUIAction&) { m_machine->PopState(); });
+}
+
+void HelpMenuState::BuildTopicList()
+{
+    const std::unique_ptr<GUIActor> layout = GUILoader::GetInstance().LoadDOC("HelpMenuButtonTemplate.xml");
+    const GUIActor* prototype = layout ? layout->FindActor("Button") : nullptr;
+    auto* list = m_widgets->FindActor<ScrollWindow>("ScrollList");
+    if (!prototype || !list)
+        return;
+
+    float top = 0;
+    for (const auto& [title, file] : k_topics)
+    {
+        const std::string path = std::string("training/") + file;
+        const bool installed = ZR::FileSystem::IsFile(path);
+
+        GUIActor* button = list->AddChild(prototype->CloneTree());
+        button->SetParameter(GUIAnchorKind::Top, GUIAnchorUnit::Points, top);
+        button->SetName(title);
+        button->SetArgument(path);
+        button->SetEnabled(installed);
+        button->FindActor<Label>("ButtonLabel")->SetText(title);
+        button->FindActor("Missing")->SetVisible(!installed);
+        top += k_rowPitch;
+    }
+    list->SetInternalLength(top);
+    list->SetSnapInterval(k_rowPitch);
+}
+
+void HelpMenuState::OnMenuButton()
+{
+    m_machine->PopState();
+}

@@ -1,0 +1,43 @@
+#include "menustates/mainmenu/thumbnailloader.h"
+
+#include "datalibraries/storage/picturetext.h"
+#include "taskmanager/taskmanager.h"
+#include "zrframework/zrgl/zrgl.h"
+
+namespace
+{
+/// The picture's bottom row comes first, a widget's texture begins at the top.
+ZR::TexturePtr Upload(const Raster& picture)
+{
+    const glm::ivec2 size = picture.GetSize();
+    const GLenum format = picture.GetDataType() == Raster::RGB8 ? GL_RGB : GL_RGBA;
+
+    ZR::TexturePtr texture = ZR::Texture::Create();
+    texture->m_width = size.x;
+    texture->m_height = size.y;
+    texture->Bind(0);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_SRGB8_ALPHA8, size.x, size.y, 0, format, GL_UNSIGNED_BYTE, nullptr);
+    for (int y = 0; y < size.y; ++y)
+        glTexSubImage2D(GL_TEXTURE_2D, 0, 0, size.y - 1 - y, size.x, 1, format, GL_UNSIGNED_BYTE,
+                        picture.Row<uint8_t>(y));
+    ZR::SetTextureSampling(GL_TEXTURE_2D, GL_LINEAR);
+    texture->Unbind();
+    return texture;
+}
+
+bool IsColorPicture(const Raster& picture)
+{
+    return picture.Valid() && (picture.GetDataType() == Raster::RGB8 || picture.GetDataType() == Raster::RGBA8);
+}
+} // namespace
+
+void ThumbnailLoader::Load(std::string encoded, Receiver receiver)
+{
+    TaskManager::GetInstance().PushTask([wanted = std::weak_ptr(m_wanted), encoded = std::move(encoded),
+                                         receiver = std::move(receiver)](TaskManager::Continuation& then) {
+        then = [wanted, receiver, picture = PictureFromText(encoded)] {
+            if (!wanted.expired() && IsColorPicture(picture))
+                receiver(Upload(picture));
+        };
+    });
+}

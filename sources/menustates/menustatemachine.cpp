@@ -1,0 +1,258 @@
+#include "menustates/menustatemachine.h"
+
+#include "configsettings/configmanager.h"
+#include "core.h"
+#include "inputmanager/inputmanager.h"
+#include "menustates/menumirror.h"
+#include "menustates/rootmenustate.h"
+#include "multiplayer/multiplayerclient.h"
+#include "statesync/worldstate.h"
+#include "virtualdisplay/virtualdisplay.h"
+#include "zrframework/zrevents/keycodes.h"
+#include "zrframework/zrgui/zrguiactor.h"
+
+#include <algorithm>
+#include <ranges>
+#include <utility>
+
+MenuStateMachine::MenuStateMachine(VirtualDisplay* display) : m_display(display), m_views(display) {}
+
+MenuStateMachine::~MenuStateMachine()
+{
+    if (!m_core)
+        return;
+    m_mirror.reset();
+    ClearStates();
+    DestroyPoppedStates();
+    m_core->GetInputManager()->RemoveKeyCallbacks(this);
+}
+
+void MenuStateMachine::SetMirrorDisplay(VirtualDisplay* display)
+{
+    m_mirrorDisplay = display;
+}
+
+void MenuStateMachine::Init(Core* core)
+{
+    m_core = core;
+    m_mirror = std::make_unique<MenuMirror>(this, m_mirrorDisplay);
+    const auto onMenuKey = [this] { OnMenuKey(); };
+    for (const int key : {ZR::KEY_LEFT_CONTROL, ZR::KEY_RIGHT_CONTROL})
+        core->GetInputManager()->RegisterKeyCallback(key, ZR::ACTION_RELEASED, onMenuKey, this);
+}
+
+MenuState* MenuStateMachine::Push(std::unique_ptr<MenuState> state)
+{
+    if (MenuState* covered = GetCurrentState())
+        covered->Hide();
+
+    MenuState* top = m_states.emplace_back(std::move(state)).get();
+    top->Load();
+    if (GUIActor* widgets = top->GetWidgets(); widgets && !top->IsHidden())
+        widgets->Subscribe(m_core->GetEventManager(), ZR::EVENT_GROUP_DESKTOP);
+    SyncMultiplayerMenuState();
+    return top;
+}
+
+MenuState* MenuStateMachine::OpenMenu(MenuId id)
+{
+    std::unique_ptr<MenuState> state = CreateMenuState(id, this);
+    return state ? Push(std::move(state)) : nullptr;
+}
+
+std::unique_ptr<MenuState> MenuStateMachine::RemoveTop()
+{
+    MenuState& top = *m_states.back();
+    if (GUIActor* widgets = top.GetWidgets())
+        widgets->Unsubscribe();
+    m_core->GetInputManager()->RemoveKeyCallbacks(&top);
+    m_core->GetEventManager()->UnsubscribeAll(&top);
+    top.OnRemoved();
+
+    std::unique_ptr<MenuState> removed = std::move(m_states.back());
+    m_states.pop_back();
+    m_views.SetActor(DisplayView::Main, nullptr);
+    return removed;
+}
+
+void MenuStateMachine::PopState()
+{
+    if (m_states.empty())
+        return;
+
+    m_poppedStates.push_back(RemoveTop());
+    if (MenuState* uncovered = GetCurrentState())
+        uncovered->Show();
+    SyncMultiplayerMenuState();
+}
+
+void MenuStateMachine::ClearStates()
+{
+    while (!m_states.empty())
+        RemoveTop();
+}
+
+void MenuStateMachine::ResetToRoot()
+{
+    ClearStates();
+    PushState<RootMenuState>();
+}
+
+void MenuStateMachine::PopOpenMenus()
+{
+    while (AreMenusOpen())
+        PopState();
+}
+
+void MenuStateMachine::DestroyPoppedStates()
+{
+    while (!m_poppedStates.empty())
+        m_poppedStates.pop_back();
+}
+
+bool MenuStateMachine::AreMenusOpen() const
+{
+    return !m_states.empty() && m_states.back()->AreMenusOpen();
+}
+
+bool MenuStateMachine::IsCurrentMenu(MenuId id) const
+{
+    return !m_states.empty() && m_states.back()->GetMenuId() == id;
+}
+
+bool MenuStateMachine::HasMenu(MenuId id) const
+{
+    return std::ranges::any_of(m_states, [id](const auto& state) { return state->GetMenuId() == id; });
+}
+
+void MenuStateMachine::OnMenuButton()
+{
+    if (m_states.empty())
+        return;
+    m_states.back()->OnMenuButton();
+    if (m_core->GetMultiplayerClient()->IsActiveState())
+        ShareMenusOpen();
+}
+
+void MenuStateMachine::OnMenuKey()
+{
+    // Visitors to an exhibit hold the controllers; whoever has the keyboard runs it.
+    const bool demoMode = ConfigManager::GetBoolVariable("demoMode");
+    if (demoMode)
+        ConfigManager::SetBoolVariable("demoMode", false);
+    OnMenuButton();
+    if (demoMode)
+        ConfigManager::SetBoolVariable("demoMode", true);
+}
+
+/// Whether others see this user's menu: in a recording, or as the presenter of a session.
+bool MenuStateMachine::IsMirrored() const
+{
+    const MultiplayerClient& client = *m_core->GetMultiplayerClient();
+    const int presenter = int(m_core->GetWorldState()->Values().GetPresenter());
+    return client.GetState() == MultiplayerClient::Recording ||
+           (client.GetState() == MultiplayerClient::Connected && client.GetUserId() == presenter);
+}
+
+void MenuStateMachine::ShareMenusOpen()
+{
+    m_core->GetMultiplayerClient()->UpdateAreMenusOpen(m_core->GetWorldState()->Values().areMenusOpen, AreMenusOpen());
+}
+
+void MenuStateMachine::SyncMultiplayerMenuState()
+{
+    if (m_states.empty() || !IsMirrored())
+        return;
+
+    MultiplayerClient& client = *m_core->GetMultiplayerClient();
+    client.UpdateNarrationMenuState(uint16_t(client.GetUserId() << 8 | int(m_states.back()->GetMenuId())));
+    if (client.GetState() == MultiplayerClient::Recording)
+        client.UpdateAreMenusOpen(0, AreMenusOpen());
+}
+
+void MenuStateMachine::SetMirrorMenuState(uint16_t value)
+{
+    m_mirror->Follow(value >> 8, MenuId(value & 0xFF));
+}
+
+void MenuStateMachine::SetViewportSize(const ZR::ScreenBufferSizes& sizes)
+{
+    m_display->SetScreenSize(sizes);
+}
+
+void MenuStateMachine::Update(float seconds, ZR::Camera* camera)
+{
+    if (m_states.empty())
+        return;
+
+    m_states.back()->Update(seconds, camera);
+    GUIActor* widgets = m_states.empty() ? nullptr : m_states.back()->GetWidgets();
+    m_views.SetActor(DisplayView::Main, widgets);
+    m_views.Layout(seconds);
+    m_display->SetEnabled(widgets != nullptr);
+    if (!std::exchange(m_topHadWidgets, widgets != nullptr) && widgets)
+        m_display->TrigerFadeOut();
+    DestroyPoppedStates();
+
+    const MultiplayerClient& client = *m_core->GetMultiplayerClient();
+    if (client.GetState() == MultiplayerClient::Connected && client.GetUserId() >= 0)
+    {
+        const uint32_t usersInMenus = m_core->GetWorldState()->Values().areMenusOpen;
+        if (bool(usersInMenus >> client.GetUserId() % StateSync::k_userSlotCount & 1) != AreMenusOpen())
+            ShareMenusOpen();
+    }
+}
+
+void MenuStateMachine::PreDrawGUI()
+{
+    MenuState* top = GetCurrentState();
+    if (!top)
+        return;
+
+    // A controller's button may have changed the stack since the update.
+    if (top->GetWidgets() != m_views.GetActor(DisplayView::Main))
+    {
+        m_views.SetActor(DisplayView::Main, top->GetWidgets());
+        m_views.Layout(DisplayView::Main, 0);
+        if (!m_topHadWidgets)
+            m_display->TrigerFadeOut();
+    }
+
+    if (top->GetWidgets())
+        m_views.RenderRoomPanels();
+    m_views.RenderHandPanels();
+    top->PreDrawGUI();
+
+    if (top->AreMenusOpen() && IsMirrored())
+        m_core->GetMultiplayerClient()->UpdateNarrationMenuTransform(m_display->GetHandleObjectTransfrom());
+}
+
+void MenuStateMachine::PreDrawMirror()
+{
+    m_mirror->PreDraw();
+}
+
+void MenuStateMachine::DrawGUI(ZR::Camera* camera)
+{
+    MenuState* top = GetCurrentState();
+    if (!top)
+        return;
+
+    if (top->GetWidgets() || m_display->HasHandleMenu())
+        m_display->Draw(camera, top->GetWidgets() != nullptr);
+    top->DrawGUI(camera);
+}
+
+void MenuStateMachine::DrawRemoteMenus(ZR::Camera* camera)
+{
+    m_mirror->Draw(camera);
+}
+
+void MenuStateMachine::NonGUIDraw(ZR::Camera* camera)
+{
+    for (const auto& state : m_states | std::views::drop(1) | std::views::reverse)
+    {
+        if (state->WantsNonGUIDraw())
+            return state->NonGUIDraw(camera);
+    }
+}

@@ -1,0 +1,11 @@
+#pragma once
+
+#include <string>
+
+class MenuStateMachine;
+
+/// Pushes a viewer above the main menu and opens the project in it. If that fails, the main menu is on top again.
+bool OpenInViewer(MenuStateMachine& machine, const std::string& name, const std::string& path);
+
+/// Opens a second volume beside the viewer's, bound to it. If that fails, the user is warned and there is none.
+bool AttachToViewer(MenuStateMachine& machine, const std::string& name, const std::string& path);

@@ -1,0 +1,164 @@
+#include "configsettings/configmanager.h"
+#include "datalibraries/storage/picturetext.h"
+#include "datalibraries/volumelibrary.h"
+#include "menustates/mainmenu/mainmenulist.h"
+#include "menustates/menustatemachine.h"
+#include "support/application/volumetest.h"
+#include "zrframework/zrgui/zrguilabel.h"
+
+#include <gmock/gmock.h>
+
+#include <fstream>
+
+using testing::ElementsAre;
+using testing::HasSubstr;
+
+namespace
+{
+class MainMenu : public VolumeTest
+{
+protected:
+    MainMenu() { SetWindowSize({1200, 800}); }
+
+    MenuStateMachine& Machine() { return *GetCore().GetMenuStateMachine(); }
+    VolumeLibrary& Library() { return *GetCore().GetVolumeLibrary(); }
+
+    /// Without a path, its file is no project.
+    VolumeLibrary::LibraryEntry Add(const std::string& name, fs::path path = {}, const std::string& folder = "")
+    {
+        if (path.empty())
+        {
+            path = fs::path(std::getenv("HOME")) / "junk.qzg";
+            std::ofstream(path.string()) << "junk";
+        }
+        VolumeLibrary::LibraryEntry entry;
+        entry.name = name;
+        entry.path = path.string();
+        entry.displayPath = folder;
+        Library().PutEntry(entry);
+        return entry;
+    }
+
+    std::vector<std::string> Listed()
+    {
+        std::vector<std::string> names;
+        Widget("ScrollList").ForEachChild([&](GUIActor* tile) { names.push_back(tile->GetChild(0)->GetName()); });
+        return names;
+    }
+};
+} // namespace
+
+TEST_F(MainMenu, AClickOpensAProject)
+{
+    Add("ball", TestVolume().Write());
+    PressMenuKey();
+    ClickWidget("ball");
+
+    ASSERT_TRUE(Machine().IsAtProjectRoot());
+    EXPECT_EQ(Volume().GetProjectName(), "ball");
+    EXPECT_EQ(Volume().GetCurrentFrameId(), 0);
+
+    App().CloseOpenedProject();
+    EXPECT_TRUE(Machine().IsAtRoot());
+}
+
+TEST_F(MainMenu, StaysAndSaysSoIfTheProjectDoesNotOpen)
+{
+    Add("broken");
+    PressMenuKey();
+    ClickWidget("broken");
+
+    ASSERT_TRUE(Machine().IsCurrentMenu(MenuId::Main));
+    EXPECT_THAT(Widget<Label>("Status").text, HasSubstr("broken"));
+    EXPECT_FALSE(GetCore().GetProject());
+}
+
+TEST_F(MainMenu, ListsFoldersFirstAndOnlyProjectsThatExist)
+{
+    Library().AddFolder("Zebrafish");
+    Add("cortex");
+    Add("Button");
+    Add("Gone", "/nowhere/gone.qzg");
+    Add("Larva", {}, "Zebrafish");
+    PressMenuKey();
+    EXPECT_THAT(Listed(), ElementsAre("Zebrafish", "Button", "cortex"));
+
+    ClickWidget("SortNameCheckBox");
+    EXPECT_THAT(Listed(), ElementsAre("Zebrafish", "cortex", "Button"));
+    ClickWidget("Zebrafish");
+    EXPECT_THAT(Listed(), ElementsAre("Larva"));
+    ClickWidget("BackButton");
+    EXPECT_EQ(Listed().size(), 3u);
+}
+
+TEST_F(MainMenu, ALetterScrollsToItsFirstProjectAndADragOpensNothing)
+{
+    for (const char* name : {"3T scan", "Aorta", "Bone marrow", "Cochlea", "Cortex layer 5", "Embryo day 9", "Heart",
+                             "Kidney glomeruli, cleared, left lobe, second staining", "Liver", "Retina", "Spleen"})
+        Add(name);
+    PressMenuKey();
+    ClickWidget("ButtonIconCheckBox");
+    EXPECT_FALSE(ConfigManager::GetBoolVariable("useProjectGridView"));
+
+    ClickWidget("D");
+    EXPECT_NEAR(Widget("Embryo day 9").GetRect().top, Widget("ScrollList").GetRect().top, 0.005f);
+    EXPECT_EQ(Widget("E").FindActor<Label>("ButtonLabel")->text, "<c#ffffffff>E</c>");
+    Screenshot().Save("menu_main_list");
+
+    DragWidget("ScrollList", {0.5f, 0.2f}, {0.5f, 0.6f});
+    EXPECT_LT(Widget("Embryo day 9").GetRect().top, Widget("ScrollList").GetRect().top - 0.2f);
+    EXPECT_EQ(Widget<Label>("Status").text, "");
+}
+
+TEST_F(MainMenu, ShowsThumbnailsUprightAndOpensTwoPickedProjects)
+{
+    Raster picture = Raster::ConstructEmpty(Raster::RGB8, {135, 135, 1});
+    for (int y = 0; y < 135; ++y)
+        std::fill_n(picture.Row<glm::u8vec3>(y), 135, y < 67 ? glm::u8vec3(0, 0, 200) : glm::u8vec3(200, 0, 0));
+    VolumeLibrary::LibraryEntry before = Add("Before", TestVolume{.name = "before"}.Write());
+    before.thumbnail = PictureToText(picture);
+    before.isSigned = VolumeLibrary::LibraryEntry::SIGNED;
+    Library().PutEntry(before);
+    Add("Treated", TestVolume{.name = "treated"}.Write());
+    Add("Kidney glomeruli, cleared, left lobe, second staining");
+    Add("Retina");
+    Library().AddFolder("Zebrafish");
+
+    PressMenuKey();
+    const glm::ivec2 upperHalf = WidgetPixel(Widget("Before"), {0.5f, 0.3f});
+    EXPECT_TRUE(StepUntil([&] {
+        return bool(IsNear(Screenshot().At(upperHalf.x, upperHalf.y), {200, 0, 0, 255}, 4));
+    }));
+
+    ClickWidget("SelectMultipleCheckBox");
+    ClickWidget("Before");
+    ClickWidget("ConfirmButton");
+    ASSERT_TRUE(Machine().IsCurrentMenu(MenuId::Main));
+    ClickWidget("Treated");
+    MoveMouse(WidgetPixel(Widget("Kidney glomeruli, cleared, left lobe, second staining")));
+    Screenshot().Save("menu_main_grid");
+
+    ClickWidget("ConfirmButton");
+    ASSERT_TRUE(GetCore().HasBoundProject());
+    EXPECT_EQ(GetCore().GetCurrentProject()->GetProjectName(), "Before");
+    EXPECT_EQ(GetCore().GetAttachedProject()->GetProjectName(), "Treated");
+}
+
+TEST(ProjectPair, PicksAlternateAndTheOtherSlotsProjectExchangesThem)
+{
+    const char* steps[][3] = {{"a", "a", ""}, {"a", "a", ""}, {"b", "a", "b"}, {"c", "c", "b"}, {"c", "b", "c"}};
+    ProjectPair pair;
+    for (const auto& [pick, first, second] : steps)
+    {
+        pair.Pick(pick);
+        EXPECT_EQ(pair[ProjectPair::First], first);
+        EXPECT_EQ(pair[ProjectPair::Second], second);
+    }
+}
+
+TEST(TileArrangement, SpreadsTheGridOverTheDisplay)
+{
+    EXPECT_EQ(TileArrangement::Grid(1440).GetCorner(4), glm::vec2(952, 50));
+    EXPECT_EQ(TileArrangement::Grid(1440).GetCorner(5), glm::vec2(0, 288));
+    EXPECT_EQ(TileArrangement::Grid(100).GetCorner(1), glm::vec2(0, 250));
+}

@@ -1,0 +1,153 @@
+#include "menustates/menustatemachine.h"
+
+#include "configsettings/configmanager.h"
+#include "menustates/menumirror.h"
+#include "support/application/volumetest.h"
+#include "zrframework/zrevents/keycodes.h"
+
+#include <gmock/gmock.h>
+
+using testing::ElementsAre;
+
+namespace
+{
+class Spy : public MenuState
+{
+public:
+    Spy(MenuStateMachine* machine, std::vector<std::string>& log) : MenuState(machine), m_log(log) {}
+    ~Spy() override { m_log.push_back("destroyed"); }
+
+    void Load() override
+    {
+        LoadLayout("HelpMenu.xml");
+        BindKey(ZR::KEY_J, ZR::ACTION_RELEASED, [this] { m_log.push_back("key"); });
+        RegisterEvent("leave", [this](const GUIAction&) {
+            m_machine->PopState();
+            m_log.push_back("left");
+        });
+    }
+
+private:
+    std::vector<std::string>& m_log;
+};
+
+class Menus : public VolumeTest
+{
+protected:
+    MenuStateMachine& Machine() { return *GetCore().GetMenuStateMachine(); }
+
+    void OpenThroughMenus(const TestVolume& volume = {})
+    {
+        ASSERT_TRUE(App().OpenProjectByPath(volume.Write().string()));
+        ASSERT_TRUE(StepUntil([&] { return Machine().IsAtProjectRoot(); }));
+    }
+};
+} // namespace
+
+TEST_F(Menus, OnlyTheTopStateHearsAndItMayPopItself)
+{
+    std::vector<std::string> log;
+    const auto poke = [&] {
+        TapKey(ZR::KEY_J);
+        GetCore().GetEventManager()->Post(MenuState::GUIAction{"leave"});
+    };
+
+    Machine().PushState<Spy>(log);
+    Machine().OpenMenu(MenuId::Help);
+    poke();
+    EXPECT_THAT(log, ElementsAre());
+
+    Machine().PopState();
+    poke();
+    poke();
+    EXPECT_THAT(log, ElementsAre("key", "left"));
+    Step();
+    EXPECT_THAT(log, ElementsAre("key", "left", "destroyed"));
+    EXPECT_TRUE(Machine().IsAtRoot());
+}
+
+TEST_F(Menus, InDemoModeOnlyTheKeyboardOpensThem)
+{
+    ConfigManager::SetBoolVariable("demoMode", true);
+    Machine().OnMenuButton();
+    EXPECT_TRUE(Machine().IsAtRoot());
+
+    PressMenuKey();
+    EXPECT_TRUE(Machine().IsCurrentMenu(MenuId::Main));
+    EXPECT_TRUE(ConfigManager::GetBoolVariable("demoMode"));
+}
+
+TEST_F(Menus, TheProjectLivesAsLongAsItsViewer)
+{
+    OpenThroughMenus();
+    App().OpenHelpMenu();
+    App().OpenHelpMenu();
+    App().CloseMenus();
+    Step();
+    EXPECT_TRUE(Machine().IsAtProjectRoot());
+    EXPECT_TRUE(GetCore().GetProject());
+
+    Machine().PopState();
+    Step();
+    EXPECT_FALSE(GetCore().GetProject());
+    EXPECT_TRUE(Machine().IsCurrentMenu(MenuId::Main));
+}
+
+TEST_F(Menus, APoppedViewerLeavesTheNextProjectOpen)
+{
+    OpenThroughMenus();
+    Machine().PopState();
+    OpenThroughMenus({.name = "next"});
+    Step();
+    EXPECT_EQ(Volume().GetProjectName(), "next");
+}
+
+TEST_F(Menus, KeysTurnTheVolumeAndStepItsFramesUnlessAMenuIsOpen)
+{
+    OpenThroughMenus({.frameCount = 3});
+    const glm::mat4 before = Volume().GetTransformation()->GetRotation();
+    App().OnKeyPressed({ZR::KEY_KEYPAD_7, 0, ZR::ACTION_PRESSED});
+    Step(5, 0.1f);
+
+    App().OpenHelpMenu();
+    App().OnKeyPressed({ZR::KEY_KEYPAD_7, 0, ZR::ACTION_RELEASED});
+    TapKey(ZR::KEY_PERIOD);
+    PressMenuKey();
+    const glm::mat4 turn = glm::inverse(before) * Volume().GetTransformation()->GetRotation();
+    EXPECT_NEAR(std::atan2(turn[0].y, turn[0].x), 0.5f, 1e-4f);
+    EXPECT_EQ(Volume().GetCurrentFrameId(), 0);
+
+    TapKey(ZR::KEY_PERIOD);
+    EXPECT_TRUE(RunUntil([&] { return Volume().GetCurrentFrameId() == 1; }));
+}
+
+TEST_F(Menus, HelpOpensFromTheMainMenuAndReturnsToIt)
+{
+    SetWindowSize({1200, 800});
+    PressMenuKey();
+    ClickWidget("HelpButton");
+    ASSERT_TRUE(Machine().IsCurrentMenu(MenuId::Help));
+    EXPECT_EQ(Widget("ScrollList").GetChildCount(), 12);
+    EXPECT_EQ(Widget("Label Tool").GetArgument(), "training/LabelTool.qzp");
+    Screenshot().Save("menu_help");
+
+    ClickWidget("ExitButton");
+    EXPECT_TRUE(Machine().IsCurrentMenu(MenuId::Main));
+}
+
+TEST_F(Menus, AMirroredMenuIsKeptTakesNoInputAndNeedsAPossibleUser)
+{
+    const MenuMirror& mirror = Machine().GetMirror();
+    Machine().SetMirrorMenuState(200 << 8 | int(MenuId::Help));
+    EXPECT_FALSE(mirror.IsShown());
+
+    Machine().SetMirrorMenuState(3 << 8 | int(MenuId::Help));
+    const MenuState* copy = mirror.GetState();
+    Machine().SetMirrorMenuState(3 << 8 | int(MenuId::Help));
+    EXPECT_EQ(mirror.GetState(), copy);
+    GetCore().GetEventManager()->Post(MenuState::GUIAction{"help_exit"});
+    EXPECT_TRUE(Machine().IsAtRoot());
+
+    Machine().SetMirrorMenuState(3 << 8 | int(MenuId::Viewer));
+    EXPECT_FALSE(mirror.IsShown());
+}
