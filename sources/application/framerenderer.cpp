@@ -200,6 +200,7 @@ void FrameRenderer::DrawMonitorOnly()
 
     TextEngine::GetInstance().SetScreenSize(size);
     TextEngine::GetInstance().SetDPI(k_overlayDPI, k_overlayDPI);
+    m_core.GetVRSelector()->Draw();
 }
 
 bool FrameRenderer::DrawOffScreen(glm::ivec2 size, float fov)

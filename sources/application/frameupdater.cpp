@@ -103,10 +103,12 @@ void FrameUpdater::ShareWithSession(float /*seconds*/)
     m_core.GetUserGeometrySync()->Replay();
 }
 
-void FrameUpdater::UpdateInterface(float seconds, const ZR::ScreenBufferSizes& /*screenSizes*/, glm::ivec2 /*dpi*/)
+void FrameUpdater::UpdateInterface(float seconds, const ZR::ScreenBufferSizes& screenSizes, glm::ivec2 dpi)
 {
     m_core.GetMenuStateMachine()->Update(seconds, m_core.GetCamera());
     m_core.GetRoom()->Update(seconds);
+    ZR::ScreenBufferSizes sizes = screenSizes;
+    m_core.GetVRSelector()->Update(sizes, 72.0f / glm::vec2(glm::max(dpi, 1)), seconds);
     m_core.GetMonitorLaser()->Update(seconds);
 }
 
