@@ -3,6 +3,7 @@
 #include "configsettings/configmanager.h"
 #include "core.h"
 #include "foundation/voxels/octree/octreedriver.h"
+#include "projectfileio/project.h"
 #include "projects/voxelproject/voxelproject.h"
 #include "qzapplication.h"
 #include "room/roommanager.h"
@@ -18,6 +19,8 @@ constexpr float k_fill = 0.98f;
 /// Refinement goes level by level, so that nothing may be missing for an update or two on the way.
 constexpr int k_settledUpdates = 4;
 constexpr std::chrono::milliseconds k_pollInterval(2);
+/// No block is needed twice, and memory that is used again is much quicker than fresh pages.
+constexpr size_t k_cacheBytes = 128 << 20;
 } // namespace
 
 Portrait::Portrait(qzApplication& app, const fs::path& project, glm::ivec2 size)
@@ -30,6 +33,7 @@ Portrait::Portrait(qzApplication& app, const fs::path& project, glm::ivec2 size)
     m_volume->OpenProjectFile(project.c_str(), false);
     if (!m_volume->IsOpen())
         throw std::runtime_error(project.string() + " cannot be opened");
+    m_volume->GetProjectFile().SetMaxCacheSize(k_cacheBytes);
 
     // The first update puts the camera in its place. The first picture, of no blocks, shows the octree the view.
     app.Update(0);

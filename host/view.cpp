@@ -171,7 +171,9 @@ void RunWindow(const fs::path& project, ProjectIO::Project opened)
     driver.BringForeground();
     driver.Update();
 
-    if (!project.empty())
+    if (project.empty())
+        driver.GetApp()->OpenProjectList();
+    else
         Show(driver.GetApp()->GetCore(), project);
     driver.Update();
     opened = {};
@@ -210,9 +212,12 @@ const Command k_viewCommand = {
     "  --size WxH         the size of that picture; 1200x800 by default\n"
     "\n"
     "In the window:\n"
-    "  right drag         turn the volume          wheel       scale it\n"
-    "  left drag          look around              W A S D Q E move\n"
-    "  Shift + the same   turn and push a cut plane; Space flips it\n"
-    "  F6 F7 F8, F9       spin about x, y, z; stop Backspace   put the volume back\n"
-    "  Ctrl               menu                     N           room on and off\n",
+    "  right drag, wheel     turn and scale the volume\n"
+    "  the same with Shift   turn and push a cut plane; Space flips it\n"
+    "  left drag, W A S D    look around and move; Q and E go up and down\n"
+    "  F6, F7, F8            spin about x, y, z; F9 stops\n"
+    "  Backspace             put the volume back\n"
+    "  F5                    choose the other of two volumes\n"
+    "  N                     show and hide the room\n"
+    "  Ctrl                  open the menu\n",
     View};
