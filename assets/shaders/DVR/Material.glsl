@@ -81,7 +81,8 @@ Material MaterialAt(Display display, vec3 point)
     return material;
 }
 
-// The change of the windowed data over one voxel, along the object axes, from samples `reach` voxels to either side.
+// The change of the windowed data over one voxel, along the object axes. It is taken from the corners of a cube
+// that extends `reach` voxels to each side, which smooths the terraces of the voxel grid.
 vec3 GradientAt(Display display, vec3 point, float reach)
 {
     // Blocks do not overlap. At a face the difference becomes one-sided, which keeps its size and so shows no seam.
@@ -91,16 +92,19 @@ vec3 GradientAt(Display display, vec3 point, float reach)
 
     Channels shown = DisplayValue(display, DataAt(point)) + 1e-6 * min(display.intensity, 1);
     Channels weights = shown / (MaxOf(shown) * WindowWidth(display));
-    vec3 change = vec3(dot(weights, DataAt(vec3(high.x, point.yz)) - DataAt(vec3(low.x, point.yz))),
-                       dot(weights, DataAt(vec3(point.x, high.y, point.z)) - DataAt(vec3(point.x, low.y, point.z))),
-                       dot(weights, DataAt(vec3(point.xy, high.z)) - DataAt(vec3(point.xy, low.z))));
+    vec3 change = vec3(0);
+    for (int corner = 0; corner < 8; ++corner)
+    {
+        vec3 side = vec3(corner & 1, corner >> 1 & 1, corner >> 2);
+        change += (0.5 * side - 0.25) * dot(weights, DataAt(mix(low, high, side)));
+    }
     return change / max((high - low) * u_map, 1e-20) * MinOf(voxel * u_map);
 }
 
 // A warm key light above the viewer's left shoulder, a cool one from the right, and a little from the eye.
 vec3 Lit(vec3 color, vec3 gradient, vec3 viewDirection)
 {
-    const vec3 k_keyColor = vec3(0.78, 0.73, 0.66);
+    const vec3 k_keyColor = vec3(0.68, 0.63, 0.56);
     const vec3 k_fillColor = vec3(0.13, 0.16, 0.22);
 
     mat3 camera = mat3(u_cameraTransform);
@@ -110,7 +114,8 @@ vec3 Lit(vec3 color, vec3 gradient, vec3 viewDirection)
     normal = faceforward(normal, viewDirection, normal);
 
     float facing = -dot(normal, viewDirection);
-    vec3 diffuse = 0.1 + 0.18 * facing + k_keyColor * max(dot(normal, key), 0) + k_fillColor * max(dot(normal, fill), 0);
+    vec3 diffuse = k_keyColor * max(dot(normal, key), 0) + k_fillColor * max(dot(normal, fill), 0);
+    diffuse += 0.1 + 0.18 * facing;
     float highlight = pow(max(dot(normal, normalize(key - viewDirection)), 1e-6), 36);
     return min(color * diffuse + 0.22 * highlight, 1);
 }

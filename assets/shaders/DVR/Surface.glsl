@@ -3,7 +3,7 @@
 #include "DVR/RayCast.glsl"
 #include "DVR/Material.glsl"
 
-const float k_level = 0.4;
+const float k_level = 0.3;
 const int k_refinements = 5;
 
 bool IsInside(Display display, vec3 point)

@@ -26,13 +26,13 @@ vec4 Pack(vec4 light) { return light; }
 float Density(float strength)
 {
 #if defined(EMISSION)
-    return 0.12 * strength * sqrt(strength);
+    return 0.09 * strength * sqrt(strength);
 #elif defined(IMPROVED_EMISSION_MODEL)
-    return 0.05 * strength * strength;
+    return 0.006 * strength * sqrt(strength) * max(u_opacity, 1);
 #elif defined(CINEMATIC)
     return 2.5 * strength * strength * strength;
 #else
-    return 0.9 * strength * strength;
+    return 0.55 * strength * strength;
 #endif
 }
 
@@ -48,12 +48,14 @@ Material ShadedMaterialAt(Display display, Ray ray, vec3 point)
     Material material = MaterialAt(display, point);
     material.opacity *= DistanceFade(point);
 
-#if !defined(COLORMAP) && !defined(MAXPROJECTION) && !defined(IMPROVED_EMISSION_MODEL)
-    material.color *= min(0.12 + 1.25 * material.strength, 1);
+#if !defined(COLORMAP) && !defined(MAXPROJECTION) && !defined(IMPROVED_EMISSION_MODEL) && !defined(CINEMATIC)
+    // Weak matter is dark, which shades folds and rims at no cost. The denser it is made, the weaker is the matter in
+    // which rays end, so that has to be brighter.
+    material.color *= min(1.25 * material.strength * sqrt(material.strength * sqrt(max(u_opacity, 1))) + 0.04, 1);
 #endif
 
 #if defined(GRAD) || defined(DIFF)
-    vec3 gradient = GradientAt(display, point, 1.5);
+    vec3 gradient = GradientAt(display, point, 1.25);
     float edge = min(length(gradient) * 16, 1);
 #endif
 #ifdef GRAD

@@ -5,6 +5,7 @@
 #include "zrframework/zrlog.h"
 
 #include <algorithm>
+#include <array>
 #include <mutex>
 
 namespace
@@ -253,20 +254,15 @@ void BlockStreamer::Fetch(const std::vector<int>& ids)
     const auto asked = std::span(ids).first(std::min<size_t>(ids.size(), aheadBytes / m_blockBytes + 1));
     m_wantedReads->Set(m_context.frame, asked);
 
-    std::vector<Raster> arrived;
+    std::vector<ResidentBlocks::Arrival> arrivals;
     for (int id : asked)
-        arrived.push_back(AskStore(id));
-
-    m_awaitedCount = int(ids.size());
-    int64_t uploadedBytes = 0;
-    for (size_t i = 0; i < asked.size() && uploadedBytes <= k_uploadBytesPerFrame; ++i)
     {
-        if (!arrived[i].Valid())
-            continue;
-        m_context.blocks.Upload(asked[i], m_context.frame, arrived[i]);
-        uploadedBytes += m_blockBytes;
-        --m_awaitedCount;
+        Raster voxels = AskStore(id);
+        if (voxels.Valid() && std::ssize(arrivals) * m_blockBytes <= k_uploadBytesPerFrame)
+            arrivals.push_back({id, std::move(voxels)});
     }
+    m_context.blocks.Upload(arrivals, m_context.frame);
+    m_awaitedCount = int(ids.size() - arrivals.size());
 }
 
 Raster BlockStreamer::AskStore(int id)
@@ -386,6 +382,6 @@ bool BlockStreamer::MakeCurrent(int id)
         return true;
     const Raster voxels = m_context.project.GetBlockSynchronous(m_context.frame, id, {}, false);
     if (voxels.Valid())
-        m_context.blocks.Upload(id, m_context.frame, voxels);
+        m_context.blocks.Upload(std::array{ResidentBlocks::Arrival{id, voxels}}, m_context.frame);
     return voxels.Valid();
 }

@@ -28,7 +28,7 @@ template <class T>
 uint16_t ToUnitRoundedUp(T value)
 {
     const double unit = std::is_integral_v<T> ? double(value) / std::numeric_limits<T>::max() : double(value);
-    return uint16_t(std::ceil(std::min(unit, 1.0) * k_highest - 1e-6));
+    return uint16_t(std::ceil(std::min(unit, 1.0) * k_highest * (1 - 1e-12)));
 }
 
 /// Whole rows are folded into one first, which the compiler vectorises; only that row is then cut into cells.

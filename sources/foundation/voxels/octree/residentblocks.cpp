@@ -1,7 +1,30 @@
 #include "foundation/voxels/octree/residentblocks.h"
 
 #include <algorithm>
-#include <vector>
+#include <future>
+
+namespace
+{
+/// The scan is bound by memory, so more threads would gain little.
+constexpr size_t k_scanThreads = 4;
+
+std::vector<std::optional<Occupancy>> ScanSideBySide(std::span<const ResidentBlocks::Arrival> arrivals)
+{
+    std::vector<std::optional<Occupancy>> occupancies(arrivals.size());
+    const auto scanFrom = [&](size_t first) {
+        for (size_t i = first; i < arrivals.size(); i += k_scanThreads)
+            occupancies[i].emplace(arrivals[i].voxels);
+    };
+
+    std::vector<std::future<void>> helpers;
+    for (size_t first = 1; first < std::min(k_scanThreads, arrivals.size()); ++first)
+        helpers.push_back(std::async(std::launch::async, scanFrom, first));
+    scanFrom(0);
+    for (std::future<void>& helper : helpers)
+        helper.get();
+    return occupancies;
+}
+} // namespace
 
 ResidentBlocks::Block* ResidentBlocks::Find(int id)
 {
@@ -15,15 +38,32 @@ bool ResidentBlocks::IsCurrent(int id, int frame)
     return block && block->voxels.m_frame == frame;
 }
 
-void ResidentBlocks::Upload(int id, int frame, const Raster& voxels)
+void ResidentBlocks::Upload(std::span<const Arrival> arrivals, int frame)
 {
-    Block& block = m_blocks[id];
-    m_count += !block.occupancy;
-    block.occupancy.emplace(voxels);
-    block.cells.UploadLabels(block.occupancy->GetCells());
-    block.voxels.Upload(voxels);
-    block.voxels.m_frame = frame;
-    Touch(id);
+    std::vector<std::optional<Occupancy>> occupancies = ScanSideBySide(arrivals);
+    for (size_t i = 0; i < arrivals.size(); ++i)
+    {
+        Block& block = m_blocks[arrivals[i].id];
+        m_count += !block.occupancy;
+        block.occupancy = std::move(occupancies[i]);
+        block.cells.UploadLabels(block.occupancy->GetCells());
+
+        const bool isEmpty = !block.occupancy->GetOccupiedBox(glm::vec4(0));
+        if (isEmpty && m_zeros.GetTextureID() == 0)
+            m_zeros.Upload(arrivals[i].voxels);
+        if (isEmpty)
+        {
+            block.voxels = m_zeros;
+        }
+        else
+        {
+            if (block.voxels.GetTextureID() == m_zeros.GetTextureID())
+                block.voxels = {};
+            block.voxels.Upload(arrivals[i].voxels);
+        }
+        block.voxels.m_frame = frame;
+        Touch(arrivals[i].id);
+    }
 }
 
 void ResidentBlocks::Touch(int id)

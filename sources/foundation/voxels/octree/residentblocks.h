@@ -6,7 +6,9 @@
 #include <cstdint>
 #include <functional>
 #include <optional>
+#include <span>
 #include <unordered_map>
+#include <vector>
 
 /// The blocks that are on the graphics card, by node. Frame thread only.
 ///
@@ -23,6 +25,12 @@ public:
         uint64_t lastUse = 0;
     };
 
+    struct Arrival
+    {
+        int id;
+        Raster voxels;
+    };
+
     /// Null unless the node is resident.
     Block* Find(int id);
     bool IsCurrent(int id, int frame);
@@ -31,7 +39,8 @@ public:
     /// The node's texture, resident or not. It stays at this address until `Reset`.
     VolumeTexture& TextureOf(int id) { return m_blocks[id].voxels; }
 
-    void Upload(int id, int frame, const Raster& voxels);
+    /// All blocks are of one size and type.
+    void Upload(std::span<const Arrival> arrivals, int frame);
     /// Makes it the most recently used, if it is resident.
     void Touch(int id);
 
@@ -43,6 +52,7 @@ public:
 
 private:
     std::unordered_map<int, Block> m_blocks;
+    VolumeTexture m_zeros; ///< Shared by all empty blocks, which so cost no upload.
     int64_t m_count = 0;
     uint64_t m_useCounter = 0;
 };

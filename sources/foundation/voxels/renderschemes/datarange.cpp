@@ -3,6 +3,7 @@
 #include "foundation/voxels/voxeldispatch.h"
 
 #include <algorithm>
+#include <cmath>
 #include <limits>
 #include <vector>
 
@@ -36,6 +37,14 @@ struct Samples
         std::ranges::nth_element(positive, nth);
         return *nth;
     }
+
+    float MeanSquareWithin(float low, float high) const
+    {
+        double sum = 0;
+        for (float value : positive)
+            sum += std::pow(std::clamp((value - low) / (high - low), 0.0f, 1.0f), 2);
+        return float(sum / double(total));
+    }
 };
 
 Samples TakeSamples(const Raster& raster, int channel)
@@ -61,9 +70,10 @@ Samples TakeSamples(const Raster& raster, int channel)
 }
 } // namespace
 
-std::pair<glm::vec4, glm::vec4> EstimateDataRange(const Raster& sample)
+DataRange EstimateDataRange(const Raster& sample)
 {
-    glm::vec4 low(0), high(1);
+    DataRange range;
+    auto& [low, high, fullness] = range;
     for (int channel = 0; channel < sample.GetChannelCount(); ++channel)
     {
         Samples samples = TakeSamples(sample, channel);
@@ -75,6 +85,7 @@ std::pair<glm::vec4, glm::vec4> EstimateDataRange(const Raster& sample)
         const float background = hasOffset ? samples.Quantile(k_backgroundQuantile) : 0;
         if (hasOffset && high[channel] - background > k_narrowestWindow)
             low[channel] = glm::mix(background, high[channel], k_noiseMargin);
+        fullness += samples.MeanSquareWithin(low[channel], high[channel]);
     }
-    return {low, high};
+    return range;
 }

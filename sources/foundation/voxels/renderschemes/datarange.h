@@ -4,8 +4,16 @@
 
 #include <glm/vec4.hpp>
 
-#include <utility>
+/// How a specimen uses the values that shaders see, 0 to 1.
+struct DataRange
+{
+    /// For each channel, from just above the background to where all but the brightest few voxels lie. The whole range
+    /// for an empty or absent channel.
+    glm::vec4 low{0};
+    glm::vec4 high{1};
 
-/// For each channel, a window that shows the specimen well: from just above the background to where all but the
-/// brightest few voxels lie. In the values that shaders see, 0 to 1; the whole range for an empty or absent channel.
-std::pair<glm::vec4, glm::vec4> EstimateDataRange(const Raster& sample);
+    /// How much of the volume it fills: the mean square of its values within that window, summed over the channels.
+    float fullness = 0;
+};
+
+DataRange EstimateDataRange(const Raster& sample);

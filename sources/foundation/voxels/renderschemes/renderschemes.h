@@ -331,7 +331,8 @@ public:
     /// What opening a project calls: loads preset 0, or for a project that has never saved any, fits the windows to
     /// its data so that it is visible at once.
     void OpenShaderSettings(ProjectIO::Project& project);
-    /// Sets every render's windows to the range that the voxels of `sample` really use.
+    /// Sets every render's windows to the range that the voxels of `sample` really use, and an untouched opacity to
+    /// suit how sparse they are.
     void FitWindowsTo(const Raster& sample);
 
     /// `ApplyCurrentPalette`, with the first built-in colour map standing in for a palette that is not there.

@@ -344,7 +344,17 @@ void RenderSchemes::FitWindowsTo(const Raster& sample)
 {
     if (!sample.Valid())
         return;
-    const auto [low, high] = EstimateDataRange(sample);
+    const DataRange range = EstimateDataRange(sample);
+
+    // A sparse specimen hides little of itself, and its thin strands show only when they are dense.
+    constexpr float k_solidFullness = 0.05f;
+    constexpr float k_highestOpacity = 6;
+    const float opacity = range.fullness > 0 ? std::clamp(k_solidFullness / range.fullness, 1.0f, k_highestOpacity) : 1;
+
     for (Render& render : renders)
-        render.SetWindows(low, high, sample.GetChannelCount());
+    {
+        render.SetWindows(range.low, range.high, sample.GetChannelCount());
+        if (auto* parameter = render.FindFloat("Opacity"); parameter && parameter->GetValue() == 1)
+            parameter->SetValue(opacity);
+    }
 }

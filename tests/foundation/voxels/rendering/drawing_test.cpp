@@ -118,13 +118,13 @@ TEST_F(Drawing, ManyBlocksLookLikeOne)
         std::vector<Picture> pictures;
         for (int height : {0, 2})
         {
-            Open({Cloud(Raster::R16, render == 0 ? 25000 : 65535)}, height);
+            Open({Cloud(Raster::R16, render == 0 ? 32000 : 65535)}, height);
             m_schemes->ActivateRender(render);
             m_placement.SetRotation(glm::rotate(glm::mat4(1), 0.6f, glm::normalize(glm::vec3(1, 0.3f, 1))));
             pictures.push_back(DrawSettled());
         }
         pictures[1].Save("volume-cloud-" + std::to_string(render));
-        EXPECT_GT(pictures[0].CountLit(40), 1000) << render;
+        EXPECT_GT(pictures[0].CountLit(16), 1000) << render;
         EXPECT_LT(pictures[0].CountDifferent(pictures[1], render == 0 ? 4 : 12), render == 0 ? 10 : 60) << render;
     }
 }

@@ -15,7 +15,8 @@ void WritePyramid(ProjectIO::Project& project, Raster level, int frame)
         {
             const glm::ivec3 cell(i % side, i / side % side, i / side / side);
             const Raster block = level.Crop(cell * blockSize, blockSize);
-            if (std::any_of(block.GetData(), block.GetData() + block.GetDataSize(), [](uint8_t byte) { return byte; }))
+            const auto bytes = std::span(block.GetData(), block.GetDataSize());
+            if (cell.z == side - 1 || std::ranges::any_of(bytes, std::identity()))
                 project.AddBlock(block, frame, ProjectIO::GetNodeAt(cell, depth), {}, false);
         }
         if (depth > 0)

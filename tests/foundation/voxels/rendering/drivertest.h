@@ -39,7 +39,8 @@ protected:
     DriverTest();
     ~DriverTest() override;
 
-    /// Makes and opens a project with one volume for each time frame. Blocks of zeros are left out.
+    /// Makes and opens a project with one volume for each time frame. Blocks of zeros are left out, but for the top
+    /// layer, so that both kinds of emptiness occur.
     void Open(const std::vector<Raster>& frames, int pyramidHeight);
     void Open(const ProjectIO::Project& project);
     /// Closes everything and opens the project's files again.
