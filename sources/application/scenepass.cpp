@@ -143,8 +143,9 @@ void ScenePass::DrawGUI()
     if (!menus.AreMenusOpen())
         return;
 
-    // An open menu claims the nearest depth, so that the volume cannot cover it.
-    glDepthRange(0, 0);
+    // An open menu claims the nearest depth, so that the volume cannot cover it. Zero would count as none.
+    constexpr double k_nearestDepth = 1e-5;
+    glDepthRange(k_nearestDepth, k_nearestDepth);
     glColorMask(GL_FALSE, GL_FALSE, GL_FALSE, GL_FALSE);
     menus.GetDisplay()->Draw(m_core.GetCamera(), true);
     glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);

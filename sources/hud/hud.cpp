@@ -3,6 +3,7 @@
 #include "configsettings/configmanager.h"
 #include "core.h"
 #include "hud/scalebar.h"
+#include "hud/solidtexture.h"
 #include "multiplayer/multiplayerclient.h"
 #include "projects/baseproject.h"
 #include "statesync/worldstate.h"
@@ -233,11 +234,7 @@ void HUD::PlacePanel()
 
 void HUD::DrawFade(float alpha)
 {
-    const glm::u8vec4 black(0, 0, 0, 255 * glm::clamp(alpha, 0.0f, 1.0f));
-    m_fadeTexture->Bind(0);
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, 1, 1, 0, GL_RGBA, GL_UNSIGNED_BYTE, &black);
-    ZR::SetTextureSampling(GL_TEXTURE_2D, GL_NEAREST);
-    m_fadeTexture->Unbind();
+    FillWithColor(*m_fadeTexture, glm::u8vec4(0, 0, 0, 255 * glm::clamp(alpha, 0.0f, 1.0f)));
     AddPane(*m_core, m_fadeTexture, k_fadePane, m_core->GetVRWorldTransform()->GetTrackedPosition());
 }
 
@@ -250,7 +247,8 @@ void HUD::UpdateScaleBar()
     // The bar is true at the depth of the volume's middle.
     const ZR::Camera& camera = *m_core->GetCamera();
     const ITransformation& placement = *project->GetTransformation();
-    const double distance = glm::distance(glm::vec3(placement.GetCorrectedTransform()[3]), camera.GetPosition());
+    const double distance =
+        glm::dot(glm::vec3(placement.GetCorrectedTransform()[3]) - camera.GetPosition(), camera.GetDirection());
     const std::optional<double> metres = GetMetresPerUnit(project->GetProjectUnit());
     m_scaleBar->SetValue(metres.value_or(1) * distance / ScaleBar::GetDistance(camera) / placement.GetScale(), !metres);
 }

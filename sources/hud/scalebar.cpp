@@ -1,5 +1,6 @@
 #include "hud/scalebar.h"
 
+#include "hud/solidtexture.h"
 #include "zrframework/zrcamera/camera.h"
 #include "zrframework/zrgl/zrgl.h"
 #include "zrframework/zrtextengine/labeltexturefactory.h"
@@ -11,7 +12,7 @@
 
 namespace
 {
-constexpr float k_nominalLength = 0.015f, k_lineWidth = 0.0005f;
+constexpr float k_nominalLength = 0.015f, k_thickness = 0.0005f;
 constexpr float k_labelPixel = 0.000175f, k_labelLift = 0.003f;
 constexpr float k_margin = 0.05f; ///< Of half the view's height.
 constexpr glm::ivec4 k_color(220, 220, 220, 255);
@@ -52,8 +53,9 @@ std::optional<double> GetMetresPerUnit(const std::string& unit)
     return found == metres.end() ? std::nullopt : std::optional(found->second);
 }
 
-ScaleBar::ScaleBar(LabelTextureFactory* labels) : m_labels(labels)
+ScaleBar::ScaleBar(LabelTextureFactory* labels) : m_labels(labels), m_barTexture(ZR::Texture::Create())
 {
+    FillWithColor(*m_barTexture, k_color);
     m_renderer.CreatePrograms();
 }
 
@@ -90,8 +92,11 @@ void ScaleBar::Draw(const ZR::Camera& camera)
     const glm::ivec2 labelSize(m_label->m_width, m_label->m_height);
 
     m_renderer.Reset(false);
-    m_renderer.DrawLine(nullptr, start, start + glm::vec3(m_lengthFactor * k_nominalLength, 0, 0), 0, k_lineWidth,
-                        k_color);
+    m_renderer.SetTexture(m_barTexture);
+    for (const glm::vec3 corner : {glm::vec3(0), {m_lengthFactor * k_nominalLength, 0, 0}, {0, k_thickness, 0}})
+        m_renderer.AddVertex(start + corner, 0, k_color);
+    m_renderer.CommitTriangles();
+
     m_renderer.AddVertex(start + glm::vec3(k_nominalLength / 2, k_labelLift, 0), k_labelPixel, k_color);
     m_renderer.SetTexture(m_label, labelSize, labelSize / 2);
     m_renderer.CommitBillboards();

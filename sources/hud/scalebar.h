@@ -38,6 +38,6 @@ public:
 private:
     LabelTextureFactory* m_labels;
     GeometryRenderer m_renderer;
-    std::shared_ptr<ZR::Texture> m_label;
+    std::shared_ptr<ZR::Texture> m_barTexture, m_label;
     float m_lengthFactor = 1;
 };

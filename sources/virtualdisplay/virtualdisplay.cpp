@@ -19,6 +19,7 @@ namespace
 constexpr float k_transitionSeconds = 0.5f, k_fadeSeconds = 0.5f, k_radialGrowthSeconds = 0.2f;
 constexpr float k_handleRadius = 0.1f;
 constexpr glm::ivec2 k_curvedDpi(72);
+constexpr glm::vec2 k_smallestLayoutInches = glm::vec2(900, 600) / 72.0f;
 
 int HandOf(int radialView)
 {
@@ -71,7 +72,13 @@ void VirtualDisplay::SetMode(int mode)
 
 glm::ivec2 VirtualDisplay::GetDPI() const
 {
-    return m_mode == ScreenSpace ? m_hostDpi : k_curvedDpi;
+    if (m_mode == Curved)
+        return k_curvedDpi;
+    if (!m_painter)
+        return m_hostDpi;
+
+    const glm::vec2 room = glm::vec2(m_views[Main].GetSize()) / k_smallestLayoutInches;
+    return glm::min(m_hostDpi, std::max(int(std::min(room.x, room.y)), 1));
 }
 
 void VirtualDisplay::ResizeViews()

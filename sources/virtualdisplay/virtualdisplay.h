@@ -62,6 +62,8 @@ public:
     void SetMode(int mode);
     int GetMode() const { return m_mode; }
     void SetScreenSize(const ZR::ScreenBufferSizes& sizes) { m_screenSizes = sizes; }
+    /// In screen space the host's, or less if the window would then be smaller than the 900 x 600 points that menus
+    /// need.
     glm::ivec2 GetDPI() const;
 
     void StartTransitionToDedicatedMode() { m_transitionState = ToDedicated; }

@@ -42,6 +42,18 @@ TEST_F(HeadUpDisplay, ShowsNoticesAndProgressForAsLongAsTheyLast)
     EXPECT_TRUE(IsNear(busy.At(700, 684), {46, 52, 64, 255}, 6));
 }
 
+TEST_F(HeadUpDisplay, AMessageStaysInFrontOfTheVolume)
+{
+    Open({.voxels = TestVolume::Ball(glm::vec3(16), 100)});
+    HideSurroundings();
+    RenderComplete();
+    const Picture plain = Screenshot();
+    GetCore().GetHUD()->ShowMessage("Saved", 600'000);
+    const Picture shown = Screenshot();
+    shown.Save("hud_over_volume");
+    EXPECT_GT(shown.CountDifferent(plain, 60), 1000);
+}
+
 TEST_F(HeadUpDisplay, TheScaleBarIsAsLongAsItSays)
 {
     Open();
@@ -58,7 +70,7 @@ TEST_F(HeadUpDisplay, TheScaleBarIsAsLongAsItSays)
             length += picture.At(x, y).r > 180;
         longest = std::max(longest, length);
     }
-    // 32 units are one metre, 1.53 m away: the nominal bar is 9.2 units.
+    // 32 units are one metre, 1.5 m ahead: the nominal bar is 9 units.
     const int nineUnits = PixelOf({9, 0, 0}, picture).x - PixelOf({0, 0, 0}, picture).x;
-    EXPECT_NEAR(longest, nineUnits, 4);
+    EXPECT_NEAR(longest, nineUnits, 2);
 }

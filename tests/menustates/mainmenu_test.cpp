@@ -4,6 +4,7 @@
 #include "menustates/mainmenu/mainmenulist.h"
 #include "menustates/menustatemachine.h"
 #include "support/application/volumetest.h"
+#include "virtualdisplay/virtualdisplay.h"
 #include "zrframework/zrgui/zrguilabel.h"
 
 #include <gmock/gmock.h>
@@ -60,6 +61,27 @@ TEST_F(MainMenu, AClickOpensAProject)
 
     App().CloseOpenedProject();
     EXPECT_TRUE(Machine().IsAtRoot());
+}
+
+TEST_F(MainMenu, WorksWithTheRealKeyboardAndMouse)
+{
+    const auto xdotool = [&](const std::string& arguments) {
+        ASSERT_EQ(std::system(("xdotool " + arguments).c_str()), 0);
+        for (int frame = 0; frame < 3; ++frame)
+            m_driver->Update();
+    };
+    Add("ball", TestVolume().Write());
+    m_driver->BringForeground();
+    m_driver->Update();
+    const std::string window = std::to_string(reinterpret_cast<uintptr_t>(m_driver->GetHWND()));
+    xdotool("windowfocus --sync " + window);
+
+    xdotool("key Control_L");
+    m_windowSize = GetCore().GetVirtualDisplay()->GetFrameBuffer(DisplayView::Main)->GetSize();
+    const glm::ivec2 tile = WidgetPixel(Widget("ball"));
+    xdotool("mousemove --window " + window + " " + std::to_string(tile.x) + " " + std::to_string(tile.y));
+    xdotool("click 1");
+    EXPECT_TRUE(Machine().IsAtProjectRoot());
 }
 
 TEST_F(MainMenu, StaysAndSaysSoIfTheProjectDoesNotOpen)

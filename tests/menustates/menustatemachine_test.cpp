@@ -2,6 +2,10 @@
 
 #include "configsettings/configmanager.h"
 #include "menustates/menumirror.h"
+#include "multiplayer/multiplayerclient.h"
+#include "multiplayer/multiplayerserver.h"
+#include "platform/process.h"
+#include "statesync/worldstate.h"
 #include "support/application/volumetest.h"
 #include "zrframework/zrevents/keycodes.h"
 
@@ -133,6 +137,63 @@ TEST_F(Menus, HelpOpensFromTheMainMenuAndReturnsToIt)
 
     ClickWidget("ExitButton");
     EXPECT_TRUE(Machine().IsCurrentMenu(MenuId::Main));
+}
+
+TEST_F(Menus, AnOpenMenuCoversTheVolumeAndKeepsTheMouseFromIt)
+{
+    OpenThroughMenus();
+    HideSurroundings();
+    RenderComplete();
+    const glm::ivec2 middle = PixelOf({0, 0, 0}, Screenshot());
+    ASSERT_GT(Screenshot().At(middle.x, middle.y).r, 100);
+
+    App().OpenHelpMenu();
+    Step(6, 0.11f);
+    EXPECT_LT(Screenshot().At(middle.x + 3, middle.y).r, 50);
+
+    const glm::mat4 placement = Volume().GetTransformation()->GetTransform();
+    DragWidget("Background", {0.3f, 0.5f}, {0.45f, 0.7f});
+    EXPECT_EQ(Volume().GetTransformation()->GetTransform(), placement);
+}
+
+TEST_F(Menus, InASessionOthersSeeThatTheyAreOpenAndThePresentersIsMirrored)
+{
+    constexpr uint32_t k_loopback = 0x7F000001;
+    ConfigManager::SetIntVariable("serverUDP", 30000 + int(Platform::GetProcessId() % 20000));
+    GetCore().GetLocalServer()->Run("test");
+    StateSync::WorldState peerWorld;
+    peerWorld.Reset();
+    MultiplayerClient peer(&peerWorld);
+    const auto until = [&](const std::function<bool()>& condition) {
+        return StepUntil([&] {
+            peer.Update(k_frameSeconds);
+            return condition();
+        });
+    };
+
+    MultiplayerClient& own = *GetCore().GetMultiplayerClient();
+    for (MultiplayerClient* client : {&own, &peer})
+    {
+        client->Init();
+        client->Connect({.address = k_loopback}, "");
+        ASSERT_TRUE(until([&] { return client->GetUserId() >= 0; }));
+    }
+
+    const int presenting = own.GetUserId() << 8;
+    own.UpdateNarrationMenuState(uint16_t(presenting));
+    ASSERT_TRUE(until([&] { return GetCore().GetWorldState()->Values().narrationMenuState == presenting; }));
+    App().OpenHelpMenu();
+    EXPECT_TRUE(until([&] { return peerWorld.Values().areMenusOpen == 1u << own.GetUserId(); }));
+    EXPECT_TRUE(until([&] { return peerWorld.Values().narrationMenuState == presenting + int(MenuId::Help); }));
+    EXPECT_FALSE(Machine().GetMirror().IsShown());
+
+    own.UpdateNarrationMenuState(uint16_t(peer.GetUserId() << 8 | int(MenuId::Main)));
+    ASSERT_TRUE(until([&] { return Machine().GetMirror().IsShown(); }));
+    EXPECT_EQ(Machine().GetMirror().GetState()->GetMenuId(), MenuId::Main);
+
+    own.Disconnect();
+    Step();
+    EXPECT_FALSE(Machine().GetMirror().IsShown());
 }
 
 TEST_F(Menus, AMirroredMenuIsKeptTakesNoInputAndNeedsAPossibleUser)

@@ -48,7 +48,7 @@ protected:
     /// Moves there, presses and releases, with an update after each.
     void Click(glm::vec2 position);
 
-    // The widgets of the menu on top. Menus are made for a window of 1200 x 800.
+    // The widgets of the menu on top. In a small window a menu shrinks to fit.
     /// Throws if there is none of that name.
     GUIActor& Widget(const std::string& name);
     template <class T>
