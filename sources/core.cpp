@@ -5,6 +5,13 @@
 #include "capture/capturemanager.h"
 #include "common/csharpcallback.h"
 #include "datalibraries/cardmanager/cardmanager.h"
+#include "datalibraries/cards/notebookimport.h"
+#include "datalibraries/narrationlibrary.h"
+#include "datalibraries/presentationlibrary.h"
+#include "datalibraries/pythonscriptlibrary.h"
+#include "datalibraries/shadersettinglibrary.h"
+#include "datalibraries/supplementallibrary.h"
+#include "datalibraries/teleprompterscriptlibrary.h"
 #include "datalibraries/volumelibrary.h"
 #include "geometryrenderer/geometryrenderer.h"
 #include "hud/hud.h"
@@ -31,6 +38,12 @@
 struct Core::Managers
 {
     std::unique_ptr<VolumeLibrary> volumeLibrary;
+    std::unique_ptr<SupplementalLibrary> supplementalLibrary;
+    std::unique_ptr<NarrationLibrary> narrationLibrary;
+    std::unique_ptr<PresentationLibrary> presentationLibrary;
+    std::unique_ptr<PythonScriptLibrary> pythonScriptLibrary;
+    std::unique_ptr<TeleprompterScriptLibrary> teleprompterScriptLibrary;
+    std::unique_ptr<ShaderSettingLibrary> shaderSettingLibrary;
     std::unique_ptr<CardManager> cardManager;
 
     std::unique_ptr<ZR::EventManager> eventManager;
@@ -93,8 +106,10 @@ Core::Core(glm::ivec2 dpi, bool hasWindow) : m_managers(std::make_unique<Manager
     if (hasWindow)
         LoadFontStyles();
     CreateLibraries();
-    if (hasWindow)
-        CreateWindowManagers(dpi);
+    if (!hasWindow)
+        return;
+    ImportNotebook(GetCardManager()->GetDatabase());
+    CreateWindowManagers(dpi);
 }
 
 void Core::CreateLibraries()
@@ -102,6 +117,12 @@ void Core::CreateLibraries()
     Managers& m = *m_managers;
 
     Create(m.volumeLibrary).ReloadLibrary();
+    Create(m.supplementalLibrary).ReloadLibrary();
+    Create(m.narrationLibrary).ReloadLibrary();
+    Create(m.presentationLibrary).ReloadLibrary();
+    Create(m.pythonScriptLibrary).ReloadLibrary();
+    Create(m.teleprompterScriptLibrary).ReloadLibrary();
+    Create(m.shaderSettingLibrary).ReloadLibrary();
     Create(m.cardManager, this);
 }
 
@@ -213,6 +234,12 @@ VoxelProject* Core::GetAttachedProject() const { return m_managers->attachedProj
 bool Core::HasAttachedProject() const { return GetAttachedProject() != nullptr; }
 
 VolumeLibrary* Core::GetVolumeLibrary() const { return m_managers->volumeLibrary.get(); }
+SupplementalLibrary* Core::GetSupplementalLibrary() const { return m_managers->supplementalLibrary.get(); }
+NarrationLibrary* Core::GetNarrationLibrary() const { return m_managers->narrationLibrary.get(); }
+PresentationLibrary* Core::GetPresentationLibrary() const { return m_managers->presentationLibrary.get(); }
+PythonScriptLibrary* Core::GetPythonScriptLibrary() const { return m_managers->pythonScriptLibrary.get(); }
+TeleprompterScriptLibrary* Core::GetTeleprompterScriptLibrary() const { return m_managers->teleprompterScriptLibrary.get(); }
+ShaderSettingLibrary* Core::GetShaderSettingLibrary() const { return m_managers->shaderSettingLibrary.get(); }
 CardManager* Core::GetCardManager() const { return m_managers->cardManager.get(); }
 
 ZR::EventManager* Core::GetEventManager() const { return m_managers->eventManager.get(); }

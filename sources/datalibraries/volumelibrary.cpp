@@ -6,7 +6,6 @@
 #include "projectfileio/projectpaths.h"
 #include "projectfileio/signing.h"
 #include "zrframework/zrassert.h"
-#include "zrframework/zrfilesystem/zrfilesystem.h"
 #include "zrframework/zrfilesystem/zrsafefiles.h"
 #include "zrframework/zrstrings.h"
 
@@ -202,11 +201,7 @@ bool VolumeLibrary::ImportProject(std::string path)
 void VolumeLibrary::AddMandatoryProjects()
 {
     const fs::path folder = LibraryFiles::Locate("mandatory");
-    std::vector<std::string> files;
-    if (LibraryFiles::IsFolder(folder))
-        ZR::FileSystem::GetFileList((folder / "*.qzg").string(), files);
-
-    for (const std::string& file : files)
+    for (const std::string& file : LibraryFiles::List(folder, "*.qzg"))
     {
         LibraryEntry entry;
         entry.name = fs::path(file).stem().string();

@@ -75,6 +75,14 @@ bool IsScrambled(const ZIPFileHeader& header)
 {
     return header.GeneralBitFlag & k_zipScrambledFlag;
 }
+
+bool HasOnlyPlainNames(const ZipReader::Directory& directory)
+{
+    return std::ranges::all_of(directory.m_files, [](const auto& file) { return IsPlainFileName(file.first); }) &&
+           std::ranges::all_of(directory.m_subdirectories, [](const auto& folder) {
+               return IsPlainFileName(folder.first) && HasOnlyPlainNames(folder.second);
+           });
+}
 } // namespace
 
 ZipReader::ZipReader(const FileHandle& file, const char* key)
@@ -303,6 +311,11 @@ FileHandle ZipReader::Extract(const Entry& entry)
 void ZipReader::UnzipTo(const fs::path& folder)
 {
     UnzipToChecked(folder);
+}
+
+bool ZipReader::CanUnzip() const
+{
+    return m_valid && !m_droppedEntries && HasOnlyPlainNames(m_root);
 }
 
 bool ZipReader::UnzipToChecked(const fs::path& folder)

@@ -53,6 +53,8 @@ public:
     void UnzipTo(const boost::filesystem::path& folder);
 
 #ifndef SWIG
+    /// Whether the archive is sound and `UnzipTo` would skip none of its entries for its name.
+    bool CanUnzip() const;
     /// `UnzipTo`, telling whether the archive is sound and every entry was written.
     bool UnzipToChecked(const fs::path& folder);
 
