@@ -45,7 +45,9 @@ std::optional<NarrationFile> ReadNarration(const fs::path& path)
 }
 } // namespace
 
-NarrationLibrary::NarrationLibrary() : m_tree({k_root, "narrationLibrary.json", "narration library", IsNarrationName}) {}
+NarrationLibrary::NarrationLibrary() : m_tree({k_root, "narrationLibrary.json", "narration library", IsNarrationName})
+{
+}
 
 std::vector<std::string> NarrationLibrary::GetFileNames() const
 {
@@ -70,14 +72,20 @@ std::string NarrationLibrary::MakeUniqueName(const std::string& name) const
     return unique;
 }
 
-boost::filesystem::path NarrationLibrary::CreateNarrationFile(int minBuildNumber, std::string& name, ZR::FileHandle recording,
-    int durationSeconds, std::vector<std::string> projectNames, std::vector<std::string> supplementaryFilePaths, ZR::FileHandle preview)
+boost::filesystem::path NarrationLibrary::CreateNarrationFile(int minBuildNumber, std::string& name,
+                                                              ZR::FileHandle recording, int durationSeconds,
+                                                              std::vector<std::string> projectNames,
+                                                              std::vector<std::string> supplementaryFilePaths,
+                                                              ZR::FileHandle preview)
 {
     if (!CheckName(name))
         return {};
 
-    const NarrationFile file{{NarrationFile::k_currentVersion, minBuildNumber}, std::move(projectNames),
-        std::move(supplementaryFilePaths), {durationSeconds, std::move(recording)}, std::move(preview)};
+    const NarrationFile file{{NarrationFile::k_currentVersion, minBuildNumber},
+                             std::move(projectNames),
+                             std::move(supplementaryFilePaths),
+                             {durationSeconds, std::move(recording)},
+                             std::move(preview)};
     name = MakeUniqueName(name);
     const fs::path path = InRoot(name);
     LibraryFiles::WriteRecord(Locate(path), file);

@@ -31,7 +31,8 @@ public:
     /// result. An empty path if it is no plain file name.
     boost::filesystem::path CreateNarrationFile(int minBuildNumber, std::string& name, ZR::FileHandle recording,
                                                 int durationSeconds, std::vector<std::string> projectNames,
-                                                std::vector<std::string> supplementaryFilePaths, ZR::FileHandle preview);
+                                                std::vector<std::string> supplementaryFilePaths,
+                                                ZR::FileHandle preview);
     /// Replaces the narration of that name where it is.
     void UpdateNarrationFile(NarrationFile file, const std::string& name);
 
@@ -42,8 +43,14 @@ public:
     void CreateFolder(const boost::filesystem::path& folder) { m_tree.CreateFolder(folder); }
     void RenameFile(const boost::filesystem::path& from, const boost::filesystem::path& to) { m_tree.Rename(from, to); }
     /// Renumbers both folders after `RenameFile` has moved an entry between them.
-    void MoveFilePath(const boost::filesystem::path& from, const boost::filesystem::path& to, int index) { m_tree.FinishMove(from, to, index); }
-    void UpdateIndex(int newIndex, int oldIndex, const boost::filesystem::path& path) { m_tree.Reorder(path, oldIndex, newIndex); }
+    void MoveFilePath(const boost::filesystem::path& from, const boost::filesystem::path& to, int index)
+    {
+        m_tree.FinishMove(from, to, index);
+    }
+    void UpdateIndex(int newIndex, int oldIndex, const boost::filesystem::path& path)
+    {
+        m_tree.Reorder(path, oldIndex, newIndex);
+    }
     bool RemoveFile(const boost::filesystem::path& path) { return m_tree.Remove(path); }
 
     /// An invalid raster if there is no such file or it has no preview.

@@ -32,7 +32,8 @@ fs::path FileOf(const fs::path& path)
 
 void ReportCorrupt(const fs::path& path, const std::exception& error)
 {
-    QZERROR("Failed to open the presentation \"%s\" because its file is corrupt: %s", path.filename().c_str(), error.what());
+    QZERROR("Failed to open the presentation \"%s\" because its file is corrupt: %s", path.filename().c_str(),
+            error.what());
 }
 } // namespace
 
@@ -64,8 +65,9 @@ void PresentationLibrary::Remember(const fs::path& path)
         m_files.push_back(path);
 }
 
-boost::filesystem::path PresentationLibrary::CreatePresentationFile(const std::string& title, const std::string& author,
-    const std::string& description, int minBuildNumber, const std::vector<PresentationFile::NarrationProject>& projects,
+boost::filesystem::path PresentationLibrary::CreatePresentationFile(
+    const std::string& title, const std::string& author, const std::string& description, int minBuildNumber,
+    const std::vector<PresentationFile::NarrationProject>& projects,
     const std::vector<PresentationFile::SupplementaryFile>& files,
     const std::vector<PresentationFile::PresentationItemType>& presentationOrder,
     const std::vector<PresentationFile::Narration>& narrations, const std::vector<LearningModule> learningModules)
@@ -77,7 +79,8 @@ boost::filesystem::path PresentationLibrary::CreatePresentationFile(const std::s
     }
 
     PresentationFile presentation;
-    presentation.header = {PresentationFile::k_currentVersion, minBuildNumber, title, author, ProjectIO::FormatTimestamp(), description};
+    presentation.header = {PresentationFile::k_currentVersion, minBuildNumber, title, author,
+                           ProjectIO::FormatTimestamp(),       description};
     presentation.projects = projects;
     presentation.files = files;
     presentation.narrations = narrations;
@@ -136,7 +139,8 @@ Raster PresentationLibrary::GetThumbnailImage(boost::filesystem::path& path) con
     }
     catch (const std::exception& error)
     {
-        QZERROR("Ignoring the thumbnail for presentation \"%s\" because its file is corrupt: %s", path.filename().c_str(), error.what());
+        QZERROR("Ignoring the thumbnail for presentation \"%s\" because its file is corrupt: %s",
+                path.filename().c_str(), error.what());
     }
     return {};
 }
@@ -155,8 +159,9 @@ void PresentationLibrary::SetThumbnailImage(boost::filesystem::path& path, Raste
     }
     catch (const std::exception& error)
     {
-        return QZERROR("Unable to set the thumbnail for presentation \"%s\" because the presentation file is corrupt: %s",
-                       path.filename().c_str(), error.what());
+        return QZERROR(
+            "Unable to set the thumbnail for presentation \"%s\" because the presentation file is corrupt: %s",
+            path.filename().c_str(), error.what());
     }
     presentation.preview = EncodePreview(image);
     LibraryFiles::WriteRecord(file, presentation);
@@ -236,7 +241,8 @@ std::string PresentationLibrary::ImportPackage(const fs::path& package)
     return worst == Import::Added ? k_packageAdded : worst == Import::AlreadyThere ? k_alreadyExists : k_notAdded;
 }
 
-void PresentationLibrary::ExportPresentation(const boost::filesystem::path& path, const boost::filesystem::path& destination)
+void PresentationLibrary::ExportPresentation(const boost::filesystem::path& path,
+                                             const boost::filesystem::path& destination)
 {
     if (const fs::path file = FileOf(path); !file.empty())
         LibraryFiles::Copy(file, destination);
@@ -245,7 +251,10 @@ void PresentationLibrary::ExportPresentation(const boost::filesystem::path& path
 PresentationFile::SupplementaryFileFormat PresentationLibrary::GetFileFormat(boost::filesystem::path path)
 {
     constexpr std::pair<const char*, PresentationFile::SupplementaryFileFormat> formats[] = {
-        {".png", PresentationFile::PNG}, {".jpg", PresentationFile::JPG}, {".pdf", PresentationFile::PDF}, {".qzc", PresentationFile::QZC}};
+        {".png", PresentationFile::PNG},
+        {".jpg", PresentationFile::JPG},
+        {".pdf", PresentationFile::PDF},
+        {".qzc", PresentationFile::QZC}};
     for (const auto& [extension, format] : formats)
     {
         if (ZR::EqualsIgnoringCase(path.extension().string(), extension))

@@ -4,8 +4,8 @@
 #include "platform/fs.h"
 
 /// The user's presentations: the ".qzp" files of the folder "presentation". Paths are library paths such as
-/// "presentation/Tour.qzp", and a name is such a file's stem. Damaged files are logged; a failed write throws and leaves
-/// the file as it was. For one thread at a time.
+/// "presentation/Tour.qzp", and a name is such a file's stem. Damaged files are logged; a failed write throws and
+/// leaves the file as it was. For one thread at a time.
 class PresentationLibrary
 {
 public:
@@ -16,8 +16,9 @@ public:
     bool HasFile(const std::string& fileName) const;
 
     /// Replaces a presentation of the same title. An empty path if the title is no plain file name.
-    boost::filesystem::path CreatePresentationFile(const std::string& title, const std::string& author,
-        const std::string& description, int minBuildNumber, const std::vector<PresentationFile::NarrationProject>& projects,
+    boost::filesystem::path CreatePresentationFile(
+        const std::string& title, const std::string& author, const std::string& description, int minBuildNumber,
+        const std::vector<PresentationFile::NarrationProject>& projects,
         const std::vector<PresentationFile::SupplementaryFile>& files,
         const std::vector<PresentationFile::PresentationItemType>& presentationOrder,
         const std::vector<PresentationFile::Narration>& narrations, const std::vector<LearningModule> learningModules);

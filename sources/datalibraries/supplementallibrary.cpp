@@ -17,6 +17,12 @@ constexpr const char* k_root = "supplemental";
 constexpr const char* k_activeFolderSetting = "activeSupplementalDirectory";
 constexpr int k_maxSlideSide = 1080;
 
+/// A script may use the library without the data archive, and so without default settings.
+std::string GetStoredActiveFolder()
+{
+    return ConfigManager::GetEarlyStringVariable(k_activeFolderSetting, "");
+}
+
 bool HasExtension(const fs::path& path)
 {
     return path.has_extension();
@@ -50,7 +56,10 @@ bool CopyAsSlide(const fs::path& source, const fs::path& target)
 }
 } // namespace
 
-SupplementalLibrary::SupplementalLibrary() : m_tree({k_root, "supplementalLibrary.json", "supplemental library", HasExtension}) {}
+SupplementalLibrary::SupplementalLibrary()
+    : m_tree({k_root, "supplementalLibrary.json", "supplemental library", HasExtension})
+{
+}
 
 SupplementalLibrary::SupplementalFileFormat SupplementalLibrary::GetFileFormat(const boost::filesystem::path& path)
 {
@@ -61,10 +70,11 @@ SupplementalLibrary::SupplementalFileFormat SupplementalLibrary::GetFileFormat(c
 void SupplementalLibrary::ReloadLibrary()
 {
     m_tree.Reload();
-    SetActiveFilesList(ConfigManager::GetStringVariable(k_activeFolderSetting));
+    SetActiveFilesList(GetStoredActiveFolder());
 }
 
-std::map<SupplementalLibrary::SupplementalFileFormat, std::vector<boost::filesystem::path>> SupplementalLibrary::GetFiles() const
+std::map<SupplementalLibrary::SupplementalFileFormat, std::vector<boost::filesystem::path>> SupplementalLibrary::
+    GetFiles() const
 {
     std::map<SupplementalFileFormat, std::vector<fs::path>> groups;
     for (const fs::path& file : m_tree.GetFiles())
@@ -104,7 +114,8 @@ void SupplementalLibrary::RenameFile(const boost::filesystem::path& from, const 
     RefreshIf(m_tree.Rename(from, to));
 }
 
-void SupplementalLibrary::MoveFilePath(const boost::filesystem::path& from, const boost::filesystem::path& to, int index)
+void SupplementalLibrary::MoveFilePath(const boost::filesystem::path& from, const boost::filesystem::path& to,
+                                       int index)
 {
     RefreshIf(m_tree.FinishMove(from, to, index));
 }
@@ -135,11 +146,12 @@ void SupplementalLibrary::SetActiveFilesList(const boost::filesystem::path& fold
     m_activeFilesList = m_tree.Walk(*entry, LibraryTree::Order::ByPosition);
     std::erase_if(m_activeFilesList, [](const fs::path& path) { return !LibraryFiles::IsFile(Locate(path)); });
     m_isActiveDirectoryDirty = true;
-    if (ConfigManager::GetStringVariable(k_activeFolderSetting) != folder.string())
+    if (GetStoredActiveFolder() != folder.string())
         ConfigManager::SetStringVariable(k_activeFolderSetting, folder.string());
 }
 
-void SupplementalLibrary::ExportSlideShow(const boost::filesystem::path& folder, const boost::filesystem::path& destination)
+void SupplementalLibrary::ExportSlideShow(const boost::filesystem::path& folder,
+                                          const boost::filesystem::path& destination)
 {
     const std::optional<fs::path> entry = folder == k_root ? folder : m_tree.Confine(folder);
     if (!entry)

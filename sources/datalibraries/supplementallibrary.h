@@ -67,8 +67,8 @@ public:
     /// Packs a folder and its order into "<destination>.qzSlides"; a single file is copied to `destination`. Refuses a
     /// folder that has an "indices.json" of its own.
     void ExportSlideShow(const boost::filesystem::path& folder, const boost::filesystem::path& destination);
-    /// Unpacks it, whole or not at all, into a new folder of its name. Returns that folder and then its entries; nothing
-    /// if the name is taken or the archive is damaged or would leave the folder.
+    /// Unpacks it, whole or not at all, into a new folder of its name. Returns that folder and then its entries;
+    /// nothing if the name is taken or the archive is damaged or would leave the folder.
     std::vector<boost::filesystem::path> ImportSlideShow(const boost::filesystem::path& archive);
 
 private:

@@ -86,11 +86,19 @@ std::map<int, Attachment> ReadAttachments(const Notebook& notebook)
 {
     std::map<int, Attachment> attachments;
     notebook.ForEachRow("SELECT * FROM `NorvaneNotebookBackend_volumeattachment`;", [&](const Row& row) {
-        attachments[row.Int(0)] = {.projectName = row.Text(1), .rendererCode = row.Text(2), .scenePose = row.Text(3),
-                                   .options = row.Text(4), .frame = row.Int(5)};
+        attachments[row.Int(0)] = {.projectName = row.Text(1),
+                                   .rendererCode = row.Text(2),
+                                   .scenePose = row.Text(3),
+                                   .options = row.Text(4),
+                                   .frame = row.Int(5)};
     });
     notebook.ForEachRow("SELECT * FROM `NorvaneNotebookBackend_slidertable`;", [&](const Row& row) {
-        enum Column { Name = 1, Value, AttachmentId };
+        enum Column
+        {
+            Name = 1,
+            Value,
+            AttachmentId
+        };
         attachments[row.Int(AttachmentId)].sliders[row.Text(Name)] = row.Real(Value);
     });
     return attachments;
@@ -98,7 +106,8 @@ std::map<int, Attachment> ReadAttachments(const Notebook& notebook)
 
 Json::Value ConvertSliders(std::map<std::string, float> sliders)
 {
-    constexpr std::pair<const char*, const char*> colors[] = {{"intensityR", " "}, {"intensityG", " "}, {"intensityB", ""}};
+    constexpr std::pair<const char*, const char*> colors[] = {
+        {"intensityR", " "}, {"intensityG", " "}, {"intensityB", ""}};
     std::string intensities;
     for (const auto& [name, separator] : colors)
     {
@@ -142,8 +151,8 @@ std::string MakeShaderSettings(const Attachment& attachment)
 std::string MakeThumbnail(const std::string& file)
 {
     glm::ivec3 size(1);
-    uint8_t* pixels = stbi_load_from_memory(reinterpret_cast<const uint8_t*>(file.data()), static_cast<int>(file.size()),
-                                            &size.x, &size.y, nullptr, STBI_rgb_alpha);
+    uint8_t* pixels = stbi_load_from_memory(reinterpret_cast<const uint8_t*>(file.data()),
+                                            static_cast<int>(file.size()), &size.x, &size.y, nullptr, STBI_rgb_alpha);
     if (!pixels)
         return {};
     const Raster image = Raster::ConstructFromData(Raster::RGBA8, size, {pixels, stbi_image_free});
@@ -164,7 +173,15 @@ bool AttachPicture(CardRecord& card, const fs::path& media)
 /// Returns how many cards were skipped for want of a picture.
 int ImportCards(const Notebook& notebook, const fs::path& media, CardDatabase& cards)
 {
-    enum Column { Title = 1, Picture = 2, Description = 3, UserPose = 7, Name = 10, AttachmentId = 12 };
+    enum Column
+    {
+        Title = 1,
+        Picture = 2,
+        Description = 3,
+        UserPose = 7,
+        Name = 10,
+        AttachmentId = 12
+    };
 
     std::map<int, Attachment> attachments = ReadAttachments(notebook);
     int skipped = 0;

@@ -34,7 +34,8 @@ std::vector<IndexedPath> ReadOrder(ZR::ZipReader& reader)
     try
     {
         Json::Value document;
-        if (reader.FileExists(k_orderFile) && Json::Reader().parse(std::string(reader.OpenFile(k_orderFile).GetView()), document, false))
+        if (reader.FileExists(k_orderFile) &&
+            Json::Reader().parse(std::string(reader.OpenFile(k_orderFile).GetView()), document, false))
             return ReadIndex(document);
     }
     catch (const Json::Exception& error)
@@ -80,6 +81,7 @@ bool PackSlideShow(const fs::path& folder, std::vector<IndexedPath> contents, co
     const auto subfolders = std::ranges::stable_partition(contents, isFile);
     const bool written = ZR::ReplaceFile(archive, [&](ZR::FileHandle& zipfile) {
         ZR::ZipWriter writer(zipfile);
+        writer.UsePortableVersion();
         for (const IndexedPath& subfolder : subfolders)
             writer.AddDirectory((subfolder.path + '/').c_str());
         if (!AddFiles(writer, folder, {contents.begin(), subfolders.begin()}))
@@ -103,6 +105,7 @@ std::optional<std::vector<IndexedPath>> UnpackSlideShow(const fs::path& archive,
             return order;
         }
     }
-    QZERROR("Cannot import %s: it is missing or damaged, would leave its folder, or cannot be written.", archive.c_str());
+    QZERROR("Cannot import %s: it is missing or damaged, would leave its folder, or cannot be written.",
+            archive.c_str());
     return std::nullopt;
 }

@@ -60,7 +60,8 @@ std::vector<std::string> List(const fs::path& folder, const char* pattern)
 
 ZR::FileHandle Open(const fs::path& file)
 {
-    return IsFile(file) ? ZR::FileSystem::OpenFile(file, ZR::IFile::FILE_READ, ZR::Location::WorkingDir) : ZR::FileHandle();
+    return IsFile(file) ? ZR::FileSystem::OpenFile(file, ZR::IFile::FILE_READ, ZR::Location::WorkingDir)
+                        : ZR::FileHandle();
 }
 
 void Write(const fs::path& file, const std::function<void(ZR::FileHandle&)>& write)

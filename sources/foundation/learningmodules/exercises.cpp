@@ -6,7 +6,8 @@ using ZRSerialisation::Serialiser;
 
 int k_mutipleChoiceExerciseVersion = 2;
 
-MenuExercise::MenuExercise(Core* core, std::string prompt, std::string explanation, int points, std::vector<MenuEvent> events)
+MenuExercise::MenuExercise(Core* core, std::string prompt, std::string explanation, int points,
+                           std::vector<MenuEvent> events)
     : IExercise(core, std::move(prompt), std::move(explanation), points), m_events(std::move(events))
 {
 }
@@ -23,7 +24,9 @@ void MenuExercise::Serialise(Serialiser& s)
 
 MultipleChoiceExercise::MultipleChoiceExercise(Core* core, std::string prompt, std::string explanation, int points,
                                                const std::vector<std::string>& options, std::string answer)
-    : IExercise(core, std::move(prompt), std::move(explanation), points), m_options(options), m_answer(std::move(answer))
+    : IExercise(core, std::move(prompt), std::move(explanation), points),
+      m_options(options),
+      m_answer(std::move(answer))
 {
 }
 
@@ -63,7 +66,8 @@ void PromptExercise::Serialise(Serialiser& s)
     s(m_version, m_prompt, m_explanation, m_points);
 }
 
-MeshSelectionExercise::MeshSelectionExercise(Core* core, std::string prompt, std::string explanation, int points, std::string meshName)
+MeshSelectionExercise::MeshSelectionExercise(Core* core, std::string prompt, std::string explanation, int points,
+                                             std::string meshName)
     : IExercise(core, std::move(prompt), std::move(explanation), points), m_meshName(std::move(meshName))
 {
 }
@@ -75,7 +79,8 @@ void MeshSelectionExercise::Serialise(Serialiser& s)
 
 ToolSelectionExercise::ToolSelectionExercise(Core* core, std::string prompt, std::string explanation, int points,
                                              std::string toolName, std::string secondToolName)
-    : IExercise(core, std::move(prompt), std::move(explanation), points), m_toolName(std::move(toolName)),
+    : IExercise(core, std::move(prompt), std::move(explanation), points),
+      m_toolName(std::move(toolName)),
       m_secondToolName(std::move(secondToolName))
 {
 }

@@ -31,7 +31,10 @@ public:
     virtual std::string GetExplanation() { return m_explanation; }
 
 #ifndef SWIG
-    int GetPoints() const { return m_points; }
+    int GetPoints() const
+    {
+        return m_points;
+    }
     /// The body that presentation files hold; each kind has its own order of fields.
     virtual void Serialise(ZRSerialisation::Serialiser& s) = 0;
 #endif

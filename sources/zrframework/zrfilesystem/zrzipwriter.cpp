@@ -15,6 +15,7 @@ namespace ZR
 namespace
 {
 constexpr uint16_t k_zipVersion = 62;
+constexpr uint16_t k_portableZipVersion = 45;
 constexpr uint16_t k_zip64FieldId = 1;
 /// An extra field's own size does not count its id and that size.
 constexpr uint16_t k_extraFieldPrefix = 4;
@@ -38,7 +39,7 @@ ZIPCDFileHeader MakeCentralHeader(const ZIPFileHeader& local)
 {
     return {.Sig = ZIP_ENUMS::CENTRAL_DIRECTORY_FILE_HEADER,
             .VersionMadeBy = k_zipVersion,
-            .VersionToExtract = k_zipVersion,
+            .VersionToExtract = local.VersionToExtract,
             .GeneralBitFlag = local.GeneralBitFlag,
             .CompressionMethod = local.CompressionMethod,
             .CRC32 = local.CRC32,
@@ -160,7 +161,7 @@ void ZipWriter::BeginEntry(ZIPFileHeader header, const std::string& name, uint64
         Scramble(stored.bytes.data(), stored.bytes.size(), m_key.c_str());
 
     header.Sig = ZIP_ENUMS::LOCAL_HEADER;
-    header.VersionToExtract = k_zipVersion;
+    header.VersionToExtract = m_isPortable ? k_portableZipVersion : k_zipVersion;
     header.GeneralBitFlag |= stored.flags;
     header.FilenameLength = static_cast<uint16_t>(stored.bytes.size());
 

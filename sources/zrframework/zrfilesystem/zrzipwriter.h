@@ -28,6 +28,12 @@ public:
     ZipWriter(const ZipWriter&) = delete;
     ZipWriter& operator=(const ZipWriter&) = delete;
 
+    /// Has the entries that follow ask for zip version 4.5, not 6.2, for which Info-ZIP's unzip would skip them.
+    void UsePortableVersion()
+    {
+        m_isPortable = true;
+    }
+
     /// Completes the archive now, and tells whether everything that was added is in it.
     bool Finish();
 #endif
@@ -51,6 +57,7 @@ private:
     std::string m_key;
     std::vector<CentralRecord> m_records;
     uint64_t m_bytesWritten = 0;
+    bool m_isPortable = false;
     bool m_writeFailed = false;
     bool m_entryRefused = false;
     bool m_finished = false;
