@@ -1,4 +1,5 @@
 #include "configsettings/configmanager.h"
+#include "datalibraries/presentationlibrary.h"
 #include "datalibraries/storage/picturetext.h"
 #include "datalibraries/volumelibrary.h"
 #include "menustates/mainmenu/mainmenulist.h"
@@ -111,6 +112,11 @@ TEST_F(MainMenu, ListsFoldersFirstAndOnlyProjectsThatExist)
     EXPECT_THAT(Listed(), ElementsAre("Larva"));
     ClickWidget("BackButton");
     EXPECT_EQ(Listed().size(), 3u);
+
+    GetCore().GetPresentationLibrary()->CreatePresentationFile("Tour", "", "", 0, {}, {}, {}, {}, {});
+    ClickWidget("ViewPresentationsSwitchCheckBox");
+    EXPECT_THAT(Listed(), ElementsAre("Tour"));
+    Screenshot().Save("menu_main_presentations");
 }
 
 TEST_F(MainMenu, ALetterScrollsToItsFirstProjectAndADragOpensNothing)

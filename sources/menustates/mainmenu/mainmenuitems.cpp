@@ -1,5 +1,6 @@
 #include "menustates/mainmenu/mainmenuitems.h"
 
+#include "datalibraries/presentationlibrary.h"
 #include "datalibraries/volumelibrary.h"
 #include "platform/fs.h"
 #include "zrframework/zrfilesystem/zrfilesystem.h"
@@ -46,6 +47,14 @@ std::vector<MainMenuItem> ListProjects(VolumeLibrary& library, const fs::path& f
             items.push_back({MainMenuItem::Project, entry.name, entry.path, isSigned, entry.thumbnail});
         }
     }
+    return items;
+}
+
+std::vector<MainMenuItem> ListPresentations(const PresentationLibrary& library)
+{
+    std::vector<MainMenuItem> items;
+    for (const fs::path& path : library.GetFiles())
+        items.push_back({MainMenuItem::Presentation, path.stem().string(), path.string()});
     return items;
 }
 

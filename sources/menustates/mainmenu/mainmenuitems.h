@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+class PresentationLibrary;
 class VolumeLibrary;
 
 struct MainMenuItem
@@ -12,6 +13,7 @@ struct MainMenuItem
     enum Kind
     {
         Project,
+        Presentation,
         Folder,
         SyncedFolder
     };
@@ -29,6 +31,7 @@ struct MainMenuItem
 /// only projects whose notes hold one of them.
 std::vector<MainMenuItem> ListProjects(VolumeLibrary& library, const boost::filesystem::path& folder,
                                        const std::vector<std::string>& keywords = {});
+std::vector<MainMenuItem> ListPresentations(const PresentationLibrary& library);
 
 /// Folders first, then by name without regard to case.
 void SortItems(std::vector<MainMenuItem>& items, bool descending);

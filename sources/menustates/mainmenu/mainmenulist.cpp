@@ -21,6 +21,7 @@ constexpr struct
     const char* icon;
     const char* action;
 } k_looks[] = {{"defaultProjectThumbnail.pvr", "dense_voxel_action"},
+               {"qzGuy.pvr", "presentation_action"},
                {"folderClosed.pvr", "folder_action"},
                {"folderClosedSynced.pvr", "folder_action"}};
 
@@ -85,8 +86,9 @@ float TileArrangement::GetLength(size_t tileCount) const
     return tileCount == 0 ? 0 : GetCorner(tileCount - 1).y + (isGrid ? k_cellSize : pitch);
 }
 
-MainMenuList::MainMenuList(ScrollWindow& window, std::unique_ptr<GUIActor> templates)
-    : m_window(window), m_templates(std::move(templates))
+MainMenuList::MainMenuList(ScrollWindow& window, std::unique_ptr<GUIActor> templates,
+                           const PresentationLibrary& presentations)
+    : m_window(window), m_templates(std::move(templates)), m_presentations(presentations)
 {
 }
 
@@ -135,6 +137,7 @@ void MainMenuList::AddTile(const MainMenuItem& item, glm::vec2 corner)
     button.SetName(item.name);
     button.SetAction(k_looks[item.kind].action);
     button.SetArgument(item.name);
+    button.SetEnabled(item.kind != MainMenuItem::Presentation); // There is no player for them.
     m_tiles.push_back({item.kind, &button, &parts});
 }
 
@@ -144,7 +147,9 @@ void MainMenuList::LoadPicture(const MainMenuItem& item, GUIActor& picture)
 
     const auto show = [&picture](ZR::TexturePtr texture) { picture.SetTexture(std::move(texture)); };
     if (!item.thumbnail.empty())
-        m_thumbnails.Load(item.thumbnail, show);
+        m_thumbnails.LoadProject(item.thumbnail, show);
+    else if (item.kind == MainMenuItem::Presentation)
+        m_thumbnails.LoadPresentation(m_presentations, item.path, show);
 }
 
 void MainMenuList::Mark(const ProjectPair& pair)

@@ -30,7 +30,7 @@ class MainMenuList
 {
 public:
     /// `templates` holds the prototypes "Row" and "Tile".
-    MainMenuList(ScrollWindow& window, std::unique_ptr<GUIActor> templates);
+    MainMenuList(ScrollWindow& window, std::unique_ptr<GUIActor> templates, const PresentationLibrary& presentations);
     ~MainMenuList();
 
     /// Replaces the tiles, and tells the index where they are. The caller subscribes them.
@@ -60,6 +60,7 @@ private:
 
     ScrollWindow& m_window;
     std::unique_ptr<GUIActor> m_templates;
+    const PresentationLibrary& m_presentations;
     std::vector<Tile> m_tiles;
     ThumbnailLoader m_thumbnails;
     bool m_isGrid = false;

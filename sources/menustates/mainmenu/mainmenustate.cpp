@@ -21,7 +21,8 @@
 namespace
 {
 constexpr const char* k_gridSetting = "useProjectGridView";
-constexpr float k_folderWidth = 400, k_slotNameWidth = 120, k_statusNameWidth = 300;
+constexpr const char* k_presentationsSetting = "showPresentationsInMainMenu";
+constexpr float k_folderWidth = 250, k_slotNameWidth = 120, k_statusNameWidth = 300;
 } // namespace
 
 /// Found before there are tiles, whose names are the user's.
@@ -66,7 +67,8 @@ void MainMenuState::Load()
 
     GetEventManager()->Subscribe<ZR::BasicEvents::GUIHover>(this);
     m_controls = std::make_unique<Controls>(*m_widgets);
-    m_list = std::make_unique<MainMenuList>(*m_widgets->FindActor<ScrollWindow>("ScrollList"), std::move(tiles));
+    m_list = std::make_unique<MainMenuList>(*m_widgets->FindActor<ScrollWindow>("ScrollList"), std::move(tiles),
+                                            *GetCore()->GetPresentationLibrary());
     m_index = std::make_unique<AlphabetIndex>(*m_widgets->FindActor("Content"), *letter->FindActor("Button"));
     m_controls->empty->SetVisible(false);
 
@@ -85,6 +87,8 @@ void MainMenuState::BuildFilterButtons()
 
     GUIActor* filters = container->AddChild(layout->DetachActor("Filters"));
     filters->FindActor("ButtonIconCheckBox")->SetChecked(ConfigManager::GetBoolVariable(k_gridSetting));
+    filters->FindActor("ViewPresentationsSwitchCheckBox")
+        ->SetChecked(ConfigManager::GetBoolVariable(k_presentationsSetting));
 }
 
 void MainMenuState::RegisterEvents()
@@ -104,6 +108,7 @@ void MainMenuState::RegisterEvents()
              m_listDirty = true;
          }},
         {"icon_view", [this](Argument) { ToggleSetting(k_gridSetting); }},
+        {"projects_presentations_switch", [this](Argument) { ToggleSetting(k_presentationsSetting); }},
         {"select_multiple", [this](Argument) { SetComparing(!m_selectMultiple); }},
         {"first_project", [this](Argument) { m_pair.SetTurn(ProjectPair::First); }},
         {"second_project", [this](Argument) { m_pair.SetTurn(ProjectPair::Second); }},
@@ -140,12 +145,15 @@ void MainMenuState::Update(float, ZR::Camera*)
 
 void MainMenuState::RebuildList()
 {
-    std::vector<MainMenuItem> items = ListProjects(*GetCore()->GetVolumeLibrary(), m_currentFolder);
+    const bool presentations = ConfigManager::GetBoolVariable(k_presentationsSetting);
+    std::vector<MainMenuItem> items = presentations ? ListPresentations(*GetCore()->GetPresentationLibrary())
+                                                    : ListProjects(*GetCore()->GetVolumeLibrary(), m_currentFolder);
     SortItems(items, m_sortDescending);
 
     const bool grid = ConfigManager::GetBoolVariable(k_gridSetting);
     m_list->Build(items, grid ? TileArrangement::Grid(m_gridWidth) : TileArrangement::Rows(), *m_index);
     m_list->Mark(m_selectMultiple ? m_pair : ProjectPair());
+    m_controls->title->SetText(presentations ? "<b>Presentations</b>" : "<b>Projects</b>");
     m_controls->empty->SetVisible(items.empty());
     SubscribeWidgets();
 }

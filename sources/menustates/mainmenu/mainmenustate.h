@@ -8,7 +8,7 @@
 class AlphabetIndex;
 class MainMenuList;
 
-/// Browses the library's folders and projects, and opens a project or two side by side.
+/// Browses the library's folders, projects and presentations, and opens a project or two side by side.
 class MainMenuState : public MenuState, public ZR::EventReceiver<ZR::BasicEvents::GUIHover>
 {
 public:
