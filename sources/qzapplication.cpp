@@ -13,6 +13,7 @@
 #include "inputmanager/inputmanager.h"
 #include "menustates/menustatemachine.h"
 #include "multiplayer/multiplayerclient.h"
+#include "online/http/service.h"
 #include "platform/account.h"
 #include "platform/knownfolders.h"
 #include "profiler/profilerwindow.h"
@@ -43,6 +44,7 @@ namespace
 {
 const glm::vec3 k_entrance(0, -1.5f, 1.5f);
 constexpr std::chrono::milliseconds k_discoveryTime(300);
+constexpr int k_httpConnections = 2;
 
 ZR::FileHandle OpenDataArchive()
 {
@@ -182,6 +184,7 @@ int qzApplication::Init()
         Free();
 
     ConfigManager::Init();
+    WebUtils::Service::GetInstance().Init(k_httpConnections, WebUtils::ConnectionSettings());
     if (m_hasGlfw)
     {
         TextEngine::GetInstance().SetProgram(
@@ -237,6 +240,9 @@ void qzApplication::Free()
         QZWARNING("qzApplication::Free() was called, but qzApplication has already been freed!");
         return;
     }
+
+    // First, so that no task waits for the network and no reply finds its manager gone.
+    WebUtils::Service::GetInstance().Shutdown();
 
     // Pictures and cards that are still being saved must not be lost, nor find their managers gone.
     TaskManager::GetInstance().WaitUntilIdle();
