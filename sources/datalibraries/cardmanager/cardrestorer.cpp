@@ -129,9 +129,12 @@ VoxelProject* CardRestorer::OpenMain()
     if (entry.name.empty())
         return nullptr;
 
+    // The viewer brings a fresh project with it.
     m_core.GetMenuStateMachine()->PushState<DenseVoxelViewerMenuState>();
-    VoxelProject* volume = m_core.GetCurrentProject();
+    if (!m_core.GetMenuStateMachine()->IsAtProjectRoot())
+        return nullptr;
 
+    VoxelProject* volume = m_core.GetCurrentProject();
     const bool isAlone = m_core.GetMultiplayerClient()->GetState() == MultiplayerClient::Off;
     volume->OpenProjectFile(entry.path.c_str(), false, m_isOwnChoice || isAlone);
     if (volume->IsOpen())

@@ -1,9 +1,13 @@
 #include "datalibraries/cardmanager/cardmanager.h"
 
 #include "common/csharpcallback.h"
+#include "configsettings/configmanager.h"
 #include "datalibraries/reference.h"
 #include "datalibraries/volumelibrary.h"
 #include "foundation/voxels/renderschemes/renderschemes.h"
+#include "multiplayer/multiplayerclient.h"
+#include "multiplayer/multiplayerserver.h"
+#include "platform/process.h"
 #include "qzapplication.h"
 #include "support/application/volumetest.h"
 #include "zrframework/zrcamera/camerafreeflightcontroller.h"
@@ -63,6 +67,7 @@ TEST_F(CardManagerTest, RestoringReproducesThePicture)
     placement.SetPosition({0.2f, 0.1f, 1.3f});
     Volume().SetIsTransformationDirty(true);
     Volume().LoadFrame(2);
+    Volume().GetRenderSchemes()->GetCurrentRender()->EnableOption("COLORMAP", true, true);
     Volume().GetRenderSchemes()->SetCurrentPalette(3);
     GetCore().GetVRWorldTransform()->SetTranslation({0.9f, -0.8f, 1.7f});
     App().GetCameraController()->Rotate(-0.65f, 0.3f);
@@ -146,4 +151,32 @@ TEST_F(CardManagerTest, ProjectThatHasMovedOpensNothingUntilItIsFoundAgain)
 
     OpenByPath(moved);
     EXPECT_EQ(GetCore().GetVolumeLibrary()->GetEntry("volume").path, moved / "volume.qzg");
+}
+
+TEST_F(CardManagerTest, InASessionACardWaitsUntilItsProjectIsReported)
+{
+    OpenByPath(MakeMovie().Write());
+    Volume().LoadFrame(2);
+    CardRecord card = Cards().CreateCard();
+    App().CloseOpenedProject();
+
+    constexpr uint32_t k_loopback = 0x7F000001;
+    ConfigManager::SetIntVariable("serverUDP", 30000 + int(Platform::GetProcessId() % 20000));
+    GetCore().GetLocalServer()->Run("test");
+    MultiplayerClient& client = *GetCore().GetMultiplayerClient();
+    client.Init();
+    client.Connect({.address = k_loopback}, "");
+    ASSERT_TRUE(StepUntil([&] { return client.GetUserId() >= 0; }));
+
+    Cards().RestoreState(card);
+    EXPECT_EQ(Cards().GetIsRestoringSharedCard(), std::pair(true, card));
+    ASSERT_TRUE(StepUntil([&] { return GetCore().GetProject() != nullptr; }));
+    EXPECT_TRUE(StepUntil([&] { return Volume().GetCurrentFrameId() == 2; }));
+    EXPECT_FALSE(Cards().GetIsRestoringSharedCard().first);
+
+    // Another card of the open project has nothing to wait for.
+    card.m_currentFrame = 1;
+    Cards().RestoreState(card);
+    EXPECT_FALSE(Cards().GetIsRestoringSharedCard().first);
+    EXPECT_TRUE(StepUntil([&] { return Volume().GetCurrentFrameId() == 1; }));
 }
