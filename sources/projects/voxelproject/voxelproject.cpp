@@ -28,6 +28,7 @@
 #include "statesync/worldstate.h"
 #include "vrselector/vrselector.h"
 #include "zrframework/zrlog.h"
+#include "foundation/molecules/manager/pdbmanager.h"
 
 namespace
 {
@@ -210,9 +211,15 @@ void VoxelProject::LoadAnnotations()
 {
     const ProjectIO::DBAccessor database = m_parts->project.GetDBAccessor();
     LoadOrSkip("cut-plane colours", [&] { m_cutPlaneManager->InjectDB(database); });
+    m_pdbManager->SetTransform(m_parts->project.GetSWCTransform());
+    LoadOrSkip("protein structures", [&] { m_pdbManager->InjectDB(database); });
 }
 
-void VoxelProject::ReinjectDB() {}
+void VoxelProject::ReinjectDB()
+{
+    const ProjectIO::DBAccessor database = m_parts->project.GetDBAccessor();
+    LoadOrSkip("protein structures", [&] { m_pdbManager->InjectDB(database); });
+}
 
 void VoxelProject::LoadCitation()
 {

@@ -1,0 +1,67 @@
+#pragma once
+
+#include "foundation/molecules/molecule.h"
+#include "projectfileio/dbaccessor.h"
+
+#include <glm/mat4x4.hpp>
+
+#include <atomic>
+#include <memory>
+#include <mutex>
+
+class BaseProject;
+class Core;
+class GeometryRenderer;
+
+/// The protein structures of a project: draws them as balls and sticks, and lets a hand pick their atoms.
+/// `Update` may run on a worker; everything else belongs to the frame thread.
+class PDBManager
+{
+public:
+    explicit PDBManager(Core* core);
+    ~PDBManager();
+
+    /// Replaces the structures by those of the database's experiment. One that is missing or damaged is skipped.
+    void InjectDB(ProjectIO::DBAccessor database);
+    bool HasPDBs() const { return !m_structures.empty(); }
+    /// Only its scale is used, for the sizes of atoms and bonds.
+    void SetTransform(const glm::mat4 transform) { m_transform = transform; }
+
+    /// Adds the structures as persistent geometry, placed as the last `UpdateSynchronous` found the project.
+    void Update(GeometryRenderer* renderer, BaseProject* project);
+    /// Once a frame: follows the project and the settings, and adds the label of the atom that is pointed at.
+    void UpdateSynchronous(GeometryRenderer* renderer, BaseProject* project);
+
+    glm::ivec3 GetAtomColor(const Atom& atom) const;
+    static std::string GetAtomInfoText(const Atom& atom);
+
+private:
+    class Structure;
+    class Painter;
+
+    /// Where the structures are, in the project's local coordinates.
+    struct Placement
+    {
+        glm::mat4 toProject{1};
+        /// The size in the room of one unit of a structure.
+        float unit = 1;
+        glm::vec3 viewPoint{0};
+        /// Bonds further from the viewer are left out.
+        float cullDistance = 0;
+    };
+
+    Placement FindPlacement(BaseProject& project) const;
+    void SetInteractionEnabled(bool enabled);
+    void DrawLabel(GeometryRenderer& renderer, const Atom& atom) const;
+
+    Core* m_core;
+    glm::mat4 m_transform{1};
+    bool m_interactionEnabled = false;
+    bool m_largeStructure = false;
+    std::atomic<bool> m_chainColoring;
+
+    /// The frame thread changes these two under the lock; `Update` copies them under it.
+    std::mutex m_mutex;
+    std::vector<std::shared_ptr<Structure>> m_structures;
+    std::optional<Placement> m_placement;
+};
