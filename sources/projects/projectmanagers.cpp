@@ -3,8 +3,8 @@
 #include "core.h"
 #include "foundation/cutplanemanager/cutplanemanager.h"
 #include "foundation/headslabmanager/headslabmanager.h"
-#include "projects/baseproject.h"
 #include "foundation/molecules/manager/pdbmanager.h"
+#include "projects/baseproject.h"
 
 void BaseProject::CreateManagers()
 {

@@ -1,7 +1,7 @@
 #include "foundation/molecules/molecule.h"
 #include "projectfileio/project.h"
-#include "projectfileio/projectmeta.h"
 #include "projectfileio/projectimplinterface.h"
+#include "projectfileio/projectmeta.h"
 
 void ProjectMeta::EmbedPDBs(const std::string& experiment)
 {

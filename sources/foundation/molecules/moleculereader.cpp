@@ -44,7 +44,8 @@ void MoleculeReader::AddResidueBonds()
             if (IsCancelled())
                 return;
             if (!HetDictionary::GetInstance().AddResidueBonds(residue) && unknown.insert(residue.name).second)
-                Print(LogInfo, "Residue information for \"%.3s\" not found in HET Dictionary\n", residue.name.View().data());
+                Print(LogInfo, "Residue information for \"%.3s\" not found in HET Dictionary\n",
+                      residue.name.View().data());
         }
     }
 }

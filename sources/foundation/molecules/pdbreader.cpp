@@ -14,7 +14,10 @@ struct Columns
     size_t first, last;
 
     bool FitIn(std::string_view line) const { return line.size() >= last; }
-    std::string_view Of(std::string_view line) const { return FitIn(line) ? line.substr(first - 1, last - first + 1) : ""; }
+    std::string_view Of(std::string_view line) const
+    {
+        return FitIn(line) ? line.substr(first - 1, last - first + 1) : "";
+    }
 };
 
 constexpr Columns k_serial{7, 11}, k_name{13, 16}, k_residueName{18, 20}, k_chain{22, 22}, k_sequence{23, 26};

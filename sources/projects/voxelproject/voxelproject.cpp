@@ -7,6 +7,7 @@
 #include "datalibraries/cardmanager/cardmanager.h"
 #include "foundation/cutplanemanager/cutplanemanager.h"
 #include "foundation/headslabmanager/headslabmanager.h"
+#include "foundation/molecules/manager/pdbmanager.h"
 #include "foundation/records/anchors.h"
 #include "foundation/records/colorpoint.h"
 #include "foundation/records/decorations.h"
@@ -28,7 +29,6 @@
 #include "statesync/worldstate.h"
 #include "vrselector/vrselector.h"
 #include "zrframework/zrlog.h"
-#include "foundation/molecules/manager/pdbmanager.h"
 
 namespace
 {

@@ -1,16 +1,16 @@
 #include "configsettings/configmanager.h"
 #include "foundation/molecules/manager/pdbmanager.h"
 #include "foundation/molecules/mmcifreader.h"
+#include "foundation/molecules/moleculardownloader.h"
 #include "foundation/molecules/pdbreader.h"
 #include "interactiveobject/objectscene.h"
 #include "projectfileio/project.h"
 #include "projects/transformation/itransformation.h"
 #include "support/application/volumetest.h"
+#include "support/data/loopbackserver.h"
 #include "support/platform/scripteddialogs.h"
 #include "zrframework/zrfilesystem/zrfilesystem.h"
 #include "zrframework/zrfilesystem/zrsafefiles.h"
-#include "foundation/molecules/moleculardownloader.h"
-#include "support/data/loopbackserver.h"
 
 #include <gmock/gmock.h>
 
@@ -56,7 +56,8 @@ TEST_F(MoleculeTest, BothFormatsGiveEachResidueItsBondsOnce)
 {
     std::string carriageReturns = k_pdb;
     std::ranges::replace(carriageReturns, '\n', '\r');
-    const std::pair<MoleculeReader*, std::string> sources[] = {{&m_pdb, k_pdb}, {&m_pdb, carriageReturns}, {&m_cif, k_cif}};
+    const std::pair<MoleculeReader*, std::string> sources[] = {
+        {&m_pdb, k_pdb}, {&m_pdb, carriageReturns}, {&m_cif, k_cif}};
     for (const auto& [reader, text] : sources)
     {
         const Molecule* molecule = Read(*reader, text);
@@ -97,7 +98,8 @@ TEST_F(MoleculeTest, ARecordHasItsFixedSizeAndNoTruncationOfItReads)
 
 TEST_F(MoleculeTest, ADownloadFallsBackToCifAndAFailedOneHarmsNothing)
 {
-    std::vector<HttpReply> replies = {{404}, {200, k_cif}, {404}, {404}, {404}, {200, "data_x 'broken"}, {200, "<html>"}};
+    std::vector<HttpReply> replies = {{404},          {200, k_cif}, {404}, {404}, {404}, {200, "data_x 'broken"},
+                                      {200, "<html>"}};
     LoopbackServer server([&, next = std::make_shared<size_t>()](const HttpRequest&) { return replies.at((*next)++); });
     ConfigManager::SetStringVariable("pdbDownloadURL", server.GetUrl("/download/"));
 
@@ -142,7 +144,9 @@ TEST_F(MoleculeTest, AnEmbeddedStructureSurvivesReopeningIsDrawnAndCanBePicked)
     HideSurroundings();
 
     Picture picture;
-    const auto colorAt = [&](float x) { return picture.At(PixelOf({x, 0, 0}, picture).x, PixelOf({x, 0, 0}, picture).y); };
+    const auto colorAt = [&](float x) {
+        return picture.At(PixelOf({x, 0, 0}, picture).x, PixelOf({x, 0, 0}, picture).y);
+    };
     ASSERT_TRUE(StepUntil([&] { return (picture = Render({960, 720})).CountLit() > 0; }));
     picture.Save("molecule");
     EXPECT_GT(colorAt(10).r, 4 * colorAt(10).b);

@@ -17,7 +17,8 @@ namespace
 /// The one value in a column of a fixed-width row; nothing if the row does not line up there after all.
 std::optional<std::string_view> CutField(std::string_view row, size_t begin, size_t end)
 {
-    const bool isBounded = (begin == 0 || IsCifWhitespace(row[begin - 1])) && (end == row.size() || IsCifWhitespace(row[end - 1]));
+    const bool isBounded =
+        (begin == 0 || IsCifWhitespace(row[begin - 1])) && (end == row.size() || IsCifWhitespace(row[end - 1]));
     if (!isBounded || IsCifWhitespace(row[begin]))
         return std::nullopt;
 
@@ -40,7 +41,8 @@ void CifParser::AddCategoryHandler(const std::string& name, std::function<void()
     for (const std::string& dependency : dependencies)
     {
         if (!FindRegistration(registration.dependencies.emplace_back(ZR::ToLower(dependency))))
-            throw std::logic_error("Reference to unregistered dependency '" + dependency + "' in category '" + name + "'");
+            throw std::logic_error("Reference to unregistered dependency '" + dependency + "' in category '" + name +
+                                   "'");
     }
     if (!registration.handler)
         throw std::runtime_error("missing category callback");
@@ -351,7 +353,9 @@ bool CifParser::ReadFixedWidthRow(const std::vector<ColumnBinding>& bindings)
     const auto fieldOf = [&](const ColumnBinding& binding) {
         return CutField(row, offsets.at(binding.column), offsets.at(binding.column + 1));
     };
-    const auto startsValue = [&](size_t offset) { return IsCifWhitespace(row[offset - 1]) && !IsCifWhitespace(row[offset]); };
+    const auto startsValue = [&](size_t offset) {
+        return IsCifWhitespace(row[offset - 1]) && !IsCifWhitespace(row[offset]);
+    };
     if (row.size() != offsets.back() || !std::all_of(offsets.begin() + 1, offsets.end() - 1, startsValue) ||
         !std::ranges::all_of(bindings, [&](const ColumnBinding& binding) { return fieldOf(binding).has_value(); }))
         return false;
@@ -379,7 +383,8 @@ void CifParser::ReadAuditConform()
     float version = 0;
     std::vector<ColumnBinding> bindings = {
         {FindColumn("dict_name", false), [&](std::string_view name) { isPdbx = name == "mmcif_pdbx.dic"; }},
-        {FindColumn("dict_version", false), [&](std::string_view text) { std::from_chars(text.begin(), text.end(), version); }}};
+        {FindColumn("dict_version", false),
+         [&](std::string_view text) { std::from_chars(text.begin(), text.end(), version); }}};
     ReadRow(bindings);
 
     if (isPdbx && version > 4)

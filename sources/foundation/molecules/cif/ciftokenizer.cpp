@@ -41,15 +41,21 @@ const Keyword* FindKeyword(std::string_view word)
 
 const char* ToString(CifToken token)
 {
-    constexpr const char* k_texts[] = {"Start of intput", "data_ block", "global_ keyword", "loop_ keyword",
-                                       "save_ frame", "stop_ keyword", "data name", "data value",
-                                       "unquoted left square bracket", "unquoted right square brecket", "End of input"};
+    constexpr const char* k_texts[] = {"Start of intput",
+                                       "data_ block",
+                                       "global_ keyword",
+                                       "loop_ keyword",
+                                       "save_ frame",
+                                       "stop_ keyword",
+                                       "data name",
+                                       "data value",
+                                       "unquoted left square bracket",
+                                       "unquoted right square brecket",
+                                       "End of input"};
     return k_texts[int(token)];
 }
 
-CifTokenizer::CifTokenizer(std::string_view text) : m_text(text.substr(0, text.find('\0')))
-{
-}
+CifTokenizer::CifTokenizer(std::string_view text) : m_text(text.substr(0, text.find('\0'))) {}
 
 std::runtime_error CifTokenizer::MakeError(const std::string& message, uint64_t line) const
 {

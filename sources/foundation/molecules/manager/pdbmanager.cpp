@@ -115,7 +115,8 @@ private:
             if (!structure.m_selected)
                 structure.Highlight(hovered, structure.m_hovered);
         }));
-        target.point->SetOnGrab(handler([](Structure& structure, const Target& chosen) { structure.Highlight(chosen, structure.m_selected); }));
+        target.point->SetOnGrab(handler(
+            [](Structure& structure, const Target& chosen) { structure.Highlight(chosen, structure.m_selected); }));
         target.point->SetOnHoverEnd(handler([](Structure& structure, const Target&) { structure.m_hovered = false; }));
         target.point->SetOnDeselect(handler([](Structure& structure, const Target&) { structure.m_selected = false; }));
     }
@@ -174,7 +175,8 @@ private:
     {
         for (const Bond& bond : bonds)
         {
-            if (glm::distance(m_placement.viewPoint, Place(m_placement.toProject, bond.first)) >= m_placement.cullDistance)
+            if (glm::distance(m_placement.viewPoint, Place(m_placement.toProject, bond.first)) >=
+                m_placement.cullDistance)
                 continue;
             AddVertex(bond.second, k_bondRadius);
             AddVertex(bond.first, k_bondRadius);
@@ -293,7 +295,8 @@ void PDBManager::UpdateSynchronous(GeometryRenderer* renderer, BaseProject* proj
 
     for (const auto& structure : m_structures)
     {
-        structure->MovePoints(project->GetTransformation()->GetCorrectedTransform() * placement.toProject, placement.unit);
+        structure->MovePoints(project->GetTransformation()->GetCorrectedTransform() * placement.toProject,
+                              placement.unit);
         if (const Structure::Target* highlight = structure->GetHighlight())
             DrawLabel(*renderer, *highlight->atom);
     }
@@ -312,7 +315,8 @@ void PDBManager::DrawLabel(GeometryRenderer& renderer, const Atom& atom) const
 
     const glm::vec3 rise(0, 0, k_risePerPixel * float(size.y));
     renderer.AddVertex(Place(m_placement->toProject, atom) + rise, k_pixelSize, {200, 200, 0, 255});
-    renderer.SetTexture(m_core->GetLabelTextureFactory()->GetTexture(text, white, {0, 0, 0, 1}, style, size, true), size, size / 2);
+    renderer.SetTexture(m_core->GetLabelTextureFactory()->GetTexture(text, white, {0, 0, 0, 1}, style, size, true),
+                        size, size / 2);
     renderer.CommitBillboards();
 }
 
