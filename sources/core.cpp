@@ -28,6 +28,7 @@
 #include "room/roommanager.h"
 #include "statesync/worldstate.h"
 #include "virtualdisplay/virtualdisplay.h"
+#include "vrselector/screensaver.h"
 #include "vrselector/vrselector.h"
 #include "zrframework/zrcamera/camera.h"
 #include "zrframework/zrcamera/vrworldtransform.h"
@@ -62,6 +63,7 @@ struct Core::Managers
 
     std::unique_ptr<ZR::Camera> camera;
     std::unique_ptr<VRSelector> vrSelector;
+    std::unique_ptr<ScreenSaver> screenSaver;
     std::unique_ptr<MonitorLaser> monitorLaser;
     std::unique_ptr<CaptureManager> captureManager;
 
@@ -147,6 +149,7 @@ void Core::CreateWindowManagers(glm::ivec2 dpi)
 
     Create(m.camera);
     Create(m.vrSelector, this);
+    Create(m.screenSaver, this);
     Create(m.monitorLaser, this);
     Create(m.captureManager, this);
 
@@ -167,6 +170,7 @@ Core::~Core()
     CloseProjects();
     m.menus.reset();
 
+    m.screenSaver.reset();
     m.vrSelector.reset();
 }
 
@@ -246,6 +250,7 @@ ZR::EventManager* Core::GetEventManager() const { return m_managers->eventManage
 InputManager* Core::GetInputManager() const { return m_managers->inputManager.get(); }
 MonitorLaser* Core::GetMonitorLaser() const { return m_managers->monitorLaser.get(); }
 VRSelector* Core::GetVRSelector() const { return m_managers->vrSelector.get(); }
+ScreenSaver* Core::GetScreenSaver() const { return m_managers->screenSaver.get(); }
 
 ZR::Camera* Core::GetCamera() const { return m_managers->camera.get(); }
 ZR::VRWorldTransform* Core::GetVRWorldTransform() const { return m_managers->worldTransform.get(); }

@@ -5,6 +5,7 @@
 #include "application/framerenderer.h"
 #include "application/frameupdater.h"
 #include "application/stereocapture.h"
+#include "application/viewerplacement.h"
 #include "configsettings/configmanager.h"
 #include "core.h"
 #include "datalibraries/cardmanager/cardmanager.h"
@@ -20,6 +21,7 @@
 #include "projectfileio/project.h"
 #include "room/roommanager.h"
 #include "taskmanager/taskmanager.h"
+#include "vrselector/screensaver.h"
 #include "vrselector/vrselector.h"
 #include "zrframework/zrassert.h"
 #include "zrframework/zrcamera/camera.h"
@@ -42,7 +44,6 @@ using namespace ZR::BasicEvents;
 
 namespace
 {
-const glm::vec3 k_entrance(0, -1.5f, 1.5f);
 constexpr std::chrono::milliseconds k_discoveryTime(300);
 constexpr int k_httpConnections = 2;
 
@@ -215,7 +216,7 @@ void qzApplication::InitStage()
 
     core.GetCamera()->SetClipPlanes(0.07f, 100);
     core.GetCamera()->SetUp({0, 0, 1});
-    core.GetVRWorldTransform()->SetTranslation(k_entrance);
+    PlaceCameraAtEntrance(core);
 
     m_stage = std::make_unique<Stage>(*this, core);
     m_stage->freeFlight.SetCamera(core.GetCamera());
@@ -223,6 +224,7 @@ void qzApplication::InitStage()
     m_stage->freeFlight.Subscribe(events);
 
     core.GetMenuStateMachine()->ResetToRoot();
+    core.GetScreenSaver()->SetToolchain(m_stage->toolchain);
     core.GetVRSelector()->Init(&events, core.GetMenuStateMachine(), m_stage->toolchain);
     core.GetInputManager()->RegisterKeyCallback(ZR::KEY_N, ZR::ACTION_RELEASED, [this] { ToggleVisibleRoom(); });
 }
@@ -373,11 +375,8 @@ void qzApplication::ToggleVisibleRoom()
 
 void qzApplication::ResetCameraTransformation()
 {
-    if (!m_stage || m_core->GetVRSelector()->ShouldUseVirtualDisplay())
-        return;
-    m_core->GetCamera()->SetDirection({0, 1, 0});
-    m_core->GetVRWorldTransform()->SetRotation(0);
-    m_core->GetVRWorldTransform()->SetTranslation(k_entrance);
+    if (m_stage && !m_core->GetVRSelector()->ShouldUseVirtualDisplay())
+        PlaceCameraAtEntrance(*m_core);
 }
 
 std::vector<ServerInfo> qzApplication::DiscoverLocalServers()

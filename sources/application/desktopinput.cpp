@@ -1,6 +1,7 @@
 #include "application/desktopinput.h"
 
 #include "application/monitorlaser.h"
+#include "application/viewerplacement.h"
 #include "configsettings/configmanager.h"
 #include "core.h"
 #include "hud/hud.h"
@@ -32,6 +33,7 @@ void DesktopInput::OnKeyReleased(int key)
     case ZR::KEY_BACKSPACE:
         for (VoxelProject* volume : GetOpenVolumes(m_core))
             volume->ResetPositionInRoom();
+        PlaceViewerAtStart(m_core);
         break;
     case ZR::KEY_ESCAPE:
         selector.SetFullscreen(false);

@@ -3,6 +3,7 @@
 #include "application/monitorlaser.h"
 #include "application/roomtext.h"
 #include "application/usergeometrysync.h"
+#include "application/viewerplacement.h"
 #include "capture/capturemanager.h"
 #include "configsettings/configmanager.h"
 #include "core.h"
@@ -15,6 +16,7 @@
 #include "statesync/worldstate.h"
 #include "taskmanager/taskmanager.h"
 #include "virtualdisplay/virtualdisplay.h"
+#include "vrselector/screensaver.h"
 #include "vrselector/vrselector.h"
 #include "zrframework/zrcamera/camerafreeflightcontroller.h"
 #include "zrframework/zrcamera/vrworldtransform.h"
@@ -93,6 +95,8 @@ void FrameUpdater::UpdateScene(float seconds)
     m_core.GetCaptureManager()->Update(seconds);
     RoomText::PushWelcome(m_core);
     m_projects.Update(seconds, IsMouseFree());
+    if (m_core.GetScreenSaver()->GetIsExhibitMode())
+        m_core.GetScreenSaver()->Update(seconds);
 }
 
 void FrameUpdater::ShareWithSession(float /*seconds*/)
@@ -153,4 +157,5 @@ void FrameUpdater::FollowTrackingSpace()
     // A standing user walks.
     m_freeFlight.SetPaused(space == ZR::VR::TrackingSpace::Standing);
     m_freeFlight.SyncCameraToWorld();
+    PlaceViewerAtStart(m_core);
 }

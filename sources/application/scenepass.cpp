@@ -11,6 +11,7 @@
 #include "multiplayer/multiplayerclient.h"
 #include "room/roommanager.h"
 #include "virtualdisplay/virtualdisplay.h"
+#include "vrselector/screensaver.h"
 #include "vrselector/vrselector.h"
 #include "zrframework/zrcamera/camera.h"
 #include "zrframework/zrcamera/camerafreeflightcontroller.h"
@@ -94,7 +95,8 @@ bool ScenePass::IsThumbnail() const
 void ScenePass::SetUpCamera(const View& view)
 {
     ZR::Camera& camera = *m_core.GetCamera();
-    if (m_core.GetVRSelector()->ShouldUseVirtualDisplay() && !view.offScreen)
+    if (m_core.GetVRSelector()->ShouldUseVirtualDisplay() && !view.offScreen &&
+        !m_core.GetScreenSaver()->GetIsScreenSaverOn())
     {
         m_freeFlight.SyncCameraToWorld();
     }

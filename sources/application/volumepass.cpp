@@ -1,9 +1,11 @@
 #include "application/volumepass.h"
 
 #include "core.h"
+#include "foundation/voxels/octree/octreedriver.h"
 #include "multiplayer/multiplayerclient.h"
 #include "projects/openvolumes.h"
 #include "projects/voxelproject/voxelproject.h"
+#include "vrselector/screensaver.h"
 #include "vrselector/vrselector.h"
 #include "zrframework/zrcamera/vrworldtransform.h"
 
@@ -34,6 +36,8 @@ void DrawVolumes(Core& core, uint32_t depthTexture, bool multisampled)
                                core.GetMultiplayerClient()->GetState() != MultiplayerClient::Connected;
     for (VoxelProject* volume : volumes)
     {
+        if (core.GetScreenSaver()->GetIsScreenSaverOn())
+            volume->GetOctree()->SetUseFakeHeadPosition(true);
         volume->AllowMaskDilation(allowDilation);
         volume->OnNonUIRender(int(depthTexture), multisampled, core.GetCamera());
     }

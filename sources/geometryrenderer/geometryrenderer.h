@@ -60,6 +60,17 @@ public:
         std::vector<TexturedPrimitive> billboards, planes, alphaPlanes;
     };
 
+    /// Of an avatar. The values are sent to peers.
+    enum Emotion : int
+    {
+        Neutral,
+        Happy,
+        Sad,
+        Angry,
+        Party,
+        Inactive ///< Not chosen: shown for a user whose updates lag.
+    };
+
     static constexpr int k_maxCutPlanes = 10;
 
     explicit GeometryRenderer(int cutPlaneSlots = 0);
@@ -106,6 +117,12 @@ public:
     /// Three lines along the axes.
     void DrawCross(ILineRecorder* recorder, const glm::vec3& centre, float halfLength, float width,
                    const glm::ivec4& color);
+
+    /// A box of a head that looks along its -z, in half the user's colour. The mouth opens from 0 to 1, and an unknown
+    /// emotion is neutral. With a face, this needs OpenGL.
+    void DrawAvatar(const glm::ivec3& color, const glm::mat4& head, float mouthOpenness, bool showFace, int emotion);
+    /// The party hat alone, upright, for a head that is a model.
+    void DrawAvatarAntenna(const glm::ivec3& color, const glm::mat4& head);
 
     /// Spheres and tracing cylinders are kept where dot(plane, (position, 1)) >= 0, in model space. Planes beyond the
     /// renderer's slots are dropped.

@@ -5,6 +5,7 @@
 #include "menustates/menustatemachine.h"
 #include "projects/voxelproject/voxelproject.h"
 #include "virtualdisplay/virtualdisplay.h"
+#include "vrselector/screensaver.h"
 #include "zrframework/zrevents/keycodes.h"
 
 #include <glm/gtc/matrix_transform.hpp>
@@ -85,5 +86,8 @@ void DenseVoxelViewerMenuState::OnMenuButton()
     if (ConfigManager::GetBoolVariable("demoMode"))
         return;
     m_machine->GetDisplay()->ResetPosition();
-    m_machine->OpenMenu(MenuId::VolumeActions);
+    if (GetCore()->GetScreenSaver()->GetIsExhibitMode())
+        m_machine->PopState();
+    else
+        m_machine->OpenMenu(MenuId::VolumeActions);
 }

@@ -55,7 +55,14 @@ void SelectorPanel::Update(const ZR::ScreenBufferSizes& sizes, glm::vec2 pointsP
 void SelectorPanel::Draw()
 {
     glEnable(GL_FRAMEBUFFER_SRGB);
+
+    // Labels are placed in points, so their text needs the density that they were laid out at.
+    TextEngine& text = TextEngine::GetInstance();
+    const glm::ivec2 dpi = text.GetDPI();
+    text.SetDPI(int(std::lround(72 / m_viewport.pointsPerPixelX)), int(std::lround(72 / m_viewport.pointsPerPixelY)));
     m_root->Draw(m_viewport.GetProjection());
+    text.Flush();
+    text.SetDPI(dpi.x, dpi.y);
 }
 
 template <class Event>

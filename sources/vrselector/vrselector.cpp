@@ -1,5 +1,6 @@
 #include "vrselector/vrselector.h"
 
+#include "application/viewerplacement.h"
 #include "capture/capturemanager.h"
 #include "configsettings/configmanager.h"
 #include "core.h"
@@ -18,6 +19,7 @@
 #include "zrframework/zrtextengine/textengine.h"
 #include "zrframework/zrvr/nullvr.h"
 #include "zrframework/zrvr/oculusvr/oculusvr.h"
+#include "zrframework/zrvr/openxr/openxrruntime.h"
 #include "zrframework/zrvr/vivevr/vivevr.h"
 
 #include <utility>
@@ -40,6 +42,7 @@ void SaveCatalogueImage(Raster picture)
 VRSelector::VRSelector(Core* core)
     : m_core(core),
       m_panel(std::make_unique<SelectorPanel>()),
+      m_viveRuntime(ZR::VR::CreateOpenXRRuntime()),
       m_oculusRuntime(std::make_shared<ZR::VR::Oculus::Runtime>())
 {
 }
@@ -84,9 +87,8 @@ bool VRSelector::TrySetState(State state, char* errorText)
         break;
     case Choosing:
         m_panel->ShowMessage("Select VR device:");
-        if (ShouldUseVirtualDisplay())
+        if (std::exchange(m_state, Choosing) > Choosing)
             CreateDesktopDevice();
-        m_state = Choosing;
         break;
     case Oculus:
     case OpenVR:
@@ -131,7 +133,7 @@ bool VRSelector::StartHeadset(State state, char* errorText)
     {
         const auto vive = std::make_shared<ViveVR>(m_viveRuntime);
         m_device = vive;
-        if (!m_viveRuntime || !vive->InitWithErrorText(0, 0, errorText))
+        if (!vive->InitWithErrorText(0, 0, errorText))
             return false;
     }
 
@@ -158,6 +160,7 @@ void VRSelector::CreateDesktopDevice()
     ReleaseDevice();
     m_device = std::make_shared<NullVR>();
     m_device->Init(0, 0);
+    PlaceViewerAtStart(*m_core);
 }
 
 /// A runtime serves one device at a time, and an open menu is laid out for the device it was opened on.

@@ -12,6 +12,7 @@
 #include "menustates/projectopening.h"
 #include "multiplayer/multiplayerclient.h"
 #include "virtualdisplay/virtualdisplay.h"
+#include "vrselector/screensaver.h"
 #include "zrframework/zrgui/zrguilabel.h"
 #include "zrframework/zrgui/zrguiloader.h"
 #include "zrframework/zrgui/zrguiscrollwindow.h"
@@ -94,9 +95,13 @@ void MainMenuState::BuildFilterButtons()
 void MainMenuState::RegisterEvents()
 {
     using Argument = const std::string&;
+    const auto openUnlessExhibit = [this](MenuId menu) {
+        if (!GetCore()->GetScreenSaver()->GetIsExhibitMode())
+            m_machine->OpenMenu(menu);
+    };
     const std::pair<const char*, std::function<void(Argument)>> handlers[] = {
-        {"mm_config", [this](Argument) { m_machine->OpenMenu(MenuId::Config); }},
-        {"mm_help", [this](Argument) { m_machine->OpenMenu(MenuId::Help); }},
+        {"mm_config", [=](Argument) { openUnlessExhibit(MenuId::Config); }},
+        {"mm_help", [=](Argument) { openUnlessExhibit(MenuId::Help); }},
         {"dense_voxel_action", [this](Argument name) { ChooseProject(name); }},
         {"folder_action", [this](Argument name) { ShowFolder(m_currentFolder / name); }},
         {"mm_refresh_scroll_items", [this](Argument) { m_listDirty = true; }},
@@ -146,8 +151,11 @@ void MainMenuState::Update(float, ZR::Camera*)
 void MainMenuState::RebuildList()
 {
     const bool presentations = ConfigManager::GetBoolVariable(k_presentationsSetting);
-    std::vector<MainMenuItem> items = presentations ? ListPresentations(*GetCore()->GetPresentationLibrary())
-                                                    : ListProjects(*GetCore()->GetVolumeLibrary(), m_currentFolder);
+    const bool exhibit = GetCore()->GetScreenSaver()->GetIsExhibitMode();
+    const std::vector<std::string> keywords = exhibit ? ScreenSaver::GetKeywords() : std::vector<std::string>();
+    std::vector<MainMenuItem> items = presentations
+                                          ? ListPresentations(*GetCore()->GetPresentationLibrary())
+                                          : ListProjects(*GetCore()->GetVolumeLibrary(), m_currentFolder, keywords);
     SortItems(items, m_sortDescending);
 
     const bool grid = ConfigManager::GetBoolVariable(k_gridSetting);

@@ -27,6 +27,7 @@
 #include "projects/voxelproject/voxelprojectparts.h"
 #include "room/roommanager.h"
 #include "statesync/worldstate.h"
+#include "vrselector/screensaver.h"
 #include "vrselector/vrselector.h"
 #include "zrframework/zrlog.h"
 
@@ -264,7 +265,7 @@ void VoxelProject::Update(float seconds)
         ReceiveSharedProjectSettings();
 
     m_octree->SetUseFakeHeadPosition(false);
-    m_octree->SetUseHeadClipping(true);
+    m_octree->SetUseHeadClipping(!m_core->GetScreenSaver()->GetIsScreenSaverOn());
     m_octree->Update();
     if (const auto step = m_parts->playback.Advance(seconds, m_octree->GetCountOfMissingBlock() != 0, GetFrameCount()))
         SwitchFrame(*step == Playback::Forward);

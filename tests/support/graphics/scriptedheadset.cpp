@@ -128,14 +128,7 @@ public:
         return {.pressed = m_script.isWorn ? Bit(Vive::ProximitySensor) : 0};
     }
 
-    std::optional<Vive::Event> PollEvent() override
-    {
-        if (m_events.empty())
-            return std::nullopt;
-        const Vive::Event event = m_events.front();
-        m_events.pop_front();
-        return event;
-    }
+    std::optional<Vive::Event> PollEvent() override { return TakeFirst(m_events); }
 
     void TriggerHapticPulse(int device, int, int microseconds) override
     {

@@ -17,4 +17,13 @@ void QueueButtonEvents(std::deque<Event>& events, int device, const ControllerSt
             events.push_back({Event::Button, device, std::countr_zero(buttons), action});
     }
 }
+
+std::optional<Event> TakeFirst(std::deque<Event>& events)
+{
+    if (events.empty())
+        return std::nullopt;
+    const Event first = events.front();
+    events.pop_front();
+    return first;
+}
 } // namespace ZR::VR::Vive

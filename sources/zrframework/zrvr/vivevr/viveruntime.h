@@ -72,6 +72,7 @@ struct Event
 
 /// For runtimes that poll their input: queues the events that lead from one state to the next.
 void QueueButtonEvents(std::deque<Event>& events, int device, const ControllerState& from, const ControllerState& to);
+std::optional<Event> TakeFirst(std::deque<Event>& events);
 
 /// Frame thread only, with the OpenGL context current. All but `Start` need a started runtime; any device number is
 /// safe to ask about.
