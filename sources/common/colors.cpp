@@ -1,10 +1,43 @@
 #include "common/colors.h"
 
+#include "zrframework/zrstrings.h"
+
 namespace
 {
 glm::vec4 Opaque(float red, float green, float blue)
 {
     return glm::vec4(red, green, blue, 255) / 255.0f;
+}
+
+constexpr std::array<uint32_t, k_paletteSize> k_palette = {
+    0xffffff, 0xff00b6, 0x009fff, 0x9a4d42, 0x00ffbe, 0x783fc1, 0x1f9698, 0xffacfd, 0xb1cc71, 0xf1085c, 0xfe8f42,
+    0xdd00ff, 0x201a01, 0x720055, 0x766c95, 0x02ad24, 0xffb79f, 0x858567, 0x14f9ff, 0x00479e, 0xdc5e93, 0x93d4ff,
+    0x004cff, 0x004250, 0x39a76a, 0xee70fe, 0x000064, 0xabf5cc, 0xa192ff, 0xa4ff73, 0xffce71, 0x470015, 0xd4adc5,
+    0xfb766f, 0x7500d7, 0xa6009a, 0x0073fe, 0xa55dae, 0x628402, 0x0079a8, 0x00ff83, 0x9f003f, 0x422d42, 0xfff2bb,
+    0x005d43, 0xfcff7c, 0x9fbfba, 0xa75413, 0x4a276c, 0x0010a6, 0x914e6d, 0xc3bbff, 0xfd4440, 0x424e20, 0xb58354,
+    0x84e993, 0xff6fd3, 0x664b3f, 0xe4037f, 0x11c7ae, 0xd2818b, 0x5b767c, 0x203b6a, 0xb454ff, 0xe208d2, 0x000114,
+    0x5d8444, 0xa6faff, 0x617bc9, 0x62007a, 0x7ebe3a, 0x003cb7, 0x07c5e2, 0xb4a739, 0x94ba8a, 0xccbba0, 0x370031,
+    0x002801, 0x967a81, 0x278826, 0xce82b4, 0x96a4c4, 0xb42080, 0x6e56b4, 0x9300b9, 0xc7303d, 0x7366ff, 0x0fbbfd,
+    0xaca464, 0xb675fa, 0xd8dcfe, 0x578d71, 0xd85522, 0x00c467, 0xf3a569, 0xd8ffb6, 0x0118db, 0x344236, 0x575f01,
+    0xc6f14f, 0xff5f85, 0x7bacf0, 0x786431, 0xa285cc, 0x69ffdc, 0xc65264, 0x791a40, 0x00ee46, 0xe7cf45, 0xd91ce9,
+    0xffd3d1, 0xd1ff8d, 0x240003, 0x57a3c1, 0xd3e7c9, 0xcb6f4f, 0x0075df, 0x70b058, 0x001e6b, 0x69c8c5, 0xffcbff,
+    0xe9c289, 0xbf812e, 0x452a91, 0xab4cc2, 0x0e753d, 0x001e19, 0x76497f, 0xffa9c8, 0x5e37d9, 0xeee68a, 0x9f3621,
+    0x500094, 0xbd9080, 0x006d7e, 0x58df60, 0x475067, 0x015d9f, 0x63303c, 0x02ce94, 0x8b5325, 0xab00ff, 0x8d2a87,
+    0x555394, 0x00987b, 0xff8acb, 0xde45c8, 0x6b6de6, 0x1e0044, 0xad4c8a, 0xff86a1, 0x00233c, 0x6fca9d, 0xe14bfd,
+    0xffb04d, 0xe5e839, 0x7210ff, 0x6f5265, 0x868930, 0x632650, 0x692620, 0xd1a4ff, 0xc6d256, 0x4f674d, 0xaea5a6,
+    0xaa2d65, 0xc751af, 0xff59ac, 0x92664e, 0x6686b8, 0x6f98ff, 0x5cff9f, 0xac89b2, 0xd22262, 0xc7cf93, 0xffb91e,
+    0xfa948d, 0x31224e, 0xfe5161, 0xfe8d64, 0x443617, 0xc9a254, 0xc7e8f0, 0x93ac3a, 0x164b1c, 0x085479, 0x683cff,
+    0x402926, 0xa471d7, 0xcf009b, 0x760123, 0x530058, 0x0052e8, 0x2b5c57, 0xa0d992, 0xb01ae5, 0x1d0324, 0x7a3a9f,
+    0xd6d1cf, 0xa06469, 0x6a9da0, 0x99db71, 0xc038cf, 0x7dff59, 0x950022, 0xd5a2df, 0x1683cc, 0xa6f945, 0x6d6961,
+    0x56bc4e, 0xff6d51, 0xff03f8, 0xff0049, 0xca0023, 0x436d12, 0xeaaaad, 0x262c33, 0x55b902, 0x79b69e, 0xfeecd4,
+    0x8ba559, 0x8dfec1, 0x003c2b, 0x3f1128, 0xffddf6, 0x111a92, 0x9a4254, 0x959dee, 0x7e8248, 0x3a0665, 0xbd7565};
+
+constexpr std::array<int, k_paletteSize> PaletteComponent(int shift)
+{
+    std::array<int, k_paletteSize> components{};
+    for (int i = 0; i < k_paletteSize; ++i)
+        components[i] = k_palette[i] >> shift & 0xFF;
+    return components;
 }
 } // namespace
 
@@ -14,49 +47,38 @@ const std::vector<glm::vec4> k_colorValues = {Opaque(200, 10, 10), Opaque(215, 1
                                               Opaque(40, 160, 40), Opaque(0, 150, 200),  Opaque(30, 30, 150),
                                               Opaque(140, 80, 215)};
 
-// Between the first ten and the last, each colour is the farthest in CIELAB from all before it that is still light
-// enough (L* over 35) to show against a dark volume.
-const std::array<int, k_paletteSize> k_paletteRed = {
-    255, 255, 0,   154, 0,   120, 31,  255, 177, 241, 0,   255, 240, 75,  255, 90,  0,   225, 105, 105, 165,
-    90,  90,  255, 165, 180, 195, 45,  165, 255, 30,  240, 0,   90,  180, 0,   150, 15,  255, 195, 210, 255,
-    165, 180, 45,  0,   150, 180, 120, 120, 255, 180, 255, 255, 30,  165, 195, 225, 165, 225, 255, 135, 0,
-    240, 165, 120, 180, 105, 240, 255, 165, 255, 0,   0,   45,  255, 120, 120, 150, 150, 180, 210, 225, 120,
-    195, 255, 195, 105, 75,  120, 165, 105, 90,  255, 195, 45,  255, 180, 105, 210, 30,  165, 210, 0,   120,
-    0,   195, 195, 150, 135, 225, 240, 195, 75,  45,  255, 135, 90,  240, 210, 105, 255, 225, 105, 15,  75,
-    210, 225, 255, 60,  180, 195, 195, 180, 90,  195, 105, 135, 135, 195, 150, 105, 210, 0,   75,  255, 105,
-    90,  210, 225, 150, 60,  165, 135, 150, 255, 255, 150, 120, 210, 180, 75,  210, 255, 210, 165, 135, 210,
-    180, 135, 135, 210, 90,  105, 255, 255, 150, 90,  0,   180, 60,  240, 150, 60,  120, 150, 135, 150, 30,
-    165, 150, 60,  225, 195, 255, 135, 105, 120, 180, 255, 165, 180, 165, 255, 150, 0,   225, 0,   135, 255,
-    120, 210, 225, 210, 225, 240, 45,  135, 240, 165, 45,  90,  165, 180, 135, 75,  255, 135, 120, 150, 189};
+const std::array<int, k_paletteSize> k_paletteRed = PaletteComponent(16);
+const std::array<int, k_paletteSize> k_paletteGreen = PaletteComponent(8);
+const std::array<int, k_paletteSize> k_paletteBlue = PaletteComponent(0);
 
-const std::array<int, k_paletteSize> k_paletteGreen = {
-    255, 0,   159, 77,  255, 63,  150, 172, 204, 8,   255, 165, 255, 0,   60,  75,  105, 30,  90,  195, 45,
-    255, 90,  195, 165, 90,  180, 255, 180, 120, 120, 120, 165, 210, 30,  75,  120, 120, 180, 255, 255, 120,
-    255, 0,   105, 90,  255, 120, 150, 0,   240, 135, 120, 240, 195, 180, 60,  180, 225, 105, 45,  60,  210,
-    30,  150, 60,  90,  150, 210, 150, 135, 225, 210, 150, 90,  15,  75,  195, 120, 255, 210, 195, 90,  150,
-    15,  195, 180, 120, 105, 195, 75,  75,  165, 165, 225, 75,  255, 120, 120, 135, 150, 0,   255, 195, 150,
-    105, 210, 90,  120, 240, 135, 150, 90,  165, 150, 195, 135, 75,  75,  165, 120, 90,  240, 150, 90,  90,
-    120, 75,  90,  210, 105, 0,   195, 0,   195, 165, 255, 255, 15,  15,  225, 90,  255, 255, 135, 225, 60,
-    225, 165, 255, 30,  240, 225, 90,  45,  150, 225, 60,  75,  75,  90,  90,  150, 225, 60,  105, 105, 165,
-    0,   105, 180, 150, 165, 60,  225, 90,  225, 105, 120, 60,  120, 165, 120, 135, 120, 195, 90,  165, 180,
-    150, 135, 90,  75,  90,  0,   180, 180, 165, 165, 255, 210, 60,  45,  75,  75,  120, 150, 255, 240, 135,
-    120, 0,   225, 90,  135, 75,  225, 90,  255, 90,  105, 90,  45,  255, 180, 180, 195, 135, 150, 0,   117};
+glm::ivec3 GetPaletteColorInt(int number)
+{
+    const size_t entry = static_cast<uint64_t>(number) % k_paletteSize;
+    return {k_paletteRed[entry], k_paletteGreen[entry], k_paletteBlue[entry]};
+}
 
-const std::array<int, k_paletteSize> k_paletteBlue = {
-    255, 182, 255, 66,  190, 193, 152, 253, 113, 92,  0,   0,   0,   255, 0,   120, 0,   255, 0,   15,  120,
-    255, 75,  120, 195, 0,   0,   120, 150, 165, 255, 255, 105, 255, 30,  255, 210, 165, 195, 210, 105, 105,
-    0,   180, 60,  180, 150, 165, 0,   210, 120, 30,  15,  180, 90,  255, 90,  150, 225, 195, 60,  90,  180,
-    135, 90,  135, 255, 75,  255, 90,  135, 0,   15,  0,   105, 225, 30,  150, 255, 90,  0,   195, 45,  150,
-    150, 75,  75,  180, 0,   90,  180, 90,  225, 135, 255, 195, 90,  60,  75,  240, 120, 255, 150, 210, 255,
-    90,  75,  135, 90,  180, 30,  195, 60,  195, 60,  0,   30,  165, 210, 225, 150, 120, 210, 120, 150, 240,
-    135, 240, 180, 135, 180, 0,   135, 90,  180, 255, 60,  225, 180, 60,  90,  45,  60,  225, 15,  195, 225,
-    90,  195, 180, 135, 135, 150, 0,   60,  150, 75,  15,  60,  75,  225, 30,  0,   240, 135, 120, 135, 105,
-    210, 165, 0,   150, 15,  255, 135, 75,  15,  210, 60,  255, 120, 75,  45,  210, 120, 240, 195, 90,  0,
-    0,   180, 60,  0,   90,  30,  195, 105, 60,  150, 165, 180, 0,   45,  45,  135, 225, 90,  90,  255, 240,
-    45,  45,  15,  210, 210, 135, 255, 240, 120, 45,  30,  105, 90,  240, 120, 60,  255, 105, 195, 150, 101};
+glm::ivec4 GetPaletteColorIntRGBA(int number)
+{
+    return {GetPaletteColorInt(number), 255};
+}
+
+glm::vec3 GetPaletteColor(int number)
+{
+    return GetPaletteColorInt(number);
+}
+
+glm::vec4 GetPaletteColorRGBA(int number)
+{
+    return GetPaletteColorIntRGBA(number);
+}
+
+std::string GetPaletteColorHex(int number)
+{
+    const glm::ivec3 color = GetPaletteColorInt(number);
+    return ZR::Format("%02x%02x%02xff", color.r, color.g, color.b);
+}
 
 glm::ivec3 GetDistinctColor(int number)
 {
-    const int entry = (number % k_paletteSize + k_paletteSize) % k_paletteSize;
-    return {k_paletteRed[entry], k_paletteGreen[entry], k_paletteBlue[entry]};
+    return GetPaletteColorInt(number);
 }

@@ -16,5 +16,12 @@ extern const std::array<int, k_paletteSize> k_paletteRed;
 extern const std::array<int, k_paletteSize> k_paletteGreen;
 extern const std::array<int, k_paletteSize> k_paletteBlue;
 
-/// The palette repeats in both directions.
+/// The palette repeats; a negative number counts as unsigned, in 64 bits. Floats too run to 255, and alpha is opaque.
+glm::ivec3 GetPaletteColorInt(int number);
+glm::ivec4 GetPaletteColorIntRGBA(int number);
+glm::vec3 GetPaletteColor(int number);
+glm::vec4 GetPaletteColorRGBA(int number);
+/// As "rrggbbaa".
+std::string GetPaletteColorHex(int number);
+
 glm::ivec3 GetDistinctColor(int number);

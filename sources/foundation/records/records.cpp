@@ -6,6 +6,8 @@
 #include "foundation/records/maskstroke.h"
 #include "foundation/records/onionpointseries.h"
 #include "foundation/records/placedlabelinfo.h"
+#include "foundation/records/roimeta.h"
+#include "foundation/records/trace.h"
 #include "foundation/records/whiteboardstroke.h"
 #include "zrframework/zrserialisation.h"
 
@@ -64,4 +66,14 @@ void MaskStroke::Serialise(Serialiser& s)
 void WhiteboardStroke::Serialise(Serialiser& s)
 {
     s(point1, point2, color, radius);
+}
+
+void Records::RoiMeta::Serialise(Serialiser& s)
+{
+    s(id, bb);
+}
+
+void Records::Trace::Serialise(Serialiser& s)
+{
+    s(name, pointMap);
 }
