@@ -1,6 +1,7 @@
 #include "application/projectupdater.h"
 
 #include "core.h"
+#include "foundation/meshset/meshset.h"
 #include "datalibraries/cards/cardrecord.h"
 #include "datalibraries/volumelibrary.h"
 #include "projectfileio/project.h"
@@ -38,6 +39,23 @@ std::string GetPlaceholder(const std::string& name)
         project.FinilizeConversion();
     }
     return file.string();
+}
+} // namespace
+
+namespace
+{
+void ExchangeMeshTransform(MeshSet& meshes, ProjectEntries& entries, bool hasSessionChanged)
+{
+    const glm::mat4 shared = entries.GetMeshTransform();
+    if (meshes.GetTransformChanged())
+    {
+        entries.SetMeshTransform(meshes.GetTransform());
+        meshes.SetTransformChanged(false);
+    }
+    else if (hasSessionChanged && shared != glm::mat4(0) && shared != meshes.GetTransform())
+    {
+        meshes.SetTransform(shared);
+    }
 }
 } // namespace
 
@@ -107,5 +125,8 @@ void ProjectUpdater::ExchangeTransforms()
         {
             placement.SetTransform(entries.GetTransform());
         }
+
+        if (const auto meshes = volume->GetMeshSetPtr())
+            ExchangeMeshTransform(*meshes, entries, m_core.GetWorldState()->m_isDirty);
     }
 }

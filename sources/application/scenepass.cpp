@@ -63,6 +63,7 @@ void ScenePass::NonGUIDraw(const View& view)
     SetUpCamera(view);
 
     DrawSurroundings();
+    DrawMeshHighlights(m_core);
 
     m_core.GetGeometryRenderer()->DrawIdentity(camera);
 

@@ -1,6 +1,7 @@
 #include "application/volumepass.h"
 
 #include "core.h"
+#include "foundation/meshset/meshset.h"
 #include "foundation/voxels/octree/octreedriver.h"
 #include "multiplayer/multiplayerclient.h"
 #include "projects/openvolumes.h"
@@ -23,6 +24,15 @@ glm::vec3 GetThumbnailOffset(const glm::vec3& size)
     return size.y <= size.z ? glm::vec3(0, -1, 0) : glm::vec3(0, -0.001f, 1);
 }
 } // namespace
+
+void DrawMeshHighlights(Core& core)
+{
+    for (const VoxelProject* volume : GetOpenVolumes(core))
+    {
+        if (const auto meshes = volume->GetMeshSetPtr())
+            meshes->DrawHighlighted(core.GetCamera());
+    }
+}
 
 void DrawVolumes(Core& core, uint32_t depthTexture, bool multisampled)
 {

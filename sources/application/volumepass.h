@@ -10,6 +10,9 @@
 class Core;
 class VoxelProject;
 
+/// Marks the hovered and selected meshes. The meshes themselves are drawn with their volumes.
+void DrawMeshHighlights(Core& core);
+
 /// Draws the open volumes over the bound target, the farther one first.
 void DrawVolumes(Core& core, uint32_t depthTexture, bool multisampled);
 

@@ -2,7 +2,10 @@
 
 #include "capture/video/videofile.h"
 #include "configsettings/configmanager.h"
+#include "foundation/meshset/meshset.h"
 #include "platform/fs.h"
+#include "projects/openvolumes.h"
+#include "projects/voxelproject/voxelproject.h"
 #include "zrframework/zrassert.h"
 
 KeyframeCaptureReceiver::KeyframeCaptureReceiver(const std::string& path, glm::ivec2 size, int endTimeMilliseconds,
@@ -36,7 +39,10 @@ void KeyframeCaptureReceiver::PushAudioBuffer(uint8_t* samples, int byteCount)
 
 bool KeyframeCaptureReceiver::IsFrameNeeded()
 {
-    return m_file != nullptr;
+    const auto isLoadingMeshes = [](const VoxelProject* volume) {
+        return volume->GetMeshSetPtr() && !volume->GetMeshSetPtr()->GetMeshes().empty();
+    };
+    return m_file && !(m_core && std::ranges::any_of(GetOpenVolumes(*m_core), isLoadingMeshes));
 }
 
 bool KeyframeCaptureReceiver::IsDone(float)

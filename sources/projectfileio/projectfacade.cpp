@@ -251,6 +251,11 @@ std::map<std::string, int> Project::GetMeshColors(const std::string& experiment)
     return m_impl->GetMeshColors(experiment);
 }
 
+bool Project::RandomizeMeshColors(const std::string& experiment)
+{
+    return m_impl->RandomizeMeshColors(experiment);
+}
+
 bool Project::ExportMeshReviewJSON(const std::string& experiment, const std::string& path)
 {
     return m_impl->ExportMeshReviewJSON(experiment, path);

@@ -1,6 +1,7 @@
 #include "projects/arcballcontroller.h"
 
 #include "core.h"
+#include "foundation/meshset/meshset.h"
 #include "geometryrenderer/geometryrenderer.h"
 #include "multiplayer/multiplayerclient.h"
 #include "projects/voxelproject/voxelproject.h"
@@ -185,7 +186,12 @@ void ArcballController::UpdateCutPlane(VoxelProject& project)
         m_plane = {};
         project.SetHasOnScreenCutPlaneConfig(true);
     }
-    const glm::vec3 corner = project.GetTransformation()->GetBounds().second;
+    glm::vec3 corner = project.GetTransformation()->GetBounds().second;
+    if (corner == glm::vec3(0) && project.GetMeshSetPtr())
+    {
+        const MeshBox meshes = project.GetMeshSetPtr()->GetBoundingBox();
+        corner = glm::abs(glm::length(meshes.min) > glm::length(meshes.max) ? meshes.min : meshes.max);
+    }
     m_plane.reach = std::max({corner.x, corner.y, corner.z}) * k_planeReach;
 
     DrawCutPlaneHandle(project);

@@ -1,6 +1,9 @@
 // The one place that knows every manager of a project: in which order they are made, and what each does in a frame.
 
 #include "core.h"
+#include "foundation/meshset/meshmanager.h"
+#include "foundation/meshset/meshreviewpointmanager.h"
+#include "sphinxvoicecontroller/voicecommandevent.h"
 #include "foundation/cutplanemanager/cutplanemanager.h"
 #include "foundation/headslabmanager/headslabmanager.h"
 #include "foundation/molecules/manager/pdbmanager.h"
@@ -8,13 +11,18 @@
 
 void BaseProject::CreateManagers()
 {
+    m_meshReviewPointManager = std::make_shared<MeshReviewPointManager>();
+    m_core->GetEventManager()->Subscribe<VoiceCmd::VoiceCommandEvent>(m_meshReviewPointManager.get());
     m_cutPlaneManager = std::make_shared<CutPlaneManager>();
+    m_meshManager = std::make_shared<MeshManager>(m_core);
     m_slabManager = std::make_shared<HeadSlabManager>();
     m_pdbManager = std::make_shared<PDBManager>(m_core);
 }
 
 void BaseProject::UpdateManagers([[maybe_unused]] float seconds)
 {
+    m_meshManager->Update();
+    m_meshReviewPointManager->Update(GetGrFront(), this);
     m_pdbManager->UpdateSynchronous(GetGrFront(), this);
 }
 

@@ -8,6 +8,7 @@
 #include <atomic>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -63,7 +64,7 @@ public:
     /// Components are 0 to 1.
     glm::vec3 GetMeshColor(const MeshPtr& mesh);
     std::vector<std::string> GetMeshSpecificTags(const MeshPtr& mesh) const;
-    void ClearAutoColors() { m_autoColors.clear(); }
+    void ClearAutoColors();
 
     // Selecting and pointing
 
@@ -124,21 +125,23 @@ private:
     struct SaveBatch;
 
     MeshStore GetStore() const;
-    void FollowSession();
-    void Load(const std::weak_ptr<MeshSet>& meshSet, MeshStore store, const std::string& name,
-              TaskManager::Continuation& handOver);
+    void FollowSession(MeshSet& meshSet);
+    /// Decodes a mesh on a worker, and returns what the frame thread has left to do.
+    TaskManager::Continuation Load(const std::weak_ptr<MeshSet>& meshSet, MeshStore store, const std::string& name);
+    void HandOver(MeshSet& meshSet, const MeshPtr& mesh);
     void QueueSave(const std::shared_ptr<SaveBatch>& batch, const MeshPtr& mesh);
     void FinishSaving(const SaveBatch& batch);
     /// In units of 0 to 255. A mesh without one keeps `fallback` from now on.
     glm::vec3 LookUpColor(const std::string& name, const glm::vec3& fallback);
 
     Core* m_core;
+    std::weak_ptr<MeshSet> m_meshSet; ///< The one last loaded into.
 
     std::map<std::string, std::shared_ptr<Tag>> m_tags;
     std::map<std::string, float> m_tagOpacities;
     float m_surfaceGlobalOpacity = 1;
 
-    std::mutex m_colorMutex;
+    std::mutex m_colorMutex; ///< Guards the next two.
     std::unordered_map<std::string, glm::vec3> m_meshColors; ///< As stored.
     std::unordered_map<std::string, glm::vec3> m_autoColors; ///< Of the meshes made since the last save.
 

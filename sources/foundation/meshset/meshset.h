@@ -43,6 +43,7 @@ public:
     BaseProject& GetProject() const { return m_project; }
     bool IsAttached() const;
 
+    /// `viewer` is in the project's local coordinates.
     void Update(GeometryRenderer* renderer, const glm::vec3& viewer, float seconds);
 
     // A mesh is announced, then added, then marked as loaded. Until then its box stands in for it.
@@ -72,6 +73,8 @@ public:
 
     size_t GetModifiedCount() const { return m_modifiedCount; }
     void DecrementModifiedCount();
+    /// Counts the meshes whose modified flag is set, and no others.
+    void RecountModifiedMeshes();
     /// Drops those meshes.
     void ClearModifiedMeshes();
 
@@ -89,7 +92,7 @@ public:
     glm::mat4 GetModelMatrix() const { return m_transform * m_baseMatrix; }
     /// P S B
     glm::mat4 GetWorldTransform() const;
-    /// P S M B, with P S as of the last update.
+    /// P S M B, with P S as of the last update or draw.
     glm::mat4 GetMeshWorldTransform(const MeshPtr& mesh) const;
     void SaveMeshTransform(const glm::mat4& transform, const std::string& name);
     /// Sends each mesh's own transform to the session, and again when the announced meshes have arrived.
@@ -121,7 +124,7 @@ public:
     void NonUIRender(ZR::Camera* camera);
     /// The hovered and selected meshes, over whatever has been drawn.
     void DrawHighlighted(ZR::Camera* camera);
-    /// The next draw makes every mesh in view visible.
+    /// The next draw makes every mesh visible.
     void RequestShowAll() { m_isShowAllRequested = true; }
 
     // Queries
@@ -143,10 +146,15 @@ private:
     bool IsUnderReview(const SurfaceMesh& mesh) const;
     bool IsCutAway(const glm::vec3& point) const;
 
+    glm::mat4 ComputeSetToWorld() const;
+    void PlaceMeshes();
+    /// The project may have moved since the update, and the meshes must not lag behind its volume.
+    void KeepUpWithProject();
     void FollowSharedTransforms();
     void ApplyBrush(const MeshPtr& mesh);
     void DrawAnnouncedBoxes(GeometryRenderer* renderer) const;
     void SortForDrawing();
+    void SetLighting() const;
     void SetPassUniforms(const ZR::Camera& camera) const;
 
     BaseProject& m_project;
@@ -167,6 +175,7 @@ private:
     glm::mat4 m_baseMatrix{1};
     glm::mat4 m_transform{1};
     glm::mat4 m_setToWorld{1};
+    glm::vec3 m_viewer{0};
     bool m_isTransformChanged = false;
     bool m_areTransformsOwed = false;
 

@@ -64,13 +64,14 @@ public:
 
     int GetVertexCount() const { return m_vertexCount; }
     int GetIndexCount() const { return m_indexCount; }
-    int GetStride() const { return m_geometry.stride; }
+    int GetStride() const { return m_stride; }
     bool HasColors() const { return VertexLayout::HasColors(GetStride()); }
     bool HasTexture() const { return VertexLayout::HasTexture(GetStride()) && m_texture; }
     bool HasShortIndices() const { return m_buffers.GetIndexSize() == sizeof(uint16_t); }
     const MeshBox& GetVertexBounds() const { return m_geometry.box; }
 
-    /// Writes the main-memory geometry, after moving it by `transform`. `color` is in units of 0 to 255.
+    /// Writes the main-memory geometry, after moving it by `transform`. `color` is in units of 0 to 255. A failure is
+    /// logged, and leaves the project as it was.
     bool SaveToProject(MeshStore store, const glm::vec3& color, const glm::mat4& transform = glm::mat4(1));
 
     // The graphics card
@@ -139,10 +140,13 @@ public:
     void SetModified(bool modified) { m_isModified = modified; }
 
 private:
+    bool HasWholeCpuData() const;
+
     std::string m_name;
     MeshGeometry m_geometry;
     int m_vertexCount = 0;
     int m_indexCount = 0;
+    int m_stride = VertexLayout::k_plainStride;
     int m_paintedVertexCount = 0;
     std::unique_ptr<ZR::CollisionMesh> m_collisionMesh;
 

@@ -2,32 +2,23 @@
 
 #include "projectfileio/projectmeta.h"
 
+#include "common/colors.h"
 #include "projectfileio/meta/entrykeys.h"
+#include "projectfileio/meta/meshkeys.h"
 #include "zrframework/zrfilesystem/zrsafefiles.h"
 #include "zrframework/zrlog.h"
 
 #include <json/json.h>
 
 #include <algorithm>
+#include <random>
 
+using namespace MeshKeys;
 using namespace ProjectIO;
 
 namespace
 {
 using Tags = std::vector<std::string>;
-
-// Each is followed by a mesh's name.
-constexpr const char* k_sizes = "meshMeta::";
-constexpr const char* k_colors = "meshColors::";
-constexpr const char* k_tagsOfMesh = "meshSpecificTags::";
-constexpr const char* k_transform = "meshTransform::";
-constexpr const char* k_geometry = "meshes::";
-constexpr const char* k_meshEntries[] = {
-    k_geometry, k_sizes, k_tagsOfMesh, k_colors, "meshBoundingBoxes::", "meshMaterials::", k_transform};
-
-constexpr const char* k_tags = "meshTags";
-constexpr const char* k_tagOpacity = "tagOpacities::";
-constexpr const char* k_review = "meshReview";
 
 bool HasMesh(const DBAccessor& db, const std::string& experiment, const std::string& mesh)
 {
@@ -165,6 +156,19 @@ std::map<std::string, int> ProjectMeta::GetMeshColors(const std::string& experim
         colors[mesh] = static_cast<int>(0xFF000000 | rgb.r << 16 | rgb.g << 8 | rgb.b);
     }
     return colors;
+}
+
+bool ProjectMeta::RandomizeMeshColors(const std::string& experiment)
+{
+    if (!EnterExperiment(experiment))
+        return false;
+
+    // Neighbours in the palette are easy to tell apart, wherever one starts.
+    int number = int(std::random_device()() % k_paletteSize);
+    DBBatch batch;
+    for (const auto& [mesh, sizes] : GetMeshNamesAndSizes(experiment))
+        batch.PutRecord(EntryKey(experiment, k_colors + mesh), glm::vec3(GetDistinctColor(number++)));
+    return m_db.Write(batch);
 }
 
 int ProjectMeta::GetNumberOfReviewedMeshes(const std::string& experiment)

@@ -4,6 +4,11 @@
 
 #include "configsettings/configmanager.h"
 #include "core.h"
+#include "foundation/meshset/meshmanager.h"
+#include "foundation/meshset/meshreviewpointmanager.h"
+#include "foundation/meshset/meshset.h"
+#include "foundation/meshset/surfacemesh.h"
+#include "zrframework/zrcamera/vrworldtransform.h"
 #include "datalibraries/cardmanager/cardmanager.h"
 #include "foundation/cutplanemanager/cutplanemanager.h"
 #include "foundation/headslabmanager/headslabmanager.h"
@@ -30,6 +35,8 @@
 #include "vrselector/screensaver.h"
 #include "vrselector/vrselector.h"
 #include "zrframework/zrlog.h"
+
+#include <glm/gtc/matrix_transform.hpp>
 
 namespace
 {
@@ -99,6 +106,11 @@ void VoxelProject::WithdrawFromSession()
     MultiplayerClient& client = *m_core->GetMultiplayerClient();
     std::vector<glm::vec4> noPlanes(VolumeClipping::k_maxCutPlanes, glm::vec4(0));
     client.UpdateCutplanes(noPlanes);
+    for (const auto& mesh : m_meshSet ? m_meshSet->GetMeshListCopy() : std::vector<MeshSet::MeshPtr>())
+    {
+        if (mesh->GetTransform() != glm::mat4(1))
+            client.UpdateMeshTransforms(mesh->GetName(), glm::mat4(1));
+    }
     client.UpdateCountingPoints({});
     client.UpdateCountingPointColorMap({});
     client.UpdateMultiTrackingSeries({});
@@ -214,12 +226,32 @@ void VoxelProject::LoadAnnotations()
     LoadOrSkip("cut-plane colours", [&] { m_cutPlaneManager->InjectDB(database); });
     m_pdbManager->SetTransform(m_parts->project.GetSWCTransform());
     LoadOrSkip("protein structures", [&] { m_pdbManager->InjectDB(database); });
+    m_meshReviewPointManager->SetDBAccessor(database);
+    LoadMeshes();
 }
 
 void VoxelProject::ReinjectDB()
 {
+    if (!IsOpen())
+        return;
+
     const ProjectIO::DBAccessor database = m_parts->project.GetDBAccessor();
     LoadOrSkip("protein structures", [&] { m_pdbManager->InjectDB(database); });
+    LoadMeshes();
+}
+
+void VoxelProject::LoadMeshes()
+{
+    // Meshes have their origin at the volume's lowest corner.
+    const auto [min, max] = m_transformation->GetBounds();
+    m_meshSet = std::make_shared<MeshSet>(*this);
+    m_meshSet->SetBaseMatrix(glm::translate(glm::mat4(1), (min - max) / 2.0f));
+
+    LoadOrSkip("mesh tags", [&] { m_meshManager->InjectDB(m_parts->project.GetDBAccessor()); });
+    LoadOrSkip("meshes", [&] {
+        m_meshManager->LoadMeshList(m_meshSet.get());
+        m_meshManager->LoadMeshes(m_meshSet.get());
+    });
 }
 
 void VoxelProject::LoadCitation()
@@ -296,11 +328,24 @@ void VoxelProject::UpdateCutting()
         render.EnableOption("CUT_PLANE", true, false);
         ProjectEntries(*this).SetVariant(render.GetActiveVariant());
     }
+
+    const bool isConnected = m_core->GetMultiplayerClient()->GetState() == MultiplayerClient::Connected;
+    const bool cutMeshes =
+        isConnected ? m_core->GetWorldState()->Values().cutMeshes : ConfigManager::GetBoolVariable("cutMesh");
+    int meshPlaneCount = 0;
+    for (const glm::vec4& plane : GetPlaneList())
+    {
+        if (cutMeshes && plane != glm::vec4(0))
+            m_meshSet->SetCutPlane(plane, meshPlaneCount++);
+    }
+    m_meshSet->SetCutPlaneCount(meshPlaneCount);
 }
 
-void VoxelProject::UpdateHelpers([[maybe_unused]] float seconds)
+void VoxelProject::UpdateHelpers(float seconds)
 {
     m_dvr->SetTime(float(m_fadeTimeMs) / 1000);
+    m_meshSet->Update(GetGrFront(), m_transformation->WorldToLocal(m_core->GetVRWorldTransform()->GetHeadPosition()),
+                      seconds);
     if (m_parts->citationPanel && ConfigManager::GetBoolVariable("showCitation"))
         m_parts->citationPanel->Draw(*GetGrFront(), *m_transformation);
 }
@@ -311,6 +356,7 @@ void VoxelProject::OnNonUIRender(int depthTexture, bool multisampled, ZR::Camera
         return;
 
     m_dataSliceRenderer->DrawInScene(*camera, m_renderSchemes.get(), m_dvr->GetColorMatrix());
+    m_meshSet->NonUIRender(camera);
     GetGrFront()->Draw(*camera, m_transformation->GetCorrectedTransform());
 
     m_octree->Draw(depthTexture, multisampled, camera);

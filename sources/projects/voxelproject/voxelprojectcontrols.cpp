@@ -3,6 +3,8 @@
 
 #include "configsettings/configmanager.h"
 #include "core.h"
+#include "foundation/meshset/meshmanager.h"
+#include "foundation/meshset/meshset.h"
 #include "foundation/cutplanemanager/cutplanemanager.h"
 #include "foundation/voxels/octree/octreedriver.h"
 #include "foundation/voxels/raycasting/densevoxelrenderer.h"
@@ -287,6 +289,14 @@ void VoxelProject::ShareProjectSettings()
     const TransferFunction& transferFunction = *m_renderSchemes->GetTransferFunction();
     client.UpdateTransferFunctionColors(transferFunction.GetColors());
     client.UpdateTransferFunctionOpacity(transferFunction.GetOpacities());
+
+    client.UpdateSurfaceTagOpacities(m_meshManager->GetTagOpacities());
+    client.UpdateSurfaceGlobalOpacity(m_meshManager->GetSurfaceGlobalOpacity());
+    if (!m_meshSet)
+        return;
+    ProjectEntries(*this).SetMeshTransform(m_meshSet->GetTransform());
+    if (!GetIsAttached())
+        m_meshSet->ShareMeshTransforms();
 }
 
 void VoxelProject::ReceiveSharedProjectSettings()
