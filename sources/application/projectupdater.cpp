@@ -1,9 +1,9 @@
 #include "application/projectupdater.h"
 
 #include "core.h"
-#include "foundation/meshset/meshset.h"
 #include "datalibraries/cards/cardrecord.h"
 #include "datalibraries/volumelibrary.h"
+#include "foundation/meshset/meshset.h"
 #include "projectfileio/project.h"
 #include "projects/openvolumes.h"
 #include "projects/voxelproject/projectentries.h"

@@ -1,13 +1,13 @@
 // The one place that knows every manager of a project: in which order they are made, and what each does in a frame.
 
 #include "core.h"
-#include "foundation/meshset/meshmanager.h"
-#include "foundation/meshset/meshreviewpointmanager.h"
-#include "sphinxvoicecontroller/voicecommandevent.h"
 #include "foundation/cutplanemanager/cutplanemanager.h"
 #include "foundation/headslabmanager/headslabmanager.h"
+#include "foundation/meshset/meshmanager.h"
+#include "foundation/meshset/meshreviewpointmanager.h"
 #include "foundation/molecules/manager/pdbmanager.h"
 #include "projects/baseproject.h"
+#include "sphinxvoicecontroller/voicecommandevent.h"
 
 void BaseProject::CreateManagers()
 {

@@ -141,7 +141,7 @@ private:
     std::map<std::string, float> m_tagOpacities;
     float m_surfaceGlobalOpacity = 1;
 
-    std::mutex m_colorMutex; ///< Guards the next two.
+    std::mutex m_colorMutex;                                 ///< Guards the next two.
     std::unordered_map<std::string, glm::vec3> m_meshColors; ///< As stored.
     std::unordered_map<std::string, glm::vec3> m_autoColors; ///< Of the meshes made since the last save.
 

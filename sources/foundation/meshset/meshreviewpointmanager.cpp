@@ -219,7 +219,8 @@ bool MeshReviewPointManager::ReadReviewJson(const Json::Value& document, BasePro
         // Also without markers, or the next save would drop its grade.
         std::vector<ReviewPoint>& markers = points[tag];
         for (const Json::Value& marker : entry["pointMarkers"])
-            markers.push_back({ReadVector(marker, ""), ReadVector(marker, "direction_"), marker["color"].asInt(), id++});
+            markers.push_back(
+                {ReadVector(marker, ""), ReadVector(marker, "direction_"), marker["color"].asInt(), id++});
     }
 
     Clear();

@@ -16,7 +16,8 @@
 MeshSet::MeshSet(BaseProject& project)
     : m_project(project),
       m_meshProgram(ZR::ShaderManager::GetInstance()->GetProgram("Mesh.fs", "Mesh.vs")),
-      m_highlightProgram(ZR::ShaderManager::GetInstance()->GetProgram("HighlightedSurface.fs", "HighlightedSurface.vs")),
+      m_highlightProgram(
+          ZR::ShaderManager::GetInstance()->GetProgram("HighlightedSurface.fs", "HighlightedSurface.vs")),
       m_editProgram(ZR::ShaderManager::GetInstance()->GetComputeProgram("EditMesh.cs")),
       m_editCounter(ZR::GLBuffer::Create())
 {

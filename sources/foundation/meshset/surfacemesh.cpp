@@ -47,7 +47,8 @@ Raster LoadPlaceholderMaterial()
     const ZR::TexturePtr noise = ZR::TextureManager::GetInstance()->GetTexture("noise.pvr");
     Raster layer = Raster::ConstructEmpty(Raster::RGBA8, glm::max(glm::ivec3(noise->m_width, noise->m_height, 1), 1));
     if (noise->m_width > 0)
-        glGetTextureImage(noise->GetName(), 0, GL_RGBA, GL_UNSIGNED_BYTE, GLsizei(layer.GetDataSize()), layer.GetData());
+        glGetTextureImage(noise->GetName(), 0, GL_RGBA, GL_UNSIGNED_BYTE, GLsizei(layer.GetDataSize()),
+                          layer.GetData());
     return layer;
 }
 
@@ -248,7 +249,8 @@ void SurfaceMesh::RemovePaintedVertices()
         return;
 
     const int maskedCount = m_geometry.RemovePaintedVertices();
-    QZASSERT(maskedCount == m_paintedVertexCount, "Raw buffer size is wrong. %d, %d", maskedCount, m_paintedVertexCount);
+    QZASSERT(maskedCount == m_paintedVertexCount, "Raw buffer size is wrong. %d, %d", maskedCount,
+             m_paintedVertexCount);
     m_paintedVertexCount = 0;
     m_vertexCount = m_geometry.GetVertexCount();
     m_indexCount = m_geometry.GetIndexCount();
@@ -289,6 +291,7 @@ void SurfaceMesh::UpdateViewMetrics(const glm::vec3& viewer, const glm::mat4& to
     m_distanceToBox = glm::dot(gap, gap);
 
     const glm::vec3 centre = toWorld * glm::vec4(box.GetCentre(), 1);
-    const glm::vec3 reach = glm::abs(toWorld[0] * half.x) + glm::abs(toWorld[1] * half.y) + glm::abs(toWorld[2] * half.z);
+    const glm::vec3 reach =
+        glm::abs(toWorld[0] * half.x) + glm::abs(toWorld[1] * half.y) + glm::abs(toWorld[2] * half.z);
     m_worldBounds = {centre - reach, centre + reach};
 }

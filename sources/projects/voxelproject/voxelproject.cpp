@@ -4,14 +4,13 @@
 
 #include "configsettings/configmanager.h"
 #include "core.h"
+#include "datalibraries/cardmanager/cardmanager.h"
+#include "foundation/cutplanemanager/cutplanemanager.h"
+#include "foundation/headslabmanager/headslabmanager.h"
 #include "foundation/meshset/meshmanager.h"
 #include "foundation/meshset/meshreviewpointmanager.h"
 #include "foundation/meshset/meshset.h"
 #include "foundation/meshset/surfacemesh.h"
-#include "zrframework/zrcamera/vrworldtransform.h"
-#include "datalibraries/cardmanager/cardmanager.h"
-#include "foundation/cutplanemanager/cutplanemanager.h"
-#include "foundation/headslabmanager/headslabmanager.h"
 #include "foundation/molecules/manager/pdbmanager.h"
 #include "foundation/records/anchors.h"
 #include "foundation/records/colorpoint.h"
@@ -34,6 +33,7 @@
 #include "statesync/worldstate.h"
 #include "vrselector/screensaver.h"
 #include "vrselector/vrselector.h"
+#include "zrframework/zrcamera/vrworldtransform.h"
 #include "zrframework/zrlog.h"
 
 #include <glm/gtc/matrix_transform.hpp>

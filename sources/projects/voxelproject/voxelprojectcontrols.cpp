@@ -3,9 +3,9 @@
 
 #include "configsettings/configmanager.h"
 #include "core.h"
+#include "foundation/cutplanemanager/cutplanemanager.h"
 #include "foundation/meshset/meshmanager.h"
 #include "foundation/meshset/meshset.h"
-#include "foundation/cutplanemanager/cutplanemanager.h"
 #include "foundation/voxels/octree/octreedriver.h"
 #include "foundation/voxels/raycasting/densevoxelrenderer.h"
 #include "foundation/voxels/renderschemes/renderschemes.h"

@@ -180,7 +180,9 @@ TEST_F(Meshes, LoseExactlyTheBrushedVerticesAndKeepTheirColour)
     Wait();
 
     std::vector<glm::vec3> expected = wall.positions, kept;
-    std::erase_if(expected, [&](glm::vec3 p) { return glm::distance(p, centre) < radius && glm::distance(p, wiped) > wipedRadius; });
+    std::erase_if(expected, [&](glm::vec3 p) {
+        return glm::distance(p, centre) < radius && glm::distance(p, wiped) > wipedRadius;
+    });
     const MeshGeometry stored = Store().LoadGeometry("wall").value();
     for (int i = 0; i < stored.GetVertexCount(); ++i)
         kept.push_back(stored.GetPosition(i));
@@ -191,7 +193,8 @@ TEST_F(Meshes, LoseExactlyTheBrushedVerticesAndKeepTheirColour)
 
 TEST_F(Meshes, ArePickedAsByTryingEveryTriangle)
 {
-    const std::map<std::string, MeshAttributes> meshes = {{"a", Ball({10, 16, 16}, 7, 12)}, {"b", Ball({20, 12, 14}, 6, 12)}};
+    const std::map<std::string, MeshAttributes> meshes = {{"a", Ball({10, 16, 16}, 7, 12)},
+                                                          {"b", Ball({20, 12, 14}, 6, 12)}};
     for (const auto& [name, mesh] : meshes)
         Add(name, mesh);
     Store().PutTransform("b", glm::scale(glm::rotate(glm::mat4(1), 0.4f, {0, 0, 1}), {1, 2, 0.7f}));
@@ -209,11 +212,14 @@ TEST_F(Meshes, ArePickedAsByTryingEveryTriangle)
         {
             const glm::mat4 toRoom = Volume().GetTransformation()->GetCorrectedTransform() * Store().GetSetTransform() *
                                      Store().GetTransform(name) * glm::translate(glm::mat4(1), glm::vec3(-16));
-            const auto corner = [&, &mesh = mesh](size_t i) { return glm::dvec3(toRoom * glm::vec4(mesh.positions[mesh.indices[i]], 1)); };
+            const auto corner = [&, &mesh = mesh](size_t i) {
+                return glm::dvec3(toRoom * glm::vec4(mesh.positions[mesh.indices[i]], 1));
+            };
             glm::dvec2 barycentric;
             for (size_t i = 0; i < mesh.indices.size(); i += 3)
             {
-                if (double t; glm::intersectRayTriangle<double, glm::defaultp>(origin, direction, corner(i), corner(i + 1), corner(i + 2), barycentric, t))
+                if (double t; glm::intersectRayTriangle<double, glm::defaultp>(
+                        origin, direction, corner(i), corner(i + 1), corner(i + 2), barycentric, t))
                     expected = std::min(expected, {float(t), name});
             }
         }

@@ -34,8 +34,9 @@ void AppendPart(const aiMesh& part, MeshAttributes& mesh)
 const aiTexture* FindEmbeddedImage(const aiScene& scene, const aiMesh& part)
 {
     aiString name;
-    const bool hasTexture = part.mMaterialIndex < scene.mNumMaterials &&
-                            scene.mMaterials[part.mMaterialIndex]->GetTexture(aiTextureType_DIFFUSE, 0, &name) == AI_SUCCESS;
+    const bool hasTexture =
+        part.mMaterialIndex < scene.mNumMaterials &&
+        scene.mMaterials[part.mMaterialIndex]->GetTexture(aiTextureType_DIFFUSE, 0, &name) == AI_SUCCESS;
     return hasTexture ? scene.GetEmbeddedTexture(name.C_Str()) : nullptr;
 }
 
@@ -44,7 +45,8 @@ Raster Decode(const aiTexture& texture)
 {
     if (texture.mHeight != 0 || !texture.pcData)
         return {};
-    return DecodeMaterialImage(texture.mFilename.C_Str(), {reinterpret_cast<const char*>(texture.pcData), texture.mWidth});
+    return DecodeMaterialImage(texture.mFilename.C_Str(),
+                               {reinterpret_cast<const char*>(texture.pcData), texture.mWidth});
 }
 
 /// Leaves the model as it is unless every part has its image. Parts with the same image share a layer.

@@ -10,8 +10,9 @@ namespace MeshFiles
 {
 Loader FindLoader(const std::string& path)
 {
-    static const std::map<std::string, Loader> k_loaders = {{".fbx", LoadFBX},  {".obj", LoadOBJ},   {".ng", LoadNgMesh},
-                                                            {".stp", LoadSTEP}, {".step", LoadSTEP}, {".glb", LoadGLB}};
+    static const std::map<std::string, Loader> k_loaders = {{".fbx", LoadFBX},   {".obj", LoadOBJ},
+                                                            {".ng", LoadNgMesh}, {".stp", LoadSTEP},
+                                                            {".step", LoadSTEP}, {".glb", LoadGLB}};
     const auto loader = k_loaders.find(ZR::ToLower(fs::path(path).extension().string()));
     return loader != k_loaders.end() ? loader->second : nullptr;
 }

@@ -19,11 +19,11 @@ public:
 
     explicit MeshTransfer(const ProjectIO::DBAccessor& database) : m_store(database) {}
 
-    /// Each mesh is named after its file. A file of an unknown kind is passed over, and one that cannot be read is logged
-    /// and changes nothing. False only if cancelled.
+    /// Each mesh is named after its file. A file of an unknown kind is passed over, and one that cannot be read is
+    /// logged and changes nothing. False only if cancelled.
     bool ImportMeshes(const Names& paths);
-    /// Writes each mesh to its path as OBJ text, with ".obj" in place of any extension. Stops with false when cancelled or
-    /// at the first mesh that cannot be written, whose file stays as it was.
+    /// Writes each mesh to its path as OBJ text, with ".obj" in place of any extension. Stops with false when cancelled
+    /// or at the first mesh that cannot be written, whose file stays as it was.
     bool ExportMeshes(const Names& names, const Names& paths);
 
     /// The same on a thread, after any earlier one has ended.

@@ -56,7 +56,8 @@ void RequirePlausible(std::string_view block, int32_t bytes)
 
 void Decompress(std::string_view block, void* target, int32_t bytes)
 {
-    Require(bytes == 0 || LZ4_decompress_safe(block.data(), static_cast<char*>(target), int(block.size()), bytes) == bytes,
+    Require(bytes == 0 ||
+                LZ4_decompress_safe(block.data(), static_cast<char*>(target), int(block.size()), bytes) == bytes,
             "a block does not unpack to its stated size");
 }
 

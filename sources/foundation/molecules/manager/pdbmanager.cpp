@@ -2,6 +2,7 @@
 
 #include "configsettings/configmanager.h"
 #include "core.h"
+#include "foundation/meshset/meshset.h"
 #include "geometryrenderer/geometryrenderer.h"
 #include "interactiveobject/objectscene.h"
 #include "projects/transformation/itransformation.h"
@@ -251,6 +252,8 @@ PDBManager::Placement PDBManager::FindPlacement(BaseProject& project) const
 {
     const ITransformation& transformation = *project.GetTransformation();
     Placement placement;
+    if (const VoxelProject* volume = BaseProject::ToVoxelProject(&project); volume && volume->GetMeshSetPtr())
+        placement.toProject = volume->GetMeshSetPtr()->GetTransform();
     const float scale = glm::length(glm::mat3(placement.toProject * m_transform) * glm::normalize(glm::vec3(1)));
     placement.unit = transformation.GetScale() * scale;
     placement.viewPoint = transformation.WorldToLocal(m_core->GetVRWorldTransform()->GetHeadPosition());

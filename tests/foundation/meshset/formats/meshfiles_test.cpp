@@ -47,12 +47,15 @@ std::string FlatPNG(glm::u8vec3 color)
 std::string MakeGLB(const std::string& from = "", const std::string& to = "")
 {
     const std::string red = FlatPNG({255, 0, 0}), blue = FlatPNG({0, 0, 255});
-    std::string data = Bytes<float>({0, 0, 0, .25f, .25f, 1, 0, 0, 1, 0, 0, 1, 0, 0, 1}) + Bytes<uint16_t>({0, 1, 2, 9});
+    std::string data =
+        Bytes<float>({0, 0, 0, .25f, .25f, 1, 0, 0, 1, 0, 0, 1, 0, 0, 1}) + Bytes<uint16_t>({0, 1, 2, 9});
     std::string json = R"({"asset":{"version":"2.0"},"buffers":[{"byteLength":)" +
                        std::to_string(data.size() + red.size() + blue.size()) + R"(}],
         "bufferViews":[{"buffer":0,"byteLength":60,"byteStride":20},{"buffer":0,"byteOffset":60,"byteLength":8},
-            {"buffer":0,"byteOffset":68,"byteLength":)" + std::to_string(red.size()) + R"(},
-            {"buffer":0,"byteOffset":)" + std::to_string(68 + red.size()) + R"(,"byteLength":)" + std::to_string(blue.size()) + R"(}],
+            {"buffer":0,"byteOffset":68,"byteLength":)" +
+                       std::to_string(red.size()) + R"(},
+            {"buffer":0,"byteOffset":)" +
+                       std::to_string(68 + red.size()) + R"(,"byteLength":)" + std::to_string(blue.size()) + R"(}],
         "accessors":[{"bufferView":0,"componentType":5126,"count":3,"type":"VEC3"},
             {"bufferView":0,"byteOffset":12,"componentType":5126,"count":3,"type":"VEC2"},
             {"bufferView":1,"byteOffset":0,"componentType":5123,"count":3,"type":"SCALAR"}],
@@ -66,8 +69,8 @@ std::string MakeGLB(const std::string& from = "", const std::string& to = "")
     data += red + blue;
     json.resize((json.size() + 3) / 4 * 4, ' ');
     data.resize((data.size() + 3) / 4 * 4);
-    return "glTF" + Bytes<uint32_t>({2, uint32_t(28 + json.size() + data.size()), uint32_t(json.size())}) + "JSON" + json +
-           Bytes<uint32_t>({uint32_t(data.size()), 0x004E4942}) + data;
+    return "glTF" + Bytes<uint32_t>({2, uint32_t(28 + json.size() + data.size()), uint32_t(json.size())}) + "JSON" +
+           json + Bytes<uint32_t>({uint32_t(data.size()), 0x004E4942}) + data;
 }
 
 class MeshFile : public ProjectFixture
@@ -116,8 +119,9 @@ TEST_F(MeshFile, GLBVerticesNameTheImageOfTheirTexture)
 
 TEST_F(MeshFile, ImagesOfAnyTypeBecomeLayersOfTheFirst)
 {
-    const Raster layers = CombineMaterialImages(
-        {Flat(Raster::RGBA8, {5, 2}, {1, 2, 3, 4}), Flat(Raster::R16, {2, 7}, {0, 9}), Flat(Raster::RGB8, {1, 1}, {5, 6, 7})});
+    const Raster layers =
+        CombineMaterialImages({Flat(Raster::RGBA8, {5, 2}, {1, 2, 3, 4}), Flat(Raster::R16, {2, 7}, {0, 9}),
+                               Flat(Raster::RGB8, {1, 1}, {5, 6, 7})});
     ASSERT_EQ(layers.GetSize(), glm::ivec3(8, 7, 3));
     EXPECT_EQ(FirstPixel(layers, 1), glm::ivec3(9));
     EXPECT_EQ(FirstPixel(layers, 2), glm::ivec3(5, 6, 7));
