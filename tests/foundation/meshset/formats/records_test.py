@@ -4,6 +4,7 @@ import struct
 import subprocess
 import tempfile
 import unittest
+from contextlib import closing
 from pathlib import Path
 
 import lz4.block
@@ -34,7 +35,7 @@ class Records(unittest.TestCase):
                 (folder / "a:b.ng").write_bytes(struct.pack("<i", count) + (8 * points).tobytes() + faces.tobytes())
                 subprocess.run([PROBE, folder, folder / "a:b.ng"], check=True)
 
-                with plyvel.DB(str(folder / "p" / "p_meta")) as database:
+                with closing(plyvel.DB(str(folder / "p" / "p_meta"))) as database:
                     records = {key.split(b"::", 1)[-1]: value for key, value in database}
                 vertices, indices, box = read_geometry(records[b"meshes::a:b.ng"])
                 np.testing.assert_array_equal(vertices[:, :3], points)
