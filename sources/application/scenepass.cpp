@@ -15,6 +15,7 @@
 #include "vrselector/vrselector.h"
 #include "zrframework/zrcamera/camera.h"
 #include "zrframework/zrcamera/camerafreeflightcontroller.h"
+#include "zrframework/zrcamera/vrworldtransform.h"
 #include "zrframework/zrgl/zrgl.h"
 #include "zrframework/zrgl/zrglcontext.h"
 #include "zrframework/zrscene/zrscenenode.h"
@@ -65,6 +66,7 @@ void ScenePass::NonGUIDraw(const View& view)
     DrawSurroundings();
     DrawMeshHighlights(m_core);
 
+    DrawParticipants(view);
     m_core.GetGeometryRenderer()->DrawIdentity(camera);
 
     if (!view.offScreen)
@@ -173,6 +175,19 @@ void ScenePass::DrawHandles()
 {
     const ZR::ScopedCapability onTop(GL_DEPTH_TEST, false);
     m_core.GetInstancedMeshRenderer()->Draw();
+}
+
+void ScenePass::DrawParticipants(const View& view)
+{
+    const MultiplayerClient& client = *m_core.GetMultiplayerClient();
+    const bool inSession =
+        client.GetState() == MultiplayerClient::Connected || client.GetState() == MultiplayerClient::Paused;
+    if (!inSession || IsThumbnail())
+        return;
+
+    const glm::vec3 viewer =
+        view.offScreen ? m_core.GetCamera()->GetPosition() : m_core.GetVRWorldTransform()->GetHeadPosition();
+    m_participants.Draw(client.GetClientSlots(), client.GetUserId(), viewer);
 }
 
 void ScenePass::DrawPostProcessing(glm::ivec2 size)

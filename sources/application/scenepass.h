@@ -1,5 +1,6 @@
 #pragma once
 
+#include "application/participants.h"
 #include "zrframework/zrgl/zrfbo.h"
 #include "zrframework/zrscene/postprocessfilters.h"
 #include "zrframework/zrscene/zrscenerenderer.h"
@@ -39,6 +40,7 @@ private:
     void SetUpCamera(const View& view);
     int ChooseSkybox();
     void DrawSurroundings();
+    void DrawParticipants(const View& view);
     void DrawGUI();
     void DrawFurniture();
     void DrawHandles();
@@ -46,6 +48,7 @@ private:
 
     qzApplication& m_app;
     Core& m_core;
+    ParticipantRenderer m_participants{m_core};
     ZR::CameraFreeFlightController& m_freeFlight;
     ZR::SceneRenderer m_renderer;
     PostProcessFilters m_filters;

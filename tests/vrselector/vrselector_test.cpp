@@ -2,6 +2,7 @@
 #include "multiplayer/multiplayerclient.h"
 #include "support/application/headsettest.h"
 #include "support/platform/scopedenvironment.h"
+#include "taskmanager/taskmanager.h"
 #include "vrselector/selectorpanel.h"
 #include "zrframework/zrgui/zrguiactor.h"
 
@@ -67,6 +68,36 @@ TEST_F(SelectorTest, TheMouseLeadsIntoVRAndOutAgain)
     ClickOn("vr_enable");
     EXPECT_EQ(Selector().GetCurrentState(), VRSelector::Off);
     EXPECT_FALSE(m_headset.isRunning);
+}
+
+TEST_F(SelectorTest, TheTitleFadesAndTheCameraButtonSavesAPicture)
+{
+    Open({.name = "Hippocampus"});
+    HideSurroundings();
+    const auto countTitlePixels = [&](const Picture& picture) {
+        int count = 0;
+        for (int y = picture.size.y - 40; y < picture.size.y; ++y)
+        {
+            for (int x = 0; x < 200; ++x)
+                count += picture.At(x, y).r > 60;
+        }
+        return count;
+    };
+    Screenshot().Save("selector_title");
+    EXPECT_GT(countTitlePixels(Screenshot()), 200);
+    Step(2, 1);
+    EXPECT_EQ(countTitlePixels(Screenshot()), 0);
+
+    App().CloseOpenedProject();
+    HideSurroundings();
+    ClickOn("catalogue");
+    EXPECT_EQ(Message(), "Saving image...");
+    RunFrames();
+    TaskManager::GetInstance().WaitUntilIdle();
+    const auto isPicture = [](const fs::directory_entry& file) { return file.path().extension() == ".png"; };
+    EXPECT_EQ(std::count_if(fs::recursive_directory_iterator(std::getenv("HOME")), {}, isPicture), 1);
+    Step(2, 1);
+    EXPECT_EQ(Message(), "");
 }
 
 TEST_F(SelectorTest, TimersLeaveVRAndBindAgain)
