@@ -7,6 +7,11 @@
 #include "projectfileio/projectfixture.h"
 #include "support/data/testmeshes.h"
 
+#include <BRepPrimAPI_MakeBox.hxx>
+#include <BRepPrimAPI_MakeCylinder.hxx>
+#include <STEPControl_Writer.hxx>
+#include <assimp/Exporter.hpp>
+#include <assimp/Importer.hpp>
 #include <boost/algorithm/string/replace.hpp>
 
 using namespace MeshFiles;
@@ -115,6 +120,32 @@ TEST_F(MeshFile, GLBVerticesNameTheImageOfTheirTexture)
     EXPECT_EQ(model.attributes.positions[2], glm::vec3(0, 1, 0));
     EXPECT_EQ(model.attributes.uvs[0], glm::vec2(0.25f, 0.75f));
     EXPECT_EQ(FirstPixel(model.materials, 1), glm::ivec3(0, 0, 255));
+}
+
+TEST_F(MeshFile, FBXPartsAreJoined)
+{
+    Assimp::Importer importer;
+    const aiScene* scene = importer.ReadFile(Write("m.obj", std::string(k_triangle) + "o b\nv 0 0 5\nf 1 2 4\n"), 0);
+    ASSERT_EQ(Assimp::Exporter().Export(scene, "fbxa", (m_folder / "m.fbx").string()), AI_SUCCESS);
+
+    const MeshAttributes mesh = LoadFBX((m_folder / "m.fbx").string()).attributes;
+    ASSERT_THAT(mesh.indices, ElementsAre(0, 1, 2, 3, 4, 5));
+    EXPECT_EQ(mesh.positions[5], glm::vec3(0, 0, 5));
+}
+
+TEST_F(MeshFile, STEPRootsAreEachAddedOnceAndFaceOutwards)
+{
+    STEPControl_Writer writer;
+    writer.Transfer(BRepPrimAPI_MakeBox(gp_Pnt(50, 0, 0), 10, 20, 30).Shape(), STEPControl_AsIs);
+    writer.Transfer(BRepPrimAPI_MakeCylinder(5, 20).Shape(), STEPControl_AsIs);
+    writer.Write((m_folder / "m.stp").c_str());
+
+    const std::vector<glm::vec3> corners = LoadSTEP((m_folder / "m.stp").string()).attributes.positions;
+    double volume = 0;
+    for (size_t i = 0; i < corners.size(); i += 3)
+        volume += glm::dot(corners[i], glm::cross(corners[i + 1], corners[i + 2])) / 6;
+    const double cylinder = std::numbers::pi * 5 * 5 * 20;
+    EXPECT_NEAR(volume, 10 * 20 * 30 + cylinder, 0.02 * cylinder);
 }
 
 TEST_F(MeshFile, ImagesOfAnyTypeBecomeLayersOfTheFirst)
