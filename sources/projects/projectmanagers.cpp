@@ -8,6 +8,7 @@
 #include "foundation/molecules/manager/pdbmanager.h"
 #include "projects/baseproject.h"
 #include "sphinxvoicecontroller/voicecommandevent.h"
+#include "projects/raycaster/raycaster.h"
 
 void BaseProject::CreateManagers()
 {
@@ -15,14 +16,16 @@ void BaseProject::CreateManagers()
     m_core->GetEventManager()->Subscribe<VoiceCmd::VoiceCommandEvent>(m_meshReviewPointManager.get());
     m_cutPlaneManager = std::make_shared<CutPlaneManager>();
     m_meshManager = std::make_shared<MeshManager>(m_core);
+    m_rayCaster = std::make_shared<RayCaster>(m_core);
     m_slabManager = std::make_shared<HeadSlabManager>();
     m_pdbManager = std::make_shared<PDBManager>(m_core);
 }
 
-void BaseProject::UpdateManagers([[maybe_unused]] float seconds)
+void BaseProject::UpdateManagers(float seconds)
 {
     m_meshManager->Update();
     m_meshReviewPointManager->Update(GetGrFront(), this);
+    m_rayCaster->Update(seconds);
     m_pdbManager->UpdateSynchronous(GetGrFront(), this);
 }
 

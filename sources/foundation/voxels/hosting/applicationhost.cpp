@@ -8,6 +8,7 @@
 #include "projectfileio/project.h"
 #include "projects/voxelproject/voxelproject.h"
 #include "zrframework/zrcamera/vrworldtransform.h"
+#include "projects/raycaster/raycaster.h"
 
 namespace
 {
@@ -35,6 +36,12 @@ public:
     {
         const VoxelProject* project = GetProject();
         return project ? project->GetDataSliceRenderer().get() : nullptr;
+    }
+
+    IRayProfileTarget* GetRayCaster() override
+    {
+        const VoxelProject* project = m_core.GetCurrentProject();
+        return project ? project->GetRayCaster() : nullptr;
     }
 
     void OutlineBlock(const VolumeBox& box, const glm::ivec4& color) override
