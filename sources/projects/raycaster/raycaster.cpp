@@ -15,9 +15,9 @@
 #include "statesync/worldstate.h"
 #include "vrselector/vrselector.h"
 #include "zrframework/zrfilesystem/zrsafefiles.h"
+#include "zrframework/zrgl/zrgl.h"
 #include "zrframework/zrtextengine/labeltexturefactory.h"
 #include "zrframework/zrtextengine/textengine.h"
-#include "zrframework/zrgl/zrgl.h"
 
 #include <glm/gtc/matrix_transform.hpp>
 
@@ -40,7 +40,8 @@ glm::mat4 GetLaunchBox(const ITransformation& placement)
     const auto [low, high] = placement.GetBounds();
     const glm::vec3 half = (high - low) / 2.0f;
     const float halfSide = std::min(half.x, half.y);
-    const glm::mat4 lookingDown = glm::rotate(glm::translate(glm::mat4(1), low + half), glm::half_pi<float>(), {1, 0, 0});
+    const glm::mat4 lookingDown =
+        glm::rotate(glm::translate(glm::mat4(1), low + half), glm::half_pi<float>(), {1, 0, 0});
     return glm::scale(lookingDown, {halfSide, half.z, halfSide});
 }
 
@@ -50,9 +51,7 @@ bool IsUsableBox(const glm::mat4& box)
 }
 } // namespace
 
-RayCaster::RayCaster(Core* core) : m_core(core)
-{
-}
+RayCaster::RayCaster(Core* core) : m_core(core) {}
 
 void RayCaster::Reset()
 {
@@ -109,7 +108,8 @@ void RayCaster::UploadColourMapSlice()
     const glm::ivec3 size = m_colourMapImage.GetSize();
     glActiveTexture(GL_TEXTURE0 + k_colourMapUnit);
     glBindTexture(GL_TEXTURE_2D, m_colourMapTexture.Get());
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, size.x, size.y, 0, GL_RGBA, GL_UNSIGNED_BYTE, m_colourMapImage.GetScanLinePtr(0, m_rayMapMode));
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, size.x, size.y, 0, GL_RGBA, GL_UNSIGNED_BYTE,
+                 m_colourMapImage.GetScanLinePtr(0, m_rayMapMode));
     ZR::SetTextureSampling(GL_TEXTURE_2D, GL_NEAREST);
     glActiveTexture(GL_TEXTURE0);
 }
@@ -273,7 +273,8 @@ RayCaster::Label RayCaster::CreateLabel(const std::string& text, const char* sty
 
     const int style = engine.GetFontStyleIndex(styleName);
     const glm::ivec2 size = engine.GetTextSize(text, white, style);
-    const Label label{size, m_core->GetLabelTextureFactory()->GetTexture(text, white, glm::vec4(0), style, size, false), box};
+    const Label label{size, m_core->GetLabelTextureFactory()->GetTexture(text, white, glm::vec4(0), style, size, false),
+                      box};
     engine.SetDPI(dpi.x, dpi.y);
     return label;
 }
@@ -282,17 +283,20 @@ void RayCaster::ExportSites(VoxelProject& project)
 {
     // A peer can set the name.
     std::string fileName = project.GetProjectName() + ZR::FileSystem::GenDateTimeSecStr();
-    std::ranges::replace_if(fileName, [](char c) { return c == '/' || c == '\\' || c == '\0'; }, '_');
+    std::ranges::replace_if(
+        fileName, [](char c) { return c == '/' || c == '\\' || c == '\0'; }, '_');
     const std::string base = ZR::FileSystem::GetAbsolutePath("RayCaster/" + fileName, ZR::Location::Documents).string();
 
-    const bool written = ZR::ReplaceFile(base + ".csv", SheetReport(project.GetProjectFile()).ToCsv(project.GetProjectName(), m_sites));
+    const bool written =
+        ZR::ReplaceFile(base + ".csv", SheetReport(project.GetProjectFile()).ToCsv(project.GetProjectName(), m_sites));
     m_core->GetHUD()->ShowMessage(written ? "Exported CSV" : "Could not export CSV", k_messageMilliseconds);
 
     CaptureManager* capture = m_core->GetCaptureManager();
-    const auto receiver = std::make_shared<CaptureCallbackReceiver>(glm::ivec2(k_pictureSize), false, [=](Raster picture) {
-        capture->SetIsThumbnailCapture(false);
-        WritePngFile(picture, base + ".png", ZR::Location::Documents);
-    });
+    const auto receiver =
+        std::make_shared<CaptureCallbackReceiver>(glm::ivec2(k_pictureSize), false, [=](Raster picture) {
+            capture->SetIsThumbnailCapture(false);
+            WritePngFile(picture, base + ".png", ZR::Location::Documents);
+        });
     capture->SetReciever(receiver);
     capture->SetIsThumbnailCapture(true);
     m_pictureRequest = receiver;

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "foundation/voxels/octree/octreehost.h"
-#include "projects/raycaster/sheet/sheetsite.h"
 #include "foundation/voxels/raster.h"
+#include "projects/raycaster/sheet/sheetsite.h"
 #include "zrframework/zrgl/zrglname.h"
 
 #include <memory>

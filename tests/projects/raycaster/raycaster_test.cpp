@@ -51,7 +51,8 @@ TEST_P(RayCasterTest, APorousSlabGivesItsThicknessPorosityAndDensityInTheCsv)
         return glm::vec4(v.z >= 20 && v.z < 44 && !isPore);
     };
     ConfigManager::SetBoolVariable("rayCastOnLaunch", true);
-    VoxelProject& volume = Open({.voxels = slab, .size = glm::ivec3(64), .type = GetParam(), .voxelSize = glm::vec3(2)});
+    VoxelProject& volume =
+        Open({.voxels = slab, .size = glm::ivec3(64), .type = GetParam(), .voxelSize = glm::vec3(2)});
     ProjectIO::Project file = volume.GetProjectFile();
     file.SetVoxelUnit("mm");
     file.SetSampleWeight(100);

@@ -6,9 +6,9 @@
 #include "geometryrenderer/geometryrenderer.h"
 #include "multiplayer/multiplayerclient.h"
 #include "projectfileio/project.h"
+#include "projects/raycaster/raycaster.h"
 #include "projects/voxelproject/voxelproject.h"
 #include "zrframework/zrcamera/vrworldtransform.h"
-#include "projects/raycaster/raycaster.h"
 
 namespace
 {

@@ -184,7 +184,8 @@ float SheetFaces::MeasureThickness()
     const auto topOf = [this](uint32_t index) { return glm::dvec3(GetPoint(rays[index], rays[index].top)); };
     glm::dvec3 normals(0);
     for (size_t i = 0; i < topFace.size(); i += 3)
-        normals += glm::normalize(glm::cross(topOf(topFace[i + 1]) - topOf(topFace[i]), topOf(topFace[i + 2]) - topOf(topFace[i])));
+        normals += glm::normalize(
+            glm::cross(topOf(topFace[i + 1]) - topOf(topFace[i]), topOf(topFace[i + 2]) - topOf(topFace[i])));
     // A mirrored box winds its triangles the other way.
     meanNormal = glm::normalize(normals) * glm::sign(glm::determinant(glm::dmat3(box)));
 
@@ -195,7 +196,7 @@ float SheetFaces::MeasureThickness()
     for (Ray& ray : rays)
     {
         ray.thickness.reset();
-        if (float distance = 0; bottom.Raycast(GetPoint(ray, ray.top), meanNormal, distance))
+        if (float distance = 0; ray.top > ray.bottom && bottom.Raycast(GetPoint(ray, ray.top), meanNormal, distance))
         {
             ray.thickness = distance;
             sum += distance;

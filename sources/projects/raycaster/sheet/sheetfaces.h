@@ -48,7 +48,7 @@ struct SheetFaces
     void ApplyMedianFilter(int radius);
     /// Drops `margin` rays on every side and expresses the rest in another box.
     void Reframe(int margin, const glm::mat4& newBox);
-    /// Sets `meanNormal` and each ray's thickness, and returns their average.
+    /// Sets `meanNormal` and the thickness of each ray that meets the sheet, and returns their average.
     float MeasureThickness();
 
     /// A point of a ray, in the project.

@@ -19,7 +19,8 @@ constexpr float k_coreMargin = 0.125f;
 /// Nothing for a unit that is not known; lengths in it are then left as they are.
 std::optional<double> GetMetresPerUnit(const std::string& unit)
 {
-    static const std::map<std::string, double> units = {{"nm", 1e-9}, {"μm", 1e-6}, {"mm", 1e-3}, {"cm", 1e-2}, {"m", 1}};
+    static const std::map<std::string, double> units = {
+        {"nm", 1e-9}, {"μm", 1e-6}, {"mm", 1e-3}, {"cm", 1e-2}, {"m", 1}};
     const auto found = units.find(unit);
     return found != units.end() ? std::optional(found->second) : std::nullopt;
 }
@@ -40,7 +41,8 @@ public:
             high = glm::max(high, glm::ceil(voxel));
         }
 
-        const Raster::DataType type = ProjectIO::DataTypeAndChannelToRasterType(project.GetDataType(), ProjectIO::Channels(project.GetChannelCount()));
+        const Raster::DataType type = ProjectIO::DataTypeAndChannelToRasterType(
+            project.GetDataType(), ProjectIO::Channels(project.GetChannelCount()));
         int depth = project.GetPyramidHeight();
         double bytes = glm::compMul(glm::dvec3(high - low)) * double(Raster::GetBytesPerVoxel(type));
         for (; bytes > k_regionBytes && depth > 0; bytes /= 8, --depth)
@@ -123,8 +125,9 @@ SheetReport::SheetReport(ProjectIO::Project project)
     const std::optional<double> metres = GetMetresPerUnit(m_unit);
     m_voxelVolume = glm::compMul(glm::dvec3(project.GetVoxelSize())) * (metres ? std::pow(*metres * 100, 3) : 1);
     m_micrometresPerUnit = metres ? *metres * 1e6 : 1;
-    m_sampleWeight = project.GetUseDensityRatio() ? double(m_graySum) * project.GetGrayLevelDensityRatio() * m_voxelVolume
-                                                  : project.GetSampleWeight();
+    m_sampleWeight = project.GetUseDensityRatio()
+                         ? double(m_graySum) * project.GetGrayLevelDensityRatio() * m_voxelVolume
+                         : project.GetSampleWeight();
 }
 
 SheetReport::Quantities SheetReport::Derive(const SheetSite& site) const
@@ -150,14 +153,16 @@ std::string SheetReport::ToCsv(const std::string& projectName, std::span<const S
     std::string csv;
     if (m_unit.empty())
     {
-        csv = "Filename, Site Number, Basis Weight (g/unknown unit), Average Thickness (unknown Unit), Average Porosity, "
-              "Volumetric Density (g/unknown unit), Capacity (unknown unit/g), , Average Gray Level, Gray Level Sum, "
-              "Cross-Sectional Area (unknown Unit),Site Gray Level / Cross-Sectional Area, Sample Weight (g), "
-              "Sample Gray Level Sum\n";
+        csv =
+            "Filename, Site Number, Basis Weight (g/unknown unit), Average Thickness (unknown Unit), Average Porosity, "
+            "Volumetric Density (g/unknown unit), Capacity (unknown unit/g), , Average Gray Level, Gray Level Sum, "
+            "Cross-Sectional Area (unknown Unit),Site Gray Level / Cross-Sectional Area, Sample Weight (g), "
+            "Sample Gray Level Sum\n";
     }
     else
     {
-        csv = "Filename, Site Number, Basis Weight (g/m\xB2), Average Thickness (" + (m_unit == "μm" ? "\xB5m" : m_unit) +
+        csv = "Filename, Site Number, Basis Weight (g/m\xB2), Average Thickness (" +
+              (m_unit == "μm" ? "\xB5m" : m_unit) +
               "), Average Porosity, Volumetric Density (g/cc), Capacity (cc/g), , Average Gray Level, "
               "Site Gray Level Sum, Cross-Sectional Area (m\xB2), Site Gray Level / Cross-Sectional Area, "
               "Sample Weight (g), Sample Gray Level Sum\n";
@@ -167,9 +172,9 @@ std::string SheetReport::ToCsv(const std::string& projectName, std::span<const S
     for (const SheetSite& site : sites)
     {
         const Quantities derived = Derive(site);
-        csv += ZR::Format("%s, %d, %g, %g, %g, %g, %g, , %g, %g, %g, %g, %g, %" PRIu64 "\n", projectName.c_str(), ++number,
-                          derived.basisWeight, site.thickness, site.porosity, derived.density, derived.capacity,
-                          site.averageGrayLevel, site.siteGraySum, site.crossSectionArea,
+        csv += ZR::Format("%s, %d, %g, %g, %g, %g, %g, , %g, %g, %g, %g, %g, %" PRIu64 "\n", projectName.c_str(),
+                          ++number, derived.basisWeight, site.thickness, site.porosity, derived.density,
+                          derived.capacity, site.averageGrayLevel, site.siteGraySum, site.crossSectionArea,
                           site.siteGraySum / site.crossSectionArea, m_sampleWeight, m_graySum);
     }
     return csv;
