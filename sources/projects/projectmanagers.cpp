@@ -7,8 +7,8 @@
 #include "foundation/meshset/meshreviewpointmanager.h"
 #include "foundation/molecules/manager/pdbmanager.h"
 #include "projects/baseproject.h"
-#include "sphinxvoicecontroller/voicecommandevent.h"
 #include "projects/raycaster/raycaster.h"
+#include "sphinxvoicecontroller/voicecommandevent.h"
 
 void BaseProject::CreateManagers()
 {
