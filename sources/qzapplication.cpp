@@ -10,6 +10,7 @@
 #include "core.h"
 #include "datalibraries/cardmanager/cardmanager.h"
 #include "datalibraries/volumelibrary.h"
+#include "foundation/voxels/readers/dicom/dicomreader.h"
 #include "foundation/voxels/renderschemes/renderschemes.h"
 #include "inputmanager/inputmanager.h"
 #include "menustates/menustatemachine.h"
@@ -186,6 +187,7 @@ int qzApplication::Init()
 
     ConfigManager::Init();
     WebUtils::Service::GetInstance().Init(k_httpConnections, WebUtils::ConnectionSettings());
+    DICOMReader::RegisterDecoderCodecs();
     if (m_hasGlfw)
     {
         TextEngine::GetInstance().SetProgram(
@@ -254,6 +256,7 @@ void qzApplication::Free()
     m_stage.reset();
     m_about.reset();
     m_core.reset();
+    DICOMReader::CleanupDecoderCodecs();
     if (m_hasGlfw)
     {
         RenderSchemes::Free();

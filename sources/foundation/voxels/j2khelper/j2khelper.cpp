@@ -10,8 +10,6 @@
 
 namespace
 {
-constexpr float k_twelveToSixteenBits = 16.003662f;
-
 template <class T>
 using Handle = std::unique_ptr<T, void (*)(T*)>;
 
@@ -126,8 +124,9 @@ void Interleave(std::span<const opj_image_comp_t> components, J2KImage& image)
         for (int x = 0; x < size.x; ++x, ++index)
             for (const opj_image_comp_t& component : components)
             {
-                const float value = static_cast<float>(component.data[index] + image.shift) * image.scale;
-                *out++ = static_cast<T>(std::min<float>(value, std::numeric_limits<T>::max()));
+                const int value = component.data[index] + image.shift;
+                *out++ = static_cast<T>(image.scale != 1 ? StretchTwelveBits(value)
+                                                         : std::min<int>(value, std::numeric_limits<T>::max()));
             }
     }
 }

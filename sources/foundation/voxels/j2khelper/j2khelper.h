@@ -2,6 +2,16 @@
 
 #include "foundation/voxels/raster.h"
 
+#include <algorithm>
+
+constexpr float k_twelveToSixteenBits = 16.003662f;
+
+/// That factor without its rounding, which would keep the greatest value one short of 65535.
+constexpr uint16_t StretchTwelveBits(int value)
+{
+    return static_cast<uint16_t>(std::clamp(value, 0, 4095) * 65535 / 4095);
+}
+
 /// A decoded JPEG 2000 image. Each of its samples is (stored value + shift) * scale, truncated; a display window in
 /// stored values must be moved in the same way.
 struct J2KImage

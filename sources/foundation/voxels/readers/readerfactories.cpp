@@ -1,11 +1,20 @@
 #include "foundation/voxels/readers/readerfactories.h"
 
+#include "foundation/voxels/readers/bossdb/bossdbreader.h"
+#include "foundation/voxels/readers/czi/czireader.h"
+#include "foundation/voxels/readers/dicom/dicomreader.h"
 #include "foundation/voxels/readers/directorydescription.h"
 #include "foundation/voxels/readers/hdf5/hdf5reader.h"
 #include "foundation/voxels/readers/jpegreader.h"
+#include "foundation/voxels/readers/lif/lifreader.h"
+#include "foundation/voxels/readers/nd2/nd2reader.h"
+#include "foundation/voxels/readers/olympus/olympusreader.h"
 #include "foundation/voxels/readers/pngreader.h"
+#include "foundation/voxels/readers/slidebook/iiireader.h"
 #include "foundation/voxels/readers/tiffreader.h"
 #include "zrframework/zrlog.h"
+
+#include <glm/vector_relational.hpp>
 
 namespace
 {
@@ -17,6 +26,36 @@ DataProvider OpenSeries(const std::vector<std::string>& paths)
     return DataProvider(reader);
 }
 
+template <class Reader>
+DataProvider OpenSingleFile(const std::string& path)
+{
+    auto reader = std::make_shared<Reader>();
+    reader->OpenFile(path);
+    return DataProvider(reader);
+}
+
+template <class Reader>
+DataProvider OpenReferenceFile(DirectoryDescription& found)
+{
+    return OpenSingleFile<Reader>(found.GetReferenceFile().string());
+}
+
+std::optional<DirectoryDescription::DicomIdentity> ReadDicomIdentity(const fs::path& path)
+{
+    DICOMFileInfo info(path.string());
+    if (!DICOMReader().GetDICOMFileInfo(path.string(), info))
+        return {};
+    const auto index = info.m_hasImageIndex ? std::optional<int32_t>(info.m_iImageIndex) : std::nullopt;
+    return DirectoryDescription::DicomIdentity{info.m_strStudyID, info.m_iSeries, info.m_strSeriesDesc, index};
+}
+
+bool IsNd2(const fs::path& path)
+{
+    Nd2Reader reader;
+    reader.OpenFile(path.string());
+    return reader.LastOpenFileSucceeded();
+}
+
 struct Format
 {
     DirectoryDescription::FileType type;
@@ -26,15 +65,21 @@ struct Format
 /// Every format that can be opened from a path. A series opens its file list, any other its reference file.
 constexpr Format k_formats[] = {
     {DirectoryDescription::TIFF, [](DirectoryDescription& found) { return OpenTIFFs(found.GetFileList(), false); }},
-    {DirectoryDescription::Imaris,
-     [](DirectoryDescription& found) { return OpenHDF5(found.GetReferenceFile().string()); }},
+    {DirectoryDescription::Imaris, OpenReferenceFile<HDF5Reader>},
     {DirectoryDescription::PNG, [](DirectoryDescription& found) { return OpenPNGs(found.GetFileList()); }},
     {DirectoryDescription::JPEG, [](DirectoryDescription& found) { return OpenJPEGs(found.GetFileList()); }},
+    {DirectoryDescription::DICOM, [](DirectoryDescription& found) { return OpenDICOMs(found.GetFileList()); }},
+    {DirectoryDescription::LIF, OpenReferenceFile<LIFReader>},
+    {DirectoryDescription::CZI, OpenReferenceFile<CZIReader>},
+    {DirectoryDescription::ND2, OpenReferenceFile<Nd2Reader>},
+    {DirectoryDescription::VSI, OpenReferenceFile<OlympusReader>},
+    {DirectoryDescription::OIR, OpenReferenceFile<OlympusReader>},
+    {DirectoryDescription::SLD, OpenReferenceFile<IIIReader>},
 };
 } // namespace
 
 // Defined here, where the readers are known, so that the inspection itself depends on none of them.
-DirectoryDescription::DirectoryDescription() : DirectoryDescription(Probes{}) {}
+DirectoryDescription::DirectoryDescription() : DirectoryDescription(Probes{ReadDicomIdentity, IsNd2}) {}
 
 DataProvider OpenTIFF(std::string path)
 {
@@ -57,9 +102,7 @@ DataProvider OpenTIFFs(std::vector<std::string> paths, bool filesAreFrames)
 
 DataProvider OpenHDF5(std::string path)
 {
-    auto reader = std::make_shared<HDF5Reader>();
-    reader->OpenFile(std::move(path));
-    return DataProvider(reader);
+    return OpenSingleFile<HDF5Reader>(path);
 }
 
 DataProvider OpenPNGs(std::vector<std::string> paths)
@@ -70,6 +113,48 @@ DataProvider OpenPNGs(std::vector<std::string> paths)
 DataProvider OpenJPEGs(std::vector<std::string> paths)
 {
     return OpenSeries<JPEGReader>(paths);
+}
+
+DataProvider OpenDICOMs(std::vector<std::string> paths)
+{
+    return OpenSeries<DICOMReader>(paths);
+}
+
+DataProvider OpenLIF(std::string path)
+{
+    return OpenSingleFile<LIFReader>(path);
+}
+
+DataProvider OpenCZI(std::string path)
+{
+    return OpenSingleFile<CZIReader>(path);
+}
+
+DataProvider OpenNd2(std::string path)
+{
+    return OpenSingleFile<Nd2Reader>(path);
+}
+
+DataProvider OpenOlympus(std::string path)
+{
+    return OpenSingleFile<OlympusReader>(path);
+}
+
+DataProvider Open3i(std::string path)
+{
+    return OpenSingleFile<IIIReader>(path);
+}
+
+DataProvider GetBossDBDataProvider(std::string collection, std::string experiment, std::string channel,
+                                   glm::ivec3 offset, glm::ivec3 size)
+{
+    auto reader = std::make_shared<BossDBReader>();
+    reader->OpenExperiment(collection, experiment, channel, offset, size);
+    if (glm::all(glm::lessThanEqual(size, reader->GetTotalSize() - offset)))
+        return DataProvider(reader);
+
+    Print(LogError, "Cannot read %s/%s: the box reaches beyond it", collection.c_str(), experiment.c_str());
+    return {};
 }
 
 DataProvider OpenDataSet(DirectoryDescription& description)

@@ -10,6 +10,16 @@ DataProvider OpenTIFFs(std::vector<std::string> paths, bool filesAreFrames);
 DataProvider OpenHDF5(std::string path);
 DataProvider OpenPNGs(std::vector<std::string> paths);
 DataProvider OpenJPEGs(std::vector<std::string> paths);
+DataProvider OpenDICOMs(std::vector<std::string> paths);
+DataProvider OpenLIF(std::string path);
+DataProvider OpenCZI(std::string path);
+DataProvider OpenNd2(std::string path);
+DataProvider OpenOlympus(std::string path);
+DataProvider Open3i(std::string path);
+
+/// Unlike the others, not valid if the box reaches beyond the experiment, as any does if that cannot be opened.
+DataProvider GetBossDBDataProvider(std::string collection, std::string experiment, std::string channel,
+                                   glm::ivec3 offset, glm::ivec3 size);
 
 #ifndef SWIG
 class DirectoryDescription;

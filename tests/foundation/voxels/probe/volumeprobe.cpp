@@ -9,6 +9,7 @@
 #include "foundation/voxels/conversion/conversiondriver.h"
 #include "foundation/voxels/imagefiles/saveimage.h"
 #include "foundation/voxels/j2khelper/j2khelper.h"
+#include "foundation/voxels/readers/dicom/dicomreader.h"
 #include "foundation/voxels/readers/directorydescription.h"
 #include "foundation/voxels/readers/readerfactories.h"
 #include "projectfileio/project.h"
@@ -120,6 +121,8 @@ int main(int argc, char** argv)
     if (argc < 4)
         return 2;
     LoggingFunc = [](const char* format, va_list arguments) { std::vfprintf(stderr, format, arguments); };
+
+    DICOMReader::RegisterDecoderCodecs();
 
     const std::string verb = argv[1];
     std::vector<int> numbers;

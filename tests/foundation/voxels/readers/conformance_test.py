@@ -7,12 +7,14 @@ from dataclasses import dataclass
 from pathlib import Path
 from typing import Callable
 
+import h5py
 import numpy as np
 import tifffile
 from PIL import Image
 
 sys.path.insert(0, str(Path(__file__).parents[1] / "probe"))
 from probe import DATA_TYPES, REFUSED, FolderTest, load, noise, probe
+from packers import BIG_ENDIAN, IMPLICIT, JPEG, JPEG_2000, czi_bytes, lif_bytes, write_dicom
 
 
 @dataclass
@@ -75,6 +77,73 @@ def j2k(dtype, channels, trailer=b""):
     return write
 
 
+def imaris(dtype, channels):
+    def write(folder):
+        def describe(group, **values):
+            for name, value in values.items():
+                group.attrs[name] = np.array(list(str(value)), "S1")
+
+        volume = noise((2, 3, 7, 13, channels), dtype)
+        with h5py.File(folder / "stack.ims", "w") as file:
+            for frame, channel in np.ndindex(2, channels):
+                group = file.create_group(f"DataSet/ResolutionLevel 0/TimePoint {frame}/Channel {channel}")
+                group.create_dataset("Data", data=np.pad(volume[frame, ..., channel], (0, 3)), chunks=(4, 8, 8))
+            describe(file.create_group("DataSetInfo/TimeInfo"), FileTimePoints=2)
+            describe(file.create_group("DataSetInfo/Image"), X=13, Y=7, Z=3, Unit="um",
+                     ExtMin0=1, ExtMin1=0, ExtMin2=0, ExtMax0=7.5, ExtMax1=14, ExtMax2=9)
+        return folder / "stack.ims", volume
+    return write
+
+
+def packed(name, pack, dtype, channels, reads_as=lambda volume: volume, **options):
+    def write(folder):
+        volume = noise((2, 3, 7, 13, channels), dtype)
+        (folder / name).write_bytes(pack(volume, **options))
+        return folder / name, reads_as(volume)
+    return write
+
+
+def lif(dtype, channels, reads_as=lambda volume: volume, **options):
+    return packed("stack.lif", lif_bytes, dtype, channels, reads_as, **options)
+
+
+def czi(dtype, channels, reads_as=lambda volume: volume, **options):
+    return packed("stack.czi", czi_bytes, dtype, channels, lambda volume: reads_as(volume[:, :, ::-1]), **options)
+
+
+def dicom(dtype, channels=1, stored=None, reads_as=lambda volume: volume, **options):
+    """One file of three frames."""
+    def write(folder):
+        volume = noise((1, 3, 33, 35, channels), dtype)
+        volume >>= volume.itemsize * 8 - stored if stored else 0
+        volume[0, 0, 0, 0] = volume.max() | 1
+        decoded = write_dicom(folder / "scan.dcm", volume[0], stored=stored, **options)
+        return folder / "scan.dcm", reads_as(decoded[None])
+    return write
+
+
+def dicom_series(positions, instances, order):
+    """Files whose names say nothing, among those of another series and one that is no DICOM."""
+    def write(folder):
+        planes = noise((len(order), 1, 7, 13, 1), np.uint16)
+        (folder / "s99.dcm").write_bytes(b"notes" * 99)
+        for i, (z, instance) in enumerate(zip(positions, instances)):
+            write_dicom(folder / f"s{2 * i}.dcm", planes[i], SeriesNumber=1, InstanceNumber=instance,
+                        ImagePositionPatient=[0, 0, z], SliceLocation=z)
+            if instance:
+                write_dicom(folder / f"s{2 * i + 1}.dcm", ~planes[i], SeriesNumber=2, InstanceNumber=instance)
+        return folder / "s0.dcm", planes[None, order, 0]
+    return write
+
+
+def lifted(volume):
+    return (volume.astype(int) - volume.min()).astype(f"u{volume.itemsize}")
+
+
+def stretched(volume):
+    return (volume.astype(int) * 65535 // 4095).astype(np.uint16)
+
+
 def cases():
     for dtype in DATA_TYPES:
         for channels in range(1, 5):
@@ -110,6 +179,46 @@ def cases():
     yield Case("JPEG 2000 colour", j2k(np.uint8, 3), verb="j2k", is_abused=True)
     yield Case("JPEG 2000 16-bit, bytes after it", j2k(np.uint16, 1, b"\xfe\xff\xdd\xe0" * 9), verb="j2k")
 
+    for dtype, channels in [(np.uint8, 1), (np.uint16, 3), (np.uint32, 2), (np.float32, 4)]:
+        name = f"{dtype.__name__} x{channels}"
+        is_abused = channels == 3
+        yield Case(f"Imaris {name}", imaris(dtype, channels), (0.5, 2, 3), "μm", is_abused=is_abused)
+        yield Case(f"LIF {name}", lif(dtype, channels), (1e-6, 2e-6, 5e-6), is_abused=is_abused)
+        yield Case(f"CZI {name}", czi(dtype, channels), (0.25, 0.5, 2), is_abused=is_abused)
+    for name, write in {
+        "whole channels": lif(np.uint8, 2, order="tczyx"),
+        "interleaved colour": lif(np.uint8, 3, order="tzyxc"),
+        "version 1, a block for each frame": lif(np.uint16, 2, version=1, block_per_frame=True),
+        "five channels": lif(np.uint8, 5, lambda volume: volume[..., :4]),
+    }.items():
+        yield Case(f"LIF {name}", write, (1e-6, 2e-6, 5e-6))
+    yield Case("CZI colour", czi(np.uint8, 3, is_colour=True), (0.25, 0.5, 2))
+    yield Case("CZI mosaic", czi(np.uint16, 2, tile=4, origin=-900), (0.25, 0.5, 2))
+    yield Case("CZI chosen channels", czi(np.uint8, 6, lambda volume: volume[..., [5, 0]]), (0.25, 0.5, 2),
+               included_channels=(5, 0))
+
+    for name, write, is_abused in [
+        ("colour", dicom(np.uint8, 3), True),
+        ("implicit", dicom(np.uint16, syntax=IMPLICIT), True),
+        ("big-endian", dicom(np.uint16, syntax=BIG_ENDIAN), False),
+        ("10 bits", dicom(np.uint16, stored=10), False),
+        ("12 bits", dicom(np.uint16, stored=12, reads_as=stretched), False),
+        ("signed bytes", dicom(np.int8, reads_as=lifted), False),
+        ("signed 14 bits", dicom(np.int16, stored=14, reads_as=lifted), False),
+        ("signed 12 bits", dicom(np.int16, stored=12, reads_as=lambda volume: stretched(lifted(volume))), False),
+        ("JPEG", dicom(np.uint8, syntax=JPEG), True),
+        ("JPEG 2000", dicom(np.uint16, syntax=JPEG_2000), True),
+    ]:
+        yield Case(f"DICOM {name}", write, (0.25, 0.5, 1), is_abused=is_abused)
+    for name, write, z_spacing in [
+        ("shuffled", dicom_series([5, 0, 7.5, 2.5], [2, 4, 1, 3], [1, 3, 0, 2]), 2.5),
+        ("acquired odd slices first", dicom_series([0, 4, 2, 6], [1, 2, 3, 4], [0, 2, 1, 3]), 2),
+        ("one instance number", dicom_series([4, 0, 2], [1, 1, 1], [1, 2, 0]), 2),
+        ("no instance numbers", dicom_series([4, 0, 2], [None] * 3, [1, 2, 0]), 2),
+        ("one position", dicom_series([0, 0, 0], [3, 1, 2], [1, 2, 0]), 3),
+    ]:
+        yield Case(f"DICOM series, {name}", write, (0.25, 0.5, z_spacing))
+
 
 class EveryReader(FolderTest):
     def read(self, case, path):
@@ -137,7 +246,7 @@ class EveryReader(FolderTest):
                     path.write_bytes(whole[:length])
                     result = self.read(case, path)
                     if result.returncode == REFUSED:
-                        self.assertRegex(result.stderr, f"E: .*{path.stem}")
+                        self.assertRegex(result.stderr, f"(E: |Can not open file!).*{path.stem}")
                     else:
                         self.assert_same(load(path.parent / "out")[0], expected)
 
@@ -171,6 +280,25 @@ class Refusals(FolderTest):
                 path = self.new_folder() / "a.tif"
                 tifffile.imwrite(path, data, **options)
                 self.assert_refused(path, f"a.tif.*{reason}")
+
+    def test_czi_sub_blocks_that_are_not_plain_pixels(self):
+        for reason, options in [("Compressed", dict(compression=4)), ("Pyramid", dict(stored_width=6)),
+                                ("does not match", dict(missing_bytes=1))]:
+            with self.subTest(reason):
+                path, _ = czi(np.uint8, 1, **options)(self.new_folder())
+                self.assert_refused(path, f"stack.czi.*{reason}")
+
+    def test_a_dicom_slice_that_differs_from_the_first(self):
+        folder = self.new_folder()
+        for number, width in [(1, 8), (2, 9)]:
+            write_dicom(folder / f"z{number}.dcm", np.zeros((1, 8, width, 1), np.uint8), InstanceNumber=number)
+        self.assert_refused(folder / "z1.dcm", "z2.*differs")
+
+    def test_formats_whose_vendor_library_is_missing(self):
+        for name in ("a.nd2", "a.vsi", "a.oir", "a.sld"):
+            path = self.new_folder() / name
+            path.touch()
+            self.assert_refused(path, f"{name}.*not available")
 
     def test_a_plane_that_differs_from_the_first(self):
         for extension in ("tif", "png", "jpg"):

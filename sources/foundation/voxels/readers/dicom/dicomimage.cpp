@@ -1,0 +1,166 @@
+#include "foundation/voxels/readers/dicom/dicomimage.h"
+
+#include "foundation/voxels/readers/readersupport.h"
+#include "zrframework/zrbounds.h"
+
+#include <dcmtk/dcmdata/dcdeftag.h>
+#include <dcmtk/dcmdata/dcfilefo.h>
+
+#include <algorithm>
+
+using Readers::Require;
+
+namespace Dicom
+{
+namespace
+{
+/// The markers that a JPEG 2000 codestream opens with.
+constexpr uint8_t k_startOfCodestream[] = {0xFF, 0x4F, 0xFF, 0x51};
+
+bool StartsCodestream(Bytes fragment)
+{
+    return fragment.size() >= std::size(k_startOfCodestream) &&
+           std::ranges::equal(fragment.first(std::size(k_startOfCodestream)), k_startOfCodestream);
+}
+
+Frame DecodeCodestream(const std::vector<Bytes>& fragments, bool isSigned)
+{
+    std::vector<uint8_t> bytes;
+    for (const Bytes fragment : fragments)
+        bytes.insert(bytes.end(), fragment.begin(), fragment.end());
+
+    // Some writers put the codestream in a JP2 container.
+    const auto start = std::ranges::search(bytes, k_startOfCodestream).begin();
+    return DecodeJ2K(std::to_address(start), bytes.end() - start, isSigned);
+}
+
+void Check(const OFCondition& condition)
+{
+    Require(condition.good(), condition.text());
+}
+} // namespace
+
+Image::Image(const std::string& path) : m_file(path), m_info(path)
+{
+    Require(m_file.Valid(), "It cannot be opened");
+    m_pixelData = ParseHeader(m_file.GetBytes(), m_info).pixelData;
+    Require(!m_pixelData.empty(), "It has no pixel data");
+
+    if (m_info.m_isJ2K)
+    {
+        GroupCodestreams();
+        return;
+    }
+    if (m_info.m_bIsJPEGEncoded)
+        Decompress();
+    ExamineSamples();
+}
+
+void Image::GroupCodestreams()
+{
+    const std::vector<Bytes> fragments = ListFragments(m_pixelData);
+    const int frameCount = m_info.m_ivSize.z;
+    for (const Bytes fragment : fragments)
+    {
+        if (m_codestreams.empty() || std::ssize(fragments) == frameCount ||
+            (frameCount > 1 && StartsCodestream(fragment)))
+            m_codestreams.emplace_back();
+        m_codestreams.back().push_back(fragment);
+    }
+    Require(std::ssize(m_codestreams) == frameCount, "It does not hold as many frames as it states");
+}
+
+// All in memory: a temporary file would leave patient data on disk.
+void Image::Decompress()
+{
+    Require(std::ssize(ListFragments(m_pixelData)) >= m_info.m_ivSize.z, "It holds fewer frames than it states");
+
+    DcmFileFormat file;
+    Check(file.loadFile(m_info.m_strFileName.c_str()));
+    DcmDataset& dataSet = *file.getDataset();
+    Check(dataSet.chooseRepresentation(EXS_LittleEndianExplicit, nullptr));
+    Require(dataSet.canWriteXfer(EXS_LittleEndianExplicit), "There is no decoder for its compression");
+
+    const Uint8* bytes = nullptr;
+    unsigned long count = 0;
+    Check(dataSet.findAndGetUint8Array(DCM_PixelData, bytes, &count));
+    m_decompressed.assign(bytes, bytes + count);
+    m_pixelData = m_decompressed;
+
+    for (const auto& [tag, field] : {std::pair{DCM_BitsAllocated, &m_info.m_iAllocated},
+                                     {DCM_BitsStored, &m_info.m_iStored},
+                                     {DCM_PlanarConfiguration, &m_info.m_iPlanarConfig}})
+        if (Uint16 value = 0; dataSet.findAndGetUint16(tag, value).good())
+            *field = value;
+}
+
+void Image::ExamineSamples()
+{
+    Require(m_info.m_iAllocated == 8 || m_info.m_iAllocated == 16, "Only 8 and 16 bits per sample are supported");
+    Require(m_info.m_iComponentCount == 1 || (m_info.m_iComponentCount == 3 && m_info.m_iPlanarConfig == 0),
+            "Only grey and interleaved colour images are supported");
+    Require(ZR::CountFits(m_info.m_ivSize.z, GetFrameBytes(), m_pixelData.size()), "Its pixel data is cut short");
+    if (m_info.m_iStored == 0 || m_info.m_iStored > m_info.m_iAllocated)
+        m_info.m_iStored = m_info.m_iAllocated;
+
+    const size_t sampleCount = GetFrameBytes() / (m_info.m_iAllocated / 8) * m_info.m_ivSize.z;
+    if (m_info.m_bSigned)
+        for (size_t i = 0; i < sampleCount; ++i)
+            m_shift = std::max(m_shift, -GetSample(i));
+}
+
+size_t Image::GetFrameBytes() const
+{
+    return size_t{m_info.m_iAllocated / 8} * m_info.m_iComponentCount * m_info.m_ivSize.x * m_info.m_ivSize.y;
+}
+
+int Image::GetSample(size_t index) const
+{
+    const bool isBig = m_info.m_bIsBigEndian;
+    const int word = m_info.m_iAllocated == 8 ? m_pixelData[index]
+                                              : m_pixelData[2 * index + isBig] | m_pixelData[2 * index + !isBig] << 8;
+    if (!m_info.m_bSigned)
+        return word;
+
+    // Writers differ on whether the sign fills the bits above the stored ones.
+    const int signBit = 1 << (m_info.m_iStored - 1);
+    return (word & (signBit - 1)) - (word & signBit);
+}
+
+Frame Image::ConvertFrame(int index) const
+{
+    const bool isWide = m_info.m_iAllocated == 16;
+    const bool isTwelveBit = m_info.m_iStored == 12;
+    const glm::ivec3 size(m_info.m_ivSize.x, m_info.m_ivSize.y, 1);
+    const auto channels = static_cast<int>(m_info.m_iComponentCount);
+    const auto type = Readers::RasterType(isWide ? ProjectIO::UINT16 : ProjectIO::UINT8, channels);
+    Frame frame{Raster::ConstructUninitialized(type, size), m_shift, isTwelveBit ? k_twelveToSixteenBits : 1};
+
+    const size_t rowSamples = size_t{m_info.m_iComponentCount} * size.x;
+    const auto convertTo = [&]<class T>(T) {
+        size_t next = rowSamples * size.y * index;
+        for (int y = 0; y < size.y; ++y)
+            for (T& out : std::span(frame.pixels.Row<T>(y), rowSamples))
+            {
+                const int value = GetSample(next++) + m_shift;
+                out = static_cast<T>(isTwelveBit ? StretchTwelveBits(value) : value);
+            }
+    };
+    isWide ? convertTo(uint16_t{}) : convertTo(uint8_t{});
+    return frame;
+}
+
+Frame Image::ReadFrame(int index) const
+{
+    Require(index >= 0 && index < m_info.m_ivSize.z, "It has no such frame");
+    return m_info.m_isJ2K ? DecodeCodestream(m_codestreams[index], m_info.m_bSigned) : ConvertFrame(index);
+}
+
+void MoveWindow(DICOMFileInfo& info, const Frame& frame)
+{
+    const float slope = info.m_fScale != 0 ? info.m_fScale : 1;
+    info.m_fWindowCenter =
+        ((info.m_fWindowCenter - info.m_fBias) / slope + static_cast<float>(frame.shift)) * frame.scale;
+    info.m_fWindowWidth = info.m_fWindowWidth / slope * frame.scale;
+}
+} // namespace Dicom

@@ -1,0 +1,42 @@
+#pragma once
+
+#include "foundation/voxels/j2khelper/j2khelper.h"
+#include "foundation/voxels/readers/dicom/dicomparser.h"
+#include "platform/mappedfile.h"
+
+namespace Dicom
+{
+/// Unsigned pixels, and how they were made from the stored values. JPEG 2000 gives just that, and so do the others.
+using Frame = J2KImage;
+
+/// The frames of one DICOM file. Everything that cannot be read exactly throws. For one thread at a time.
+class Image
+{
+public:
+    explicit Image(const std::string& path);
+
+    const DICOMFileInfo& GetInfo() const { return m_info; }
+    Frame ReadFrame(int index) const;
+
+private:
+    void GroupCodestreams();
+    void Decompress();
+    void ExamineSamples();
+    size_t GetFrameBytes() const;
+    int GetSample(size_t index) const;
+    Frame ConvertFrame(int index) const;
+
+    Platform::MappedFile m_file;
+    DICOMFileInfo m_info;
+    /// In the file, or in m_decompressed.
+    Bytes m_pixelData;
+    std::vector<uint8_t> m_decompressed;
+    /// The fragments of each JPEG 2000 frame.
+    std::vector<std::vector<Bytes>> m_codestreams;
+    /// One for all frames.
+    int m_shift = 0;
+};
+
+/// Takes the display window from the modality's units to those of the frame's pixels.
+void MoveWindow(DICOMFileInfo& info, const Frame& frame);
+} // namespace Dicom

@@ -1,0 +1,316 @@
+#include "foundation/voxels/readers/dicom/dicomparser.h"
+
+#include "foundation/voxels/readers/readersupport.h"
+#include "zrframework/zrbounds.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+
+using Readers::Require;
+
+namespace Dicom
+{
+namespace
+{
+constexpr size_t k_preambleBytes = 128;
+constexpr std::string_view k_magic = "DICM";
+constexpr uint32_t k_undefinedLength = 0xFFFFFFFF;
+constexpr int k_maxNesting = 64;
+
+enum Group : uint16_t
+{
+    MetaGroup = 0x0002,
+    IdentifyingGroup = 0x0008,
+    ItemGroup = 0xFFFE
+};
+
+/// The group in the high half, the element in the low.
+enum Tag : uint32_t
+{
+    MetaGroupLength = 0x0002'0000,
+    TransferSyntaxUid = 0x0002'0010,
+    AcquisitionDate = 0x0008'0022,
+    AcquisitionTime = 0x0008'0032,
+    Modality = 0x0008'0060,
+    StudyDescription = 0x0008'1030,
+    SeriesDescription = 0x0008'103E,
+    SliceThickness = 0x0018'0050,
+    StudyId = 0x0020'0010,
+    SeriesNumber = 0x0020'0011,
+    InstanceNumber = 0x0020'0013,
+    ImagePosition = 0x0020'0032,
+    SliceLocation = 0x0020'1041,
+    SamplesPerPixel = 0x0028'0002,
+    PlanarConfiguration = 0x0028'0006,
+    NumberOfFrames = 0x0028'0008,
+    Rows = 0x0028'0010,
+    Columns = 0x0028'0011,
+    PixelSpacing = 0x0028'0030,
+    BitsAllocated = 0x0028'0100,
+    BitsStored = 0x0028'0101,
+    PixelRepresentation = 0x0028'0103,
+    WindowCenter = 0x0028'1050,
+    WindowWidth = 0x0028'1051,
+    RescaleIntercept = 0x0028'1052,
+    RescaleSlope = 0x0028'1053,
+    PixelData = 0x7FE0'0010,
+    Item = 0xFFFE'E000,
+    ItemEnd = 0xFFFE'E00D,
+    SequenceEnd = 0xFFFE'E0DD
+};
+
+enum class Encoding
+{
+    Implicit,
+    LittleEndian,
+    BigEndian
+};
+
+/// In the order of DICOM_eType.
+constexpr std::string_view k_typeCodes[] = {"AE", "AS", "AT", "CS", "DA", "DS", "DT", "FL", "FD",
+                                            "IS", "LO", "LT", "OB", "OW", "OF", "PN", "SH", "SL",
+                                            "SQ", "SS", "ST", "TM", "UI", "UL", "US", "UT", "UN"};
+constexpr std::string_view k_codesWithLongLength[] = {"OB", "OD", "OF", "OL", "OV", "OW", "SQ",
+                                                      "SV", "UC", "UN", "UR", "UT", "UV"};
+
+struct TransferSyntax
+{
+    std::string_view uid;
+    Encoding encoding = Encoding::LittleEndian;
+    bool isJpeg = false;
+    bool isJ2K = false;
+};
+
+constexpr TransferSyntax k_transferSyntaxes[] = {{"1.2.840.10008.1.2", Encoding::Implicit},
+                                                 {"1.2.840.10008.1.2.1", Encoding::LittleEndian},
+                                                 {"1.2.840.10008.1.2.2", Encoding::BigEndian},
+                                                 {"1.2.840.10008.1.2.4.50", Encoding::LittleEndian, true},
+                                                 {"1.2.840.10008.1.2.4.51", Encoding::LittleEndian, true},
+                                                 {"1.2.840.10008.1.2.4.55", Encoding::LittleEndian, true},
+                                                 {"1.2.840.10008.1.2.4.57", Encoding::LittleEndian, true},
+                                                 {"1.2.840.10008.1.2.4.58", Encoding::LittleEndian, true},
+                                                 {"1.2.840.10008.1.2.4.70", Encoding::LittleEndian, true},
+                                                 {"1.2.840.10008.1.2.4.80", Encoding::LittleEndian, true},
+                                                 {"1.2.840.10008.1.2.4.81", Encoding::LittleEndian, true},
+                                                 {"1.2.840.10008.1.2.4.90", Encoding::LittleEndian, true, true},
+                                                 {"1.2.840.10008.1.2.4.91", Encoding::LittleEndian, true, true}};
+
+std::string_view AsText(Bytes bytes)
+{
+    return {reinterpret_cast<const char*>(bytes.data()), bytes.size()};
+}
+
+uint32_t AsUnsigned(Bytes bytes, Encoding encoding)
+{
+    uint32_t value = 0;
+    for (size_t i = 0; i < bytes.size(); ++i)
+        value = value << 8 | bytes[encoding == Encoding::BigEndian ? i : bytes.size() - 1 - i];
+    return value;
+}
+
+/// The number that one of the values, which backslashes separate, starts with; 0 if there is none.
+template <class Number>
+Number AsNumber(std::string_view text, int index = 0)
+{
+    for (; index > 0; --index)
+        text.remove_prefix(text.find('\\') == text.npos ? text.size() : text.find('\\') + 1);
+    text.remove_prefix(std::min(text.find_first_not_of(" +"), text.size()));
+    Number value = 0;
+    std::from_chars(text.data(), text.data() + text.size(), value);
+    return std::isfinite(value) ? value : 0;
+}
+
+struct ElementHeader
+{
+    uint32_t tag = 0;
+    DICOM_eType type = TYPE_Implicit;
+    uint32_t length = 0;
+};
+
+ElementHeader ReadElementHeader(ZR::ByteReader& reader, Encoding encoding)
+{
+    const auto read = [&](size_t bytes) { return AsUnsigned(reader.ReadBytes(bytes), encoding); };
+    const uint32_t group = read(2);
+    const uint32_t tag = group << 16 | read(2);
+    if (encoding == Encoding::Implicit || group == ItemGroup)
+        return {tag, TYPE_Implicit, read(4)};
+
+    const std::string_view code = AsText(reader.ReadBytes(2));
+    const auto type =
+        static_cast<DICOM_eType>(std::min<ptrdiff_t>(std::ranges::find(k_typeCodes, code) - k_typeCodes, TYPE_UN));
+    const uint32_t shortLength = read(2);
+    return {tag, type, std::ranges::count(k_codesWithLongLength, code) ? read(4) : shortLength};
+}
+
+/// A sequence or an item of undefined length ends at its delimiter.
+void SkipValue(ZR::ByteReader& reader, const ElementHeader& element, Encoding encoding, int depth = 0)
+{
+    if (element.length != k_undefinedLength)
+        return reader.Skip(element.length);
+
+    Require(depth < k_maxNesting, "Its sequences are nested too deeply");
+    if (element.type == TYPE_UN)
+        encoding = Encoding::Implicit;
+    for (;;)
+    {
+        const size_t start = reader.Tell();
+        const ElementHeader inner = ReadElementHeader(reader, encoding);
+        if (inner.tag == SequenceEnd && element.tag == Item)
+            return reader.Seek(start);
+        if (inner.tag == (element.tag == Item ? ItemEnd : SequenceEnd))
+            return;
+        SkipValue(reader, inner, encoding, depth + 1);
+    }
+}
+
+uint16_t PeekGroup(ZR::ByteReader reader)
+{
+    return reader.Read<uint16_t>();
+}
+
+TransferSyntax FindTransferSyntax(std::string_view uid)
+{
+    uid = uid.substr(0, uid.find('\0'));
+    const auto found = std::ranges::find(k_transferSyntaxes, uid, &TransferSyntax::uid);
+    Require(found != std::end(k_transferSyntaxes), "Its transfer syntax is not supported");
+    return *found;
+}
+
+/// Leaves the reader at the first element of the data set.
+TransferSyntax ReadMetaInformation(ZR::ByteReader& reader)
+{
+    reader.Skip(k_preambleBytes);
+    if (AsText(reader.ReadBytes(k_magic.size())) != k_magic)
+    {
+        reader.Seek(0);
+        Require(PeekGroup(reader) == IdentifyingGroup, "It is not a DICOM file");
+        return {{}, Encoding::Implicit};
+    }
+
+    TransferSyntax syntax;
+    while (PeekGroup(reader) == MetaGroup)
+    {
+        const ElementHeader element = ReadElementHeader(reader, Encoding::LittleEndian);
+        Require(element.tag != MetaGroupLength || element.length == 4, "Its meta information is damaged");
+        const Bytes value = reader.ReadBytes(element.length);
+        if (element.tag == TransferSyntaxUid)
+            syntax = FindTransferSyntax(AsText(value));
+    }
+    return syntax;
+}
+
+void StoreElement(const ElementHeader& element, Bytes value, Encoding encoding, DICOMFileInfo& info, Layout& layout)
+{
+    const std::string_view text = AsText(value);
+    const auto real = [&](int index = 0) { return AsNumber<float>(text, index); };
+    // Where the file names no type, the one that the standard gives the element holds.
+    const auto integer = [&](DICOM_eType standardType) -> uint32_t {
+        const DICOM_eType type = element.type == TYPE_Implicit || element.type == TYPE_UN ? standardType : element.type;
+        const size_t bytes = type == TYPE_US ? 2 : type == TYPE_UL ? 4 : 0;
+        return type == TYPE_IS ? static_cast<uint32_t>(AsNumber<int64_t>(text))
+                               : AsUnsigned(value.first(std::min(bytes, value.size())), encoding);
+    };
+
+    // clang-format off
+    switch (element.tag)
+    {
+    case AcquisitionDate:     info.m_strAcquDate = text; break;
+    case AcquisitionTime:     info.m_strAcquTime = text; break;
+    case Modality:            info.m_strModality = text; break;
+    case StudyDescription:    info.m_strDesc = text; break;
+    case SeriesDescription:   info.m_strSeriesDesc = text; break;
+    case StudyId:             info.m_strStudyID = text; break;
+    case SeriesNumber:        info.m_iSeries = integer(TYPE_IS); break;
+    case InstanceNumber:      info.m_iImageIndex = integer(TYPE_IS); info.m_hasImageIndex = true; break;
+    case ImagePosition:       info.m_fvPatientPosition = {real(0), real(1), real(2)}; break;
+    case SliceLocation:       info.m_fSliceLocation = real(); break;
+    case SamplesPerPixel:     info.m_iComponentCount = integer(TYPE_US); break;
+    case PlanarConfiguration: info.m_iPlanarConfig = integer(TYPE_US); break;
+    case NumberOfFrames:      info.m_ivSize.z = static_cast<int>(integer(TYPE_IS)); break;
+    case Rows:                info.m_ivSize.y = static_cast<int>(integer(TYPE_US)); break;
+    case Columns:             info.m_ivSize.x = static_cast<int>(integer(TYPE_US)); break;
+    case BitsAllocated:       info.m_iAllocated = integer(TYPE_US); break;
+    case BitsStored:          info.m_iStored = integer(TYPE_US); break;
+    case PixelRepresentation: info.m_bSigned = integer(TYPE_US) == 1; break;
+    case WindowCenter:        info.m_fWindowCenter = real(); break;
+    case WindowWidth:         info.m_fWindowWidth = real(); break;
+    case RescaleIntercept:    info.m_fBias = real(); break;
+    case RescaleSlope:        info.m_fScale = real(); break;
+    case SliceThickness:      info.m_fvfAspect.z = real(); layout.hasSliceThickness = true; break;
+    case PixelSpacing:        info.m_fvfAspect = {real(1), real(0), info.m_fvfAspect.z}; layout.hasPixelSpacing = true; break;
+    }
+    // clang-format on
+}
+
+Layout ReadDataSet(ZR::ByteReader& reader, Encoding encoding, DICOMFileInfo& info)
+{
+    Layout layout;
+    while (reader.GetRemaining() > 0)
+    {
+        const ElementHeader element = ReadElementHeader(reader, encoding);
+        if (element.tag == PixelData)
+        {
+            Require((element.length == k_undefinedLength) == info.m_bIsJPEGEncoded,
+                    "Its pixel data does not match its transfer syntax");
+            layout.pixelData = reader.ReadBytes(std::min<size_t>(element.length, reader.GetRemaining()));
+            break;
+        }
+        if (element.length == k_undefinedLength)
+            SkipValue(reader, element, encoding);
+        else if (element.length > 0)
+            StoreElement(element, reader.ReadBytes(element.length), encoding, info, layout);
+    }
+    return layout;
+}
+
+/// Compressed pixel data opens with a table of frame offsets, which may hold any bytes.
+size_t FindStartOfImage(Bytes pixelData, bool isJ2K)
+{
+    constexpr size_t itemHeaderBytes = 8;
+    if (pixelData.size() < itemHeaderBytes)
+        return pixelData.size();
+    const size_t afterTable = itemHeaderBytes + AsUnsigned(pixelData.subspan(4, 4), Encoding::LittleEndian);
+    const size_t start = AsText(pixelData).find(isJ2K ? "\xFF\x4F" : "\xFF\xD8", afterTable + itemHeaderBytes);
+    return std::min(start, pixelData.size());
+}
+} // namespace
+
+Layout ParseHeader(Bytes file, DICOMFileInfo& info)
+{
+    info.m_ivSize.z = 1;
+    info.m_bIsJPEGEncoded = false;
+
+    ZR::ByteReader reader(file);
+    const TransferSyntax syntax = ReadMetaInformation(reader);
+    info.m_bIsBigEndian = syntax.encoding == Encoding::BigEndian;
+    info.m_bIsJPEGEncoded = syntax.isJpeg;
+    info.m_isJ2K = syntax.isJ2K;
+
+    const Layout layout = ReadDataSet(reader, syntax.encoding, info);
+    info.SetOffsetToData(0);
+    if (layout.pixelData.empty())
+        info.m_iOffsetToData = static_cast<uint32_t>(file.size() - std::min<size_t>(file.size(), info.m_iDataSize));
+    else
+        info.m_iOffsetToData =
+            static_cast<uint32_t>(layout.pixelData.data() - file.data() +
+                                  (syntax.isJpeg ? FindStartOfImage(layout.pixelData, syntax.isJ2K) : 0));
+
+    Require(info.m_ivSize.x > 0 && info.m_ivSize.y > 0 && info.m_ivSize.z > 0, "It holds no image");
+    return layout;
+}
+
+std::vector<Bytes> ListFragments(Bytes pixelData)
+{
+    ZR::ByteReader reader(pixelData);
+    reader.Skip(ReadElementHeader(reader, Encoding::Implicit).length);
+
+    std::vector<Bytes> fragments;
+    for (ElementHeader item; (item = ReadElementHeader(reader, Encoding::Implicit)).tag != SequenceEnd;)
+    {
+        Require(item.tag == Item, "Its compressed pixel data is damaged");
+        fragments.push_back(reader.ReadBytes(item.length));
+    }
+    return fragments;
+}
+} // namespace Dicom

@@ -1,0 +1,182 @@
+#include "foundation/voxels/readers/dicom/dicomreader.h"
+
+#include "foundation/voxels/readers/dicom/dicomimage.h"
+#include "foundation/voxels/readers/readersupport.h"
+#include "zrframework/zrverify.h"
+
+#include <dcmtk/dcmjpeg/djdecode.h>
+
+#include <algorithm>
+#include <set>
+
+namespace
+{
+struct Slice
+{
+    std::string path;
+    float position;
+    int32_t instance;
+    float location;
+};
+
+template <class Key>
+bool AreDistinct(const std::vector<Slice>& slices, Key Slice::*key)
+{
+    std::set<Key> seen;
+    return std::ranges::all_of(slices, [&](const Slice& slice) { return seen.insert(slice.*key).second; });
+}
+
+void SortSlices(std::vector<Slice>& slices)
+{
+    std::ranges::stable_sort(slices, {}, &Slice::position);
+    if (!AreDistinct(slices, &Slice::position))
+        std::ranges::stable_sort(slices, {}, &Slice::instance);
+}
+
+/// Between the slice that was acquired first and its neighbour in the stack.
+float MeasureSpacing(const std::vector<Slice>& slices)
+{
+    if (slices.size() < 2)
+        return 1;
+    const auto first = std::ranges::min_element(slices, {}, &Slice::instance);
+    const auto neighbour = first + 1 != slices.end() ? first + 1 : first - 1;
+    return std::abs(first->location - neighbour->location);
+}
+
+uint16_t ToWindowValue(float value)
+{
+    return value > 0 ? static_cast<uint16_t>(std::min<float>(value, UINT16_MAX)) : 0;
+}
+
+/// Also moves the window of `info`.
+DICOMReader::Description Describe(const Dicom::Frame& frame, DICOMFileInfo& info)
+{
+    Dicom::MoveWindow(info, frame);
+    const Raster& pixels = frame.pixels;
+    return {.m_dataType = pixels.GetComponentType(),
+            .m_channels = static_cast<ProjectIO::Channels>(pixels.GetChannelCount()),
+            .m_width = pixels.GetSize().x,
+            .m_height = pixels.GetSize().y,
+            .m_depth = 1,
+            .m_bitDepth = pixels.GetComponentType() == ProjectIO::UINT16 ? 16 : 8,
+            .m_colorchannels = static_cast<uint16_t>(pixels.GetChannelCount()),
+            .m_windowWidth = ToWindowValue(info.m_fWindowWidth),
+            .m_windowCenter = ToWindowValue(info.m_fWindowCenter)};
+}
+} // namespace
+
+DICOMReader::DICOMReader() = default;
+
+DICOMReader::~DICOMReader() = default;
+
+bool DICOMReader::GetDICOMFileInfo(const std::string& path, DICOMFileInfo& info)
+{
+    info.m_strFileName = path;
+    try
+    {
+        const Platform::MappedFile file(path);
+        Readers::Require(file.Valid(), "It cannot be opened");
+        const Dicom::Layout layout = Dicom::ParseHeader(file.GetBytes(), info);
+        if (layout.hasPixelSpacing)
+            m_voxelSize = {info.m_fvfAspect.x, info.m_fvfAspect.y, m_voxelSize.z};
+        if (layout.hasSliceThickness)
+            m_voxelSize.z = info.m_fvfAspect.z;
+        return true;
+    }
+    catch (const std::runtime_error& error)
+    {
+        Print(LogWarning, "Passing over %s as a DICOM image: %s", path.c_str(), error.what());
+        return false;
+    }
+}
+
+void DICOMReader::OpenFiles(const std::vector<std::string>& paths)
+{
+    std::vector<Slice> slices;
+    for (const std::string& path : paths)
+        if (DICOMFileInfo info(path); GetDICOMFileInfo(path, info))
+            slices.push_back(
+                {path, info.m_fvPatientPosition.z, static_cast<int32_t>(info.m_iImageIndex), info.m_fSliceLocation});
+    SortSlices(slices);
+
+    m_description = {};
+    m_sliceSpacing = MeasureSpacing(slices);
+    m_files.clear();
+    for (const Slice& slice : slices)
+        m_files.push_back(slice.path);
+
+    if (m_files.empty())
+        Print(LogError, "Cannot read %s: there is no DICOM image", paths.empty() ? "an empty list" : paths[0].c_str());
+    else
+        Readers::LoggingFailure(m_files.front(), [this] { DescribeFirstFile(); });
+}
+
+void DICOMReader::DescribeFirstFile()
+{
+    m_image = std::make_unique<Dicom::Image>(m_files.front());
+    DICOMFileInfo info = m_image->GetInfo();
+    m_description = Describe(m_image->ReadFrame(0), info);
+    m_description.m_depth = m_files.size() > 1 ? static_cast<int>(m_files.size()) : info.m_ivSize.z;
+    m_voxelSize = info.m_fvfAspect;
+}
+
+Raster DICOMReader::ReadBlock(glm::ivec3 offset, glm::ivec3 size, int /*frame*/)
+{
+    if (!QZVERIFY(IsWholePlane(offset, size), "Reading arbitrary block from dicom not supported") || m_files.empty())
+        return {};
+
+    const std::scoped_lock lock(m_mutex);
+    const std::string& path = m_files[static_cast<size_t>(offset.z) % m_files.size()];
+    return Readers::LoggingFailure(path, [&] {
+        Readers::RequireInside(offset, size, GetSize(), 0, 1);
+        if (!m_image || m_image->GetInfo().m_strFileName != path)
+            m_image = std::make_unique<Dicom::Image>(path);
+
+        const Raster plane = m_image->ReadFrame(m_image->GetInfo().m_ivSize.z > 1 ? offset.z : 0).pixels;
+        Readers::Require(plane.GetSize() == size && plane.GetDataType() == GetRasterType(),
+                         "Its size or type differs from that of the first plane");
+        return plane;
+    });
+}
+
+glm::ivec3 DICOMReader::GetSize() const
+{
+    return {m_description.m_width, m_description.m_height, m_description.m_depth};
+}
+
+glm::vec3 DICOMReader::GetVoxelDimensions()
+{
+    return {m_voxelSize.x, m_voxelSize.y, m_sliceSpacing != 0 ? m_sliceSpacing : m_voxelSize.z};
+}
+
+std::string DICOMReader::GetWindowString() const
+{
+    const int maximum = m_description.m_dataType == ProjectIO::UINT16 ? UINT16_MAX : UINT8_MAX;
+    const auto fraction = [&](int fromCenter) {
+        return static_cast<float>(std::clamp(m_description.m_windowCenter + fromCenter, 0, maximum)) /
+               static_cast<float>(maximum);
+    };
+    const int half = m_description.m_windowWidth / 2;
+    return Readers::FormatWindow(fraction(-half), fraction(half));
+}
+
+void DICOMReader::RegisterDecoderCodecs()
+{
+    DJDecoderRegistration::registerCodecs();
+}
+
+void DICOMReader::CleanupDecoderCodecs()
+{
+    DJDecoderRegistration::cleanup();
+}
+
+DICOMReader::Description DecodeJ2K(const uint8_t* codestream, size_t length, DICOMFileInfo& info)
+{
+    const Dicom::Frame frame = DecodeJ2K(codestream, length, info.m_bSigned);
+    DICOMReader::Description description = Describe(frame, info);
+    const size_t rowBytes = frame.pixels.GetScanLineSize();
+    description.m_pData = new uint8_t[rowBytes * description.m_height];
+    for (int y = 0; y < description.m_height; ++y)
+        std::memcpy(description.m_pData + rowBytes * y, frame.pixels.GetScanLinePtr(y, 0), rowBytes);
+    return description;
+}

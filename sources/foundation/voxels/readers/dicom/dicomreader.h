@@ -1,0 +1,75 @@
+#pragma once
+
+#include "foundation/voxels/ireader.h"
+#include "foundation/voxels/readers/dicom/dicomfileinfo.h"
+
+#include <mutex>
+
+namespace Dicom
+{
+class Image;
+}
+
+/// A DICOM series: files of one plane each, or one file of many. Signed values are lifted until the least of their file
+/// is zero, and 12 bits are stretched over 16. Reads are thread-safe, one at a time.
+class DICOMReader : public IReader
+{
+public:
+    struct Description
+    {
+        ProjectIO::DataType m_dataType = ProjectIO::UINT8;
+        ProjectIO::Channels m_channels = ProjectIO::SingleChannel;
+        int m_width = 0;
+        int m_height = 0;
+        int m_depth = 0;
+        int m_bitDepth = 0;
+        uint16_t m_colorchannels = 0;
+        /// Null, or rows without padding that the receiver frees with delete[].
+        uint8_t* m_pData = nullptr;
+        /// In the units of the pixels.
+        uint16_t m_windowWidth = 0;
+        uint16_t m_windowCenter = 0;
+    };
+
+    DICOMReader();
+    ~DICOMReader() override;
+
+    /// Orders the files by position if no two share one, else by instance number. Those that are not DICOM images are
+    /// logged and left out.
+    void OpenFiles(const std::vector<std::string>& paths);
+    /// Stores the elements that the file has in `info`, and its spacing as this reader's too. False if it is no image.
+    bool GetDICOMFileInfo(const std::string& path, DICOMFileInfo& info);
+
+    /// Whole planes only.
+    Raster ReadBlock(glm::ivec3 offset, glm::ivec3 size, int frame) override;
+    glm::ivec3 GetSize() const override;
+    int GetFrameCount() const override { return 1; }
+    glm::vec3 GetVoxelDimensions() override;
+    ProjectIO::DataType GetDataType() const override { return m_description.m_dataType; }
+    ProjectIO::Channels GetChannelsCount() const override { return m_description.m_channels; }
+    bool HasSupportOfArbitraryReads() const override { return false; }
+    std::string GetWindowString() const override;
+    OpticalModel GetDefaultOpticalModel() const override { return ABSORPTION; }
+
+    /// The JPEG decoders, for the whole process. The application does both.
+    static void RegisterDecoderCodecs();
+    static void CleanupDecoderCodecs();
+
+private:
+    void DescribeFirstFile();
+
+    Description m_description;
+    glm::vec3 m_voxelSize{1};
+    float m_sliceSpacing = 0;
+    std::vector<std::string> m_files;
+
+    std::mutex m_mutex;
+    /// The file read last, so that one of many frames is decompressed once.
+    std::unique_ptr<Dicom::Image> m_image;
+};
+
+#ifndef SWIG
+/// Decodes the JPEG 2000 codestream of the file that `info` describes, and moves the window in `info` to the units of
+/// the result. Throws as the plain DecodeJ2K does.
+DICOMReader::Description DecodeJ2K(const uint8_t* codestream, size_t length, DICOMFileInfo& info);
+#endif

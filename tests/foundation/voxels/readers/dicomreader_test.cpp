@@ -1,0 +1,54 @@
+#include "foundation/voxels/readers/dicom/dicomreader.h"
+
+#include <boost/filesystem.hpp>
+#include <gmock/gmock.h>
+
+namespace
+{
+/// A bare implicit data set, without preamble: signed bytes with a window of 800 around 20, in doubled units.
+std::string WriteFile()
+{
+    using namespace std::string_literals;
+    const std::string path = (boost::filesystem::temp_directory_path() / boost::filesystem::unique_path()).string();
+    const std::tuple<uint16_t, uint16_t, std::string> elements[] = {{0x0008, 0x1030, std::string(129, 'x') + " "},
+                                                                    {0x0020, 0x0013, " +7 "},
+                                                                    {0x0028, 0x0010, "\1\0"s},
+                                                                    {0x0028, 0x0011, "\2\0"s},
+                                                                    {0x0028, 0x0100, "\x08\0"s},
+                                                                    {0x0028, 0x0103, "\1\0"s},
+                                                                    {0x0028, 0x1050, "20\\999"},
+                                                                    {0x0028, 0x1051, "800 "},
+                                                                    {0x0028, 0x1052, "-40 "},
+                                                                    {0x0028, 0x1053, "2 "},
+                                                                    {0x7FE0, 0x0010, "\xF6\x05"}};
+    std::ofstream out(path, std::ios::binary);
+    for (const auto& [group, element, value] : elements)
+    {
+        const uint16_t header[] = {group, element, static_cast<uint16_t>(value.size()), 0};
+        out.write(reinterpret_cast<const char*>(header), sizeof(header)) << value;
+    }
+    return path;
+}
+
+TEST(DICOMReader, ReadsTheHeaderAndMovesTheWindowWithThePixels)
+{
+    const std::string path = WriteFile();
+    DICOMReader reader;
+    DICOMFileInfo info;
+    ASSERT_TRUE(reader.GetDICOMFileInfo(path, info));
+    EXPECT_EQ(info.m_iImageIndex, 7u);
+    EXPECT_TRUE(info.m_strDesc.ends_with("x "));
+    std::vector<uint8_t> stored;
+    EXPECT_TRUE(info.GetData(stored));
+    EXPECT_THAT(stored, testing::ElementsAre(0xF6, 5));
+    EXPECT_FALSE(info.GetData(stored, 2, 1));
+
+    // The centre becomes (20 + 40) / 2 + 10 and the width 400, so the window runs from 0 to 240.
+    reader.OpenFiles({path, "missing"});
+    EXPECT_EQ(reader.GetSize(), glm::ivec3(2, 1, 1));
+    EXPECT_THAT(reader.GetWindowString(), testing::StartsWith("-4.000000 -0.0594"));
+    EXPECT_EQ(reader.ReadBlock({0, 0, 0}, {2, 1, 1}, 0).Row<uint8_t>(0)[1], 15);
+    EXPECT_FALSE(reader.ReadBlock({0, 0, 1}, {2, 1, 1}, 0).Valid());
+    boost::filesystem::remove(path);
+}
+} // namespace

@@ -1,0 +1,111 @@
+"""Writes DICOM files through pydicom, and LIF and CZI files by hand. Volumes are indexed [frame, z, y, x, channel]."""
+import io
+import struct
+
+import numpy as np
+from PIL import Image
+from pydicom import Dataset, dcmwrite, encaps, uid
+from pydicom.dataset import FileMetaDataset
+
+IMPLICIT, BIG_ENDIAN = uid.ImplicitVRLittleEndian, uid.ExplicitVRBigEndian
+JPEG, JPEG_2000 = uid.JPEGBaseline8Bit, uid.JPEG2000Lossless
+
+
+def compress(plane, syntax):
+    stream = io.BytesIO()
+    stream.name = "a.jpg" if syntax == JPEG else "a.j2k"
+    Image.fromarray(plane.squeeze()).save(stream)
+    return stream.getvalue()
+
+
+def write_dicom(path, planes, syntax=uid.ExplicitVRLittleEndian, stored=None, **elements):
+    """Pixels of 0.25 by 0.5, 3 thick. Returns the planes as they should decode."""
+    data = Dataset()
+    data.file_meta = FileMetaDataset()
+    data.file_meta.TransferSyntaxUID = syntax
+    data.is_implicit_VR, data.is_little_endian = syntax.is_implicit_VR, syntax.is_little_endian
+    data.SOPClassUID, data.SOPInstanceUID = uid.SecondaryCaptureImageStorage, "1.2.3"
+    data.NumberOfFrames, data.Rows, data.Columns, data.SamplesPerPixel = planes.shape
+    data.PhotometricInterpretation = "RGB" if data.SamplesPerPixel == 3 else "MONOCHROME2"
+    data.PlanarConfiguration = 0
+    data.BitsAllocated = planes.itemsize * 8
+    data.BitsStored = stored or data.BitsAllocated
+    data.HighBit = data.BitsStored - 1
+    data.PixelRepresentation = int(planes.dtype.kind == "i")
+    data.PixelSpacing, data.SliceThickness = [0.5, 0.25], 3
+    data.update({name: value for name, value in elements.items() if value is not None})
+
+    # What a parser must get past: an icon with a size and pixels of its own, and a long element of unknown type.
+    icon = Dataset()
+    icon.Rows = icon.Columns = 2
+    icon.add_new("PixelData", "OB", b"icon")
+    icon.is_undefined_length_sequence_item = True
+    data.IconImageSequence = [icon]
+    data["IconImageSequence"].is_undefined_length = True
+    if "SeriesNumber" in elements:
+        data.add_new(0x00291010, "UN", b"\xe0\x7f\x10\x00" * 20000)
+
+    if syntax.is_compressed:
+        frames = [compress(plane, syntax) for plane in planes]
+        data.add_new("PixelData", "OB", encaps.encapsulate(frames, fragments_per_frame=2))
+        planes = np.stack([np.atleast_3d(Image.open(io.BytesIO(frame))) for frame in frames]).astype(planes.dtype)
+    else:
+        order = "<" if syntax.is_little_endian else ">"
+        data.add_new("PixelData", "OW" if planes.itemsize == 2 else "OB",
+                     planes.astype(planes.dtype.newbyteorder(order)).tobytes())
+    dcmwrite(path, data, write_like_original=False)
+    return planes
+
+
+def lif_bytes(volume, order="tzcyx", version=2, block_per_frame=False):
+    """Voxels of 1 by 2 by 5 micrometres. `order` lists the axes as they are stored, slowest first."""
+    stored = np.ascontiguousarray(np.einsum(f"tzyxc->{order}", volume))
+    count, stride = dict(zip(order, stored.shape)), dict(zip(order, stored.strides))
+    channels = "".join(f'<ChannelDescription DataType="{int(volume.dtype.kind == "f")}" Resolution='
+                       f'"{volume.itemsize * 8}" BytesInc="{c * stride["c"]}"/>' for c in range(count["c"]))
+    axes = "".join(f'<DimensionDescription DimID="{number}" NumberOfElements="{count[axis]}" Length='
+                   f'"{count[axis] * step:e}" BytesInc="{stride[axis]}"/>'
+                   for number, axis, step in zip(range(1, 4 if block_per_frame else 5), "xyzt", (1e-6, 2e-6, 5e-6, 1)))
+    xml = (f'<LMSDataContainerHeader Version="{version}"><Element><Channels>{channels}</Channels><Dimensions>{axes}'
+           f'</Dimensions><TimeStampList>{"<TimeStamp/>" * count["t"]}</TimeStampList></Element>'
+           '</LMSDataContainerHeader>')
+
+    def record(fields, text):
+        body = fields + struct.pack("<BI", 0x2A, len(text)) + text.encode("utf-16-le")
+        return struct.pack("<II", 0x70, len(body)) + body
+
+    blocks = [b"", *(frame.tobytes() for frame in (stored if block_per_frame else [stored]))]
+    return record(b"", xml) + b"".join(
+        record(struct.pack("<BI" if version == 1 else "<BQ", 0x2A, len(block)), f"MemBlock_{number}") + block
+        for number, block in enumerate(blocks))
+
+
+def czi_bytes(volume, is_colour=False, tile=1 << 20, origin=0, compression=0, stored_width=None, missing_bytes=0):
+    """Voxels of 0.25 by 0.5 by 2 micrometres. As in real files, the first pixel type in the metadata misleads."""
+    def segment(name, data):
+        return struct.pack("<16sqq", name.encode(), len(data), len(data)) + data
+
+    frames, depth, height, width, channels = volume.shape
+    pixel_type = 3 if is_colour else {"uint8": 0, "uint16": 1, "float32": 2, "uint32": 12}[volume.dtype.name]
+    channels = 1 if is_colour else channels
+    distances = "".join(f'<Distance Id="{axis}"><Value>{size}</Value></Distance>'
+                        for axis, size in zip("XYZ", ("2.5E-07", "5E-07", "2E-06")))
+    xml = (f"<ImageDocument><PixelType>Gray8</PixelType><SizeX>{width}</SizeX><SizeY>{height}</SizeY><SizeZ>{depth}"
+           f"</SizeZ><SizeC>{channels}</SizeC><SizeT>{frames}</SizeT>{distances}</ImageDocument>").encode()
+
+    header_size = 32 + 80
+    body = bytearray(segment("ZISRAWMETADATA", struct.pack("<I252x", len(xml)) + xml))
+    entries = []
+    for z, c, t, row, column in np.ndindex(depth, channels, frames, -(-height // tile), -(-width // tile)):
+        y, x = row * tile, column * tile
+        pixels = volume[t, z, y:y + tile, x:x + tile, slice(None, None, -1) if is_colour else c]
+        h, w = pixels.shape[:2]
+        dimensions = [(b"X", origin + x, w, stored_width or w), (b"Y", origin + y, h, h), (b"C", c, 1, 1),
+                      (b"T", t, 1, 1), *[(b"Z", z, 1, 1)] * (depth > 1)]
+        entry = struct.pack("<2siqii6xI", b"DV", pixel_type, header_size + len(body), 0, compression, len(dimensions))
+        entry += b"".join(struct.pack("<4sii4xi", *dimension) for dimension in dimensions)
+        data = pixels.tobytes()[missing_bytes:]
+        body += segment("ZISRAWSUBBLOCK", struct.pack("<iiq240s", 6, 0, len(data), entry) + b"<meta>" + data)
+        entries.append(entry)
+    header = segment("ZISRAWFILE", struct.pack("<52xqq12x", header_size + len(body), header_size))
+    return header + body + segment("ZISRAWDIRECTORY", struct.pack("<I124x", len(entries)) + b"".join(entries[::-1]))
