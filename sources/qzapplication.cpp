@@ -22,6 +22,7 @@
 #include "projectfileio/project.h"
 #include "room/roommanager.h"
 #include "taskmanager/taskmanager.h"
+#include "toolchain/toolchain.h"
 #include "vrselector/screensaver.h"
 #include "vrselector/vrselector.h"
 #include "zrframework/zrassert.h"
@@ -224,6 +225,10 @@ void qzApplication::InitStage()
     m_stage->freeFlight.SetCamera(core.GetCamera());
     m_stage->freeFlight.SetSpeed(1);
     m_stage->freeFlight.Subscribe(events);
+
+    m_stage->toolchain = std::make_shared<Toolchain>(&core);
+    m_stage->toolchain->Init();
+    core.GetMenuStateMachine()->SetToolchain(m_stage->toolchain);
 
     core.GetMenuStateMachine()->ResetToRoot();
     core.GetScreenSaver()->SetToolchain(m_stage->toolchain);

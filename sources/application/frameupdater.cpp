@@ -15,6 +15,7 @@
 #include "room/seating.h"
 #include "statesync/worldstate.h"
 #include "taskmanager/taskmanager.h"
+#include "toolchain/toolchain.h"
 #include "virtualdisplay/virtualdisplay.h"
 #include "vrselector/screensaver.h"
 #include "vrselector/vrselector.h"
@@ -99,10 +100,12 @@ void FrameUpdater::UpdateScene(float seconds)
         m_core.GetScreenSaver()->Update(seconds);
 }
 
-void FrameUpdater::ShareWithSession(float /*seconds*/)
+void FrameUpdater::ShareWithSession(float seconds)
 {
     RoomText::PushSession(m_core);
     m_projects.ExchangeTransforms();
+    if (m_core.GetVRSelector()->ShouldUseVirtualDisplay() || m_lastClientState == MultiplayerClient::Connected)
+        m_app.GetToolchain()->Update(seconds);
     m_core.GetUserGeometrySync()->Send();
     m_core.GetUserGeometrySync()->Replay();
 }
@@ -120,6 +123,7 @@ void FrameUpdater::UpdateDevice(float seconds)
 {
     const std::shared_ptr device = m_core.GetVRSelector()->GetVR();
     device->Update(seconds);
+    device->ProcessEvents(*m_app.GetToolchain());
     m_core.GetVRWorldTransform()->SetHeadPosition(device->GetHeadPosition());
 }
 

@@ -9,7 +9,9 @@
 #include "interactiveobject/spheres/primativemeshrenderer.h"
 #include "menustates/menustatemachine.h"
 #include "multiplayer/multiplayerclient.h"
+#include "qzapplication.h"
 #include "room/roommanager.h"
+#include "toolchain/toolchain.h"
 #include "virtualdisplay/virtualdisplay.h"
 #include "vrselector/screensaver.h"
 #include "vrselector/vrselector.h"
@@ -62,16 +64,20 @@ void ScenePass::NonGUIDraw(const View& view)
     if (IsThumbnail() && view.offScreen && m_core.GetProject())
         thumbnailView.emplace(m_core);
     SetUpCamera(view);
+    const bool showsInterface =
+        !IsThumbnail() && (!view.offScreen || ConfigManager::GetBoolVariable("RenderToolsForScreenshot"));
 
     DrawSurroundings();
     DrawMeshHighlights(m_core);
 
     DrawParticipants(view);
+    if (showsInterface)
+        m_app.GetToolchain()->Draw(m_core.GetCamera());
     m_core.GetGeometryRenderer()->DrawIdentity(camera);
 
     if (!view.offScreen)
         DrawPostProcessing(view.size);
-    if (!IsThumbnail() && (!view.offScreen || ConfigManager::GetBoolVariable("RenderToolsForScreenshot")))
+    if (showsInterface)
         DrawGUI();
 
     DrawFurniture();

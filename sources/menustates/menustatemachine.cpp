@@ -7,6 +7,8 @@
 #include "menustates/rootmenustate.h"
 #include "multiplayer/multiplayerclient.h"
 #include "statesync/worldstate.h"
+#include "toolchain/menus/toolmenus.h"
+#include "toolchain/menus/wristmenu.h"
 #include "virtualdisplay/virtualdisplay.h"
 #include "zrframework/zrevents/keycodes.h"
 #include "zrframework/zrgui/zrguiactor.h"
@@ -21,6 +23,7 @@ MenuStateMachine::~MenuStateMachine()
 {
     if (!m_core)
         return;
+    m_toolMenus.reset();
     m_mirror.reset();
     ClearStates();
     DestroyPoppedStates();
@@ -36,6 +39,7 @@ void MenuStateMachine::Init(Core* core)
 {
     m_core = core;
     m_mirror = std::make_unique<MenuMirror>(this, m_mirrorDisplay);
+    m_wristMenu = std::make_unique<WristMenu>(*this);
     const auto onMenuKey = [this] { OnMenuKey(); };
     for (const int key : {ZR::KEY_LEFT_CONTROL, ZR::KEY_RIGHT_CONTROL})
         core->GetInputManager()->RegisterKeyCallback(key, ZR::ACTION_RELEASED, onMenuKey, this);
@@ -170,6 +174,34 @@ void MenuStateMachine::SyncMultiplayerMenuState()
         client.UpdateAreMenusOpen(0, AreMenusOpen());
 }
 
+void MenuStateMachine::SetToolchain(std::shared_ptr<Toolchain> toolchain)
+{
+    // The old panels must leave the views before the new ones enter.
+    m_toolMenus.reset();
+    if (toolchain)
+        m_toolMenus = std::make_unique<ToolMenus>(*this, std::move(toolchain));
+}
+
+void MenuStateMachine::SelectTool(bool rightHand, const std::string& toolName)
+{
+    if (m_toolMenus)
+        m_toolMenus->SelectTool(rightHand, toolName);
+}
+
+void MenuStateMachine::SetRadialMenu(GUIActor* menu, bool rightHand)
+{
+    const int view = rightHand ? DisplayView::RightRadial : DisplayView::LeftRadial;
+    m_views.SetActor(view, menu);
+    m_views.Layout(view, 0);
+}
+
+void MenuStateMachine::OnProjectChanged()
+{
+    m_wristMenu->Rebuild();
+    if (m_toolMenus)
+        m_toolMenus->OnProjectChanged();
+}
+
 void MenuStateMachine::SetMirrorMenuState(uint16_t value)
 {
     m_mirror->Follow(value >> 8, MenuId(value & 0xFF));
@@ -188,6 +220,9 @@ void MenuStateMachine::Update(float seconds, ZR::Camera* camera)
     m_states.back()->Update(seconds, camera);
     GUIActor* widgets = m_states.empty() ? nullptr : m_states.back()->GetWidgets();
     m_views.SetActor(DisplayView::Main, widgets);
+    m_wristMenu->Update();
+    if (m_toolMenus)
+        m_toolMenus->Update();
     m_views.Layout(seconds);
     m_display->SetEnabled(widgets != nullptr);
     if (!std::exchange(m_topHadWidgets, widgets != nullptr) && widgets)

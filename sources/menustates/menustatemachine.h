@@ -8,7 +8,10 @@
 #include <vector>
 
 class MenuMirror;
+class Toolchain;
+class ToolMenus;
 class VirtualDisplay;
+class WristMenu;
 
 /// Owns the menus: a stack of states of which the top one is shown on the virtual display. Answers the menu button and
 /// tells a session which menu is open. Frame thread only.
@@ -57,6 +60,16 @@ public:
     /// A Control key: the same, but it also works in demo mode.
     void OnMenuKey();
 
+    /// Builds the tool bar and the tool menu. After `Init`.
+    void SetToolchain(std::shared_ptr<Toolchain> toolchain);
+    /// Gives a hand the tool, and shows that tool's menu. An unknown name is ignored.
+    void SelectTool(bool rightHand, const std::string& toolName);
+    /// Borrows the tree until it is replaced.
+    void SetRadialMenu(GUIActor* menu, bool rightHand);
+    /// A project has been opened or attached: the wrist menu and the tools start afresh.
+    void OnProjectChanged();
+    WristMenu* GetWristMenu() const { return m_wristMenu.get(); }
+
     void SyncMultiplayerMenuState();
     /// Follows a `narrationMenuState`: shows that user's menu on the mirror display.
     void SetMirrorMenuState(uint16_t value);
@@ -91,6 +104,8 @@ private:
     VirtualDisplay* m_mirrorDisplay = nullptr;
     MenuViews m_views;
     std::unique_ptr<MenuMirror> m_mirror;
+    std::unique_ptr<ToolMenus> m_toolMenus;
+    std::unique_ptr<WristMenu> m_wristMenu;
     bool m_topHadWidgets = false;
 };
 

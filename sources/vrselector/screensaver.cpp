@@ -8,6 +8,7 @@
 #include "datalibraries/volumelibrary.h"
 #include "projectfileio/project.h"
 #include "projects/voxelproject/voxelproject.h"
+#include "toolchain/toolchain.h"
 #include "virtualdisplay/virtualdisplay.h"
 #include "vrselector/vrselector.h"
 
@@ -39,6 +40,8 @@ void ScreenSaver::SetIsExhibitMode(bool exhibitMode)
     if (!exhibitMode)
         return;
 
+    if (m_toolchain)
+        m_toolchain->SelectDefaultTools();
     for (const int view : {DisplayView::Toolbar, DisplayView::ToolMenu})
         m_core->GetVirtualDisplay()->SetViewVisible(view, false);
 }

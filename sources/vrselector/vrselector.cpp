@@ -12,6 +12,7 @@
 #include "projects/openvolumes.h"
 #include "projects/voxelproject/voxelproject.h"
 #include "taskmanager/taskmanager.h"
+#include "toolchain/toolchain.h"
 #include "vrselector/projecttitle.h"
 #include "vrselector/selectorpanel.h"
 #include "zrframework/zrfilesystem/zrfilesystem.h"
@@ -146,7 +147,8 @@ void VRSelector::EnterVRState(State state)
     m_core->ResetProjectSelection();
     m_state = state;
     m_panel->ShowMessage("");
-    m_lastHeadsetState = state;
+    if (std::exchange(m_lastHeadsetState, state) != state && m_toolchain)
+        m_toolchain->InvalidateToolScenes();
 
     if (BaseProject::ToVoxelProject(m_core->GetProject()))
     {

@@ -45,13 +45,6 @@ std::string MakeTitle()
     return title;
 }
 
-/// A name that cannot be a folder's, as a peer's might be, gets none.
-std::string MakePicturePath(const std::string& projectName)
-{
-    const std::string file = ZR::FileSystem::GenDateTimeSecStr() + ".png";
-    return ZR::IsPlainFileName(projectName) ? projectName + '/' + file : file;
-}
-
 void AttachPictures(CardRecord& card, const Raster& picture)
 {
     if (!picture.Valid())
@@ -123,6 +116,12 @@ CardRecord CardManager::CreateCard()
         card.m_shaderSettings_2 = RecordLook(*attached);
     }
     return card;
+}
+
+std::string CardManager::MakePicturePath(const std::string& projectName)
+{
+    const std::string file = ZR::FileSystem::GenDateTimeSecStr() + ".png";
+    return ZR::IsPlainFileName(projectName) ? projectName + '/' + file : file;
 }
 
 std::string CardManager::SaveCard(CardRecord card, Raster picture)

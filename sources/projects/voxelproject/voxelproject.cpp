@@ -23,6 +23,7 @@
 #include "foundation/voxels/renderschemes/renderschemes.h"
 #include "geometryrenderer/geometryrenderer.h"
 #include "inputmanager/inputmanager.h"
+#include "menustates/menustatemachine.h"
 #include "multiplayer/multiplayerclient.h"
 #include "projects/transformation/usercoordinateframetransformation.h"
 #include "projects/voxelproject/libraryentry.h"
@@ -189,6 +190,7 @@ void VoxelProject::OpenProjectFile(const char* path, bool /*isAttached*/, bool s
         ProjectEntries(*this).SetTransform(m_transformation->GetTransform());
     }
     m_transformation->SetMirrorMode(m_core->GetWorldState()->Values().isMirrorModeEnabled);
+    m_core->GetMenuStateMachine()->OnProjectChanged();
 }
 
 void VoxelProject::FitTransformation()

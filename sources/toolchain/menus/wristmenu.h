@@ -1,0 +1,40 @@
+#pragma once
+
+#include "zrframework/zrevents/basicevents.h"
+#include "zrframework/zrevents/eventmanager.h"
+
+#include <memory>
+
+class Core;
+class GUIActor;
+class MenuStateMachine;
+class VoxelProject;
+
+/// The band on the forearm with a check box for each channel. It is worn while a single volume with two to four
+/// channels is open, and follows the volume by itself. Frame thread only.
+class WristMenu : public ZR::EventReceiver<ZR::BasicEvents::GUIAction>
+{
+public:
+    explicit WristMenu(MenuStateMachine& machine);
+    ~WristMenu() override;
+
+    /// Anew, with every box ticked.
+    void Rebuild();
+    void Update();
+
+    /// Another menu has switched a channel.
+    void SyncChannelCheckbox(int channel, bool off);
+
+private:
+    void EventReceiver_OnEvent(const ZR::BasicEvents::GUIAction& event) override;
+    int GetWantedChannelCount() const;
+    /// Null if the menu has no such channel.
+    GUIActor* FindCheckbox(int channel) const;
+    void ToggleChannel(int channel, const ZR::BasicEvents::GUIAction& event);
+    void SelectProject(int selection);
+
+    MenuStateMachine& m_machine;
+    Core& m_core;
+    std::unique_ptr<GUIActor> m_menu;
+    int m_channelCount = 0;
+};

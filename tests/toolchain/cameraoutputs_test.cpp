@@ -1,0 +1,20 @@
+#include "support/application/volumetest.h"
+#include "toolchain/tools/camera/cameraoutputs.h"
+#include "zrframework/zrfilesystem/zrfilesystem.h"
+
+#include <gmock/gmock.h>
+
+using CameraOutputsTest = VolumeTest;
+
+TEST_F(CameraOutputsTest, PicturesGoInTheProjectsFolderUnlessItsNameWouldLeadElsewhere)
+{
+    const Raster picture = App().OffScreenRender({32, 24}, false, 60);
+    VoxelProject& volume = Open();
+    for (const auto& [name, folder] : {std::pair("Brain", "Brain/"), std::pair("../../Brain", "")})
+    {
+        volume.SetProjectName(name);
+        const std::string path = CameraOutputs::SaveCapturePng(GetCore(), picture);
+        EXPECT_THAT(path, testing::MatchesRegex(std::string(folder) + "[-0-9]{10}_[-0-9]{8}\\.png"));
+        EXPECT_TRUE(StepUntil([&] { return ZR::FileSystem::IsNonEmptyFile(path, ZR::Location::UserPictures); }));
+    }
+}

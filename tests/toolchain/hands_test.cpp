@@ -1,0 +1,312 @@
+#include "configsettings/configmanager.h"
+#include "interactiveobject/interactiveobject.h"
+#include "interactiveobject/objectscene.h"
+#include "menustates/menustatemachine.h"
+#include "projects/transformation/itransformation.h"
+#include "room/roommanager.h"
+#include "room/seating.h"
+#include "toolchain/tooltest.h"
+#include "zrframework/zrcamera/vrworldtransform.h"
+
+#include <gmock/gmock.h>
+
+using testing::ElementsAre;
+
+namespace
+{
+class HandsTest : public ToolTest
+{
+protected:
+    void AimTeleport(VRSelector::State device, glm::vec3 target)
+    {
+        PointAt(Right, target);
+        Press(Right, Button::Grip);
+        if (device == VRSelector::Oculus)
+            MoveStick(Right, {0, 1});
+        else
+            Press(Right, Button::Touchpad);
+        Step(20);
+    }
+
+    void ReleaseTeleport(VRSelector::State device)
+    {
+        if (device == VRSelector::Oculus)
+            MoveStick(Right, {0, 0});
+        else
+            Release(Right, Button::Touchpad);
+        Step(20);
+        Release(Right, Button::Grip);
+    }
+
+    std::shared_ptr<InteractiveCuboid> AddBox(glm::vec3 corner)
+    {
+        auto box = std::make_shared<InteractiveCuboid>();
+        box->SetSize(glm::vec3(0.4f));
+        box->SetPosition(corner);
+        GetCore().GetObjectScene()->AddObject(box);
+        return box;
+    }
+
+    ZR::VRWorldTransform& World() { return *GetCore().GetVRWorldTransform(); }
+};
+
+class EitherHeadset : public HandsTest, public testing::WithParamInterface<VRSelector::State>
+{
+};
+} // namespace
+
+INSTANTIATE_TEST_SUITE_P(Hands, EitherHeadset, testing::Values(VRSelector::OpenVR, VRSelector::Oculus));
+
+TEST_F(HandsTest, OneHandCarriesTheVolumeAndTwoScaleAndTurnIt)
+{
+    ITransformation& volume = *Open().GetTransformation();
+    EnterVR();
+    const glm::vec3 centre = volume.GetTransform()[3];
+    const float scale = volume.GetScale();
+
+    MoveProbe(Right, centre + glm::vec3(0.1f, 0, 0));
+    Press(Right, Button::Trigger);
+    MoveProbe(Right, centre + glm::vec3(0.1f, 0, 0.2f));
+    const glm::vec3 lifted = centre + glm::vec3(0, 0, 0.2f);
+    EXPECT_TRUE(IsAt(volume.GetTransform()[3], lifted));
+
+    const glm::vec3 underRightTip = volume.WorldToLocal(GetProbe(Right));
+    MoveProbe(Left, lifted - glm::vec3(0.1f, 0, 0));
+    Press(Left, Button::Trigger);
+    MoveProbe(Right, lifted + glm::vec3(0, 0.2f, 0));
+    MoveProbe(Left, lifted - glm::vec3(0, 0.2f, 0));
+    EXPECT_NEAR(volume.GetScale() / scale, 2, 1e-3);
+    EXPECT_TRUE(IsAt(volume.GetTransform()[3], lifted));
+    EXPECT_TRUE(IsAt(volume.LocalToWorld(underRightTip), GetProbe(Right)));
+
+    // The hand that stays goes on without a jump, and after it nothing moves the volume.
+    Release(Right, Button::Trigger);
+    MoveProbe(Left, lifted + glm::vec3(0.3f, -0.2f, 0));
+    Release(Left, Button::Trigger);
+    MoveProbe(Left, centre);
+    EXPECT_TRUE(IsAt(volume.GetTransform()[3], lifted + glm::vec3(0.3f, 0, 0)));
+    EXPECT_NEAR(volume.GetScale() / scale, 2, 1e-3);
+}
+
+TEST_F(HandsTest, OfTwoVolumesTheOneAtTheTipIsTakenOrElseBoth)
+{
+    ITransformation& first = *Open().GetTransformation();
+    ITransformation& second = *Attach({.name = "second"}).GetTransformation();
+    EnterVR();
+    second.SetPosition({2, 0, 1.2f});
+    GetCore().GetAttachedProject()->SetIsTransformationDirty(true);
+
+    for (const glm::vec3 place : {glm::vec3(2, 0, 1.2f), glm::vec3(1, -1, 1.2f)})
+    {
+        MoveProbe(Right, place);
+        Press(Right, Button::Trigger);
+        MoveProbe(Right, place + glm::vec3(0, 0, 0.1f));
+        Release(Right, Button::Trigger);
+    }
+    EXPECT_TRUE(IsAt(first.GetPosition(), {0, 0, 1.3f}));
+    EXPECT_TRUE(IsAt(second.GetPosition(), {2, 0, 1.4f}));
+}
+
+TEST_F(HandsTest, ObjectsAreHoveredHeldAndScaledAndTheirOwnerHearsOfIt)
+{
+    EnterVR();
+    const auto box = AddBox({-0.2f, -1, 1});
+    box->SetOnHoverBegin([](bool right) { s_log.push_back(right ? "right in" : "left in"); });
+    box->SetOnHoverEnd([](bool right) { s_log.push_back(right ? "right out" : "left out"); });
+    box->SetOnGrab([] { s_log.push_back("grab"); });
+    box->SetOnRelease([] { s_log.push_back("release"); });
+
+    MoveProbe(Right, {0.1f, -0.8f, 1.2f});
+    MoveProbe(Left, {-0.1f, -0.8f, 1.2f});
+    Press(Right, Button::Trigger);
+    Press(Left, Button::Trigger);
+    MoveProbe(Right, {0.2f, -0.8f, 1.2f});
+    MoveProbe(Left, {-0.2f, -0.8f, 1.2f});
+    EXPECT_NEAR(box->GetScale(), 2, 1e-3);
+    EXPECT_TRUE(IsAt(box->GetPosition(), {-0.4f, -1.2f, 0.8f}));
+
+    Release(Left, Button::Trigger);
+    MoveProbe(Left, {-2, 0, 1});
+    MoveProbe(Right, {0.2f, -0.8f, 1.3f});
+    EXPECT_TRUE(IsAt(box->GetPosition(), {-0.4f, -1.2f, 0.9f}));
+
+    // Changing tools lets go.
+    GetCore().GetMenuStateMachine()->SelectTool(true, "Probe");
+    EXPECT_THAT(s_log, ElementsAre("right in", "left in", "grab", "left out", "release", "right out"));
+}
+
+TEST_P(EitherHeadset, TeleportsOnlyWithinTheRoomAndNotInDemoMode)
+{
+    EnterVR(GetParam());
+    AimTeleport(GetParam(), {0.5f, 0.5f, 0});
+    LookAt({0.5f, 0.5f, 0});
+    SeeWith(Left).Save("tools_teleport");
+    ReleaseTeleport(GetParam());
+    EXPECT_TRUE(IsAt(GetHead(), {0.5f, 0.5f, 1.5f}, 0.01f));
+
+    AimTeleport(GetParam(), {0.5f, GetCore().GetRoom()->GetMaxWalkingArea().y + 0.5f, 0});
+    ReleaseTeleport(GetParam());
+    ConfigManager::SetBoolVariable("demoMode", true);
+    AimTeleport(GetParam(), {0, 1, 0});
+    ReleaseTeleport(GetParam());
+    EXPECT_TRUE(IsAt(GetHead(), {0.5f, 0.5f, 1.5f}, 0.01f));
+}
+
+TEST_P(EitherHeadset, ASidewaysFlickTurnsOnceAboutTheHead)
+{
+    EnterVR(GetParam());
+    MoveHead({0.4f, -1, 1.5f});
+    MoveStick(Right, {0.05f, 0});
+    MoveStick(Right, {0.95f, 0});
+    Step(10);
+    EXPECT_EQ(World().GetRotation(), 0);
+    MoveStick(Right, {0, 0});
+    Step(20);
+    EXPECT_NEAR(World().GetRotation(), glm::radians(-45.0f), 1e-4);
+    EXPECT_TRUE(IsAt(GetHead(), {0.4f, -1, 1.5f}));
+}
+
+TEST_P(EitherHeadset, AimingAtTheCeilingFliesIfThatIsEnabled)
+{
+    EnterVR(GetParam());
+    for (const bool enabled : {false, true})
+    {
+        ConfigManager::SetBoolVariable("primaryFreeFly", enabled);
+        AimTeleport(GetParam(), ToWorld(m_headset.hands[Right].GetTip()) + glm::vec3(0, 0.1f, 1));
+        Step(60);
+        ReleaseTeleport(GetParam());
+        EXPECT_EQ(GetHead().z > 1.6f, enabled);
+    }
+}
+
+TEST_F(HandsTest, GrabbingTheWorldPullsTheUserHandOverHand)
+{
+    EnterVR();
+    ConfigManager::SetBoolVariable("grabMove", true);
+    World().SetRotation(glm::radians(90.0f));
+    const glm::vec3 start = World().GetTranslation();
+    const auto pull = [this](Side hand) {
+        m_headset.hands[hand].position.y -= 0.1f;
+        Step(2);
+    };
+
+    Press(Left, Button::Trigger);
+    Press(Right, Button::Trigger);
+    pull(Left);
+    pull(Right);
+    Release(Right, Button::Trigger);
+    pull(Left);
+    EXPECT_TRUE(IsAt(World().GetTranslation(), start + glm::vec3(-0.2f, 0, 0)));
+}
+
+TEST_P(EitherHeadset, AClickOfTheSwitchButtonAlternatesBetweenTheLastTwoTools)
+{
+    const Button button = GetParam() == VRSelector::Oculus ? Button::Secondary : Button::Grip;
+    EnterVR(GetParam());
+    GetCore().GetMenuStateMachine()->SelectTool(true, "Probe");
+    GetCore().GetMenuStateMachine()->SelectTool(true, "a name from a peer");
+    Tap(Right, button);
+    EXPECT_EQ(Tools().GetRightToolName(), "transformTool");
+    Tap(Right, button);
+    EXPECT_EQ(Tools().GetRightToolName(), "Probe");
+
+    Press(Right, button);
+    Step(20);
+    Release(Right, button);
+    EXPECT_EQ(Tools().GetRightToolName(), "Probe");
+    EXPECT_EQ(Tools().GetLeftToolName(), "transformTool");
+}
+
+TEST_F(HandsTest, AControllerThatComesBackStartsWithTheDefaultTool)
+{
+    EnterVR();
+    GetCore().GetMenuStateMachine()->SelectTool(true, "Probe");
+    Tap(Right, Button::Touchpad);
+    Connect(Right, false);
+    RunFrames();
+    Connect(Right);
+    RunFrames();
+    EXPECT_EQ(Tools().GetRightToolName(), "transformTool");
+    EXPECT_FALSE(Hands::IsRadialMenuOpen(GetCore(), true));
+}
+
+TEST_F(HandsTest, TheRadialMenuFollowsTheTipOrTheThumb)
+{
+    EnterVR();
+    GetCore().GetMenuStateMachine()->SelectTool(true, "Probe");
+    const glm::vec3 centre(0, -1, 1.4f);
+    const auto isOpen = [this] { return Hands::IsRadialMenuOpen(GetCore(), true); };
+
+    MoveProbe(Right, centre);
+    Press(Right, Button::Touchpad);
+    MoveProbe(Right, centre + glm::vec3(0, 0, 0.1f));
+    MoveProbe(Right, centre + glm::vec3(0.1f, 0, 0));
+    Release(Right, Button::Touchpad);
+    EXPECT_FALSE(isOpen());
+    EXPECT_THAT(s_log, ElementsAre("left up", "entered right", "chose right"));
+
+    // A click leaves it open, until the next one or until the hand leaves.
+    s_log.clear();
+    Tap(Right, Button::Touchpad);
+    EXPECT_TRUE(isOpen());
+    Tap(Right, Button::Trigger);
+    Tap(Right, Button::Touchpad);
+    MoveProbe(Right, centre + glm::vec3(0.61f, 0, 0));
+    EXPECT_FALSE(isOpen());
+    EXPECT_THAT(s_log, ElementsAre("chose centre"));
+
+    s_log.clear();
+    ConfigManager::SetBoolVariable("primaryRadialMenuTouchpadMode", true);
+    Tap(Right, Button::Touchpad);
+    MoveStick(Right, {0.1f, 0});
+    MoveStick(Right, {0.9f, 0});
+    Step(5);
+    Tap(Right, Button::Trigger);
+    MoveStick(Right, {0, 0});
+    Step(20);
+    EXPECT_THAT(s_log, ElementsAre("entered right", "chose right"));
+    EXPECT_EQ(World().GetRotation(), 0);
+}
+
+TEST_P(EitherHeadset, ControllersLabelsAndTheRadialMenuAreSeen)
+{
+    const std::string name = GetParam() == VRSelector::Oculus ? "tools_stick" : "tools_wand";
+    m_headset.eyeSize = glm::ivec2(GetParam() == VRSelector::Oculus ? 450 : 900);
+    EnterVR(GetParam());
+    LookAt({0, -1.1f, 1.25f});
+    const Picture before = SeeWith(Left);
+    for (const auto& [hand, x] : {std::pair(Left, -0.17f), std::pair(Right, 0.13f)})
+    {
+        m_headset.hands[hand].orientation = ScriptedHeadset::Pose::Facing({-x, 1, 0.45f});
+        Step();
+        MoveProbe(hand, {x, -1.1f, 1.36f});
+    }
+    const auto box = AddBox(GetProbe(Left) - glm::vec3(0.39f, 0.2f, 0.2f));
+    MoveStick(Right, {0.5f, 0.5f});
+    const Picture hands = SeeWith(Left);
+    hands.Save(name);
+    EXPECT_GT(hands.CountDifferent(before), 10000);
+    EXPECT_GT(hands.Count([](glm::ivec4 p) { return p.r > 240 && p.g > 180 && p.g < 220 && p.b < 70; }), 300)
+        << "outline";
+
+    Press(Right, Button::Touchpad);
+    MoveProbe(Right, GetProbe(Right) + glm::vec3(0, 0, 0.06f));
+    Step(20);
+    const Picture radial = SeeWith(Left);
+    radial.Save(name + "_radial");
+    EXPECT_GT(radial.CountDifferent(hands), 10000);
+}
+
+TEST_F(HandsTest, TheTeleportSnapsToAChairAndSeatsTheUser)
+{
+    EnterVR();
+    GetCore().GetRoom()->SetTableSeating(Room::RoundTable);
+    GetCore().GetRoom()->SetChairCount(4);
+    Step();
+    ASSERT_FALSE(GetCore().GetRoom()->GetChairTransforms().empty());
+    const glm::vec3 chair = GetCore().GetRoom()->GetChairTransforms().front()[3];
+
+    AimTeleport(VRSelector::OpenVR, chair + glm::vec3(0.25f, 0, 0));
+    ReleaseTeleport(VRSelector::OpenVR);
+    EXPECT_TRUE(IsAt(GetHead(), chair + glm::vec3(0, 0, 1.2f), 0.01f));
+}

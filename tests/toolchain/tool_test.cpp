@@ -1,0 +1,120 @@
+#include "toolchain/components/defaulttooldevices.h"
+#include "toolchain/toolfactory/toolchainregistry.h"
+#include "toolchain/toolfactory/toolfactory.h"
+#include "toolchain/toolfactory/toolparameters.h"
+#include "toolchain/toolscene.h"
+
+#include <gmock/gmock.h>
+#include <pugixml.hpp>
+
+namespace
+{
+/// Answers a press as its attribute "consumes" says.
+template <char Letter>
+struct Listener : ToolComponent
+{
+    using ToolComponent::ToolComponent;
+
+    void Init(const pugi::xml_node& element) override { consumes = element.attribute("consumes").as_bool(); }
+    bool OnButtonPress(const ControllerPtr& controller, const ControllerPtr&, Button) override
+    {
+        controller->name += Letter;
+        return consumes;
+    }
+
+    bool consumes = false;
+};
+
+struct OtherScene : ToolScene
+{
+    using ToolScene::ToolScene;
+};
+
+const bool k_registered[] = {
+    ToolchainRegistry::Register<Listener<'a'>>("A"), ToolchainRegistry::Register<Listener<'b'>>("B"),
+    ToolchainRegistry::Register<Listener<'c'>>("C"), ToolchainRegistry::Register<OtherScene>("OtherScene")};
+
+ToolPtr Build(const std::string& components)
+{
+    ToolFactory factory(nullptr, nullptr);
+    factory.AddTools("<tools><tool name='T'>" + components + "</tool></tools>");
+    return factory.FindTool("T", true);
+}
+} // namespace
+
+TEST(Tool, OffersAnEventToAllThatAlwaysListenAndThenToTheQueueUntilItIsConsumed)
+{
+    const struct
+    {
+        const char *a, *b, *c, *heardBy;
+    } cases[] = {
+        {"inputmode='queue' priority='5'", "inputmode='queue' priority='9'", "inputmode='queue' priority='9'", "bca"},
+        {"inputmode='queue' priority='1'", "inputmode='queue' priority='2' consumes='1'", "", "cb"},
+        {"inputmode='queue' priority='9'", "consumes='1'", "inputmode='Queue'", "bc"},
+        {"priority='1'", "priority='2'", "priority='3'", "abc"},
+    };
+    for (const auto& [a, b, c, heardBy] : cases)
+    {
+        const auto element = [](std::string name, const char* attributes) {
+            return "<component class='" + name + "' " + attributes + "/>";
+        };
+        const ControllerPtr controller = std::make_shared<Controller>();
+        Build(element("A", a) + element("B", b) + element("C", c))->DispatchInput([&](ToolComponent& component) {
+            return component.OnButtonPress(controller, nullptr, Controller::Trigger);
+        });
+        EXPECT_EQ(controller->name, heardBy);
+    }
+}
+
+TEST(Tool, HasOneSceneAndSkipsUnknownClasses)
+{
+    const ToolPtr tool =
+        Build("<component class='DefaultToolScene'/><component class='a'/><component class='OtherScene'/>");
+    int count = 0;
+    tool->ForEachComponent([&](ToolComponent&) { ++count; });
+    EXPECT_EQ(count, 1);
+    EXPECT_TRUE(tool->GetComponent<OtherScene>());
+    EXPECT_FALSE(tool->GetComponent<DefaultToolDevices>());
+    EXPECT_FALSE(Build("<component class='DefaultToolScene'/>")->GetComponent<OtherScene>());
+}
+
+TEST(ToolFactory, ListsToolsByOrderThenNameAndBuildsFourOfEach)
+{
+    ToolFactory factory(nullptr, nullptr);
+    factory.AddTools(R"(<tools><tool name="B" order="2"/><tool name="C" order="0x10"/><tool name="A" order="2"/>
+                        <tool name="ToolSelector"/><tool name="C" order="1"/></tools>)");
+    std::string names;
+    for (const ToolInfo& info : factory.GetToolList())
+        names += info.name;
+    EXPECT_EQ(names, "CAB");
+
+    const std::set instances{factory.FindTool("A", true), factory.FindTool("A", false),
+                             factory.GetRemoteTool("A", true), factory.GetRemoteTool("A", false)};
+    EXPECT_EQ(instances.size(), 4u);
+    EXPECT_FALSE(factory.GetRemoteTool("A", false)->IsRightHand());
+    EXPECT_FALSE(factory.GetTool("a", true));
+}
+
+TEST(ToolParameters, AreReadByTheirType)
+{
+    pugi::xml_document document;
+    document.load_string(
+        R"(<e><parameter name="v" type="vec3" value="1 2 3 4"/><parameter name="n" type="int" value="1"/>
+        <parameter name="n" type="int" value=" -7x"/><parameter name="odd" type="bool" value="1"/></e>)");
+    const ToolParameterMap parameters = ReadToolParameters(document.first_child());
+    EXPECT_EQ(GetToolParameter(parameters, "v").As<glm::vec3>(), glm::vec3(1, 2, 3));
+    EXPECT_EQ(GetToolParameter(parameters, "v").As<std::string>(), "");
+    EXPECT_EQ(GetToolParameter(parameters, "n").As<int>(), -7);
+    EXPECT_TRUE(HasToolParameter(parameters, "odd") && GetToolParameter(parameters, "odd").IsEmpty());
+    EXPECT_TRUE(GetToolParameter(parameters, "absent").IsEmpty());
+}
+
+TEST(DefaultToolDevices, GivesAHandWithoutAControllerASpareOne)
+{
+    const ControllerPtr station = std::make_shared<Controller>(), right = std::make_shared<ZR::VR::FakeController>(),
+                        spare = std::make_shared<ZR::VR::FakeController>();
+    DefaultToolDevices devices(nullptr);
+    devices.SetControllers({station, right, spare}, nullptr, right);
+    EXPECT_EQ(devices.GetPrimaryController(), right);
+    EXPECT_EQ(devices.GetLeftController(), spare);
+}

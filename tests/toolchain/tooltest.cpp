@@ -1,0 +1,134 @@
+#include "toolchain/tooltest.h"
+
+#include "menustates/menustatemachine.h"
+#include "toolchain/components/radialmenucomponent.h"
+#include "toolchain/toolfactory/toolchainregistry.h"
+#include "toolchain/toolmenuhandler.h"
+#include "virtualdisplay/virtualdisplay.h"
+#include "zrframework/zrcamera/vrworldtransform.h"
+#include "zrframework/zrgui/zrguiactor.h"
+#include "zrframework/zrgui/zrguiloader.h"
+
+class ProbeMenuHandler : public ToolMenuHandler
+{
+public:
+    using ToolMenuHandler::ToolMenuHandler;
+
+    void Init(const pugi::xml_node&) override
+    {
+        using Radial = RadialMenuComponent;
+        const auto bind = [this](int section, int kind, std::string note) {
+            m_tool->GetComponent<Radial>()->SetCallback(section, kind, [=] { ToolTest::s_log.push_back(note); });
+        };
+        bind(Radial::Up, Radial::Exited, "left up");
+        bind(Radial::Right, Radial::Entered, "entered right");
+        bind(Radial::Right, Radial::Activated, "chose right");
+        bind(Radial::Centre, Radial::Activated, "chose centre");
+    }
+
+    void ResetForProject() override { ToolTest::s_log.push_back("reset"); }
+
+private:
+    std::unique_ptr<GUIActor> LoadMenu() override
+    {
+        auto menu = GUILoader::GetInstance().ParseLayout(R"(<layout><body>
+            <element name="Ping" class="Button" action="ping"><proxy shader="Button" color="$Accent"/>
+                <position left.pt="40" top.pt="40" width.pt="300" height.pt="100"/></element></body></layout>)",
+                                                         "probe");
+        m_menu = menu.get();
+        return menu;
+    }
+
+    void OnMenuEvent(const ZR::BasicEvents::GUIAction& event) override
+    {
+        ToolTest::s_log.push_back(event.action + (m_tool->IsRightHand() ? " right" : " left"));
+    }
+};
+
+namespace
+{
+const bool k_registered = ToolchainRegistry::Register<ProbeMenuHandler>("ProbeMenuHandler");
+
+constexpr const char* k_probe = R"(<tools>
+    <tool name="Probe" displayName="Probe" icon="RotateData.pvr" order="5">
+        <component class="DefaultToolDevices"/> <component class="LinePointerComponent"/>
+        <component class="RadialMenuComponent" inputmode="queue" priority="2"/>
+        <component class="DefaultToolMenuAction" inputmode="queue" priority="1"/>
+        <component class="SwipeControlComponent"/> <component class="ProbeMenuHandler"/>
+    </tool></tools>)";
+} // namespace
+
+ToolTest::ToolTest()
+{
+    s_log.clear();
+    Tools().GetToolFactory().AddTools(k_probe);
+    GetCore().GetMenuStateMachine()->SetToolchain(App().GetToolchain());
+}
+
+GUIActor* ToolTest::FindWidget(int view, const std::string& name)
+{
+    GUIActor* tree = GetCore().GetMenuStateMachine()->GetViews().GetActor(view);
+    return tree ? tree->FindActor(name) : nullptr;
+}
+
+void ToolTest::PointAtWidget(Side hand, int view, const std::string& name)
+{
+    VirtualDisplay& display = *GetCore().GetVirtualDisplay();
+    const GUIActor* widget = FindWidget(view, name);
+    ASSERT_TRUE(widget) << name;
+    const glm::vec2 wanted = widget->GetCentre() / glm::vec2(display.GetSurface(view).aspect, 1);
+    const glm::vec3 origin = ToWorld(m_headset.hands[hand].GetTip());
+
+    // Every direction in steps of a degree.
+    glm::vec3 best(0);
+    float bestMiss = 1;
+    for (int yaw = -100; yaw < 100; ++yaw)
+    {
+        for (int pitch = -80; pitch < 80; ++pitch)
+        {
+            const glm::vec3 direction = glm::quat(glm::radians(glm::vec3(pitch, 0, yaw))) * glm::vec3(0, 1, 0);
+            const MenuViewIntersection hit = display.GetIntersection(origin, direction, hand == Right ? 0 : 1);
+            const float miss =
+                glm::length((hit.normalizedPosition - wanted) * glm::vec2(display.GetSurface(view).aspect, 1));
+            if (hit.distance > 0 && hit.view == view && miss < bestMiss)
+            {
+                best = direction;
+                bestMiss = miss;
+            }
+        }
+    }
+    ASSERT_LT(bestMiss, 1) << name << " is out of reach";
+    PointAt(hand, origin + best);
+    Step();
+}
+
+void ToolTest::ClickWidget(Side hand, int view, const std::string& name)
+{
+    PointAtWidget(hand, view, name);
+    Tap(hand, Button::Trigger);
+    Step();
+}
+
+glm::vec3 ToolTest::GetProbe(Side hand)
+{
+    const Controller& controller = *(hand == Right ? Tools().GetRightController() : Tools().GetLeftController());
+    return ToWorld(controller.position - 0.07f * glm::vec3(controller.transform[2]));
+}
+
+void ToolTest::MoveProbe(Side hand, glm::vec3 position)
+{
+    m_headset.hands[hand].position += ToRoom(position) - ToRoom(GetProbe(hand));
+    Step(2);
+}
+
+glm::vec3 ToolTest::GetHead()
+{
+    return GetCore().GetVRWorldTransform()->GetHeadPosition();
+}
+
+testing::AssertionResult IsAt(glm::vec3 actual, glm::vec3 expected, float tolerance)
+{
+    if (glm::distance(actual, expected) <= tolerance)
+        return testing::AssertionSuccess();
+    return testing::AssertionFailure() << "it is at " << actual.x << ", " << actual.y << ", " << actual.z;
+}

@@ -1,0 +1,33 @@
+#pragma once
+
+#include "support/application/headsettest.h"
+#include "toolchain/toolchain.h"
+#include "virtualdisplay/displayviews.h"
+
+#include <string>
+#include <vector>
+
+class GUIActor;
+
+/// A scripted user with tools. Beside the shipped ones there is "Probe", whose menu and radial menu only keep a log.
+class ToolTest : public HeadsetTest
+{
+protected:
+    ToolTest();
+
+    static inline std::vector<std::string> s_log;
+    friend class ProbeMenuHandler;
+
+    Toolchain& Tools() { return *App().GetToolchain(); }
+    GUIActor* FindWidget(int view, const std::string& name);
+    /// The display must have been drawn where it is.
+    void PointAtWidget(Side hand, int view, const std::string& name);
+    void ClickWidget(Side hand, int view, const std::string& name);
+
+    /// Moves the point with which tools touch things, and lets the tools see it.
+    void MoveProbe(Side hand, glm::vec3 position);
+    glm::vec3 GetProbe(Side hand);
+    glm::vec3 GetHead();
+};
+
+testing::AssertionResult IsAt(glm::vec3 actual, glm::vec3 expected, float tolerance = 1e-3f);
