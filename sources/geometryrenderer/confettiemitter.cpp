@@ -1,6 +1,6 @@
 #include "geometryrenderer/confettiemitter.h"
 
-#include "common/distinctcolors.h"
+#include "common/colors.h"
 #include "geometryrenderer/geometryrenderer.h"
 
 #include <cmath>
