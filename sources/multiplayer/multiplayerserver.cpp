@@ -2,6 +2,7 @@
 
 #include "multiplayer/serversession.h"
 #include "multiplayer/sessionsettings.h"
+#include "multiplayer/statusreporter.h"
 #include "platform/account.h"
 #include "zrframework/zrlog.h"
 
@@ -59,6 +60,8 @@ void MultiplayerServer::ServerLoop()
     using Clock = std::chrono::steady_clock;
     constexpr float dt = std::chrono::duration<float>(k_tickInterval).count();
 
+    Multiplayer::StatusReporter reporter;
+
     // A late tick is not made up for.
     for (auto due = Clock::now() + k_tickInterval;; due = std::max(due + k_tickInterval, Clock::now()))
     {
@@ -67,6 +70,8 @@ void MultiplayerServer::ServerLoop()
 
         try
         {
+            if (m_updateSecretary && reporter.IsDue(dt))
+                reporter.Send(m_session->GetClientInfo().size());
             m_session->Tick(dt, Multiplayer::GetSessionSeconds());
         }
         catch (const std::exception& error)
