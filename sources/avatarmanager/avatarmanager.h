@@ -1,0 +1,93 @@
+#pragma once
+
+#include <glm/mat4x4.hpp>
+
+#include <array>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <string>
+
+class Core;
+class TaskManager;
+
+namespace ZR
+{
+class Camera;
+}
+
+#ifndef SWIG
+namespace Avatar
+{
+class Figure;
+struct Model;
+
+/// The values are sent to peers. Any other counts as neutral.
+enum Emotion : int
+{
+    Neutral,
+    Happy,
+    Sad,
+    Angry,
+    Party,
+    Inactive
+};
+} // namespace Avatar
+#endif
+
+/// Downloads, caches and draws the glTF models that the users of a session have chosen to be seen as.
+///
+/// A slot is a user's in the session, or -1 for the own user. For the frame thread, but any thread may call
+/// `DownloadAvatar`, `DeleteAvatar` and `AddModel`.
+class AvatarManager
+{
+public:
+    AvatarManager(Core* core);
+    ~AvatarManager();
+
+    /// Waits for the file. A remote user's is only cached, under its version. The own one is also entered in the
+    /// settings, which count its versions, and loaded. A failure leaves the old file.
+    bool DownloadAvatar(std::string url, int version = 0, int slot = -1, bool isRemote = false);
+    /// Removes the own avatar's files and settings. A model that is loaded stays.
+    static void DeleteAvatar();
+    /// Loads the cached file of that name, or the own one, in the background. It shows after a later `Update`.
+    void AddModel(int slot, std::string name = "");
+
+    bool HasUserAvatar(int slot);
+    /// Takes in what has been loaded, and follows the avatars that the session's users announce.
+    void Update(float seconds);
+    /// `transform` is that of a head that looks along its -z. The mouth is wide open at 0.5.
+    void Draw(ZR::Camera* camera, int slot, glm::mat4 transform, float mouth, Avatar::Emotion emotion);
+
+#ifndef SWIG
+    static constexpr int k_ownSlot = -1;
+
+    /// Whether a user's avatar is being downloaded or loaded.
+    bool IsFetching(int slot) const;
+#endif
+
+private:
+    struct Seat
+    {
+        std::string modelName;
+        float secondsToBlink = -1;
+        bool isFetching = false;
+    };
+
+    static bool IsSlot(int slot);
+    Seat& GetSeat(int slot)
+    {
+        return m_seats[slot - k_ownSlot];
+    }
+
+    void FollowSession();
+    void Show(int slot, const std::string& url, uint8_t version);
+    void Bind(int slot, const std::string& name, const Avatar::Model* model);
+
+    Core* m_core;
+    std::array<Seat, 33> m_seats;
+    std::map<std::string, std::unique_ptr<Avatar::Figure>> m_figures;
+    /// Of the models that could not be had.
+    std::map<std::string, float> m_secondsToRetry;
+    std::unique_ptr<TaskManager> m_tasks;
+};

@@ -1,0 +1,64 @@
+#pragma once
+
+#include "foundation/dvid/service/dvidslice.h"
+#include "taskmanager/taskmanager.h"
+#include "zrframework/zrgl/zrglname.h"
+
+#include <memory>
+#include <stop_token>
+
+class BaseProject;
+class DVIDImageService;
+
+namespace ProjectIO
+{
+class DBAccessor;
+}
+
+namespace ZR
+{
+class Camera;
+}
+
+/// Shows, inside a project's volume, one plane of the image that a DVID server holds. Frame thread only; planes are
+/// fetched in the background.
+class DVIDGrabber
+{
+public:
+    static std::shared_ptr<DVIDGrabber> Create();
+    /// Abandons a fetch that is under way.
+    ~DVIDGrabber();
+
+    /// Connects if the current experiment names a server, a node or a data instance.
+    void Open(const ProjectIO::DBAccessor& database);
+    bool IsConfigured() const { return m_service != nullptr; }
+
+    /// Replaces a request that is still waiting. The old plane stays until the new one is there, and if that fails.
+    void RequestSlice(const DVIDSlice& slice);
+    void MoveAlongNormal(int steps);
+    glm::vec3 GetSliceNormal() const { return m_slice.normal; }
+
+    /// Takes in the planes that have arrived.
+    void Update(float seconds);
+    void Draw(const ZR::Camera& camera, const BaseProject& project) const;
+
+    /// Whether the plane is drawn.
+    bool GetIsDirty() const { return m_isDirty; }
+    void SetIsDirty(bool isDirty) { m_isDirty = isDirty; }
+    /// Whether the plane has stopped following the hand.
+    bool GetIsPinned() const { return m_isPinned; }
+    void SetIsPinned(bool isPinned) { m_isPinned = isPinned; }
+
+private:
+    DVIDGrabber() = default;
+
+    void UploadSliceImage(const uint8_t* samples, int width, int height);
+
+    DVIDSlice m_slice;
+    ZR::GLTexture m_texture;
+    std::shared_ptr<const DVIDImageService> m_service;
+    bool m_isDirty = false;
+    bool m_isPinned = false;
+    std::stop_source m_closing;
+    TaskManager m_taskPool{1};
+};
