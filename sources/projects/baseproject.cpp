@@ -7,6 +7,7 @@
 #include "sphinxvoicecontroller/voicecommandevent.h"
 #include "statesync/worldstate.h"
 #include "zrframework/zrgui/zrguiloader.h"
+#include "foundation/pointtracemanager/pointtracemanager.h"
 
 #include <glm/gtc/matrix_transform.hpp>
 
@@ -231,4 +232,6 @@ void BaseProject::EventReceiver_OnEvent(const VoiceCmd::VoiceCommandEvent& event
     // Two projects would undo each other's toggle.
     if (event.words[1] == "room" && !m_isAttached)
         ToggleRoom();
+    if (event.words[1] == "annotation")
+        m_pointTraceManager->SetShowPoints(!m_pointTraceManager->GetShowPoints());
 }

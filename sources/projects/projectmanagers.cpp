@@ -9,22 +9,32 @@
 #include "projects/baseproject.h"
 #include "projects/raycaster/raycaster.h"
 #include "sphinxvoicecontroller/voicecommandevent.h"
+#include "foundation/roimanager/roimanager.h"
+#include "foundation/pointtracemanager/oniontrackingmanager.h"
+#include "foundation/pointtracemanager/pointtracemanager.h"
 
 void BaseProject::CreateManagers()
 {
+    m_pointTraceManager = std::make_shared<PointTraceManager>();
     m_meshReviewPointManager = std::make_shared<MeshReviewPointManager>();
     m_core->GetEventManager()->Subscribe<VoiceCmd::VoiceCommandEvent>(m_meshReviewPointManager.get());
     m_cutPlaneManager = std::make_shared<CutPlaneManager>();
+    m_roiManager = std::make_shared<ROIManager>(m_core, m_isAttached);
     m_meshManager = std::make_shared<MeshManager>(m_core);
     m_rayCaster = std::make_shared<RayCaster>(m_core);
     m_slabManager = std::make_shared<HeadSlabManager>();
+    m_onionTrackingManager = std::make_shared<OnionTrackingManager>();
+    m_onionTrackingManager->InjectCore(m_core);
     m_pdbManager = std::make_shared<PDBManager>(m_core);
 }
 
 void BaseProject::UpdateManagers(float seconds)
 {
     m_meshManager->Update();
+    m_roiManager->Update(GetGrFront(), this);
+    m_pointTraceManager->Update(GetGrFront(), this);
     m_meshReviewPointManager->Update(GetGrFront(), this);
+    m_onionTrackingManager->Update(this, GetGrFront(), m_core->GetLabelTextureFactory());
     m_rayCaster->Update(seconds);
     m_pdbManager->UpdateSynchronous(GetGrFront(), this);
 }

@@ -70,9 +70,7 @@ private:
     using SeriesMap = std::map<int, OnionPointSeries>;
 
     SeriesMap::iterator FindSeries(const InteractiveObjectPtr& handle);
-    InteractivePointPtr CreateHandle();
-    void ReplaceSeries(SeriesMap series);
-    bool AreEditsStored() const;
+    void ReplaceSeries(SeriesMap series, float handleRadius);
     void Save(int id, const OnionPointSeries& series);
 
     void FollowSession(int frame);

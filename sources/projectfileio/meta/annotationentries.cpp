@@ -4,6 +4,7 @@
 
 #include "projectfileio/meta/entrykeys.h"
 #include "projectfileio/timestamp.h"
+#include "foundation/records/roimeta.h"
 
 #include <algorithm>
 
@@ -11,15 +12,6 @@ using namespace ProjectIO;
 
 namespace
 {
-struct RegionRecord
-{
-    int32_t id = 0;
-    glm::vec3 lower{0.0f};
-    glm::vec3 upper{0.0f};
-
-    void Serialise(ZRSerialisation::Serialiser& s) { s(id, lower, upper); }
-};
-
 using Names = std::initializer_list<const char*>;
 
 /// Deletes the entries under the prefixes and sets the counters to zero, in one write.
@@ -197,7 +189,7 @@ std::vector<std::string> ProjectMeta::GetLabels(const std::string& experiment)
 std::vector<int> ProjectMeta::GetRoiIDList()
 {
     std::vector<int> ids;
-    for (const auto& [name, region] : ListEntries<RegionRecord>(m_db, m_db.ScopedKey("roiMeta::")))
+    for (const auto& [name, region] : ListEntries<Records::RoiMeta>(m_db, m_db.ScopedKey("roiMeta::")))
         ids.push_back(region.id);
     std::ranges::sort(ids);
     return ids;
@@ -207,14 +199,14 @@ glm::vec3 ProjectMeta::GetMinROIPoint(const std::string& experiment, int regionI
 {
     if (!EnterExperiment(experiment))
         return glm::vec3(0.0f);
-    return m_db.GetRecord<RegionRecord>(RegionKey(experiment, "roiMeta::", regionId)).lower;
+    return m_db.GetRecord<Records::RoiMeta>(RegionKey(experiment, "roiMeta::", regionId)).bb.first;
 }
 
 glm::vec3 ProjectMeta::GetMaxROIPoint(const std::string& experiment, int regionId)
 {
     if (!EnterExperiment(experiment))
         return glm::vec3(0.0f);
-    return m_db.GetRecord<RegionRecord>(RegionKey(experiment, "roiMeta::", regionId)).upper;
+    return m_db.GetRecord<Records::RoiMeta>(RegionKey(experiment, "roiMeta::", regionId)).bb.second;
 }
 
 Raster ProjectMeta::GetMaskRaster(const std::string& experiment, const glm::ivec3& size, int regionId)

@@ -3,6 +3,7 @@
 #include "core.h"
 #include "foundation/voxels/renderschemes/renderschemes.h"
 #include "projects/voxelproject/voxelproject.h"
+#include "foundation/roimanager/roimanager.h"
 
 #include <algorithm>
 
@@ -15,6 +16,18 @@ ProjectIO::Project GetLoadedProject(Core* core)
 {
     const VoxelProject* loaded = core ? BaseProject::ToVoxelProject(core->GetProject()) : nullptr;
     return loaded && loaded->IsOpen() ? loaded->GetProjectFile() : ProjectIO::Project();
+}
+
+/// The voxels of the loaded project's region, if it shows one.
+std::optional<VoxelBox> GetRegion(Core* core)
+{
+    const VoxelProject* loaded = core ? BaseProject::ToVoxelProject(core->GetProject()) : nullptr;
+    if (!loaded || !loaded->IsOpen() || !loaded->GetROIManager()->GetShowRoi())
+        return std::nullopt;
+
+    const auto [min, max] = loaded->GetROIManager()->GetNormalizedRoiForMarchingCubes();
+    const glm::vec3 extent = loaded->GetProjectFile().GetProjectDimensionsInUnitVoxels();
+    return VoxelBox{glm::round(min * extent), glm::round(max * extent)};
 }
 
 /// Entry i becomes entry `channels[i]`; the others stay.
@@ -56,7 +69,7 @@ void ReorderParameters(RenderSchemes::Render& render, const std::vector<int>& ch
 }
 } // namespace
 
-ProjectExtractorReader::ProjectExtractorReader(Core* core) : ProjectBoxReader(GetLoadedProject(core)) {}
+ProjectExtractorReader::ProjectExtractorReader(Core* core) : ProjectBoxReader(GetLoadedProject(core), GetRegion(core)) {}
 
 void ProjectExtractorReader::CopyColorsToROIProject(VoxelProject* source, ProjectIO::Project target, int shaderPreset,
                                                     const std::vector<int>& channels)

@@ -36,6 +36,9 @@
 #include "vrselector/vrselector.h"
 #include "zrframework/zrcamera/vrworldtransform.h"
 #include "zrframework/zrlog.h"
+#include "foundation/roimanager/roimanager.h"
+#include "foundation/pointtracemanager/oniontrackingmanager.h"
+#include "foundation/pointtracemanager/pointtracemanager.h"
 
 #include <glm/gtc/matrix_transform.hpp>
 
@@ -161,6 +164,8 @@ void VoxelProject::OpenProjectFile(const char* path, bool /*isAttached*/, bool s
         return;
     }
 
+    if (IsOpen())
+        LeaveAnnotations();
     m_liveProjectBuilder.reset();
     m_parts->project = project;
     m_parts->playback.Rewind();
@@ -182,6 +187,7 @@ void VoxelProject::OpenProjectFile(const char* path, bool /*isAttached*/, bool s
     LoadAnnotations();
     LoadOrSkip("cut planes", [&] { LoadCutPlanes(share); });
     LoadOrSkip("citation", [&] { LoadCitation(); });
+    LoadOrSkip("grey-level estimate", [&] { EstimateTotalGrayValue(); });
 
     m_core->GetMultiplayerClient()->UpdateMVDSource(0);
     if (share)
@@ -222,14 +228,26 @@ void VoxelProject::LoadLook()
     ApplyChannelColors();
 }
 
+/// Nothing of the former file may be shown in, or saved to, the next one.
+void VoxelProject::LeaveAnnotations()
+{
+    m_roiManager->FinishTasks();
+    if (m_roiManager->GetShowRoi() || m_roiManager->GetSelectedRoiID() != 0 || m_dvr->GetMaskDirty())
+        m_roiManager->SelectRoiByID(0);
+    m_pointTraceManager->ClearAllTrace();
+}
+
 void VoxelProject::LoadAnnotations()
 {
     const ProjectIO::DBAccessor database = m_parts->project.GetDBAccessor();
+    LoadOrSkip("point traces", [&] { m_pointTraceManager->InjectDB(database); });
+    LoadOrSkip("onion series", [&] { m_onionTrackingManager->InjectDB(database); });
     LoadOrSkip("cut-plane colours", [&] { m_cutPlaneManager->InjectDB(database); });
     m_pdbManager->SetTransform(m_parts->project.GetSWCTransform());
     LoadOrSkip("protein structures", [&] { m_pdbManager->InjectDB(database); });
     m_meshReviewPointManager->SetDBAccessor(database);
     LoadMeshes();
+    LoadOrSkip("regions", [&] { m_roiManager->InjectDB(database); });
 }
 
 void VoxelProject::ReinjectDB()
@@ -370,6 +388,7 @@ void VoxelProject::ToggleIsCurrent()
     if (m_core->GetVRSelector()->ShouldUseVirtualDisplay())
         return;
 
+    DilateMasks(false);
     const bool isOneOfTwo = m_core->HasAttachedProject();
     m_isCurrent = !isOneOfTwo || !m_isCurrent;
     if (m_isCurrent)
@@ -377,6 +396,11 @@ void VoxelProject::ToggleIsCurrent()
     else
         StopFadingBoundingBox();
 
+    if (isOneOfTwo && m_isCurrent)
+    {
+        CreateHistogram();
+        CalculateColoc();
+    }
     if (isOneOfTwo)
     {
         m_core->GetEventManager()->Post(
@@ -403,25 +427,4 @@ void VoxelProject::OnFoveatedToggle()
 void VoxelProject::ResetDataSliceRenderer()
 {
     m_dataSliceRenderer->Reset();
-}
-
-void VoxelProject::AllowMaskDilation(bool allow)
-{
-    m_dvr->SetAllowMaskDilation(allow);
-}
-
-void VoxelProject::AutoThreshold()
-{
-    m_octree->SetCreateHistogram(true, OctreeDriver::AutoThresholdHistogram);
-}
-
-void VoxelProject::AutoWindow()
-{
-    m_octree->SetCreateHistogram(true, OctreeDriver::AutoWindowHistogram);
-    m_octree->SetAutoWindowSaturatedPercentage({0.3f, 0});
-}
-
-void VoxelProject::CastRays()
-{
-    m_octree->SetGetIntenVsDis(true);
 }

@@ -242,6 +242,7 @@ private:
     void BindOctree();
     void FitTransformation();
     void LoadLook();
+    void LeaveAnnotations();
     void LoadAnnotations();
     void LoadCitation();
     void LoadMeshes();

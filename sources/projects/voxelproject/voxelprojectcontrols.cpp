@@ -18,6 +18,8 @@
 #include "sphinxvoicecontroller/voicecommandevent.h"
 #include "statesync/worldstate.h"
 #include "zrframework/zrlog.h"
+#include "foundation/roimanager/roimanager.h"
+#include "foundation/pointtracemanager/oniontrackingmanager.h"
 
 #include <glm/gtc/type_ptr.hpp>
 
@@ -284,6 +286,8 @@ void VoxelProject::ShareProjectSettings()
 {
     ShareShaderSettings();
     ShareCutPlanes();
+    m_roiManager->SetPerformRoi(true);
+    m_onionTrackingManager->UpdateWorldState();
 
     MultiplayerClient& client = *m_core->GetMultiplayerClient();
     const TransferFunction& transferFunction = *m_renderSchemes->GetTransferFunction();
@@ -305,7 +309,8 @@ void VoxelProject::ReceiveSharedProjectSettings()
 
     ProjectEntries entries(*this);
     SharedLook::ReceiveRender(*m_renderSchemes, entries);
-    SharedLook::ReceiveVariant(*m_renderSchemes, entries);
+    if (SharedLook::ReceiveVariant(*m_renderSchemes, entries))
+        m_renderSchemes->GetCurrentRender()->EnableOption("ROI", m_roiManager->GetIsRoiDrawn(), true);
     if (!m_isAdjustingUniforms)
         SharedLook::ReceiveParameters(*m_renderSchemes, entries);
     SharedLook::ReceivePalette(*m_renderSchemes, entries);

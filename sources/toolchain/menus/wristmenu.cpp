@@ -142,9 +142,12 @@ void WristMenu::SelectProject(int selection)
     for (VoxelProject* volume : GetOpenVolumes(m_core))
     {
         const bool isSelected = selection == BothProjects || volume->GetIsAttached() == (selection == AttachedProject);
+        volume->DilateMasks(false);
         volume->SetIsCurrent(isSelected);
         if (isSelected)
         {
+            volume->CreateHistogram();
+            volume->CalculateColoc();
             volume->FadeBoundingBox();
         }
         else

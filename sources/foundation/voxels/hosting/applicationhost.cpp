@@ -9,6 +9,7 @@
 #include "projects/raycaster/raycaster.h"
 #include "projects/voxelproject/voxelproject.h"
 #include "zrframework/zrcamera/vrworldtransform.h"
+#include "foundation/roimanager/roimanager.h"
 
 namespace
 {
@@ -52,6 +53,52 @@ public:
             project->GetGrFront()->DrawBox(nullptr, box.min, box.max, glm::mat4(1), k_solid, k_lineWidth, color);
     }
 
+    bool IsRoiLocked() const override
+    {
+        const ROIManager* regions = GetRegions();
+        return regions && regions->GetLocked();
+    }
+
+    bool IsPaintMode() const override
+    {
+        const ROIManager* regions = GetRegions();
+        return !regions || regions->GetMaskEditMode() == 0;
+    }
+
+    glm::ivec2 GetColocChannels() const override
+    {
+        const ROIManager* regions = GetRegions();
+        return regions ? regions->GetColocChannels() : OctreeHost::GetColocChannels();
+    }
+
+    void OnFixedLevelRaised(int level) override
+    {
+        ROIManager* regions = GetRegions();
+        if (!regions || !regions->GetIsRoiDrawn())
+            return;
+        if (!regions->GetLocked())
+            return regions->LimitRoiForFixedResolutionLevel();
+
+        // A stored region cannot shrink, so one block in the corner of the data takes its place.
+        regions->SelectRoiByID(0);
+        regions->SetIsRoiDrawn(true);
+        const auto [min, max] = GetProject()->GetTransformation()->GetBounds();
+        regions->SetRoiBB(min, min + (max - min) * std::exp2(-float(level)), true);
+        GetProject()->GetOctree()->SetResolutionMode(OctreeDriver::FixedResolution);
+    }
+
+    void OnMaskedVolumesChanged() override
+    {
+        if (ROIManager* regions = GetRegions())
+            regions->SetAreMenusDirty({true, true});
+    }
+
+    void OnDenseMaskCulled() override
+    {
+        if (ROIManager* regions = GetRegions())
+            regions->SaveRoiMask();
+    }
+
     void OnVariantChanged(const RenderSchemes::Render& render) override
     {
         MultiplayerClient* client = m_core.GetMultiplayerClient();
@@ -75,6 +122,12 @@ private:
         return m_core.GetProject() ? BaseProject::ToVoxelProject(m_core.GetProject()) : nullptr;
     }
 
+    ROIManager* GetRegions() const
+    {
+        const VoxelProject* project = GetProject();
+        return project ? project->GetROIManager() : nullptr;
+    }
+
     Core& m_core;
     bool m_isAttached;
 };
@@ -90,6 +143,11 @@ void OctreeDriver::Init(ProjectIO::Project project, ITransformation* coordinateF
 void RenderSchemes::Render::ToggleIntensityByChannel(int channel, bool on, Core* core)
 {
     SwitchChannel(channel, on);
-    if (VoxelProject* project = core ? core->GetCurrentProject() : nullptr)
-        ShareParameters(*core, *this, project->GetIsAttached());
+    VoxelProject* project = core ? core->GetCurrentProject() : nullptr;
+    if (!project)
+        return;
+
+    ShareParameters(*core, *this, project->GetIsAttached());
+    project->CreateHistogram();
+    project->CalculateColoc();
 }
