@@ -2,12 +2,12 @@
 
 #include "configsettings/configmanager.h"
 #include "core.h"
+#include "foundation/pointtracemanager/pointtracemanager.h"
 #include "projects/geometrydoublebuffer.h"
 #include "room/roommanager.h"
 #include "sphinxvoicecontroller/voicecommandevent.h"
 #include "statesync/worldstate.h"
 #include "zrframework/zrgui/zrguiloader.h"
-#include "foundation/pointtracemanager/pointtracemanager.h"
 
 #include <glm/gtc/matrix_transform.hpp>
 

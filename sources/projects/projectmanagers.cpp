@@ -6,12 +6,12 @@
 #include "foundation/meshset/meshmanager.h"
 #include "foundation/meshset/meshreviewpointmanager.h"
 #include "foundation/molecules/manager/pdbmanager.h"
+#include "foundation/pointtracemanager/oniontrackingmanager.h"
+#include "foundation/pointtracemanager/pointtracemanager.h"
+#include "foundation/roimanager/roimanager.h"
 #include "projects/baseproject.h"
 #include "projects/raycaster/raycaster.h"
 #include "sphinxvoicecontroller/voicecommandevent.h"
-#include "foundation/roimanager/roimanager.h"
-#include "foundation/pointtracemanager/oniontrackingmanager.h"
-#include "foundation/pointtracemanager/pointtracemanager.h"
 
 void BaseProject::CreateManagers()
 {

@@ -210,7 +210,7 @@ void MeshManager::AddCreatedMesh(std::weak_ptr<MeshSet> meshSet, MeshPtr mesh, i
         {
             {
                 const std::lock_guard lock(m_colorMutex);
-                m_autoColors[mesh->GetName()] = GetDistinctColor(colorIndex);
+                m_autoColors[mesh->GetName()] = GetPaletteColorInt(colorIndex);
             }
             mesh->SetModified(true);
             HandOver(*set, mesh);

@@ -36,7 +36,7 @@ glm::vec4 GetReviewColor(const SurfaceMesh& mesh)
     uint64_t hash = 0xCBF29CE484222325;
     for (const char letter : mesh.GetName())
         hash = (hash ^ uint8_t(letter)) * 0x100000001B3;
-    return {glm::vec3(GetDistinctColor(int32_t(hash))) / 255.0f, mesh.GetOpacity()};
+    return {GetPaletteColor(int32_t(hash)) / 255.0f, mesh.GetOpacity()};
 }
 
 /// Opaque meshes first; within each kind the farthest first.

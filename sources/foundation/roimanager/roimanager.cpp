@@ -61,7 +61,9 @@ bool IsIndexOf(int index, const auto& list)
 } // namespace
 
 ROIManager::ROIManager(Core* core, bool forAttachedProject)
-    : m_core(core), m_forAttachedProject(forAttachedProject), m_taskManager(std::make_unique<TaskManager>(1)),
+    : m_core(core),
+      m_forAttachedProject(forAttachedProject),
+      m_taskManager(std::make_unique<TaskManager>(1)),
       m_store(std::make_unique<RegionStore>())
 {
 }
@@ -263,7 +265,8 @@ bool ROIManager::IsRoiValid() const
 {
     constexpr glm::vec3 k_leastVoxels(2 - k_roundingTolerance);
     const VoxelProject* project = GetProject();
-    return !m_showRoi || !project || !glm::any(glm::lessThan(GetROIDimensions() / GetVoxelSize(*project), k_leastVoxels));
+    return !m_showRoi || !project ||
+           !glm::any(glm::lessThan(GetROIDimensions() / GetVoxelSize(*project), k_leastVoxels));
 }
 
 ROIManager::aabbf ROIManager::GetNormalizedRoiForMarchingCubes() const

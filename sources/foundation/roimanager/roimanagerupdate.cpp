@@ -4,6 +4,7 @@
 
 #include "configsettings/configmanager.h"
 #include "core.h"
+#include "foundation/meshset/meshset.h"
 #include "foundation/records/maskstroke.h"
 #include "foundation/roimanager/regions/regionbox.h"
 #include "foundation/voxels/raycasting/densevoxelrenderer.h"
@@ -18,7 +19,6 @@
 #include "zrframework/zrstrings.h"
 #include "zrframework/zrtextengine/labeltexturefactory.h"
 #include "zrframework/zrtextengine/textengine.h"
-#include "foundation/meshset/meshset.h"
 
 namespace
 {
@@ -115,7 +115,8 @@ void ROIManager::DrawDimensionBillboard(LabelTextureFactory* labels, GeometryRen
 
     const glm::vec3 dimensions = GetROIDimensions();
     const glm::vec3 slice =
-        (m_box.first - project->GetTransformation()->GetBounds().first) / project->GetProjectFile().GetVoxelSize() + 1.0f;
+        (m_box.first - project->GetTransformation()->GetBounds().first) / project->GetProjectFile().GetVoxelSize() +
+        1.0f;
     const glm::ivec4 leaderColor(m_locked ? k_lockedColor : k_unlockedColor, k_leaderAlpha);
 
     for (int axis = 0; axis < 3; ++axis)

@@ -2,9 +2,9 @@
 
 #include "projectfileio/projectmeta.h"
 
+#include "foundation/records/roimeta.h"
 #include "projectfileio/meta/entrykeys.h"
 #include "projectfileio/timestamp.h"
-#include "foundation/records/roimeta.h"
 
 #include <algorithm>
 

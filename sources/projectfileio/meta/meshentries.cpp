@@ -167,7 +167,7 @@ bool ProjectMeta::RandomizeMeshColors(const std::string& experiment)
     int number = int(std::random_device()() % k_paletteSize);
     DBBatch batch;
     for (const auto& [mesh, sizes] : GetMeshNamesAndSizes(experiment))
-        batch.PutRecord(EntryKey(experiment, k_colors + mesh), glm::vec3(GetDistinctColor(number++)));
+        batch.PutRecord(EntryKey(experiment, k_colors + mesh), GetPaletteColor(number++));
     return m_db.Write(batch);
 }
 

@@ -1,9 +1,9 @@
 #include "projects/readers/projectextractorreader.h"
 
 #include "core.h"
+#include "foundation/roimanager/roimanager.h"
 #include "foundation/voxels/renderschemes/renderschemes.h"
 #include "projects/voxelproject/voxelproject.h"
-#include "foundation/roimanager/roimanager.h"
 
 #include <algorithm>
 
@@ -69,7 +69,9 @@ void ReorderParameters(RenderSchemes::Render& render, const std::vector<int>& ch
 }
 } // namespace
 
-ProjectExtractorReader::ProjectExtractorReader(Core* core) : ProjectBoxReader(GetLoadedProject(core), GetRegion(core)) {}
+ProjectExtractorReader::ProjectExtractorReader(Core* core) : ProjectBoxReader(GetLoadedProject(core), GetRegion(core))
+{
+}
 
 void ProjectExtractorReader::CopyColorsToROIProject(VoxelProject* source, ProjectIO::Project target, int shaderPreset,
                                                     const std::vector<int>& channels)

@@ -12,11 +12,14 @@
 #include "foundation/meshset/meshset.h"
 #include "foundation/meshset/surfacemesh.h"
 #include "foundation/molecules/manager/pdbmanager.h"
+#include "foundation/pointtracemanager/oniontrackingmanager.h"
+#include "foundation/pointtracemanager/pointtracemanager.h"
 #include "foundation/records/anchors.h"
 #include "foundation/records/colorpoint.h"
 #include "foundation/records/decorations.h"
 #include "foundation/records/onionpointseries.h"
 #include "foundation/records/placedlabelinfo.h"
+#include "foundation/roimanager/roimanager.h"
 #include "foundation/voxels/octree/octreedriver.h"
 #include "foundation/voxels/raycasting/dataslicerenderer.h"
 #include "foundation/voxels/raycasting/densevoxelrenderer.h"
@@ -36,9 +39,6 @@
 #include "vrselector/vrselector.h"
 #include "zrframework/zrcamera/vrworldtransform.h"
 #include "zrframework/zrlog.h"
-#include "foundation/roimanager/roimanager.h"
-#include "foundation/pointtracemanager/oniontrackingmanager.h"
-#include "foundation/pointtracemanager/pointtracemanager.h"
 
 #include <glm/gtc/matrix_transform.hpp>
 

@@ -84,7 +84,8 @@ void VoxelProject::DilateMasks(bool start)
         return;
 
     const int channel = m_roiManager->GetMaskDilateChannel();
-    const glm::vec2 thresholds = m_renderSchemes->GetCurrentRender()->GetNativeThreshold(channel, GetChannelCount() > 1);
+    const glm::vec2 thresholds =
+        m_renderSchemes->GetCurrentRender()->GetNativeThreshold(channel, GetChannelCount() > 1);
     m_dvr->StartDilation(channel, glm::clamp(thresholds, 0.0f, 1.0f));
 }
 
@@ -135,6 +136,7 @@ void VoxelProject::EstimateTotalGrayValue()
     ProjectIO::DBBatch batch;
     int channelNumber = 0;
     for (const uint64_t sum : SumChannels(root))
-        batch.PutRecord(ProjectIO::Keys::k_grayLevelEstimate + std::to_string(++channelNumber), sum * voxelsPerRootVoxel);
+        batch.PutRecord(ProjectIO::Keys::k_grayLevelEstimate + std::to_string(++channelNumber),
+                        sum * voxelsPerRootVoxel);
     project.GetDBAccessor().Write(batch);
 }

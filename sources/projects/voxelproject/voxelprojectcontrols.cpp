@@ -6,6 +6,8 @@
 #include "foundation/cutplanemanager/cutplanemanager.h"
 #include "foundation/meshset/meshmanager.h"
 #include "foundation/meshset/meshset.h"
+#include "foundation/pointtracemanager/oniontrackingmanager.h"
+#include "foundation/roimanager/roimanager.h"
 #include "foundation/voxels/octree/octreedriver.h"
 #include "foundation/voxels/raycasting/densevoxelrenderer.h"
 #include "foundation/voxels/renderschemes/renderschemes.h"
@@ -18,8 +20,6 @@
 #include "sphinxvoicecontroller/voicecommandevent.h"
 #include "statesync/worldstate.h"
 #include "zrframework/zrlog.h"
-#include "foundation/roimanager/roimanager.h"
-#include "foundation/pointtracemanager/oniontrackingmanager.h"
 
 #include <glm/gtc/type_ptr.hpp>
 

@@ -36,7 +36,10 @@ class Tracking : public VolumeTest
 protected:
     OnionTrackingManager& Onions() { return *Volume().GetOnionTrackingManager(); }
     PointTraceManager& Traces() { return *Volume().GetPointTraceManager(); }
-    InteractiveObjectPtr HandleAt(vec3 position) { return Onions().GetObjectScene()->GetClosestObject(position, 0.01f); }
+    InteractiveObjectPtr HandleAt(vec3 position)
+    {
+        return Onions().GetObjectScene()->GetClosestObject(position, 0.01f);
+    }
     int CountStoredSeries() { return Volume().GetProjectFile().GetNumberOfOnionSeries(k_experiment); }
 
     const fs::path m_file =
@@ -48,29 +51,29 @@ protected:
 TEST_F(Tracking, OlderRecordsAreMigratedAndSurviveEveryFileInEveryFrame)
 {
     ASSERT_TRUE(Reference("write_legacy", m_file));
-        Project project = ProjectIO::OpenProject(m_file.c_str());
-        for (const auto origin : {CoordinateFrame::Center, CoordinateFrame::BottomLeft})
+    Project project = ProjectIO::OpenProject(m_file.c_str());
+    for (const auto origin : {CoordinateFrame::Center, CoordinateFrame::BottomLeft})
+    {
+        for (const auto units : {CoordinateFrame::Voxels, CoordinateFrame::PhysicalUnits})
         {
-            for (const auto units : {CoordinateFrame::Voxels, CoordinateFrame::PhysicalUnits})
-            {
-                CoordinateFrame frame(project.GetVoxelSize(), vec3(32));
-                frame.SetOrigin(origin);
-                frame.SetUnits(units);
-                project.SetCoordinateFrame(frame);
+            CoordinateFrame frame(project.GetVoxelSize(), vec3(32));
+            frame.SetOrigin(origin);
+            frame.SetUnits(units);
+            project.SetCoordinateFrame(frame);
 
-                const std::string stem = (m_file.parent_path() / std::to_string(origin)).string() + std::to_string(units);
-                EXPECT_TRUE(project.ExportOnionSeriesCSV(k_experiment, stem + "onion.csv"));
-                project.DeleteOnionSeries(k_experiment);
-                EXPECT_TRUE(project.ImportOnionSeriesCSV(k_experiment, stem + "onion.csv"));
-                EXPECT_TRUE(project.ExportTraceCSV(k_experiment, stem + "trace.csv"));
-                project.DeleteTraces(k_experiment);
-                EXPECT_TRUE(project.ImportTraceCSV(k_experiment, stem + "trace.csv"));
-                EXPECT_TRUE(project.ExportTraceJSON(k_experiment, stem + "trace.json"));
-                project.DeleteTraces(k_experiment);
-                EXPECT_TRUE(project.ImportTraceJSON(k_experiment, stem + "trace.json"));
-            }
+            const std::string stem = (m_file.parent_path() / std::to_string(origin)).string() + std::to_string(units);
+            EXPECT_TRUE(project.ExportOnionSeriesCSV(k_experiment, stem + "onion.csv"));
+            project.DeleteOnionSeries(k_experiment);
+            EXPECT_TRUE(project.ImportOnionSeriesCSV(k_experiment, stem + "onion.csv"));
+            EXPECT_TRUE(project.ExportTraceCSV(k_experiment, stem + "trace.csv"));
+            project.DeleteTraces(k_experiment);
+            EXPECT_TRUE(project.ImportTraceCSV(k_experiment, stem + "trace.csv"));
+            EXPECT_TRUE(project.ExportTraceJSON(k_experiment, stem + "trace.json"));
+            project.DeleteTraces(k_experiment);
+            EXPECT_TRUE(project.ImportTraceJSON(k_experiment, stem + "trace.json"));
         }
-        EXPECT_EQ(project.GetNumberOfTraces(k_experiment), 2);
+    }
+    EXPECT_EQ(project.GetNumberOfTraces(k_experiment), 2);
     EXPECT_TRUE(Reference("check_exports", m_file));
     EXPECT_TRUE(Reference("check_database", m_file));
 }

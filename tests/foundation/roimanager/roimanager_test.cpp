@@ -39,7 +39,10 @@ int Count(const Raster& mask, uint16_t label)
 class Regions : public VolumeTest
 {
 protected:
-    Regions() { Open({.voxels = [](glm::ivec3, int) { return glm::vec4(0.8f); }, .voxelSize = {0.5f, 1, 2}}); }
+    Regions()
+    {
+        Open({.voxels = [](glm::ivec3, int) { return glm::vec4(0.8f); }, .voxelSize = {0.5f, 1, 2}});
+    }
 
     ROIManager& Manager() { return *Volume().GetROIManager(); }
     DenseVoxelRenderer& Renderer() { return *Volume().GetDVR().lock(); }
@@ -258,7 +261,9 @@ TEST_F(Regions, AMeshFillsItsInteriorAndTheMaskSurvivesARestart)
     const std::pair<ZR::CollisionMesh, std::function<float(vec3)>> surfaces[] = {
         {TestSurfaces::Torus(10, 4, 96),
          [](vec3 p) { return glm::length(glm::vec2(glm::length(glm::vec2(p)) - 10, p.z)) - 4; }},
-        {TestSurfaces::Cube(7), [](vec3 p) { return std::max({std::abs(p.x), std::abs(p.y), std::abs(p.z)}) - 7; }}};
+        {TestSurfaces::Cube(7), [](vec3 p) {
+             return std::max({std::abs(p.x), std::abs(p.y), std::abs(p.z)}) - 7;
+         }}};
 
     for (const auto& [mesh, distance] : surfaces)
     {

@@ -107,7 +107,8 @@ bool ExportCSV(const SeriesMap& series, const fs::path& path, const CoordinateFr
     {
         const std::string color = GetOnionColorName(GetOnionColorByValue(one.m_color));
         for (const auto& [time, position] : one.m_framePositions)
-            text += ZR::Format("%d,%s,%d,", id, color.c_str(), time) + FormatPoint(MemoryToFile(position, frame)) + '\n';
+            text +=
+                ZR::Format("%d,%s,%d,", id, color.c_str(), time) + FormatPoint(MemoryToFile(position, frame)) + '\n';
     }
     return ZR::ReplaceFile(path, text);
 }

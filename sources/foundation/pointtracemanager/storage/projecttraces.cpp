@@ -11,7 +11,8 @@ int ProjectMeta::GetNumberOfTraces(const std::string& experiment)
 
 bool ProjectMeta::ExportTraceJSON(const std::string& experiment, const std::string& path)
 {
-    return EnterExperiment(experiment) && TraceStorage::ExportJSON(TraceStorage::Load(m_db), path, GetCoordinateFrame());
+    return EnterExperiment(experiment) &&
+           TraceStorage::ExportJSON(TraceStorage::Load(m_db), path, GetCoordinateFrame());
 }
 
 bool ProjectMeta::ExportTraceCSV(const std::string& experiment, const std::string& path)

@@ -1,6 +1,7 @@
 // Where volume rendering, which knows nothing of the application, is tied into it.
 
 #include "core.h"
+#include "foundation/roimanager/roimanager.h"
 #include "foundation/voxels/octree/octreedriver.h"
 #include "foundation/voxels/octree/octreehost.h"
 #include "geometryrenderer/geometryrenderer.h"
@@ -9,7 +10,6 @@
 #include "projects/raycaster/raycaster.h"
 #include "projects/voxelproject/voxelproject.h"
 #include "zrframework/zrcamera/vrworldtransform.h"
-#include "foundation/roimanager/roimanager.h"
 
 namespace
 {

@@ -86,7 +86,7 @@ std::span<const glm::vec3> MaskColors()
     static const auto colors = [] {
         std::array<glm::vec3, 16> list;
         for (size_t i = 0; i < list.size(); ++i)
-            list[i] = glm::vec3(GetDistinctColor(int(i) + 1)) / 255.0f;
+            list[i] = GetPaletteColor(int(i) + 1) / 255.0f;
         return list;
     }();
     return colors;

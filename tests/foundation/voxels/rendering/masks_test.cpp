@@ -180,7 +180,7 @@ TEST_P(EveryMaskKind, AMaskShowsInItsColourAndRestrictsMeasurements)
     PaintCube(2, {6, -12, 6}, 4);
     const glm::vec3 face(6, -16, 5), beside(-6, -16, 5);
 
-    const glm::vec3 expected = glm::normalize(glm::mix(glm::vec3(255), glm::vec3(GetDistinctColor(2)), 0.85f));
+    const glm::vec3 expected = glm::normalize(glm::mix(glm::vec3(255), GetPaletteColor(2), 0.85f));
     EXPECT_LT(glm::distance(glm::normalize(glm::vec3(ColorAt(DrawFrame(), face))), expected), 0.05f);
     m_renderer->SetFillCarved(DenseVoxelRenderer::MasksHidden);
     EXPECT_TRUE(IsNear(ColorAt(DrawFrame(), face), ColorAt(DrawFrame(), beside), 6));
