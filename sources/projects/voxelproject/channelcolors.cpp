@@ -112,3 +112,14 @@ glm::mat4 ChannelColors::GetShownMatrix() const
         matrix[channel] *= float(m_isShown[channel]);
     return matrix;
 }
+
+void ApplyColorScheme(VoxelProject& project, bool colorBlind)
+{
+    if (project.GetChannelCount() < 2)
+        return;
+
+    constexpr int k_count = ChannelColors::k_maxChannels;
+    for (int channel = 0; channel < k_count; ++channel)
+        project.SetColorIdForChannel(channel, colorBlind ? ChannelColors::GetColorBlindSet(k_count)[channel]
+                                                         : ChannelColors(k_count).Get(channel));
+}

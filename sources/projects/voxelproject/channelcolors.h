@@ -46,3 +46,6 @@ private:
     glm::ivec4 m_ids;
     glm::bvec4 m_isShown;
 };
+
+/// Gives all four channels the colour-blind or the usual colours. A volume of one channel keeps its colour.
+void ApplyColorScheme(VoxelProject& project, bool colorBlind);

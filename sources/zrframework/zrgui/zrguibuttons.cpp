@@ -66,9 +66,11 @@ void Draggable::Layout(const GUIViewport& viewport, float dt, bool)
 
 void Draggable::OnPointerMove(const glm::vec2& point, int pointer)
 {
-    m_hovered[pointer] =
-        TakesInput() && GUIRect::Around(m_position, m_halfSize).Contains(point) && m_clipRect.Contains(point);
-    if (m_hovered[pointer] && m_dragging)
+    // The pointer that holds it stays over it, however fast it moves.
+    if (!m_dragging)
+        m_hovered[pointer] =
+            TakesInput() && GUIRect::Around(m_position, m_halfSize).Contains(point) && m_clipRect.Contains(point);
+    else if (m_hovered[pointer])
         m_position = point;
 }
 
@@ -79,6 +81,7 @@ void Draggable::OnPointerButton(const PointerButton& event)
         return;
 
     m_pressed = m_dragging = event.pressed;
+    m_hovered[1 - event.pointer] = false;
     if (event.pressed)
         event.handled = true;
     else if (wasPressed)

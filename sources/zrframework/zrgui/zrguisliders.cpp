@@ -183,7 +183,8 @@ void SliderBase::DragTo(size_t handle, int pointer, float movement)
     {
         const float heightsAway = std::max(0.0f, std::abs(0.5f / m_halfSize.y * state.height) - 0.5f);
         const float follow = 1.0f - std::min(heightsAway * k_slowdownPerHeight, k_greatestSlowdown);
-        position = (heightsAway == 0.0f ? state.position : state.scrubPosition) + follow * movement;
+        if (heightsAway > 0.0f)
+            position = state.scrubPosition + follow * movement;
         SetHandleAspect(handle, follow * k_handleAspect);
     }
 

@@ -1,0 +1,7 @@
+#version 330 core
+#include "WidgetVertex.glsl"
+
+void main()
+{
+    placeQuad();
+}

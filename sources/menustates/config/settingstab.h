@@ -1,0 +1,63 @@
+#pragma once
+
+#include "menustates/menustate.h"
+
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+/// Ties the widgets of one page of settings to the values that they show and change. A widget's action is the one that
+/// its layout gives it.
+class SettingsTab
+{
+public:
+    template <class T>
+    struct Value
+    {
+        std::function<T()> get;
+        std::function<void(T)> set;
+    };
+
+    /// The setting of that name. `then` is called after each change.
+    static Value<bool> Flag(const char* key, std::function<void(bool)> then = {});
+    static Value<float> Number(const char* key, std::function<void(float)> then = {});
+
+    using Format = std::string (*)(float value);
+    static std::string AsDecimal(float value);
+    static std::string AsFactor(float value);
+    static std::string AsPercent(float value);
+
+    /// `page` must outlive this.
+    explicit SettingsTab(GUIActor& page) : m_page(page) {}
+
+    void BindCheckBox(const char* name, Value<bool> value);
+    /// The label follows the drag; only the final value is set.
+    void BindSlider(const char* name, const char* label, Format format, Value<float> value);
+    void BindLabel(const char* name, std::function<std::string()> text);
+    void BindVisibility(const char* name, std::function<bool()> isVisible);
+    void BindAction(const char* action, std::function<void()> handler);
+    /// `step` gets -1 and 1.
+    void BindStepper(const char* backAction, const char* forwardAction, const std::function<void(int)>& step);
+
+    /// False if the action is not of this page.
+    bool Handle(const MenuState::GUIAction& event);
+    void Refresh();
+
+private:
+    GUIActor& m_page;
+    std::map<std::string, MenuState::Handler> m_handlers;
+    std::vector<std::function<void()>> m_refreshers;
+};
+
+void BindGeneralTab(SettingsTab& tab, Core& core);
+void BindRenderingTab(SettingsTab& tab, Core& core);
+void BindControllerTab(SettingsTab& tab, Core& core);
+
+namespace StateSync
+{
+struct WorldValues;
+}
+
+/// The session's values, which stand in for the user's own settings while connected; otherwise null.
+const StateSync::WorldValues* GetSessionValues(const Core& core);

@@ -1,0 +1,41 @@
+#include "menustates/widgetfocus.h"
+
+#include "virtualdisplay/virtualdisplay.h"
+#include "zrframework/zrgui/zrguiactor.h"
+
+void WidgetFocus::Begin(GUIActor& kept)
+{
+    if (std::exchange(m_isActive, true))
+        return;
+
+    for (GUIActor* branch = &kept; GUIActor* parent = branch->GetParent(); branch = parent)
+    {
+        m_cleared.emplace_back(parent, parent->GetRenderProxy().m_colors);
+        parent->SetColor(glm::vec4(0));
+        parent->ForEachChild([&](GUIActor* sibling) {
+            if (sibling == branch || !sibling->IsVisible())
+                return;
+            sibling->SetVisible(false);
+            m_hidden.push_back(sibling);
+        });
+    }
+    ShowToolPanels(false);
+}
+
+void WidgetFocus::End()
+{
+    if (!std::exchange(m_isActive, false))
+        return;
+
+    for (GUIActor* actor : std::exchange(m_hidden, {}))
+        actor->SetVisible(true);
+    for (auto& [actor, colors] : std::exchange(m_cleared, {}))
+        actor->GetRenderProxy().m_colors = std::move(colors);
+    ShowToolPanels(true);
+}
+
+void WidgetFocus::ShowToolPanels(bool show)
+{
+    m_display->SetViewVisible(DisplayView::Toolbar, show);
+    m_display->SetViewVisible(DisplayView::ToolMenu, show);
+}

@@ -1,0 +1,326 @@
+#include "configsettings/configmanager.h"
+#include "datalibraries/volumelibrary.h"
+#include "foundation/voxels/renderschemes/renderschemes.h"
+#include "menustates/menumirror.h"
+#include "menustates/menustatemachine.h"
+#include "menustates/transferfunction/transferfunctionpresets.h"
+#include "room/roommanager.h"
+#include "sphinxvoicecontroller/voicecommandevent.h"
+#include "statesync/worldstate.h"
+#include "support/application/volumetest.h"
+#include "zrframework/zrfilesystem/zrfilesystem.h"
+#include "zrframework/zrgui/zrguilabel.h"
+#include "zrframework/zrgui/zrguisliders.h"
+
+#include <fstream>
+
+namespace
+{
+class VolumeMenus : public VolumeTest
+{
+protected:
+    VolumeMenus() { SetWindowSize({1200, 800}); }
+
+    /// Opens it from the main menu, and then its own menu.
+    void OpenMenuOf(const TestVolume& volume)
+    {
+        VolumeLibrary::LibraryEntry entry;
+        entry.name = volume.name;
+        entry.path = volume.Write().string();
+        GetCore().GetVolumeLibrary()->PutEntry(entry);
+        PressMenuKey();
+        ClickWidget(volume.name);
+        PressMenuKey();
+        ASSERT_TRUE(Machine().IsAtVolumeMenu());
+    }
+
+    static TestVolume ThreeChannels()
+    {
+        const auto clouds = [](glm::ivec3 voxel, int frame) {
+            const auto cloud = [&](glm::vec3 centre) { return 1 - glm::distance(glm::vec3(voxel), centre) / 12; };
+            return glm::max(glm::vec4(cloud({10, 16, 12 + frame}), cloud({22, 16, 12}), cloud({16, 16, 22}), 0), 0.0f);
+        };
+        return {.voxels = clouds, .type = Raster::RGB8, .frameCount = 4, .name = "Embryo"};
+    }
+
+    MenuStateMachine& Machine() { return *GetCore().GetMenuStateMachine(); }
+    RenderSchemes& Schemes() { return *Volume().GetRenderSchemes(); }
+    RenderSchemes::Render& Look() { return *Schemes().GetCurrentRender(); }
+    std::string Text(const std::string& label) { return Widget<Label>(label).text; }
+
+    void Press(const std::string& widget, glm::vec2 place = glm::vec2(0.5f))
+    {
+        Click(WidgetPixel(Widget(widget), place));
+        Step(2);
+    }
+};
+} // namespace
+
+TEST_F(VolumeMenus, ADraggedSliderStandsAloneAndIsSharedOnRelease)
+{
+    OpenMenuOf({});
+    Screenshot().Save("menu-volume-single");
+    const auto shared = [&] { return GetCore().GetWorldState()->m_buffer.GetSlot(StateSync::Sections::ShaderUniforms); };
+    const auto before = shared();
+
+    MoveMouse(WidgetPixel(Widget("Brightness"), {0.8f, 0.5f}));
+    Step();
+    SetMouseButton(true);
+    MoveMouse(WidgetPixel(Widget("Brightness"), {0.5f, 0.5f}));
+    Step();
+    EXPECT_NEAR(Look().FindFloat("Brightness")->value, (-19 + 4) / 2.0f, 0.1f);
+    MoveMouse(WidgetPixel(Widget("Brightness"), {1.1f, 0.5f}));
+    Step(2);
+    Screenshot().Save("menu-volume-drag");
+    EXPECT_FLOAT_EQ(Look().FindFloat("Brightness")->value, 4);
+    EXPECT_FALSE(Widget("Header").IsVisible());
+    EXPECT_EQ(shared(), before);
+
+    SetMouseButton(false);
+    Step(2);
+    EXPECT_TRUE(Widget("Header").IsVisible());
+    EXPECT_FALSE(Widget("LUTPanel").IsVisible());
+    EXPECT_NE(shared(), before);
+}
+
+TEST_F(VolumeMenus, RangesReadInNativeIntensitiesAndFollowChangesMadeElsewhere)
+{
+    OpenMenuOf({});
+    Look().FindVect2("Threshold")->SetValue({0.2f, 0.8f});
+    Step();
+    GUIActor& row = *Widget("Threshold").GetParent();
+    EXPECT_EQ(row.FindActor<Label>("SliderValueMin")->text, "51");
+    EXPECT_EQ(row.FindActor<Label>("SliderValueMax")->text, "204");
+
+    MoveMouse(WidgetPixel(Widget("Threshold"), {0.1f, 0.5f}));
+    Step();
+    GetCore().GetEventManager()->Post(ZR::BasicEvents::OnScrollEvent{.delta = 1});
+    Step();
+    EXPECT_EQ(row.FindActor<Label>("SliderValueMin")->text, "52");
+}
+
+TEST_F(VolumeMenus, AChannelHasItsOwnValuesAndComesBackAsItWas)
+{
+    OpenMenuOf(ThreeChannels());
+    Press("Channel2Button");
+    DragWidget("Brightness", {0.8f, 0.5f}, {0.9f, 0.5f});
+    DragWidget("Threshold", {0.02f, 0.5f}, {0.3f, 0.5f});
+    const RenderSchemes::Render::Display tuned = Look().GetDisplay();
+    EXPECT_GT(tuned.intensity[1], 2 * tuned.intensity[0]);
+    EXPECT_GT(tuned.thresholdLow[1], tuned.thresholdLow[0]);
+    EXPECT_FALSE(Widget("Channel4Button").IsEnabled());
+    Press("COLORMAP");
+    Screenshot().Save("menu-volume");
+
+    Press("Channel2CheckBox");
+    DragWidget("Contrast", {0.5f, 0.5f}, {0.6f, 0.5f});
+    EXPECT_LT(Look().GetDisplay().intensity[1], 1e-6f);
+    EXPECT_FALSE(Widget("Channel2CheckBox").GetChecked());
+
+    Press("Channel2CheckBox");
+    EXPECT_EQ(Look().GetDisplay().intensity, tuned.intensity);
+    EXPECT_EQ(Look().GetDisplay().thresholdLow, tuned.thresholdLow);
+}
+
+TEST_F(VolumeMenus, AChannelThatWasSavedOffCanBeSwitchedOn)
+{
+    OpenMenuOf(ThreeChannels());
+    Press("Channel1CheckBox");
+    Press("Save icon");
+    Press("CloseButton");
+    EXPECT_FALSE(GetCore().GetProject());
+
+    ClickWidget("Embryo");
+    PressMenuKey();
+    ASSERT_FALSE(Widget("Channel1CheckBox").GetChecked());
+    Press("Channel1CheckBox");
+    const RenderSchemes::Render::Display display = Look().GetDisplay();
+    EXPECT_GT(display.intensity[0], 0.5f);
+    EXPECT_GT(display.thresholdHigh[0] - display.thresholdLow[0], 0.9f);
+}
+
+TEST_F(VolumeMenus, SurfaceKeepsTheCutAndDisablesLighting)
+{
+    OpenMenuOf({});
+    Look().EnableOption("CUT_PLANE", true, false);
+    Machine().GetCurrentState()->EventReceiver_OnEvent({.action = "checkbox_action", .argument = "SURFACE", .checked = true});
+    EXPECT_EQ(Look().GetName(), "Surface");
+    EXPECT_TRUE(Look().IsOptionEnabled("CUT_PLANE"));
+    Step();
+    EXPECT_FALSE(Widget("GRAD").IsEnabled());
+
+    Press("MAXPROJECTION");
+    EXPECT_TRUE(Look().IsOptionEnabled("MAXPROJECTION"));
+    EXPECT_FALSE(Widget("Surface").GetChecked());
+}
+
+TEST_F(VolumeMenus, FramesAreChosenAndSwapped)
+{
+    OpenMenuOf(ThreeChannels());
+    DragWidget("FrameSlider", {0.02f, 0.5f}, {1.0f, 0.5f});
+    Step();
+    EXPECT_EQ(Text("Framelabel"), "<b>Frame:</b> 3 ");
+    Press("SwapFrames");
+    EXPECT_EQ(Volume().GetCurrentFrameId(), 0);
+    EXPECT_EQ(Text("AltFrameLabel"), "<b>Alt.:</b> 3 ");
+}
+
+TEST_F(VolumeMenus, OfTwoVolumesTheControlsActOnTheChosenOne)
+{
+    OpenMenuOf({});
+    PressMenuKey();
+    VoxelProject& second = Attach(ThreeChannels());
+    PressMenuKey();
+
+    Press("SecondThumbnailBackground");
+    Press("MAXPROJECTION");
+    Screenshot().Save("menu-volume-two");
+    EXPECT_TRUE(second.GetRenderSchemes()->GetCurrentRender()->IsOptionEnabled("MAXPROJECTION"));
+    EXPECT_FALSE(Look().IsOptionEnabled("MAXPROJECTION"));
+
+    Press("ThumbnailBackground");
+    EXPECT_EQ(Text("ProjectNameLabel"), "volume");
+    EXPECT_FALSE(HasWidget("ChannelControls"));
+}
+
+TEST_F(VolumeMenus, TheVoiceClosesTheOwnMenuButNotThroughAMirroredOne)
+{
+    OpenMenuOf({});
+    PressMenuKey();
+    Machine().GetMirror().Follow(1, MenuId::VolumeActions);
+    const int selected = Volume().GetShaderPreset();
+    GetCore().GetEventManager()->Post(MenuState::GUIAction{.action = "shader_preset", .argument = "3"});
+    EXPECT_EQ(Volume().GetShaderPreset(), selected);
+
+    PressMenuKey();
+    GetCore().GetEventManager()->Post(VoiceCmd::VoiceCommandEvent{3, {"close"}});
+    EXPECT_FALSE(Machine().HasMenu(MenuId::VolumeActions));
+}
+
+TEST_F(VolumeMenus, APlugDroppedBesideAColourGivesItToItsChannel)
+{
+    OpenMenuOf(ThreeChannels());
+    Press("ColorsButton");
+    Press("colorblind_checkbox");
+    EXPECT_EQ(Volume().GetColorIdForChannel(0), VoxelProject::Violet);
+    EXPECT_FALSE(Widget("EndPoint4").IsVisible());
+
+    const auto dropAt = [&](glm::vec2 placeInColors) {
+        MoveMouse(WidgetPixel(Widget("EndPoint1")));
+        Step();
+        SetMouseButton(true);
+        Step();
+        MoveMouse(WidgetPixel(Widget("ColorsBlock"), placeInColors));
+        Step();
+        SetMouseButton(false);
+        Step(2);
+    };
+    dropAt({3, 0.125f});
+    EXPECT_EQ(Volume().GetColorIdForChannel(0), VoxelProject::Violet);
+    dropAt({-0.5f, 0.125f});
+    EXPECT_EQ(Volume().GetColorIdForChannel(0), VoxelProject::Orange);
+    EXPECT_FALSE(ConfigManager::GetBoolVariable("useColorBlindMode"));
+    Screenshot().Save("menu-colors");
+}
+
+TEST_F(VolumeMenus, AnchorsAreAddedMovedAndRemoved)
+{
+    OpenMenuOf(ThreeChannels());
+    Press("COLORMAP");
+    Press("TFCheckBox");
+    const TransferFunction& function = *Schemes().GetTransferFunction();
+
+    Press("TransferFunctionHistogram", {0.2f, 0.9f});
+    DragWidget("TransferFunctionHistogram", {0.2f, 0.9f}, {0.25f, 0.85f});
+    Press("TransferFunctionHistogram", {0.8f, 0.3f});
+    ASSERT_EQ(function.GetOpacities().size(), 2u);
+    EXPECT_NEAR(function.GetOpacities()[0].first, 0.25f, 0.01f);
+    EXPECT_NEAR(function.GetOpacities()[0].second, 0.15f, 0.01f);
+    EXPECT_FALSE(function.IsLocked());
+
+    Press("RemoveOpacityAnchorButton");
+    Press("TransferFunctionHistogram", {0.25f, 0.85f});
+    ASSERT_EQ(function.GetOpacities().size(), 1u);
+    EXPECT_NEAR(function.GetOpacities()[0].first, 0.8f, 0.01f);
+
+    Press("AddColorButton");
+    Press("HueSlider", {1 / 3.0f, 0.5f});
+    Press("AddButton");
+    ASSERT_EQ(function.GetColors().size(), 1u);
+    EXPECT_LT(glm::distance(function.GetColors()[0].second, {0, 1, 0}), 0.02f);
+
+    Press("SliderButton");
+    Screenshot().Save("menu-transfer-color");
+    Press("RemoveColorButton");
+    EXPECT_EQ(Widget<MultiSlider>("ColorSlider").GetHandleCount(), 0);
+}
+
+TEST_F(VolumeMenus, PresetsAreSavedAndRestored)
+{
+    OpenMenuOf(ThreeChannels());
+    Press("COLORMAP");
+    Press("TFCheckBox");
+    Press("PresetsButton");
+    Screenshot().Save("menu-transfer-presets");
+    Click(WidgetPixel(*Widget("PresetWindow").GetChild(1)));
+    RunFrames(4);
+    Screenshot().Save("menu-transfer");
+
+    const TransferFunction& function = *Schemes().GetTransferFunction();
+    const auto shipped = function.GetOpacities();
+    Press("TransferFunctionHistogram", {0.2f, 0.1f});
+    Press("SavePresetButton");
+    EXPECT_EQ(TransferFunctionPresets().Get("Fire")->opacities, function.GetOpacities());
+    EXPECT_NE(function.GetOpacities(), shipped);
+    Press("DefaultPresetButton");
+    EXPECT_EQ(function.GetOpacities(), shipped);
+
+    std::ofstream(ZR::FileSystem::GetAbsolutePath("transferFunctionPresets.json", ZR::Location::ProgramData).string())
+        << R"({"text": {"opacity": [{"step": "0.25", "value": 1}]}, "bad": {"colors": [{"step": "x"}]}, "flat": 3})";
+    const TransferFunctionPresets presets;
+    EXPECT_EQ(presets.Get("text")->opacities, (TransferFunction::OpacityAnchors{{0.25f, 1.0f}}));
+    EXPECT_FALSE(presets.Get("bad"));
+    EXPECT_FALSE(presets.Get("flat"));
+}
+
+TEST_F(VolumeMenus, SettingsAreStoredAndStepWithinTheirLimits)
+{
+    OpenMenuOf({});
+    Press("SettingsButton");
+    Screenshot().Save("menu-settings-general");
+    Press("check_showBoundingBox");
+    EXPECT_FALSE(ConfigManager::GetBoolVariable("showBoundingBox"));
+
+    Press("button_controllerTab");
+    Press("switch_hand");
+    EXPECT_EQ(Text("option_label_hand"), "Left");
+    Screenshot().Save("menu-settings-controller");
+
+    Press("button_octreeTab");
+    Screenshot().Save("menu-settings-rendering");
+    const struct
+    {
+        const char* button;
+        int presses;
+        const char* label;
+        const char* text;
+    } steps[] = {{"volaction_inc_workingset", 10, "label_workingset_size", "2.000 "},
+                 {"volaction_inc_workingset", 1, "label_workingset_size", "0.100 "},
+                 {"volaction_dec_maxdepth", 1, "label_maxdepth", "None"},
+                 {"skybox_prev", 2, "label_skybox_name", "Sunset"},
+                 {"check_enable_greenscreen", 1, "label_skybox_name", "Green Screen"},
+                 {"skybox_next", 1, "label_skybox_name", "Green Screen"},
+                 {"table_prev", 1, "chair_label", "2"},
+                 {"table_next", 2, "label_table", "Conference"},
+                 {"remove_chair", 1, "chair_label", "10"}};
+    for (const auto& [button, presses, label, text] : steps)
+    {
+        for (int press = 0; press < presses; ++press)
+            Press(button);
+        EXPECT_EQ(Text(label), text) << button;
+    }
+
+    GetCore().GetWorldState()->Values().isMirrorModeEnabled = true;
+    Press("remove_chair");
+    EXPECT_EQ(GetCore().GetRoom()->GetChairCount(), 10);
+}
