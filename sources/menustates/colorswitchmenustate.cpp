@@ -30,7 +30,8 @@ void ColorSwitchMenuState::Load()
     for (int channel = 0; channel < ChannelColors::k_maxChannels; ++channel)
     {
         const std::string number = std::to_string(channel + 1);
-        m_cables.push_back({&RequireWidget(*m_widgets, "wire" + number), &RequireWidget(*m_widgets, "Channel#" + number),
+        m_cables.push_back({&RequireWidget(*m_widgets, "wire" + number),
+                            &RequireWidget(*m_widgets, "Channel#" + number),
                             &RequireWidget(*m_widgets, "Channel#" + number + "Background"),
                             &RequireWidget<Draggable>(*m_widgets, "EndPoint" + number)});
     }

@@ -6,7 +6,8 @@
 
 class Draggable;
 
-/// A patch panel: a cable leads from each channel of the current volume to a plug, which the user drops beside a colour.
+/// A patch panel: a cable leads from each channel of the current volume to a plug, which the user drops beside a
+/// colour.
 class ColorSwitchMenuState : public MenuState
 {
 public:

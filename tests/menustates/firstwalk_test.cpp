@@ -13,6 +13,9 @@ namespace
 class FirstWalk : public VolumeTest
 {
 protected:
+    // A pointer that is already in place would send the next test no move.
+    void TearDown() override { Input("mousemove 0 0"); }
+
     void Input(const std::string& command)
     {
         ASSERT_EQ(std::system(("xdotool " + command).c_str()), 0);

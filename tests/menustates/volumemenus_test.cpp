@@ -60,7 +60,9 @@ TEST_F(VolumeMenus, ADraggedSliderStandsAloneAndIsSharedOnRelease)
 {
     OpenMenuOf({});
     Screenshot().Save("menu-volume-single");
-    const auto shared = [&] { return GetCore().GetWorldState()->m_buffer.GetSlot(StateSync::Sections::ShaderUniforms); };
+    const auto shared = [&] {
+        return GetCore().GetWorldState()->m_buffer.GetSlot(StateSync::Sections::ShaderUniforms);
+    };
     const auto before = shared();
 
     MoveMouse(WidgetPixel(Widget("Brightness"), {0.8f, 0.5f}));
@@ -143,7 +145,8 @@ TEST_F(VolumeMenus, SurfaceKeepsTheCutAndDisablesLighting)
 {
     OpenMenuOf({});
     Look().EnableOption("CUT_PLANE", true, false);
-    Machine().GetCurrentState()->EventReceiver_OnEvent({.action = "checkbox_action", .argument = "SURFACE", .checked = true});
+    Machine().GetCurrentState()->EventReceiver_OnEvent(
+        {.action = "checkbox_action", .argument = "SURFACE", .checked = true});
     EXPECT_EQ(Look().GetName(), "Surface");
     EXPECT_TRUE(Look().IsOptionEnabled("CUT_PLANE"));
     Step();

@@ -41,9 +41,15 @@ constexpr struct
 
 /// Each has the check box "check_" and its name.
 constexpr const char* k_controllerFlags[] = {
-    "showButtonLabels", "primarySwipeToRotate",          "secondarySwipeToRotate",
-    "primaryTeleport",  "secondaryTeleport",             "primaryFreeFly",
-    "secondaryFreeFly", "primaryRadialMenuTouchpadMode", "secondaryRadialMenuTouchpadMode",
+    "showButtonLabels",
+    "primarySwipeToRotate",
+    "secondarySwipeToRotate",
+    "primaryTeleport",
+    "secondaryTeleport",
+    "primaryFreeFly",
+    "secondaryFreeFly",
+    "primaryRadialMenuTouchpadMode",
+    "secondaryRadialMenuTouchpadMode",
 };
 
 RenderSchemes::Render* FindCurrentRender(const Core& core)
@@ -89,7 +95,8 @@ void BindMeshCutting(SettingsTab& tab, Core& core)
     };
     tab.BindCheckBox("check_cutMesh", cut);
 
-    auto offset = SettingsTab::Number("surfaceCutOffset", [&client](float value) { client.UpdateMeshCutDistance(value); });
+    auto offset =
+        SettingsTab::Number("surfaceCutOffset", [&client](float value) { client.UpdateMeshCutDistance(value); });
     offset.get = [&core, own = offset.get] {
         const auto* shared = GetSessionValues(core);
         return shared ? shared->meshCutDistance : own();

@@ -225,7 +225,8 @@ void BindRoom(SettingsTab& tab, Core& core)
     tab.BindStepper("skybox_prev", "skybox_next", of(&RoomSettings::StepSkybox));
     tab.BindSlider("skyboxBrightnessSlider", "skyboxBrightnessValue", SettingsTab::AsPercent,
                    SettingsTab::Number("skyboxBrightness"));
-    tab.BindCheckBox("check_enable_greenscreen", {of(&RoomSettings::HasGreenScreen), of(&RoomSettings::SetGreenScreen)});
+    tab.BindCheckBox("check_enable_greenscreen",
+                     {of(&RoomSettings::HasGreenScreen), of(&RoomSettings::SetGreenScreen)});
 
     tab.BindCheckBox("check_showRoom", {ofRoom(&RoomManager::GetRoomVisibilityState), of(&RoomSettings::ShowRoom)});
     tab.BindCheckBox("check_keepTVandFloor", {ofRoom(&RoomManager::GetKeepTVandFloor), of(&RoomSettings::KeepFloor)});

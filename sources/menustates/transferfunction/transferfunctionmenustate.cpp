@@ -25,7 +25,7 @@ namespace
 constexpr int k_noAnchor = -1;
 constexpr float k_grabDistance = 0.1f; // In the unit square of the plot.
 constexpr int k_presetsPerPage = 6;
-constexpr float k_presetPitch = 0.17f;    // In GUI units.
+constexpr float k_presetPitch = 0.17f;   // In GUI units.
 constexpr float k_presetNameWidth = 300; // In points.
 
 struct NearestAnchor
@@ -240,9 +240,11 @@ void TransferFunctionMenuState::RegisterColorEvents()
             ShowPage(Page::Curve);
         };
     };
-    m_edits["addColor"] = concluding([](TransferFunction& function, glm::vec3 color) { function.AddColorAnchor(color); });
-    m_edits["editColor"] = concluding(
-        [this](TransferFunction& function, glm::vec3 color) { function.SetColorAnchorColor(m_editedColorAnchor, color); });
+    m_edits["addColor"] =
+        concluding([](TransferFunction& function, glm::vec3 color) { function.AddColorAnchor(color); });
+    m_edits["editColor"] = concluding([this](TransferFunction& function, glm::vec3 color) {
+        function.SetColorAnchorColor(m_editedColorAnchor, color);
+    });
     m_edits["removeColor"] =
         concluding([this](TransferFunction& function, glm::vec3) { function.RemoveColorAnchor(m_editedColorAnchor); });
 }
@@ -275,7 +277,8 @@ void TransferFunctionMenuState::RegisterPresetEvents()
     };
     m_edits["savePreset"] = [this](TransferFunction& function, const Action&) {
         constexpr int k_warningMilliseconds = 3000;
-        if (!m_currentPreset.empty() && !m_presets->Save(m_currentPreset, {function.GetColors(), function.GetOpacities()}))
+        if (!m_currentPreset.empty() &&
+            !m_presets->Save(m_currentPreset, {function.GetColors(), function.GetOpacities()}))
             GetCore()->GetHUD()->ShowWarning("The preset could not be saved", k_warningMilliseconds);
     };
     m_edits["clearPreset"] = [this](TransferFunction& function, const Action&) {

@@ -53,7 +53,7 @@ std::optional<ChannelParameters::Render::Vect2Parameter> ChannelParameters::GetR
         return std::nullopt;
 
     Render::Vect2Parameter parameter = *global;
-    if (const float *low = FindOwnBound(name, "Low"), *high = FindOwnBound(name, "High"); low && high)
+    if (const float* low = FindOwnBound(name, "Low"), *high = FindOwnBound(name, "High"); low && high)
         parameter.value = {*low, *high};
     return parameter;
 }
@@ -69,7 +69,7 @@ void ChannelParameters::SetScalar(const std::string& name, float value)
 void ChannelParameters::SetRange(const std::string& name, float first, float second)
 {
     const glm::vec2 range(std::min(first, second), std::max(first, second));
-    if (float *low = FindOwnBound(name, "Low"), *high = FindOwnBound(name, "High"); low && high)
+    if (float* low = FindOwnBound(name, "Low"), *high = FindOwnBound(name, "High"); low && high)
     {
         *low = range.x;
         *high = range.y;

@@ -13,9 +13,9 @@ constexpr int k_volumeRender = 0, k_surfaceRender = 1;
 constexpr const char* k_surface = "Surface";
 constexpr const char* k_surfaceOption = "SURFACE";
 
-constexpr float k_dividerWidth = 0.4f;      // Of a check box's.
-constexpr float k_paletteListWidth = 10;    // In percent.
-constexpr float k_palettePitch = 85;        // In points.
+constexpr float k_dividerWidth = 0.4f;   // Of a check box's.
+constexpr float k_paletteListWidth = 10; // In percent.
+constexpr float k_palettePitch = 85;     // In points.
 
 bool IsAvailable(RenderSchemes& schemes, const Render::Option& option)
 {
@@ -127,7 +127,8 @@ void RenderOptions::ShowChoices(RenderSchemes& schemes)
     m_checkBoxes.ForEachChild([&](GUIActor* box) {
         const std::string& option = box->GetArgument();
         if (!option.empty())
-            ShowChosen(*box, option == k_surfaceOption ? render.GetName() == k_surface : render.IsOptionEnabled(option));
+            ShowChosen(*box,
+                       option == k_surfaceOption ? render.GetName() == k_surface : render.IsOptionEnabled(option));
     });
 
     const std::string palette = schemes.GetCurrentPaletteID();

@@ -6,8 +6,8 @@
 class GUIActor;
 class RenderSchemes;
 
-/// Switches an option as its check box does: "SURFACE" chooses that render, and an option that only the first render has
-/// returns to it. "ROI" and "CUT_PLANE" are the tools' and stay as they are.
+/// Switches an option as its check box does: "SURFACE" chooses that render, and an option that only the first render
+/// has returns to it. "ROI" and "CUT_PLANE" are the tools' and stay as they are.
 void SetRenderOption(RenderSchemes& schemes, const std::string& option, bool enable);
 
 /// The row of render options, and the list of colour maps that appears with "COLORMAP".

@@ -91,8 +91,7 @@ void ShowRange(GUIActor& row, const Render::Vect2Parameter& parameter, std::opti
 
 ChannelParameters GetSelectedParameters(VoxelProject& project)
 {
-    return {*project.GetRenderSchemes()->GetCurrentRender(),
-            project.GetChannelControlState() - VoxelProject::Channel1};
+    return {*project.GetRenderSchemes()->GetCurrentRender(), project.GetChannelControlState() - VoxelProject::Channel1};
 }
 
 RenderSliders::RenderSliders(GUIActor& box)

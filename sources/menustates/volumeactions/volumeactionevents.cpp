@@ -248,7 +248,8 @@ void DenseVoxelActionMenuState::MarkUnsaved(bool unsaved)
 
 void DenseVoxelActionMenuState::RegisterMovieEvents()
 {
-    On("volaction_play_movie", [](VoxelProject& project, const Action&) { project.SetPlayState(!project.IsPlaying()); });
+    On("volaction_play_movie",
+       [](VoxelProject& project, const Action&) { project.SetPlayState(!project.IsPlaying()); });
     On("volaction_loop", [](VoxelProject& project, const Action&) { project.ToggleLoop(); });
     On("volaction_previous_frame", [](VoxelProject& project, const Action&) { project.LoadPreviousFrame(); });
     On("volaction_next_frame", [](VoxelProject& project, const Action&) { project.LoadNextFrame(); });
@@ -269,8 +270,9 @@ void DenseVoxelActionMenuState::RegisterMovieEvents()
 
 void DenseVoxelActionMenuState::RegisterProjectEvents()
 {
-    for (const auto& [action, menu] : {std::pair("mm_help", MenuId::Help), std::pair("volaction_config", MenuId::Config),
-                                       std::pair("volaction_colorSwitch", MenuId::ColorSwitch)})
+    for (const auto& [action, menu] :
+         {std::pair("mm_help", MenuId::Help), std::pair("volaction_config", MenuId::Config),
+          std::pair("volaction_colorSwitch", MenuId::ColorSwitch)})
         RegisterEvent(action, [this, id = menu](const Action&) { m_machine->OpenMenu(id); });
     for (const char* action : {"volaction_regen_content", "update_shader_settings", "wrist_selection_action"})
         RegisterEvent(action, [this](const Action&) { m_controlsDirty = true; });
