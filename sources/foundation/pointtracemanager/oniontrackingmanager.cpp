@@ -73,9 +73,10 @@ OnionTrackingManager::OnionTrackingManager() : m_objectScene(std::make_shared<Ob
 
 void OnionTrackingManager::InjectDB(ProjectIO::DBAccessor db)
 {
-    m_db = db;
+    m_db = {};
     m_series.clear();
-    ReplaceSeries(OnionStorage::Load(m_db), 0);
+    ReplaceSeries(OnionStorage::Load(db), 0);
+    m_db = db;
 }
 
 void OnionTrackingManager::ReplaceSeries(SeriesMap series, float handleRadius)

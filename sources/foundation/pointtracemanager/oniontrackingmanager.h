@@ -38,7 +38,8 @@ public:
     OnionTrackingManager();
 
     void InjectCore(Core* core) { m_core = core; }
-    /// Loads the stored series in place of the present ones. Throws if one is damaged.
+    /// Loads the stored series in place of the present ones. Throws if one is damaged; edits are then not stored, lest
+    /// they overwrite what could not be loaded.
     void InjectDB(ProjectIO::DBAccessor db);
     /// Follows the session, records where grabbed handles are, and draws.
     void Update(BaseProject* project, GeometryRenderer* renderer, LabelTextureFactory* labels);

@@ -22,8 +22,9 @@ PointTraceManager::PointTraceManager() : m_traces(TraceStorage::CreateEmpty()) {
 
 void PointTraceManager::InjectDB(ProjectIO::DBAccessor db)
 {
+    m_db = {};
+    m_traces = TraceStorage::Load(db, m_traces);
     m_db = db;
-    m_traces = TraceStorage::Load(m_db, m_traces);
 }
 
 void PointTraceManager::InsertPoint(int id, Trace::PointMap::key_type frame, glm::vec3 position)

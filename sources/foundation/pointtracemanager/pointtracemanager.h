@@ -31,7 +31,8 @@ public:
 
     PointTraceManager();
 
-    /// Loads the stored traces. Throws if one is damaged.
+    /// Loads the stored traces. Throws if one is damaged; edits are then not stored, lest they overwrite what could not
+    /// be loaded.
     void InjectDB(ProjectIO::DBAccessor db);
     void Update(GeometryRenderer* renderer, BaseProject* project);
 

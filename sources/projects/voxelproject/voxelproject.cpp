@@ -234,6 +234,7 @@ void VoxelProject::LeaveAnnotations()
     m_roiManager->FinishTasks();
     if (m_roiManager->GetShowRoi() || m_roiManager->GetSelectedRoiID() != 0 || m_dvr->GetMaskDirty())
         m_roiManager->SelectRoiByID(0);
+    m_roiManager->InjectDB({});
     m_pointTraceManager->ClearAllTrace();
 }
 

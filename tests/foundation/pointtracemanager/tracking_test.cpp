@@ -110,6 +110,21 @@ TEST_F(Tracking, AMalformedImportChangesNothingAndAFailedExportSaysSo)
     EXPECT_EQ(project.GetNumberOfTraces(k_experiment), 1);
 }
 
+TEST_F(Tracking, OneDamagedRecordDoesNotLetEditsOverwriteTheOthers)
+{
+    ProjectIO::DBAccessor db = Open(m_file).GetProjectFile().GetDBAccessor();
+    Traces().InsertPoint(k_green, 1, vec3(1));
+    Onions().CreatePointSeries(0, vec3(1), GetOnionColorValue(k_green));
+    db.PutRaw("default::tracking::Blue", "?");
+    db.PutRaw("default::multiTracking::2", "?");
+
+    db = Reopen().GetProjectFile().GetDBAccessor();
+    const auto before = Dump(db);
+    Traces().InsertPoint(k_green, 2, vec3(2));
+    Onions().CreatePointSeries(0, vec3(2), GetOnionColorValue(k_green));
+    EXPECT_TRUE(Dump(db) == before);
+}
+
 TEST_F(Tracking, TracesAnswerForAnyFrameAlsoAfterARestart)
 {
     Open(m_file);
