@@ -5,6 +5,7 @@
 #include "capture/capturemanager.h"
 #include "configsettings/configmanager.h"
 #include "core.h"
+#include "foundation/drawingmanager/drawingmanager.h"
 #include "foundation/voxels/octree/octreedriver.h"
 #include "geometryrenderer/geometryrenderer.h"
 #include "hud/hud.h"
@@ -184,7 +185,10 @@ void FrameRenderer::ForgetFrameGeometry()
     m_core.GetInstancedMeshRenderer()->Clear();
     m_core.GetRoom()->SetHighlightedChair(false, glm::mat4(1));
     for (VoxelProject* volume : GetOpenVolumes(m_core))
+    {
         volume->ResetDataSliceRenderer();
+        volume->GetDrawingManager()->ClearGeometry();
+    }
 }
 
 void FrameRenderer::DrawMonitorOnly()

@@ -4,6 +4,9 @@
 #include "capture/capturemanager.h"
 #include "configsettings/configmanager.h"
 #include "core.h"
+#include "projects/voxelproject/voxelproject.h"
+#include "projects/openvolumes.h"
+#include "foundation/drawingmanager/drawingmanager.h"
 #include "geometryrenderer/geometryrenderer.h"
 #include "hud/hud.h"
 #include "interactiveobject/spheres/primativemeshrenderer.h"
@@ -74,6 +77,8 @@ void ScenePass::NonGUIDraw(const View& view)
     if (showsInterface)
         m_app.GetToolchain()->Draw(m_core.GetCamera());
     m_core.GetGeometryRenderer()->DrawIdentity(camera);
+    for (const VoxelProject* volume : GetOpenVolumes(m_core))
+        volume->GetDrawingManager()->Draw(&camera);
 
     if (!view.offScreen)
         DrawPostProcessing(view.size);

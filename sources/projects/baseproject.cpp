@@ -3,6 +3,7 @@
 #include "configsettings/configmanager.h"
 #include "core.h"
 #include "foundation/pointtracemanager/pointtracemanager.h"
+#include "foundation/countingpointmanager/countingpointmanager.h"
 #include "projects/geometrydoublebuffer.h"
 #include "room/roommanager.h"
 #include "sphinxvoicecontroller/voicecommandevent.h"
@@ -233,5 +234,8 @@ void BaseProject::EventReceiver_OnEvent(const VoiceCmd::VoiceCommandEvent& event
     if (event.words[1] == "room" && !m_isAttached)
         ToggleRoom();
     if (event.words[1] == "annotation")
+    {
+        m_countingPointManager->SetShowCount(!m_countingPointManager->GetShowCount());
         m_pointTraceManager->SetShowPoints(!m_pointTraceManager->GetShowPoints());
+    }
 }

@@ -1,6 +1,12 @@
 // The one place that knows every manager of a project: in which order they are made, and what each does in a frame.
 
 #include "core.h"
+#include "foundation/drawingmanager/drawingmanager.h"
+#include "foundation/labelmanager/labelmanager.h"
+#include "foundation/decoratortoolmanager/decoratortoolmanager.h"
+#include "foundation/measuringtoolmanager/measuringtoolmanager.h"
+#include "foundation/countingpointmanager/countproofreader.h"
+#include "foundation/countingpointmanager/countingpointmanager.h"
 #include "foundation/cutplanemanager/cutplanemanager.h"
 #include "foundation/headslabmanager/headslabmanager.h"
 #include "foundation/meshset/meshmanager.h"
@@ -16,16 +22,26 @@
 void BaseProject::CreateManagers()
 {
     m_pointTraceManager = std::make_shared<PointTraceManager>();
+    m_countingPointManager = std::make_shared<CountingPointManager>();
+    m_countingPointManager->InjectCore(m_core);
+    m_countingPointManager->SetProject(this);
     m_meshReviewPointManager = std::make_shared<MeshReviewPointManager>();
     m_core->GetEventManager()->Subscribe<VoiceCmd::VoiceCommandEvent>(m_meshReviewPointManager.get());
+    m_countProofreader = std::make_shared<CountProofreader>();
     m_cutPlaneManager = std::make_shared<CutPlaneManager>();
     m_roiManager = std::make_shared<ROIManager>(m_core, m_isAttached);
     m_meshManager = std::make_shared<MeshManager>(m_core);
     m_rayCaster = std::make_shared<RayCaster>(m_core);
+    m_measuringToolManager = std::make_shared<MeasuringToolManager>();
+    m_measuringToolManager->InjectCore(m_core, this);
+    m_decoratorToolManager = std::make_shared<DecoratorToolManager>();
+    m_decoratorToolManager->InjectCore(m_core);
     m_slabManager = std::make_shared<HeadSlabManager>();
     m_onionTrackingManager = std::make_shared<OnionTrackingManager>();
     m_onionTrackingManager->InjectCore(m_core);
+    m_labelManager = std::make_shared<LabelManager>(m_core);
     m_pdbManager = std::make_shared<PDBManager>(m_core);
+    m_drawingManager = std::make_shared<DrawingManager>(m_core, this);
 }
 
 void BaseProject::UpdateManagers(float seconds)
@@ -33,9 +49,16 @@ void BaseProject::UpdateManagers(float seconds)
     m_meshManager->Update();
     m_roiManager->Update(GetGrFront(), this);
     m_pointTraceManager->Update(GetGrFront(), this);
+    m_countingPointManager->Update(seconds, GetGrFront(), m_core->GetRoom(), this);
+    if (m_countingPointManager->GetState() == CountingPointManager::Proofreading)
+        m_countProofreader->Update(seconds, GetGrFront(), m_core->GetRoom(), this);
     m_meshReviewPointManager->Update(GetGrFront(), this);
+    m_measuringToolManager->Update(GetGrFront(), this, m_core->GetLabelTextureFactory());
+    m_decoratorToolManager->Update(GetGrFront(), this, seconds);
     m_onionTrackingManager->Update(this, GetGrFront(), m_core->GetLabelTextureFactory());
+    m_labelManager->Update(this, GetGrFront(), m_core->GetLabelTextureFactory());
     m_rayCaster->Update(seconds);
+    m_drawingManager->Update(seconds);
     m_pdbManager->UpdateSynchronous(GetGrFront(), this);
 }
 

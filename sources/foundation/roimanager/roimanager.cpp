@@ -4,6 +4,8 @@
 
 #include "configsettings/configmanager.h"
 #include "core.h"
+#include "foundation/countingpointmanager/countingpointmanager.h"
+#include "foundation/countingpointmanager/countproofreader.h"
 #include "foundation/roimanager/regions/regionbox.h"
 #include "foundation/roimanager/regions/regionstore.h"
 #include "foundation/voxels/octree/octreedriver.h"
@@ -134,7 +136,15 @@ void ROIManager::RestrictVolumeToBox(VoxelProject& project) const
     project.GetDVR().lock()->SetROIBox(min, max, false);
 }
 
-void ROIManager::NotifyCountingOfRoiChange() const {}
+/// Proofreading regions that were computed for the last box no longer apply.
+void ROIManager::NotifyCountingOfRoiChange() const
+{
+    const VoxelProject* project = GetProject();
+    if (!project || project->GetCountingPointManager()->GetState() != CountingPointManager::Counting)
+        return;
+    project->GetCountProofreader()->Reset();
+    project->GetCountingPointManager()->SetAreMenusDirty({true, true});
+}
 
 void ROIManager::SetIsRoiDrawn(bool drawn)
 {

@@ -4,6 +4,14 @@
 
 #include "configsettings/configmanager.h"
 #include "core.h"
+#include "interactiveobject/objectscene.h"
+#include "foundation/measuringtoolmanager/dualtransformation.h"
+#include "foundation/drawingmanager/drawingmanager.h"
+#include "foundation/labelmanager/labelmanager.h"
+#include "foundation/decoratortoolmanager/decoratortoolmanager.h"
+#include "foundation/measuringtoolmanager/measuringtoolmanager.h"
+#include "foundation/countingpointmanager/countproofreader.h"
+#include "foundation/countingpointmanager/countingpointmanager.h"
 #include "datalibraries/cardmanager/cardmanager.h"
 #include "foundation/cutplanemanager/cutplanemanager.h"
 #include "foundation/headslabmanager/headslabmanager.h"
@@ -243,12 +251,22 @@ void VoxelProject::LoadAnnotations()
     const ProjectIO::DBAccessor database = m_parts->project.GetDBAccessor();
     LoadOrSkip("point traces", [&] { m_pointTraceManager->InjectDB(database); });
     LoadOrSkip("onion series", [&] { m_onionTrackingManager->InjectDB(database); });
+    LoadOrSkip("drawings", [&] { m_drawingManager->InjectDB(database); });
+    LoadOrSkip("counting points", [&] { m_countingPointManager->InjectDB(database); });
+    LoadOrSkip("proofreading session", [&] { m_countProofreader->InjectDB(database); });
+    LoadOrSkip("measurements", [&] { m_measuringToolManager->InjectDB(database); });
+    LoadOrSkip("decorations", [&] { m_decoratorToolManager->InjectDB(database); });
+    LoadOrSkip("labels", [&] { m_labelManager->InjectDB(database); });
     LoadOrSkip("cut-plane colours", [&] { m_cutPlaneManager->InjectDB(database); });
     m_pdbManager->SetTransform(m_parts->project.GetSWCTransform());
     LoadOrSkip("protein structures", [&] { m_pdbManager->InjectDB(database); });
     m_meshReviewPointManager->SetDBAccessor(database);
     LoadMeshes();
     LoadOrSkip("regions", [&] { m_roiManager->InjectDB(database); });
+
+    m_measuringToolManager->SetupScaleBar();
+    m_core->GetObjectScene()->RemoveObject(m_measuringToolManager->GetScaleBar());
+    m_core->GetObjectScene()->AddObject(m_measuringToolManager->GetScaleBar());
 }
 
 void VoxelProject::ReinjectDB()
