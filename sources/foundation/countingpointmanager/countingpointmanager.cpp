@@ -387,7 +387,8 @@ void CountingPointManager::EventReceiver_OnEvent(const VoiceCmd::VoiceCommandEve
 {
     if (event.commandId != k_toggleSeriesVoiceCommand || event.words.size() < 2)
         return;
-    if (const std::optional<int> series = PointSeries::FindByWord(event.words[1]); series && !m_visibleSeries.erase(*series))
+    if (const std::optional<int> series = PointSeries::FindByWord(event.words[1]);
+        series && !m_visibleSeries.erase(*series))
         m_visibleSeries.insert(*series);
 }
 

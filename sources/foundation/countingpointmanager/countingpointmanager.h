@@ -130,7 +130,10 @@ public:
 
 #ifndef SWIG
     /// The project that these points belong to. Without one it is whichever is current.
-    void SetProject(BaseProject* project) { m_project = project; }
+    void SetProject(BaseProject* project)
+    {
+        m_project = project;
+    }
 
     /// Shows or hides the series that is named.
     void EventReceiver_OnEvent(const VoiceCmd::VoiceCommandEvent& event) override;

@@ -98,9 +98,9 @@ template <class T>
 bool EndAlike(const std::vector<T>& a, const std::vector<T>& b)
 {
     const auto [first, second] = Kind<T>::points;
-    return a.size() == b.size() && (a.empty() || (a.back().*first == b.back().*first &&
-                                                  a.back().*second == b.back().*second &&
-                                                  a.back().color == b.back().color));
+    return a.size() == b.size() &&
+           (a.empty() || (a.back().*first == b.back().*first && a.back().*second == b.back().*second &&
+                          a.back().color == b.back().color));
 }
 
 template <class T>

@@ -19,8 +19,8 @@ using Records::NodeCommand;
 namespace
 {
 const std::string k_drawings = "drawings";
-constexpr glm::ivec3 k_colors[DrawingManager::k_colorCount] = {{255, 0, 15},  {255, 127, 0}, {255, 240, 15},
-                                                               {0, 240, 15},  {0, 255, 255}, {0, 0, 255},
+constexpr glm::ivec3 k_colors[DrawingManager::k_colorCount] = {{255, 0, 15},  {255, 127, 0},  {255, 240, 15},
+                                                               {0, 240, 15},  {0, 255, 255},  {0, 0, 255},
                                                                {139, 0, 139}, {255, 255, 255}};
 /// Of a line with adjacency.
 constexpr size_t k_verticesPerSegment = 4;
@@ -186,7 +186,8 @@ void DrawingManager::Update(float)
 void DrawingManager::ReplaySharedNodes()
 {
     const MultiplayerClient& client = *m_core->GetMultiplayerClient();
-    const std::vector<DrawingNode> nodes = m_core->GetWorldState()->m_buffer.GetSlot(StateSync::Sections::DrawingPoints);
+    const std::vector<DrawingNode> nodes =
+        m_core->GetWorldState()->m_buffer.GetSlot(StateSync::Sections::DrawingPoints);
     for (size_t slot = 0; slot < std::min(nodes.size(), k_userSlots); ++slot)
     {
         const DrawingNode& node = nodes[slot];

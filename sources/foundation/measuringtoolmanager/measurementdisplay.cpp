@@ -27,7 +27,10 @@ public:
     /// `captions` holds the last frame's, and receives this frame's.
     Painter(GeometryRenderer& renderer, LabelTextureFactory& labels, std::map<std::string, Caption>& captions,
             const glm::vec3& labelOffset)
-        : m_renderer(renderer), m_labels(labels), m_captions(captions), m_oldCaptions(std::exchange(captions, {})),
+        : m_renderer(renderer),
+          m_labels(labels),
+          m_captions(captions),
+          m_oldCaptions(std::exchange(captions, {})),
           m_labelOffset(labelOffset)
     {
     }
@@ -187,8 +190,8 @@ void MeasuringToolManager::UpdateScaleBarLabel()
     const int style = engine.GetFontStyleIndex("Large");
     const glm::ivec2 size = engine.GetTextSize(round.text, k_white, style);
     m_scaleBarText = round.text;
-    m_scaleBarLabel = {m_core->GetLabelTextureFactory()->GetTexture(round.text, k_white, glm::vec4(0), style, size, true),
-                       size};
+    m_scaleBarLabel = {
+        m_core->GetLabelTextureFactory()->GetTexture(round.text, k_white, glm::vec4(0), style, size, true), size};
 }
 
 void MeasuringToolManager::DrawScaleBar(GeometryRenderer* renderer) const

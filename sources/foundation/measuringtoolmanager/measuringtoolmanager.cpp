@@ -70,7 +70,8 @@ void MeasuringToolManager::InjectDB(ProjectIO::DBAccessor db)
     for (size_t i = 0; m_core && i < stored.numbers.size(); ++i)
     {
         const glm::vec3 belowEnd = m_lengthMeasurements[i].back().position + GetLabelOffset();
-        CreateLabelPoint(stored.numbers[i], Measurements::LoadLabelPosition(m_db, stored.numbers[i]).value_or(belowEnd));
+        CreateLabelPoint(stored.numbers[i],
+                         Measurements::LoadLabelPosition(m_db, stored.numbers[i]).value_or(belowEnd));
     }
 }
 

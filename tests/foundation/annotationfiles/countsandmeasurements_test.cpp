@@ -78,7 +78,8 @@ TEST_F(AnnotationFiles, CountsGoOutAndComeBackInEveryFrame)
 
 TEST_F(AnnotationFiles, CountsComeFromForeignFilesAndLists)
 {
-    ASSERT_TRUE(m_project.ImportCountCSV("default", File("0,9,9,9\r\n3,1,2,4\r\nRed,1,2\r\n#Red,1,2,3\r\nBlue, 1e0,+2,-4")));
+    ASSERT_TRUE(
+        m_project.ImportCountCSV("default", File("0,9,9,9\r\n3,1,2,4\r\nRed,1,2\r\n#Red,1,2,3\r\nBlue, 1e0,+2,-4")));
     EXPECT_EQ(Counts::LoadPoints(m_db), (Counts::Points{{{1, 2, 4}, 3, 0}, {{1, 2, -4}, 5, 1}}));
 
     ASSERT_TRUE(m_project.ImportCountCSVFromVaa3D("default", File("##x,y,z,r\n10,2,5,1,0,,,\n"), {}));
