@@ -2,8 +2,8 @@
 
 #include "configsettings/configmanager.h"
 #include "core.h"
-#include "foundation/pointtracemanager/pointtracemanager.h"
 #include "foundation/countingpointmanager/countingpointmanager.h"
+#include "foundation/pointtracemanager/pointtracemanager.h"
 #include "projects/geometrydoublebuffer.h"
 #include "room/roommanager.h"
 #include "sphinxvoicecontroller/voicecommandevent.h"
