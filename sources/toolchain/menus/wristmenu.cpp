@@ -3,6 +3,7 @@
 #include "core.h"
 #include "foundation/voxels/renderschemes/renderschemes.h"
 #include "menustates/menustatemachine.h"
+#include "menustates/volumeactions/channelparameters.h"
 #include "projects/openvolumes.h"
 #include "projects/voxelproject/voxelproject.h"
 #include "virtualdisplay/virtualdisplay.h"
@@ -122,8 +123,12 @@ void WristMenu::ToggleChannel(int channel, const GUIAction& event)
 
     if (!event.checked)
         render->SaveSliderValue(channel);
+    if (event.checked)
+        ChannelParameters(*render, channel).RestoreThresholds();
+    else
+        render->ToggleThresholdByChannel(channel, false);
+    // Last, since it also tells the session.
     render->ToggleIntensityByChannel(channel, event.checked, &m_core);
-    render->ToggleThresholdByChannel(channel, event.checked);
 
     const GUIAction report{.action = "checkbox_channel_select",
                            .argument = event.argument,
