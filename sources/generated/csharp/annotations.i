@@ -1,0 +1,32 @@
+// Counts, decorations, tracings, regions and molecules.
+
+// Hosts know each record by the name that its manager gives it.
+%define %record_of(MANAGER, RECORD)
+%rename(MANAGER ## _ ## RECORD) Records::RECORD;
+%ignore Records::RECORD::Serialise;
+%enddef
+
+%record_of(CountingPointManager, ColorPoint)
+%record_of(DecoratorToolManager, Arrow)
+%record_of(DecoratorToolManager, Box)
+%record_of(OnionTrackingManager, OnionPointSeries)
+%record_of(PointTraceManager, Trace)
+%record_of(ROIManager, RoiMeta)
+%header_file("foundation/records/colorpoint.h")
+%header_file("foundation/records/decorations.h")
+%header_file("foundation/records/onionpointseries.h")
+%header_file("foundation/records/trace.h")
+%header_file("foundation/records/roimeta.h")
+
+%header_file("foundation/swcmanager/swcp/swcgraph.h")
+%header_file("foundation/roimanager/roimanager.h")
+%header_file("foundation/pointtracemanager/storage/onioncolors.h")
+%header_file("foundation/pointtracemanager/oniontrackingmanager.h")
+
+%ignore PointTraceManager::NearestPoint;
+%header_file("foundation/pointtracemanager/pointtracemanager.h")
+
+%ignore PDBManager::GetAtomInfoText;
+%header_file("foundation/molecules/manager/pdbmanager.h")
+
+%header_file("foundation/molecules/moleculardownloader.h")

@@ -1,0 +1,14 @@
+// The frame loop, the application and its managers.
+
+%header_file("aboutjsonparser.h")
+
+%ignore Core::GetHWND;
+%ignore Core::InjectHWND;
+%adopted(BaseProject* project, VoxelProject* project)
+%header_file("core.h")
+
+%ignore ::GetBuildNumber;
+%ignore qzApplication::k_profilerHotKey;
+%header_file("qzapplication.h")
+
+%header_file("executiondriver.h")

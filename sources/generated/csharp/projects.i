@@ -1,0 +1,25 @@
+// The project store, conversion and masks.
+
+%header_file("projectfileio/coordinateframe.h")
+%header_file("projectfileio/dbaccessor.h")
+
+// A default project starts worker pools, so none is made just to be assigned to.
+%feature("valuewrapper") ProjectIO::Project;
+%header_file("projectfileio/project.h")
+%header_file("projectfileio/projectmeta.h")
+%header_file("projectfileio/projectimplinterface.h")
+
+%header_file("projectfileio/signing.h")
+%header_file("foundation/voxels/conversion/conversiondriver.h")
+%header_file("foundation/voxels/conversion/blockaccess.h")
+%header_file("projectfileio/masks/maskoctreereader.h")
+%header_file("projectfileio/masks/maskoctreerasterextractor.h")
+%header_file("projectfileio/masks/maskstatscalculator.h")
+
+// Hosts do not see the classes between a reader and IReader.
+#define ProjectBoxReader IReader
+#define ProjectPairReader IReader
+%header_file("projects/readers/combinedvolumereader.h")
+
+%header_file("projects/readers/projectextractorreader.h")
+%header_file("foundation/voxels/live/liveprojectbuilder.h")

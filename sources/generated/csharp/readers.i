@@ -1,0 +1,19 @@
+// The readers of image files and remote volumes.
+
+// Hosts do not see the classes between a reader and IReader.
+#define ImageSequenceReader IReader
+%header_file("foundation/voxels/readers/pngreader.h")
+
+%header_file("foundation/voxels/readers/jpegreader.h")
+%header_file("foundation/voxels/readers/tiffreader.h")
+%header_file("foundation/voxels/readers/hdf5/hdf5reader.h")
+%header_file("foundation/voxels/readers/dicom/dicomfileinfo.h")
+%header_file("foundation/voxels/readers/dicom/dicomreader.h")
+%header_file("foundation/voxels/readers/czi/czireader.h")
+%header_file("foundation/voxels/readers/lif/lifreader.h")
+%header_file("foundation/voxels/readers/nd2/nd2reader.h")
+%header_file("foundation/voxels/readers/olympus/olympusreader.h")
+%header_file("foundation/voxels/readers/slidebook/iiireader.h")
+%header_file("foundation/voxels/readers/bossdb/bossdbreader.h")
+%header_file("foundation/voxels/readers/directorydescription.h")
+%header_file("foundation/voxels/readers/readerfactories.h")

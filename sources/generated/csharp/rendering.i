@@ -1,0 +1,42 @@
+// The open project as a scene object, its renderer, the room and the displays.
+
+%{
+#include <json/value.h>
+
+#include "foundation/voxels/renderschemes/renderschemes.h"
+
+// SWIG does not see where these are declared, and writes them unqualified.
+using FloatParameter = RenderSchemes::Render::FloatParameter;
+using Vect2Parameter = RenderSchemes::Render::Vect2Parameter;
+using Vect3Parameter = RenderSchemes::Render::Vect3Parameter;
+using Vect4Parameter = RenderSchemes::Render::Vect4Parameter;
+%}
+
+%ignore GetRenderList;
+%ignore RenderSchemes::k_transferFunctionPaletteID;
+%ignore RenderSchemes::Render::FindFloat;
+%ignore RenderSchemes::Render::FindVect2;
+%ignore RenderSchemes::Render::FindVect3;
+%ignore RenderSchemes::Render::FindVect4;
+%header_file("foundation/voxels/renderschemes/renderschemes.h")
+
+%ignore OctreeDriver::UploadCutPlanes;
+%header_file("foundation/voxels/octree/octreedriver.h")
+
+%header_file("projects/baseproject.h")
+%header_file("projects/voxelproject/voxelproject.h")
+%header_file("room/roommanager.h")
+%header_file("vrselector/screensaver.h")
+%header_file("vrselector/vrselector.h")
+
+%ignore MenuViewIntersection::k_miss;
+%header_file("virtualdisplay/displayviews.h")
+
+%header_file("virtualdisplay/virtualdisplay.h")
+
+%shared_ptr(CaptureReciever)
+%ignore CaptureCallbackReceiver;
+%warnfilter(520) CaptureCallbackReceiver;
+%header_file("capture/capturereciever.h")
+
+%header_file("capture/capturemanager.h")

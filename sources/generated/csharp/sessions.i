@@ -1,0 +1,28 @@
+// Multi-user sessions.
+
+%ignore Network::Packet;
+%ignore Network::k_broadcastAddress;
+%header_file("network/packet.h")
+
+// A text that is set is copied and never freed, as another thread may still read it. It may be null.
+%warnfilter(451) qz_protocol_id;
+%warnfilter(451) s_audioEncryptionKey;
+%typemap(check) const char* qz_protocol_id, const char* s_audioEncryptionKey ""
+%header_file("multiplayer/wireformat.h")
+
+%header_file("multiplayer/serverinfo.h")
+
+%ignore IStateProcessorGlobal::IsGlobalState;
+%ignore IStateProcessorUser::IsGlobalState;
+%nodefaultctor IStateProcessorGlobal;
+%nodefaultctor IStateProcessorUser;
+%header_file("statesync/istateprocessor.h")
+
+%header_file("statesync/stateprocessorregister.h")
+
+%ignore MultiplayerClient::SetTime;
+%header_file("multiplayer/multiplayerclient.h")
+
+%header_file("multiplayer/multiplayerserver.h")
+%header_file("multiplayer/serversecretaryrelay.h")
+%header_file("avatarmanager/avatarmanager.h")
