@@ -77,8 +77,3 @@ std::string GetPaletteColorHex(int number)
     const glm::ivec3 color = GetPaletteColorInt(number);
     return ZR::Format("%02x%02x%02xff", color.r, color.g, color.b);
 }
-
-glm::ivec3 GetDistinctColor(int number)
-{
-    return GetPaletteColorInt(number);
-}

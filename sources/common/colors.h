@@ -23,5 +23,3 @@ glm::vec3 GetPaletteColor(int number);
 glm::vec4 GetPaletteColorRGBA(int number);
 /// As "rrggbbaa".
 std::string GetPaletteColorHex(int number);
-
-glm::ivec3 GetDistinctColor(int number);

@@ -129,10 +129,10 @@ void MeasuringToolManager::Update(GeometryRenderer* renderer, BaseProject* proje
     for (const Selection& selection : m_selections)
         painter.DrawPick(selection);
     for (size_t i = 0; i < m_angleMeasurements.size(); ++i)
-        painter.DrawAngle(m_angleMeasurements[i], {GetDistinctColor(int(i)), 255});
+        painter.DrawAngle(m_angleMeasurements[i], {GetPaletteColorInt(int(i)), 255});
     for (size_t i = 0; i < m_lengthMeasurements.size(); ++i)
     {
-        painter.DrawLength(m_lengthMeasurements[i], {GetDistinctColor(int(i)), 255}, project->GetProjectUnit(),
+        painter.DrawLength(m_lengthMeasurements[i], {GetPaletteColorInt(int(i)), 255}, project->GetProjectUnit(),
                            i < m_labelPoints.size() ? m_labelPoints[i].get() : nullptr);
     }
 }
