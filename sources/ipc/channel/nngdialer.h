@@ -27,8 +27,6 @@ public:
     int SendMessage(void* bytes, size_t count);
 
 private:
-    int PrintReplies();
-
     bool m_valid = false;
     std::unique_ptr<IPC::Channel> m_channel;
 };

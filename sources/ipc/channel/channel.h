@@ -1,0 +1,47 @@
+#pragma once
+
+#include <nng/nng.h>
+
+#include <atomic>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace IPC
+{
+/// Follows the last reply of every command.
+inline constexpr std::string_view k_endMarker{"\t\0", 2};
+
+/// Where the user's instance listens; empty if there is no folder that is the user's alone.
+std::string GetAddress();
+
+/// One end of the link between an instance and the program that commands it: an nng pair socket on which nothing waits
+/// for long. For one thread at a time.
+class Channel
+{
+public:
+    Channel();
+    ~Channel();
+    Channel(const Channel&) = delete;
+    Channel& operator=(const Channel&) = delete;
+
+    bool IsOpen() const { return nng_socket_id(m_socket) > 0; }
+    /// False if another instance is listening.
+    bool Listen();
+    bool Dial();
+
+    bool Send(std::string_view message);
+    /// Nothing after 100 ms.
+    std::optional<std::string> Receive();
+
+    /// Whether whoever sent the last message is still connected.
+    bool IsSenderThere() const;
+    /// Rises whenever a peer goes away.
+    int GetDepartureCount() const { return m_departures; }
+
+private:
+    nng_socket m_socket = NNG_SOCKET_INITIALIZER;
+    nng_pipe m_sender = NNG_PIPE_INITIALIZER;
+    std::atomic<int> m_departures = 0;
+};
+} // namespace IPC
