@@ -5,37 +5,7 @@
 // Renamed keywords, overloads that C# cannot tell apart, and bases and operators that hosts do not see.
 #pragma SWIG nowarn=314,362,401,402,503,516,833
 
-// Declared members whose subsystems are not built yet; each line goes when its definition lands.
-%ignore AvatarManager;
-%ignore LiveProjectBuilder;
-%ignore ServerSecretaryRelay;
-%ignore Core::GetAvatarManager;
-%ignore Core::GetConfirmationPrompt;
-%ignore Core::GetFlipMenu;
-%ignore Core::GetNNGListener;
-%ignore Core::GetServerSecretaryRelay;
-%ignore Core::GetTablet;
-%ignore Core::GetVoiceCommandManager;
-%ignore Core::GetWristwatch;
-%ignore ProjectIO::Project::ExportAdjacencyListCSV;
-%ignore ProjectIO::Project::ExportSkeletonCSV;
-%ignore ProjectIO::Project::ExportSkeletonHOC;
-%ignore ProjectIO::Project::ExportSkeletonSWC;
-%ignore ProjectIO::Project::ImportSWCGraph;
-%ignore ProjectIO::Project::ImportSkeletonHOC;
-%ignore ProjectIO::Project::ImportSkeletonSWC;
-%ignore ProjectIO::Project::ImportSkeletonSWCFromVaa3D;
-%ignore ProjectMeta::ExportAdjacencyListCSV;
-%ignore ProjectMeta::ExportSkeletonCSV;
-%ignore ProjectMeta::ExportSkeletonHOC;
-%ignore ProjectMeta::ExportSkeletonSWC;
-%ignore ProjectMeta::ImportSWCGraph;
-%ignore ProjectMeta::ImportSkeletonHOC;
-%ignore ProjectMeta::ImportSkeletonSWC;
-%ignore ProjectMeta::ImportSkeletonSWCFromVaa3D;
-%ignore VoxelProject::CreateMesh;
-%ignore VoxelProject::CreateMeshByIntensity;
-%ignore VoxelProject::MakeLiveProject;
+%include "generated/common/undefined.i"
 
 %include "marshalling.i"
 %include "generated/common/standard.i"
