@@ -1,0 +1,12 @@
+// The project store and conversion.
+
+%header_file("projectfileio/coordinateframe.h")
+%header_file("projectfileio/dbaccessor.h")
+
+// A default project starts worker pools, so none is made just to be assigned to.
+%feature("valuewrapper") ProjectIO::Project;
+%header_file("projectfileio/project.h")
+
+%header_file("foundation/voxels/conversion/conversiondriver.h")
+%ignore Block;
+%header_file("foundation/voxels/conversion/blockaccess.h")
