@@ -1,0 +1,190 @@
+"""The Python module as a script meets it: volumes in and out of projects and NumPy, annotations in and out of files,
+and errors that stay errors."""
+import sys
+import tempfile
+import time
+import unittest
+from pathlib import Path
+
+import numpy as np
+import tifffile
+
+import pytevoran as tv
+
+sys.path.insert(0, str(Path(__file__).parents[1] / "foundation" / "voxels" / "probe"))
+from probe import DATA_TYPES, FolderTest, noise
+
+
+def write_tiff(path, volume):
+    """A stack of (z, y, x, channel), the channels interleaved."""
+    layout = dict(planarconfig="contig") if volume.shape[-1] > 1 else {}
+    tifffile.imwrite(path, volume if volume.shape[-1] > 1 else volume[..., 0], photometric="minisblack", **layout)
+
+
+def convert(source, folder, name):
+    """The project file of a new project converted from the source."""
+    project = tv.CreateProject(tv.path(str(folder)), name)
+    driver = tv.ConversionDriver()
+    driver.SetInput(source)
+    driver.SetOutput(project)
+    driver.Start()
+    file = Path(project.GetPathToQzgFile().string())
+    project.Close()
+    return file
+
+
+class Volumes(FolderTest):
+    def test_a_converted_tiff_reads_back_exactly_from_the_reopened_project(self):
+        folder = self.new_folder()
+        for dtype in DATA_TYPES:
+            for channels in (1, 3):
+                with self.subTest(dtype=dtype.__name__, channels=channels):
+                    volume = noise((5, 7, 13, channels), dtype)
+                    name = f"{dtype.__name__}_{channels}"
+                    write_tiff(folder / f"{name}.tif", volume)
+                    source = tv.OpenTIFF(str(folder / f"{name}.tif"))
+                    self.assertEqual((source.GetSize().x, source.GetChannelsCount()), (13, channels))
+
+                    reopened = tv.OpenProject(tv.path(str(convert(source, folder, name))))
+                    self.assertEqual(reopened.GetChannelCount(), channels)
+                    block = tv.GetCustomBlock(reopened, 0, reopened.GetPyramidHeight(), tv.vec3(0, 0, 0),
+                                              tv.vec3(13, 7, 5), True)
+                    self.assert_same(tv.GetRasterAsNumpyArray(block), volume)
+
+    def test_a_raster_holds_a_strided_array_and_gives_it_back(self):
+        whole = noise((6, 9, 11, 4), np.uint16)
+        for array in (whole[::2, 1::3, ::-1, :2], whole[:, :, ::2, 3], np.asfortranarray(whole[1:4])):
+            with self.subTest(shape=array.shape, strides=array.strides):
+                raster = tv.GetRasterFromNumpyArray(array)
+                size = raster.GetSize()
+                self.assertEqual((size.z, size.y, size.x), array.shape[:3])
+                expected = array if array.ndim == 4 else array[..., np.newaxis]
+                self.assert_same(tv.GetRasterAsNumpyArray(raster), expected)
+                self.assert_same(tv.GetRasterAsNumpyArray(raster, True), expected)
+
+    def test_several_channels_need_the_channel_axis(self):
+        raster = tv.GetRasterFromNumpyArray(np.zeros((1, 2, 3, 2), np.uint8))
+        with self.assertRaisesRegex(RuntimeError, "channel axis"):
+            tv.GetRasterAsNumpyArray(raster, False)
+        single = tv.GetRasterFromNumpyArray(np.ones((1, 2, 3), np.float32))
+        self.assertEqual(tv.GetRasterAsNumpyArray(single, False).shape, (1, 2, 3))
+
+
+class Annotations(FolderTest):
+    def setUp(self):
+        self.folder = self.new_folder()
+        write_tiff(self.folder / "stack.tif", noise((4, 8, 9, 1), np.uint8))
+        self.project = tv.OpenProject(tv.path(str(convert(tv.OpenTIFF(str(self.folder / "stack.tif")), self.folder,
+                                                          "annotated"))))
+
+    def file(self, name, text=None):
+        path = self.folder / name
+        if text is not None:
+            path.write_text(text)
+        return str(path)
+
+    def test_counts_cross_csv_and_json(self):
+        counts = self.file("counts.csv", "color,x,y,z\nRed,1,2,1\nBlue,3,4,2\n")
+        self.assertTrue(self.project.ImportCountCSV("default", counts))
+        self.assertEqual(self.project.GetNumberOfCounts("default"), 2)
+        self.assertTrue(self.project.ExportCountJSON("default", self.file("counts.json")))
+        self.assertTrue(self.project.ExportCountCSV("default", self.file("again.csv")))
+        self.assertEqual(Path(self.file("again.csv")).read_text().splitlines()[1:],
+                         ["Red,1.000000,2.000000,1.000000", "Blue,3.000000,4.000000,2.000000"])
+
+        self.project.AddExperiment("copy")
+        self.assertTrue(self.project.ImportCountJSON("copy", self.file("counts.json")))
+        self.assertEqual(self.project.GetNumberOfCounts("copy"), 2)
+        self.assertEqual(self.project.GetCurrentExperiment(), "copy")
+        self.assertFalse(self.project.ImportCountCSV("default", self.file("missing.csv")))
+        self.assertFalse(self.project.ExportCountCSV("unregistered", self.file("never.csv")))
+        self.assertFalse(Path(self.file("never.csv")).exists())
+
+    def test_measurements_cross_csv_and_json(self):
+        lengths = self.file("lengths.csv", "anchors\n1,2,3,4,5,6,\n0,0,0,3,4,0,\n")
+        self.assertTrue(self.project.ImportMeasurementCSV("default", lengths))
+        self.assertEqual(self.project.GetNumberOfMeasurements("default"), 2)
+        self.assertTrue(self.project.ExportMeasurementJSON("default", self.file("lengths.json")))
+        self.project.DeleteMeasurements("default")
+        self.assertEqual(self.project.GetNumberOfMeasurements("default"), 0)
+        self.assertTrue(self.project.ImportMeasurementJSON("default", self.file("lengths.json")))
+        self.assertEqual(self.project.GetNumberOfMeasurements("default"), 2)
+        self.assertTrue(self.project.ExportMeasurementCSV("default", self.file("again.csv")))
+        self.assertIn("3.000000,4.000000,0.000000", Path(self.file("again.csv")).read_text())
+
+    def test_meshes_are_imported_and_exported(self):
+        obj = self.file("tetra.obj", "v 0 0 0\nv 1 0 0\nv 0 1 0\nv 0 0 1\nf 1 2 3\nf 1 2 4\nf 1 3 4\nf 2 3 4\n")
+        files = tv.PathList()
+        files.append(tv.path(obj))
+        self.assertTrue(self.project.ImportMeshOBJsSync("default", files))
+        meshes = self.project.GetMeshNamesAndSizes("default")
+        self.assertIsInstance(meshes, tv.StringIntPairMap)
+        self.assertEqual(dict(meshes), {"tetra.obj": (4, 4)})
+
+        exported = self.file("exported.obj")
+        self.assertTrue(self.project.ExportMeshOBJs("default", "tetra.obj", exported))
+        deadline = time.monotonic() + 60
+        while not Path(exported).exists() or self.project.GetMeshIOPercentage() not in (0, 100):
+            self.assertLess(time.monotonic(), deadline)
+            time.sleep(0.05)
+        self.assertEqual(sum(line.startswith("v ") for line in Path(exported).read_text().splitlines()), 4)
+
+
+class Errors(unittest.TestCase):
+    """Each failure is an exception of the specified class, and the process goes on."""
+
+    def test_each_fault_raises_its_error(self):
+        empty, other = tv.IntList(), tv.IntList([3])
+        handle = tv.FileHandle()
+        cases = [
+            (TypeError, "in method 'OpenHDF5', argument 1 of type 'std::string'", lambda: tv.OpenHDF5(None)),
+            (TypeError, "argument 1 of type 'std::vector< std::string", lambda: tv.OpenDICOMs(["a.dcm", "b.dcm"])),
+            (TypeError, "in method 'OpenTIFFs', argument 2 of type 'bool'", lambda: tv.OpenTIFFs(tv.StringList(), 1)),
+            (TypeError, "argument 4 of type 'glm::vec3 const'",
+             lambda: tv.Project.ImportCountCSVFromVaa3D(None, "e", "f", (1, 2, 3))),
+            (TypeError, "Wrong number or type of arguments for overloaded function 'GetRasterAsNumpyArray'",
+             lambda: tv.GetRasterAsNumpyArray(tv.Raster(), 1)),
+            (OverflowError, "in method 'new_ivec3', argument 1 of type 'int'", lambda: tv.ivec3(2**31, 0, 0)),
+            (ValueError, "invalid null reference in method 'ConvertTo8Bit', argument 1 of type 'DataProvider'",
+             lambda: tv.ConvertTo8Bit(None)),
+            (ValueError, "invalid null reference in method 'Project_GetCurrentExperiment', argument 1",
+             lambda: tv.Project.GetCurrentExperiment(None)),
+            (IndexError, "index out of range", lambda: other[1]),
+            (IndexError, "index out of range", lambda: other[-2]),
+            (IndexError, "pop from empty container", lambda: empty.pop()),
+            (IndexError, "front of empty container", lambda: empty.front()),
+            (IndexError, "back of empty container", lambda: empty.back()),
+            (IndexError, "pop from empty container", lambda: empty.pop_back()),
+            (ValueError, "a position of another list", lambda: empty.erase(other.begin())),
+            (ValueError, "a position of another list", lambda: other.erase(other.end())),
+            (ValueError, "a position of another list", lambda: empty.insert(other.begin(), 5)),
+            (ValueError, "the count exceeds the buffer", lambda: handle.Read("ab", 4)),
+            (ValueError, "the count exceeds the buffer", lambda: handle.Write("ab", 4)),
+            (RuntimeError, "nonexistent", lambda: tv.FileSystem.MkDir(tv.path("/nonexistent/a/b"))),
+            (RuntimeError, "can only be made from a NumPy array", lambda: tv.GetRasterFromNumpyArray(None)),
+            (RuntimeError, "not elements of the format",
+             lambda: tv.GetRasterFromNumpyArray(np.zeros((1, 1, 1), np.int64))),
+        ]
+        for error, message, call in cases:
+            with self.subTest(message):
+                with self.assertRaises(error) as raised:
+                    call()
+                self.assertIn(message, str(raised.exception))
+        self.assertEqual((list(other), len(empty)), ([3], 0))
+
+    def test_missing_files_are_failures_not_crashes(self):
+        self.assertEqual(tv.OpenTIFF("/nonexistent.tif").GetSize().x, 0)
+        self.assertFalse(tv.FileSystem.OpenFile(tv.path("/nonexistent.bin")).Valid())
+        self.assertFalse(tv.exists(tv.path("/nonexistent.bin")))
+
+    def test_a_str_buffer_within_its_size_is_read_into(self):
+        with tempfile.NamedTemporaryFile() as file:
+            file.write(b"abc")
+            file.flush()
+            handle = tv.FileSystem.OpenFile(tv.path(file.name))
+            self.assertTrue(handle.Read("xyz", 3))
+            self.assertFalse(handle.Read("xyzw", 5))
+
+
+if __name__ == "__main__":
+    unittest.main()
