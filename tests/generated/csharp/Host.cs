@@ -1,0 +1,86 @@
+// A host as a C# program writes one: it converts a stack, starts the library with a window, opens the project,
+// draws frames until the volume is complete, saves a picture of it, and shuts down.
+using System;
+using System.Collections.Generic;
+using System.IO;
+using System.Threading;
+
+class ProjectNames : CSharpCallback
+{
+    public readonly List<string> Names = new List<string>();
+
+    public override void PerformVoidCallbackStringArg(string name)
+    {
+        lock (Names)
+            Names.Add(name);
+    }
+}
+
+static class Host
+{
+    const int FrameLimit = 2000;
+    const int SettledFrames = 4;
+
+    static int Fail(string reason)
+    {
+        Console.Error.WriteLine(reason);
+        return 1;
+    }
+
+    static int Main(string[] arguments)
+    {
+        string stack = arguments[0], folder = arguments[1], picture = arguments[2];
+        var log = new List<string>();
+        NativeLog.SendTo(line => { lock (log) log.Add(line); });
+
+        var project = libTevoran.CreateProject(new path(folder), "volume");
+        var conversion = new ConversionDriver();
+        conversion.SetInput(libTevoran.OpenTIFF(stack));
+        conversion.SetOutput(project);
+        conversion.Start();
+        string file = project.GetPathToQzgFile().string_();
+        project.Close();
+
+        var driver = new ExecutionDriver();
+        if (driver.Initialize(false) != 0 || !driver.GetApp().GetHasGlfw())
+            return Fail("no window with OpenGL could be opened");
+        qzApplication app = driver.GetApp();
+        Core core = app.GetCore();
+        core.GetRoom().SetRoomVisibleState(false);
+        ConfigManager.SetIntVariable("skyboxID", -1);
+
+        var names = new ProjectNames();
+        core.GetVolumeLibrary().SetRemoteProjectOpenedCallback(names);
+        var notifier = new Thread(() => core.GetVolumeLibrary().TriggerRemoteProjectOpenedCallback("from a thread"));
+        notifier.Start();
+        notifier.Join();
+
+        if (!app.OpenProjectByPath(file))
+            return Fail(file + " is not a project");
+        int settled = 0, frames = 0;
+        for (; frames < FrameLimit && settled < SettledFrames; ++frames)
+        {
+            driver.Update();
+            VoxelProject volume = core.GetCurrentProject();
+            bool complete = volume != null && volume.GetFrameCount() > 0 && volume.GetOctree().CanKeyFramingProceed();
+            settled = complete ? settled + 1 : 0;
+        }
+        if (settled < SettledFrames)
+            return Fail("the volume was not complete after " + frames + " frames");
+
+        Raster frame = app.OffScreenRender(new ivec2(320, 240), false, 60);
+        libTevoran.WritePngFile(frame, picture, Location.Type.WorkingDir, false);
+        core.GetVolumeLibrary().SetRemoteProjectOpenedCallback(null);
+
+        driver.Close();
+        driver.Update();
+        driver.Dispose();
+        NativeLog.SendTo(null);
+
+        Console.WriteLine("callback: " + string.Join(",", names.Names));
+        Console.WriteLine("frames: " + frames);
+        lock (log)
+            Console.Write(string.Join("", log));
+        return 0;
+    }
+}

@@ -1,0 +1,42 @@
+"""A C# host under Mono: conversion, the window and its frames, a picture, the log and a callback, and the end."""
+import subprocess
+import sys
+import unittest
+from pathlib import Path
+
+import numpy as np
+import tifffile
+from PIL import Image
+
+sys.path.insert(0, str(Path(__file__).parents[1] / "foundation" / "voxels" / "probe"))
+from probe import PROGRAMS, FolderTest
+
+HOST = PROGRAMS.parent / "lib" / "Host.exe"
+
+
+class CSharpHost(FolderTest):
+    def test_a_host_converts_shows_and_saves_the_volume_and_ends_cleanly(self):
+        folder = self.new_folder()
+        volume = np.zeros((16, 64, 96), np.uint16)
+        volume[:, :12, :] = volume[:, :, :12] = 3000
+        tifffile.imwrite(folder / "stack.tif", volume, photometric="minisblack")
+        (folder / "projects").mkdir()
+
+        run = subprocess.run(["mono", HOST, folder / "stack.tif", folder / "projects", folder / "picture.png"],
+                             cwd=folder, capture_output=True, text=True, timeout=240)
+        self.assertEqual((run.returncode, run.stderr), (0, ""))
+        callback, frames, *log = run.stdout.splitlines()
+        self.assertEqual(callback, "callback: from a thread")
+        self.assertTrue((folder / "projects" / "volume" / "volume.qzg").is_file())
+        self.assertIn("I: Compiling RayCast Volume", log)
+
+        picture = np.asarray(Image.open(folder / "picture.png").convert("L"))
+        self.assertEqual(picture.shape, (240, 320))
+        bright = picture > 100
+        self.assertGreater(bright.sum(), 0.05 * picture.size)
+        self.assertLess(bright.sum(), 0.6 * picture.size)
+        self.assertEqual(picture[:40].max(), 0)
+
+
+if __name__ == "__main__":
+    unittest.main()
