@@ -1,11 +1,13 @@
 """The Python module as a script meets it: volumes in and out of projects and NumPy, annotations in and out of files,
 and errors that stay errors."""
+import subprocess
 import sys
 import tempfile
 import time
 import unittest
 from pathlib import Path
 
+import h5py
 import numpy as np
 import tifffile
 
@@ -128,6 +130,38 @@ class Annotations(FolderTest):
             self.assertLess(time.monotonic(), deadline)
             time.sleep(0.05)
         self.assertEqual(sum(line.startswith("v ") for line in Path(exported).read_text().splitlines()), 4)
+
+
+class HDF5Annotations(FolderTest):
+    SCRIPT = """
+import sys
+import pytevoran as tv
+project = tv.OpenProject(tv.path(sys.argv[1]))
+reader = tv.HDF5Reader()
+reader.OpenFile(sys.argv[2])
+counts, graph = reader.GetCounts(), reader.GetSWCGraph()
+print(type(counts).__name__, type(graph).__name__, project.ImportCountLists(counts), project.GetNumberOfCounts("default"))
+del counts, graph
+"""
+
+    def test_the_points_of_an_imaris_file_reach_a_project_and_are_freed(self):
+        folder = self.new_folder()
+        write_tiff(folder / "stack.tif", noise((2, 4, 5, 1), np.uint8))
+        project = convert(tv.OpenTIFF(str(folder / "stack.tif")), folder, "points")
+        with h5py.File(folder / "scene.ims", "w") as file:
+            file.create_dataset("DataSet/ResolutionLevel 0/TimePoint 0/Channel 0/Data", data=np.zeros((2, 4, 5), np.uint8))
+            image = file.create_group("DataSetInfo/Image")
+            for name, value in dict(X=5, Y=4, Z=2, ExtMin0=0, ExtMin1=0, ExtMin2=0, ExtMax0=5, ExtMax1=4,
+                                    ExtMax2=2).items():
+                image.attrs[name] = np.array(list(str(value)), "S1")
+            file["Scene/Content/Points0/CoordsXYZR"] = np.array([[1, 2, 1, 1], [3, 1, 0, 1]], np.float32)
+            file["Scene/Content/Filaments0/Graphs/Vertices"] = np.array([[0, 0, 1, 1, 0], [1, 2, 1, 1, 0]], np.float32)
+            file["Scene/Content/Filaments0/Graphs/Segments"] = np.array([[0, 1]], np.int64)
+
+        run = subprocess.run([sys.executable, "-c", self.SCRIPT, str(project), str(folder / "scene.ims")],
+                             capture_output=True, text=True, timeout=60)
+        self.assertEqual(run.returncode, 0, run.stderr)
+        self.assertEqual(run.stdout, "SwigPyObject SwigPyObject True 2\n")
 
 
 class Errors(unittest.TestCase):
