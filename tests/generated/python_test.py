@@ -39,7 +39,7 @@ class Volumes(FolderTest):
     def test_a_converted_tiff_reads_back_exactly_from_the_reopened_project(self):
         folder = self.new_folder()
         for dtype in DATA_TYPES:
-            for channels in (1, 3):
+            for channels in (1, 2, 3, 4):
                 with self.subTest(dtype=dtype.__name__, channels=channels):
                     volume = noise((5, 7, 13, channels), dtype)
                     name = f"{dtype.__name__}_{channels}"
