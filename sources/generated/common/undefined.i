@@ -2,7 +2,6 @@
 // when its definition lands.
 
 %ignore AvatarManager;
-%ignore LiveProjectBuilder;
 %ignore ServerSecretaryRelay;
 %ignore Core::GetAvatarManager;
 %ignore Core::GetConfirmationPrompt;
@@ -30,4 +29,3 @@
 %ignore ProjectMeta::ImportSkeletonSWCFromVaa3D;
 %ignore VoxelProject::CreateMesh;
 %ignore VoxelProject::CreateMeshByIntensity;
-%ignore VoxelProject::MakeLiveProject;

@@ -27,6 +27,7 @@
 #include "foundation/records/onionpointseries.h"
 #include "foundation/records/placedlabelinfo.h"
 #include "foundation/roimanager/roimanager.h"
+#include "foundation/voxels/live/liveprojectbuilder.h"
 #include "foundation/voxels/octree/octreedriver.h"
 #include "foundation/voxels/raycasting/dataslicerenderer.h"
 #include "foundation/voxels/raycasting/densevoxelrenderer.h"
@@ -100,6 +101,7 @@ VoxelProject::VoxelProject(Core* core, bool isAttached)
 VoxelProject::~VoxelProject()
 {
     StopBackgroundDrawing();
+    DropLiveProject();
     // The regions save their masks through the octree, and the meshes through the project.
     m_roiManager.reset();
     m_meshManager.reset();
@@ -174,7 +176,7 @@ void VoxelProject::OpenProjectFile(const char* path, bool /*isAttached*/, bool s
 
     if (IsOpen())
         LeaveAnnotations();
-    m_liveProjectBuilder.reset();
+    DropLiveProject();
     m_parts->project = project;
     m_parts->playback.Rewind();
     m_pathToProjectFile = path;
@@ -196,6 +198,8 @@ void VoxelProject::OpenProjectFile(const char* path, bool /*isAttached*/, bool s
     LoadOrSkip("cut planes", [&] { LoadCutPlanes(share); });
     LoadOrSkip("citation", [&] { LoadCitation(); });
     LoadOrSkip("grey-level estimate", [&] { EstimateTotalGrayValue(); });
+    if (const std::string live = project.GetLiveAcquisitionDirectory(); !live.empty() && fs::is_directory(live))
+        MakeLiveProject();
 
     m_core->GetMultiplayerClient()->UpdateMVDSource(0);
     if (share)
@@ -205,6 +209,20 @@ void VoxelProject::OpenProjectFile(const char* path, bool /*isAttached*/, bool s
     }
     m_transformation->SetMirrorMode(m_core->GetWorldState()->Values().isMirrorModeEnabled);
     m_core->GetMenuStateMachine()->OnProjectChanged();
+}
+
+void VoxelProject::MakeLiveProject()
+{
+    DropLiveProject();
+    m_liveProjectBuilder = std::make_shared<LiveProjectBuilder>(m_parts->project, m_octree.get());
+}
+
+/// A host may hold on to the builder, but it must not grow this project, or reach this octree, any more.
+void VoxelProject::DropLiveProject()
+{
+    if (m_liveProjectBuilder)
+        m_liveProjectBuilder->Detach();
+    m_liveProjectBuilder.reset();
 }
 
 void VoxelProject::FitTransformation()
@@ -337,6 +355,8 @@ void VoxelProject::Update(float seconds)
 
     m_octree->SetUseFakeHeadPosition(false);
     m_octree->SetUseHeadClipping(!m_core->GetScreenSaver()->GetIsScreenSaverOn());
+    if (m_liveProjectBuilder)
+        FollowLiveProject();
     m_octree->Update();
     if (const auto step = m_parts->playback.Advance(seconds, m_octree->GetCountOfMissingBlock() != 0, GetFrameCount()))
         SwitchFrame(*step == Playback::Forward);
@@ -344,7 +364,37 @@ void VoxelProject::Update(float seconds)
     ShowStatus();
     UpdateCutting();
     UpdateHelpers(seconds);
+    if (m_liveProjectBuilder)
+        m_liveProjectBuilder->Update();
     FollowSharedPlayback();
+}
+
+/// A live project gets its size with the first time point, and shows each new one as it arrives.
+void VoxelProject::FollowLiveProject()
+{
+    if (GetStackSize() != m_stackSize)
+    {
+        FitTransformation();
+        BindOctree();
+        // A project that was empty when it opened learns its channels too.
+        LoadLook();
+        m_core->GetMenuStateMachine()->OnProjectChanged();
+        ResetPositionInRoom();
+    }
+    if (GetFrameCount() != m_frameCount)
+    {
+        m_frameCount = GetFrameCount();
+        LoadFrame(m_frameCount - 1);
+    }
+
+    RoomManager& room = *m_core->GetRoom();
+    if (m_frameCount > 0)
+    {
+        room.PushTextline("<c#ff7777ff>Live Project Frames Dropped:<b> %d%%</b></c>",
+                          m_liveProjectBuilder->GetDroppedFramesCount() * 100 / m_frameCount);
+    }
+    if (const float seconds = m_liveProjectBuilder->GetLastFrameSeconds(); seconds != -1)
+        room.PushTextline("<c#ff7777ff>Latency for Last Frame:<b> %.2f seconds</b></c>", double(seconds));
 }
 
 void VoxelProject::ShowStatus()

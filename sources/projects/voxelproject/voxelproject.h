@@ -252,7 +252,8 @@ private:
     void SetAutoThumbnail();
 
     void UpdateHelpers(float seconds);
-    void UpdateLiveProject();
+    void FollowLiveProject();
+    void DropLiveProject();
     void UpdateCutting();
     void ShowStatus();
     void SwitchFrame(bool forward);
