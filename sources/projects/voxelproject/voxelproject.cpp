@@ -38,6 +38,7 @@
 #include "menustates/menustatemachine.h"
 #include "multiplayer/multiplayerclient.h"
 #include "projects/transformation/usercoordinateframetransformation.h"
+#include "projects/voxelproject/crosshair.h"
 #include "projects/voxelproject/libraryentry.h"
 #include "projects/voxelproject/presetstore.h"
 #include "projects/voxelproject/projectentries.h"
@@ -148,6 +149,7 @@ void VoxelProject::Init()
     m_dataSliceRenderer->Init();
     m_dvr = std::make_shared<DenseVoxelRenderer>();
     m_dvr->Build(k_foveationGridSize, k_foveationGridSize);
+    m_crosshair = std::make_shared<Crosshair>(m_core);
     if (!m_core->GetVRSelector()->ShouldUseVirtualDisplay())
         SetFoveated(false);
 
@@ -366,6 +368,7 @@ void VoxelProject::Update(float seconds)
     UpdateHelpers(seconds);
     if (m_liveProjectBuilder)
         m_liveProjectBuilder->Update();
+    m_crosshair->Draw();
     FollowSharedPlayback();
 }
 
