@@ -147,7 +147,9 @@ void VRSelector::EnterVRState(State state)
     m_core->ResetProjectSelection();
     m_state = state;
     m_panel->ShowMessage("");
-    if (std::exchange(m_lastHeadsetState, state) != state && m_toolchain)
+    // Tools load their controllers' models, which differ between runtimes.
+    const State last = std::exchange(m_lastHeadsetState, state);
+    if (last != Off && last != state && m_toolchain)
         m_toolchain->InvalidateToolScenes();
 
     if (BaseProject::ToVoxelProject(m_core->GetProject()))
@@ -260,10 +262,9 @@ void VRSelector::EventReceiver_OnEvent(const GUIAction& event)
          }}};
 
     if (const auto handler = k_handlers.find(event.action); handler != k_handlers.end())
-    {
         handler->second(*this, event.checked);
-        UpdateButtons();
-    }
+    // A click on a check box that was refused must show it as it was.
+    UpdateButtons();
 }
 
 void VRSelector::ChooseHeadset(State state)

@@ -40,6 +40,48 @@ TEST_F(SelectorTest, WithoutARuntimeTheDesktopGoesOn)
     EXPECT_FALSE(Selector().TrySetState(VRSelector::State(5)));
 }
 
+TEST_F(SelectorTest, EachRequestEndsInItsStateOnTheDeviceThatItNeeds)
+{
+    Selector().SetRuntimes(m_headset.MakeViveRuntime(), m_headset.MakeOculusRuntime());
+    const auto act = [&](const std::string& action) {
+        Selector().EventReceiver_OnEvent(ZR::BasicEvents::GUIAction{.action = action});
+    };
+    const std::function<void()> vrOff = [&] { Selector().TrySetState(VRSelector::Off); };
+    const std::function<void()> choose = [&] { Selector().TrySetState(VRSelector::Choosing); };
+    const std::function<void()> openVR = [&] { Selector().TrySetState(VRSelector::OpenVR); };
+    const std::function<void()> unknown = [&] { EXPECT_FALSE(Selector().TrySetState(VRSelector::State(5))); };
+    const struct
+    {
+        const char* what;
+        std::function<void()> request;
+        VRSelector::State state;
+        bool isNewDevice;
+        int eyes;
+    } steps[] = {{"choosing from off keeps the desktop", choose, VRSelector::Choosing, false, 1},
+                 {"off from choosing", vrOff, VRSelector::Off, true, 1},
+                 {"off again still makes a new desktop", vrOff, VRSelector::Off, true, 1},
+                 {"an unknown state", unknown, VRSelector::Off, false, 1},
+                 {"the Oculus button while off", [&] { act("vr_oculus"); }, VRSelector::Off, false, 1},
+                 {"the VR button while off", [&] { act("vr_enable"); }, VRSelector::Choosing, false, 1},
+                 {"the OpenVR button while choosing", [&] { act("vr_vive"); }, VRSelector::OpenVR, true, 2},
+                 {"the OpenVR button in OpenVR", [&] { act("vr_vive"); }, VRSelector::OpenVR, false, 2},
+                 {"an unknown action", [&] { act("vr_nothing"); }, VRSelector::OpenVR, false, 2},
+                 {"the Oculus button in OpenVR", [&] { act("vr_oculus"); }, VRSelector::Oculus, true, 2},
+                 {"OpenVR from Oculus", openVR, VRSelector::OpenVR, true, 2},
+                 {"choosing from a headset", choose, VRSelector::Choosing, true, 1},
+                 {"the VR button while choosing", [&] { act("vr_enable"); }, VRSelector::Off, true, 1}};
+    for (const auto& step : steps)
+    {
+        SCOPED_TRACE(step.what);
+        const std::weak_ptr<ZR::VR::IDevice> before = Selector().GetVR();
+        step.request();
+        EXPECT_EQ(Selector().GetCurrentState(), step.state);
+        EXPECT_EQ(before.expired(), step.isNewDevice);
+        EXPECT_EQ(Selector().GetVR()->GetEyeCount(), step.eyes);
+        EXPECT_EQ(m_headset.isRunning, Selector().ShouldUseVirtualDisplay());
+    }
+}
+
 TEST_F(SelectorTest, TheMouseLeadsIntoVRAndOutAgain)
 {
     Selector().SetRuntimes(m_headset.MakeViveRuntime(), m_headset.MakeOculusRuntime());

@@ -30,13 +30,13 @@ void Notify(IControllerListener& listener, ButtonAction action, IControllerPtr c
             IController::Button button)
 {
     static constexpr std::pair<const char*, decltype(&IControllerListener::OnPress)> k_handlers[] = {
-        {"ButtonPress", &IControllerListener::OnPress},
-        {"ButtonUnpress", &IControllerListener::OnUnpress},
-        {"ButtonTouch", &IControllerListener::OnTouch},
-        {"ButtonUntouch", &IControllerListener::OnUntouch}};
+        {"VREvent: ButtonPress", &IControllerListener::OnPress},
+        {"VREvent: ButtonUnpress", &IControllerListener::OnUnpress},
+        {"VREvent: ButtonTouch", &IControllerListener::OnTouch},
+        {"VREvent: ButtonUntouch", &IControllerListener::OnUntouch}};
 
-    const auto [name, handler] = k_handlers[int(action)];
-    Print(LogInfo, "VREvent: %s", name);
+    const auto [line, handler] = k_handlers[int(action)];
+    Print(LogInfo, "%s", line);
     (listener.*handler)(std::move(controller), std::move(other), button);
 }
 } // namespace ZR::VR

@@ -1,6 +1,7 @@
 #include "zrframework/zrvr/zrtexturebuffer.h"
 
 #include "zrframework/zrgl/zrgl.h"
+#include "zrframework/zrlog.h"
 
 namespace ZR::VR
 {
@@ -11,6 +12,9 @@ TextureBuffer::TextureBuffer(std::unique_ptr<Oculus::ISwapChain> swapChain, glm:
     for (const uint32_t color : m_swapChain->GetTextures())
     {
         glBindTexture(GL_TEXTURE_2D, color);
+        // A runtime's texture that the context cannot use shows here, not at the first frame.
+        if (const GLenum error = glGetError(); error != GL_NO_ERROR)
+            Print(LogInfo, "GL Error: %d\n", int(error));
         SetTextureSampling(GL_TEXTURE_2D, GL_LINEAR, GL_REPEAT);
 
         const Image& image = m_images.emplace_back();
