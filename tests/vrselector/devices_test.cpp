@@ -158,13 +158,19 @@ TEST_P(EveryHeadset, TheWindowMirrorsTheEyesUpright)
 TEST_P(EveryHeadset, ButtonsAxesAndPosesComeThrough)
 {
     Listen(GetParam());
+    // A wand has no second button: its grip stands in, and its events say so.
+    const Button secondary = GetParam() == VRSelector::Oculus ? Button::Secondary : Button::Grip;
     for (const Side side : k_sides)
     {
-        for (const Button button : {Button::Menu, Button::Grip, Button::Touchpad, Button::Trigger})
+        for (const auto& [button, code] : {std::pair{Button::Menu, Button::Menu},
+                                           {Button::Secondary, secondary},
+                                           {Button::Grip, Button::Grip},
+                                           {Button::Touchpad, Button::Touchpad},
+                                           {Button::Trigger, Button::Trigger}})
         {
-            const std::string name = (side == Left ? "left " : "right ") + std::to_string(button);
+            const std::string name = (side == Left ? "left " : "right ") + std::to_string(code);
             EXPECT_THAT(SetPressed(side, button, true), ElementsAre("press " + name));
-            EXPECT_EQ(m_recorder.hands[side]->GetButtons()[button], IController::Pressed);
+            EXPECT_EQ(m_recorder.hands[side]->GetButtons()[button], IController::Pressed) << name;
             EXPECT_THAT(SetPressed(side, button, false), ElementsAre("unpress " + name));
         }
     }
