@@ -6,6 +6,7 @@
 #include "foundation/cutplanemanager/cutplanemanager.h"
 #include "foundation/decoratortoolmanager/decoratortoolmanager.h"
 #include "foundation/drawingmanager/drawingmanager.h"
+#include "foundation/dvid/dvidgrabber.h"
 #include "foundation/headslabmanager/headslabmanager.h"
 #include "foundation/labelmanager/labelmanager.h"
 #include "foundation/measuringtoolmanager/measuringtoolmanager.h"
@@ -40,12 +41,14 @@ void BaseProject::CreateManagers()
     m_onionTrackingManager = std::make_shared<OnionTrackingManager>();
     m_onionTrackingManager->InjectCore(m_core);
     m_labelManager = std::make_shared<LabelManager>(m_core);
+    m_dvidGrabber = DVIDGrabber::Create();
     m_pdbManager = std::make_shared<PDBManager>(m_core);
     m_drawingManager = std::make_shared<DrawingManager>(m_core, this);
 }
 
 void BaseProject::UpdateManagers(float seconds)
 {
+    m_dvidGrabber->Update(seconds);
     m_meshManager->Update();
     m_roiManager->Update(GetGrFront(), this);
     m_pointTraceManager->Update(GetGrFront(), this);

@@ -4,6 +4,7 @@
 #include "taskmanager/taskmanager.h"
 #include "zrframework/zrgl/zrglname.h"
 
+#include <array>
 #include <memory>
 #include <stop_token>
 
@@ -18,10 +19,11 @@ class DBAccessor;
 namespace ZR
 {
 class Camera;
-}
+class Program;
+} // namespace ZR
 
 /// Shows, inside a project's volume, one plane of the image that a DVID server holds. Frame thread only; planes are
-/// fetched in the background.
+/// fetched in the background, and neither a fetch nor its result outlives the grabber.
 class DVIDGrabber
 {
 public:
@@ -29,7 +31,7 @@ public:
     /// Abandons a fetch that is under way.
     ~DVIDGrabber();
 
-    /// Connects if the current experiment names a server, a node or a data instance.
+    /// Connects if the current experiment names a server, a node or a data instance, and otherwise disconnects.
     void Open(const ProjectIO::DBAccessor& database);
     bool IsConfigured() const { return m_service != nullptr; }
 
@@ -37,10 +39,13 @@ public:
     void RequestSlice(const DVIDSlice& slice);
     void MoveAlongNormal(int steps);
     glm::vec3 GetSliceNormal() const { return m_slice.normal; }
+    /// The plane shown now; all zero until one has arrived.
+    const DVIDSlice& GetSlice() const { return m_slice; }
 
     /// Takes in the planes that have arrived.
     void Update(float seconds);
-    void Draw(const ZR::Camera& camera, const BaseProject& project) const;
+    /// In the project's local space.
+    void Draw(const ZR::Camera& camera, const BaseProject& project);
 
     /// Whether the plane is drawn.
     bool GetIsDirty() const { return m_isDirty; }
@@ -52,10 +57,14 @@ public:
 private:
     DVIDGrabber() = default;
 
+    void UpdateSliceMesh();
     void UploadSliceImage(const uint8_t* samples, int width, int height);
 
     DVIDSlice m_slice;
+    /// Three corners of the plane; the geometry stage adds the fourth.
+    std::array<glm::vec3, 3> m_corners{};
     ZR::GLTexture m_texture;
+    ZR::Program* m_program = nullptr;
     std::shared_ptr<const DVIDImageService> m_service;
     bool m_isDirty = false;
     bool m_isPinned = false;

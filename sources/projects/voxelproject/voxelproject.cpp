@@ -10,6 +10,7 @@
 #include "foundation/cutplanemanager/cutplanemanager.h"
 #include "foundation/decoratortoolmanager/decoratortoolmanager.h"
 #include "foundation/drawingmanager/drawingmanager.h"
+#include "foundation/dvid/dvidgrabber.h"
 #include "foundation/headslabmanager/headslabmanager.h"
 #include "foundation/labelmanager/labelmanager.h"
 #include "foundation/measuringtoolmanager/dualtransformation.h"
@@ -200,6 +201,7 @@ void VoxelProject::OpenProjectFile(const char* path, bool /*isAttached*/, bool s
     LoadOrSkip("cut planes", [&] { LoadCutPlanes(share); });
     LoadOrSkip("citation", [&] { LoadCitation(); });
     LoadOrSkip("grey-level estimate", [&] { EstimateTotalGrayValue(); });
+    m_dvidGrabber->Open(project.GetDBAccessor());
     if (const std::string live = project.GetLiveAcquisitionDirectory(); !live.empty() && fs::is_directory(live))
         MakeLiveProject();
 
@@ -451,6 +453,7 @@ void VoxelProject::OnNonUIRender(int depthTexture, bool multisampled, ZR::Camera
     m_meshSet->NonUIRender(camera);
     GetGrFront()->Draw(*camera, m_transformation->GetCorrectedTransform());
 
+    m_dvidGrabber->Draw(*camera, *this);
     m_octree->Draw(depthTexture, multisampled, camera);
     m_octree->OnDrawFinish();
 }
