@@ -18,10 +18,12 @@
 #include "inputmanager/inputmanager.h"
 #include "interactiveobject/objectscene.h"
 #include "interactiveobject/spheres/primativemeshrenderer.h"
+#include "ipc/nnglistener.h"
 #include "materialmanager/materialfactory.h"
 #include "menustates/menustatemachine.h"
 #include "multiplayer/multiplayerclient.h"
 #include "multiplayer/multiplayerserver.h"
+#include "multiplayer/serversecretaryrelay.h"
 #include "projectfileio/masks/maskoctreerasterextractor.h"
 #include "projects/openvolumes.h"
 #include "projects/voxelproject/voxelproject.h"
@@ -70,7 +72,9 @@ struct Core::Managers
     std::unique_ptr<MultiplayerServer> localServer;
     std::unique_ptr<StateSync::WorldState> worldState;
     std::unique_ptr<MultiplayerClient> multiplayerClient;
+    std::unique_ptr<ServerSecretaryRelay> serverSecretaryRelay;
     std::unique_ptr<HUD> hud;
+    std::unique_ptr<NNGListener> nngListener;
     std::unique_ptr<MaskOctreeRasterExtractor> maskOctreeExtractor;
     std::unique_ptr<PrimativeMeshRenderer> instancedMeshRenderer;
 
@@ -156,7 +160,9 @@ void Core::CreateWindowManagers(glm::ivec2 dpi)
     Create(m.localServer);
     Create(m.worldState).Reset();
     Create(m.multiplayerClient, m.worldState.get());
+    Create(m.serverSecretaryRelay);
     Create(m.hud, this).Init({1920, 1080}, {50, 50});
+    Create(m.nngListener, this);
     Create(m.maskOctreeExtractor, this);
     Create(m.instancedMeshRenderer, this);
 }
@@ -166,6 +172,7 @@ Core::~Core()
 {
     Managers& m = *m_managers;
 
+    m.nngListener.reset();
     m.captureManager.reset();
     CloseProjects();
     m.menus.reset();
@@ -274,5 +281,7 @@ MaskOctreeRasterExtractor* Core::GetMaskOctreeExtractor() const
     return m_managers->maskOctreeExtractor.get();
 }
 MultiplayerServer* Core::GetLocalServer() const { return m_managers->localServer.get(); }
+ServerSecretaryRelay* Core::GetServerSecretaryRelay() const { return m_managers->serverSecretaryRelay.get(); }
+NNGListener* Core::GetNNGListener() const { return m_managers->nngListener.get(); }
 UserGeometrySync* Core::GetUserGeometrySync() const { return m_managers->userGeometrySync.get(); }
 // clang-format on

@@ -2,12 +2,9 @@
 // when its definition lands.
 
 %ignore AvatarManager;
-%ignore ServerSecretaryRelay;
 %ignore Core::GetAvatarManager;
 %ignore Core::GetConfirmationPrompt;
 %ignore Core::GetFlipMenu;
-%ignore Core::GetNNGListener;
-%ignore Core::GetServerSecretaryRelay;
 %ignore Core::GetTablet;
 %ignore Core::GetVoiceCommandManager;
 %ignore Core::GetWristwatch;

@@ -9,7 +9,7 @@ namespace IPC
 class Channel;
 }
 
-/// Sends commands to the instance that this user is running on this machine (docs/ipc.md). For one thread at a time.
+/// Sends commands to the instance that this user is running on this machine (docs/protocol.md). For one thread at a time.
 /// Replies and failures go to standard output.
 class NNGDialer
 {

@@ -1,0 +1,104 @@
+#include "ipc/ipccommand.h"
+
+#include "ipc/ipccommands.h"
+#include "taskmanager/taskmanager.h"
+
+#include <map>
+
+namespace
+{
+template <class Command>
+std::shared_ptr<IPCCommand> Make(Core* core)
+{
+    return std::make_shared<Command>(core);
+}
+
+using Factory = std::shared_ptr<IPCCommand> (*)(Core*);
+
+// Playing presentations, shooting confetti and logging in with a token are not built yet.
+const std::map<IPCCommandId, Factory> k_commands = {
+    {IPCCommandId::OpenProject, Make<OpenProjectCommand>},
+    {IPCCommandId::CreateProject, Make<CreateProjectCommand>},
+    {IPCCommandId::ImportShaderSettings, Make<ImportShaderSettingsCommand>},
+    {IPCCommandId::ExportShaderSettings, Make<ExportShaderSettingsCommand>},
+    {IPCCommandId::RefreshLists, Make<RefreshListsCommand>},
+    {IPCCommandId::JoinServer, Make<JoinServerCommand>},
+    {IPCCommandId::DisplayMessage, Make<DisplayMessageCommand>},
+    {IPCCommandId::Shutdown, Make<ShutdownCommand>},
+};
+} // namespace
+
+std::shared_ptr<IPCCommand> IPCCommand::Create(uint32_t id, Core* core)
+{
+    const auto command = k_commands.find(IPCCommandId(id));
+    return command != k_commands.end() ? command->second(core) : nullptr;
+}
+
+void IPCCommand::Reply(const std::string& text)
+{
+    const std::lock_guard lock(m_mutex);
+    m_replies.push_back(text);
+}
+
+bool IPCCommand::HasReply()
+{
+    const std::lock_guard lock(m_mutex);
+    return !m_replies.empty();
+}
+
+std::string IPCCommand::PopReply()
+{
+    const std::lock_guard lock(m_mutex);
+    std::string reply = std::move(m_replies.front());
+    m_replies.pop_front();
+    return reply;
+}
+
+bool IPCCommand::IsFinished()
+{
+    return m_finished && !HasReply();
+}
+
+void IPCCommand::FinishWith(const std::string& reply)
+{
+    Reply(reply);
+    Finish();
+}
+
+std::string IPCCommand::GetText(const char* payload, size_t size)
+{
+    return size > 0 ? std::string(payload, size - 1) : std::string();
+}
+
+std::vector<std::string> IPCCommand::Split(const std::string& text, char separator)
+{
+    std::vector<std::string> fields(1);
+    for (const char c : text)
+    {
+        if (c == separator)
+            fields.emplace_back();
+        else
+            fields.back() += c;
+    }
+    return fields;
+}
+
+void IPCCommand::OnFrameThread(std::function<void()> work)
+{
+    TaskManager::GetInstance().PushMainThreadTask([self = shared_from_this(), work = std::move(work)] {
+        if (self->IsCancelled())
+            self->Finish();
+        else
+            work();
+    });
+}
+
+void IPCCommand::OnWorker(std::function<void()> work)
+{
+    TaskManager::GetInstance().PushTask([self = shared_from_this(), work = std::move(work)] {
+        if (self->IsCancelled())
+            self->Finish();
+        else
+            work();
+    });
+}

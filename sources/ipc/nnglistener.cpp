@@ -1,0 +1,79 @@
+#include "ipc/nnglistener.h"
+
+#include "ipc/channel/channel.h"
+#include "ipc/ipccommand.h"
+#include "zrframework/zrlog.h"
+
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+
+namespace
+{
+constexpr auto k_replyInterval = std::chrono::milliseconds(10);
+}
+
+NNGListener::NNGListener(Core* core) : m_core(core), m_channel(std::make_unique<IPC::Channel>())
+{
+    if (!m_channel->IsOpen())
+        QZERROR("Failed to open listener NNG socket with pair protocol.");
+    else if (!m_channel->Listen())
+        QZERROR("Failed to begin listening on NNG socket.");
+    else
+        m_thread = std::thread(&NNGListener::Serve, this);
+}
+
+NNGListener::~NNGListener()
+{
+    m_stop = true;
+    if (m_thread.joinable())
+        m_thread.join();
+}
+
+void NNGListener::Serve()
+{
+    while (!m_stop)
+    {
+        if (const std::optional<std::string> message = m_channel->Receive())
+            Handle(*message);
+    }
+}
+
+/// A message that is too short or names no command gets the end marker alone.
+void NNGListener::Handle(const std::string& message)
+{
+    uint32_t id = 0;
+    if (message.size() >= sizeof id)
+    {
+        std::memcpy(&id, message.data(), sizeof id);
+        if (const std::shared_ptr<IPCCommand> command = IPCCommand::Create(id, m_core))
+        {
+            const std::string payload = message.substr(sizeof id);
+            command->Execute(payload.empty() ? nullptr : payload.data(), payload.size());
+            ForwardReplies(*command);
+        }
+    }
+    Send(std::string(IPC::k_endMarker));
+}
+
+void NNGListener::ForwardReplies(IPCCommand& command)
+{
+    while (!command.IsFinished())
+    {
+        if (m_stop)
+            return command.Cancel();
+        const auto next = std::chrono::steady_clock::now() + k_replyInterval;
+        if (command.HasReply())
+            Send(command.PopReply() + '\0');
+        std::this_thread::sleep_until(next);
+    }
+}
+
+void NNGListener::Send(const std::string& message)
+{
+    if (!m_channel->Send(message))
+    {
+        std::puts("ERROR: Failed to send message via NNG.");
+        std::fflush(stdout);
+    }
+}

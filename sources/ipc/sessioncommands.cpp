@@ -1,0 +1,76 @@
+#include "ipc/ipccommands.h"
+
+#include "core.h"
+#include "datalibraries/cardmanager/cardmanager.h"
+#include "hud/hud.h"
+#include "menustates/menustatemachine.h"
+#include "multiplayer/multiplayerclient.h"
+#include "multiplayer/serversecretaryrelay.h"
+#include "statesync/stateprocessorregister.h"
+#include "zrframework/zrevents/basicevents.h"
+#include "zrframework/zrevents/eventmanager.h"
+#include "zrframework/zrtextengine/textengine.h"
+
+namespace
+{
+/// Stands for "leave" where a name or code is expected.
+constexpr std::string_view k_singleBlank = " ";
+constexpr int k_messageWidth = 500;
+constexpr int k_messageMilliseconds = 15000;
+} // namespace
+
+void RefreshListsCommand::Execute(const char*, size_t)
+{
+    OnFrameThread([this] {
+        m_core->GetCardManager()->RefreshProjectTreeView();
+        m_core->GetCardManager()->RefreshPresentationTreeView();
+        if (m_core->GetMenuStateMachine()->IsCurrentMenu(MenuId::Main))
+            m_core->GetEventManager()->Post(ZR::BasicEvents::GUIAction{"mm_refresh_scroll_items"});
+        FinishWith("Refreshed project and presentation list.");
+    });
+}
+
+void JoinServerCommand::Execute(const char* payload, size_t size)
+{
+    const std::string code = GetText(payload, size);
+    const bool isLeaving = code == k_singleBlank;
+    const ServerInfo room = ServerSecretaryRelay::FindPrivateRoom(code);
+    if (!isLeaving && room.name == ServerSecretaryRelay::k_noSuchRoom)
+        return FinishWith("Could not find a server with access code: " + code);
+    if (!isLeaving && room.procHash != StateProcessorRegister::GetProcessorHash())
+        return FinishWith("This version of Tevoran is not compatible with the selected server.");
+
+    OnFrameThread([this, room, isLeaving] {
+        MultiplayerClient& client = *m_core->GetMultiplayerClient();
+        if (client.GetState() != MultiplayerClient::Off)
+        {
+            client.Disconnect();
+            client.Deinit();
+        }
+        if (isLeaving)
+            return FinishWith("Disconnecting from multiplayer server.");
+        client.Init();
+        client.Connect(room, "");
+        FinishWith("Connecting to the selected server.");
+    });
+}
+
+void DisplayMessageCommand::Execute(const char* payload, size_t size)
+{
+    OnFrameThread([this, text = GetText(payload, size)] {
+        TextEngine& engine = TextEngine::GetInstance();
+        const std::string wrapped =
+            engine.GetWordWrappedString(text, k_messageWidth, engine.GetFontStyleIndex("Large"));
+        m_core->GetHUD()->ShowMessage(wrapped, k_messageMilliseconds);
+        FinishWith("Message displayed.");
+    });
+}
+
+void ShutdownCommand::Execute(const char*, size_t)
+{
+    OnFrameThread([this] {
+        Core& core = *m_core;
+        FinishWith("Tevoran is shutting down.");
+        core.CloseTevoranFromLayoutManager();
+    });
+}

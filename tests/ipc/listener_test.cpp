@@ -1,0 +1,257 @@
+#include "datalibraries/volumelibrary.h"
+#include "foundation/voxels/imagefiles/saveimage.h"
+#include "foundation/voxels/renderschemes/renderschemes.h"
+#include "hud/hud.h"
+#include "ipc/channel/channel.h"
+#include "ipc/ipccommand.h"
+#include "ipc/nnglistener.h"
+#include "projectfileio/project.h"
+#include "support/application/volumetest.h"
+#include "zrframework/zrstrings.h"
+
+#include <gmock/gmock.h>
+#include <json/json.h>
+
+#include <boost/filesystem/operations.hpp>
+
+#include <chrono>
+#include <fstream>
+#include <random>
+
+namespace
+{
+using testing::ElementsAre;
+using testing::HasSubstr;
+
+class Listener : public VolumeTest
+{
+protected:
+    Listener() { EXPECT_TRUE(m_channel.Dial()); }
+
+    /// Sends the id and the bytes as they are, and steps frames until the end marker; returns the replies.
+    std::vector<std::string> SendRaw(const std::string& message)
+    {
+        EXPECT_TRUE(m_channel.Send(message));
+        std::vector<std::string> replies;
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+        while (std::chrono::steady_clock::now() < deadline)
+        {
+            Step();
+            const std::optional<std::string> reply = m_channel.Receive();
+            if (!reply)
+                continue;
+            if (*reply == IPC::k_endMarker)
+                return replies;
+            EXPECT_TRUE(reply->ends_with('\0')) << *reply;
+            replies.push_back(reply->substr(0, reply->size() - 1));
+        }
+        ADD_FAILURE() << "no end marker";
+        return replies;
+    }
+
+    /// As a sender does: the text ends in a zero.
+    std::vector<std::string> Send(IPCCommandId id, const std::string& text = "")
+    {
+        const auto number = static_cast<uint32_t>(id);
+        return SendRaw(std::string(reinterpret_cast<const char*>(&number), sizeof number) + text + '\0');
+    }
+
+    /// A series of three 16-bit planes, whose first file it returns.
+    fs::path WriteSeries(const std::string& stem = "plane")
+    {
+        for (int z = 0; z < 3; ++z)
+        {
+            Raster plane = Raster::ConstructEmpty(Raster::R16, {24, 16, 1});
+            std::fill_n(reinterpret_cast<uint16_t*>(plane.GetData()), 24 * 16, uint16_t(1000 * (z + 1)));
+            WriteTiffFile(plane, 1, (m_home / (stem + "_00" + std::to_string(z) + ".tif")).string(), false);
+        }
+        return m_home / (stem + "_000.tif");
+    }
+
+    static std::string Fields(std::initializer_list<std::string> fields)
+    {
+        std::string text;
+        for (const std::string& field : fields)
+            text += field + "\t";
+        text.pop_back();
+        return text;
+    }
+
+    const fs::path m_home = fs::current_path();
+    IPC::Channel m_channel;
+};
+
+TEST_F(Listener, AnswersWhatItCannotServeWithTheEndMarkerAlone)
+{
+    EXPECT_TRUE(GetCore().GetNNGListener()->IsListening());
+    for (const std::string& message : {std::string(), std::string("\1\0", 2), std::string("\x63\0\0\0", 4),
+                                       std::string("\5\0\0\0 \0", 6), std::string("\xff\xff\xff\xff", 4)})
+        EXPECT_THAT(SendRaw(message), ElementsAre()) << testing::PrintToString(message);
+
+    // An empty payload is an empty text.
+    EXPECT_THAT(SendRaw(std::string("\4\0\0\0", 4)), ElementsAre("Refreshed project and presentation list."));
+}
+
+TEST_F(Listener, CreatesAProjectFromATiffSeries)
+{
+    const fs::path reference = WriteSeries();
+    const std::vector<std::string> replies =
+        Send(IPCCommandId::CreateProject, Fields({reference.string(), m_home.string(), "made", "8", "0.5,0.5,2"}));
+    ASSERT_GE(replies.size(), 5u);
+    EXPECT_EQ(replies.front(), "Found 3 file(s) from which to create the project.");
+    EXPECT_EQ(replies[1], "Marked for downsampling to 8-bit.");
+    EXPECT_THAT(std::vector(replies.end() - 3, replies.end()),
+                ElementsAre("Finished creating project.", "Added project \"made\" to library.",
+                            "Voxel size set to (0.5, 0.5, 2)."));
+    for (auto progress = replies.begin() + 2; progress != replies.end() - 3; ++progress)
+        EXPECT_THAT(*progress, testing::MatchesRegex("Creating project: [0-9]+% complete\\.\\.\\."));
+
+    const VolumeLibrary::LibraryEntry entry = GetCore().GetVolumeLibrary()->GetEntry("made");
+    EXPECT_EQ(entry.path, (m_home / "made" / "made.qzg").string());
+    EXPECT_EQ(entry.dataType, "16-Bit");
+    EXPECT_EQ(ProjectIO::OpenProject(entry.path).GetVoxelSize(), glm::vec3(0.5f, 0.5f, 2));
+
+    // Making it again replaces the project.
+    EXPECT_THAT(Send(IPCCommandId::CreateProject, Fields({reference.string(), m_home.string(), "made", "", "1,2"})),
+                testing::Contains("Voxel size was not applied; not enough comma-separated dimensions were found."));
+    EXPECT_EQ(ProjectIO::OpenProject(entry.path).GetVoxelSize(), glm::vec3(1));
+
+    EXPECT_THAT(Send(IPCCommandId::OpenProject, "made\tnowhere"), ElementsAre("No project named nowhere was found."));
+    EXPECT_THAT(Send(IPCCommandId::OpenProject, "made"), ElementsAre("Opened project made."));
+    EXPECT_EQ(GetCore().GetProject()->GetProjectName(), "made");
+
+    // The open project is closed before it is replaced.
+    EXPECT_THAT(Send(IPCCommandId::CreateProject, Fields({reference.string(), m_home.string(), "made"})),
+                testing::Contains("Added project \"made\" to library."));
+    EXPECT_EQ(GetCore().GetProject(), nullptr);
+}
+
+TEST_F(Listener, RefusesToCreateWithoutTouchingWhatIsThere)
+{
+    const fs::path reference = WriteSeries();
+    fs::create_directories(m_home / "keep" / "inner");
+    std::ofstream(m_home / "keep" / "inner" / "file.txt") << "precious";
+    Raster picture = Raster::ConstructEmpty(Raster::RGB8, {4, 4, 1});
+    WritePngFile(picture, (m_home / "photo_000.png").string(), ZR::Location::WorkingDir, false);
+
+    const std::string folder = (m_home / "keep" / "inner").string();
+    const std::pair<std::string, std::string> cases[] = {
+        {Fields({reference.string(), folder, ""}), "The project name \"\" cannot be the name of a folder."},
+        {Fields({reference.string(), folder, ".."}), "The project name \"..\" cannot be the name of a folder."},
+        {Fields({reference.string(), m_home.string(), "keep/inner"}),
+         "The project name \"keep/inner\" cannot be the name of a folder."},
+        {Fields({reference.string(), m_home.string(), "keep"}),
+         "The folder \"" + (m_home / "keep").string() + "\" is not a project, so it is not replaced."},
+        {Fields({(m_home / "missing.tif").string(), folder, "x"}),
+         "The file at \"" + (m_home / "missing.tif").string() + "\" could not be found."},
+        {Fields({(m_home / "photo_000.png").string(), m_home.string(), "keep"}),
+         "The format of the specified files is not yet supported for project creation."},
+        {Fields({reference.string(), folder}), "A reference file, an output folder and a project name are needed."},
+    };
+    for (const auto& [text, refusal] : cases)
+        EXPECT_THAT(Send(IPCCommandId::CreateProject, text), ElementsAre(refusal)) << text;
+    EXPECT_TRUE(fs::exists(m_home / "keep" / "inner" / "file.txt"));
+    EXPECT_FALSE(GetCore().GetVolumeLibrary()->HasEntry("x"));
+}
+
+TEST_F(Listener, ExportsAndImportsShaderSettings)
+{
+    const std::string file = (m_home / "look.bin").string();
+    EXPECT_THAT(Send(IPCCommandId::ExportShaderSettings, file),
+                ElementsAre("Cannot export shader settings because no project is open."));
+    EXPECT_THAT(Send(IPCCommandId::ImportShaderSettings, file),
+                ElementsAre("Cannot import shader settings because no project is open."));
+
+    RenderSchemes& schemes = *Open().GetRenderSchemes();
+    const std::string exported = ZR::Format("Exported shader settings to \"%s\".", file.c_str());
+    EXPECT_THAT(Send(IPCCommandId::ExportShaderSettings, file), ElementsAre(exported));
+    std::ifstream written(file, std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(written)), {});
+    ASSERT_GT(bytes.size(), 6u);
+    uint32_t count = 0;
+    std::memcpy(&count, bytes.data(), 4);
+    EXPECT_EQ(count, bytes.size() - 4);
+    EXPECT_EQ(bytes[4], '{');
+    EXPECT_EQ(bytes.back(), '\n');
+    EXPECT_EQ(bytes.find("\n"), bytes.size() - 1) << "written compactly";
+
+    // Another look, then the exported one again.
+    const Json::Value before = schemes.Serialize();
+    Json::Value other = before;
+    const std::vector<std::string> renders = before["Renders"].getMemberNames();
+    ASSERT_GE(renders.size(), 2u);
+    other["ActiveRenderer"] = renders[0] == before["ActiveRenderer"].asString() ? renders[1] : renders[0];
+    const std::string otherFile = (m_home / "other.bin").string();
+    const std::string otherText = Json::writeString(Json::StreamWriterBuilder(), other);
+    const auto otherCount = uint32_t(otherText.size());
+    std::ofstream(otherFile, std::ios::binary)
+        << std::string(reinterpret_cast<const char*>(&otherCount), 4) << otherText;
+    const auto import = [&](const std::string& path) {
+        EXPECT_THAT(Send(IPCCommandId::ImportShaderSettings, path),
+                    ElementsAre(ZR::Format("Loaded shader settings from \"%s\".", path.c_str())));
+        return schemes.Serialize();
+    };
+    EXPECT_EQ(import(otherFile)["ActiveRenderer"], other["ActiveRenderer"]);
+    EXPECT_EQ(import(file), before);
+
+    const std::string damaged = (m_home / "damaged.bin").string();
+    for (const std::string& content : {std::string("\xff\xff\xff\x7f{}", 6), std::string("\5\0\0\0[1,2]", 9),
+                                       std::string("\x40\0\0\0{", 5), std::string("\3\0\0\0{\"a", 7)})
+    {
+        std::ofstream(damaged, std::ios::binary) << content;
+        EXPECT_THAT(Send(IPCCommandId::ImportShaderSettings, damaged),
+                    ElementsAre("The file at \"" + damaged + "\" holds no shader settings."));
+    }
+    EXPECT_EQ(schemes.Serialize(), before);
+    EXPECT_THAT(Send(IPCCommandId::ImportShaderSettings, (m_home / "none.bin").string()),
+                ElementsAre("Could not open shader settings JSON file at \"" + (m_home / "none.bin").string() + "\"."));
+    EXPECT_THAT(Send(IPCCommandId::ExportShaderSettings, (m_home / "no" / "such.bin").string()),
+                ElementsAre("Could not open file \"" + (m_home / "no" / "such.bin").string() + "\" for writing."));
+}
+
+TEST_F(Listener, ShowsMessagesAndLooksUpRooms)
+{
+    EXPECT_THAT(Send(IPCCommandId::DisplayMessage, "Hello\tthere"), ElementsAre("Message displayed."));
+    EXPECT_THAT(GetCore().GetHUD()->GetShownText(), HasSubstr("Hello"));
+
+    // No back-end is set, so no room is found.
+    EXPECT_THAT(Send(IPCCommandId::JoinServer, "abc123"),
+                ElementsAre("Could not find a server with access code: abc123"));
+    EXPECT_THAT(Send(IPCCommandId::JoinServer, " "), ElementsAre("Disconnecting from multiplayer server."));
+    EXPECT_THAT(Send(IPCCommandId::Shutdown), ElementsAre("Tevoran is shutting down."));
+}
+
+TEST_F(Listener, OutlivesDamagedMessages)
+{
+    std::mt19937 random(5);
+    for (int i = 0; i < 300; ++i)
+    {
+        std::string message(random() % 40, '\0');
+        for (char& byte : message)
+            byte = char(random() % 3 == 0 ? '\t' : random());
+        if (message.size() >= 4)
+            message[0] = char(random() % 12), message[1] = message[2] = message[3] = 0;
+        if (message[0] == char(IPCCommandId::Shutdown))
+            continue;
+        SendRaw(message);
+    }
+    EXPECT_THAT(Send(IPCCommandId::RefreshLists), ElementsAre("Refreshed project and presentation list."));
+}
+
+TEST_F(Listener, ShutsDownWhileACommandWaitsForAFrame)
+{
+    EXPECT_TRUE(m_channel.Send(std::string("\4\0\0\0", 4)));
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    const auto start = std::chrono::steady_clock::now();
+    Restart();
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(20));
+    EXPECT_TRUE(GetCore().GetNNGListener()->IsListening());
+}
+
+TEST_F(Listener, ServesOneInstanceOnly)
+{
+    NNGListener second(&GetCore());
+    EXPECT_FALSE(second.IsListening());
+    EXPECT_THAT(Send(IPCCommandId::RefreshLists), ElementsAre("Refreshed project and presentation list."));
+}
+} // namespace
