@@ -9,8 +9,8 @@ namespace IPC
 class Channel;
 }
 
-/// Sends commands to the instance that this user is running on this machine (docs/protocol.md). For one thread at a time.
-/// Replies and failures go to standard output.
+/// Sends commands to the instance that this user is running on this machine (docs/protocol.md). For one thread at a
+/// time. Replies and failures go to standard output.
 class NNGDialer
 {
 public:
