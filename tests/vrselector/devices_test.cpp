@@ -269,12 +269,45 @@ TEST_F(DeviceTest, OculusFramesArePacedToTheDisplay)
     EXPECT_GE(m_headset.seconds - start, 3.0 / 90);
 }
 
+TEST_F(DeviceTest, TouchTriggersArePressedOnlyPastTheirThresholds)
+{
+    Listen(VRSelector::Oculus);
+    ScriptedHeadset::Hand& hand = m_headset.hands[Right];
+    const struct
+    {
+        float grip, trigger;
+        bool isTriggerTouched;
+        int gripState, triggerState;
+    } cases[] = {{0.3f, 0.1f, false, 0, 0},
+                 {0.31f, 0.11f, false, IController::Pressed, IController::Pressed},
+                 {0, 0, true, 0, IController::Touched},
+                 {0, 0.5f, true, 0, IController::Pressed | IController::Touched}};
+    for (const auto& test : cases)
+    {
+        SCOPED_TRACE(testing::Message() << test.grip << " " << test.trigger);
+        hand.grip = test.grip;
+        hand.trigger = test.trigger;
+        hand.touched[Button::Trigger] = test.isTriggerTouched;
+        Poll();
+        const std::vector<int>& buttons = m_recorder.hands[Right]->GetButtons();
+        EXPECT_EQ(buttons[Button::Grip], test.gripState);
+        EXPECT_EQ(buttons[Button::Trigger], test.triggerState);
+        EXPECT_EQ(m_recorder.hands[Right]->GetAxes()[2].x, test.grip);
+    }
+}
+
 TEST_F(DeviceTest, AMotionControllersPadCountsOnlyUnderAFinger)
 {
     m_headset.manufacturer = "WindowsMR";
     m_headset.controllerModel = "WindowsMR: 0x045E/0x066A/0/2";
+    m_headset.hands[Left].isConnected = m_headset.hands[Right].isConnected = false;
     Listen(VRSelector::OpenVR);
-    EXPECT_EQ(Selector().GetVR()->GetHeadsetType(), HeadsetType::WindowsMRMotion);
+    EXPECT_EQ(Selector().GetVR()->GetHeadsetType(), HeadsetType::WindowsMR) << "Without hands";
+    m_headset.hands[Left].isConnected = true;
+    Poll();
+    EXPECT_EQ(Selector().GetVR()->GetHeadsetType(), HeadsetType::WindowsMRMotion) << "By the left hand's model";
+    m_headset.hands[Right].isConnected = true;
+    Poll();
 
     EXPECT_THAT(SetPressed(Right, Button::Secondary, true), ElementsAre("press right 5"));
     EXPECT_THAT(SetPressed(Right, Button::Secondary, false), ElementsAre("unpress right 5"));
