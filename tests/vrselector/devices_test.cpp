@@ -155,6 +155,34 @@ TEST_P(EveryHeadset, TheWindowMirrorsTheEyesUpright)
     }
 }
 
+TEST_P(EveryHeadset, WithoutSplitTheWindowShowsTheLeftEyeAlone)
+{
+    EnterVR(GetParam());
+    Selector().SetIsHidden(true);
+    Selector().GetVR()->SetSplitEyeDisplay(false);
+    SetWindowSize(m_headset.eyePictures[Left].size * glm::ivec2(2, 1));
+
+    const Picture window = Screenshot();
+    window.Save(Name() + "_mirror_left");
+    const Picture& eye = m_headset.eyePictures[Left];
+    // The Oculus runtime stretches the eye to the window; a wand's headset shows its middle half at the window's width.
+    const auto source = [&](int x, int y) {
+        return GetParam() == VRSelector::Oculus ? glm::ivec2(x / 2, y) : glm::ivec2(x / 2, (y + eye.size.y / 2) / 2);
+    };
+    int different = 0;
+    for (int y = 0; y < window.size.y; ++y)
+    {
+        for (int x = 0; x < window.size.x; ++x)
+        {
+            const glm::ivec2 from = source(x, y);
+            different +=
+                !IsNear(glm::ivec4(glm::ivec3(window.At(x, y)), 0), glm::ivec4(glm::ivec3(eye.At(from.x, from.y)), 0));
+        }
+    }
+    EXPECT_GT(eye.CountLit(), 1000);
+    EXPECT_EQ(different, 0);
+}
+
 TEST_P(EveryHeadset, ButtonsAxesAndPosesComeThrough)
 {
     Listen(GetParam());
