@@ -27,6 +27,8 @@
 
 using namespace ZR::BasicEvents;
 
+static_assert(VRSelector::k_errorTextCapacity == ViveVR::k_errorTextCapacity);
+
 namespace
 {
 constexpr glm::ivec2 k_screenshotSize(2560, 1440);

@@ -53,7 +53,8 @@ public:
 
     /// Whether the state is then the one asked for. A headset that does not start leaves `Choosing` and the desktop.
     bool TrySetState(State state);
-    /// If the OpenVR device's runtime does not start, its reason is left in `errorText`, which must hold 256 bytes.
+    /// If the OpenVR device's runtime does not start, its reason is left in `errorText`, which must hold
+    /// `k_errorTextCapacity` bytes.
     bool TrySetState(State state, char* errorText);
     State GetCurrentState() const { return m_state; }
 
@@ -75,6 +76,9 @@ public:
     void SetVrOffTimer(float seconds) { m_vrOffSeconds = seconds; }
 
 #ifndef SWIG
+    /// The bytes that a reason left by `TrySetState` may take, its end included.
+    static constexpr size_t k_errorTextCapacity = 256;
+
     /// What the devices created from now on talk to.
     void SetRuntimes(std::shared_ptr<ZR::VR::Vive::IRuntime> vive, std::shared_ptr<ZR::VR::Oculus::Runtime> oculus);
     SelectorPanel& GetPanel() const

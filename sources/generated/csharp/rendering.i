@@ -27,6 +27,13 @@ using Vect4Parameter = RenderSchemes::Render::Vect4Parameter;
 %header_file("projects/voxelproject/voxelproject.h")
 %header_file("room/roommanager.h")
 %header_file("vrselector/screensaver.h")
+// A host's text arrives as a copy no longer than itself, which the reason written back would overrun, and which the host
+// never reads again. The reason goes to a buffer of its own.
+%typemap(in, noblock=1) char* errorText (char reason[VRSelector::k_errorTextCapacity])
+{
+    reason[0] = 0;
+    $1 = reason;
+}
 %header_file("vrselector/vrselector.h")
 
 %ignore MenuViewIntersection::k_miss;
