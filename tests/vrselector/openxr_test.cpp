@@ -54,7 +54,11 @@ struct PressRecorder : IControllerListener
     void OnUnpress(IControllerPtr, IControllerPtr, IController::Button) override { ++releases; }
     void OnTouch(IControllerPtr, IControllerPtr, IController::Button) override {}
     void OnUntouch(IControllerPtr, IControllerPtr, IController::Button) override {}
-    void OnControllersChanged(std::vector<IControllerPtr>&, IControllerPtr, IControllerPtr) override {}
+    void OnControllersChanged(std::vector<IControllerPtr>& all, IControllerPtr left, IControllerPtr right) override
+    {
+        handCount = int(std::ranges::count(all, DeviceType::Controller, &IController::GetType));
+        hands = {left, right};
+    }
 
     void Poll(IDevice& device)
     {
@@ -65,6 +69,8 @@ struct PressRecorder : IControllerListener
     std::vector<std::pair<int, int>> presses;
     IControllerPtr last;
     int releases = 0;
+    std::array<IControllerPtr, 2> hands;
+    int handCount = -1;
 };
 
 TEST_F(OpenXRTest, BothEyesArriveUprightAndEveryFrameIsEnded)
@@ -132,6 +138,30 @@ TEST_F(OpenXRTest, EveryKindOfControllerIsReadAsAWand)
     recorder.last->SetHapticPulse(2);
     recorder.Poll(device);
     EXPECT_THAT(m_xr.vibrations, ElementsAre(testing::Pair("/user/hand/right/output/haptic", 2'000'000)));
+}
+
+TEST_F(OpenXRTest, HandsComeWithTheirControllersAndKeepTheirObjectsWhenTheyGo)
+{
+    m_xr.profile = "";
+    ASSERT_TRUE(Selector().TrySetState(VRSelector::OpenVR));
+    IDevice& device = *Selector().GetVR();
+    PressRecorder recorder;
+    recorder.Poll(device);
+    EXPECT_EQ(recorder.handCount, 0);
+    EXPECT_FALSE(recorder.hands[0] || recorder.hands[1]);
+
+    m_xr.profile = "/interaction_profiles/valve/index_controller";
+    recorder.Poll(device);
+    ASSERT_EQ(recorder.handCount, 2);
+    const std::array<IControllerPtr, 2> hands = recorder.hands;
+    EXPECT_EQ(hands[0]->deviceIndex, 1);
+    EXPECT_EQ(hands[1]->deviceIndex, 2);
+    EXPECT_EQ(device.GetControllerModel(true), "Knuckles Right");
+
+    m_xr.profile = "";
+    recorder.Poll(device);
+    EXPECT_EQ(recorder.handCount, 0);
+    EXPECT_EQ(recorder.hands, hands) << "Tools may still hold them";
 }
 
 TEST_F(OpenXRTest, AStoppedSessionRestsUntilItIsReadyAgain)
