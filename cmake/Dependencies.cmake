@@ -5,9 +5,19 @@ find_package(Boost REQUIRED COMPONENTS filesystem)
 find_package(GTest REQUIRED)
 set(TEVORAN_PYTHON /usr/bin/python3 CACHE FILEPATH "The interpreter for asset generators, tests and the module")
 
-# Defines PkgConfig::<name>.
+# Defines PkgConfig::<name>. Include folders that a package names but does not install are dropped.
 function(tevoran_package name)
     pkg_check_modules(${name} REQUIRED QUIET IMPORTED_TARGET GLOBAL ${ARGN})
+    get_target_property(folders PkgConfig::${name} INTERFACE_INCLUDE_DIRECTORIES)
+    if(folders)
+        set(existing "")
+        foreach(folder ${folders})
+            if(IS_DIRECTORY ${folder})
+                list(APPEND existing ${folder})
+            endif()
+        endforeach()
+        set_target_properties(PkgConfig::${name} PROPERTIES INTERFACE_INCLUDE_DIRECTORIES "${existing}")
+    endif()
 endfunction()
 
 tevoran_package(ASSIMP assimp)

@@ -28,6 +28,7 @@
 #include "projects/openvolumes.h"
 #include "projects/voxelproject/voxelproject.h"
 #include "room/roommanager.h"
+#include "sphinxvoicecontroller/voicecommandmanager.h"
 #include "statesync/worldstate.h"
 #include "virtualdisplay/virtualdisplay.h"
 #include "vrselector/screensaver.h"
@@ -62,6 +63,7 @@ struct Core::Managers
     std::unique_ptr<RoomManager> room;
     std::unique_ptr<ZR::VRWorldTransform> worldTransform;
     std::unique_ptr<LabelTextureFactory> labelTextureFactory;
+    std::unique_ptr<VoiceCmd::VoiceCommandManager> voiceCommands;
 
     std::unique_ptr<ZR::Camera> camera;
     std::unique_ptr<VRSelector> vrSelector;
@@ -150,6 +152,7 @@ void Core::CreateWindowManagers(glm::ivec2 dpi)
     Create(m.room).Init(this);
     Create(m.worldTransform);
     Create(m.labelTextureFactory);
+    Create(m.voiceCommands).CreateVoiceController();
 
     Create(m.camera);
     Create(m.vrSelector, this);
@@ -256,6 +259,7 @@ CardManager* Core::GetCardManager() const { return m_managers->cardManager.get()
 ZR::EventManager* Core::GetEventManager() const { return m_managers->eventManager.get(); }
 InputManager* Core::GetInputManager() const { return m_managers->inputManager.get(); }
 MonitorLaser* Core::GetMonitorLaser() const { return m_managers->monitorLaser.get(); }
+VoiceCmd::VoiceCommandManager* Core::GetVoiceCommandManager() const { return m_managers->voiceCommands.get(); }
 VRSelector* Core::GetVRSelector() const { return m_managers->vrSelector.get(); }
 ScreenSaver* Core::GetScreenSaver() const { return m_managers->screenSaver.get(); }
 

@@ -21,8 +21,10 @@
 #include "profiler/profilerwindow.h"
 #include "projectfileio/project.h"
 #include "room/roommanager.h"
+#include "sphinxvoicecontroller/voicecommandmanager.h"
 #include "taskmanager/taskmanager.h"
 #include "toolchain/toolchain.h"
+#include "tutorial/tutorial.h"
 #include "vrselector/screensaver.h"
 #include "vrselector/vrselector.h"
 #include "zrframework/zrassert.h"
@@ -234,6 +236,8 @@ void qzApplication::InitStage()
     core.GetScreenSaver()->SetToolchain(m_stage->toolchain);
     core.GetVRSelector()->Init(&events, core.GetMenuStateMachine(), m_stage->toolchain);
     core.GetInputManager()->RegisterKeyCallback(ZR::KEY_N, ZR::ACTION_RELEASED, [this] { ToggleVisibleRoom(); });
+    core.GetVoiceCommandManager()->RegisterPushToTalkKey(core.GetInputManager());
+    Tutorial::GetInstance().Init(&core);
 }
 
 void qzApplication::InjectHWND(void* nativeWindow)
@@ -347,6 +351,8 @@ void qzApplication::CloseOpenedProject()
     m_core->CloseProjects();
     if (MenuStateMachine* menus = m_core->GetMenuStateMachine())
         menus->ResetToRoot();
+    if (VoiceCmd::VoiceCommandManager* voice = m_core->GetVoiceCommandManager())
+        voice->ResetRuleSets();
     ResetCameraTransformation();
 }
 

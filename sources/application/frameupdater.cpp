@@ -13,9 +13,11 @@
 #include "qzapplication.h"
 #include "room/roommanager.h"
 #include "room/seating.h"
+#include "sphinxvoicecontroller/voicecommandmanager.h"
 #include "statesync/worldstate.h"
 #include "taskmanager/taskmanager.h"
 #include "toolchain/toolchain.h"
+#include "tutorial/tutorial.h"
 #include "virtualdisplay/virtualdisplay.h"
 #include "vrselector/screensaver.h"
 #include "vrselector/vrselector.h"
@@ -117,6 +119,8 @@ void FrameUpdater::UpdateInterface(float seconds, const ZR::ScreenBufferSizes& s
     ZR::ScreenBufferSizes sizes = screenSizes;
     m_core.GetVRSelector()->Update(sizes, 72.0f / glm::vec2(glm::max(dpi, 1)), seconds);
     m_core.GetMonitorLaser()->Update(seconds);
+    m_core.GetVoiceCommandManager()->Update(seconds, m_core.GetEventManager());
+    Tutorial::GetInstance().Update(seconds);
 }
 
 void FrameUpdater::UpdateDevice(float seconds)

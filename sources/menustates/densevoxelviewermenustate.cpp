@@ -4,6 +4,7 @@
 #include "core.h"
 #include "menustates/menustatemachine.h"
 #include "projects/voxelproject/voxelproject.h"
+#include "sphinxvoicecontroller/rulesetregistry.h"
 #include "virtualdisplay/virtualdisplay.h"
 #include "vrselector/screensaver.h"
 #include "zrframework/zrevents/keycodes.h"
@@ -22,11 +23,17 @@ DenseVoxelViewerMenuState::~DenseVoxelViewerMenuState()
         GetCore()->CloseProjects();
 }
 
+void DenseVoxelViewerMenuState::OnRemoved()
+{
+    StopListeningForRuleSet();
+}
+
 void DenseVoxelViewerMenuState::Load()
 {
     if (!m_machine->IsAtProjectRoot())
         return;
 
+    ListenForRuleSet(VoiceCmd::DenseVoxelViewer);
     GetCore()->CloseProjects();
     auto* project = new VoxelProject(GetCore(), false);
     GetCore()->SetProject(project);

@@ -13,6 +13,7 @@ public:
     ~DenseVoxelViewerMenuState() override;
 
     void Load() override;
+    void OnRemoved() override;
     void Hide() override;
     void Update(float seconds, ZR::Camera* camera) override;
     bool WantsNonGUIDraw() const override { return true; }

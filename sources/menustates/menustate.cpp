@@ -3,12 +3,30 @@
 #include "core.h"
 #include "inputmanager/inputmanager.h"
 #include "menustates/menustatemachine.h"
+#include "sphinxvoicecontroller/voicecommandmanager.h"
 #include "zrframework/zrgui/zrguiloader.h"
 #include "zrframework/zrlog.h"
 
 MenuState::MenuState(MenuStateMachine* machine) : m_machine(machine) {}
 
 MenuState::~MenuState() = default;
+
+void MenuState::ListenForRuleSet(int ruleSet)
+{
+    VoiceCmd::VoiceCommandManager* voice = GetCore()->GetVoiceCommandManager();
+    if (!voice || m_hasPushedRuleSet || m_machine->GetCurrentState() != this)
+        return;
+    voice->PushRuleSet(ruleSet);
+    m_hasPushedRuleSet = true;
+}
+
+void MenuState::StopListeningForRuleSet()
+{
+    if (!m_hasPushedRuleSet)
+        return;
+    GetCore()->GetVoiceCommandManager()->PopRuleSet();
+    m_hasPushedRuleSet = false;
+}
 
 void MenuState::Hide()
 {

@@ -83,6 +83,11 @@ protected:
     void RegisterEvent(const std::string& action, Handler handler);
     /// For as long as the state is stacked, and only while it is shown.
     void BindKey(int key, int trigger, std::function<void()> callback);
+    /// While the state is stacked, the recogniser listens for the commands of that `VoiceCmd::RuleSet`. A state that
+    /// is not on the stack, such as a mirrored one, changes nothing.
+    void ListenForRuleSet(int ruleSet);
+    /// From `OnRemoved`.
+    void StopListeningForRuleSet();
 
     Core* GetCore() const;
     VoxelProject* GetCurrentProject() const;
@@ -94,4 +99,5 @@ protected:
 
 private:
     std::map<std::string, Handler> m_handlers;
+    bool m_hasPushedRuleSet = false;
 };

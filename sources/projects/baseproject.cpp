@@ -6,7 +6,9 @@
 #include "foundation/pointtracemanager/pointtracemanager.h"
 #include "projects/geometrydoublebuffer.h"
 #include "room/roommanager.h"
+#include "sphinxvoicecontroller/grammarrule.h"
 #include "sphinxvoicecontroller/voicecommandevent.h"
+#include "sphinxvoicecontroller/voicecommandmanager.h"
 #include "statesync/worldstate.h"
 #include "zrframework/zrgui/zrguiloader.h"
 
@@ -55,12 +57,23 @@ BaseProject::BaseProject(Core* core, bool isAttached) : m_core(core), m_isAttach
 
     CreateManagers();
     m_core->GetEventManager()->Subscribe<VoiceCmd::VoiceCommandEvent>(this);
+    RegisterVoiceCommands();
     m_geometry = std::make_unique<GeometryDoubleBuffer>([this](GeometryRenderer* back) { DrawInBackground(back); });
 }
 
 BaseProject::~BaseProject()
 {
     StopBackgroundDrawing();
+}
+
+void BaseProject::RegisterVoiceCommands()
+{
+    VoiceCmd::VoiceCommandManager* voice = m_core->GetVoiceCommandManager();
+    if (!voice)
+        return;
+    m_vcmdGrammarRule = std::make_shared<VoiceCmd::GrammarRule>(VoiceCmd::GrammarRule::Alternatives, false);
+    voice->GetRuleSets()->AddRule(VoiceCmd::DenseVoxelViewer, m_vcmdGrammarRule);
+    voice->SetRuleWords(VoiceCmd::DenseVoxelViewer, *m_vcmdGrammarRule, k_toggleVoiceCommand, {"annotation", "room"});
 }
 
 void BaseProject::StopBackgroundDrawing()

@@ -207,6 +207,8 @@ private:
     };
 
     void CreateManagers();
+    /// Lets "annotation" and "room" be said while the volume viewer is open.
+    void RegisterVoiceCommands();
     void UpdateManagers(float seconds);
     void DrawInBackground(GeometryRenderer* renderer);
     void Spin(float seconds);

@@ -41,6 +41,7 @@ public:
 private:
     const TutorialStep* GetCurrentStep() const;
     void Advance();
+    void Finish();
     void ShowText(const std::string& text) const;
 
     std::vector<TutorialStep> m_steps;

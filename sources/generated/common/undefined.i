@@ -6,7 +6,6 @@
 %ignore Core::GetConfirmationPrompt;
 %ignore Core::GetFlipMenu;
 %ignore Core::GetTablet;
-%ignore Core::GetVoiceCommandManager;
 %ignore Core::GetWristwatch;
 %ignore ProjectIO::Project::ExportAdjacencyListCSV;
 %ignore ProjectIO::Project::ExportSkeletonCSV;

@@ -11,6 +11,7 @@
 #include "menustates/menustatemachine.h"
 #include "menustates/projectopening.h"
 #include "multiplayer/multiplayerclient.h"
+#include "sphinxvoicecontroller/rulesetregistry.h"
 #include "virtualdisplay/virtualdisplay.h"
 #include "vrselector/screensaver.h"
 #include "zrframework/zrgui/zrguilabel.h"
@@ -59,8 +60,14 @@ MainMenuState::MainMenuState(MenuStateMachine* machine) : MenuState(machine) {}
 
 MainMenuState::~MainMenuState() = default;
 
+void MainMenuState::OnRemoved()
+{
+    StopListeningForRuleSet();
+}
+
 void MainMenuState::Load()
 {
+    ListenForRuleSet(VoiceCmd::MainMenuFilter);
     std::unique_ptr<GUIActor> tiles = GUILoader::GetInstance().LoadDOC("MainMenuButtonTemplate.xml");
     const std::unique_ptr<GUIActor> letter = GUILoader::GetInstance().LoadDOC("AlphabetButtonTemplate.xml");
     if (!tiles || !letter || !LoadLayout("MainMenu.xml"))

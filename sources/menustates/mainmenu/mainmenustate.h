@@ -16,6 +16,7 @@ public:
     ~MainMenuState() override;
 
     void Load() override;
+    void OnRemoved() override;
     void Show() override;
     void Update(float seconds, ZR::Camera* camera) override;
     void OnMenuButton() override;

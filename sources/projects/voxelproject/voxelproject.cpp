@@ -45,6 +45,8 @@
 #include "projects/voxelproject/projectentries.h"
 #include "projects/voxelproject/voxelprojectparts.h"
 #include "room/roommanager.h"
+#include "sphinxvoicecontroller/grammarrule.h"
+#include "sphinxvoicecontroller/voicecommandmanager.h"
 #include "statesync/worldstate.h"
 #include "vrselector/screensaver.h"
 #include "vrselector/vrselector.h"
@@ -157,6 +159,13 @@ void VoxelProject::Init()
     if (m_core->GetCardManager()->GetIsRestoringSharedCard().first)
         ResetPositionInRoom();
     BindKeys();
+
+    if (VoiceCmd::VoiceCommandManager* voice = m_core->GetVoiceCommandManager())
+    {
+        m_grammarRule = std::make_shared<VoiceCmd::GrammarRule>(VoiceCmd::GrammarRule::Alternatives, false);
+        voice->GetRuleSets()->AddRule(VoiceCmd::DenseVoxelViewer, m_grammarRule);
+        UpdateVCmdGrammarRule();
+    }
 }
 
 void VoxelProject::BindKeys()

@@ -18,6 +18,7 @@
 #include "projects/voxelproject/sharedlook.h"
 #include "projects/voxelproject/voxelprojectparts.h"
 #include "sphinxvoicecontroller/voicecommandevent.h"
+#include "sphinxvoicecontroller/voicecommandmanager.h"
 #include "statesync/worldstate.h"
 #include "zrframework/zrlog.h"
 
@@ -195,6 +196,20 @@ void VoxelProject::SetColorIdForChannel(int channel, Colors color)
     m_parts->channels.Set(channel, color);
     ApplyChannelColors();
     ProjectEntries(*this).SetColorIds(m_parts->channels.GetIds());
+    UpdateVCmdGrammarRule();
+}
+
+/// The colours of the channels, which toggle those channels when said.
+void VoxelProject::UpdateVCmdGrammarRule() const
+{
+    VoiceCmd::VoiceCommandManager* voice = m_core ? m_core->GetVoiceCommandManager() : nullptr;
+    if (!voice || !m_grammarRule)
+        return;
+
+    std::vector<std::string> names;
+    for (int channel = 0; channel < ChannelColors::k_maxChannels; ++channel)
+        names.push_back(GetColorNameStr(GetColorIdForChannel(channel)));
+    voice->SetRuleWords(VoiceCmd::DenseVoxelViewer, *m_grammarRule, k_channelVoiceCommand, names);
 }
 
 void VoxelProject::SetColorBlindMode()

@@ -1,0 +1,161 @@
+#include "tutorial/tutorial.h"
+
+#include "core.h"
+#include "geometryrenderer/geometryrenderer.h"
+#include "zrframework/zrcamera/vrworldtransform.h"
+#include "zrframework/zrfilesystem/zrfilesystem.h"
+#include "zrframework/zrlog.h"
+#include "zrframework/zrtextengine/labeltexturefactory.h"
+
+#include <pugixml.hpp>
+
+#include <cstdlib>
+
+namespace
+{
+constexpr const char* k_tutorialFile = "Tutorial.xml";
+
+constexpr glm::ivec2 k_labelSize{900, 300};
+constexpr int k_labelFontStyle = 3;
+constexpr float k_metresPerPixel = 0.0012f;
+const glm::vec4 k_labelBackground{0.4f, 0.4f, 0.4f, 0.1f};
+
+/// As "1", "true" or "yes" begin.
+bool ReadSwitch(const char* value)
+{
+    return std::string_view("1tTyY").find(value[0]) != std::string_view::npos;
+}
+
+/// Decimal, or hexadecimal after "0x"; anything else is 0.
+int ReadDuration(const char* value)
+{
+    return int(std::strtol(value, nullptr, 0));
+}
+
+TutorialStep ReadStep(const pugi::xml_node& element)
+{
+    TutorialStep step{.m_name = element.attribute("name").value(),
+                      .m_text = element.attribute("text").value(),
+                      .m_endEvent = element.attribute("endevent").value(),
+                      .m_durationMs = ReadDuration(element.attribute("duration").value())};
+    for (const pugi::xml_node var : element.children("var"))
+        step.m_vars[var.attribute("name").value()] = ReadSwitch(var.attribute("value").value());
+    return step;
+}
+} // namespace
+
+Tutorial& Tutorial::GetInstance()
+{
+    static Tutorial tutorial;
+    return tutorial;
+}
+
+void Tutorial::Init(Core* core)
+{
+    m_core = core;
+    Load();
+}
+
+void Tutorial::Load()
+{
+    std::string xml;
+    const ZR::FileHandle file = ZR::FileSystem::OpenFile(k_tutorialFile);
+    if (!file.Valid() || !file.ReadAll(xml))
+    {
+        QZERROR("Missing file: %s", k_tutorialFile);
+        return;
+    }
+    Parse(xml);
+}
+
+void Tutorial::Parse(std::string_view xml)
+{
+    pugi::xml_document document;
+    document.load_buffer(xml.data(), xml.size());
+
+    m_steps.clear();
+    for (const pugi::xml_node element : document.child("tutorial").children("step"))
+        m_steps.push_back(ReadStep(element));
+    m_currentStep = 0;
+}
+
+void Tutorial::Start()
+{
+    m_active = true;
+    m_currentStep = 0;
+    m_elapsedMs = 0;
+}
+
+void Tutorial::Update(float seconds)
+{
+    m_elapsedMs += int(seconds * 1000);
+    if (!m_active)
+        return;
+
+    const TutorialStep* step = GetCurrentStep();
+    if (!step)
+    {
+        Finish();
+        return;
+    }
+    if (!step->m_text.empty())
+        ShowText(step->m_text);
+    if (step->m_durationMs != 0 && m_elapsedMs > step->m_durationMs)
+        Advance();
+}
+
+void Tutorial::OnEvent(const std::string& name)
+{
+    const TutorialStep* step = m_active ? GetCurrentStep() : nullptr;
+    if (!step)
+        return;
+
+    if (name == step->m_endEvent)
+        Advance();
+    if (m_currentStep == m_steps.size())
+        Finish();
+}
+
+bool Tutorial::GetStepVar(const std::string& name) const
+{
+    const TutorialStep* step = m_active ? GetCurrentStep() : nullptr;
+    if (!step)
+        return false;
+    const auto found = step->m_vars.find(name);
+    return found != step->m_vars.end() && found->second;
+}
+
+const TutorialStep* Tutorial::GetCurrentStep() const
+{
+    return m_currentStep < m_steps.size() ? &m_steps[m_currentStep] : nullptr;
+}
+
+void Tutorial::Advance()
+{
+    ++m_currentStep;
+    m_elapsedMs = 0;
+}
+
+void Tutorial::Finish()
+{
+    m_active = false;
+    m_currentStep = 0;
+    m_elapsedMs = 0;
+}
+
+/// A metre before the eyes, facing them.
+void Tutorial::ShowText(const std::string& text) const
+{
+    if (!m_core || !m_core->GetLabelTextureFactory())
+        return;
+
+    auto texture = m_core->GetLabelTextureFactory()->GetTexture(text, glm::ivec4(255), k_labelBackground,
+                                                                k_labelFontStyle, k_labelSize, true);
+    const ZR::VRWorldTransform& world = *m_core->GetVRWorldTransform();
+    const glm::vec3 position = world.GetHeadPosition() - glm::vec3(world.GetMatrix()[2]);
+
+    GeometryRenderer& geometry = *m_core->GetGeometryRenderer();
+    geometry.AddVertex(position, k_metresPerPixel, glm::ivec4(255));
+    geometry.SetTexture(std::move(texture), k_labelSize, k_labelSize / 2);
+    geometry.CommitBillboards();
+}
