@@ -229,7 +229,11 @@ std::optional<uint64_t> ZipReader::GetFileSize(const fs::path& path) const
 std::optional<uint32_t> ZipReader::GetFileCrc(const fs::path& path) const
 {
     const Entry* entry = FindEntry(path);
-    return entry ? std::optional(entry->header.CRC32) : std::nullopt;
+    if (!entry)
+        return std::nullopt;
+    // The header is packed, so the field is copied before anything refers to it.
+    const uint32_t crc = entry->header.CRC32;
+    return crc;
 }
 
 const ZipReader::Entry* ZipReader::FindEntry(const fs::path& path) const
