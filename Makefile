@@ -7,8 +7,14 @@ FORMATTED = $(shell find $(wildcard sources host tests benchmarks tools) -name '
 
 all: build-release
 
+# Without a display, a picture of the sample is rendered on a virtual one instead.
 run: all build/sample/sample.qzg
-	build/bin/tevoran view build/sample/sample.qzg
+	@if [ -n "$$DISPLAY$$WAYLAND_DISPLAY" ]; then \
+		build/bin/tevoran view build/sample/sample.qzg; \
+	else \
+		xvfb-run -a build/bin/tevoran view build/sample/sample.qzg --picture build/sample.png && \
+		echo "There is no display: the picture of the sample is $(CURDIR)/build/sample.png"; \
+	fi
 
 build/sample/sample.qzg: | all
 	tools/make-sample build/sample.tif
