@@ -2,6 +2,7 @@
 // The log goes to standard error. Exit code 1 is a refusal; anything else but 0 is a fault.
 //
 //   volume-probe read SOURCE OUT [CHANNEL...]     voxels to OUT, unpadded, and a description as JSON to OUT.json
+//   volume-probe box SOURCE OUT X Y Z W H D FRAME   the same for one box of one frame, read in a single call
 //   volume-probe j2k CODESTREAM OUT               the same for a JPEG 2000 codestream
 //   volume-probe write SOURCE OUT [CHANNEL...]    the first plane in the format that OUT's extension names
 //   volume-probe convert SOURCE FOLDER X Y Z HEIGHT MEMORY    the project FOLDER/p.qzg with that geometry
@@ -37,10 +38,11 @@ Raster ReadPlane(DataProvider& source, int z, int frame)
     return source.ReadBlock({0, 0, z}, {source.GetSize().x, source.GetSize().y, 1}, frame);
 }
 
-void AppendRows(std::ofstream& out, const Raster& plane)
+void AppendRows(std::ofstream& out, const Raster& block)
 {
-    for (int y = 0; y < plane.GetSize().y; ++y)
-        out.write(plane.Row<char>(y), static_cast<std::streamsize>(plane.GetScanLineSize()));
+    for (int z = 0; z < block.GetSize().z; ++z)
+        for (int y = 0; y < block.GetSize().y; ++y)
+            out.write(block.Row<char>(y, z), static_cast<std::streamsize>(block.GetScanLineSize()));
 }
 
 void Describe(const std::string& out, glm::ivec3 size, int frames, const Raster& plane, glm::vec3 voxel,
@@ -67,6 +69,21 @@ bool Read(DataProvider source, const std::string& out)
         }
     Describe(out, source.GetSize(), source.GetFrameCount(), plane, source.GetVoxelDimensions(), source.GetVoxelUnit());
     return plane.Valid();
+}
+
+bool ReadBox(DataProvider source, const std::string& out, const std::vector<int>& numbers)
+{
+    const glm::ivec3 offset(numbers.at(0), numbers.at(1), numbers.at(2));
+    const glm::ivec3 size(numbers.at(3), numbers.at(4), numbers.at(5));
+    const Raster box = source.ReadBlock(offset, size, numbers.at(6));
+    if (!box.Valid())
+        return false;
+    if (box.GetDataType() != source.GetRasterType() || box.GetSize() != size)
+        std::abort();
+    std::ofstream voxels(out, std::ios::binary);
+    AppendRows(voxels, box);
+    Describe(out, size, 1, box, source.GetVoxelDimensions(), source.GetVoxelUnit());
+    return true;
 }
 
 bool ReadJ2K(const std::string& path, const std::string& out)
@@ -131,6 +148,8 @@ int main(int argc, char** argv)
 
     if (verb == "read")
         return !Read(Open(argv[2], numbers), argv[3]);
+    if (verb == "box")
+        return !ReadBox(Open(argv[2], {}), argv[3], numbers);
     if (verb == "j2k")
         return !ReadJ2K(argv[2], argv[3]);
     if (verb == "write")

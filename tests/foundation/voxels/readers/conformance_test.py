@@ -220,6 +220,10 @@ def cases():
         yield Case(f"DICOM series, {name}", write, (0.25, 0.5, z_spacing))
 
 
+#: The formats whose readers take any box; the others read whole planes alone.
+BOX_READERS = ("Imaris", "LIF", "CZI")
+
+
 class EveryReader(FolderTest):
     def read(self, case, path):
         result = probe(case.verb, path, path.parent / "out", *case.included_channels)
@@ -236,6 +240,23 @@ class EveryReader(FolderTest):
                 self.assert_same(volume, expected)
                 np.testing.assert_allclose(description["spacing"], case.spacing, rtol=1e-6)
                 self.assertEqual(description["unit"], case.unit)
+
+    def test_a_box_holds_its_own_voxels_or_is_refused_by_readers_of_whole_planes(self):
+        for case in (case for case in cases() if case.verb == "read" and not case.included_channels):
+            with self.subTest(case.name):
+                path, expected = case.write(self.new_folder())
+                frames, *extent, _ = expected.shape
+                corner = [n // 3 for n in extent]
+                size = [max(1, (n - c) * 2 // 3) for n, c in zip(extent, corner)]
+                # In a single read of the last frame; the probe takes x first.
+                result = probe("box", path, path.parent / "out", *corner[::-1], *size[::-1], frames - 1)
+                if case.name.startswith(BOX_READERS):
+                    self.assertEqual(result.returncode, 0, result.stderr)
+                    box = tuple(slice(c, c + s) for c, s in zip(corner, size))
+                    self.assert_same(load(path.parent / "out")[0], expected[frames - 1:, *box])
+                else:
+                    self.assertEqual(result.returncode, REFUSED)
+                    self.assertIn("not supported", result.stderr)
 
     def test_a_truncated_file_is_refused_by_name_unless_all_voxels_are_there(self):
         for case in (case for case in cases() if case.is_abused):
