@@ -6,6 +6,8 @@
 //   volume-probe j2k CODESTREAM OUT               the same for a JPEG 2000 codestream
 //   volume-probe write SOURCE OUT [CHANNEL...]    the first plane in the format that OUT's extension names
 //   volume-probe convert SOURCE FOLDER X Y Z HEIGHT MEMORY    the project FOLDER/p.qzg with that geometry
+//   volume-probe masks SOURCE FOLDER LABELS X Y Z HEIGHT    the same, LABELS as its masks, their statistics to
+//                                                 FOLDER/masks.csv
 
 #include "foundation/voxels/conversion/conversiondriver.h"
 #include "foundation/voxels/imagefiles/saveimage.h"
@@ -13,6 +15,9 @@
 #include "foundation/voxels/readers/dicom/dicomreader.h"
 #include "foundation/voxels/readers/directorydescription.h"
 #include "foundation/voxels/readers/readerfactories.h"
+#include "projectfileio/geometry.h"
+#include "projectfileio/masks/maskfile.h"
+#include "projectfileio/masks/maskstatscalculator.h"
 #include "projectfileio/project.h"
 #include "taskmanager/taskmanager.h"
 #include "zrframework/zrfilesystem/zrsafefiles.h"
@@ -20,6 +25,8 @@
 #include "zrframework/zrstrings.h"
 
 #include <fstream>
+#include <map>
+#include <optional>
 
 namespace
 {
@@ -119,7 +126,8 @@ bool Write(DataProvider source, const std::string& out, const std::vector<int>& 
     return fs::exists(out);
 }
 
-bool Convert(DataProvider source, const std::string& folder, const std::vector<int>& numbers)
+std::optional<ProjectIO::Project> Convert(DataProvider source, const std::string& folder,
+                                          const std::vector<int>& numbers, uint64_t memoryLimit)
 {
     ProjectIO::Project project = ProjectIO::CreateProject(folder, "p", true);
     project.Init(source.GetDataType(), source.GetChannelsCount(), {numbers.at(0), numbers.at(1), numbers.at(2)},
@@ -127,9 +135,45 @@ bool Convert(DataProvider source, const std::string& folder, const std::vector<i
     ConversionDriver driver;
     driver.SetInput(source);
     driver.SetOutput(project);
-    driver.SetRAMLimit(numbers.at(4));
+    driver.SetRAMLimit(memoryLimit);
     driver.Start();
-    return driver.GetError().empty();
+    return driver.GetError().empty() ? std::optional(project) : std::nullopt;
+}
+
+/// Paints the full-resolution mask blocks with the labels' voxels, which are read plane by plane.
+bool WriteMasks(ProjectIO::Project project, DataProvider labels)
+{
+    const int height = project.GetPyramidHeight();
+    const glm::ivec3 block = project.GetBlockSize();
+    std::map<int, Raster> masks;
+    for (int z = 0; z < labels.GetSize().z; ++z)
+    {
+        const Raster plane = ReadPlane(labels, z, 0);
+        if (!plane.Valid())
+            return false;
+        for (int y = 0; y < plane.GetSize().y; y += block.y)
+            for (int x = 0; x < plane.GetSize().x; x += block.x)
+            {
+                const glm::ivec3 corner(x, y, z);
+                const int node = ProjectIO::GetNodeAt(corner / block, height);
+                auto [mask, isNew] = masks.try_emplace(node);
+                if (isNew)
+                    mask->second = project.GetMaskFile().ReadBlock(0, node);
+                const glm::ivec3 size = glm::min(block, plane.GetSize() - glm::ivec3(x, y, 0));
+                mask->second.Place(plane.Crop({x, y, 0}, {size.x, size.y, 1}), corner % block);
+            }
+    }
+    return std::ranges::all_of(
+        masks, [&](const auto& mask) { return project.GetMaskFile().WriteBlock(0, mask.first, mask.second); });
+}
+
+bool MeasureMasks(DataProvider source, const std::string& folder, const std::vector<int>& numbers, DataProvider labels)
+{
+    const std::optional<ProjectIO::Project> project = Convert(source, folder, numbers, uint64_t{1} << 30);
+    if (!project || !WriteMasks(*project, labels))
+        return false;
+    MaskStatsCalculator calculator(*project);
+    return calculator.Calculate("default", true) && calculator.ExportResultsToCSV(folder + "/masks.csv");
 }
 } // namespace
 
@@ -143,7 +187,7 @@ int main(int argc, char** argv)
 
     const std::string verb = argv[1];
     std::vector<int> numbers;
-    for (int i = 4; i < argc; ++i)
+    for (int i = verb == "masks" ? 5 : 4; i < argc; ++i)
         numbers.push_back(std::stoi(argv[i]));
 
     if (verb == "read")
@@ -155,6 +199,8 @@ int main(int argc, char** argv)
     if (verb == "write")
         return !Write(Open(argv[2], {}), argv[3], numbers);
     if (verb == "convert")
-        return !Convert(Open(argv[2], {}), argv[3], numbers);
+        return !Convert(Open(argv[2], {}), argv[3], numbers, numbers.at(4));
+    if (verb == "masks")
+        return !MeasureMasks(Open(argv[2], {}), argv[3], numbers, Open(argv[4], {}));
     return 2;
 }
