@@ -4,6 +4,7 @@
 #include "core.h"
 #include "foundation/countingpointmanager/countingpointmanager.h"
 #include "foundation/pointtracemanager/pointtracemanager.h"
+#include "foundation/swcmanager/swcmanager.h"
 #include "projects/geometrydoublebuffer.h"
 #include "room/roommanager.h"
 #include "sphinxvoicecontroller/grammarrule.h"
@@ -248,6 +249,7 @@ void BaseProject::EventReceiver_OnEvent(const VoiceCmd::VoiceCommandEvent& event
         ToggleRoom();
     if (event.words[1] == "annotation")
     {
+        m_swcManager->SetShowSWC(!m_swcManager->GetShowSWC());
         m_countingPointManager->SetShowCount(!m_countingPointManager->GetShowCount());
         m_pointTraceManager->SetShowPoints(!m_pointTraceManager->GetShowPoints());
     }

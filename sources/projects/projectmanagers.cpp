@@ -16,12 +16,14 @@
 #include "foundation/pointtracemanager/oniontrackingmanager.h"
 #include "foundation/pointtracemanager/pointtracemanager.h"
 #include "foundation/roimanager/roimanager.h"
+#include "foundation/swcmanager/swcmanager.h"
 #include "projects/baseproject.h"
 #include "projects/raycaster/raycaster.h"
 #include "sphinxvoicecontroller/voicecommandevent.h"
 
 void BaseProject::CreateManagers()
 {
+    m_swcManager = std::make_shared<SWCManager>();
     m_pointTraceManager = std::make_shared<PointTraceManager>();
     m_countingPointManager = std::make_shared<CountingPointManager>();
     m_countingPointManager->InjectCore(m_core);
@@ -68,5 +70,6 @@ void BaseProject::UpdateManagers(float seconds)
 /// Runs on a worker, for the managers whose geometry can be large.
 void BaseProject::DrawInBackground(GeometryRenderer* renderer)
 {
+    m_swcManager->Update(renderer, this);
     m_pdbManager->Update(renderer, this);
 }

@@ -28,6 +28,7 @@
 #include "foundation/records/onionpointseries.h"
 #include "foundation/records/placedlabelinfo.h"
 #include "foundation/roimanager/roimanager.h"
+#include "foundation/swcmanager/swcmanager.h"
 #include "foundation/voxels/live/liveprojectbuilder.h"
 #include "foundation/voxels/octree/octreedriver.h"
 #include "foundation/voxels/raycasting/dataslicerenderer.h"
@@ -275,6 +276,7 @@ void VoxelProject::LeaveAnnotations()
         m_roiManager->SelectRoiByID(0);
     m_roiManager->InjectDB({});
     m_pointTraceManager->ClearAllTrace();
+    m_swcManager->InjectDB({});
 }
 
 void VoxelProject::LoadAnnotations()
@@ -289,6 +291,8 @@ void VoxelProject::LoadAnnotations()
     LoadOrSkip("decorations", [&] { m_decoratorToolManager->InjectDB(database); });
     LoadOrSkip("labels", [&] { m_labelManager->InjectDB(database); });
     LoadOrSkip("cut-plane colours", [&] { m_cutPlaneManager->InjectDB(database); });
+    m_swcManager->SetTransform(m_parts->project.GetSWCTransform());
+    LoadOrSkip("skeletons", [&] { m_swcManager->InjectDB(database); });
     m_pdbManager->SetTransform(m_parts->project.GetSWCTransform());
     LoadOrSkip("protein structures", [&] { m_pdbManager->InjectDB(database); });
     m_meshReviewPointManager->SetDBAccessor(database);
@@ -306,6 +310,7 @@ void VoxelProject::ReinjectDB()
         return;
 
     const ProjectIO::DBAccessor database = m_parts->project.GetDBAccessor();
+    LoadOrSkip("skeletons", [&] { m_swcManager->InjectDB(database); });
     LoadOrSkip("protein structures", [&] { m_pdbManager->InjectDB(database); });
     LoadMeshes();
 }

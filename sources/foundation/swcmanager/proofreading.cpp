@@ -1,0 +1,162 @@
+// The proofreading walk's bookkeeping: visits, their undo and the next branch to check.
+
+#include "foundation/swcmanager/swcmanager.h"
+
+#include "zrframework/zrlog.h"
+
+#include <json/json.h>
+
+#include <algorithm>
+#include <sstream>
+
+SWCManager::ContractedNode& SWCManager::EntryOf(int64_t id)
+{
+    const auto [entry, isNew] = m_contractedNodes.try_emplace(id);
+    if (isNew)
+        m_entriesByParentNode.emplace(entry->second.parentNode, id);
+    return entry->second;
+}
+
+void SWCManager::SetMark(int64_t id, bool marked)
+{
+    if (SWCP::Vertex* vertex = FindVertex(id))
+        vertex->visited = marked;
+}
+
+bool SWCManager::IsMarked(int64_t id) const
+{
+    const SWCP::Vertex* vertex = FindVertex(id);
+    return vertex && vertex->visited;
+}
+
+void SWCManager::SetVisited(int64_t id)
+{
+    if (const auto found = m_contractedNodes.find(id); found != m_contractedNodes.end())
+    {
+        if (!found->second.isVisited)
+            ++m_visitedCount;
+        found->second.isVisited = true;
+        found->second.isReady = false;
+    }
+
+    const ContractedNode entry = EntryOf(id);
+    int64_t stop = entry.parentNode;
+    int64_t at = id;
+    while (at != stop && stop != -1)
+    {
+        SetMark(at, true);
+        if (at == id)
+        {
+            at = entry.parentVertex;
+            continue;
+        }
+        const std::vector<int64_t>& neighbours = m_adjacency[at];
+        const auto next = std::ranges::find_if(neighbours, [&](int64_t n) { return !IsMarked(n) || n == stop; });
+        if (next == neighbours.end())
+        {
+            // A leaf whose only neighbour is marked ends the walk; so does a vertex with nowhere left to go.
+            if (neighbours.size() == 1)
+                stop = -1;
+            break;
+        }
+        at = *next;
+    }
+    SetMark(at, true);
+
+    const auto [first, last] = m_entriesByParentNode.equal_range(id);
+    for (auto child = first; child != last; ++child)
+    {
+        ContractedNode& node = m_contractedNodes[child->second];
+        if (!node.isVisited)
+            node.isReady = true;
+    }
+    if (m_adjacency[id].size() > 2)
+        m_nodesToVisit.push_back(id);
+    m_visitHistory.push_back(id);
+}
+
+bool SWCManager::TakeBackLastVisit()
+{
+    if (m_visitHistory.empty() || std::ranges::find(m_graph.rootIDs, m_visitHistory.back()) != m_graph.rootIDs.end())
+        return false;
+
+    const int64_t id = m_visitHistory.back();
+    m_visitHistory.pop_back();
+    m_nodesToVisit.push_back(id);
+    ContractedNode& entry = EntryOf(id);
+    entry.isReady = true;
+    entry.isVisited = false;
+
+    const int64_t stop = entry.parentNode;
+    for (int64_t at = id; at != stop;)
+    {
+        SetMark(at, false);
+        if (at == id)
+        {
+            at = entry.parentVertex;
+            continue;
+        }
+        const std::vector<int64_t>& neighbours = m_adjacency[at];
+        const auto next = std::ranges::find_if(neighbours, [&](int64_t n) { return IsMarked(n) || n == stop; });
+        if (next == neighbours.end())
+            break;
+        at = *next;
+    }
+
+    const auto [first, last] = m_entriesByParentNode.equal_range(id);
+    for (auto child = first; child != last; ++child)
+        m_contractedNodes[child->second].isReady = false;
+    return true;
+}
+
+bool SWCManager::IsReady(int64_t id)
+{
+    const auto found = m_contractedNodes.find(id);
+    return found != m_contractedNodes.end() && found->second.isReady;
+}
+
+int64_t SWCManager::NextNodeToVisit()
+{
+    while (!m_nodesToVisit.empty())
+    {
+        const int64_t id = m_nodesToVisit.back();
+        if (std::ranges::any_of(m_adjacency[id], [&](int64_t n) { return !IsMarked(n); }))
+            return id;
+        m_nodesToVisit.pop_back();
+    }
+    return -1;
+}
+
+std::string SWCManager::FormatVisits() const
+{
+    Json::Value root;
+    root["visitedNodes"] = Json::Value::null;
+    for (const auto& [id, entry] : m_contractedNodes)
+    {
+        if (!entry.isVisited)
+            continue;
+        Json::Value node;
+        node["id"] = Json::Int64(id);
+        root["visitedNodes"].append(node);
+    }
+    return Json::StyledWriter().write(root);
+}
+
+bool SWCManager::ReplayVisits(const std::string& document)
+{
+    Json::Value root;
+    Json::CharReaderBuilder builder;
+    builder["allowComments"] = true;
+    std::string errors;
+    std::istringstream stream(document);
+    if (!Json::parseFromStream(builder, stream, &root, &errors) || !root.isObject())
+        return false;
+
+    const Json::Value& visited = root["visitedNodes"];
+    if (!visited.isArray() || visited.empty())
+        return true;
+    Print(LogInfo, "loading: visitedNodes");
+    for (const Json::Value& node : visited)
+        SetVisited(node.isObject() && node["id"].isIntegral() ? node["id"].asInt64() : 0);
+    return true;
+}

@@ -1,0 +1,412 @@
+#pragma once
+
+#include "foundation/swcmanager/components.h"
+#include "foundation/swcmanager/swcp/swcgraph.h"
+#include "projectfileio/coordinateframe.h"
+#include "projectfileio/dbaccessor.h"
+
+#include <boost/filesystem/path.hpp>
+#include <boost/graph/adjacency_list.hpp>
+#include <glm/glm.hpp>
+#include <glm/gtc/quaternion.hpp>
+
+#include <atomic>
+#include <cstdint>
+#include <map>
+#include <mutex>
+#include <set>
+#include <string>
+#include <vector>
+
+class BaseProject;
+class CaptureManager;
+class GeometryRenderer;
+
+namespace ZR
+{
+class Camera;
+}
+
+/// Coordinates of a helper node.
+using point_t = std::vector<double>;
+using pointVec = std::vector<point_t>;
+
+/// A project's neuron skeleton: the graph in memory, its lookups and components, and the state of the tracing and
+/// proofreading tools. Every edit goes to the project database at once, unless "demoMode" is set.
+///
+/// Positions are physical units in memory and voxel units in the database. Operations that take or give world
+/// positions go through the SWC transform. Meant for the frame thread; the lock only keeps the drawing (`Update`,
+/// which merely tries it) away from a skeleton that is changing. Failures of the loaders are thrown; file exports
+/// return false with the reason logged.
+///
+/// `Update`, `ComputeShollAnalysis` and the members that take a `BaseProject` are defined in the application layer.
+class SWCManager
+{
+public:
+    /// An entry of the proofreading walk.
+    struct ContractedNode
+    {
+        int64_t parentVertex = 0;
+        int64_t parentNode = 0;
+        bool isVisited = false;
+        bool isReady = false;
+    };
+
+    /// A point of a trace over the helper graph.
+    struct TracePoint
+    {
+        int64_t helperIndex = 0;
+        glm::vec3 position{0.0f};
+    };
+
+    struct PointInfo
+    {
+        float radius = 0;
+        glm::vec3 position{0.0f};
+    };
+
+    struct NearestPoint
+    {
+        int64_t id = 0;
+        float radius = 0;
+        glm::vec3 position{0.0f};
+    };
+
+    using HelperGraph = boost::adjacency_list<boost::vecS, boost::vecS, boost::undirectedS, boost::no_property,
+                                              boost::property<boost::edge_weight_t, double>>;
+    using VisitedSet = std::map<int64_t, bool>;
+
+    SWCManager();
+    ~SWCManager();
+
+    // Loading and editing
+
+    /// Replaces the skeleton with the one stored in the database, which later edits go to. Throws if a record is
+    /// damaged, leaving the skeleton empty.
+    void InjectDB(ProjectIO::DBAccessor db);
+#ifndef SWIG
+    /// Writes go to this database, without loading what it holds.
+    void UseDatabase(ProjectIO::DBAccessor db)
+    {
+        m_db = std::move(db);
+    }
+#endif
+    /// Stores the graph, given in `frame`, in the database; memory follows at the next `InjectDB`.
+    bool IngestSWCGraph(const SWCP::Graph& graph, const ProjectIO::CoordinateFrame& frame);
+    /// Returns the new vertex id.
+    int64_t InsertPoint(glm::vec3 position, float radius, int type);
+    /// The edge runs from `second` (parent) to `first` (child). Refused when loop control is on and both ends already
+    /// share a component.
+    void InsertEdge(int64_t first, int64_t second);
+    void UpdatePosition(int64_t id, glm::vec3 position);
+    void UpdateType(int64_t id, int type);
+    /// Deletes the vertex and its edges, and splits its component.
+    void DeletePoint(int64_t id);
+
+    // Walks over the skeleton, which do not enter `skip` (or `barrier`)
+
+    void Dfs(SWCP::Vertex vertex, VisitedSet& visited, int64_t skip);
+    void DfsComponentPainter(SWCP::Vertex vertex, VisitedSet& visited, int64_t component, int64_t barrier);
+    /// Appends the vertices reached in depth-first preorder and, for each, the 1-based number of its parent in `out`.
+    void DfsCollect(SWCP::Vertex vertex, VisitedSet& visited, int64_t skip, std::vector<SWCP::Vertex>& out,
+                    int64_t parentNumber, std::map<int64_t, int64_t>& parents);
+
+    // Queries
+
+    PointInfo GetVertex(int64_t id, bool fromSkeleton = true);
+    NearestPoint GetNearestPoint(glm::vec3 position, bool fromSkeleton = true);
+    NearestPoint GetNearestNode(glm::vec3 position);
+    bool IsLeaf(int64_t id);
+    glm::ivec3 GetColorByComponent(int64_t id);
+    glm::quat RotationBetweenVectors(glm::vec3 start, glm::vec3 dest);
+    glm::mat4 GetTransform() const
+    {
+        return m_transform;
+    }
+    void SetTransform(const glm::mat4& transform)
+    {
+        m_transform = transform;
+    }
+
+    bool GetShowSWC() const
+    {
+        return m_showSWC;
+    }
+    void SetShowSWC(bool show)
+    {
+        m_showSWC = show;
+    }
+    bool GetLoopControl() const
+    {
+        return m_loopControl;
+    }
+    bool GetIsDirectLinkingEnabled() const
+    {
+        return m_isDirectLinkingEnabled;
+    }
+    void SetIsDirectLinkingEnabled(bool enabled)
+    {
+        m_isDirectLinkingEnabled = enabled;
+    }
+    bool GetVisualizeHelperGraph() const
+    {
+        return m_visualizeHelperGraph;
+    }
+    void SetVisualizeHelperGraph(bool visualize)
+    {
+        m_visualizeHelperGraph = visualize;
+    }
+    bool GetVisualizeAllHelperGraphEdges() const
+    {
+        return m_visualizeAllHelperGraphEdges;
+    }
+    void SetVisualizeAllHelperGraphEdges(bool visualize)
+    {
+        m_visualizeAllHelperGraphEdges = visualize;
+    }
+    float GetHelperGraphRadius() const
+    {
+        return m_helperGraphRadius;
+    }
+    void SetHelperGraphRadius(float radius)
+    {
+        m_helperGraphRadius = radius;
+    }
+    uint64_t GetHelperNodeCount() const
+    {
+        return m_helperNodes.size();
+    }
+    uint64_t GetNumberOfNodesCalculated() const
+    {
+        return m_numberOfNodesCalculated;
+    }
+    int GetVisitedCount() const
+    {
+        return m_visitedCount;
+    }
+    int GetContractedNodeCount() const
+    {
+        return int(m_contractedNodes.size());
+    }
+
+    // Helper graph and assisted tracing
+
+    void SetHelperNodes(pointVec& nodes)
+    {
+        m_helperNodes = nodes;
+    }
+    int64_t InsertHelperNode(glm::vec3 position);
+    /// The first helper node at exactly this point, or the number of helper nodes.
+    uint64_t GetHelperNodeIndex(point_t point);
+    /// Joins every two helper nodes within the helper radius. Returns the number of helper edges drawn.
+    int64_t RecalculateHelperGraph();
+    /// Joins the last two helper nodes of `ids` in the on-the-fly or the temporary trace. False when they were joined
+    /// directly rather than along the helper graph.
+    bool ComputeShortestPath(const std::vector<int64_t>& ids, bool onTheFly);
+    void TempTracingToSWC(int type);
+    void UndoTempTrace();
+    bool IsTempTraceEmpty();
+    void SetHoveredNode(bool hovered, glm::vec3 position);
+    void ClearHelperGraph();
+    void ClearOnTheFlyTrace();
+    void ClearTempTrace();
+
+    // Proofreading
+
+    void SetVisited(int64_t id);
+    bool UndoLastVisit(BaseProject* project);
+    void TeleportToNextNode(BaseProject* project, ZR::Camera* camera, glm::vec3 target);
+    bool IsReady(int64_t id);
+    bool ReadJSON(BaseProject* project);
+    void WriteJSON(BaseProject* project);
+
+    // Sholl analysis and tables
+
+    void SetShollOrigin(int64_t id)
+    {
+        m_shollOrigin = id;
+    }
+    void SetShollRadius(float step);
+    SWCP::Vertex GetShollOrigin();
+    /// Writes the Sholl table and asks `capture` for a picture, both into the user's documents.
+    void ComputeShollAnalysis(std::string units, CaptureManager* capture);
+    /// One file per component.
+    bool DumpCSV(const boost::filesystem::path& path, const ProjectIO::CoordinateFrame& frame);
+    bool DumpPositionsCSV(const boost::filesystem::path& path, const ProjectIO::CoordinateFrame& frame);
+    bool DumpAdjListCSV(const boost::filesystem::path& path);
+
+    // Files
+
+    /// One file per component, named after `path` less its extension and five digits.
+    bool DumpSWC(const boost::filesystem::path& path, const ProjectIO::CoordinateFrame& frame, std::string projectName);
+    bool DumpHOC(const boost::filesystem::path& path, const ProjectIO::CoordinateFrame& frame, std::string projectName);
+    /// These replace the stored skeleton, and change nothing if a file is malformed.
+    bool IngestSWCs(const std::vector<boost::filesystem::path>& paths, std::string projectName,
+                    const ProjectIO::CoordinateFrame& frame);
+    bool IngestSWCFromVaa3D(const boost::filesystem::path& path, glm::vec3 volumeSize, std::string projectName);
+    bool IngestHOCs(const std::vector<std::string>& paths, std::string projectName,
+                    const ProjectIO::CoordinateFrame& frame);
+    /// Replaces the skeleton in memory only, leaving it unchanged if the file cannot be read.
+    bool ImportDragAndDroppedMouseLightJSON(std::string path);
+    void ImportVoltageData();
+
+    /// Hands this frame's skeleton, helper graph, traces and Sholl shells to the renderer.
+    void Update(GeometryRenderer* renderer, BaseProject* project);
+
+#ifndef SWIG
+    /// For tests and the host's tools, which read what the skeleton holds.
+    const SWCP::Graph& GetGraph() const
+    {
+        return m_graph;
+    }
+    const std::map<int64_t, std::vector<int64_t>>& GetAdjacency() const
+    {
+        return m_adjacency;
+    }
+    const SWCComponents& GetComponents() const
+    {
+        return m_components;
+    }
+    const std::vector<std::pair<int64_t, int64_t>>& GetEdgeIndices() const
+    {
+        return m_edgeIndices;
+    }
+    const std::vector<TracePoint>& GetTempTrace() const
+    {
+        return m_tempTrace;
+    }
+    const std::vector<int64_t>& GetTempTraceSegments() const
+    {
+        return m_tempTraceSegments;
+    }
+    const std::vector<TracePoint>& GetOnTheFlyTrace() const
+    {
+        return m_onTheFlyTrace;
+    }
+    const std::vector<uint64_t>& GetHelperEdges() const
+    {
+        return m_helperEdges;
+    }
+    const HelperGraph& GetHelperGraph() const
+    {
+        return m_helperGraph;
+    }
+    const std::vector<int64_t>& GetNodesToVisit() const
+    {
+        return m_nodesToVisit;
+    }
+    const std::vector<int64_t>& GetVisitHistory() const
+    {
+        return m_visitHistory;
+    }
+    int GetShollSphereCount() const
+    {
+        return m_shollSphereCount;
+    }
+    float GetShollRadius() const
+    {
+        return m_shollRadius;
+    }
+    const std::vector<std::map<int, float>>& GetVoltages() const
+    {
+        return m_voltages;
+    }
+    float GetMinVoltage() const
+    {
+        return m_minVoltage;
+    }
+    float GetMaxVoltage() const
+    {
+        return m_maxVoltage;
+    }
+    bool GetHasVoltageData() const
+    {
+        return m_hasVoltageData;
+    }
+    const std::map<int64_t, int>& GetSectionMapping() const
+    {
+        return m_sectionMapping;
+    }
+
+    /// The Sholl table as `ComputeShollAnalysis` writes it, with CR LF line ends; empty without an origin component.
+    std::string FormatShollTable(const std::string& units);
+    /// Reads the voltage files of `folder`, one per vertex, named after the vertex.
+    void ImportVoltageData(const boost::filesystem::path& folder);
+    /// The proofread file's contents, and their replay.
+    std::string FormatVisits() const;
+    bool ReplayVisits(const std::string& document);
+    /// The next branch point with an unvisited neighbour, or -1.
+    int64_t NextNodeToVisit();
+    /// `UndoLastVisit` without the file.
+    bool TakeBackLastVisit();
+    /// Numbers each vertex of each component as the SWC export does.
+    std::map<int64_t, int64_t> NumberComponents();
+#endif
+
+private:
+    /// A component in the depth-first order of the exports, with the 1-based number of each vertex's parent (-1 for
+    /// the root).
+    struct NumberedComponent
+    {
+        std::vector<SWCP::Vertex> vertices;
+        std::vector<int64_t> parents;
+    };
+
+    std::vector<NumberedComponent> CollectComponents();
+    void RebuildLookups();
+    void RecomputeComponents();
+    void ReplaceGraph(SWCP::Graph graph);
+    const SWCP::Vertex* FindVertex(int64_t id) const;
+    SWCP::Vertex* FindVertex(int64_t id);
+    glm::vec3 WorldToSkeleton(const glm::vec3& position) const;
+    glm::vec3 SkeletonToWorld(const glm::vec3& position) const;
+    glm::vec3 VoxelSize() const;
+    void StoreVertex(const SWCP::Vertex& vertex);
+    void JoinComponents(int64_t child, int64_t parent, bool& refused);
+    ContractedNode& EntryOf(int64_t id);
+    void SetMark(int64_t id, bool marked);
+    bool IsMarked(int64_t id) const;
+    glm::vec3 VertexPosition(int64_t id) const;
+    glm::vec3 DirectionToUnvisited(int64_t id, BaseProject* project);
+    glm::vec3 HelperPosition(uint64_t index) const;
+
+    glm::mat4 m_transform{1.0f};
+    SWCP::Graph m_graph;
+    std::map<int64_t, std::vector<int64_t>> m_adjacency;
+    std::map<int64_t, int32_t> m_vertexIndex;
+    std::vector<std::pair<int64_t, int64_t>> m_edgeIndices;
+    std::mutex m_mutex;
+    HelperGraph m_helperGraph;
+    bool m_visualizeHelperGraph = false;
+    bool m_visualizeAllHelperGraphEdges = true;
+    float m_helperGraphRadius = 15;
+    bool m_showSWC = true;
+    bool m_loopControl;
+    bool m_componentColoring;
+    int m_visitedCount = 0;
+    /// The component of each vertex and the members of each component, with their counter.
+    SWCComponents m_components;
+    std::map<int64_t, int> m_sectionMapping;
+    ProjectIO::DBAccessor m_db;
+    std::map<int64_t, ContractedNode> m_contractedNodes;
+    /// The entries of `m_contractedNodes` by their `parentNode`, so that a visit finds its children at once.
+    std::multimap<int64_t, int64_t> m_entriesByParentNode;
+    std::vector<int64_t> m_nodesToVisit;
+    std::vector<int64_t> m_visitHistory;
+    bool m_hasVoltageData = false;
+    std::vector<std::map<int, float>> m_voltages;
+    float m_minVoltage = 0;
+    float m_maxVoltage = 0;
+    pointVec m_helperNodes;
+    std::vector<uint64_t> m_helperEdges;
+    std::vector<TracePoint> m_onTheFlyTrace;
+    std::vector<TracePoint> m_tempTrace;
+    glm::vec3 m_hoveredNodePosition{0.0f};
+    bool m_isNodeHovered = false;
+    std::vector<int64_t> m_tempTraceSegments;
+    int64_t m_shollOrigin = -1;
+    float m_shollRadius = 0;
+    int m_shollSphereCount = 0;
+    bool m_isDirectLinkingEnabled = false;
+    std::atomic<uint64_t> m_numberOfNodesCalculated = 0;
+};

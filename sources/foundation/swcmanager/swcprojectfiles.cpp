@@ -1,0 +1,283 @@
+// The skeleton's SWC files: one per component out, and whole files in, straight into the database.
+
+#include "foundation/swcmanager/swcmanager.h"
+
+#include "foundation/swcmanager/swcrecords.h"
+#include "foundation/swcmanager/swctypes.h"
+#include "zrframework/zrfilesystem/zrfilesystem.h"
+#include "zrframework/zrfilesystem/zrsafefiles.h"
+#include "zrframework/zrlog.h"
+
+#include <cstdio>
+#include <ctime>
+#include <set>
+
+using ProjectIO::CoordinateFrame;
+
+namespace
+{
+glm::vec3 PositionOf(const SWCP::Vertex& vertex)
+{
+    return {float(vertex.x), float(vertex.y), float(vertex.z)};
+}
+
+std::string UtcTimestamp()
+{
+    const std::time_t now = std::time(nullptr);
+    std::tm utc{};
+    gmtime_r(&now, &utc);
+    char text[64];
+    std::strftime(text, sizeof(text), "%Y-%m-%dT%TZ", &utc);
+    return text;
+}
+
+std::string HeaderBlock(const std::string& projectName)
+{
+    std::string header = "#|\n#|  Exported from Tevoran:\n#|\n#|    Project = " + projectName +
+                         "\n#|    Export Timestamp = " + UtcTimestamp() + "\n#|\n#|  Type mapping:\n#| \n";
+    for (const auto& [code, name] : SWCTypes::Configured())
+        header += "#|    " + std::to_string(code) + " = " + name + "\n";
+    return header + "#|\n\n";
+}
+
+std::string_view TrimBlanks(std::string_view line)
+{
+    const size_t first = line.find_first_not_of(" \t");
+    if (first == std::string_view::npos)
+        return {};
+    const size_t last = line.find_last_not_of(" \t\r");
+    return line.substr(first, last - first + 1);
+}
+
+std::vector<std::string> SplitAt(std::string_view line, char separator)
+{
+    std::vector<std::string> fields;
+    size_t begin = 0;
+    for (size_t end; (end = line.find(separator, begin)) != std::string_view::npos; begin = end + 1)
+        fields.emplace_back(line.substr(begin, end - begin));
+    fields.emplace_back(line.substr(begin));
+    return fields;
+}
+
+/// The leading decimal integer of a field, or 0 without one.
+int64_t LeadingInteger(const std::string& field)
+{
+    return std::strtoll(field.c_str(), nullptr, 10);
+}
+
+std::vector<std::string> Lines(const std::string& text)
+{
+    std::vector<std::string> lines = SplitAt(text, '\n');
+    if (!lines.empty() && lines.back().empty())
+        lines.pop_back();
+    return lines;
+}
+
+/// A record of an SWC file, as read.
+struct SWCLine
+{
+    int64_t id;
+    int type;
+    glm::vec3 position;
+    float radius;
+    int64_t parent;
+};
+
+/// A file's records and its OFFSET. Throws as `std::stoi` and `std::stof` do on a malformed field.
+struct SWCFile
+{
+    glm::vec3 offset{0.0f};
+    std::vector<SWCLine> records;
+};
+
+/// Skips the comment lines at the top; returns the first line after them.
+size_t SkipHeader(const std::vector<std::string>& lines, const std::function<void(const std::string&)>& onComment)
+{
+    size_t i = 0;
+    for (; i < lines.size(); ++i)
+    {
+        const std::string_view line = TrimBlanks(lines[i]);
+        if (line.empty() || line.front() != '#')
+            break;
+        onComment(std::string(line));
+    }
+    return i;
+}
+
+SWCFile ParseSWC(const std::string& text)
+{
+    SWCFile file;
+    const std::vector<std::string> lines = Lines(text);
+    const size_t first = SkipHeader(lines, [&](const std::string& line) {
+        if (line.compare(0, 8, "# OFFSET") != 0)
+            return;
+        const std::vector<std::string> pieces = SplitAt(line, ' ');
+        const auto piece = [&](size_t i) { return i < pieces.size() ? pieces[i] : std::string(); };
+        file.offset = {std::stof(piece(2)), std::stof(piece(3)), std::stof(piece(4))};
+    });
+    for (size_t i = first; i < lines.size(); ++i)
+    {
+        const std::string_view line = TrimBlanks(lines[i]);
+        if (line.empty())
+            continue;
+        std::vector<std::string> fields = SplitAt(line, line.find('\t') != std::string_view::npos ? '\t' : ' ');
+        fields.resize(std::max<size_t>(fields.size(), 7));
+        file.records.push_back({LeadingInteger(fields[0]), std::stoi(fields[1]),
+                                glm::vec3(std::stof(fields[2]), std::stof(fields[3]), std::stof(fields[4])),
+                                std::stof(fields[5]), std::stoll(fields[6])});
+    }
+    return file;
+}
+
+std::vector<SWCLine> ParseVaa3D(const std::string& text)
+{
+    std::vector<SWCLine> records;
+    const std::vector<std::string> lines = Lines(text);
+    for (size_t i = SkipHeader(lines, [](const std::string&) {}); i < lines.size(); ++i)
+    {
+        std::vector<std::string> fields = SplitAt(TrimBlanks(lines[i]), ' ');
+        fields.resize(std::max<size_t>(fields.size(), 7));
+        records.push_back({LeadingInteger(fields[0]), int(LeadingInteger(fields[1])),
+                           glm::vec3(std::stof(fields[2]), std::stof(fields[3]), std::stof(fields[4])),
+                           std::stof(fields[5]), std::stoll(fields[6])});
+    }
+    return records;
+}
+
+/// What the files hold, or nothing if one cannot be read. Throws as the parsers do.
+template <class Parse>
+std::optional<std::vector<std::invoke_result_t<Parse, const std::string&>>> ReadAll(
+    const std::vector<boost::filesystem::path>& paths, Parse parse)
+{
+    std::vector<std::invoke_result_t<Parse, const std::string&>> parsed;
+    for (const boost::filesystem::path& path : paths)
+    {
+        const std::optional<std::string> text = ZR::ReadWholeFile(path);
+        if (!text)
+        {
+            QZERROR("Cannot read the skeleton file %s", path.string().c_str());
+            return std::nullopt;
+        }
+        parsed.push_back(parse(*text));
+    }
+    return parsed;
+}
+
+/// The proofreading visits refer to the skeleton that an import replaces.
+void ForgetVisits(const std::string& projectName)
+{
+    const std::string name = projectName + "_proofread.json";
+    if (ZR::IsPlainFileName(name))
+        ZR::FileSystem::Delete(name, ZR::Location::LocalAppData);
+}
+
+void StoreSkeleton(ProjectIO::DBAccessor& db, const std::vector<SWCP::Vertex>& vertices,
+                   const std::vector<SWCP::Edge>& edges)
+{
+    ProjectIO::DBBatch batch;
+    SWCRecords::ReplaceAll(batch, db, vertices, edges, false);
+    if (!db.Write(batch))
+        QZERROR("Could not store the imported skeleton.");
+}
+} // namespace
+
+bool SWCManager::DumpSWC(const boost::filesystem::path& path, const CoordinateFrame& frame, std::string projectName)
+{
+    const std::string name = path.string();
+    const std::string stem = name.substr(0, name.size() < 4 ? name.size() : name.size() - 4);
+    std::string meta;
+    for (const std::string& line : m_graph.meta)
+        meta += "#" + line + "\n";
+
+    const std::vector<NumberedComponent> components = CollectComponents();
+    for (size_t n = 0; n < components.size(); ++n)
+    {
+        char number[32];
+        std::snprintf(number, sizeof(number), "%05zu", n);
+        const std::string file = stem + number + ".swc";
+        std::string text = meta + HeaderBlock(projectName);
+        for (size_t i = 0; i < components[n].vertices.size(); ++i)
+        {
+            const SWCP::Vertex& vertex = components[n].vertices[i];
+            const glm::vec3 position =
+                frame.ToCustomFrame(PositionOf(vertex), CoordinateFrame::Center, CoordinateFrame::PhysicalUnits);
+            const float radius = frame.ToCustomFrame(vertex.radius, CoordinateFrame::PhysicalUnits);
+            char line[512];
+            const int length = std::snprintf(line, sizeof(line), "%d %d %.15g %.15g %.15g %.7g %lld\n", int(i + 1),
+                                             vertex.type, double(position.x), double(position.y), double(position.z),
+                                             double(radius), (long long)components[n].parents[i]);
+            text.append(line, size_t(std::clamp(length, 0, int(sizeof(line)) - 1)));
+        }
+        if (!ZR::ReplaceFile(file, text))
+        {
+            QZERROR("Error cannot open file: %s", file.c_str());
+            return false;
+        }
+    }
+    return true;
+}
+
+bool SWCManager::IngestSWCs(const std::vector<boost::filesystem::path>& paths, std::string projectName,
+                            const CoordinateFrame& frame)
+{
+    const auto files = ReadAll(paths, ParseSWC);
+    if (!files)
+        return false;
+
+    std::vector<SWCP::Vertex> vertices;
+    std::vector<SWCP::Edge> edges;
+    std::set<int64_t> ids;
+    int64_t offset = 0;
+    for (const SWCFile& file : *files)
+    {
+        // Each file's ids follow the previous files' count; ids with gaps would land on earlier vertices, so those
+        // files move past the largest id instead.
+        const bool collides =
+            std::ranges::any_of(file.records, [&](const SWCLine& r) { return ids.contains(r.id + offset); });
+        if (collides && !file.records.empty())
+        {
+            const int64_t smallest = std::ranges::min(file.records, {}, &SWCLine::id).id;
+            offset = *ids.rbegin() + 1 - smallest;
+        }
+        for (const SWCLine& record : file.records)
+        {
+            const glm::vec3 position =
+                frame.FromCustomFrame(record.position + file.offset, CoordinateFrame::Center, CoordinateFrame::Voxels);
+            SWCP::Vertex vertex(record.id + offset, record.type, position.x, position.y, position.z,
+                                frame.FromCustomFrame(record.radius, CoordinateFrame::Voxels));
+            vertices.push_back(vertex);
+            ids.insert(vertex.id);
+            if (record.parent != -1)
+                edges.emplace_back(record.parent + offset, vertex.id);
+        }
+        offset += int64_t(file.records.size());
+    }
+
+    ForgetVisits(projectName);
+    StoreSkeleton(m_db, vertices, edges);
+    return true;
+}
+
+bool SWCManager::IngestSWCFromVaa3D(const boost::filesystem::path& path, glm::vec3 volumeSize, std::string projectName)
+{
+    const auto files = ReadAll({path}, ParseVaa3D);
+    if (!files)
+        return false;
+
+    const glm::vec3 v = SWCRecords::GetVoxelSize(m_db);
+    const glm::vec3 half = volumeSize * 0.5f;
+    std::vector<SWCP::Vertex> vertices;
+    std::vector<SWCP::Edge> edges;
+    for (const SWCLine& record : files->front())
+    {
+        const glm::vec3 p = record.position;
+        vertices.emplace_back(record.id, record.type, p.x / v.x - half.x, half.y - p.y / v.y, p.z / v.z - half.z,
+                              record.radius / ((v.x + v.y + v.z) * 0.33333334f));
+        if (record.parent != -1)
+            edges.emplace_back(record.parent, record.id);
+    }
+
+    ForgetVisits(projectName);
+    StoreSkeleton(m_db, vertices, edges);
+    return true;
+}
