@@ -89,6 +89,12 @@ glm::vec3 SWCManager::HelperPosition(uint64_t index) const
     return {float(node[0]), float(node[1]), float(node[2])};
 }
 
+void SWCManager::SetHelperNodes(pointVec& nodes)
+{
+    std::lock_guard lock(m_mutex);
+    m_helperNodes = nodes;
+}
+
 int64_t SWCManager::InsertHelperNode(glm::vec3 position)
 {
     point_t point;

@@ -259,14 +259,14 @@ void SWCManager::InsertEdge(int64_t first, int64_t second)
     if (!FindVertex(first) || !FindVertex(second))
         return;
 
-    bool refused = false;
-    JoinComponents(first, second, refused);
-    if (refused)
-        return;
-
     const SWCP::Edge edge(second, first);
     {
+        // The drawing runs on a worker and reads the components too.
         std::lock_guard lock(m_mutex);
+        bool refused = false;
+        JoinComponents(first, second, refused);
+        if (refused)
+            return;
         m_graph.edges.push_back(edge);
         m_edgeIndices.emplace_back(m_vertexIndex[second], m_vertexIndex[first]);
         m_adjacency[first].push_back(second);

@@ -35,9 +35,9 @@ using pointVec = std::vector<point_t>;
 /// proofreading tools. Every edit goes to the project database at once, unless "demoMode" is set.
 ///
 /// Positions are physical units in memory and voxel units in the database. Operations that take or give world
-/// positions go through the SWC transform. Meant for the frame thread; the lock only keeps the drawing (`Update`,
-/// which merely tries it) away from a skeleton that is changing. Failures of the loaders are thrown; file exports
-/// return false with the reason logged.
+/// positions go through the SWC transform. Meant for the frame thread; the lock only keeps the drawing (`Update`, which
+/// runs on the project's drawing worker and merely tries the lock) away from a skeleton that is changing. Failures of
+/// the loaders are thrown; file exports return false with the reason logged.
 ///
 /// `Update`, `ComputeShollAnalysis` and the members that take a `BaseProject` are defined in the application layer.
 class SWCManager
@@ -191,10 +191,7 @@ public:
 
     // Helper graph and assisted tracing
 
-    void SetHelperNodes(pointVec& nodes)
-    {
-        m_helperNodes = nodes;
-    }
+    void SetHelperNodes(pointVec& nodes);
     int64_t InsertHelperNode(glm::vec3 position);
     /// The first helper node at exactly this point, or the number of helper nodes.
     uint64_t GetHelperNodeIndex(point_t point);
