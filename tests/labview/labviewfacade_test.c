@@ -95,6 +95,17 @@ int main(void)
     snprintf(path, sizeof path, "%s/notes", projects);
     CHECK(!Exists(path));
 
+    // Nor does a file that does not read.
+    snprintf(path, sizeof path, "%s/broken", home);
+    mkdir(path, 0755);
+    snprintf(path, sizeof path, "%s/broken/stack.tif", home);
+    FILE* broken = fopen(path, "wb");
+    fputs("II* and then nothing", broken);
+    fclose(broken);
+    CHECK(!LabViewFacade_CreateProject("broken", projects, path, false));
+    snprintf(path, sizeof path, "%s/broken", projects);
+    CHECK(!Exists(path));
+
     snprintf(path, sizeof path, "%s/cells_t0.tif", series);
     CHECK(LabViewFacade_CreateProject("cells", projects, path, true));
     snprintf(path, sizeof path, "%s/cells/cells.qzg", projects);
