@@ -91,6 +91,14 @@ void SelectColorVariants(RenderSchemes& schemes, bool hasSeveralChannels)
     schemes.ActivateRender(schemes.GetCurrentRenderID());
 }
 
+/// Projects made on another system may spell the folder with backslashes.
+bool HasLiveDirectory(ProjectIO::Project& project)
+{
+    std::string folder = project.GetLiveAcquisitionDirectory();
+    std::ranges::replace(folder, '\\', '/');
+    return !folder.empty() && fs::is_directory(folder);
+}
+
 /// The scale for each axis that makes voxels of this size look like cubes. Its length is that of (1, 1, 1).
 glm::vec3 IsotropyCorrection(const glm::vec3& voxelSize)
 {
@@ -212,7 +220,7 @@ void VoxelProject::OpenProjectFile(const char* path, bool /*isAttached*/, bool s
     LoadOrSkip("citation", [&] { LoadCitation(); });
     LoadOrSkip("grey-level estimate", [&] { EstimateTotalGrayValue(); });
     m_dvidGrabber->Open(project.GetDBAccessor());
-    if (const std::string live = project.GetLiveAcquisitionDirectory(); !live.empty() && fs::is_directory(live))
+    if (HasLiveDirectory(project))
         MakeLiveProject();
 
     m_core->GetMultiplayerClient()->UpdateMVDSource(0);

@@ -42,12 +42,13 @@ class LiveVolume : public VolumeTest
 protected:
     LiveVolume() { HideSurroundings(); }
 
-    /// A project with no voxels yet, which watches a folder for one file per time point.
+    /// A project with no voxels yet, which watches a folder for one file per time point. It spells the folder as a
+    /// project made on Windows would.
     fs::path CreateLiveProject()
     {
         fs::create_directories(m_folder);
         ProjectIO::Project project = ProjectIO::CreateProject(std::getenv("HOME"), "growing");
-        project.SetLiveAcquisitionDirectory(m_folder.string());
+        project.SetLiveAcquisitionDirectory(std::string(std::getenv("HOME")) + "\\microscope");
         project.SetLiveFilesPerImage(1);
         return project.GetPathToQzgFile();
     }
