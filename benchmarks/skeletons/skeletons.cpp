@@ -7,6 +7,7 @@
 
 #include <boost/filesystem.hpp>
 
+#include <cmath>
 #include <random>
 
 namespace
@@ -88,22 +89,22 @@ void ReplayVisits(benchmark::State& state)
     }
 }
 
-/// Helper nodes scattered along a neurite, joined within the helper radius.
+/// Helper nodes scattered through a volume at a constant density, about six within each one's helper radius.
 void BuildHelperGraph(benchmark::State& state)
 {
+    constexpr double k_nodesPerUnitCube = 0.05;
     std::mt19937 random(1);
-    std::uniform_real_distribution<double> jitter(0, 4);
+    std::uniform_real_distribution<double> place(0, std::cbrt(double(state.range(0)) / k_nodesPerUnitCube));
     pointVec nodes;
     for (int64_t i = 0; i < state.range(0); ++i)
-        nodes.push_back({double(i) + jitter(random), jitter(random), jitter(random)});
+        nodes.push_back({place(random), place(random), place(random)});
     SWCManager skeleton;
-    skeleton.SetHelperNodes(nodes);
     skeleton.SetHelperGraphRadius(3);
     for (auto _ : state)
     {
         skeleton.ClearHelperGraph();
         skeleton.SetHelperNodes(nodes);
-        skeleton.RecalculateHelperGraph();
+        state.counters["edges"] = double(skeleton.RecalculateHelperGraph());
     }
 }
 
