@@ -260,11 +260,12 @@ std::string HocExportModel::Format(const std::string& projectName, const std::ma
     for (size_t i = 0; i < m_sections.size(); ++i)
     {
         const HocSection& section = *m_sections[i];
-        const std::string name = "sections[" + std::to_string(i) + "]";
-        text += "access " + name + "\r\n" + GetTypeName(section.type) + ".append()\r\n";
+        const std::string index = std::to_string(i);
+        const std::string name = "sections[" + index + "]";
+        text += "access sections[" + index + "]\r\n" + GetTypeName(section.type) + ".append()\r\n";
         if (section.parent)
-            text +=
-                "connect " + name + "(0), sections[" + std::to_string(positions.at(section.parent.get())) + "](1)\r\n";
+            text += "connect sections[" + index + "](0), sections[" +
+                    std::to_string(positions.at(section.parent.get())) + "](1)\r\n";
         text += name + " {\r\n";
         for (const SWCP::Vertex& point : section.points)
         {
