@@ -64,7 +64,10 @@ void DVIDGrabber::RequestSlice(const DVIDSlice& slice)
                                                  glm::dvec3(slice.stepU), glm::dvec3(slice.stepV), *samples, stop))
                 return;
             // Only the frame thread, in Update, runs this; the grabber is still there then.
-            deliver = [this, slice, samples] {
+            deliver = [this, slice, samples, service] {
+                // A project opened meanwhile has another server, or none.
+                if (service != m_service)
+                    return;
                 m_slice = slice;
                 UpdateSliceMesh();
                 UploadSliceImage(samples->data(), slice.width, slice.height);
