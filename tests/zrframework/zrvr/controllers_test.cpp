@@ -28,14 +28,18 @@ float AngleAboutZ(const glm::mat4& orientation)
     return glm::degrees(std::atan2(orientation[0].y, orientation[0].x));
 }
 
-TEST_F(ControllerTest, APoseFollowsOneSmoothingthOfTheWayAfterTheFirst)
+TEST_F(ControllerTest, EachPoseAfterTheFirstCoversItsShareOfTheWay)
 {
     const struct
     {
         float smoothing;
         glm::vec3 secondPosition;
         float secondAngle;
-    } cases[] = {{1, {4, 0, 2}, 80}, {4, {1, 0, 0.875f}, -2.5f}};
+    } cases[] = {{1, {4, 0, 2}, 80},
+                 {4, {1, 0, 0.875f}, -2.5f},
+                 // Less than none would overshoot, and 0 would divide by zero.
+                 {0.5f, {4, 0, 2}, 80},
+                 {0, {4, 0, 2}, 80}};
     for (const auto& test : cases)
     {
         SCOPED_TRACE(test.smoothing);
