@@ -72,6 +72,34 @@ class Volumes(FolderTest):
         self.assertEqual(tv.GetRasterAsNumpyArray(single, False).shape, (1, 2, 3))
 
 
+class Filters(FolderTest):
+    def test_each_filter_reads_its_function_of_the_source(self):
+        folder = self.new_folder()
+        volume = noise((3, 4, 7, 1), np.uint16)
+        halved = volume // 2
+        write_tiff(folder / "a.tif", volume)
+        write_tiff(folder / "b.tif", halved)
+        source, other = tv.OpenTIFF(str(folder / "a.tif")), tv.OpenTIFF(str(folder / "b.tif"))
+        plane = volume[1:2].astype(np.float64)
+        cases = [
+            ("ConvertTo8Bit", tv.ConvertTo8Bit(source), (volume[1:2] >> 8).astype(np.uint8)),
+            ("ConvertTo16Bit", tv.ConvertTo16Bit(source), volume[1:2]),
+            ("ConvertToFloat", tv.ConvertToFloat(source), (plane / 65535).astype(np.float32)),
+            ("Invert", tv.Invert(source), 65535 - volume[1:2]),
+            ("ApplyTransform", tv.ApplyTransform(source, 0.5, 3.0), (plane * 0.5 + 3).astype(np.uint16)),
+            ("Combine2", tv.Combine2(source, other), np.concatenate([volume[1:2], halved[1:2]], axis=-1)),
+            ("Combine3", tv.Combine3(other, source, other),
+             np.concatenate([halved[1:2], volume[1:2], halved[1:2]], axis=-1)),
+        ]
+        for name, provider, expected in cases:
+            with self.subTest(name):
+                actual = tv.GetRasterAsNumpyArray(provider.ReadBlock(tv.ivec3(0, 0, 1), tv.ivec3(7, 4, 1), 0))
+                self.assertEqual((actual.dtype, actual.shape), (expected.dtype, expected.shape))
+                np.testing.assert_allclose(actual, expected, rtol=1e-6)
+        whole = source.ReadBlock(tv.ivec3(0, 0, 0), tv.ivec3(7, 4, 1), 0)
+        self.assert_same(tv.GetRasterAsNumpyArray(whole), volume[:1])
+
+
 class Annotations(FolderTest):
     def setUp(self):
         self.folder = self.new_folder()
