@@ -142,6 +142,32 @@ class Annotations(FolderTest):
         self.assertTrue(self.project.ExportMeasurementCSV("default", self.file("again.csv")))
         self.assertIn("3.000000,4.000000,0.000000", Path(self.file("again.csv")).read_text())
 
+    def test_skeletons_cross_swc_hoc_and_csv(self):
+        swc = self.file("neuron.swc", "# id type x y z radius parent\n1 1 0 0 0 2 -1\n2 3 3 0 0 1 1\n3 3 3 4 0 1 2\n"
+                                      "4 3 0 4 2 1 2\n")
+        self.assertTrue(self.project.ImportSkeletonSWC("default", tv.StringList([swc])))
+        self.assertEqual(self.project.GetNumberOfSkeletonNodes("default"), 4)
+        # One SWC file for each connected component.
+        written = [("ExportSkeletonSWC", "again.swc", ["again00000.swc"]),
+                   ("ExportSkeletonHOC", "again.hoc", ["again.hoc"]),
+                   ("ExportSkeletonCSV", "again.csv", ["again.csv"]),
+                   ("ExportAdjacencyListCSV", "graph.csv", ["graph_adjacency.csv", "graph_positions.csv"])]
+        for export, name, files in written:
+            with self.subTest(export):
+                self.assertTrue(getattr(self.project, export)("default", self.file(name)))
+                self.assertTrue(all(Path(self.file(file)).stat().st_size > 0 for file in files))
+
+        for experiment, reimport in [
+                ("swc", lambda: self.project.ImportSkeletonSWC("swc", tv.StringList([self.file("again00000.swc")]))),
+                ("hoc", lambda: self.project.ImportSkeletonHOC("hoc", tv.StringList([self.file("again.hoc")]))),
+                ("vaa3d", lambda: self.project.ImportSkeletonSWCFromVaa3D("vaa3d", swc, tv.vec3(1, 1, 1)))]:
+            with self.subTest(experiment):
+                self.project.AddExperiment(experiment)
+                self.assertTrue(reimport())
+                self.assertEqual(self.project.GetNumberOfSkeletonNodes(experiment), 4)
+        with self.assertRaisesRegex(TypeError, "argument 3 of type 'std::vector< std::string,std::allocator"):
+            self.project.ImportSkeletonSWC("swc", [swc])
+
     def test_meshes_are_imported_and_exported(self):
         obj = self.file("tetra.obj", "v 0 0 0\nv 1 0 0\nv 0 1 0\nv 0 0 1\nf 1 2 3\nf 1 2 4\nf 1 3 4\nf 2 3 4\n")
         files = tv.PathList()
@@ -168,16 +194,18 @@ project = tv.OpenProject(tv.path(sys.argv[1]))
 reader = tv.HDF5Reader()
 reader.OpenFile(sys.argv[2])
 counts, graph = reader.GetCounts(), reader.GetSWCGraph()
-print(type(counts).__name__, type(graph).__name__, project.ImportCountLists(counts), project.GetNumberOfCounts("default"))
+print(type(counts).__name__, type(graph).__name__)
+print(project.ImportCountLists(counts), project.GetNumberOfCounts("default"))
+print(project.ImportSWCGraph(graph), project.GetNumberOfSkeletonNodes("default"))
 del counts, graph
 """
 
-    def test_the_points_of_an_imaris_file_reach_a_project_and_are_freed(self):
+    def test_the_points_and_tracings_of_an_imaris_file_reach_a_project_and_are_freed(self):
         folder = self.new_folder()
         write_tiff(folder / "stack.tif", noise((2, 4, 5, 1), np.uint8))
         project = convert(tv.OpenTIFF(str(folder / "stack.tif")), folder, "points")
         with h5py.File(folder / "scene.ims", "w") as file:
-            file.create_dataset("DataSet/ResolutionLevel 0/TimePoint 0/Channel 0/Data", data=np.zeros((2, 4, 5), np.uint8))
+            file["DataSet/ResolutionLevel 0/TimePoint 0/Channel 0/Data"] = np.zeros((2, 4, 5), np.uint8)
             image = file.create_group("DataSetInfo/Image")
             for name, value in dict(X=5, Y=4, Z=2, ExtMin0=0, ExtMin1=0, ExtMin2=0, ExtMax0=5, ExtMax1=4,
                                     ExtMax2=2).items():
@@ -189,7 +217,7 @@ del counts, graph
         run = subprocess.run([sys.executable, "-c", self.SCRIPT, str(project), str(folder / "scene.ims")],
                              capture_output=True, text=True, timeout=60)
         self.assertEqual(run.returncode, 0, run.stderr)
-        self.assertEqual(run.stdout, "SwigPyObject SwigPyObject True 2\n")
+        self.assertEqual(run.stdout, "SwigPyObject SwigPyObject\nTrue 2\nTrue 2\n")
 
 
 class Errors(unittest.TestCase):
