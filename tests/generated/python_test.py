@@ -263,7 +263,17 @@ class Errors(unittest.TestCase):
         self.assertEqual((list(other), len(empty)), ([3], 0))
 
     def test_missing_files_are_failures_not_crashes(self):
-        self.assertEqual(tv.OpenTIFF("/nonexistent.tif").GetSize().x, 0)
+        missing = tv.StringList(["/nonexistent.img"])
+        openers = [lambda: tv.OpenTIFF("/nonexistent.tif"), lambda: tv.OpenTIFFs(missing, True),
+                   lambda: tv.OpenPNGs(missing), lambda: tv.OpenPNGs(tv.StringList()), lambda: tv.OpenJPEGs(missing),
+                   lambda: tv.OpenDICOMs(missing), lambda: tv.OpenHDF5("/nonexistent.ims"),
+                   lambda: tv.OpenHDF5("/etc/hostname"), lambda: tv.OpenOlympus("/nonexistent.oir")]
+        for number, opener in enumerate(openers):
+            with self.subTest(number):
+                provider = opener()
+                self.assertEqual(provider.GetSize().x, 0)
+                self.assertFalse(provider.ReadBlock(tv.ivec3(0, 0, 0), tv.ivec3(1, 1, 1), 0).Valid())
+        self.assertEqual(tv.OpenProject(tv.path("/nonexistent/volume.qzg")).GetStatus(), tv.PS_INVALID)
         self.assertFalse(tv.FileSystem.OpenFile(tv.path("/nonexistent.bin")).Valid())
         self.assertFalse(tv.exists(tv.path("/nonexistent.bin")))
 
