@@ -54,3 +54,45 @@ TEST_F(SkeletonScene, AnImportedNeuronIsDrawnWhereItsVerticesLie)
     Step();
     EXPECT_EQ(RenderComplete({640, 480}).CountLit(60), 0);
 }
+
+TEST_F(SkeletonScene, TracesAndShollShellsAreDrawnInTheirColours)
+{
+    ConfigManager::SetBoolVariable("componentColoring", false);
+    ConfigManager::SetBoolVariable("cutSWC", false);
+    Open({.voxels = [](glm::ivec3, int) { return glm::vec4(0); }});
+    HideSurroundings();
+    pointVec nodes;
+    for (int i = -12; i <= 12; i += 3)
+        nodes.push_back({double(i), 0, -8});
+    Skeleton().SetHelperNodes(nodes);
+    Skeleton().SetHelperGraphRadius(3);
+    Skeleton().RecalculateHelperGraph();
+    Skeleton().SetVisualizeHelperGraph(true);
+    Skeleton().SetVisualizeAllHelperGraphEdges(false);
+    ASSERT_TRUE(Skeleton().ComputeShortestPath({0, 4}, false));
+    ASSERT_TRUE(Skeleton().ComputeShortestPath({4, 8}, true));
+
+    const int64_t centre = Skeleton().InsertPoint({0, 0, 6}, 0.5f, 1);
+    const int64_t tip = Skeleton().InsertPoint({0, 0, 10}, 0.5f, 1);
+    Skeleton().InsertEdge(tip, centre);
+    Skeleton().SetShollOrigin(centre);
+    Skeleton().SetShollRadius(2);
+    ASSERT_EQ(Skeleton().GetShollSphereCount(), 2);
+
+    Step();
+    Step();
+    const Picture picture = RenderComplete({640, 480});
+    picture.Save("skeleton-traces");
+    const auto colourAt = [&](const glm::vec3& local) {
+        const glm::ivec2 pixel = PixelOf(local, picture);
+        return glm::ivec3(picture.At(pixel.x, pixel.y));
+    };
+    // The temporary trace is blue, the hovering one yellow.
+    const glm::ivec3 temporary = colourAt({-7.5f, 0, -8});
+    EXPECT_GT(temporary.b, temporary.r) << temporary.r << " " << temporary.g << " " << temporary.b;
+    const glm::ivec3 hovering = colourAt({4.5f, 0, -8});
+    EXPECT_GT(hovering.r, hovering.b) << hovering.r << " " << hovering.g << " " << hovering.b;
+    // A faint shell glows around the Sholl origin, clear of the skeleton.
+    EXPECT_GT(picture.CountLit(4), 0);
+    EXPECT_NE(colourAt({3, 0, 6}), glm::ivec3(0));
+}
