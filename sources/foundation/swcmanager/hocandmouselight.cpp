@@ -1,6 +1,7 @@
 // The skeleton's NEURON files, MouseLight reconstructions and simulated voltages.
 
 #include "foundation/swcmanager/hocfiles.h"
+#include "foundation/swcmanager/swcframes.h"
 #include "foundation/swcmanager/swcmanager.h"
 #include "foundation/swcmanager/swcrecords.h"
 #include "zrframework/zrfilesystem/zrfilesystem.h"
@@ -26,11 +27,6 @@ constexpr float k_axonRadius = 10;
 constexpr float k_dendriteRadius = 14;
 constexpr float k_somaRadius = 22;
 constexpr int k_somaType = 1;
-
-glm::vec3 PositionOf(const SWCP::Vertex& vertex)
-{
-    return {float(vertex.x), float(vertex.y), float(vertex.z)};
-}
 
 glm::vec3 MouseLightPosition(const Json::Value& node)
 {
@@ -96,16 +92,8 @@ bool SWCManager::IngestHOCs(const std::vector<std::string>& paths, std::string, 
 
     std::vector<SWCP::Vertex> vertices;
     vertices.reserve(graph.vertices.size());
-    for (SWCP::Vertex vertex : graph.vertices)
-    {
-        const glm::vec3 position =
-            frame.FromCustomFrame(PositionOf(vertex), CoordinateFrame::Center, CoordinateFrame::Voxels);
-        vertex.x = position.x;
-        vertex.y = position.y;
-        vertex.z = position.z;
-        vertex.radius = frame.FromCustomFrame(vertex.radius, CoordinateFrame::Voxels);
-        vertices.push_back(vertex);
-    }
+    for (const SWCP::Vertex& vertex : graph.vertices)
+        vertices.push_back(SWCFrames::FileToDatabase(vertex, frame));
 
     ProjectIO::DBBatch batch;
     // Section numbers of an earlier import would be read over the new ones.
@@ -125,14 +113,7 @@ bool SWCManager::DumpHOC(const boost::filesystem::path& path, const CoordinateFr
     const std::map<int64_t, int64_t> numbers = NumberComponents();
     SWCP::Graph copy = m_graph;
     for (SWCP::Vertex& vertex : copy.vertices)
-    {
-        const glm::vec3 position =
-            frame.ToCustomFrame(PositionOf(vertex), CoordinateFrame::Center, CoordinateFrame::PhysicalUnits);
-        vertex.x = position.x;
-        vertex.y = position.y;
-        vertex.z = position.z;
-        vertex.radius = frame.ToCustomFrame(vertex.radius, CoordinateFrame::PhysicalUnits);
-    }
+        vertex = SWCFrames::MemoryToFile(vertex, frame);
     return HocExportModel(std::move(copy)).Write(path, projectName, numbers);
 }
 

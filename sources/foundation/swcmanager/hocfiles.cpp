@@ -1,11 +1,11 @@
 #include "foundation/swcmanager/hocfiles.h"
 
+#include "foundation/swcmanager/swcframes.h"
 #include "foundation/swcmanager/swctypes.h"
 #include "zrframework/zrfilesystem/zrsafefiles.h"
 #include "zrframework/zrlog.h"
 
 #include <cstdio>
-#include <ctime>
 #include <regex>
 #include <unordered_map>
 
@@ -34,16 +34,6 @@ std::vector<std::string> Lines(const std::string& text)
     if (begin < text.size())
         lines.push_back(text.substr(begin));
     return lines;
-}
-
-std::string UtcTimestamp()
-{
-    const std::time_t now = std::time(nullptr);
-    std::tm utc{};
-    gmtime_r(&now, &utc);
-    char text[64];
-    std::strftime(text, sizeof(text), "%Y-%m-%dT%TZ", &utc);
-    return text;
 }
 
 /// As a default-formatted stream writes a double.
@@ -245,7 +235,7 @@ void HocExportModel::CutIntoSections()
 std::string HocExportModel::Format(const std::string& projectName, const std::map<int64_t, int64_t>& numbers) const
 {
     std::string text = "//  \r\n//  Exported from Tevoran:\r\n//  \r\n//    Project = " + projectName +
-                       "\r\n//    Export Timestamp = " + UtcTimestamp() + "\r\n//  \r\n\r\n";
+                       "\r\n//    Export Timestamp = " + SWCFrames::UtcTimestamp() + "\r\n//  \r\n\r\n";
     std::set<int32_t> types;
     std::unordered_map<const HocSection*, size_t> positions;
     for (size_t i = 0; i < m_sections.size(); ++i)

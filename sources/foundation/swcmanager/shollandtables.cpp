@@ -1,5 +1,6 @@
 // Sholl analysis and the CSV tables of the skeleton.
 
+#include "foundation/swcmanager/swcframes.h"
 #include "foundation/swcmanager/swcmanager.h"
 
 #include "zrframework/zrfilesystem/zrsafefiles.h"
@@ -10,15 +11,11 @@
 #include <unordered_map>
 
 using ProjectIO::CoordinateFrame;
+using SWCFrames::PositionOf;
 
 namespace
 {
 constexpr int k_maxShollSpheres = 125;
-
-glm::vec3 PositionOf(const SWCP::Vertex& vertex)
-{
-    return {float(vertex.x), float(vertex.y), float(vertex.z)};
-}
 
 /// The number of the shell that a point at this distance lies in.
 int ShellOf(float distance, float step)
@@ -32,11 +29,6 @@ void AppendFormatted(std::string& text, const char* format, Values... values)
     char line[512];
     const int length = std::snprintf(line, sizeof(line), format, values...);
     text.append(line, size_t(std::clamp(length, 0, int(sizeof(line)) - 1)));
-}
-
-glm::vec3 ToFile(const CoordinateFrame& frame, const SWCP::Vertex& vertex)
-{
-    return frame.ToCustomFrame(PositionOf(vertex), CoordinateFrame::Center, CoordinateFrame::PhysicalUnits);
 }
 
 bool WriteTable(const boost::filesystem::path& path, const std::string& text)
@@ -154,12 +146,9 @@ bool SWCManager::DumpCSV(const boost::filesystem::path& path, const CoordinateFr
         const NumberedComponent& component = components[i];
         for (size_t n = 0; n < component.vertices.size(); ++n)
         {
-            const SWCP::Vertex& vertex = component.vertices[n];
-            const glm::vec3 position = ToFile(frame, vertex);
-            AppendFormatted(text, "%d,%d,%.15g,%.15g,%.15g,%.7g,%lld\n", int(n + 1), vertex.type, double(position.x),
-                            double(position.y), double(position.z),
-                            double(frame.ToCustomFrame(vertex.radius, CoordinateFrame::PhysicalUnits)),
-                            (long long)component.parents[n]);
+            const SWCP::Vertex vertex = SWCFrames::MemoryToFile(component.vertices[n], frame);
+            AppendFormatted(text, "%d,%d,%.15g,%.15g,%.15g,%.7g,%lld\n", int(n + 1), vertex.type, vertex.x, vertex.y,
+                            vertex.z, double(vertex.radius), (long long)component.parents[n]);
         }
         if (!WriteTable(file, text))
             return false;
@@ -170,12 +159,11 @@ bool SWCManager::DumpCSV(const boost::filesystem::path& path, const CoordinateFr
 bool SWCManager::DumpPositionsCSV(const boost::filesystem::path& path, const CoordinateFrame& frame)
 {
     std::string text = "ID, X, Y, Z, Radius, Type\n";
-    for (const SWCP::Vertex& vertex : m_graph.vertices)
+    for (const SWCP::Vertex& stored : m_graph.vertices)
     {
-        const glm::vec3 position = ToFile(frame, vertex);
-        AppendFormatted(text, "%lld, %.4f, %.4f, %.4f, %.4f, %d\n", (long long)(vertex.id + 1), double(position.x),
-                        double(position.y), double(position.z),
-                        double(frame.ToCustomFrame(vertex.radius, CoordinateFrame::PhysicalUnits)), vertex.type);
+        const SWCP::Vertex vertex = SWCFrames::MemoryToFile(stored, frame);
+        AppendFormatted(text, "%lld, %.4f, %.4f, %.4f, %.4f, %d\n", (long long)(vertex.id + 1), vertex.x, vertex.y,
+                        vertex.z, double(vertex.radius), vertex.type);
     }
     return WriteTable(path, text);
 }

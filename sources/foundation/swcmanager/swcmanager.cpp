@@ -4,11 +4,14 @@
 
 #include "common/colors.h"
 #include "configsettings/configmanager.h"
+#include "foundation/swcmanager/swcframes.h"
 #include "foundation/swcmanager/swcrecords.h"
 
 #include <glm/gtc/matrix_inverse.hpp>
 
 #include <limits>
+
+using SWCFrames::PositionOf;
 
 namespace
 {
@@ -18,11 +21,6 @@ constexpr int k_componentColours = 255;
 bool IsDemo()
 {
     return ConfigManager::GetBoolVariable("demoMode");
-}
-
-glm::vec3 PositionOf(const SWCP::Vertex& vertex)
-{
-    return {float(vertex.x), float(vertex.y), float(vertex.z)};
 }
 
 /// Depth-first preorder over the adjacency lists, without recursion, so that a long chain cannot exhaust the stack.
@@ -185,19 +183,12 @@ void SWCManager::RecomputeComponents()
 
 bool SWCManager::IngestSWCGraph(const SWCP::Graph& graph, const ProjectIO::CoordinateFrame& frame)
 {
-    using ProjectIO::CoordinateFrame;
     std::vector<SWCP::Vertex> vertices;
     vertices.reserve(graph.vertices.size());
-    for (SWCP::Vertex vertex : graph.vertices)
+    for (const SWCP::Vertex& vertex : graph.vertices)
     {
-        const glm::vec3 position =
-            frame.FromCustomFrame(PositionOf(vertex), CoordinateFrame::Center, CoordinateFrame::Voxels);
-        vertex.x = position.x;
-        vertex.y = position.y;
-        vertex.z = position.z;
-        vertex.radius = frame.FromCustomFrame(vertex.radius, CoordinateFrame::Voxels);
-        vertex.visited = false;
-        vertices.push_back(vertex);
+        vertices.push_back(SWCFrames::FileToDatabase(vertex, frame));
+        vertices.back().visited = false;
     }
 
     ProjectIO::DBBatch batch;

@@ -2,6 +2,7 @@
 
 #include "foundation/swcmanager/swcmanager.h"
 
+#include "foundation/swcmanager/swcframes.h"
 #include "foundation/swcmanager/swcrecords.h"
 #include "foundation/swcmanager/swctypes.h"
 #include "zrframework/zrfilesystem/zrfilesystem.h"
@@ -9,32 +10,17 @@
 #include "zrframework/zrlog.h"
 
 #include <cstdio>
-#include <ctime>
 #include <set>
 
 using ProjectIO::CoordinateFrame;
 
 namespace
 {
-glm::vec3 PositionOf(const SWCP::Vertex& vertex)
-{
-    return {float(vertex.x), float(vertex.y), float(vertex.z)};
-}
-
-std::string UtcTimestamp()
-{
-    const std::time_t now = std::time(nullptr);
-    std::tm utc{};
-    gmtime_r(&now, &utc);
-    char text[64];
-    std::strftime(text, sizeof(text), "%Y-%m-%dT%TZ", &utc);
-    return text;
-}
 
 std::string HeaderBlock(const std::string& projectName)
 {
     std::string header = "#|\n#|  Exported from Tevoran:\n#|\n#|    Project = " + projectName +
-                         "\n#|    Export Timestamp = " + UtcTimestamp() + "\n#|\n#|  Type mapping:\n#| \n";
+                         "\n#|    Export Timestamp = " + SWCFrames::UtcTimestamp() + "\n#|\n#|  Type mapping:\n#| \n";
     for (const auto& [code, name] : SWCTypes::Configured())
         header += "#|    " + std::to_string(code) + " = " + name + "\n";
     return header + "#|\n\n";
@@ -198,14 +184,11 @@ bool SWCManager::DumpSWC(const boost::filesystem::path& path, const CoordinateFr
         std::string text = meta + HeaderBlock(projectName);
         for (size_t i = 0; i < components[n].vertices.size(); ++i)
         {
-            const SWCP::Vertex& vertex = components[n].vertices[i];
-            const glm::vec3 position =
-                frame.ToCustomFrame(PositionOf(vertex), CoordinateFrame::Center, CoordinateFrame::PhysicalUnits);
-            const float radius = frame.ToCustomFrame(vertex.radius, CoordinateFrame::PhysicalUnits);
+            const SWCP::Vertex written = SWCFrames::MemoryToFile(components[n].vertices[i], frame);
             char line[512];
             const int length = std::snprintf(line, sizeof(line), "%d %d %.15g %.15g %.15g %.7g %lld\n", int(i + 1),
-                                             vertex.type, double(position.x), double(position.y), double(position.z),
-                                             double(radius), (long long)components[n].parents[i]);
+                                             written.type, written.x, written.y, written.z, double(written.radius),
+                                             (long long)components[n].parents[i]);
             text.append(line, size_t(std::clamp(length, 0, int(sizeof(line)) - 1)));
         }
         if (!ZR::ReplaceFile(file, text))

@@ -5,6 +5,7 @@
 #include "capture/capturereciever.h"
 #include "common/colors.h"
 #include "configsettings/configmanager.h"
+#include "foundation/swcmanager/swcframes.h"
 #include "foundation/swcmanager/swcmanager.h"
 #include "foundation/voxels/imagefiles/saveimage.h"
 #include "geometryrenderer/geometryrenderer.h"
@@ -19,6 +20,8 @@
 
 #include <system_error>
 
+using SWCFrames::PositionOf;
+
 namespace
 {
 constexpr int k_shollPictureSize = 1024;
@@ -29,11 +32,6 @@ const glm::ivec3 k_tempSegmentColour(86, 181, 219);
 const glm::ivec3 k_helperNodeColour(200, 200, 200);
 constexpr int k_shollShellAlpha = 25;
 constexpr int k_componentColours = 255;
-
-glm::vec3 PositionOf(const SWCP::Vertex& vertex)
-{
-    return {float(vertex.x), float(vertex.y), float(vertex.z)};
-}
 
 std::string ProofreadFileName(BaseProject* project)
 {
