@@ -2,6 +2,7 @@
 #include "foundation/swcmanager/swcmanager.h"
 #include "projectfileio/project.h"
 #include "support/application/volumetest.h"
+#include "zrframework/zrfilesystem/zrfilesystem.h"
 #include "zrframework/zrfilesystem/zrsafefiles.h"
 
 namespace
@@ -95,4 +96,30 @@ TEST_F(SkeletonScene, TracesAndShollShellsAreDrawnInTheirColours)
     // A faint shell glows around the Sholl origin, clear of the skeleton.
     EXPECT_GT(picture.CountLit(4), 0);
     EXPECT_NE(colourAt({3, 0, 6}), glm::ivec3(0));
+}
+
+TEST_F(SkeletonScene, AShollAnalysisWritesItsTableAndAPictureOfTheView)
+{
+    Open({.voxels = [](glm::ivec3, int) { return glm::vec4(0); }});
+    const int64_t origin = Skeleton().InsertPoint({0, 0, 0}, 1, 1);
+    Skeleton().InsertEdge(Skeleton().InsertPoint({0, 0, 5}, 1, 3), origin);
+    Skeleton().SetShollOrigin(origin);
+    Skeleton().SetShollRadius(2);
+    Skeleton().ComputeShollAnalysis("um", GetCore().GetCaptureManager());
+
+    const fs::path documents = ZR::FileSystem::GetAbsolutePath(".", ZR::Location::Documents);
+    const auto written = [&](const std::string& extension) {
+        for (const auto& entry : fs::directory_iterator(documents))
+            if (entry.path().filename().string().starts_with("sholl_") && entry.path().extension() == extension)
+                return entry.path();
+        return fs::path();
+    };
+    ASSERT_FALSE(written(".csv").empty());
+    EXPECT_EQ(ZR::ReadWholeFile(written(".csv")).value_or(""),
+              "# Dendrite Length: 5.000000um\r\n# Total Intersections: 2\r\n"
+              "Sphere Number, Radius (um), Intersection Count\r\n1, 2.00, 1\r\n2, 4.00, 1\r\n3, 6.00, 0\r\n");
+    EXPECT_TRUE(StepUntil([&] {
+        App().DrawAll();
+        return !written(".png").empty() && fs::file_size(written(".png")) > 0;
+    }));
 }
