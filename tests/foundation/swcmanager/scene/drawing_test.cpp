@@ -2,6 +2,7 @@
 #include "foundation/swcmanager/swcmanager.h"
 #include "projectfileio/project.h"
 #include "support/application/volumetest.h"
+#include "zrframework/zrcamera/camera.h"
 #include "zrframework/zrfilesystem/zrfilesystem.h"
 #include "zrframework/zrfilesystem/zrsafefiles.h"
 
@@ -122,4 +123,33 @@ TEST_F(SkeletonScene, AShollAnalysisWritesItsTableAndAPictureOfTheView)
         App().DrawAll();
         return !written(".png").empty() && fs::file_size(written(".png")) > 0;
     }));
+}
+
+TEST_F(SkeletonScene, TeleportingBringsTheNextBranchInFrontWithItsOpenSideUp)
+{
+    Open({.voxels = [](glm::ivec3, int) { return glm::vec4(0); }});
+    // A branch point at the origin with three arms; the one along +x stays unvisited.
+    const int64_t branch = Skeleton().InsertPoint({0, 0, 0}, 1, 3);
+    for (const glm::vec3 arm : {glm::vec3(-4, 0, 0), glm::vec3(0, 4, 0), glm::vec3(4, 0, 0)})
+        Skeleton().InsertEdge(Skeleton().InsertPoint(arm, 1, 3), branch);
+    // New points count as seen; a reopened skeleton has none seen.
+    Volume().ReinjectDB();
+    Skeleton().SetVisited(1);
+    Skeleton().SetVisited(branch);
+    Skeleton().SetVisited(2);
+    ASSERT_EQ(Skeleton().NextNodeToVisit(), branch);
+
+    ZR::Camera camera;
+    camera.SetPosition({0, -1.5f, 1.5f});
+    camera.SetDirection({0, 1, 0});
+    camera.SetUp({0, 0, 1});
+    const glm::vec3 target(0.2f, 0.3f, 1.4f);
+    Skeleton().TeleportToNextNode(&Volume(), &camera, target);
+
+    const ITransformation& placement = *Volume().GetTransformation();
+    const glm::vec3 node = placement.LocalToWorld({0, 0, 0});
+    const glm::vec3 expected = target + 0.25f * camera.GetDirection();
+    EXPECT_NEAR(glm::distance(node, expected), 0.0f, 1e-4f);
+    const glm::vec3 open = glm::normalize(placement.LocalToWorld({4, 0, 0}) - node);
+    EXPECT_NEAR(glm::dot(open, camera.GetUp()), 1.0f, 1e-4f);
 }
