@@ -3,7 +3,6 @@
 %include <exception.i>
 
 %{
-#include <memory>
 #include <stdexcept>
 #include <string_view>
 

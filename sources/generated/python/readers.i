@@ -6,6 +6,7 @@
 
 %header_file("foundation/voxels/readers/jpegreader.h")
 %header_file("foundation/voxels/readers/tiffreader.h")
+
 // The point lists and the tracing that an HDF5 file holds reach scripts as bare pointer objects, to be handed to a
 // project. They have no class, so it is their type that deletes them when the pointer object goes.
 %define %bare_owned_result(TYPE...)
