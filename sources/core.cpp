@@ -14,6 +14,9 @@
 #include "datalibraries/teleprompterscriptlibrary.h"
 #include "datalibraries/volumelibrary.h"
 #include "geometryrenderer/geometryrenderer.h"
+#include "handheld/confirmationprompt.h"
+#include "handheld/flipmenu.h"
+#include "handheld/wristwatch.h"
 #include "hud/hud.h"
 #include "inputmanager/inputmanager.h"
 #include "interactiveobject/objectscene.h"
@@ -58,6 +61,7 @@ struct Core::Managers
     std::unique_ptr<ObjectScene> objectScene;
     std::unique_ptr<VirtualDisplay> display;
     std::unique_ptr<VirtualDisplay> mirrorDisplay;
+    std::unique_ptr<Wristwatch> wristwatch;
     std::unique_ptr<MenuStateMachine> menus;
 
     std::unique_ptr<RoomManager> room;
@@ -79,6 +83,8 @@ struct Core::Managers
     std::unique_ptr<NNGListener> nngListener;
     std::unique_ptr<MaskOctreeRasterExtractor> maskOctreeExtractor;
     std::unique_ptr<PrimativeMeshRenderer> instancedMeshRenderer;
+    std::unique_ptr<ConfirmationPrompt> confirmationPrompt;
+    std::unique_ptr<FlipMenu> flipMenu;
 
     std::unique_ptr<BaseProject> project;
     std::unique_ptr<VoxelProject> attachedProject;
@@ -146,6 +152,7 @@ void Core::CreateWindowManagers(glm::ivec2 dpi)
     Create(m.objectScene);
     CreateDisplay(m.display, *this, dpi);
     CreateDisplay(m.mirrorDisplay, *this, dpi).SetMode(VirtualDisplay::Curved);
+    Create(m.wristwatch, this).Init();
     Create(m.menus, m.display.get()).SetMirrorDisplay(m.mirrorDisplay.get());
     m.menus->Init(this);
 
@@ -168,6 +175,8 @@ void Core::CreateWindowManagers(glm::ivec2 dpi)
     Create(m.nngListener, this);
     Create(m.maskOctreeExtractor, this);
     Create(m.instancedMeshRenderer, this);
+    Create(m.confirmationPrompt, this);
+    Create(m.flipMenu, this).Init();
 }
 
 /// Those that still call on other managers as they go are taken down first; the rest follow in reverse order.
@@ -276,6 +285,9 @@ CaptureManager* Core::GetCaptureManager() const { return m_managers->captureMana
 MenuStateMachine* Core::GetMenuStateMachine() const { return m_managers->menus.get(); }
 VirtualDisplay* Core::GetVirtualDisplay() const { return m_managers->display.get(); }
 HUD* Core::GetHUD() const { return m_managers->hud.get(); }
+Wristwatch* Core::GetWristwatch() const { return m_managers->wristwatch.get(); }
+FlipMenu* Core::GetFlipMenu() const { return m_managers->flipMenu.get(); }
+ConfirmationPrompt* Core::GetConfirmationPrompt() const { return m_managers->confirmationPrompt.get(); }
 
 StateSync::WorldState* Core::GetWorldState() const { return m_managers->worldState.get(); }
 MultiplayerClient* Core::GetMultiplayerClient() const { return m_managers->multiplayerClient.get(); }

@@ -7,6 +7,9 @@
 #include "capture/capturemanager.h"
 #include "configsettings/configmanager.h"
 #include "core.h"
+#include "handheld/confirmationprompt.h"
+#include "handheld/flipmenu.h"
+#include "handheld/wristwatch.h"
 #include "hud/hud.h"
 #include "interactiveobject/objectscene.h"
 #include "menustates/menustatemachine.h"
@@ -16,6 +19,7 @@
 #include "sphinxvoicecontroller/voicecommandmanager.h"
 #include "statesync/worldstate.h"
 #include "taskmanager/taskmanager.h"
+#include "toolchain/hands.h"
 #include "toolchain/toolchain.h"
 #include "tutorial/tutorial.h"
 #include "virtualdisplay/virtualdisplay.h"
@@ -32,6 +36,7 @@ void FrameUpdater::Update(float seconds, const ZR::ScreenBufferSizes& screenSize
     UpdateConnection(seconds);
     UpdateViewer(seconds);
     UpdateDisplays(seconds);
+    UpdateHandHeld(seconds);
     UpdateScene(seconds);
     ShareWithSession(seconds);
     UpdateInterface(seconds, screenSizes, dpi);
@@ -79,6 +84,23 @@ void FrameUpdater::UpdateDisplays(float seconds)
 
     if (m_core.GetMultiplayerClient()->GetState() == MultiplayerClient::Connected)
         m_core.GetMenuStateMachine()->SetMirrorMenuState(m_core.GetWorldState()->Values().narrationMenuState);
+}
+
+/// The watch and its flip menu follow the wrist that the settings name, once its controller is there.
+void FrameUpdater::UpdateHandHeld(float seconds)
+{
+    Wristwatch& watch = *m_core.GetWristwatch();
+    FlipMenu& flipMenu = *m_core.GetFlipMenu();
+    watch.SetHeadsetType(Hands::GetHeadsetType(m_core));
+    if (const std::optional wrist = m_app.GetToolchain()->GetWristTransform())
+    {
+        watch.SetTransform(*wrist);
+        flipMenu.SetHandTransform(watch.GetTransform());
+    }
+
+    m_core.GetConfirmationPrompt()->Update();
+    flipMenu.Update(seconds);
+    watch.Update();
 }
 
 void FrameUpdater::UpdateViewer(float seconds)

@@ -6,6 +6,8 @@
 #include "core.h"
 #include "foundation/drawingmanager/drawingmanager.h"
 #include "geometryrenderer/geometryrenderer.h"
+#include "handheld/flipmenu.h"
+#include "handheld/wristwatch.h"
 #include "hud/hud.h"
 #include "interactiveobject/spheres/primativemeshrenderer.h"
 #include "menustates/menustatemachine.h"
@@ -75,7 +77,10 @@ void ScenePass::NonGUIDraw(const View& view)
 
     DrawParticipants(view);
     if (showsInterface)
+    {
         m_app.GetToolchain()->Draw(m_core.GetCamera());
+        DrawHandHeld();
+    }
     m_core.GetGeometryRenderer()->DrawIdentity(camera);
     for (const VoxelProject* volume : GetOpenVolumes(m_core))
         volume->GetDrawingManager()->Draw(&camera);
@@ -186,6 +191,14 @@ void ScenePass::DrawHandles()
 {
     const ZR::ScopedCapability onTop(GL_DEPTH_TEST, false);
     m_core.GetInstancedMeshRenderer()->Draw();
+}
+
+/// The watch is worn only while its wrist's controller is there.
+void ScenePass::DrawHandHeld()
+{
+    if (m_app.GetToolchain()->GetWristTransform())
+        m_core.GetWristwatch()->Draw();
+    m_core.GetFlipMenu()->Draw(m_renderer);
 }
 
 void ScenePass::DrawParticipants(const View& view)

@@ -44,6 +44,7 @@ private:
     void DrawGUI();
     void DrawFurniture();
     void DrawHandles();
+    void DrawHandHeld();
     void DrawPostProcessing(glm::ivec2 size);
 
     qzApplication& m_app;

@@ -3,9 +3,6 @@
 
 %ignore AvatarManager;
 %ignore Core::GetAvatarManager;
-%ignore Core::GetConfirmationPrompt;
-%ignore Core::GetFlipMenu;
 %ignore Core::GetTablet;
-%ignore Core::GetWristwatch;
 %ignore VoxelProject::CreateMesh;
 %ignore VoxelProject::CreateMeshByIntensity;
