@@ -2,6 +2,7 @@
 
 #include "application/monitorlaser.h"
 #include "application/usergeometrysync.h"
+#include "avatarmanager/avatarmanager.h"
 #include "capture/capturemanager.h"
 #include "common/csharpcallback.h"
 #include "datalibraries/cardmanager/cardmanager.h"
@@ -74,6 +75,7 @@ struct Core::Managers
     std::unique_ptr<ScreenSaver> screenSaver;
     std::unique_ptr<MonitorLaser> monitorLaser;
     std::unique_ptr<CaptureManager> captureManager;
+    std::unique_ptr<AvatarManager> avatarManager;
 
     std::unique_ptr<MultiplayerServer> localServer;
     std::unique_ptr<StateSync::WorldState> worldState;
@@ -166,6 +168,7 @@ void Core::CreateWindowManagers(glm::ivec2 dpi)
     Create(m.screenSaver, this);
     Create(m.monitorLaser, this);
     Create(m.captureManager, this);
+    Create(m.avatarManager, this);
 
     Create(m.localServer);
     Create(m.worldState).Reset();
@@ -298,6 +301,7 @@ MaskOctreeRasterExtractor* Core::GetMaskOctreeExtractor() const
 }
 MultiplayerServer* Core::GetLocalServer() const { return m_managers->localServer.get(); }
 ServerSecretaryRelay* Core::GetServerSecretaryRelay() const { return m_managers->serverSecretaryRelay.get(); }
+AvatarManager* Core::GetAvatarManager() const { return m_managers->avatarManager.get(); }
 NNGListener* Core::GetNNGListener() const { return m_managers->nngListener.get(); }
 UserGeometrySync* Core::GetUserGeometrySync() const { return m_managers->userGeometrySync.get(); }
 // clang-format on

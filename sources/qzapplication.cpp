@@ -6,6 +6,7 @@
 #include "application/frameupdater.h"
 #include "application/stereocapture.h"
 #include "application/viewerplacement.h"
+#include "avatarmanager/avatarmanager.h"
 #include "configsettings/configmanager.h"
 #include "core.h"
 #include "datalibraries/cardmanager/cardmanager.h"
@@ -216,6 +217,7 @@ void qzApplication::InitStage()
     Core& core = *m_core;
     ZR::EventManager& events = *core.GetEventManager();
     PrepareSettings();
+    core.GetAvatarManager()->AddModel(AvatarManager::k_ownSlot);
     SetRoomLighting();
     RenderSchemes::OpenSchemeFile("shaders/RenderSchemes.xml");
 

@@ -4,6 +4,7 @@
 #include "application/roomtext.h"
 #include "application/usergeometrysync.h"
 #include "application/viewerplacement.h"
+#include "avatarmanager/avatarmanager.h"
 #include "capture/capturemanager.h"
 #include "configsettings/configmanager.h"
 #include "core.h"
@@ -118,6 +119,7 @@ void FrameUpdater::UpdateScene(float seconds)
 {
     m_projects.FollowSession();
     m_core.GetCaptureManager()->Update(seconds);
+    m_core.GetAvatarManager()->Update(seconds);
     RoomText::PushWelcome(m_core);
     m_projects.Update(seconds, IsMouseFree());
     if (m_core.GetScreenSaver()->GetIsExhibitMode())

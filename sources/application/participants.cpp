@@ -1,5 +1,6 @@
 #include "application/participants.h"
 
+#include "avatarmanager/avatarmanager.h"
 #include "core.h"
 #include "room/seating.h"
 #include "statesync/worldstate.h"
@@ -58,7 +59,11 @@ void ParticipantRenderer::AddUser(int slot, int ownSlot, const glm::vec3& viewer
     const int32_t argb = world.userColors[slot];
     const glm::ivec3 color = glm::ivec3(argb >> 16, argb >> 8, argb) & 0xFF;
     const int emotion = world.inactiveUsers[slot] ? int(GeometryRenderer::Inactive) : world.userEmotions[slot];
-    m_geometry.DrawAvatar(color, head, 0, facesViewer, emotion);
+    AvatarManager& avatars = *m_core.GetAvatarManager();
+    if (avatars.HasUserAvatar(slot))
+        avatars.Draw(m_core.GetCamera(), slot, head, 0, Avatar::Emotion(emotion));
+    else
+        m_geometry.DrawAvatar(color, head, 0, facesViewer, emotion);
     AddBadges(slot, head, color);
 }
 

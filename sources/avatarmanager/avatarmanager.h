@@ -1,11 +1,14 @@
 #pragma once
 
+#include "avatarmanager/avatarfigure.h"
+
 #include <glm/mat4x4.hpp>
 
 #include <array>
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 
 class Core;
@@ -14,12 +17,12 @@ class TaskManager;
 namespace ZR
 {
 class Camera;
-}
+class Program;
+} // namespace ZR
 
 #ifndef SWIG
 namespace Avatar
 {
-class Figure;
 struct Model;
 
 /// The values are sent to peers. Any other counts as neutral.
@@ -70,8 +73,10 @@ private:
     struct Seat
     {
         std::string modelName;
-        float secondsToBlink = -1;
-        bool isFetching = false;
+        /// Until the eyes next close; none until the avatar is first drawn.
+        std::optional<float> secondsToBlink;
+        bool isDownloading = false;
+        bool isLoading = false;
     };
 
     static bool IsSlot(int slot);
@@ -80,14 +85,19 @@ private:
         return m_seats[slot - k_ownSlot];
     }
 
+    void UpdateBlinking(float seconds);
     void FollowSession();
-    void Show(int slot, const std::string& url, uint8_t version);
-    void Bind(int slot, const std::string& name, const Avatar::Model* model);
+    void Follow(int slot, const std::string& url, int version);
+    void Download(int slot, const std::string& url, int version);
+    void Bind(int slot, const std::string& name, std::shared_ptr<const Avatar::Model> model);
+    Avatar::Expression GetExpression(int slot, Avatar::Emotion emotion);
 
     Core* m_core;
     std::array<Seat, 33> m_seats;
     std::map<std::string, std::unique_ptr<Avatar::Figure>> m_figures;
-    /// Of the models that could not be had.
+    /// Models that could not be had, and when to try again.
     std::map<std::string, float> m_secondsToRetry;
     std::unique_ptr<TaskManager> m_tasks;
+    ZR::Program* m_program = nullptr;
+    Avatar::AttributeLocations m_locations;
 };

@@ -1,8 +1,6 @@
 // Declared members whose definitions are not written yet. Both modules include this list, so each line goes once,
 // when its definition lands.
 
-%ignore AvatarManager;
-%ignore Core::GetAvatarManager;
 %ignore Core::GetTablet;
 %ignore VoxelProject::CreateMesh;
 %ignore VoxelProject::CreateMeshByIntensity;
