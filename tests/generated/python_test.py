@@ -180,9 +180,11 @@ class Annotations(FolderTest):
         exported = self.file("exported.obj")
         self.assertTrue(self.project.ExportMeshOBJs("default", "tetra.obj", exported))
         deadline = time.monotonic() + 60
-        while not Path(exported).exists() or self.project.GetMeshIOPercentage() not in (0, 100):
+        # The export reports 100 once, when it is done; that reading ends it.
+        while self.project.GetMeshIOPercentage() < 100:
             self.assertLess(time.monotonic(), deadline)
             time.sleep(0.05)
+        self.assertEqual(self.project.GetMeshIOPercentage(), 0)
         self.assertEqual(sum(line.startswith("v ") for line in Path(exported).read_text().splitlines()), 4)
 
 
