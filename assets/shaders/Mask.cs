@@ -84,7 +84,7 @@ uint MeshLabel(ivec3 voxel, float data)
         return 0u;
 
     // Widening 8-bit data to 16 shifts it, where a texture would multiply by 257.
-    bool isOneByte = u_channelCount == 0;
+    bool isOneByte = u_bpChn == 1;
     if (u_cullOnly)
         return isOneByte ? uint(round(data * 255)) << 8 : ToLabel(data);
     if (u_positiveMask < 0.5)

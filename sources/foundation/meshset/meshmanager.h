@@ -1,6 +1,7 @@
 #pragma once
 
 #include "foundation/meshset/geometry/meshgeometry.h"
+#include "foundation/meshset/marchingcubes/marchingcubes.h"
 #include "projectfileio/dbaccessor.h"
 #include "taskmanager/taskmanager.h"
 
@@ -15,14 +16,22 @@
 
 class Core;
 class MeshSet;
+class VoxelProject;
+struct MarchingCubesMesh;
 class MeshStore;
 class SurfaceMesh;
 struct MeshTag;
 
+namespace ProjectIO
+{
+class Project;
+}
+
 namespace ZR
 {
+class Program;
 class Texture;
-}
+} // namespace ZR
 
 /// All about a project's surface meshes that is not geometry: tags, opacities, colours, the selection, and the workers
 /// that load, make and save them. The meshes themselves are in the project's `MeshSet`; files are read and written by
@@ -85,20 +94,33 @@ public:
 
     // Making meshes from the volume
 
+    /// Builds a surface of each label present, or of the mask as a whole, by marching cubes over the blocks of the
+    /// meshing depth that meet the region, on the workers and on the frame thread for the mask passes. `labels` are
+    /// mask ids, or voxel values when meshing by intensity; `maskProgram` is the mask compute program whose threshold
+    /// and display uniforms are set. The meshes join `meshSet` as new ones, to be saved by `SaveEditedMeshesAsync`.
+    /// Call it only while no tasks are pending.
+    void CreateMeshes(MeshSet* meshSet, const ProjectIO::Project& project, const ZR::Program* maskProgram,
+                      std::vector<uint16_t> labels, int frame, bool useBitMasks);
     /// In fractions of the volume.
-    void SetRoiBox(const MeshBox& box) { m_roi = box; }
+    void SetRoiBounds(const glm::vec3& min, const glm::vec3& max) { m_roi = {min, max}; }
+    const MeshBox& GetRoiBounds() const { return m_roi; }
     int GetMeshChannel() const { return m_meshChannel; }
     void SetMeshChannel(int channel) { m_meshChannel = channel; }
     void SetMeshingDepth(int depth) { m_meshingDepth = depth; }
     void SetSmoothingIterations(int iterations) { m_smoothingIterations = iterations; }
     bool GetMeshByIntensity() const { return m_meshByIntensity; }
     void SetMeshByIntensity(bool byIntensity) { m_meshByIntensity = byIntensity; }
-    bool GetIntensityMeshStarted() const { return m_intensityMeshStarted; }
-    void SetIntensityMeshStarted(bool started) { m_intensityMeshStarted = started; }
+    /// Whether a mesh by intensity waits for the octree driver's list of intensities.
+    bool GetAwaitingIntensityList() const { return m_awaitingIntensityList; }
+    void SetAwaitingIntensityList(bool awaiting) { m_awaitingIntensityList = awaiting; }
 
     /// Any thread. At the next update the mesh joins the set, if that is still there, as a new one in a palette colour;
     /// this ends one pending task.
     void AddCreatedMesh(std::weak_ptr<MeshSet> meshSet, MeshPtr mesh, int colorIndex);
+    /// Any thread.
+    MeshPtr CreateSurfaceMesh(const MarchingCubesMesh& surface, const std::string& name) const;
+    /// Empties the results of marching cubes, sized for labels 1 to 65535 or for the single label 1.
+    void ResetMarchingCubesResults(bool splitByID) { m_mergeStore.Reset(splitByID); }
 
     // Work, from any thread. Whoever starts some counts it first, and whatever ends it takes it off again.
 
@@ -123,6 +145,8 @@ public:
 
 private:
     struct SaveBatch;
+    struct Creation;
+    struct BlockJob;
 
     MeshStore GetStore() const;
     void FollowSession(MeshSet& meshSet);
@@ -131,6 +155,15 @@ private:
     void HandOver(MeshSet& meshSet, const MeshPtr& mesh);
     void QueueSave(const std::shared_ptr<SaveBatch>& batch, const MeshPtr& mesh);
     void FinishSaving(const SaveBatch& batch);
+    // The stages of `CreateMeshes`: a block is read on a worker, masked on the frame thread and polygonised on a
+    // worker; the last block to finish assembles the meshes.
+    VoxelProject* FindVoxelProject(const MeshSet* meshSet) const;
+    void ReadBlock(const std::shared_ptr<Creation>& creation, BlockJob& job) const;
+    Raster ReadNeighbourBlock(const Creation& creation, int node, int direction, glm::ivec3 size) const;
+    void RunMaskPass(const std::shared_ptr<Creation>& creation, const std::shared_ptr<BlockJob>& job);
+    void Polygonise(const std::shared_ptr<Creation>& creation, const BlockJob& job);
+    void AssembleMeshes(const Creation& creation);
+
     /// In units of 0 to 255. A mesh without one keeps `fallback` from now on.
     glm::vec3 LookUpColor(const std::string& name, const glm::vec3& fallback);
 
@@ -156,7 +189,8 @@ private:
     int m_meshingDepth = 0;
     int m_smoothingIterations = 0;
     bool m_meshByIntensity = false;
-    bool m_intensityMeshStarted = false;
+    bool m_awaitingIntensityList = false;
+    MarchingCubesResults m_mergeStore;
 
     std::atomic<int> m_pendingTasks = 0;
     std::atomic<bool> m_stopRequested = false;

@@ -1,5 +1,6 @@
 #include "foundation/meshset/surfacemesh.h"
 
+#include "foundation/meshset/marchingcubes/meshassembly.h"
 #include "foundation/meshset/records/meshstore.h"
 #include "zrframework/zrassert.h"
 #include "zrframework/zrcollision/zrcollisionmesh.h"
@@ -87,6 +88,18 @@ void SurfaceMesh::SetGeometry(MeshGeometry geometry)
     m_vertexCount = m_geometry.GetVertexCount();
     m_indexCount = m_geometry.GetIndexCount();
     m_stride = m_geometry.stride;
+}
+
+void SurfaceMesh::SetFromPolygonisation(const MarchingCubesMesh& surface, const std::atomic<bool>& cancel)
+{
+    MeshGeometry geometry;
+    geometry.vertices.resize(surface.vertices.size() * VertexLayout::k_plainStride);
+    std::memcpy(geometry.vertices.data(), surface.vertices.data(), geometry.vertices.size() * sizeof(float));
+    geometry.SetIndices(std::vector<uint32_t>(surface.indices.begin(), surface.indices.end()));
+    geometry.box = {surface.bbMin, surface.bbMax};
+    SetGeometry(std::move(geometry));
+    if (!cancel)
+        BuildCollisionMesh();
 }
 
 MeshGeometry SurfaceMesh::TakeCpuData()

@@ -3,12 +3,14 @@
 #include "foundation/meshset/geometry/meshgeometry.h"
 #include "zrframework/zrscene/zrmesh.h"
 
+#include <atomic>
 #include <memory>
 #include <string>
 #include <vector>
 
 class MeshStore;
 class Raster;
+struct MarchingCubesMesh;
 
 namespace ZR
 {
@@ -55,6 +57,8 @@ public:
 
     /// Takes over vertices, indices and box. Follow it with `BuildCollisionMesh`.
     void SetGeometry(MeshGeometry geometry);
+    /// Takes a surface made from a volume, and builds the collision mesh unless `cancel` is set.
+    void SetFromPolygonisation(const MarchingCubesMesh& surface, const std::atomic<bool>& cancel);
     /// Without vertices and indices unless `HasCpuData`.
     const MeshGeometry& GetGeometry() const { return m_geometry; }
     bool HasCpuData() const { return !m_geometry.vertices.empty(); }

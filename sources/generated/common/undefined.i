@@ -2,5 +2,3 @@
 // when its definition lands.
 
 %ignore Core::GetTablet;
-%ignore VoxelProject::CreateMesh;
-%ignore VoxelProject::CreateMeshByIntensity;

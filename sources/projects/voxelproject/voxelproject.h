@@ -211,8 +211,11 @@ public:
     void AutoWindow();
     void CastRays();
 
-    /// One surface for each mask, and for each value of the first channel.
+    /// Surfaces of the masks, on the mesh manager's workers; nothing unless this volume is current and the manager is
+    /// idle.
     void CreateMesh();
+    /// One surface for each value present: a first call has the octree driver list the values as it draws, and the
+    /// driver calls again once they are there.
     void CreateMeshByIntensity();
 
     /// The column of the project's table whose cells name masks.
@@ -264,6 +267,8 @@ private:
     void ShareCutPlanes() const;
     void ReceiveCutPlanes();
 
+    /// The mesh manager, unless this volume is not current or the manager is busy, which is logged.
+    MeshManager* GetIdleMeshManager() const;
     void CreateMeshCallBack();
     void EstimateTotalGrayValue();
 

@@ -1,6 +1,8 @@
 // The current mask, and the requests for measurements that the octree driver serves when it next draws.
 
+#include "configsettings/configmanager.h"
 #include "core.h"
+#include "foundation/meshset/meshmanager.h"
 #include "foundation/roimanager/roimanager.h"
 #include "foundation/voxels/octree/octreedriver.h"
 #include "foundation/voxels/raycasting/densevoxelrenderer.h"
@@ -10,12 +12,80 @@
 #include "menustates/menustatemachine.h"
 #include "projectfileio/projectkeys.h"
 #include "projects/voxelproject/voxelprojectparts.h"
+#include "vrselector/vrselector.h"
 #include "zrframework/zrlog.h"
+#include "zrframework/zrshader/zrshader.h"
 
 #include <array>
 
 namespace
 {
+constexpr const char* k_waitingForMeshes = "[[[[[[[[[[[[[[Waiting on previous tasks.]]]]]]]]]]]]]]";
+constexpr int k_lastChannel = 3;
+
+/// How the current render shows the mesh channel, for the mask pass to leave out what the palette hides.
+struct ColorMapDisplay
+{
+    float contrast = 1;
+    float intensity = 1;
+    glm::vec2 threshold{0, 1};
+    glm::vec2 window{0, 1};
+};
+
+/// A parameter that the render lacks leaves its factor out.
+template <class T>
+T ValueOr(const RenderSchemes::Render::Parameter<T>* parameter, T fallback)
+{
+    return parameter ? parameter->GetValue() : fallback;
+}
+
+/// Narrows `range` to the channel's own low and high bounds.
+glm::vec2 NarrowToChannel(glm::vec2 range, RenderSchemes::Render& render, const std::string& prefix, int channel)
+{
+    const glm::vec4 low = ValueOr(render.FindVect4(prefix + " Low"), glm::vec4(0));
+    const glm::vec4 high = ValueOr(render.FindVect4(prefix + " High"), glm::vec4(1));
+    range = {std::max(low[channel], range.x), std::min(high[channel], range.y)};
+    if (range.y <= range.x)
+        range.x = range.y;
+    return range;
+}
+
+ColorMapDisplay ReadColorMapDisplay(RenderSchemes::Render& render, int channel, int channelCount)
+{
+    ColorMapDisplay display{.contrast = ValueOr(render.FindFloat("Contrast"), 1.0f),
+                            .intensity = ValueOr(render.FindFloat("Intensity"), 1.0f),
+                            .threshold = ValueOr(render.FindVect2("Threshold"), glm::vec2(0, 1)),
+                            .window = ValueOr(render.FindVect2("Window"), glm::vec2(0, 1))};
+    if (channelCount <= 1)
+        return display;
+
+    channel = std::clamp(channel, 0, k_lastChannel);
+    display.contrast *= ValueOr(render.FindVect4("Contrast"), glm::vec4(1))[channel];
+    display.intensity *= channel == k_lastChannel ? ValueOr(render.FindFloat("Intensity  Ch. 4"), 1.0f)
+                                                  : ValueOr(render.FindVect3("Intensity"), glm::vec3(1))[channel];
+    display.threshold = NarrowToChannel(display.threshold, render, "RGBA Threshold", channel);
+    display.window = NarrowToChannel(display.window, render, "RGBA Window", channel);
+    return display;
+}
+
+/// The mask program's settings of what is inside, which the mask pass of each block leaves as they are.
+void SetInsideUniforms(const ZR::Program& program, bool useColorMap, glm::vec2 nativeThreshold)
+{
+    program.Use();
+    program.SetUniform("u_overlapMask", 0);
+    program.SetUniform("u_useColorMap", int(useColorMap));
+    program.SetUniform("u_nativeThreshold", glm::clamp(nativeThreshold, 0.0f, 1.0f));
+    program.SetUniform("u_cullPaint", 0);
+}
+
+void SetColorMapUniforms(const ZR::Program& program, const ColorMapDisplay& display)
+{
+    program.SetUniform("u_contrast", display.contrast);
+    program.SetUniform("u_intensity", display.intensity);
+    program.SetUniform("u_threshold", display.threshold);
+    program.SetUniform("u_window", display.window);
+}
+
 using ChannelSums = std::array<uint64_t, ProjectIO::FourChannels>;
 
 /// Floats count by their whole part, and as zero where that is negative or out of range.
@@ -116,6 +186,75 @@ void VoxelProject::AutoWindow()
 void VoxelProject::CastRays()
 {
     m_octree->SetGetIntenVsDis(true);
+}
+
+MeshManager* VoxelProject::GetIdleMeshManager() const
+{
+    MeshManager* meshes = GetMeshManager();
+    if (!m_isCurrent || !meshes || !m_meshSet)
+        return nullptr;
+    if (meshes->HasPendingTasks())
+    {
+        Print(LogInfo, "%s", k_waitingForMeshes);
+        return nullptr;
+    }
+    return meshes;
+}
+
+void VoxelProject::CreateMesh()
+{
+    MeshManager* meshes = GetIdleMeshManager();
+    if (!meshes)
+        return;
+
+    RenderSchemes::Render& render = *m_renderSchemes->GetCurrentRender();
+    const bool useColorMap = render.IsOptionEnabled("COLORMAP");
+    const int channel = meshes->GetMeshChannel();
+    const auto [min, max] = m_roiManager->GetNormalizedRoiForMarchingCubes();
+    meshes->SetRoiBounds(min, max);
+    meshes->SetMeshByIntensity(false);
+
+    const ZR::Program& program = *DenseVoxelRenderer::GetMaskProgram();
+    SetInsideUniforms(program, useColorMap, render.GetNativeThreshold(channel, GetChannelCount() > 1));
+    if (useColorMap)
+        SetColorMapUniforms(program, ReadColorMapDisplay(render, channel, GetChannelCount()));
+    meshes->CreateMeshes(m_meshSet.get(), m_parts->project, &program, m_octree->GetMaskedTags(), GetCurrentFrameId(),
+                         m_dvr->GetUseBitMasks());
+}
+
+void VoxelProject::CreateMeshByIntensity()
+{
+    MeshManager* meshes = GetIdleMeshManager();
+    if (!meshes)
+        return;
+    if (!m_octree->GetIsIntensityListReady())
+    {
+        meshes->SetAwaitingIntensityList(true);
+        m_octree->SetCreateHistogram(true, OctreeDriver::IntensityListHistogram);
+        return;
+    }
+
+    // The mask pass widens 8-bit values to 16 bits by shifting them.
+    meshes->SetAwaitingIntensityList(false);
+    std::vector<uint16_t> values = m_octree->GetIntensityList();
+    if (m_parts->project.GetDataType() == ProjectIO::UINT8)
+        for (uint16_t& value : values)
+            value = uint16_t(value << 8);
+    m_octree->SetIsIntensityListReady(false);
+
+    const auto [min, max] = m_roiManager->GetNormalizedRoiForMarchingCubes();
+    meshes->SetRoiBounds(min, max);
+    meshes->SetMeshByIntensity(true);
+    const ZR::Program& program = *DenseVoxelRenderer::GetMaskProgram();
+    SetInsideUniforms(program, false, glm::vec2(0, 1));
+    meshes->CreateMeshes(m_meshSet.get(), m_parts->project, &program, std::move(values), GetCurrentFrameId(), false);
+}
+
+void VoxelProject::CreateMeshCallBack()
+{
+    ConfigManager::SetBoolVariable("positiveMask", false);
+    if (!m_core->GetVRSelector() || !m_core->GetVRSelector()->ShouldUseVirtualDisplay())
+        CreateMesh();
 }
 
 void VoxelProject::EstimateTotalGrayValue()

@@ -1,6 +1,7 @@
 // Where volume rendering, which knows nothing of the application, is tied into it.
 
 #include "core.h"
+#include "foundation/meshset/meshmanager.h"
 #include "foundation/roimanager/roimanager.h"
 #include "foundation/voxels/octree/octreedriver.h"
 #include "foundation/voxels/octree/octreehost.h"
@@ -91,6 +92,15 @@ public:
     {
         if (ROIManager* regions = GetRegions())
             regions->SetAreMenusDirty({true, true});
+    }
+
+    /// A mesh by intensity waits for the list.
+    void OnIntensityListReady() override
+    {
+        VoxelProject* project = GetProject();
+        const MeshManager* meshes = project ? project->GetMeshManager() : nullptr;
+        if (meshes && meshes->GetAwaitingIntensityList())
+            project->CreateMeshByIntensity();
     }
 
     void OnDenseMaskCulled() override
