@@ -16,10 +16,6 @@ enum Axis : int
     Z
 };
 
-/// The voxel of a cell's corner, from the cell's lowest corner.
-constexpr std::array<glm::ivec3, 8> k_cornerOffsets{
-    {{0, 0, 0}, {0, 1, 0}, {1, 1, 0}, {1, 0, 0}, {0, 0, 1}, {0, 1, 1}, {1, 1, 1}, {1, 0, 1}}};
-
 /// An edge as the lower of its two voxels and the axis towards the other.
 struct EdgePlace
 {
@@ -96,18 +92,55 @@ struct VoxelAccess
     }
 };
 
+/// The corners of a cell at its lower x are 0, 1, 4 and 5, and at its upper x 3, 2, 7 and 6. A column packs the
+/// voxels (y, z), (y + 1, z), (y, z + 1) and (y + 1, z + 1) of one x into four bits, so that neighbouring cells share
+/// the reads of their common face.
+constexpr std::array<std::array<uint8_t, 16>, 2> k_columnCorners = [] {
+    constexpr std::array<std::array<int, 4>, 2> corners{{{0, 1, 4, 5}, {3, 2, 7, 6}}};
+    std::array<std::array<uint8_t, 16>, 2> table{};
+    for (int side = 0; side < 2; ++side)
+        for (int column = 0; column < 16; ++column)
+            for (int bit = 0; bit < 4; ++bit)
+                table[side][column] |= uint8_t((column >> bit & 1) << corners[side][bit]);
+    return table;
+}();
+
+/// Sorts the block's vertices and replaces the triangles' identifiers by positions in that list, through a table of
+/// the block's edges.
+void NumberBlockEdges(BlockResult& block, const CellRange& range, glm::ivec3 origin, glm::ivec3 gridSize)
+{
+    std::sort(block.vertices.begin(), block.vertices.end(),
+              [](const auto& a, const auto& b) { return a.first < b.first; });
+
+    const glm::ivec3 first = range.first + origin;
+    const glm::ivec3 span = range.end - range.first + 1;
+    const auto local = [&](int64_t id) {
+        const int64_t voxel = id / 3;
+        const glm::ivec3 position(int(voxel % gridSize.x), int(voxel / gridSize.x % gridSize.y),
+                                  int(voxel / (int64_t(gridSize.x) * gridSize.y)));
+        const glm::ivec3 offset = position - first;
+        return ((size_t(offset.z) * span.y + offset.y) * span.x + offset.x) * 3 + size_t(id % 3);
+    };
+    std::unique_ptr<uint32_t[]> positions(new uint32_t[size_t(span.x) * span.y * span.z * 3]);
+    for (size_t v = 0; v < block.vertices.size(); ++v)
+        positions[local(block.vertices[v].first)] = uint32_t(v);
+    for (EdgeTriangle& triangle : block.triangles)
+        for (int64_t& edge : triangle.edges)
+            edge = positions[local(edge)];
+}
+
 template <class Inside>
 BlockResult ExtractBlock(const Raster& raster, const CellRange& range, glm::ivec3 origin, glm::ivec3 gridSize,
                          Inside&& isInside)
 {
     const VoxelAccess voxels(raster);
-    std::array<ptrdiff_t, 8> cornerOffsets;
-    for (int corner = 0; corner < 8; ++corner)
-    {
-        const glm::ivec3 offset = k_cornerOffsets[corner];
-        cornerOffsets[corner] =
-            ptrdiff_t(offset.x * voxels.bytesPerVoxel + offset.y * voxels.row + offset.z * voxels.slice);
-    }
+    const std::array<size_t, 4> columnOffsets{0, voxels.row, voxels.slice, voxels.row + voxels.slice};
+    const auto readColumn = [&](const uint8_t* voxel) {
+        int column = 0;
+        for (int bit = 0; bit < 4; ++bit)
+            column |= int(isInside(voxel + columnOffsets[bit])) << bit;
+        return column;
+    };
 
     BlockResult block;
     const glm::ivec3 rangeEnd = range.end + origin;
@@ -116,18 +149,19 @@ BlockResult ExtractBlock(const Raster& raster, const CellRange& range, glm::ivec
         for (int y = range.first.y; y < range.end.y; ++y)
         {
             const uint8_t* voxel = voxels.At({range.first.x, y, z});
-            for (int x = range.first.x; x < range.end.x; ++x, voxel += voxels.bytesPerVoxel)
+            int lower = readColumn(voxel);
+            for (int x = range.first.x; x < range.end.x; ++x)
             {
-                int cubeIndex = 0;
-                for (int corner = 0; corner < 8; ++corner)
-                    cubeIndex |= int(isInside(voxel + cornerOffsets[corner])) << corner;
+                voxel += voxels.bytesPerVoxel;
+                const int upper = readColumn(voxel);
+                const int cubeIndex = k_columnCorners[0][lower] | k_columnCorners[1][upper];
                 if (cubeIndex != 0 && cubeIndex != 255)
                     PolygoniseCell(block, cubeIndex, glm::uvec3(glm::ivec3(x, y, z) + origin), gridSize, rangeEnd);
+                lower = upper;
             }
         }
     }
-    std::sort(block.vertices.begin(), block.vertices.end(),
-              [](const auto& a, const auto& b) { return a.first < b.first; });
+    NumberBlockEdges(block, range, origin, gridSize);
     return block;
 }
 } // namespace

@@ -27,7 +27,8 @@ struct EdgeVertex
     float z = 0;
 };
 
-/// Three edge identifiers, in the winding of the triangle table.
+/// Three edge identifiers, in the winding of the triangle table, while a block is polygonised; once the block is
+/// extracted, the positions of those edges in its vertex list.
 struct EdgeTriangle
 {
     std::array<int64_t, 3> edges;
@@ -36,7 +37,7 @@ struct EdgeTriangle
 /// The vertices of one block, in ascending identifiers, each once.
 using BlockVertices = std::vector<std::pair<int64_t, EdgeVertex>>;
 
-/// What one block contributes to a label.
+/// What one block contributes to a label. A triangle uses only edges of the block's own cells.
 struct BlockResult
 {
     BlockVertices vertices;
@@ -62,8 +63,8 @@ int64_t EdgeId(glm::uvec3 cell, int edge, int gridX, int gridY);
 EdgeVertex EdgeMidpoint(glm::uvec3 cell, int edge);
 
 /// Adds the triangles of one cell, and the vertices of the edges that the cell owns: each edge of the cells below
-/// `rangeEnd` has exactly one owner. Leaves `block.vertices` unsorted; `ExtractMaskBlock` and `ExtractLabelBlock`
-/// sort it.
+/// `rangeEnd` has exactly one owner. Leaves `block.vertices` unsorted and the triangles in identifiers;
+/// `ExtractMaskBlock` and `ExtractLabelBlock` sort the one and number the other.
 void PolygoniseCell(BlockResult& block, int cubeIndex, glm::uvec3 cell, glm::ivec3 gridSize, glm::ivec3 rangeEnd);
 } // namespace MarchingCubes
 

@@ -15,56 +15,54 @@ constexpr int k_simplifiedShare = 3;
 constexpr double k_simplifyAggressiveness = 7.0;
 constexpr float k_normalScale = 127;
 
-/// Every vertex once, in ascending identifiers, where later blocks take the place of earlier ones.
-BlockVertices MergeBlockVertices(const std::vector<BlockVertices>& blocks)
-{
-    BlockVertices merged;
-    size_t total = 0;
-    for (const BlockVertices& block : blocks)
-        total += block.size();
-    merged.reserve(total);
-    for (const BlockVertices& block : blocks)
-        merged.insert(merged.end(), block.begin(), block.end());
-    std::stable_sort(merged.begin(), merged.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
-
-    // Of equal identifiers the last of the stable order came from the latest block.
-    auto kept = merged.begin();
-    for (auto entry = merged.begin(); entry != merged.end(); ++entry)
-    {
-        if (kept != merged.begin() && std::prev(kept)->first == entry->first)
-            *std::prev(kept) = *entry;
-        else
-            *kept++ = *entry;
-    }
-    merged.erase(kept, merged.end());
-    return merged;
-}
-
-int64_t VertexNumber(const BlockVertices& vertices, int64_t edge)
-{
-    const auto found = std::lower_bound(vertices.begin(), vertices.end(), edge,
-                                        [](const auto& entry, int64_t id) { return entry.first < id; });
-    return found != vertices.end() && found->first == edge ? found - vertices.begin() : -1;
-}
-
 std::shared_ptr<MarchingCubesMesh> MergeSlot(const MarchingCubesResults& results, uint16_t label)
 {
     auto mesh = std::make_shared<MarchingCubesMesh>();
     const size_t slot = label - 1u;
     if (slot >= results.blockCounts.size() || results.blockCounts[slot] == 0)
         return mesh;
+    const std::vector<BlockVertices>& blockVertices = results.vertexMaps[slot];
+    const std::vector<std::vector<EdgeTriangle>>& blockTriangles = results.triangleLists[slot];
 
-    const BlockVertices vertices = MergeBlockVertices(results.vertexMaps[slot]);
-    mesh->vertexCount = vertices.size();
-    mesh->vertices.reserve(vertices.size());
-    for (const auto& [id, vertex] : vertices)
-        mesh->vertices.push_back({{vertex.x, vertex.y, vertex.z}, 0});
+    // Every vertex of every block, in ascending identifiers and then in block order, so that of the entries of a seam
+    // edge the last block's comes last and is taken.
+    struct Entry
+    {
+        int64_t id;
+        uint32_t block;
+        uint32_t position;
+    };
+    std::vector<Entry> entries;
+    for (size_t k = 0; k < blockVertices.size(); ++k)
+        for (size_t v = 0; v < blockVertices[k].size(); ++v)
+            entries.push_back({blockVertices[k][v].first, uint32_t(k), uint32_t(v)});
+    std::sort(entries.begin(), entries.end(),
+              [](const Entry& a, const Entry& b) { return a.id != b.id ? a.id < b.id : a.block < b.block; });
 
-    for (const std::vector<EdgeTriangle>& block : results.triangleLists[slot])
-        for (const EdgeTriangle& triangle : block)
-            for (const int64_t edge : triangle.edges)
-                mesh->indices.push_back(VertexNumber(vertices, edge));
-    mesh->triangleCount = mesh->indices.size() / 3;
+    std::vector<std::vector<int64_t>> numbers(blockVertices.size());
+    for (size_t k = 0; k < blockVertices.size(); ++k)
+        numbers[k].resize(blockVertices[k].size());
+    for (size_t e = 0; e < entries.size(); ++e)
+    {
+        const Entry& entry = entries[e];
+        const bool isNew = e == 0 || entries[e - 1].id != entry.id;
+        if (isNew)
+            mesh->vertices.emplace_back();
+        const EdgeVertex& vertex = blockVertices[entry.block][entry.position].second;
+        mesh->vertices.back().position = {vertex.x, vertex.y, vertex.z};
+        numbers[entry.block][entry.position] = int64_t(mesh->vertices.size() - 1);
+    }
+    mesh->vertexCount = mesh->vertices.size();
+
+    size_t triangleCount = 0;
+    for (const std::vector<EdgeTriangle>& triangles : blockTriangles)
+        triangleCount += triangles.size();
+    mesh->indices.reserve(3 * triangleCount);
+    for (size_t k = 0; k < blockTriangles.size(); ++k)
+        for (const EdgeTriangle& triangle : blockTriangles[k])
+            for (const int64_t position : triangle.edges)
+                mesh->indices.push_back(numbers[k][position]);
+    mesh->triangleCount = triangleCount;
     return mesh;
 }
 
