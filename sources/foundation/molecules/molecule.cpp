@@ -43,7 +43,7 @@ std::optional<fs::path> GetRecordPath(const std::string& identifier)
 ElementInfo ElementInfo::LookUp(FixedName<2> symbol)
 {
     const ElementInfo* found = std::ranges::find(k_elements, symbol, &ElementInfo::symbol);
-    return found != std::end(k_elements) ? *found : ElementInfo();
+    return found != std::end(k_elements) ? *found : ElementInfo{.symbol = symbol};
 }
 
 void Atom::Serialise(Serialiser& s)

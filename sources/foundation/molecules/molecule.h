@@ -31,7 +31,7 @@ struct FixedName
 /// How an element is drawn. As it stands, one that is not known.
 struct ElementInfo
 {
-    /// By its upper-case symbol.
+    /// By its upper-case symbol. One that is not known is drawn as the default, and keeps its symbol.
     static ElementInfo LookUp(FixedName<2> symbol);
 
     FixedName<2> symbol;
