@@ -102,17 +102,18 @@ public:
     void CreateMeshes(MeshSet* meshSet, const ProjectIO::Project& project, const ZR::Program* maskProgram,
                       std::vector<uint16_t> labels, int frame, bool useBitMasks);
     /// In fractions of the volume.
-    void SetRoiBounds(const glm::vec3& min, const glm::vec3& max) { m_roi = {min, max}; }
-    const MeshBox& GetRoiBounds() const { return m_roi; }
+    void SetRoiBox(const MeshBox& box) { m_roi = box; }
+    const MeshBox& GetRoiBox() const { return m_roi; }
     int GetMeshChannel() const { return m_meshChannel; }
     void SetMeshChannel(int channel) { m_meshChannel = channel; }
     void SetMeshingDepth(int depth) { m_meshingDepth = depth; }
     void SetSmoothingIterations(int iterations) { m_smoothingIterations = iterations; }
     bool GetMeshByIntensity() const { return m_meshByIntensity; }
     void SetMeshByIntensity(bool byIntensity) { m_meshByIntensity = byIntensity; }
-    /// Whether a mesh by intensity waits for the octree driver's list of intensities.
-    bool GetAwaitingIntensityList() const { return m_awaitingIntensityList; }
-    void SetAwaitingIntensityList(bool awaiting) { m_awaitingIntensityList = awaiting; }
+    /// Set by the region tool once it has asked for meshes by intensity, which wait for the octree driver's list of
+    /// intensities; cleared when they start.
+    bool GetIntensityMeshStarted() const { return m_intensityMeshStarted; }
+    void SetIntensityMeshStarted(bool started) { m_intensityMeshStarted = started; }
 
     /// Any thread. At the next update the mesh joins the set, if that is still there, as a new one in a palette colour;
     /// this ends one pending task.
@@ -189,7 +190,7 @@ private:
     int m_meshingDepth = 0;
     int m_smoothingIterations = 0;
     bool m_meshByIntensity = false;
-    bool m_awaitingIntensityList = false;
+    bool m_intensityMeshStarted = false;
     MarchingCubesResults m_mergeStore;
 
     std::atomic<int> m_pendingTasks = 0;

@@ -211,7 +211,7 @@ void VoxelProject::CreateMesh()
     const bool useColorMap = render.IsOptionEnabled("COLORMAP");
     const int channel = meshes->GetMeshChannel();
     const auto [min, max] = m_roiManager->GetNormalizedRoiForMarchingCubes();
-    meshes->SetRoiBounds(min, max);
+    meshes->SetRoiBox({min, max});
     meshes->SetMeshByIntensity(false);
 
     const ZR::Program& program = *DenseVoxelRenderer::GetMaskProgram();
@@ -228,14 +228,10 @@ void VoxelProject::CreateMeshByIntensity()
     if (!meshes)
         return;
     if (!m_octree->GetIsIntensityListReady())
-    {
-        meshes->SetAwaitingIntensityList(true);
-        m_octree->SetCreateHistogram(true, OctreeDriver::IntensityListHistogram);
-        return;
-    }
+        return m_octree->SetCreateHistogram(true, OctreeDriver::IntensityListHistogram);
 
     // The mask pass widens 8-bit values to 16 bits by shifting them.
-    meshes->SetAwaitingIntensityList(false);
+    meshes->SetIntensityMeshStarted(false);
     std::vector<uint16_t> values = m_octree->GetIntensityList();
     if (m_parts->project.GetDataType() == ProjectIO::UINT8)
         for (uint16_t& value : values)
@@ -243,7 +239,7 @@ void VoxelProject::CreateMeshByIntensity()
     m_octree->SetIsIntensityListReady(false);
 
     const auto [min, max] = m_roiManager->GetNormalizedRoiForMarchingCubes();
-    meshes->SetRoiBounds(min, max);
+    meshes->SetRoiBox({min, max});
     meshes->SetMeshByIntensity(true);
     const ZR::Program& program = *DenseVoxelRenderer::GetMaskProgram();
     SetInsideUniforms(program, false, glm::vec2(0, 1));

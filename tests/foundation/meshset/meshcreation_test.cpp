@@ -155,9 +155,10 @@ TEST_F(MeshCreation, ByIntensityMakesAMeshOfEachValue)
                               glm::all(glm::lessThan(voxel, glm::ivec3(24, 28, 28)));
         return glm::vec4(!isInside ? 0 : voxel.x < 16 ? 3 / 255.0f : 7 / 255.0f);
     }});
+    Manager().SetIntensityMeshStarted(true);
     Volume().CreateMeshByIntensity();
-    EXPECT_TRUE(Manager().GetAwaitingIntensityList());
-    ASSERT_TRUE(RunUntil([&] { return !Manager().GetAwaitingIntensityList() && !Manager().HasPendingTasks(); }));
+    EXPECT_FALSE(Manager().HasPendingTasks()) << "the values are not listed yet";
+    ASSERT_TRUE(RunUntil([&] { return !Manager().GetIntensityMeshStarted() && !Manager().HasPendingTasks(); }));
 
     std::vector<std::string> endings;
     for (const auto& [name, mesh] : Meshes())
@@ -175,12 +176,12 @@ TEST_F(MeshCreation, EndsWhenNoBlockMeetsTheRegion)
     program.Use();
     program.SetUniform("u_nativeThreshold", glm::vec2(0, 1));
     program.SetUniform("u_cullPaint", 0);
-    Manager().SetRoiBounds(glm::vec3(0), glm::vec3(0.5f, 0.5f, 0));
+    Manager().SetRoiBox({glm::vec3(0), glm::vec3(0.5f, 0.5f, 0)});
     Manager().CreateMeshes(&Set(), Volume().GetProjectFile(), &program, {}, 0, false);
     EXPECT_FALSE(Manager().HasPendingTasks());
 
     // A region that cuts the ball closes it at its faces.
-    Manager().SetRoiBounds(glm::vec3(0), glm::vec3(0.5f, 1, 1));
+    Manager().SetRoiBox({glm::vec3(0), glm::vec3(0.5f, 1, 1)});
     Manager().CreateMeshes(&Set(), Volume().GetProjectFile(), &program, {}, 0, false);
     Wait();
     const auto meshes = Meshes();

@@ -1,7 +1,6 @@
 // Where volume rendering, which knows nothing of the application, is tied into it.
 
 #include "core.h"
-#include "foundation/meshset/meshmanager.h"
 #include "foundation/roimanager/roimanager.h"
 #include "foundation/voxels/octree/octreedriver.h"
 #include "foundation/voxels/octree/octreehost.h"
@@ -94,12 +93,10 @@ public:
             regions->SetAreMenusDirty({true, true});
     }
 
-    /// A mesh by intensity waits for the list.
+    /// Meshes by intensity wait for the list, which only they ask for.
     void OnIntensityListReady() override
     {
-        VoxelProject* project = GetProject();
-        const MeshManager* meshes = project ? project->GetMeshManager() : nullptr;
-        if (meshes && meshes->GetAwaitingIntensityList())
+        if (VoxelProject* project = GetProject())
             project->CreateMeshByIntensity();
     }
 
