@@ -7,10 +7,13 @@
 #include "projectfileio/project.h"
 #include "support/application/volumetest.h"
 #include "support/data/maskvolumes.h"
+#include "zrframework/zrfilesystem/zrsafefiles.h"
 #include "zrframework/zrshader/zrshader.h"
 
 #include <gmock/gmock.h>
 
+#include <fstream>
+#include <iterator>
 #include <map>
 #include <set>
 
@@ -189,4 +192,20 @@ TEST_F(MeshCreation, EndsWhenNoBlockMeetsTheRegion)
     const MeshGeometry& geometry = meshes.begin()->second->GetGeometry();
     EXPECT_TRUE(IsClosed(geometry));
     EXPECT_LE(geometry.box.max.x, 16.5f);
+}
+
+TEST_F(MeshCreation, EndsWithoutMeshesWhenABlockCannotBeRead)
+{
+    TestVolume volume{.voxels = TestVolume::Ball(k_centre, k_radius), .pyramidHeight = 1};
+    const fs::path file = volume.Write();
+    std::ifstream input(file, std::ios::binary);
+    std::string bytes{std::istreambuf_iterator<char>(input), {}};
+    bytes[36] ^= 1; // The start tag of node 8, which is written first.
+    ZR::ReplaceFile(file, bytes);
+
+    Open(file);
+    Manager().SetMeshingDepth(1);
+    Volume().CreateMesh();
+    Wait();
+    EXPECT_TRUE(Meshes().empty());
 }
