@@ -3,6 +3,10 @@
 #include "avatarmanager/model/avatarmodel.h"
 #include "configsettings/configmanager.h"
 #include "foundation/voxels/imagefiles/imagecodecs.h"
+#include "multiplayer/multiplayerclient.h"
+#include "multiplayer/multiplayerserver.h"
+#include "network/packet.h"
+#include "statesync/worldstate.h"
 #include "support/application/apptest.h"
 #include "support/data/loopbackserver.h"
 #include "zrframework/zrcamera/camera.h"
@@ -229,4 +233,38 @@ TEST_F(Avatars, OnlyWebAddressesAndFilesOfSaneSizeAreFetched)
     EXPECT_FALSE(fs::exists(Cached("peer.5.glb")));
 }
 
+TEST_F(Avatars, ThoseOfOtherUsersFollowTheSession)
+{
+    // The application hosts the session and joins it as the first user; a second client in this process is the other
+    // user, who announces the avatar of the same settings.
+    Serve({200, MakeAvatar()});
+    ConfigManager::SetIntVariable("serverUDP", 27311);
+    ConfigManager::SetStringVariable("avatarGlbURL", m_server->GetUrl("/models/peer.glb"));
+    ConfigManager::SetIntVariable("avatarGlbVersion", 6);
+    GetCore().GetLocalServer()->Run("lab");
+    ASSERT_TRUE(GetCore().GetLocalServer()->IsRunning());
+    MultiplayerClient& own = *GetCore().GetMultiplayerClient();
+    own.Init();
+    own.Connect({.address = 0x7F000001}, "");
+    ASSERT_TRUE(StepUntil([&] { return own.GetUserId() == 1; }));
+
+    StateSync::WorldState otherState;
+    otherState.Reset();
+    MultiplayerClient other(&otherState);
+    other.Init();
+    other.Connect({.address = 0x7F000001}, "");
+    EXPECT_TRUE(StepUntil([&] {
+        other.Update(k_frameSeconds);
+        return Manager().HasUserAvatar(2);
+    }));
+    EXPECT_FALSE(Manager().HasUserAvatar(1)) << "the own slot is left alone";
+    EXPECT_TRUE(fs::is_regular_file(Cached("peer.6.glb")));
+    EXPECT_EQ(m_server->GetRequests().size(), 1u) << "downloaded once";
+
+    other.Disconnect();
+    other.Deinit();
+    own.Disconnect();
+    own.Deinit();
+    GetCore().GetLocalServer()->Stop();
+}
 } // namespace
