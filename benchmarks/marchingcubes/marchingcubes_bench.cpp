@@ -1,8 +1,9 @@
-// Marching cubes over a brain mask of 256 voxels a side, in 64 blocks as the mesh manager meshes it, beside
-// scikit-image's marching cubes over the same mask.
+// Marching cubes over a brain mask of 256 voxels a side, in 64 blocks as the mesh manager meshes it, on one thread and
+// on the workers, beside scikit-image's marching cubes over the same mask.
 
 #include "platform/fs.h"
 #include "support/data/maskvolumes.h"
+#include "taskmanager/taskmanager.h"
 
 #include <benchmark/benchmark.h>
 
@@ -52,6 +53,23 @@ void MarchingCubesOverBlocks(benchmark::State& state)
     state.counters["triangles"] = double(triangles);
 }
 
+/// As the mesh manager runs it: the blocks on a pool of workers, then the assembly on one.
+void MarchingCubesOnWorkers(benchmark::State& state)
+{
+    if (!BrainMask().Valid())
+        return state.SkipWithError("No brain template (mricron-data)");
+    TaskManager workers;
+    for (auto _ : state)
+    {
+        MarchingCubesResults results;
+        results.Reset(false);
+        for (int k = 0; k < k_blocksPerAxis * k_blocksPerAxis * k_blocksPerAxis; ++k)
+            workers.PushTask([&results, k] { MaskVolumes::ExtractBlock(BrainMask(), k_blocksPerAxis, k, results); });
+        workers.WaitUntilIdle();
+        benchmark::DoNotOptimize(MarchingCubes::AssembleMesh(results, false, 1));
+    }
+}
+
 void ScikitImageMarchingCubes(benchmark::State& state)
 {
     if (!BrainMask().Valid())
@@ -68,4 +86,5 @@ void ScikitImageMarchingCubes(benchmark::State& state)
 } // namespace
 
 BENCHMARK(MarchingCubesOverBlocks)->Iterations(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(MarchingCubesOnWorkers)->Iterations(3)->UseRealTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(ScikitImageMarchingCubes)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);

@@ -25,20 +25,24 @@ inline Raster Ball(glm::ivec3 size, glm::vec3 centre, float radius)
     return Make(size, [=](glm::ivec3 voxel) { return glm::distance(glm::vec3(voxel) + 0.5f, centre) < radius; });
 }
 
-/// Fills `results` from `blocksPerAxis` cubed blocks, each padded by the first voxels of its upper neighbours.
-inline void Extract(const Raster& mask, int blocksPerAxis, MarchingCubesResults& results)
+/// Extracts block `k` of `blocksPerAxis` cubed, padded by the first voxels of its upper neighbours. Any thread.
+inline void ExtractBlock(const Raster& mask, int blocksPerAxis, int k, MarchingCubesResults& results)
 {
     const glm::ivec3 size = mask.GetSize();
     const glm::ivec3 blockSize = size / blocksPerAxis;
+    const glm::ivec3 block(k % blocksPerAxis, k / blocksPerAxis % blocksPerAxis, k / blocksPerAxis / blocksPerAxis);
+    const glm::ivec3 origin = block * blockSize;
+    Raster padded = Raster::ConstructEmpty(Raster::R8, blockSize + 1);
+    padded.Place(mask.Crop(origin, glm::min(blockSize + 1, size - origin)), glm::ivec3(0));
+    MarchingCubes::ExtractMaskBlock(padded, {glm::ivec3(0), blockSize}, origin, size, results, 0);
+}
+
+/// Fills `results` from all blocks.
+inline void Extract(const Raster& mask, int blocksPerAxis, MarchingCubesResults& results)
+{
     results.Reset(false);
     for (int k = 0; k < blocksPerAxis * blocksPerAxis * blocksPerAxis; ++k)
-    {
-        const glm::ivec3 block(k % blocksPerAxis, k / blocksPerAxis % blocksPerAxis, k / blocksPerAxis / blocksPerAxis);
-        const glm::ivec3 origin = block * blockSize;
-        Raster padded = Raster::ConstructEmpty(Raster::R8, blockSize + 1);
-        padded.Place(mask.Crop(origin, glm::min(blockSize + 1, size - origin)), glm::ivec3(0));
-        MarchingCubes::ExtractMaskBlock(padded, {glm::ivec3(0), blockSize}, origin, size, results, 0);
-    }
+        ExtractBlock(mask, blocksPerAxis, k, results);
 }
 
 inline std::shared_ptr<MarchingCubesMesh> Mesh(const Raster& mask, int blocksPerAxis, bool simplify = false,

@@ -121,7 +121,9 @@ void NumberBlockEdges(BlockResult& block, const CellRange& range, glm::ivec3 ori
         const glm::ivec3 offset = position - first;
         return ((size_t(offset.z) * span.y + offset.y) * span.x + offset.x) * 3 + size_t(id % 3);
     };
-    std::unique_ptr<uint32_t[]> positions(new uint32_t[size_t(span.x) * span.y * span.z * 3]);
+    // Only the entries of the block's own edges are written and read, so the table is kept from block to block.
+    thread_local std::vector<uint32_t> positions;
+    positions.resize(std::max(positions.size(), size_t(span.x) * span.y * span.z * 3));
     for (size_t v = 0; v < block.vertices.size(); ++v)
         positions[local(block.vertices[v].first)] = uint32_t(v);
     for (EdgeTriangle& triangle : block.triangles)
