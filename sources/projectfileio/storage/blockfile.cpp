@@ -214,20 +214,24 @@ void BlockFile::RebuildIndex()
         index.Resize(k_treeK, header.frameCount, header.pyramidHeight);
 
     uint64_t recordsEnd = k_firstRecord;
-    for (uint64_t offset = k_firstRecord; const auto record = FindRecordAt(offset); offset += record->GetRecordSize())
+    // A while loop, not a for loop with the record as its condition: g++ 12 ends the record's life before the step.
+    uint64_t offset = k_firstRecord;
+    while (const auto record = FindRecordAt(offset))
     {
-        // The frame count is raised last, so these belong to a time point that was never finished.
-        if (record->frame >= header.frameCount)
-            continue;
-
-        if (record->kind != RecordKind::RepeatedFrame)
-            index.SetOffset(record->frame, record->node, offset);
-        else
+        const uint64_t next = offset + record->GetRecordSize();
+        // The frame count is raised last, so those beyond it belong to a time point that was never finished.
+        if (record->frame < header.frameCount)
         {
-            for (int node = 0; node < index.GetNodesPerFrame(); ++node)
-                index.SetOffset(record->frame, node, index.GetOffset(record->frame - 1, node));
+            if (record->kind != RecordKind::RepeatedFrame)
+                index.SetOffset(record->frame, record->node, offset);
+            else
+            {
+                for (int node = 0; node < index.GetNodesPerFrame(); ++node)
+                    index.SetOffset(record->frame, node, index.GetOffset(record->frame - 1, node));
+            }
+            recordsEnd = next;
         }
-        recordsEnd = offset + record->GetRecordSize();
+        offset = next;
     }
 
     const std::lock_guard lock(m_mutex);
