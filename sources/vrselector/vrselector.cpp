@@ -7,6 +7,7 @@
 #include "datalibraries/cardmanager/cardmanager.h"
 #include "desktop/desktopwindow.h"
 #include "foundation/voxels/imagefiles/saveimage.h"
+#include "handheld/wristwatch.h"
 #include "menustates/menustatemachine.h"
 #include "multiplayer/multiplayerclient.h"
 #include "projects/openvolumes.h"
@@ -271,8 +272,13 @@ void VRSelector::EventReceiver_OnEvent(const GUIAction& event)
 
 void VRSelector::ChooseHeadset(State state)
 {
-    if (m_state != Off && m_state != state)
-        TrySetState(state);
+    if (m_state == Off || m_state == state)
+        return;
+
+    TrySetState(state);
+    // The watch sits at a different place on each make of controller.
+    if (Wristwatch* watch = m_core->GetWristwatch())
+        watch->SetHeadsetType(m_device->GetHeadsetType());
 }
 
 void VRSelector::ShowTutorial()

@@ -91,6 +91,19 @@ class EveryHeadset : public DeviceTest, public testing::WithParamInterface<VRSel
 protected:
     std::string Name() const { return GetParam() == VRSelector::Oculus ? "oculus" : "vive"; }
 
+    /// The window, two eyes wide, of a headset in use without the panel.
+    Picture ShowMirror(bool splitEyes, const std::string& name)
+    {
+        EnterVR(GetParam());
+        Selector().SetIsHidden(true);
+        Selector().GetVR()->SetSplitEyeDisplay(splitEyes);
+        SetWindowSize(m_headset.eyePictures[Left].size * glm::ivec2(2, 1));
+
+        Picture window = Screenshot();
+        window.Save(Name() + name);
+        return window;
+    }
+
     /// Where a pinhole at the eye sees a point that is given in the head's frame: x right, y up, z ahead.
     glm::vec2 Predict(Side eye, glm::vec3 point, glm::ivec2 size) const
     {
@@ -134,13 +147,7 @@ TEST_P(EveryHeadset, EachEyeSeesTheVolumeWhereItsOwnLopsidedFrustumPutsIt)
 
 TEST_P(EveryHeadset, TheWindowMirrorsTheEyesUpright)
 {
-    EnterVR(GetParam());
-    Selector().SetIsHidden(true);
-    Selector().GetVR()->SetSplitEyeDisplay(true);
-    SetWindowSize(m_headset.eyePictures[Left].size * glm::ivec2(2, 1));
-
-    const Picture window = Screenshot();
-    window.Save(Name() + "_mirror");
+    const Picture window = ShowMirror(true, "_mirror");
     for (const Side eye : k_sides)
     {
         const Picture& expected = m_headset.eyePictures[eye];
@@ -157,13 +164,7 @@ TEST_P(EveryHeadset, TheWindowMirrorsTheEyesUpright)
 
 TEST_P(EveryHeadset, WithoutSplitTheWindowShowsTheLeftEyeAlone)
 {
-    EnterVR(GetParam());
-    Selector().SetIsHidden(true);
-    Selector().GetVR()->SetSplitEyeDisplay(false);
-    SetWindowSize(m_headset.eyePictures[Left].size * glm::ivec2(2, 1));
-
-    const Picture window = Screenshot();
-    window.Save(Name() + "_mirror_left");
+    const Picture window = ShowMirror(false, "_mirror_left");
     const Picture& eye = m_headset.eyePictures[Left];
     // The Oculus runtime stretches the eye to the window; a wand's headset shows its middle half at the window's width.
     const auto source = [&](int x, int y) {

@@ -1,4 +1,5 @@
 #include "configsettings/configmanager.h"
+#include "handheld/wristwatch.h"
 #include "multiplayer/multiplayerclient.h"
 #include "support/application/headsettest.h"
 #include "support/platform/scopedenvironment.h"
@@ -80,6 +81,27 @@ TEST_F(SelectorTest, EachRequestEndsInItsStateOnTheDeviceThatItNeeds)
         EXPECT_EQ(Selector().GetVR()->GetEyeCount(), step.eyes);
         EXPECT_EQ(m_headset.isRunning, Selector().ShouldUseVirtualDisplay());
     }
+}
+
+TEST_F(SelectorTest, TheWatchIsPlacedForTheHeadsetThatTheButtonsChose)
+{
+    Selector().SetRuntimes(m_headset.MakeViveRuntime(), m_headset.MakeOculusRuntime());
+    Wristwatch& watch = *GetCore().GetWristwatch();
+    const auto watchPosition = [&] {
+        watch.SetTransform(glm::mat4(1));
+        return glm::vec3(watch.GetTransform()[3]);
+    };
+    watch.SetHeadsetType(ZR::VR::HeadsetType::Vive);
+    const glm::vec3 onWand = watchPosition();
+    watch.SetHeadsetType(ZR::VR::HeadsetType::Oculus);
+    const glm::vec3 onTouch = watchPosition();
+    ASSERT_NE(onWand, onTouch);
+
+    Selector().TrySetState(VRSelector::Choosing);
+    Selector().EventReceiver_OnEvent(ZR::BasicEvents::GUIAction{.action = "vr_vive"});
+    EXPECT_EQ(watchPosition(), onWand);
+    Selector().EventReceiver_OnEvent(ZR::BasicEvents::GUIAction{.action = "vr_oculus"});
+    EXPECT_EQ(watchPosition(), onTouch);
 }
 
 TEST_F(SelectorTest, TheMouseLeadsIntoVRAndOutAgain)
