@@ -15,6 +15,7 @@
 
 #include <cstdio>
 #include <optional>
+#include <set>
 
 namespace
 {
@@ -127,6 +128,46 @@ void Register(const std::string& name, const fs::path& file)
     library.PutEntry(entry, "", true);
 }
 
+/// What a folder held, so that a failed creation can take back what it added, and nothing else.
+class FolderContents
+{
+public:
+    explicit FolderContents(fs::path folder) : m_folder(std::move(folder)), m_existed(fs::exists(m_folder))
+    {
+        for (const fs::path& entry : List())
+            m_names.insert(entry.filename());
+    }
+
+    void RemoveWhatIsNew() const
+    {
+        boost::system::error_code ignored;
+        if (!m_existed)
+        {
+            fs::remove_all(m_folder, ignored);
+            return;
+        }
+        for (const fs::path& entry : List())
+        {
+            if (!m_names.contains(entry.filename()))
+                fs::remove_all(entry, ignored);
+        }
+    }
+
+private:
+    std::vector<fs::path> List() const
+    {
+        std::vector<fs::path> entries;
+        boost::system::error_code error;
+        for (fs::directory_iterator entry(m_folder, error), end; !error && entry != end; entry.increment(error))
+            entries.push_back(entry->path());
+        return entries;
+    }
+
+    fs::path m_folder;
+    bool m_existed;
+    std::set<fs::path> m_names;
+};
+
 bool CreateProject(const std::string& name, const fs::path& folder, const std::string& referenceFile,
                    bool filesAreFrames)
 {
@@ -144,6 +185,8 @@ bool CreateProject(const std::string& name, const fs::path& folder, const std::s
         return false;
     }
 
+    // The project's folder may be one that already holds the user's files, the source's among them.
+    const FolderContents before(folder / name);
     ProjectIO::Project project = ProjectIO::CreateProject(folder, name, false);
     if (project.GetStatus() == ProjectIO::PS_INVALID)
         return false;
@@ -153,8 +196,7 @@ bool CreateProject(const std::string& name, const fs::path& folder, const std::s
     if (!error.empty())
     {
         QZERROR("Cannot create the project %s: %s", name.c_str(), error.c_str());
-        boost::system::error_code ignored;
-        fs::remove_all(file.parent_path(), ignored);
+        before.RemoveWhatIsNew();
         return false;
     }
     Register(name, file);

@@ -135,9 +135,7 @@ void ScreenSaver::ShowNextExhibit()
     if (next == entries.end())
         return;
 
-    CardRecord card;
-    card.m_projectName = next->name;
-    m_core->GetCardManager()->RestoreState(card);
+    m_core->GetCardManager()->RestoreState(*MakeCardForProject(next->name));
     if (loaded)
         loaded->ResetPositionInRoom();
 }

@@ -106,6 +106,28 @@ int main(void)
     snprintf(path, sizeof path, "%s/broken", projects);
     CHECK(!Exists(path));
 
+    // A conversion that fails takes back the project's files, and only those, from a folder that was there before.
+    char stale[2048], kept[4096];
+    snprintf(stale, sizeof stale, "%s/stale", projects);
+    mkdir(projects, 0755);
+    mkdir(stale, 0755);
+    snprintf(kept, sizeof kept, "%s/notes.txt", stale);
+    FILE* notes = fopen(kept, "w");
+    fputs("the user's own", notes);
+    fclose(notes);
+    snprintf(path, sizeof path, "%s/stale_t1.tif", stale);
+    FILE* cut = fopen(path, "wb");
+    fputs("II* and then nothing", cut);
+    fclose(cut);
+    snprintf(path, sizeof path, "%s/stale_t0.tif", stale);
+    CHECK(WriteStack(path, 0));
+    CHECK(!LabViewFacade_CreateProject("stale", projects, path, true));
+    CHECK(Exists(kept) && Exists(path));
+    snprintf(path, sizeof path, "%s/stale/stale.qzg", projects);
+    CHECK(!Exists(path));
+    snprintf(path, sizeof path, "%s/stale/_meta", projects);
+    CHECK(!Exists(path));
+
     snprintf(path, sizeof path, "%s/cells_t0.tif", series);
     CHECK(LabViewFacade_CreateProject("cells", projects, path, true));
     snprintf(path, sizeof path, "%s/cells/cells.qzg", projects);
