@@ -30,6 +30,15 @@ static void Check(bool holds, const char* condition, int line)
     ++s_failures;
 }
 
+static bool WriteText(const char* path, const char* text)
+{
+    FILE* file = fopen(path, "wb");
+    if (!file)
+        return false;
+    fputs(text, file);
+    return fclose(file) == 0;
+}
+
 static bool Exists(const char* path)
 {
     struct stat status;
@@ -88,9 +97,7 @@ int main(void)
 
     // A type that the facade does not convert leaves nothing behind.
     snprintf(path, sizeof path, "%s/notes.lif", series);
-    FILE* lif = fopen(path, "wb");
-    fputs("not a microscope file", lif);
-    fclose(lif);
+    CHECK(WriteText(path, "not a microscope file"));
     CHECK(!LabViewFacade_CreateProject("notes", projects, path, false));
     snprintf(path, sizeof path, "%s/notes", projects);
     CHECK(!Exists(path));
@@ -99,9 +106,7 @@ int main(void)
     snprintf(path, sizeof path, "%s/broken", home);
     mkdir(path, 0755);
     snprintf(path, sizeof path, "%s/broken/stack.tif", home);
-    FILE* broken = fopen(path, "wb");
-    fputs("II* and then nothing", broken);
-    fclose(broken);
+    CHECK(WriteText(path, "II* and then nothing"));
     CHECK(!LabViewFacade_CreateProject("broken", projects, path, false));
     snprintf(path, sizeof path, "%s/broken", projects);
     CHECK(!Exists(path));
@@ -112,13 +117,9 @@ int main(void)
     mkdir(projects, 0755);
     mkdir(stale, 0755);
     snprintf(kept, sizeof kept, "%s/notes.txt", stale);
-    FILE* notes = fopen(kept, "w");
-    fputs("the user's own", notes);
-    fclose(notes);
+    CHECK(WriteText(kept, "the user's own"));
     snprintf(path, sizeof path, "%s/stale_t1.tif", stale);
-    FILE* cut = fopen(path, "wb");
-    fputs("II* and then nothing", cut);
-    fclose(cut);
+    CHECK(WriteText(path, "II* and then nothing"));
     snprintf(path, sizeof path, "%s/stale_t0.tif", stale);
     CHECK(WriteStack(path, 0));
     CHECK(!LabViewFacade_CreateProject("stale", projects, path, true));
