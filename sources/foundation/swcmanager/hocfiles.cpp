@@ -5,8 +5,11 @@
 #include "zrframework/zrfilesystem/zrsafefiles.h"
 #include "zrframework/zrlog.h"
 
+#include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <regex>
+#include <set>
 #include <unordered_map>
 
 namespace
@@ -36,6 +39,91 @@ std::vector<std::string> Lines(const std::string& text)
     return lines;
 }
 
+/// A section that names itself, as in "soma {" or "dend[4] {pt3dclear()".
+const std::regex k_namedSectionPattern(R"(^([A-Za-z_]\w*)(?:\[([0-9]+)\])?\s*\{)");
+/// Words of hoc that open a block the way a named section does.
+const std::set<std::string, std::less<>> k_blockKeywords{"else",  "for",    "forall",   "forsec", "func", "if",
+                                                         "ifsec", "obfunc", "iterator", "proc",   "while"};
+/// "connect child[index](end), parent[index](end)", the indices optional.
+const std::string k_sectionReference = R"(([A-Za-z_]\w*)(?:\[([^\]]*)\])?\(\s*([0-9.]+)\s*\))";
+const std::regex k_namedConnectPattern("connect\\s+" + k_sectionReference + R"(\s*,\s*)" + k_sectionReference);
+/// "for i = 1, 7 connect ...": a loop over a range, both ends included.
+const std::regex k_loopPattern(R"(^\s*for\s+([A-Za-z_]\w*)\s*=\s*(-?[0-9]+)\s*,\s*(-?[0-9]+)\s)");
+constexpr float k_middleOfSection = 0.5f;
+constexpr std::string_view k_clearPoints = "pt3dclear(";
+
+struct SectionName
+{
+    std::string name;
+    int32_t index = 0;
+    auto operator<=>(const SectionName&) const = default;
+};
+
+struct Connection
+{
+    SectionName child;
+    SectionName parent;
+    bool atParentStart = false;
+};
+
+/// A section index as connect statements write it: empty (the first section of the name), a number, or the loop
+/// variable with a number added or taken away. Nothing for any other expression.
+std::optional<int32_t> EvaluateIndex(std::string_view text, const std::string& variable, int32_t value)
+{
+    std::string compact;
+    std::ranges::copy_if(text, std::back_inserter(compact), [](char c) { return !std::isspace((unsigned char)c); });
+    if (compact.empty())
+        return 0;
+    const auto isNumber = [](std::string_view digits) {
+        return !digits.empty() && std::ranges::all_of(digits, [](char c) { return std::isdigit((unsigned char)c); });
+    };
+    if (isNumber(compact))
+        return std::stoi(compact);
+    if (variable.empty() || !compact.starts_with(variable))
+        return std::nullopt;
+    const std::string_view rest = std::string_view(compact).substr(variable.size());
+    if (rest.empty())
+        return value;
+    if ((rest[0] != '+' && rest[0] != '-') || !isNumber(rest.substr(1)))
+        return std::nullopt;
+    const int32_t offset = std::stoi(std::string(rest.substr(1)));
+    return rest[0] == '+' ? value + offset : value - offset;
+}
+
+/// The connections of one connect statement: one, or one for each pass of the loop it stands in.
+std::vector<Connection> ReadConnections(const std::string& line)
+{
+    std::smatch match;
+    if (!std::regex_search(line, match, k_namedConnectPattern))
+        return {};
+    const std::string childName = match[1], childIndex = match[2], parentName = match[4], parentIndex = match[5];
+    const bool atParentStart = std::stof(match[6]) < k_middleOfSection;
+
+    std::string variable;
+    int32_t first = 0, last = 0;
+    if (std::smatch loop; std::regex_search(line, loop, k_loopPattern))
+    {
+        variable = loop[1];
+        first = std::stoi(loop[2]);
+        last = std::stoi(loop[3]);
+    }
+    std::vector<Connection> connections;
+    for (int32_t value = first; value <= last; ++value)
+    {
+        const std::optional<int32_t> child = EvaluateIndex(childIndex, variable, value);
+        const std::optional<int32_t> parent = EvaluateIndex(parentIndex, variable, value);
+        if (child && parent)
+            connections.push_back({{childName, *child}, {parentName, *parent}, atParentStart});
+    }
+    return connections;
+}
+
+std::string Lowercase(std::string text)
+{
+    std::ranges::transform(text, text.begin(), [](char c) { return char(std::tolower((unsigned char)c)); });
+    return text;
+}
+
 /// As a default-formatted stream writes a double.
 std::string Number(double value)
 {
@@ -62,6 +150,25 @@ int32_t HocReader::CodeOf(const std::string& name)
     for (const auto& [known, code] : m_codeByName)
         largest = std::max(largest, code);
     return m_codeByName[name] = largest + 1;
+}
+
+int32_t HocReader::CodeWithin(const std::string& sectionName) const
+{
+    const std::string lowered = Lowercase(sectionName);
+    size_t longest = 0;
+    int32_t code = 0;
+    for (const auto& [name, known] : m_codeByName)
+    {
+        // "primarydendrite" holds "Dendrite"; "apic" begins "Apical".
+        const std::string typeName = Lowercase(name);
+        const bool fits = lowered.find(typeName) != std::string::npos || typeName.starts_with(lowered);
+        if (fits && name.size() > longest)
+        {
+            longest = name.size();
+            code = known;
+        }
+    }
+    return code;
 }
 
 bool HocReader::Read(const std::vector<boost::filesystem::path>& paths)
@@ -93,6 +200,8 @@ void HocReader::ReadFile(const std::string& text, int64_t& nextId)
     int32_t type = 0;
     std::shared_ptr<HocSection> parent;
     std::map<int32_t, std::shared_ptr<HocSection>> byNumber;
+    std::map<SectionName, std::shared_ptr<HocSection>> byName;
+    std::vector<Connection> connections;
     std::smatch match;
     for (size_t i = 0; i < lines.size(); ++i)
     {
@@ -105,28 +214,68 @@ void HocReader::ReadFile(const std::string& text, int64_t& nextId)
             if (named != byNumber.end())
                 parent = named->second;
         }
-        if (!WithoutLeadingSpace(line).starts_with(k_sectionStart))
+        else
+            std::ranges::move(ReadConnections(line), std::back_inserter(connections));
+
+        const std::string stripped(WithoutLeadingSpace(line));
+        std::shared_ptr<HocSection> section;
+        bool isNew = true;
+        if (stripped.starts_with(k_sectionStart))
+        {
+            section = std::make_shared<HocSection>();
+            section->type = type;
+            section->parent = parent;
+            if (std::regex_search(line, match, k_sectionNumberPattern))
+            {
+                section->number = std::stoi(match[1]);
+                byNumber[section->number] = section;
+            }
+        }
+        else if (std::regex_search(stripped, match, k_namedSectionPattern) && !k_blockKeywords.contains(match[1].str()))
+        {
+            // Opening a named section again adds to its points; its connections are read at the end of the file.
+            const SectionName name{match[1], match[2].matched ? std::stoi(match[2]) : 0};
+            std::shared_ptr<HocSection>& named = byName[name];
+            isNew = !named;
+            if (isNew)
+            {
+                named = std::make_shared<HocSection>();
+                named->type = type != 0 ? type : CodeWithin(name.name);
+                named->number = int32_t(byName.size() - 1);
+            }
+            section = named;
+        }
+        else
             continue;
 
-        auto section = std::make_shared<HocSection>();
-        section->type = type;
-        section->parent = parent;
-        if (std::regex_search(line, match, k_sectionNumberPattern))
-        {
-            section->number = std::stoi(match[1]);
-            byNumber[section->number] = section;
-        }
-        for (++i; i < lines.size() && !WithoutLeadingSpace(lines[i]).starts_with("}"); ++i)
-        {
-            if (!std::regex_search(lines[i], match, k_pointPattern))
-                continue;
-            SWCP::Vertex point(nextId++, type, std::stof(match[1]), std::stof(match[2]), std::stof(match[3]),
-                               std::stof(match[4]) * 0.5f);
-            section->points.push_back(point);
-        }
-        m_sections.push_back(section);
+        // The body is the lines up to one that begins with "}", or the rest of the opening line if it closes there.
+        const size_t opened = line.find('{');
+        const bool closesAtOnce = opened != std::string::npos && line.find('}', opened) != std::string::npos;
+        const auto readBodyLine = [&](const std::string& body) {
+            if (body.find(k_clearPoints) != std::string::npos)
+                section->points.clear();
+            if (std::regex_search(body, match, k_pointPattern))
+                section->points.emplace_back(nextId++, section->type, std::stof(match[1]), std::stof(match[2]),
+                                             std::stof(match[3]), std::stof(match[4]) * 0.5f);
+        };
+        readBodyLine(line);
+        if (!closesAtOnce)
+            for (++i; i < lines.size() && !WithoutLeadingSpace(lines[i]).starts_with("}"); ++i)
+                readBodyLine(lines[i]);
+        if (isNew)
+            m_sections.push_back(section);
         type = 0;
         parent.reset();
+    }
+
+    for (const Connection& connection : connections)
+    {
+        const auto child = byName.find(connection.child);
+        const auto parentSection = byName.find(connection.parent);
+        if (child == byName.end() || parentSection == byName.end() || child->second == parentSection->second)
+            continue;
+        child->second->parent = parentSection->second;
+        child->second->atParentStart = connection.atParentStart;
     }
 }
 
@@ -143,7 +292,11 @@ void HocReader::BuildGraph()
             if (i > 0)
                 m_target.edges.emplace_back(section->points[i - 1].id, point.id);
             else if (section->parent && !section->parent->points.empty())
-                m_target.edges.emplace_back(section->parent->points.back().id, point.id);
+            {
+                const auto& joint =
+                    section->atParentStart ? section->parent->points.front() : section->parent->points.back();
+                m_target.edges.emplace_back(joint.id, point.id);
+            }
         }
     }
 }

@@ -19,11 +19,16 @@ struct HocSection
     int32_t type = 0;
     std::vector<SWCP::Vertex> points;
     std::shared_ptr<HocSection> parent;
+    /// Whether the section hangs from its parent's first point rather than its last.
+    bool atParentStart = false;
 };
 
 /// Reads the part of hoc that the export writes: "sections[n] { ... }" blocks of pt3dadd points, section lists filled
-/// with append, and connect statements. Point ids count from 0 across all files of one read; type codes come from the
-/// section lists' names through "swcTypes", and unknown names get new codes.
+/// with append, and connect statements, each naming the parent of the section that follows it. Also reads
+/// morphologies written by hand or by other tools: sections with names of their own ("soma { ... }",
+/// "dend[4] { ... }"), connected by connect statements anywhere in the file, also inside one-line `for` loops. Point
+/// ids count from 0 across all files of one read; type codes come from the section lists' names through "swcTypes",
+/// and unknown names get new codes. A named section outside any list takes the type whose name it holds or begins.
 class HocReader
 {
 public:
@@ -37,6 +42,7 @@ public:
 private:
     void ReadFile(const std::string& text, int64_t& nextId);
     int32_t CodeOf(const std::string& name);
+    int32_t CodeWithin(const std::string& sectionName) const;
     void BuildGraph();
 
     SWCP::Graph& m_target;

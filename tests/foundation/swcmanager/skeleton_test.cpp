@@ -12,6 +12,7 @@
 
 #include <json/json.h>
 
+#include <array>
 #include <fstream>
 #include <random>
 
@@ -361,6 +362,76 @@ TEST_F(Skeleton, ReadsBackItsOwnHocExport)
 
     EXPECT_FALSE(m_swc.IngestHOCs({(m_folder / "none.hoc").string()}, "cell", UnitFrame()));
     EXPECT_EQ(m_swc.GetGraph().vertices.size(), 7u);
+}
+
+TEST_F(Skeleton, ReadsNamedSectionsConnectedInLoops)
+{
+    // The shape that hand-written and converted morphologies take: sections with names of their own, connected
+    // before their points are given, a section given twice, and a branch off the start of its parent.
+    fs::create_directories(m_folder);
+    WriteText(m_folder / "cell.hoc", R"(create soma[1], axon[1], dend[3]
+proc topol() { local i
+  connect dend(0), soma(1)
+  for i = 1, 2 connect dend[i](0), dend[i-1](1)
+  connect axon(0), soma(0)
+}
+proc shape() {
+  soma[0] {pt3dclear()
+	pt3dadd(0, 0, 0, 4)
+	pt3dadd(1, 0, 0, 4)
+  }
+  axon {pt3dclear()
+	pt3dadd(0, 0, 0, 1)
+	pt3dadd(-2, 0, 0, 1)
+  }
+  dend[0] {pt3dclear()
+	pt3dadd(1, 0, 0, 2)
+	pt3dadd(2, 0, 0, 2)
+  }
+  dend[0] {  }
+  dend[1] {pt3dclear()
+	pt3dadd(9, 9, 9, 2)
+  }
+  dend[1] {pt3dclear()
+	pt3dadd(2, 0, 0, 2)
+	pt3dadd(3, 1e-3, 0, 2)
+  }
+  dend[2] {
+	pt3dadd(3, 0, 0, 2)
+	pt3dadd(4, 0, 0, 2)
+  }
+}
+topol()
+shape()
+)");
+    SWCP::Graph graph;
+    HocReader reader(graph);
+    ASSERT_TRUE(reader.Read({m_folder / "cell.hoc"}));
+    std::map<int64_t, const SWCP::Vertex*> byId;
+    for (const SWCP::Vertex& vertex : graph.vertices)
+        byId[vertex.id] = &vertex;
+    ASSERT_EQ(byId.size(), 10u);
+    // Each edge as the x and y of its two ends; z is 0 throughout.
+    using Joint = std::array<float, 4>;
+    std::vector<Joint> joints;
+    for (const SWCP::Edge& edge : graph.edges)
+    {
+        const SWCP::Vertex& from = *byId.at(edge.idParent);
+        const SWCP::Vertex& to = *byId.at(edge.idChild);
+        joints.push_back({float(from.x), float(from.y), float(to.x), float(to.y)});
+    }
+    EXPECT_THAT(joints, testing::UnorderedElementsAre(Joint{0, 0, 1, 0}, Joint{0, 0, -2, 0}, Joint{0, 0, 0, 0},
+                                                      Joint{1, 0, 1, 0}, Joint{1, 0, 2, 0}, Joint{2, 0, 2, 0},
+                                                      Joint{2, 0, 3, 1e-3f}, Joint{3, 1e-3f, 3, 0}, Joint{3, 0, 4, 0}));
+    std::map<int32_t, int> types;
+    for (const SWCP::Vertex& vertex : graph.vertices)
+        ++types[vertex.type];
+    EXPECT_THAT(types, ElementsAre(std::pair(1, 2), std::pair(2, 2), std::pair(3, 6)));
+
+    m_swc.UseDatabase(m_db);
+    ASSERT_TRUE(m_swc.IngestHOCs({(m_folder / "cell.hoc").string()}, "cell", UnitFrame()));
+    m_swc.InjectDB(m_db);
+    EXPECT_EQ(m_swc.GetComponents().NonEmpty().size(), 1u);
 }
 
 bool Reference(const std::string& command, const fs::path& folder)
