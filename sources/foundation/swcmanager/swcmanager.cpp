@@ -473,9 +473,9 @@ bool SWCManager::IsLeaf(int64_t id)
     return m_adjacency[id].size() == 1;
 }
 
-glm::ivec3 SWCManager::GetColorByComponent(int64_t id)
+glm::vec3 SWCManager::GetColorByComponent(int64_t id)
 {
-    return GetPaletteColorInt(int(m_components.Of(id) % k_componentColours));
+    return glm::vec3(GetPaletteColorInt(int(m_components.Of(id) % k_componentColours)));
 }
 
 glm::quat SWCManager::RotationBetweenVectors(glm::vec3 start, glm::vec3 dest)

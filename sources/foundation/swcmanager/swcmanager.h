@@ -105,8 +105,8 @@ public:
 
     // Walks over the skeleton, which do not enter `skip` (or `barrier`)
 
-    void Dfs(SWCP::Vertex vertex, VisitedSet& visited, int64_t skip);
-    void DfsComponentPainter(SWCP::Vertex vertex, VisitedSet& visited, int64_t component, int64_t barrier);
+    void Dfs(SWCP::Vertex vertex, std::map<int64_t, bool>& visited, int64_t skip);
+    void DfsComponentPainter(SWCP::Vertex vertex, std::map<int64_t, bool>& visited, int64_t component, int64_t barrier);
     /// Appends the vertices reached in depth-first preorder and, for each, the 1-based number of its parent in `out`.
     void DfsCollect(SWCP::Vertex vertex, VisitedSet& visited, int64_t skip, std::vector<SWCP::Vertex>& out,
                     int64_t parentNumber, std::map<int64_t, int64_t>& parents);
@@ -117,13 +117,13 @@ public:
     NearestPoint GetNearestPoint(glm::vec3 position, bool fromSkeleton = true);
     NearestPoint GetNearestNode(glm::vec3 position);
     bool IsLeaf(int64_t id);
-    glm::ivec3 GetColorByComponent(int64_t id);
+    glm::vec3 GetColorByComponent(int64_t id);
     glm::quat RotationBetweenVectors(glm::vec3 start, glm::vec3 dest);
     glm::mat4 GetTransform() const
     {
         return m_transform;
     }
-    void SetTransform(const glm::mat4& transform)
+    void SetTransform(const glm::mat4 transform)
     {
         m_transform = transform;
     }
@@ -240,7 +240,7 @@ public:
     /// These replace the stored skeleton, and change nothing if a file is malformed.
     bool IngestSWCs(const std::vector<boost::filesystem::path>& paths, std::string projectName,
                     const ProjectIO::CoordinateFrame& frame);
-    bool IngestSWCFromVaa3D(const boost::filesystem::path& path, glm::vec3 volumeSize, std::string projectName);
+    bool IngestSWCFromVaa3D(const boost::filesystem::path& path, const glm::vec3 volumeSize, std::string projectName);
     bool IngestHOCs(const std::vector<std::string>& paths, std::string projectName,
                     const ProjectIO::CoordinateFrame& frame);
     /// Replaces the skeleton in memory only, leaving it unchanged if the file cannot be read.
