@@ -12,6 +12,7 @@ sys.path.insert(0, str(Path(__file__).parents[1] / "foundation" / "voxels" / "pr
 from probe import PROGRAMS, FolderTest
 
 HOST = PROGRAMS.parent / "lib" / "Host.exe"
+ERRORS = PROGRAMS.parent / "lib" / "Errors.exe"
 
 
 class CSharpHost(FolderTest):
@@ -36,6 +37,12 @@ class CSharpHost(FolderTest):
         self.assertGreater(bright.sum(), 0.05 * picture.size)
         self.assertLess(bright.sum(), 0.6 * picture.size)
         self.assertEqual(picture[:40].max(), 0)
+
+    def test_faults_raise_their_exceptions_and_the_host_goes_on(self):
+        folder = self.new_folder()
+        run = subprocess.run(["mono", ERRORS], cwd=folder, capture_output=True, text=True, timeout=120)
+        self.assertEqual((run.returncode, run.stderr), (0, ""))
+        self.assertTrue(run.stdout.endswith("after the faults, 7\n"), run.stdout)
 
 
 if __name__ == "__main__":

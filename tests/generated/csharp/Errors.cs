@@ -1,0 +1,98 @@
+// Each fault that a host can make, or meet, reaches it as the specified exception, and the process goes on. Writes
+// one line for each case that went otherwise, and exits with 1 if there was any.
+using System;
+using System.Collections.Generic;
+
+static class Errors
+{
+    static readonly List<string> Failures = new List<string>();
+
+    static void Expect<T>(string parameterOrMessage, Action call)
+        where T : Exception
+    {
+        try
+        {
+            call();
+            Failures.Add(parameterOrMessage + ": nothing was raised");
+        }
+        catch (T error)
+        {
+            var argument = error as ArgumentException;
+            string text = argument != null && argument.ParamName != null ? argument.ParamName : error.Message;
+            if (!text.Contains(parameterOrMessage) && !error.Message.Contains(parameterOrMessage))
+                Failures.Add(parameterOrMessage + ": " + typeof(T).Name + " said \"" + error.Message + "\"");
+        }
+        catch (Exception error)
+        {
+            Failures.Add(parameterOrMessage + ": " + error.GetType().Name + " \"" + error.Message + "\"");
+        }
+    }
+
+    static void Check(bool condition, string what)
+    {
+        if (!condition)
+            Failures.Add(what);
+    }
+
+    static void NullsAndDisposedObjects()
+    {
+        var skeleton = new SWCManager();
+        Expect<ArgumentNullException>("null string", () => libTevoran.OpenHDF5(null));
+        Expect<ArgumentNullException>("Attempt to dereference null DataProvider", () => libTevoran.ConvertTo8Bit(null));
+        Expect<ArgumentNullException>("ProjectIO::CoordinateFrame const & type is null",
+                                      () => skeleton.DumpSWC(new path("skeleton.swc"), null, null));
+        Expect<ArgumentNullException>("std::map< int64_t,bool,std::less< int64_t > > & type is null",
+                                      () => skeleton.Dfs(new Vertex(), null, -1));
+        Expect<ArgumentNullException>("Attempt to dereference null glm::vec3 const",
+                                      () => skeleton.IngestSWCFromVaa3D(new path("a.swc"), null, "a"));
+        Expect<ArgumentNullException>("std::ostream & type is null",
+                                      () => new Generator().Write((SWIGTYPE_p_std__ostream)null, null));
+        Expect<ArgumentNullException>("Attempt to dereference null CountingPointManager::ColorPoint",
+                                      () => CountingPointManager.ColorPointCompare(null, null));
+        skeleton.Dispose();
+        Expect<ArgumentNullException>("Attempt to dereference null SWCManager", () => skeleton.GetShowSWC());
+    }
+
+    static void IndexesAndKeys()
+    {
+        var empty = new IntList();
+        var three = new IntList(new[] { 1, 2, 3 });
+        Expect<ArgumentOutOfRangeException>("index", () => empty[0].ToString());
+        Expect<ArgumentOutOfRangeException>("index", () => three.Insert(4, 9));
+        Expect<ArgumentOutOfRangeException>("index", () => three.RemoveAt(3));
+        Expect<ArgumentOutOfRangeException>("count", () => three.GetRange(0, -1));
+        Expect<ArgumentException>("invalid range", () => three.GetRange(2, 2));
+        Expect<ArgumentException>("invalid range", () => three.RemoveRange(1, int.MaxValue));
+        Check(three.Count == 3 && three[2] == 3, "a refused range changed the list");
+
+        var map = new StringToIntMap();
+        map.Add("one", 1);
+        Expect<ArgumentOutOfRangeException>("key already exists", () => map.Add("one", 2));
+        Expect<ArgumentOutOfRangeException>("key not found", () => map["two"].ToString());
+        Check(map["one"] == 1, "a refused key changed the map");
+    }
+
+    static void MissingFilesAndNativeErrors()
+    {
+        var missing = new StringList(new[] { "/nonexistent.png" });
+        foreach (DataProvider provider in new[] { libTevoran.OpenTIFF("/nonexistent.tif"), libTevoran.OpenPNGs(missing),
+                                                  libTevoran.OpenHDF5("/etc/hostname") })
+            Check(provider.GetSize().x == 0, "a missing file gave a volume");
+        Check(!FileSystem.OpenFile(new path("/nonexistent.bin")).Valid(), "a missing file was opened");
+        Check(!new SWCManager().IngestSWCs(new PathList(new[] { new path("/nonexistent.swc") }), "none",
+                                           new CoordinateFrame()),
+              "a missing tracing was read");
+        Expect<ApplicationException>("nonexistent", () => FileSystem.MkDir(new path("/nonexistent/a/b")));
+    }
+
+    static int Main()
+    {
+        NullsAndDisposedObjects();
+        IndexesAndKeys();
+        MissingFilesAndNativeErrors();
+        foreach (string failure in Failures)
+            Console.Error.WriteLine(failure);
+        Console.WriteLine("after the faults, " + new IntList(new[] { 7 })[0]);
+        return Failures.Count == 0 ? 0 : 1;
+    }
+}
