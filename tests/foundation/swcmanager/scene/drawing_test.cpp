@@ -40,6 +40,8 @@ TEST_F(SkeletonScene, AnImportedNeuronIsDrawnWhereItsVerticesLie)
     Volume().ReinjectDB();
     ASSERT_EQ(Skeleton().GetGraph().vertices.size(), 8u);
     EXPECT_EQ(Skeleton().GetComponents().NonEmpty().size(), 1u);
+    const fs::path folder = Volume().GetPathToProjectFile().parent_path();
+    EXPECT_EQ(std::system((REFERENCE_COMMAND " " + folder.string()).c_str()), 0);
 
     Step();
     Step();
