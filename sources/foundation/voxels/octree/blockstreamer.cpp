@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <array>
+#include <iterator>
 #include <mutex>
 
 namespace
@@ -344,11 +345,13 @@ std::vector<TreeNode> BlockStreamer::CollectFinest(const glm::vec3& eye)
     return nodes;
 }
 
-void BlockStreamer::StreamThrough(const std::vector<TreeNode>& nodes, const std::function<void(const TreeNode&)>& use)
+std::vector<int> BlockStreamer::StreamThrough(const std::vector<TreeNode>& nodes,
+                                              const std::function<void(const TreeNode&)>& use)
 {
     const int64_t capacity = GetCapacity(0);
     const size_t batchSize = k_uploadBytesPerFrame / m_blockBytes + 1;
 
+    std::vector<int> evicted;
     for (size_t done = 0; done < nodes.size();)
     {
         const auto batch = std::span(nodes).subspan(done, std::min(batchSize, nodes.size() - done));
@@ -366,12 +369,13 @@ void BlockStreamer::StreamThrough(const std::vector<TreeNode>& nodes, const std:
         {
             if (MakeCurrent(node.id))
                 use(node);
-            m_context.blocks.EvictDownTo(capacity);
+            std::ranges::copy(m_context.blocks.EvictDownTo(capacity), std::back_inserter(evicted));
         }
         done += batch.size();
         Print(LogInfo, "%d blocks drawn for this frame so far; total of %d blocks expected.", int(done),
               int(nodes.size()));
     }
+    return evicted;
 }
 
 /// Takes the block from the store's workers if they have it, and otherwise reads it here. False if it is damaged.

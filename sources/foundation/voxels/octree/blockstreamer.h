@@ -29,8 +29,10 @@ public:
     std::vector<TreeNode> CollectResident(const glm::vec3& eye);
     /// The same for the finest level allowed, resident or not.
     std::vector<TreeNode> CollectFinest(const glm::vec3& eye);
-    /// Makes the nodes resident one after another, waiting for the disk, and hands each over while it is.
-    void StreamThrough(const std::vector<TreeNode>& nodes, const std::function<void(const TreeNode&)>& use);
+    /// Makes the nodes resident one after another, waiting for the disk, and hands each over while it is. Tells which
+    /// nodes it evicted to make room.
+    [[nodiscard]] std::vector<int> StreamThrough(const std::vector<TreeNode>& nodes,
+                                                 const std::function<void(const TreeNode&)>& use);
 
     void SetMode(OctreeDriver::ResolutionMode mode) { m_mode = mode; }
     OctreeDriver::ResolutionMode GetMode() const { return m_mode; }

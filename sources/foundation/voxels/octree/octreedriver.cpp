@@ -107,7 +107,8 @@ void OctreeDriver::ClearCache()
 
 void OctreeDriver::ReduceCacheByIDs(const std::set<uint64_t>& ids)
 {
-    m_parts->context.blocks.EvictIf([&](int id) { return !ids.contains(id); });
+    for (int evicted : m_parts->context.blocks.EvictIf([&](int id) { return !ids.contains(id); }))
+        m_parts->masks.Release(evicted);
 }
 
 int64_t OctreeDriver::GetMaxCachedBlockCount() const

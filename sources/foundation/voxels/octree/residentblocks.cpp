@@ -81,13 +81,17 @@ void ResidentBlocks::Evict(int id)
     }
 }
 
-void ResidentBlocks::EvictIf(const std::function<bool(int)>& unwanted)
+std::vector<int> ResidentBlocks::EvictIf(const std::function<bool(int)>& unwanted)
 {
+    std::vector<int> victims;
     for (const auto& [id, block] : m_blocks)
     {
-        if (unwanted(id))
-            Evict(id);
+        if (block.occupancy && unwanted(id))
+            victims.push_back(id);
     }
+    for (int id : victims)
+        Evict(id);
+    return victims;
 }
 
 std::vector<int> ResidentBlocks::EvictDownTo(int64_t count)

@@ -45,9 +45,10 @@ public:
     void Touch(int id);
 
     void Evict(int id);
-    void EvictIf(const std::function<bool(int id)>& unwanted);
+    /// Tells which resident nodes it evicted.
+    [[nodiscard]] std::vector<int> EvictIf(const std::function<bool(int id)>& unwanted);
     /// Evicts the least recently used, and tells which. The root stays: it is what fills every gap.
-    std::vector<int> EvictDownTo(int64_t count);
+    [[nodiscard]] std::vector<int> EvictDownTo(int64_t count);
     void Reset() { *this = {}; }
 
 private:

@@ -65,7 +65,10 @@ void VolumePainter::DrawVolume(const RayCamera& camera, uint32_t depthTexture, b
         DrawBlock(camera, program, node, *occupied);
     };
     if (stream)
-        m_streamer.StreamThrough(nodes, draw);
+    {
+        for (int evicted : m_streamer.StreamThrough(nodes, draw))
+            m_masks.Release(evicted);
+    }
     else
         std::ranges::for_each(nodes, draw);
 

@@ -288,6 +288,18 @@ TEST_F(Masks, TheSaveQueueWritesBlocksAndADemonstrationWritesNone)
     EXPECT_THAT(Volumes(), ElementsAre(64, 0, 0));
 }
 
+TEST_F(Masks, BlocksThatLeaveTheCacheSaveTheirStrokesAndFreeTheirMasks)
+{
+    Open({Specimen()}, 1);
+    BeginEditing(Storage::Octree);
+    PaintCube(1, {-8, -8, -8}, 2);
+    ASSERT_THAT(m_driver->GetUpdatedMaskIDs(), ElementsAre(1));
+
+    m_driver->ClearCache();
+    EXPECT_TRUE(m_driver->GetUpdatedMaskIDs().empty());
+    EXPECT_EQ(CountLabel(m_driver->GetMaskBlockFromFile(1).DownloadLabels(), 1), 64);
+}
+
 TEST_F(Masks, TheMeshPassMarksVoxelsInsideThresholdRangeAndMask)
 {
     constexpr glm::ivec3 k_padded{5, 2, 2};
