@@ -93,7 +93,8 @@ TEST_F(Annotations, EveryKindSurvivesReopeningButNotDemoMode)
     AddOneOfEach();
     ConfigManager::SetBoolVariable("demoMode", false);
 
-    Reopen();
+    const fs::path folder = Reopen().GetPathToProjectFile().parent_path();
+    EXPECT_EQ(std::system((REFERENCE_COMMAND " " + folder.string()).c_str()), 0);
     EXPECT_TRUE(Everything() == stored);
 }
 
