@@ -87,18 +87,23 @@ TEST_F(SkeletonScene, TracesAndShollShellsAreDrawnInTheirColours)
     Step();
     const Picture picture = RenderComplete({640, 480});
     picture.Save("skeleton-traces");
-    const auto colourAt = [&](const glm::vec3& local) {
-        const glm::ivec2 pixel = PixelOf(local, picture);
-        return glm::ivec3(picture.At(pixel.x, pixel.y));
+    const auto colourAt = [&](const Picture& shown, const glm::vec3& local) {
+        const glm::ivec2 pixel = PixelOf(local, shown);
+        return glm::ivec3(shown.At(pixel.x, pixel.y));
     };
     // The temporary trace is blue, the hovering one yellow.
-    const glm::ivec3 temporary = colourAt({-7.5f, 0, -8});
+    const glm::ivec3 temporary = colourAt(picture, {-7.5f, 0, -8});
     EXPECT_GT(temporary.b, temporary.r) << temporary.r << " " << temporary.g << " " << temporary.b;
-    const glm::ivec3 hovering = colourAt({4.5f, 0, -8});
+    const glm::ivec3 hovering = colourAt(picture, {4.5f, 0, -8});
     EXPECT_GT(hovering.r, hovering.b) << hovering.r << " " << hovering.g << " " << hovering.b;
-    // A faint shell glows around the Sholl origin, clear of the skeleton.
-    EXPECT_GT(picture.CountLit(4), 0);
-    EXPECT_NE(colourAt({3, 0, 6}), glm::ivec3(0));
+
+    // A faint shell glows around the Sholl origin, clear of the skeleton. Unlike the skeleton, the shells last one
+    // frame, and the drawing worker passes over a frame in which the skeleton is busy: a later frame shows them.
+    constexpr int k_framesToShowShells = 10;
+    bool isShellShown = colourAt(picture, {3, 0, 6}) != glm::ivec3(0);
+    for (int frame = 0; frame < k_framesToShowShells && !isShellShown; ++frame)
+        isShellShown = colourAt(RenderComplete({640, 480}), {3, 0, 6}) != glm::ivec3(0);
+    EXPECT_TRUE(isShellShown);
 }
 
 TEST_F(SkeletonScene, AShollAnalysisWritesItsTableAndAPictureOfTheView)
