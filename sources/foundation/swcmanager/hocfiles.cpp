@@ -50,12 +50,14 @@ const std::regex k_namedConnectPattern("connect\\s+" + k_sectionReference + R"(\
 /// "for i = 1, 7 connect ...": a loop over a range, both ends included.
 const std::regex k_loopPattern(R"(^\s*for\s+([A-Za-z_]\w*)\s*=\s*(-?[0-9]+)\s*,\s*(-?[0-9]+)\s)");
 constexpr float k_middleOfSection = 0.5f;
+/// Far more sections than any neuron has; a longer loop is taken for a damaged file.
+constexpr int64_t k_maxLoopPasses = int64_t(1) << 20;
 constexpr std::string_view k_clearPoints = "pt3dclear(";
 
 struct SectionName
 {
     std::string name;
-    int32_t index = 0;
+    int64_t index = 0;
     auto operator<=>(const SectionName&) const = default;
 };
 
@@ -68,7 +70,7 @@ struct Connection
 
 /// A section index as connect statements write it: empty (the first section of the name), a number, or the loop
 /// variable with a number added or taken away. Nothing for any other expression.
-std::optional<int32_t> EvaluateIndex(std::string_view text, const std::string& variable, int32_t value)
+std::optional<int64_t> EvaluateIndex(std::string_view text, const std::string& variable, int64_t value)
 {
     std::string compact;
     std::ranges::copy_if(text, std::back_inserter(compact), [](char c) { return !std::isspace((unsigned char)c); });
@@ -86,7 +88,7 @@ std::optional<int32_t> EvaluateIndex(std::string_view text, const std::string& v
         return value;
     if ((rest[0] != '+' && rest[0] != '-') || !isNumber(rest.substr(1)))
         return std::nullopt;
-    const int32_t offset = std::stoi(std::string(rest.substr(1)));
+    const int64_t offset = std::stoi(std::string(rest.substr(1)));
     return rest[0] == '+' ? value + offset : value - offset;
 }
 
@@ -100,18 +102,23 @@ std::vector<Connection> ReadConnections(const std::string& line)
     const bool atParentStart = std::stof(match[6]) < k_middleOfSection;
 
     std::string variable;
-    int32_t first = 0, last = 0;
+    int64_t first = 0, last = 0;
     if (std::smatch loop; std::regex_search(line, loop, k_loopPattern))
     {
         variable = loop[1];
         first = std::stoi(loop[2]);
         last = std::stoi(loop[3]);
     }
-    std::vector<Connection> connections;
-    for (int32_t value = first; value <= last; ++value)
+    if (last - first >= k_maxLoopPasses)
     {
-        const std::optional<int32_t> child = EvaluateIndex(childIndex, variable, value);
-        const std::optional<int32_t> parent = EvaluateIndex(parentIndex, variable, value);
+        QZWARNING("A hoc loop over %lld sections is not followed.", (long long)(last - first + 1));
+        return {};
+    }
+    std::vector<Connection> connections;
+    for (int64_t value = first; value <= last; ++value)
+    {
+        const std::optional<int64_t> child = EvaluateIndex(childIndex, variable, value);
+        const std::optional<int64_t> parent = EvaluateIndex(parentIndex, variable, value);
         if (child && parent)
             connections.push_back({{childName, *child}, {parentName, *parent}, atParentStart});
     }

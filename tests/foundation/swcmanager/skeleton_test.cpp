@@ -367,13 +367,15 @@ TEST_F(Skeleton, ReadsBackItsOwnHocExport)
 TEST_F(Skeleton, ReadsNamedSectionsConnectedInLoops)
 {
     // The shape that hand-written and converted morphologies take: sections with names of their own, connected
-    // before their points are given, a section given twice, and a branch off the start of its parent.
+    // before their points are given, a section given twice or opened and closed on one line, a branch off the start
+    // of its parent, and a loop too long to be meant.
     fs::create_directories(m_folder);
     WriteText(m_folder / "cell.hoc", R"(create soma[1], axon[1], dend[3]
 proc topol() { local i
   connect dend(0), soma(1)
   for i = 1, 2 connect dend[i](0), dend[i-1](1)
   connect axon(0), soma(0)
+  for i = 0, 2000000000 connect dend[i](0), soma(1)
 }
 proc shape() {
   soma[0] {pt3dclear()
