@@ -40,10 +40,7 @@ std::string GetPlaceholder(const std::string& name)
     }
     return file.string();
 }
-} // namespace
 
-namespace
-{
 void ExchangeMeshTransform(MeshSet& meshes, ProjectEntries& entries, bool hasSessionChanged)
 {
     const glm::mat4 shared = entries.GetMeshTransform();
