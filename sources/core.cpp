@@ -17,6 +17,7 @@
 #include "geometryrenderer/geometryrenderer.h"
 #include "handheld/confirmationprompt.h"
 #include "handheld/flipmenu.h"
+#include "handheld/tablet.h"
 #include "handheld/wristwatch.h"
 #include "hud/hud.h"
 #include "inputmanager/inputmanager.h"
@@ -62,6 +63,7 @@ struct Core::Managers
     std::unique_ptr<ObjectScene> objectScene;
     std::unique_ptr<VirtualDisplay> display;
     std::unique_ptr<VirtualDisplay> mirrorDisplay;
+    std::unique_ptr<Tablet> tablet;
     std::unique_ptr<Wristwatch> wristwatch;
     std::unique_ptr<MenuStateMachine> menus;
 
@@ -154,6 +156,7 @@ void Core::CreateWindowManagers(glm::ivec2 dpi)
     Create(m.objectScene);
     CreateDisplay(m.display, *this, dpi);
     CreateDisplay(m.mirrorDisplay, *this, dpi).SetMode(VirtualDisplay::Curved);
+    Create(m.tablet, this).Init({780, 520}, {72, 72});
     Create(m.wristwatch, this).Init();
     Create(m.menus, m.display.get()).SetMirrorDisplay(m.mirrorDisplay.get());
     m.menus->Init(this);
@@ -288,6 +291,7 @@ CaptureManager* Core::GetCaptureManager() const { return m_managers->captureMana
 MenuStateMachine* Core::GetMenuStateMachine() const { return m_managers->menus.get(); }
 VirtualDisplay* Core::GetVirtualDisplay() const { return m_managers->display.get(); }
 HUD* Core::GetHUD() const { return m_managers->hud.get(); }
+Tablet* Core::GetTablet() const { return m_managers->tablet.get(); }
 Wristwatch* Core::GetWristwatch() const { return m_managers->wristwatch.get(); }
 FlipMenu* Core::GetFlipMenu() const { return m_managers->flipMenu.get(); }
 ConfirmationPrompt* Core::GetConfirmationPrompt() const { return m_managers->confirmationPrompt.get(); }

@@ -8,6 +8,7 @@
 #include "foundation/drawingmanager/drawingmanager.h"
 #include "foundation/voxels/octree/octreedriver.h"
 #include "geometryrenderer/geometryrenderer.h"
+#include "handheld/tablet.h"
 #include "hud/hud.h"
 #include "interactiveobject/spheres/primativemeshrenderer.h"
 #include "menustates/menustatemachine.h"
@@ -123,6 +124,7 @@ void FrameRenderer::PreDrawGUI()
     m_core.GetMenuStateMachine()->PreDrawGUI();
     m_core.GetMenuStateMachine()->PreDrawMirror();
     m_core.GetHUD()->PreDrawGUI();
+    m_core.GetTablet()->RenderScreen();
 }
 
 void FrameRenderer::DrawThroughDevice()

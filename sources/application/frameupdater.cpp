@@ -10,6 +10,7 @@
 #include "core.h"
 #include "handheld/confirmationprompt.h"
 #include "handheld/flipmenu.h"
+#include "handheld/tablet.h"
 #include "handheld/wristwatch.h"
 #include "hud/hud.h"
 #include "interactiveobject/objectscene.h"
@@ -99,6 +100,7 @@ void FrameUpdater::UpdateHandHeld(float seconds)
         flipMenu.SetHandTransform(watch.GetTransform());
     }
 
+    m_core.GetTablet()->Update(seconds);
     m_core.GetConfirmationPrompt()->Update();
     flipMenu.Update(seconds);
     watch.Update();

@@ -7,6 +7,7 @@
 #include "foundation/drawingmanager/drawingmanager.h"
 #include "geometryrenderer/geometryrenderer.h"
 #include "handheld/flipmenu.h"
+#include "handheld/tablet.h"
 #include "handheld/wristwatch.h"
 #include "hud/hud.h"
 #include "interactiveobject/spheres/primativemeshrenderer.h"
@@ -199,6 +200,7 @@ void ScenePass::DrawHandHeld()
     if (m_app.GetToolchain()->GetWristTransform())
         m_core.GetWristwatch()->Draw();
     m_core.GetFlipMenu()->Draw(m_renderer);
+    m_core.GetTablet()->DrawModel();
 }
 
 void ScenePass::DrawParticipants(const View& view)

@@ -72,6 +72,7 @@ public:
     void OnTriggerUp(const TabletIntersection& hit);
     /// The hand points elsewhere: it lets go of its widget and lifts its pen.
     void OnPointerLeave(int hand);
+    bool IsDrawing(int hand) const { return m_drawingHand == hand; }
 
     void ClearWhiteboard();
 
@@ -90,9 +91,15 @@ private:
     template <class Event>
     void PostToWidgets(const Event& event) const;
 
+    void ResetTabs();
     void FollowChannelCount();
     void ShowColocChannels();
     void ChooseColocChannel(int index, const std::string& argument);
+    void RequestClearWhiteboard();
+    void DrawStroke(glm::vec2 position);
+    void KeepWhiteboardUp();
+    void PlaceLaserDots();
+    glm::vec2 ToGUI(glm::vec2 position) const;
     glm::ivec2 ToBoardPixel(glm::vec2 position) const;
 
     Core* m_core;
@@ -102,6 +109,7 @@ private:
     std::shared_ptr<InteractiveCuboid> m_handle;
     std::array<std::optional<glm::vec2>, 2> m_laserPoints; ///< By hand; the screen spans -1 to 1 both ways.
     std::optional<int> m_drawingHand;
+    std::optional<glm::ivec2> m_lastStrokePoint; ///< The end of the stroke being drawn, in board pixels.
     Tab m_activeTab = HistogramTab;
     int m_channelCount = -1;
     bool m_isShown = false;

@@ -388,6 +388,7 @@ void VoxelProject::Update(float seconds)
         SwitchFrame(*step == Playback::Forward);
 
     ShowStatus();
+    ShowMeasurements();
     UpdateCutting();
     UpdateHelpers(seconds);
     if (m_liveProjectBuilder)

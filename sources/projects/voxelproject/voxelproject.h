@@ -240,6 +240,7 @@ private:
     void ToggleIsCurrent();
     void OnFoveatedToggle();
     void UpdateVCmdGrammarRule() const;
+    void ShowMeasurements() const;
     void WithdrawFromSession();
 
     void BindOctree();

@@ -8,6 +8,7 @@
 #include "foundation/voxels/raycasting/densevoxelrenderer.h"
 #include "foundation/voxels/renderschemes/renderschemes.h"
 #include "foundation/voxels/voxeldispatch.h"
+#include "handheld/tablet.h"
 #include "menustates/menustate.h"
 #include "menustates/menustatemachine.h"
 #include "projectfileio/projectkeys.h"
@@ -168,9 +169,41 @@ void VoxelProject::CreateHistogram()
         UpdateHistogram();
 }
 
-void VoxelProject::UpdateHistogram() {}
+namespace
+{
+bool ShowsTab(const Tablet* tablet, Tablet::Tab tab)
+{
+    return tablet && tablet->GetIsShown() && tablet->GetActiveTab() == tab;
+}
+} // namespace
 
-void VoxelProject::CalculateColoc() {}
+void VoxelProject::UpdateHistogram()
+{
+    if (ShowsTab(m_core->GetTablet(), Tablet::HistogramTab))
+        m_octree->SetCreateHistogram(true, OctreeDriver::PlainHistogram);
+}
+
+void VoxelProject::CalculateColoc()
+{
+    if (ShowsTab(m_core->GetTablet(), Tablet::ColocalizationTab) && GetChannelCount() > 1)
+        m_octree->SetCalculateColoc(true);
+}
+
+/// The tablet shows what the octree has measured last.
+void VoxelProject::ShowMeasurements() const
+{
+    Tablet* tablet = m_core->GetTablet();
+    if (!tablet || !tablet->GetIsShown())
+        return;
+    if (m_octree->GetIsHistogramReady())
+    {
+        tablet->SetHistogram(m_octree->GetHistogram(), GetColorMatrix());
+        tablet->SetAverageIntensities(m_octree->GetAverageIntensities(), GetColorMatrix());
+        tablet->SetPorosity(m_octree->GetPorosity());
+    }
+    if (m_octree->GetIsColocReady())
+        tablet->SetColocalization(m_octree->GetColocCoeff());
+}
 
 void VoxelProject::AutoThreshold()
 {

@@ -1,6 +1,7 @@
 #include "toolchain/components/defaulttoolmenuaction.h"
 
 #include "core.h"
+#include "handheld/tablet.h"
 #include "menustates/menustatemachine.h"
 #include "toolchain/components/linepointercomponent.h"
 #include "toolchain/components/swipecontrolcomponent.h"
@@ -29,12 +30,28 @@ MenuViewIntersection DefaultToolMenuAction::PointAtDisplay() const
                                                      core.GetMenuStateMachine()->AreMenusOpen());
 }
 
+int DefaultToolMenuAction::GetHand() const
+{
+    return m_tool->IsRightHand() ? 0 : 1;
+}
+
+TabletIntersection DefaultToolMenuAction::PointAtTablet(const MenuViewIntersection& display) const
+{
+    const TabletIntersection hit = GetCore().GetTablet()->GetIntersection(m_tool->GetController());
+    return hit.distance > 0 && (!IsHit(display) || hit.distance < display.distance) ? hit : TabletIntersection{};
+}
+
 bool DefaultToolMenuAction::OnButtonPress(const ControllerPtr&, const ControllerPtr&, Button button)
 {
     if (button != Controller::Trigger)
         return button == Controller::Menu;
 
     const MenuViewIntersection hit = PointAtDisplay();
+    if (const TabletIntersection tablet = PointAtTablet(hit); tablet.distance > 0)
+    {
+        GetCore().GetTablet()->OnTriggerDown(tablet);
+        return true;
+    }
     if (IsHit(hit))
         GetCore().GetVirtualDisplay()->CursorDown(hit);
     return IsHit(hit);
@@ -48,6 +65,12 @@ bool DefaultToolMenuAction::OnButtonUnpress(const ControllerPtr& controller, con
         return button == Controller::Menu;
 
     const MenuViewIntersection hit = PointAtDisplay();
+    Tablet& tablet = *GetCore().GetTablet();
+    if (const TabletIntersection onTablet = PointAtTablet(hit); onTablet.distance > 0 || tablet.IsDrawing(GetHand()))
+    {
+        tablet.OnTriggerUp(onTablet.distance > 0 ? onTablet : TabletIntersection{.id = GetHand()});
+        return onTablet.distance > 0;
+    }
     if (IsHit(hit))
     {
         controller->SetHapticPulse(2);
@@ -60,16 +83,25 @@ void DefaultToolMenuAction::Update(float)
 {
     VirtualDisplay& display = *GetCore().GetVirtualDisplay();
     const MenuViewIntersection hit = PointAtDisplay();
-    const int hand = m_tool->IsRightHand() ? 0 : 1;
-    if (IsHit(hit))
+    const int hand = GetHand();
+    Tablet& tablet = *GetCore().GetTablet();
+    const TabletIntersection onTablet = PointAtTablet(hit);
+    const bool wasOnTablet = std::exchange(m_isOnTablet, onTablet.distance > 0);
+    if (m_isOnTablet)
+    {
+        tablet.OnPointerMove(onTablet);
+        DrawRay(onTablet.distance);
+    }
+    else if (wasOnTablet)
+        tablet.OnPointerLeave(hand);
+
+    if (IsHit(hit) && !m_isOnTablet)
     {
         display.CursorMove(hit);
         DrawRay(hit.distance);
     }
     else if (display.GetPrevIntersection(hand) != -1)
-    {
         display.ReleaseCursor(hand);
-    }
     ScrollWithStick(hit);
 }
 
