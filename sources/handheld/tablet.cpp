@@ -275,14 +275,13 @@ void Tablet::SetPorosity(float fraction)
 
 void Tablet::SetColocalization(const glm::vec2& fractions)
 {
-    const char* ordinals[] = {"1st", "2nd"};
+    const char* shares[] = {" of the 1st channel's volume", " of the 2nd channel's volume"};
     for (int channel = 0; channel < 2; ++channel)
     {
         char percent[32];
         std::snprintf(percent, sizeof(percent), "%1.2f%%", double(fractions[channel] * 100));
         Widget<Label>("coloc_result_" + std::to_string(channel + 1))
-            .SetText(std::string(k_highlight) + percent + k_highlightEnd + " of the " + ordinals[channel] +
-                     " channel's volume");
+            .SetText(std::string(k_highlight) + percent + k_highlightEnd + shares[channel]);
     }
 }
 

@@ -21,15 +21,24 @@ constexpr size_t k_readSamples = 4096;
 /// The audio before push-to-talk took effect, which starts each utterance.
 constexpr size_t k_preRollSamples = ISampleSource::k_sampleRate;
 
-/// The model as the application ships it, then as the system's package installs it. Relative to the working folder.
-constexpr std::array k_modelFolders{"../data/Sphinx_Language/en-us", "/usr/share/pocketsphinx/model/en-us"};
-
-std::string FindModelFolder()
+struct SpeechModel
 {
-    for (const char* folder : k_modelFolders)
-        if (boost::filesystem::is_directory(boost::filesystem::path(folder) / "en-us"))
-            return folder;
-    return k_modelFolders.front();
+    const char* acousticModel;
+    const char* dictionary;
+};
+
+/// The model as the application ships it, then as the system's package installs it. Relative to the working folder.
+constexpr SpeechModel k_speechModels[] = {
+    {"../data/Sphinx_Language/en-us/en-us", "../data/Sphinx_Language/en-us/cmudict-en-us.dict"},
+    {"/usr/share/pocketsphinx/model/en-us/en-us", "/usr/share/pocketsphinx/model/en-us/cmudict-en-us.dict"},
+};
+
+const SpeechModel& FindSpeechModel()
+{
+    for (const SpeechModel& model : k_speechModels)
+        if (boost::filesystem::is_directory(model.acousticModel))
+            return model;
+    return k_speechModels[0];
 }
 
 /// The latest second of audio, oldest first.
@@ -90,13 +99,11 @@ bool SphinxVoiceController::CreateDecoder()
     // The decoder's own chatter would drown the application's log.
     err_set_logfp(nullptr);
 
-    const std::string model = FindModelFolder();
-    const std::string acousticModel = model + "/en-us";
-    const std::string dictionary = model + "/cmudict-en-us.dict";
+    const SpeechModel& model = FindSpeechModel();
     const std::string sampleRate = std::to_string(ISampleSource::k_sampleRate);
     m_config =
-        cmd_ln_init(nullptr, ps_args(), TRUE, "-hmm", acousticModel.c_str(), "-dict", dictionary.c_str(),
-                    "-input_endian", "little", "-samprate", sampleRate.c_str(), "-vad_threshold", "3.4", nullptr);
+        cmd_ln_init(nullptr, ps_args(), TRUE, "-hmm", model.acousticModel, "-dict", model.dictionary, "-input_endian",
+                    "little", "-samprate", sampleRate.c_str(), "-vad_threshold", "3.4", nullptr);
     m_decoder = m_config ? ps_init(m_config) : nullptr;
     if (m_decoder)
         return true;

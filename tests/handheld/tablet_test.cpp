@@ -1,4 +1,5 @@
 #include "core.h"
+#include "foundation/voxels/octree/octreedriver.h"
 #include "handheld/handheldtest.h"
 #include "handheld/tablet.h"
 #include "qzapplication.h"
@@ -148,4 +149,21 @@ TEST_F(TabletTest, TheTriggerClicksWhereTheRayMeetsTheScreen)
     PointAt(Right, OnScreen(TabPlace(0)));
     Tap(Right, Button::Trigger);
     EXPECT_EQ(m_tablet.GetActiveTab(), Tablet::HistogramTab);
+}
+
+TEST_F(HandHeldTest, TheTabletComparesTwoOfAVolumesChannels)
+{
+    const auto clouds = [](glm::ivec3 voxel, int) {
+        const auto cloud = [&](glm::vec3 centre) { return 1 - glm::distance(glm::vec3(voxel), centre) / 12; };
+        return glm::max(glm::vec4(cloud({10, 16, 12}), cloud({22, 16, 12}), cloud({16, 16, 22}), 0), 0.0f);
+    };
+    Open({.voxels = clouds, .type = Raster::RGB8, .name = "Clouds"});
+    Tablet& tablet = *GetCore().GetTablet();
+    tablet.SetTransform(glm::translate(glm::mat4(1), glm::vec3(-0.23f, -0.9f, 1.2f)));
+    tablet.SetIsShown(true);
+    tablet.SelectTab(Tablet::ColocalizationTab);
+    EXPECT_EQ(tablet.GetActiveTab(), Tablet::ColocalizationTab);
+    ASSERT_TRUE(RunUntil([&] { return Volume().GetOctree()->GetIsColocReady(); }));
+    RunFrames(2);
+    SeeWith(Left).Save("tablet_colocalization");
 }

@@ -1,6 +1,8 @@
 #include "configsettings/configmanager.h"
 #include "datalibraries/volumelibrary.h"
+#include "foundation/voxels/octree/octreedriver.h"
 #include "foundation/voxels/renderschemes/renderschemes.h"
+#include "handheld/tablet.h"
 #include "menustates/menumirror.h"
 #include "menustates/menustatemachine.h"
 #include "menustates/transferfunction/transferfunctionpresets.h"
@@ -8,6 +10,7 @@
 #include "sphinxvoicecontroller/voicecommandevent.h"
 #include "statesync/worldstate.h"
 #include "support/application/volumetest.h"
+#include "zrframework/zrcamera/camera.h"
 #include "zrframework/zrfilesystem/zrfilesystem.h"
 #include "zrframework/zrgui/zrguilabel.h"
 #include "zrframework/zrgui/zrguisliders.h"
@@ -326,4 +329,28 @@ TEST_F(VolumeMenus, SettingsAreStoredAndStepWithinTheirLimits)
     GetCore().GetWorldState()->Values().isMirrorModeEnabled = true;
     Press("remove_chair");
     EXPECT_EQ(GetCore().GetRoom()->GetChairCount(), 10);
+}
+
+TEST_F(VolumeMenus, TheTabletIsShownBeforeTheViewerAndComparesTheChannels)
+{
+    OpenMenuOf(ThreeChannels());
+    Tablet& tablet = *GetCore().GetTablet();
+    Press("TabletIconBorder");
+    ASSERT_TRUE(tablet.GetIsShown());
+    EXPECT_TRUE(Widget("TabletIconBorder").GetChecked());
+
+    const glm::vec3 ahead = glm::vec3(tablet.GetTransform()[3]) - GetCore().GetCamera()->GetPosition();
+    EXPECT_GT(glm::dot(ahead, GetCore().GetCamera()->GetDirection()), 0.3f);
+
+    PressMenuKey();
+    ASSERT_FALSE(Machine().AreMenusOpen());
+    tablet.SelectTab(Tablet::ColocalizationTab);
+    EXPECT_EQ(tablet.GetActiveTab(), Tablet::ColocalizationTab);
+    RunUntil([&] { return Volume().GetOctree()->GetIsColocReady(); });
+    RunFrames(3);
+    Screenshot().Save("tablet_colocalization");
+
+    PressMenuKey();
+    Press("TabletIconBorder");
+    EXPECT_FALSE(tablet.GetIsShown());
 }

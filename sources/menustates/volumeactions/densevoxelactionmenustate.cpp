@@ -4,6 +4,7 @@
 
 #include "core.h"
 #include "datalibraries/volumelibrary.h"
+#include "handheld/tablet.h"
 #include "menustates/mainmenu/mainmenulist.h"
 #include "menustates/menumirror.h"
 #include "menustates/menustatemachine.h"
@@ -187,4 +188,9 @@ void DenseVoxelActionMenuState::ShowSwitches()
     lock.SetEnabled(display.GetMode() == VirtualDisplay::Curved);
     lock.SetChecked(display.GetIsLocationLocked());
     PaintWidget(lock, display.GetIsLocationLocked() ? "Accent" : "InactiveGray");
+
+    const bool showsTablet = GetCore()->GetTablet()->GetIsShown();
+    GUIActor& tablet = RequireWidget(*m_widgets, "TabletIconBorder");
+    tablet.SetChecked(showsTablet);
+    PaintWidget(tablet, showsTablet ? "Accent" : "InactiveGray");
 }

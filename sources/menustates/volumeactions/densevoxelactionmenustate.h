@@ -75,6 +75,7 @@ private:
     void MarkUnsaved(bool unsaved);
 
     void SelectProject(bool second, const GUIAction& event);
+    void ShowTablet(VoxelProject& project, const GUIAction& event);
     void Save(VoxelProject& project);
     void Close(VoxelProject& project);
 

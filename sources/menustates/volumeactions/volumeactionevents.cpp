@@ -2,6 +2,7 @@
 
 #include "core.h"
 #include "foundation/roimanager/roimanager.h"
+#include "handheld/tablet.h"
 #include "menustates/menustatemachine.h"
 #include "menustates/volumeactions/densevoxelactionmenustate.h"
 #include "menustates/volumeactions/moviecontrols.h"
@@ -13,6 +14,9 @@
 #include "projects/voxelproject/projectentries.h"
 #include "toolchain/menus/wristmenu.h"
 #include "virtualdisplay/virtualdisplay.h"
+#include "zrframework/zrcamera/camera.h"
+
+#include <glm/gtc/matrix_transform.hpp>
 
 #include <cstdlib>
 
@@ -283,12 +287,31 @@ void DenseVoxelActionMenuState::RegisterProjectEvents()
                   [this](const Action& event) { m_machine->GetDisplay()->SetIsLocationLocked(event.checked); });
 
     On("volaction_save", [this](VoxelProject& project, const Action&) { Save(project); });
+    On("volaction_show_tablet", [this](VoxelProject& project, const Action& event) { ShowTablet(project, event); });
     On("volaction_close", [this](VoxelProject& project, const Action&) { Close(project); });
     On("shader_preset", [this](VoxelProject& project, const Action& event) {
         project.SetShaderPreset(ToInteger(event) - 1);
         Remeasure(project);
         m_controlsDirty = true;
     });
+}
+
+/// The tablet appears below and before the eyes, tilted back to face them, with fresh measurements.
+void DenseVoxelActionMenuState::ShowTablet(VoxelProject& project, const Action& event)
+{
+    Tablet& tablet = *GetCore()->GetTablet();
+    tablet.SetIsShown(event.checked);
+    ShowSwitches();
+    if (!event.checked)
+        return;
+
+    Remeasure(project);
+    glm::mat4 placement = glm::inverse(GetCore()->GetCamera()->GetViewMatrix());
+    placement = glm::translate(placement, {-0.05f, -0.4f, -0.75f});
+    placement = glm::rotate(placement, glm::radians(180.0f), {0, 0, 1});
+    placement = glm::rotate(placement, glm::radians(200.0f), {0, 1, 0});
+    placement = glm::rotate(placement, glm::radians(72.0f), {1, 0, 0});
+    tablet.SetTransform(placement);
 }
 
 void DenseVoxelActionMenuState::SelectProject(bool second, const Action& event)
