@@ -53,7 +53,9 @@ void MaterialFactory::LoadMaterialList()
     }
 
     pugi::xml_document document;
-    document.load_buffer(text.data(), text.size());
+    // The materials before a fault are kept, so that most models still show.
+    if (const pugi::xml_parse_result parsed = document.load_buffer(text.data(), text.size()); !parsed)
+        QZERROR("%s at byte %td: %s", k_materialList, parsed.offset, parsed.description());
     for (const pugi::xml_node& element : document.child("materials").children("material"))
         m_materials[element.attribute("name").value()] =
             ZR::MaterialManager::GetInstance()->CreateMaterialFromXml(element);
