@@ -2,6 +2,7 @@
 #include "mutedoutput.h"
 #include "portrait.h"
 
+#include "common/csharpcallback.h"
 #include "configsettings/configmanager.h"
 #include "core.h"
 #include "datalibraries/cardmanager/cardmanager.h"
@@ -11,6 +12,7 @@
 #include "projectfileio/project.h"
 #include "zrframework/zrfilesystem/zrsafefiles.h"
 
+#include <atomic>
 #include <charconv>
 #include <csignal>
 #include <cstdlib>
@@ -161,13 +163,26 @@ void Show(Core& core, const fs::path& project)
     core.GetCardManager()->RestoreState(card);
 }
 
+/// Another program's request to close the window, as the local command channel passes it on.
+class CloseRequest : public CSharpCallback
+{
+public:
+    void PerformVoidCallback() override { m_isRequested = true; }
+    bool IsRequested() const { return m_isRequested; }
+
+private:
+    std::atomic<bool> m_isRequested = false;
+};
+
 /// `opened` is let go once the application has the project, so that closing it there really closes it.
 void RunWindow(const fs::path& project, ProjectIO::Project opened)
 {
     CatchInterruptions();
+    CloseRequest closeRequest;
     ExecutionDriver driver;
     driver.SetDecorated();
     Start(driver, true);
+    driver.GetApp()->GetCore().SetCloseTevoranFromLayoutManagerCallback(&closeRequest);
     driver.BringForeground();
     driver.Update();
 
@@ -178,8 +193,9 @@ void RunWindow(const fs::path& project, ProjectIO::Project opened)
     driver.Update();
     opened = {};
 
-    while (!driver.IsGoingToExit() && !g_isInterrupted)
+    while (!driver.IsGoingToExit() && !g_isInterrupted && !closeRequest.IsRequested())
         driver.Update();
+    driver.GetApp()->GetCore().SetCloseTevoranFromLayoutManagerCallback(nullptr);
 }
 
 int View(const std::vector<std::string>& arguments)

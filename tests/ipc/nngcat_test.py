@@ -17,6 +17,7 @@ import tifffile
 PROGRAM = Path(os.environ["TEVORAN_BUILD_DIR"]) / "bin" / "tevoran"
 SOCKET = Path(os.environ["XDG_RUNTIME_DIR"]) / "Tevoran"
 CREATE = 1
+SHUTDOWN = 10
 END_MARKER = "\t\0"
 
 
@@ -32,16 +33,23 @@ class Nngcat(unittest.TestCase):
 
     @classmethod
     def tearDownClass(cls):
-        cls.instance.send_signal(signal.SIGINT)
-        assert cls.instance.wait(60) == 0
+        try:
+            replies = cls.send(SHUTDOWN)
+            assert replies == ["Tevoran is shutting down.\0", END_MARKER], replies
+            assert cls.instance.wait(60) == 0
+        finally:
+            if cls.instance.poll() is None:
+                cls.instance.send_signal(signal.SIGINT)
+                cls.instance.wait(60)
 
-    def send(self, command, *fields):
+    @classmethod
+    def send(cls, command, *fields):
         """The replies, each with its zero, as nngcat shows them."""
-        message = self.folder / "message"
+        message = cls.folder / "message"
         message.write_bytes(struct.pack("<I", command) + "\t".join(map(str, fields)).encode() + b"\0")
         result = subprocess.run(["nngcat", "--pair0", "--dial", f"ipc://{SOCKET}", "--file", message, "--quoted",
                                  "--recv-timeout", "8"], capture_output=True, text=True, timeout=120)
-        self.assertEqual(result.returncode, 0, result.stderr)
+        assert result.returncode == 0, result.stderr
         return [ast.literal_eval(line) for line in result.stdout.splitlines()]
 
     def test_only_the_user_may_connect(self):
