@@ -44,6 +44,8 @@ void SetUniforms(const ZR::Program& program, const Raster& raster, const MaskPas
     program.SetUniform("u_splitByID", int(settings.splitByID));
     program.SetUniform("u_cullOnly", int(settings.cullOnly));
     program.SetUniform("u_maskType", settings.isBlockMask ? 1.0f : 0.0f);
+    // The program is shared with the mask cull, which may have run since the creator set its uniforms.
+    program.SetUniform("u_cullPaint", 0);
 }
 } // namespace
 

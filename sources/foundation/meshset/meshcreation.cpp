@@ -75,8 +75,9 @@ struct MeshManager::Creation
     /// One store slot per label.
     bool IsPerLabel() const { return (positiveMask || byIntensity) && !connectedComponents; }
     bool PolygonisesLabels() const { return IsPerLabel() && !labels.empty(); }
-    /// The mask pass writes 16-bit labels.
-    bool HasLabelOutput() const { return (positiveMask && !connectedComponents) || byIntensity; }
+    /// The mask pass writes 16-bit labels. A block polygonised as the single label 1 reads one byte of an 8-bit
+    /// mask, so it gets the mask even when meshing by intensity.
+    bool HasLabelOutput() const { return PolygonisesLabels(); }
     std::vector<uint16_t> GetMeshedLabels() const { return PolygonisesLabels() ? labels : std::vector<uint16_t>{1}; }
 
     /// From the level's voxels to the project's unit.

@@ -50,6 +50,9 @@ protected:
         ASSERT_TRUE(StepUntil([&] { return !Manager().HasPendingTasks(); }));
     }
 
+    /// The endings of the names of the meshes made by intensity from two boxes of different values, apart.
+    std::vector<std::string> MeshByIntensity(bool connectedComponents, Raster::DataType type);
+
     std::map<std::string, std::shared_ptr<SurfaceMesh>> Meshes()
     {
         std::map<std::string, std::shared_ptr<SurfaceMesh>> meshes;
@@ -151,17 +154,32 @@ TEST_F(MeshCreation, MaskMeshesAsTheVoxelsAcrossEightBlocks)
     EXPECT_EQ(Set().FindMesh(name)->GetVertexCount(), int(expected->vertexCount));
 }
 
-TEST_F(MeshCreation, ByIntensityMakesAMeshOfEachValue)
+namespace
 {
-    OpenLevels({.voxels = [](glm::ivec3 voxel, int) {
-        const bool isInside = glm::all(glm::greaterThanEqual(voxel, glm::ivec3(8, 4, 4))) &&
-                              glm::all(glm::lessThan(voxel, glm::ivec3(24, 28, 28)));
-        return glm::vec4(!isInside ? 0 : voxel.x < 16 ? 3 / 255.0f : 7 / 255.0f);
-    }});
+/// A box of value 3 for x below 16 and of 7 above, `gap` voxels apart, in units of the lowest byte of `type` or,
+/// with two bytes, of the upper byte, so that no value has bits in the lower one.
+TestVolume TwoValues(int gap, Raster::DataType type = Raster::R8)
+{
+    const float unit = type == Raster::R16 ? 256 / 65535.0f : 1 / 255.0f;
+    return {.voxels =
+                [gap, unit](glm::ivec3 voxel, int) {
+                    const bool isInside = glm::all(glm::greaterThanEqual(voxel, glm::ivec3(8, 4, 4))) &&
+                                          glm::all(glm::lessThan(voxel, glm::ivec3(24, 28, 28))) &&
+                                          (voxel.x < 16 - gap || voxel.x >= 16);
+                    return glm::vec4(!isInside ? 0 : voxel.x < 16 ? 3 * unit : 7 * unit);
+                },
+            .type = type};
+}
+} // namespace
+
+std::vector<std::string> MeshCreation::MeshByIntensity(bool connectedComponents, Raster::DataType type)
+{
+    OpenLevels(TwoValues(2, type));
+    ConfigManager::SetBoolVariable("mcConnectedComponents", connectedComponents);
     Manager().SetIntensityMeshStarted(true);
     Volume().CreateMeshByIntensity();
     EXPECT_FALSE(Manager().HasPendingTasks()) << "the values are not listed yet";
-    ASSERT_TRUE(RunUntil([&] { return !Manager().GetIntensityMeshStarted() && !Manager().HasPendingTasks(); }));
+    EXPECT_TRUE(RunUntil([&] { return !Manager().GetIntensityMeshStarted() && !Manager().HasPendingTasks(); }));
 
     std::vector<std::string> endings;
     for (const auto& [name, mesh] : Meshes())
@@ -169,7 +187,39 @@ TEST_F(MeshCreation, ByIntensityMakesAMeshOfEachValue)
         endings.push_back(name.substr(name.rfind('_')));
         EXPECT_TRUE(IsClosed(mesh->GetGeometry())) << name;
     }
-    EXPECT_THAT(endings, testing::UnorderedElementsAre("_768.obj", "_1792.obj"));
+    return endings;
+}
+
+TEST_F(MeshCreation, ByIntensityMakesAMeshOfEachValue)
+{
+    EXPECT_THAT(MeshByIntensity(false, Raster::R8), testing::UnorderedElementsAre("_768.obj", "_1792.obj"));
+}
+
+TEST_F(MeshCreation, ByIntensityWithComponentsMakesAMeshOfEachPiece)
+{
+    EXPECT_THAT(MeshByIntensity(true, Raster::R16), testing::UnorderedElementsAre("_0.obj", "_1.obj"));
+}
+
+// A mask cull on the shared program, between the creation and the mask passes of its blocks, changes nothing.
+TEST_F(MeshCreation, KeepsTheThresholdOverAMaskCull)
+{
+    OpenLevels(TwoValues(0));
+    const ZR::Program& program = *DenseVoxelRenderer::GetMaskProgram();
+    program.Use();
+    program.SetUniform("u_useColorMap", 0);
+    program.SetUniform("u_nativeThreshold", glm::vec2(5 / 255.0f, 1));
+    program.SetUniform("u_cullPaint", 0);
+    Manager().SetRoiBox({glm::vec3(0), glm::vec3(1)});
+    Manager().CreateMeshes(&Set(), Volume().GetProjectFile(), &program, {}, 0, false);
+    program.Use();
+    program.SetUniform("u_cullPaint", 1);
+    Wait();
+
+    const auto meshes = Meshes();
+    ASSERT_EQ(meshes.size(), 1u);
+    const MeshBox& box = meshes.begin()->second->GetGeometry().box;
+    EXPECT_GE(box.min.x, 15.5f);
+    EXPECT_LE(box.max.x, 24.5f);
 }
 
 TEST_F(MeshCreation, EndsWhenNoBlockMeetsTheRegion)
