@@ -30,6 +30,11 @@ Raster Filled(Raster::DataType type, glm::ivec3 size, uint8_t byte)
     return raster;
 }
 
+bool Reference(const std::string& command, const fs::path& folder)
+{
+    return std::system((REFERENCE_COMMAND " " + command + " " + folder.string()).c_str()) == 0;
+}
+
 int Count(const Raster& mask, uint16_t label)
 {
     return int(std::count(mask.Row<uint16_t>(0), mask.Row<uint16_t>(0) + mask.GetDataSize() / 2, label));
@@ -176,7 +181,7 @@ TEST_F(Regions, APaintedMaskSurvivesARestartThatFollowsAtOnce)
     Manager().SaveRoiMask();
 
     const fs::path folder = Reopen().GetPathToProjectFile().parent_path();
-    EXPECT_EQ(std::system((REFERENCE_COMMAND " " + folder.string()).c_str()), 0);
+    EXPECT_TRUE(Reference("check_painted", folder));
     EXPECT_THAT(Ids(), ElementsAre(1, -1));
     Manager().SelectRoiByID(-1);
     EXPECT_EQ(GetBox(), k_box);
@@ -253,6 +258,22 @@ TEST_F(Regions, OlderAndOddlySizedMasksAreKeptAndDamagedOnesChangeNothing)
     ConfigManager::SetBoolVariable("demoMode", false);
     Manager().EraseROI(2, false);
     EXPECT_FALSE(Database().HasKey("default::roiMeta::2") || Database().HasKey("default::roiMask::2"));
+}
+
+TEST_F(Regions, AnOlderProjectsEightBitMaskIsWidenedInPlace)
+{
+    const fs::path file = TestVolume{.voxelSize = {0.5f, 1, 2}, .name = "legacy"}.Write();
+    ASSERT_TRUE(Reference("write_legacy", file.parent_path()));
+    Volume().OpenProjectFile(file.c_str(), false);
+    ASSERT_THAT(Ids(), ElementsAre(1));
+
+    Manager().SelectRoiByID(1);
+    RunFrames(2);
+    EXPECT_THAT(Ids(), ElementsAre(1));
+    EXPECT_EQ(GetBox(), k_box);
+    // The values 0 to 6 in turn fill 5 x 6 x 7 voxels, which the renderer spreads over its 8 x 8 x 8.
+    EXPECT_GT(Count(ShownMask(), 6), 0);
+    EXPECT_TRUE(Reference("check_legacy", file.parent_path()));
 }
 
 TEST_F(Regions, AMeshFillsItsInteriorAndTheMaskSurvivesARestart)
