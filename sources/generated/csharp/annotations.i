@@ -34,14 +34,10 @@
 %header_file("foundation/countingpointmanager/countingpointmanager.h")
 %header_file("foundation/decoratortoolmanager/decoratortoolmanager.h")
 
-// Tracings: the skeleton manager and the SWC text writer. Hosts create parsers but read through the managers; the
-// records of the queries stay opaque.
+// Tracings: the skeleton manager, the SWC text reader and writer. The records of the queries stay opaque.
 %ignore SWCManager::TracePoint;
 %ignore SWCManager::PointInfo;
 %ignore SWCManager::NearestPoint;
 %ignore SWCManager::DfsCollect;
-%ignore SWCP::Parser::ReadSWC;
-%ignore SWCP::Parser::ReadSWCFromFile;
-%ignore SWCP::Parser::GetErrorMessage;
 %header_file("foundation/swcmanager/swcp/swcparser.h")
 %header_file("foundation/swcmanager/swcmanager.h")

@@ -45,6 +45,8 @@ static class Errors
                                       () => skeleton.Dfs(new Vertex(), null, -1));
         Expect<ArgumentNullException>("Attempt to dereference null glm::vec3 const",
                                       () => skeleton.IngestSWCFromVaa3D(new path("a.swc"), null, "a"));
+        Expect<ArgumentNullException>("SWCP::Graph & type is null",
+                                      () => new Parser().ReadSWC("1 1 0 0 0 1 -1\n", null));
         Expect<ArgumentNullException>("std::ostream & type is null",
                                       () => new Generator().Write((SWIGTYPE_p_std__ostream)null, null));
         Expect<ArgumentNullException>("Attempt to dereference null CountingPointManager::ColorPoint",

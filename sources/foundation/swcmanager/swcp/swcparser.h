@@ -15,8 +15,8 @@ namespace SWCP
 class Parser
 {
 public:
-    bool ReadSWC(const char* text, Graph& graph);
     bool ReadSWC(std::istream& stream, Graph& graph);
+    bool ReadSWC(const char* text, Graph& graph);
     bool ReadSWCFromFile(const char* path, Graph& graph);
     std::string GetErrorMessage() { return m_errors.str(); }
 
