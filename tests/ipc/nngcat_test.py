@@ -47,10 +47,15 @@ class Nngcat(unittest.TestCase):
         """The replies, each with its zero, as nngcat shows them."""
         message = cls.folder / "message"
         message.write_bytes(struct.pack("<I", command) + "\t".join(map(str, fields)).encode() + b"\0")
-        result = subprocess.run(["nngcat", "--pair0", "--dial", f"ipc://{SOCKET}", "--file", message, "--quoted",
-                                 "--recv-timeout", "8"], capture_output=True, text=True, timeout=120)
-        assert result.returncode == 0, result.stderr
-        return [ast.literal_eval(line) for line in result.stdout.splitlines()]
+        # A pair socket takes one peer at a time: a dial that arrives before the instance has seen the previous
+        # nngcat go is turned away, and its message with it. Nothing at all comes back then, not even the end marker.
+        for _ in range(3):
+            result = subprocess.run(["nngcat", "--pair0", "--dial", f"ipc://{SOCKET}", "--file", message, "--quoted",
+                                     "--recv-timeout", "8"], capture_output=True, text=True, timeout=120)
+            assert result.returncode == 0, result.stderr
+            if result.stdout:
+                return [ast.literal_eval(line) for line in result.stdout.splitlines()]
+        raise AssertionError("the instance never answered")
 
     def test_only_the_user_may_connect(self):
         self.assertEqual(stat.S_IMODE(SOCKET.stat().st_mode), 0o600)
