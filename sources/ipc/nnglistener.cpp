@@ -19,6 +19,8 @@ NNGListener::NNGListener(Core* core) : m_core(core), m_channel(std::make_unique<
         QZERROR("Failed to open listener NNG socket with pair protocol.");
     else if (!m_channel->Listen())
         QZERROR("Failed to begin listening on NNG socket.");
+    else if (!m_channel->HasReceiveTimeout())
+        QZERROR("Failed to set timeout for listening NNG socket.");
     else
         m_thread = std::thread(&NNGListener::Serve, this);
 }

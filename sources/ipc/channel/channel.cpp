@@ -24,7 +24,7 @@ Channel::Channel()
 {
     if (nng_pair0_open(&m_socket) != 0)
         return;
-    nng_socket_set_ms(m_socket, NNG_OPT_RECVTIMEO, k_receiveMilliseconds);
+    m_hasReceiveTimeout = nng_socket_set_ms(m_socket, NNG_OPT_RECVTIMEO, k_receiveMilliseconds) == 0;
     nng_socket_set_ms(m_socket, NNG_OPT_SENDTIMEO, k_sendMilliseconds);
     nng_socket_set_size(m_socket, NNG_OPT_RECVMAXSZ, k_maxMessageBytes);
     nng_pipe_notify(

@@ -26,6 +26,8 @@ public:
     Channel& operator=(const Channel&) = delete;
 
     bool IsOpen() const { return nng_socket_id(m_socket) > 0; }
+    /// Without it a receive could wait for ever, and nothing could stop the thread that waits.
+    bool HasReceiveTimeout() const { return m_hasReceiveTimeout; }
     /// False if another instance is listening.
     bool Listen();
     bool Dial();
@@ -42,6 +44,7 @@ public:
 private:
     nng_socket m_socket = NNG_SOCKET_INITIALIZER;
     nng_pipe m_sender = NNG_PIPE_INITIALIZER;
+    bool m_hasReceiveTimeout = false;
     std::atomic<int> m_departures = 0;
 };
 } // namespace IPC

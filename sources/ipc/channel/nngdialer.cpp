@@ -29,10 +29,20 @@ NNGDialer::~NNGDialer() = default;
 
 bool NNGDialer::Connect()
 {
-    m_valid = m_valid || m_channel->Dial();
-    if (!m_valid)
+    if (m_valid)
+        return true;
+    if (!m_channel->Dial())
+    {
         Say("Attempting to connect to Tevoran, please wait...");
-    return m_valid;
+        return false;
+    }
+    if (!m_channel->HasReceiveTimeout())
+    {
+        Say("ERROR: Failed to set timeout for dialing NNG socket");
+        return false;
+    }
+    m_valid = true;
+    return true;
 }
 
 int NNGDialer::SendMessage(int id, std::string text)
