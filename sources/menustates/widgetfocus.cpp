@@ -8,7 +8,8 @@ void WidgetFocus::Begin(GUIActor& kept)
     if (std::exchange(m_isActive, true))
         return;
 
-    for (GUIActor* branch = &kept; GUIActor* parent = branch->GetParent(); branch = parent)
+    GUIActor* branch = &kept;
+    while (GUIActor* parent = branch->GetParent())
     {
         m_cleared.emplace_back(parent, parent->GetRenderProxy().m_colors);
         parent->SetColor(glm::vec4(0));
@@ -18,6 +19,7 @@ void WidgetFocus::Begin(GUIActor& kept)
             sibling->SetVisible(false);
             m_hidden.push_back(sibling);
         });
+        branch = parent;
     }
     ShowToolPanels(false);
 }

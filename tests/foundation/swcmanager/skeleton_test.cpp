@@ -527,7 +527,7 @@ TEST_F(Skeleton, ShollCountsOfABranchedTreeWithAnisotropicVoxelsMatchNumPy)
     graph.vertices.emplace_back(0, 1, 0.0, 0.0, 0.0, 1.0f);
     for (int64_t id = 1; id < 300; ++id)
     {
-        const SWCP::Vertex& parent = graph.vertices[size_t(random() % graph.vertices.size())];
+        const SWCP::Vertex parent = graph.vertices[size_t(random() % graph.vertices.size())];
         graph.vertices.emplace_back(id, 3, parent.x + double(random() % 9) - 4, parent.y + double(random() % 9) - 4,
                                     parent.z + double(random() % 9) - 4, 1.0f);
         graph.edges.emplace_back(parent.id, id);
