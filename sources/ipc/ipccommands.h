@@ -41,46 +41,33 @@ private:
     void ApplyVoxelSize(const Request& request, const std::string& projectFile);
 };
 
+/// A command that is its `Execute` alone. Each id's is defined with the others of its kind.
+template <IPCCommandId k_id>
+class PlainCommand : public IPCCommand
+{
+public:
+    using IPCCommand::IPCCommand;
+    void Execute(const char* payload, size_t size) override;
+};
+
 /// The path of a shader-settings file.
-class ImportShaderSettingsCommand : public IPCCommand
-{
-public:
-    using IPCCommand::IPCCommand;
-    void Execute(const char* payload, size_t size) override;
-};
-
-class ExportShaderSettingsCommand : public IPCCommand
-{
-public:
-    using IPCCommand::IPCCommand;
-    void Execute(const char* payload, size_t size) override;
-};
-
-class RefreshListsCommand : public IPCCommand
-{
-public:
-    using IPCCommand::IPCCommand;
-    void Execute(const char* payload, size_t size) override;
-};
-
+using ImportShaderSettingsCommand = PlainCommand<IPCCommandId::ImportShaderSettings>;
+using ExportShaderSettingsCommand = PlainCommand<IPCCommandId::ExportShaderSettings>;
+using RefreshListsCommand = PlainCommand<IPCCommandId::RefreshLists>;
 /// An access code, or a single blank to leave the session.
-class JoinServerCommand : public IPCCommand
-{
-public:
-    using IPCCommand::IPCCommand;
-    void Execute(const char* payload, size_t size) override;
-};
+using JoinServerCommand = PlainCommand<IPCCommandId::JoinServer>;
+using DisplayMessageCommand = PlainCommand<IPCCommandId::DisplayMessage>;
+using ShutdownCommand = PlainCommand<IPCCommandId::Shutdown>;
 
-class DisplayMessageCommand : public IPCCommand
-{
-public:
-    using IPCCommand::IPCCommand;
-    void Execute(const char* payload, size_t size) override;
-};
-
-class ShutdownCommand : public IPCCommand
-{
-public:
-    using IPCCommand::IPCCommand;
-    void Execute(const char* payload, size_t size) override;
-};
+template <>
+void ImportShaderSettingsCommand::Execute(const char* payload, size_t size);
+template <>
+void ExportShaderSettingsCommand::Execute(const char* payload, size_t size);
+template <>
+void RefreshListsCommand::Execute(const char* payload, size_t size);
+template <>
+void JoinServerCommand::Execute(const char* payload, size_t size);
+template <>
+void DisplayMessageCommand::Execute(const char* payload, size_t size);
+template <>
+void ShutdownCommand::Execute(const char* payload, size_t size);

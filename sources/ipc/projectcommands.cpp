@@ -279,6 +279,7 @@ void CreateProjectCommand::ApplyVoxelSize(const Request& request, const std::str
     cards.RefreshProjectTreeView();
 }
 
+template <>
 void ImportShaderSettingsCommand::Execute(const char* payload, size_t size)
 {
     OnFrameThread([this, path = GetText(payload, size)] {
@@ -298,6 +299,7 @@ void ImportShaderSettingsCommand::Execute(const char* payload, size_t size)
     });
 }
 
+template <>
 void ExportShaderSettingsCommand::Execute(const char* payload, size_t size)
 {
     OnFrameThread([this, path = GetText(payload, size)] {

@@ -19,6 +19,7 @@ constexpr int k_messageWidth = 500;
 constexpr int k_messageMilliseconds = 15000;
 } // namespace
 
+template <>
 void RefreshListsCommand::Execute(const char*, size_t)
 {
     OnFrameThread([this] {
@@ -30,6 +31,7 @@ void RefreshListsCommand::Execute(const char*, size_t)
     });
 }
 
+template <>
 void JoinServerCommand::Execute(const char* payload, size_t size)
 {
     const std::string code = GetText(payload, size);
@@ -55,6 +57,7 @@ void JoinServerCommand::Execute(const char* payload, size_t size)
     });
 }
 
+template <>
 void DisplayMessageCommand::Execute(const char* payload, size_t size)
 {
     OnFrameThread([this, text = GetText(payload, size)] {
@@ -66,6 +69,7 @@ void DisplayMessageCommand::Execute(const char* payload, size_t size)
     });
 }
 
+template <>
 void ShutdownCommand::Execute(const char*, size_t)
 {
     OnFrameThread([this] {
