@@ -17,7 +17,7 @@ namespace
 class HandsTest : public ToolTest
 {
 protected:
-    void AimTeleport(VRSelector::State device, glm::vec3 target)
+    void AimTeleport(VRSelector::State device, glm::vec3 target, int frames = 20)
     {
         PointAt(Right, target);
         Press(Right, Button::Grip);
@@ -25,7 +25,7 @@ protected:
             MoveStick(Right, {0, 1});
         else
             Press(Right, Button::Touchpad);
-        Step(20);
+        Step(frames);
     }
 
     void ReleaseTeleport(VRSelector::State device)
@@ -137,10 +137,16 @@ TEST_F(HandsTest, ObjectsAreHoveredHeldAndScaledAndTheirOwnerHearsOfIt)
 
 TEST_P(EitherHeadset, TeleportsOnlyWithinTheRoomAndNotInDemoMode)
 {
+    m_headset.eyeSize = glm::ivec2(600);
     EnterVR(GetParam());
     AimTeleport(GetParam(), {0.5f, 0.5f, 0});
     LookAt({0.5f, 0.5f, 0});
-    SeeWith(Left).Save("tools_teleport");
+    SeeWith(Left).Save(GetParam() == VRSelector::Oculus ? "tools_teleport_stick" : "tools_teleport_wand");
+    ReleaseTeleport(GetParam());
+    EXPECT_TRUE(IsAt(GetHead(), {0.5f, 0.5f, 1.5f}, 0.01f));
+
+    // Too short a press to be meant.
+    AimTeleport(GetParam(), {-0.5f, 0.5f, 0}, 1);
     ReleaseTeleport(GetParam());
     EXPECT_TRUE(IsAt(GetHead(), {0.5f, 0.5f, 1.5f}, 0.01f));
 
@@ -164,6 +170,17 @@ TEST_P(EitherHeadset, ASidewaysFlickTurnsOnceAboutTheHead)
     Step(20);
     EXPECT_NEAR(World().GetRotation(), glm::radians(-45.0f), 1e-4);
     EXPECT_TRUE(IsAt(GetHead(), {0.4f, -1, 1.5f}));
+}
+
+TEST_F(HandsTest, ASlowSwipeAcrossTheTouchpadDoesNotTurn)
+{
+    EnterVR();
+    MoveStick(Right, {-0.45f, 0});
+    MoveStick(Right, {0.45f, 0});
+    Step(22);
+    MoveStick(Right, {0, 0});
+    Step(20);
+    EXPECT_EQ(World().GetRotation(), 0);
 }
 
 TEST_P(EitherHeadset, AimingAtTheCeilingFliesIfThatIsEnabled)
@@ -266,6 +283,10 @@ TEST_F(HandsTest, TheRadialMenuFollowsTheTipOrTheThumb)
     Step(20);
     EXPECT_THAT(s_log, ElementsAre("entered right", "chose right"));
     EXPECT_EQ(World().GetRotation(), 0);
+
+    ConfigManager::SetBoolVariable("demoMode", true);
+    Tap(Right, Button::Touchpad);
+    EXPECT_FALSE(isOpen());
 }
 
 TEST_P(EitherHeadset, ControllersLabelsAndTheRadialMenuAreSeen)

@@ -1,9 +1,11 @@
 #include "toolchain/components/defaulttooldevices.h"
+#include "toolchain/controllermodel.h"
 #include "toolchain/toolfactory/toolchainregistry.h"
 #include "toolchain/toolfactory/toolfactory.h"
 #include "toolchain/toolfactory/toolparameters.h"
 #include "toolchain/toolscene.h"
 
+#include <glm/gtc/matrix_transform.hpp>
 #include <gmock/gmock.h>
 #include <pugixml.hpp>
 
@@ -33,6 +35,16 @@ struct OtherScene : ToolScene
 const bool k_registered[] = {
     ToolchainRegistry::Register<Listener<'a'>>("A"), ToolchainRegistry::Register<Listener<'b'>>("B"),
     ToolchainRegistry::Register<Listener<'c'>>("C"), ToolchainRegistry::Register<OtherScene>("OtherScene")};
+
+/// Holds its stick and buttons where a test puts them.
+struct HeldController : ZR::VR::FakeController
+{
+    const std::vector<glm::vec2>& GetAxes() override { return axes; }
+    const std::vector<int>& GetButtons() override { return buttons; }
+
+    std::vector<glm::vec2> axes{glm::vec2(0)};
+    std::vector<int> buttons = std::vector<int>(Controller::ButtonCount, 0);
+};
 
 ToolPtr Build(const std::string& components)
 {
@@ -117,4 +129,45 @@ TEST(DefaultToolDevices, GivesAHandWithoutAControllerASpareOne)
     devices.SetControllers({station, right, spare}, nullptr, right);
     EXPECT_EQ(devices.GetPrimaryController(), right);
     EXPECT_EQ(devices.GetLeftController(), spare);
+}
+
+TEST(ControllerModel, MovesItsPartsAsTheStickAndTheButtonsDo)
+{
+    pugi::xml_document document;
+    document.load_string(R"(<handlePrimary><MovingParts>
+        <part><parameter name="node" type="string" value="stick"/>
+            <parameter name="input" type="string" value="axis0"/>
+            <parameter name="transformType" type="string" value="slide"/>
+            <parameter name="scale" type="float" value="0.01"/>
+            <parameter name="axis_x" type="vec3" value="1 0 0"/> <parameter name="axis_y" type="vec3" value="0 1 0"/></part>
+        <part><parameter name="node" type="string" value="trigger"/>
+            <parameter name="input" type="string" value="buttonTrigger"/>
+            <parameter name="transformType" type="string" value="rotate"/>
+            <parameter name="scale" type="float" value="0.3"/> <parameter name="axis" type="vec3" value="2 0 0"/></part>
+        <part><parameter name="node" type="string" value="thumb"/>
+            <parameter name="input" type="string" value="buttonThumb"/>
+            <parameter name="scale" type="float" value="1"/> <parameter name="axis" type="vec3" value="1 0 0"/></part>
+    </MovingParts><node_to_hide name="cable"/></handlePrimary>)");
+    ControllerModel model;
+    model.ReadDescription(document.first_child());
+    ASSERT_EQ(model.movingParts.size(), 3u);
+    EXPECT_THAT(model.nodesToHide, testing::ElementsAre("cable"));
+    const ControllerModel::MovingPart &stick = model.movingParts[0], &trigger = model.movingParts[1],
+                                      &thumb = model.movingParts[2];
+    EXPECT_EQ(stick.nodeName, "stick");
+
+    HeldController controller;
+    controller.axes[0] = {0.5f, -1};
+    controller.buttons[Controller::Trigger] = Controller::Touched | Controller::Pressed;
+    const glm::mat4 slid = stick.GetTransform(controller);
+    EXPECT_LT(glm::distance(glm::vec3(slid[3]), glm::vec3(0.005f, -0.01f, 0)), 1e-6f);
+    EXPECT_EQ(glm::mat3(slid), glm::mat3(1));
+
+    const glm::mat4 pulled = glm::rotate(glm::mat4(1), 0.3f, glm::vec3(1, 0, 0));
+    EXPECT_LT(glm::length(trigger.GetTransform(controller)[2] - pulled[2]), 1e-6f);
+    controller.buttons[Controller::Trigger] = Controller::Touched;
+    EXPECT_EQ(trigger.GetTransform(controller), glm::mat4(1));
+
+    controller.buttons.assign(Controller::ButtonCount, Controller::Touched | Controller::Pressed);
+    EXPECT_EQ(thumb.GetTransform(controller), glm::mat4(1)) << "a button that no controller has";
 }
