@@ -14,6 +14,7 @@
 #include "zrframework/zrfilesystem/zrfilesystem.h"
 #include "zrframework/zrgui/zrguilabel.h"
 #include "zrframework/zrgui/zrguisliders.h"
+#include "zrframework/zrtextengine/textengine.h"
 
 #include <fstream>
 
@@ -335,9 +336,14 @@ TEST_F(VolumeMenus, TheTabletIsShownBeforeTheViewerAndComparesTheChannels)
 {
     OpenMenuOf(ThreeChannels());
     Tablet& tablet = *GetCore().GetTablet();
+    EXPECT_EQ(Text("TabletOffText"), "<b><c#e89c38ff>OFF</c></b>");
+    EXPECT_EQ(Text("TabletOnText"), "<c#555555FF>ON</c>");
     Press("TabletIconBorder");
     ASSERT_TRUE(tablet.GetIsShown());
     EXPECT_TRUE(Widget("TabletIconBorder").GetChecked());
+    EXPECT_EQ(Text("TabletOffText"), "<c#555555FF>OFF</c>");
+    EXPECT_EQ(Text("TabletOnText"), "<b><c#e89c38ff>ON</c></b>");
+    EXPECT_EQ(Widget<Label>("TabletOnText").fontStyle, TextEngine::GetInstance().GetFontStyleIndex("Small"));
 
     const glm::vec3 ahead = glm::vec3(tablet.GetTransform()[3]) - GetCore().GetCamera()->GetPosition();
     EXPECT_GT(glm::dot(ahead, GetCore().GetCamera()->GetDirection()), 0.3f);

@@ -15,7 +15,9 @@
 #include "projects/voxelproject/voxelproject.h"
 #include "sphinxvoicecontroller/voicecommandevent.h"
 #include "virtualdisplay/virtualdisplay.h"
+#include "vrselector/vrselector.h"
 #include "zrframework/zrgui/zrguilabel.h"
+#include "zrframework/zrtextengine/textengine.h"
 #include "zrframework/zrtexture/zrtexturemanager.h"
 
 namespace
@@ -193,4 +195,18 @@ void DenseVoxelActionMenuState::ShowSwitches()
     GUIActor& tablet = RequireWidget(*m_widgets, "TabletIconBorder");
     tablet.SetChecked(showsTablet);
     PaintWidget(tablet, showsTablet ? "Accent" : "InactiveGray");
+    ShowTabletSwitch(showsTablet);
+}
+
+/// Both words stay, and the one that holds is lit.
+void DenseVoxelActionMenuState::ShowTabletSwitch(bool isShown)
+{
+    // The headset's display is seen from further away than the window.
+    const bool inHeadset = GetCore()->GetVRSelector()->ShouldUseVirtualDisplay();
+    const int style = TextEngine::GetInstance().GetFontStyleIndex(inHeadset ? "Regular" : "Small");
+    const auto caption = [](const std::string& word, bool holds) {
+        return holds ? ChoiceCaption(word, true) : "<c#555555FF>" + word + "</c>";
+    };
+    RequireWidget<Label>(*m_widgets, "TabletOffText").SetText(caption("OFF", !isShown), style, true);
+    RequireWidget<Label>(*m_widgets, "TabletOnText").SetText(caption("ON", isShown), style, true);
 }

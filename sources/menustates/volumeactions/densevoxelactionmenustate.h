@@ -64,6 +64,7 @@ private:
     void ShowThumbnail(const BaseProject& project, const char* picture);
     void RefreshShaderPresets(const VoxelProject& project);
     void ShowSwitches();
+    void ShowTabletSwitch(bool isShown);
 
     void OnSlider(VoxelProject& project, const GUIAction& event);
     void OnDoubleSlider(VoxelProject& project, const GUIAction& event);
