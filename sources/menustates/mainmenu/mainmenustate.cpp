@@ -112,7 +112,11 @@ void MainMenuState::RegisterEvents()
         {"dense_voxel_action", [this](Argument name) { ChooseProject(name); }},
         {"folder_action", [this](Argument name) { ShowFolder(m_currentFolder / name); }},
         {"mm_refresh_scroll_items", [this](Argument) { m_listDirty = true; }},
-        {"previous_dir", [this](Argument) { ShowFolder(m_currentFolder.parent_path()); }},
+        {"previous_dir",
+         [this](Argument) {
+             if (!m_currentFolder.empty())
+                 ShowFolder(m_currentFolder.parent_path());
+         }},
         {"bad_dense_voxel_path", [this](Argument name) { RelocateProject(name); }},
         {"sort_name",
          [this](Argument) {
