@@ -128,6 +128,32 @@ TEST_F(VolumeMenus, AChannelHasItsOwnValuesAndComesBackAsItWas)
     EXPECT_EQ(Look().GetDisplay().thresholdLow, tuned.thresholdLow);
 }
 
+TEST_F(VolumeMenus, ARangeTakesItsEndsInEitherOrderForTheChosenChannelsOnly)
+{
+    OpenMenuOf(ThreeChannels());
+    const auto post = [&](MenuState::GUIAction event) {
+        GetCore().GetEventManager()->Post(event);
+        Step();
+    };
+    const auto threshold = [&](float first, float second) {
+        post({.action = "double_slider_action", .argument = "Threshold", .value0 = first, .value1 = second});
+    };
+    const glm::vec2 whole = Look().FindVect2("Threshold")->value;
+
+    post({.action = "channel_select", .argument = "2"});
+    threshold(-0.5f, -2);
+    EXPECT_FLOAT_EQ(Look().FindVect4("RGBA Threshold Low")->value[1], -2);
+    EXPECT_FLOAT_EQ(Look().FindVect4("RGBA Threshold High")->value[1], -0.5f);
+    EXPECT_EQ(Look().FindVect2("Threshold")->value, whole);
+
+    post({.action = "channel_select", .argument = "0"});
+    threshold(-0.5f, -2);
+    EXPECT_EQ(Look().FindVect2("Threshold")->value, glm::vec2(-2, -0.5f));
+
+    post({.action = "frameHzSlider", .value0 = 2.7f});
+    EXPECT_EQ(Volume().GetFrameHzIndex(), 2);
+}
+
 TEST_F(VolumeMenus, AChannelThatWasSavedOffCanBeSwitchedOn)
 {
     OpenMenuOf(ThreeChannels());
