@@ -1,3 +1,5 @@
+#include "foundation/voxels/imagefiles/imagecodecs.h"
+#include "statesync/worldstate.h"
 #include "support/application/volumetest.h"
 #include "toolchain/tools/camera/cameraoutputs.h"
 #include "zrframework/zrfilesystem/zrfilesystem.h"
@@ -17,4 +19,17 @@ TEST_F(CameraOutputsTest, PicturesGoInTheProjectsFolderUnlessItsNameWouldLeadEls
         EXPECT_THAT(path, testing::MatchesRegex(std::string(folder) + "[-0-9]{10}_[-0-9]{8}\\.png"));
         EXPECT_TRUE(StepUntil([&] { return ZR::FileSystem::IsNonEmptyFile(path, ZR::Location::UserPictures); }));
     }
+}
+
+TEST_F(CameraOutputsTest, APictureOnTheTVIsSharedAsAPng)
+{
+    const Raster picture = App().OffScreenRender({32, 24}, false, 60);
+    CameraOutputs::ShowCaptureOnTV(GetCore(), picture);
+
+    const StateSync::WorldState& state = *GetCore().GetWorldState();
+    EXPECT_EQ(state.m_supplementalImageName, "TVImage.png");
+    std::string png;
+    ASSERT_TRUE(state.m_supplementalImage.Valid() && state.m_supplementalImage.ReadAll(png));
+    const Raster shared = DecodePNG(std::span(reinterpret_cast<const uint8_t*>(png.data()), png.size()));
+    EXPECT_EQ(shared.GetSize(), glm::ivec3(32, 24, 1));
 }
