@@ -150,7 +150,13 @@ TEST_P(EitherHeadset, TeleportsOnlyWithinTheRoomAndNotInDemoMode)
     ReleaseTeleport(GetParam());
     EXPECT_TRUE(IsAt(GetHead(), {0.5f, 0.5f, 1.5f}, 0.01f));
 
+    // Beyond the walking area the line and the cross turn red, and nothing happens.
+    const auto isRefused = [](glm::ivec4 pixel) { return pixel.r > 70 && pixel.g < 25 && pixel.b < 25; };
+    EXPECT_EQ(SeeWith(Left).Count(isRefused), 0);
     AimTeleport(GetParam(), {0.5f, GetCore().GetRoom()->GetMaxWalkingArea().y + 0.5f, 0});
+    const Picture outside = SeeWith(Left);
+    outside.Save(GetParam() == VRSelector::Oculus ? "tools_teleport_refused_stick" : "tools_teleport_refused_wand");
+    EXPECT_GT(outside.Count(isRefused), 300);
     ReleaseTeleport(GetParam());
     ConfigManager::SetBoolVariable("demoMode", true);
     AimTeleport(GetParam(), {0, 1, 0});
