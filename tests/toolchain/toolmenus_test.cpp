@@ -1,12 +1,43 @@
 #include "menustates/menustatemachine.h"
+#include "toolchain/toolfactory/toolchainregistry.h"
+#include "toolchain/toolmenuhandler.h"
 #include "toolchain/tooltest.h"
 #include "virtualdisplay/virtualdisplay.h"
+#include "zrframework/zrgui/zrguiactor.h"
 #include "zrframework/zrgui/zrguilabel.h"
+#include "zrframework/zrgui/zrguiloader.h"
 
 #include <gmock/gmock.h>
 
 using testing::ElementsAre;
 using ToolMenusTest = ToolTest;
+
+namespace
+{
+/// Hears the wrist menu and the menu states besides its own menu.
+class EavesdroppingHandler : public ToolMenuHandler
+{
+public:
+    using ToolMenuHandler::ToolMenuHandler;
+
+    bool WantsWristMenuActions() const override { return true; }
+    bool WantsMenuStateActions() const override { return true; }
+
+    static inline std::vector<std::string> s_heard;
+
+private:
+    std::unique_ptr<GUIActor> LoadMenu() override
+    {
+        auto menu = GUILoader::GetInstance().ParseLayout("<layout><body/></layout>", "eavesdropper");
+        m_menu = menu.get();
+        return menu;
+    }
+
+    void OnMenuEvent(const ZR::BasicEvents::GUIAction& event) override { s_heard.push_back(event.action); }
+};
+
+const bool k_registered = ToolchainRegistry::Register<EavesdroppingHandler>("EavesdroppingHandler");
+} // namespace
 
 TEST_F(ToolMenusTest, APointingHandChoosesItsToolAndUsesThatToolsMenu)
 {
@@ -70,4 +101,26 @@ TEST_F(ToolMenusTest, TheWristMenuHasABoxForEachChannelThatHidesIt)
     Attach({.name = "second"});
     Step();
     EXPECT_FALSE(GetCore().GetVirtualDisplay()->IsViewVisible(DisplayView::Wrist));
+}
+
+TEST_F(ToolMenusTest, AHandlerMayAlsoHearTheWristMenuAndTheMenuStates)
+{
+    Tools().GetToolFactory().AddTools(R"(<tools><tool name="Eavesdropper">
+        <component class="DefaultToolDevices"/> <component class="EavesdroppingHandler"/></tool></tools>)");
+    EnterVR();
+    GetCore().GetMenuStateMachine()->SelectTool(false, "Eavesdropper");
+
+    EavesdroppingHandler::s_heard.clear();
+    const struct
+    {
+        const char* action;
+        uint8_t mask;
+    } posts[] = {{"menu state", 1},
+                 {"wrist", 32},
+                 {"left hand", ZR::EVENT_GROUP_LEFT_HAND},
+                 {"right hand", ZR::EVENT_GROUP_RIGHT_HAND},
+                 {"tool bar", 2}};
+    for (const auto& [action, mask] : posts)
+        GetCore().GetEventManager()->Post(ZR::BasicEvents::GUIAction{action}, mask);
+    EXPECT_THAT(EavesdroppingHandler::s_heard, ElementsAre("menu state", "wrist", "left hand"));
 }
