@@ -216,7 +216,7 @@ TEST_F(VolumeMenus, OfTwoVolumesTheControlsActOnTheChosenOne)
     EXPECT_FALSE(HasWidget("ChannelControls"));
 }
 
-TEST_F(VolumeMenus, TheVoiceClosesTheOwnMenuButNotThroughAMirroredOne)
+TEST_F(VolumeMenus, TheVoiceClosesOwnMenusOneByOneButNotThroughAMirroredOne)
 {
     OpenMenuOf({});
     PressMenuKey();
@@ -226,7 +226,12 @@ TEST_F(VolumeMenus, TheVoiceClosesTheOwnMenuButNotThroughAMirroredOne)
     EXPECT_EQ(Volume().GetShaderPreset(), selected);
 
     PressMenuKey();
-    GetCore().GetEventManager()->Post(VoiceCmd::VoiceCommandEvent{3, {"close"}});
+    Press("HelpButton");
+    const VoiceCmd::VoiceCommandEvent close{3, {"close"}};
+    GetCore().GetEventManager()->Post(close);
+    EXPECT_TRUE(Machine().IsAtVolumeMenu());
+    Step();
+    GetCore().GetEventManager()->Post(close);
     EXPECT_FALSE(Machine().HasMenu(MenuId::VolumeActions));
 }
 

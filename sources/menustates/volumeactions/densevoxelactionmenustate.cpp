@@ -42,7 +42,7 @@ void DenseVoxelActionMenuState::Load()
     if (!project || !LoadLayout("VolumeActionMenu.xml"))
         return;
 
-    GetEventManager()->Subscribe<VoiceCmd::VoiceCommandEvent>(this);
+    ListenForVoice();
     m_sliders = std::make_unique<RenderSliders>(RequireWidget(*m_widgets, "SliderBox"));
     m_options = std::make_unique<RenderOptions>(*m_widgets);
     RegisterRenderEvents();
@@ -92,12 +92,22 @@ void DenseVoxelActionMenuState::EventReceiver_OnEvent(const VoiceCmd::VoiceComma
 
     // The state that this uncovers was deaf to the first post.
     GetEventManager()->Unsubscribe<VoiceCmd::VoiceCommandEvent>(this);
+    m_hearsVoice = false;
     m_machine->PopState();
     GetEventManager()->Post(event);
 }
 
+void DenseVoxelActionMenuState::ListenForVoice()
+{
+    GetEventManager()->Subscribe<VoiceCmd::VoiceCommandEvent>(this);
+    m_hearsVoice = true;
+}
+
 void DenseVoxelActionMenuState::Update(float, ZR::Camera*)
 {
+    // A command that closed a menu over this one must not close this one too, but the next one may.
+    if (!m_hearsVoice && m_widgets)
+        ListenForVoice();
     if (VoxelProject* project = GetOpenProject(); project && m_widgets)
         ShowProject(*project);
 }

@@ -52,6 +52,7 @@ private:
     using ProjectHandler = std::function<void(VoxelProject&, const GUIAction&)>;
 
     VoxelProject* GetOpenProject() const;
+    void ListenForVoice();
     /// The handler is called only while a project is open.
     void On(const std::string& action, ProjectHandler handler);
     void RegisterRenderEvents();
@@ -86,4 +87,5 @@ private:
     ThumbnailLoader m_thumbnails;
     Arrangement m_arrangement;
     bool m_controlsDirty = true;
+    bool m_hearsVoice = false;
 };
