@@ -135,6 +135,28 @@ TEST_F(HandsTest, ObjectsAreHoveredHeldAndScaledAndTheirOwnerHearsOfIt)
     EXPECT_THAT(s_log, ElementsAre("right in", "left in", "grab", "left out", "release", "right out"));
 }
 
+TEST_F(HandsTest, HandsAMetreApartTurnAnObjectByHalfAsMuchAsThemselves)
+{
+    EnterVR();
+    const glm::vec3 middle(0, -0.6f, 1.2f), across(0.5f, 0, 0), along(0, 0.5f, 0);
+    const auto box = std::make_shared<InteractiveCuboid>();
+    box->SetSize(glm::vec3(1.2f));
+    box->SetPosition(middle - glm::vec3(0.6f));
+    GetCore().GetObjectScene()->AddObject(box);
+
+    MoveProbe(Right, middle + across);
+    MoveProbe(Left, middle - across);
+    const glm::vec3 held = glm::inverse(box->GetTransform()) * glm::vec4(middle, 1);
+    Press(Right, Button::Trigger);
+    Press(Left, Button::Trigger);
+    MoveProbe(Right, middle + along);
+    MoveProbe(Left, middle - along);
+
+    const glm::mat4 turned = box->GetTransform();
+    EXPECT_TRUE(IsAt(glm::normalize(glm::vec3(turned[0])), glm::vec3(std::sqrt(0.5f), std::sqrt(0.5f), 0)));
+    EXPECT_TRUE(IsAt(turned * glm::vec4(held, 1), middle));
+}
+
 TEST_P(EitherHeadset, TeleportsOnlyWithinTheRoomAndNotInDemoMode)
 {
     m_headset.eyeSize = glm::ivec2(600);
