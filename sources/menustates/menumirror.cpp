@@ -48,6 +48,13 @@ void MenuMirror::Follow(int user, MenuId id)
     m_state->Hide();
 }
 
+void MenuMirror::Rebuild()
+{
+    const MenuId id = m_state->GetMenuId();
+    DropState();
+    Follow(m_user, id);
+}
+
 void MenuMirror::DropState()
 {
     m_views.SetActor(DisplayView::Main, nullptr);
@@ -83,6 +90,10 @@ void MenuMirror::PreDraw()
         // The shared place is still that of the last menu: too small to see until the new one arrives.
         m_display->SetHandleObjectTransform(glm::mat3(0.001f));
     }
+
+    // A menu of the project is empty until the project that the session shares has opened here too.
+    if (!m_state->GetWidgets())
+        Rebuild();
 
     m_views.SetActor(DisplayView::Main, m_state->GetWidgets());
     m_views.Layout(0);

@@ -39,6 +39,7 @@ private:
         std::array<std::optional<glm::mat4>, StateSync::k_userSlotCount> radialPoses;
     };
 
+    void Rebuild();
     void DropState();
     void DrawPointer(const glm::mat4& hand, int index);
     void DrawRadialMenus(ZR::Camera* camera, uint32_t user);

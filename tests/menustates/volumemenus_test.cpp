@@ -235,6 +235,20 @@ TEST_F(VolumeMenus, TheVoiceClosesOwnMenusOneByOneButNotThroughAMirroredOne)
     EXPECT_FALSE(Machine().HasMenu(MenuId::VolumeActions));
 }
 
+TEST_F(VolumeMenus, AMirroredMenuOfTheProjectFillsOnceTheProjectIsOpenHereToo)
+{
+    const MenuMirror& mirror = Machine().GetMirror();
+    Machine().SetMirrorMenuState(1 << 8 | int(MenuId::VolumeActions));
+    RunFrames();
+    ASSERT_TRUE(mirror.IsShown());
+    EXPECT_FALSE(mirror.GetState()->GetWidgets());
+
+    Open();
+    RunFrames();
+    ASSERT_TRUE(mirror.GetState()->GetWidgets());
+    EXPECT_TRUE(mirror.GetState()->GetWidgets()->FindActor("SliderBox"));
+}
+
 TEST_F(VolumeMenus, APlugDroppedBesideAColourGivesItToItsChannel)
 {
     OpenMenuOf(ThreeChannels());
