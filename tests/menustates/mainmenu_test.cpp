@@ -119,7 +119,7 @@ TEST_F(MainMenu, ListsFoldersFirstAndOnlyProjectsThatExist)
     Screenshot().Save("menu_main_presentations");
 }
 
-TEST_F(MainMenu, ALetterScrollsToItsFirstProjectAndADragOpensNothing)
+TEST_F(MainMenu, TheListScrollsByLetterDragAndWheelAndOpensNothing)
 {
     for (const char* name : {"3T scan", "Aorta", "Bone marrow", "Cochlea", "Cortex layer 5", "Embryo day 9", "Heart",
                              "Kidney glomeruli, cleared, left lobe, second staining", "Liver", "Retina", "Spleen"})
@@ -134,8 +134,23 @@ TEST_F(MainMenu, ALetterScrollsToItsFirstProjectAndADragOpensNothing)
     Screenshot().Save("menu_main_list");
 
     DragWidget("ScrollList", {0.5f, 0.2f}, {0.5f, 0.6f});
-    EXPECT_LT(Widget("Embryo day 9").GetRect().top, Widget("ScrollList").GetRect().top - 0.2f);
+    const auto top = [&] { return Widget("Embryo day 9").GetRect().top; };
+    EXPECT_LT(top(), Widget("ScrollList").GetRect().top - 0.2f);
     EXPECT_EQ(Widget<Label>("Status").text, "");
+
+    // The wheel turns the list only under the mouse.
+    Step(120);
+    const float resting = top();
+    const auto turnWheelAt = [&](glm::vec2 place) {
+        MoveMouse(WidgetPixel(Widget("ScrollList"), place));
+        for (int notch = 0; notch < 3; ++notch, Step())
+            App().OnScrollEvent({-1});
+        Step(60);
+    };
+    turnWheelAt({0.5f, -0.5f});
+    EXPECT_NEAR(top(), resting, 1e-4f);
+    turnWheelAt({0.5f, 0.5f});
+    EXPECT_GT(top(), resting + 0.2f);
 }
 
 TEST_F(MainMenu, ShowsThumbnailsUprightAndOpensTwoPickedProjects)

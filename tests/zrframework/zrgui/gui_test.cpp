@@ -1,5 +1,7 @@
+#include "platform/fs.h"
 #include "support/graphics/gltest.h"
 #include "zrframework/profilerlog.h"
+#include "zrframework/zrfilesystem/zrfilesystem.h"
 #include "zrframework/zrgui/zrguibuttons.h"
 #include "zrframework/zrgui/zrguihistogram.h"
 #include "zrframework/zrgui/zrguilabel.h"
@@ -11,6 +13,8 @@
 #include "zrframework/zrtextengine/fontdescription.h"
 
 #include <gmock/gmock.h>
+
+#include <fstream>
 
 using namespace ZR::BasicEvents;
 using testing::ElementsAre;
@@ -164,13 +168,24 @@ TEST_F(GUI, AnchorsPlaceAnActor)
 
 TEST_F(GUI, AFaultyLayoutIsLoggedWithItsFileAndItsFault)
 {
+    const fs::path resources = fs::current_path() / "faulty";
+    fs::create_directories(resources / "Menus");
+    const std::pair<const char*, const char*> files[] = {
+        {"Torn.xml", "<a>\n<body>\n</a>"},
+        {"Bodiless.xml", "<a/>"},
+        {"Mauve.xml", "<a><body><element name='m' class='Static'><proxy color='$Mauve'/></element></body></a>"}};
+    for (const auto& [name, text] : files)
+        std::ofstream(resources / "Menus" / name) << text;
+    ZR::FileSystem::AddResourcesSearchPath(resources);
+
     ProfilerLogClear();
-    EXPECT_FALSE(m_loader.LoadDOC("Absent.xml"));
-    EXPECT_FALSE(m_loader.ParseLayout("<a>\n<body>\n</a>", "Torn.xml"));
-    EXPECT_FALSE(m_loader.ParseLayout("<a/>", "Empty.xml"));
-    ShowElements("<element class='Static'><proxy color='$Mauve'/></element>");
-    for (const char* expected : {"Missing file: Absent.xml", "Torn.xml(3): Start-end tags mismatch", "Empty.xml",
-                                 "No root node in document!", "Unknown color variable Mauve found"})
+    for (const char* name : {"Absent.xml", "Torn.xml", "Bodiless.xml"})
+        EXPECT_FALSE(m_loader.LoadDOC(name)) << name;
+    Show(m_loader.LoadDOC("Mauve.xml"));
+    EXPECT_TRUE(m_root->FindActor("m")) << "a wrong colour loses nothing else";
+    for (const char* expected :
+         {"Missing file: Absent.xml", "Torn.xml(3): Start-end tags mismatch", "Bodiless.xml has no body",
+          "No root node in document!", "Mauve.xml:\nE: Unknown color variable Mauve found"})
         EXPECT_THAT(ProfilerLog::GetInstance().GetText(), HasSubstr(expected));
 }
 
