@@ -4,6 +4,7 @@
 #include "menustates/menumirror.h"
 #include "multiplayer/multiplayerclient.h"
 #include "multiplayer/multiplayerserver.h"
+#include "platform/knownfolders.h"
 #include "platform/process.h"
 #include "statesync/worldstate.h"
 #include "support/application/volumetest.h"
@@ -11,10 +12,58 @@
 
 #include <gmock/gmock.h>
 
+#include <cstdio>
+
 using testing::ElementsAre;
 
 namespace
 {
+constexpr uint32_t k_loopback = 0x7F000001;
+
+/// A port for this test's session that tests running beside it do not take.
+int ServeSession(Core& core)
+{
+    const int port = 30000 + int(Platform::GetProcessId() % 20000);
+    ConfigManager::SetIntVariable("serverUDP", port);
+    core.GetLocalServer()->Run("test");
+    return port;
+}
+
+/// Another user, in a process and a home of their own, who presents to the session on `port` and works their menus as
+/// they are told. They leave when this goes.
+class Presenter
+{
+public:
+    explicit Presenter(int port)
+    {
+        const fs::path home = fs::path(std::getenv("HOME")) / "presenter";
+        fs::create_directories(home);
+        const fs::path program = Platform::GetModuleFolder() / "menu_presenter";
+        const std::string command =
+            "HOME='" + home.string() + "' exec '" + program.string() + "' " + std::to_string(port);
+        m_input = popen(command.c_str(), "w");
+    }
+
+    ~Presenter()
+    {
+        if (m_input)
+        {
+            EXPECT_EQ(pclose(m_input), 0) << "the presenter's exit status";
+        }
+    }
+
+    /// "menu", "help" or "close".
+    void Tell(const std::string& command)
+    {
+        ASSERT_TRUE(m_input);
+        std::fputs((command + "\n").c_str(), m_input);
+        std::fflush(m_input);
+    }
+
+private:
+    std::FILE* m_input = nullptr;
+};
+
 class Spy : public MenuState
 {
 public:
@@ -158,9 +207,7 @@ TEST_F(Menus, AnOpenMenuCoversTheVolumeAndKeepsTheMouseFromIt)
 
 TEST_F(Menus, InASessionOthersSeeThatTheyAreOpenAndThePresentersIsMirrored)
 {
-    constexpr uint32_t k_loopback = 0x7F000001;
-    ConfigManager::SetIntVariable("serverUDP", 30000 + int(Platform::GetProcessId() % 20000));
-    GetCore().GetLocalServer()->Run("test");
+    ServeSession(GetCore());
     StateSync::WorldState peerWorld;
     peerWorld.Reset();
     MultiplayerClient peer(&peerWorld);
@@ -194,6 +241,33 @@ TEST_F(Menus, InASessionOthersSeeThatTheyAreOpenAndThePresentersIsMirrored)
     own.Disconnect();
     Step();
     EXPECT_FALSE(Machine().GetMirror().IsShown());
+}
+
+TEST_F(Menus, ASecondUserSeesThePresentersMenuAsThePresenterWorksIt)
+{
+    Presenter presenter(ServeSession(GetCore()));
+    MultiplayerClient& own = *GetCore().GetMultiplayerClient();
+    own.Init();
+    own.Connect({.address = k_loopback}, "");
+    ASSERT_TRUE(StepUntil([&] { return own.GetUserId() >= 0; }));
+    const Picture alone = Screenshot();
+
+    const MenuMirror& mirror = Machine().GetMirror();
+    const auto shows = [&](MenuId id) { return mirror.IsShown() && mirror.GetState()->GetMenuId() == id; };
+    presenter.Tell("menu");
+    Picture mirrored;
+    ASSERT_TRUE(RunUntil([&] {
+        mirrored = Screenshot();
+        return shows(MenuId::Main) && mirrored.CountDifferent(alone) > 600 * 400 / 5;
+    }));
+    mirrored.Save("menu_mirrored_session");
+    EXPECT_NE(GetCore().GetWorldState()->Values().GetPresenter(), uint32_t(own.GetUserId()));
+    EXPECT_TRUE(Machine().IsAtRoot()) << "the own menus stay closed";
+
+    presenter.Tell("help");
+    EXPECT_TRUE(RunUntil([&] { return shows(MenuId::Help); }));
+    presenter.Tell("close");
+    EXPECT_TRUE(RunUntil([&] { return !mirror.IsShown(); }));
 }
 
 TEST_F(Menus, AMirroredMenuIsKeptTakesNoInputAndNeedsAPossibleUser)
