@@ -315,6 +315,14 @@ TEST_F(HandsTest, TheRadialMenuFollowsTheTipOrTheThumb)
     ConfigManager::SetBoolVariable("demoMode", true);
     Tap(Right, Button::Touchpad);
     EXPECT_FALSE(isOpen());
+
+    // Nor does it open with no items.
+    ConfigManager::SetBoolVariable("demoMode", false);
+    Tools().GetToolFactory().AddTools(R"(<tools><tool name="Blank"><component class="DefaultToolDevices"/>
+        <component class="RadialMenuComponent" inputmode="queue"/></tool></tools>)");
+    GetCore().GetMenuStateMachine()->SelectTool(true, "Blank");
+    Tap(Right, Button::Touchpad);
+    EXPECT_FALSE(isOpen());
 }
 
 TEST_P(EitherHeadset, ControllersLabelsAndTheRadialMenuAreSeen)
