@@ -135,6 +135,22 @@ TEST_F(HandsTest, ObjectsAreHoveredHeldAndScaledAndTheirOwnerHearsOfIt)
     EXPECT_THAT(s_log, ElementsAre("right in", "left in", "grab", "left out", "release", "right out"));
 }
 
+TEST_F(HandsTest, EachReleaseAwayFromWhatWasLetGoLastTellsItsOwner)
+{
+    EnterVR();
+    const auto box = AddBox({-0.2f, -1, 1});
+    box->SetOnDeselect([] { s_log.push_back("elsewhere"); });
+    MoveProbe(Right, {0, -0.8f, 1.2f});
+    Tap(Right, Button::Trigger);
+    Tap(Right, Button::Trigger);
+    EXPECT_TRUE(s_log.empty());
+
+    MoveProbe(Right, {1, 0, 1.2f});
+    Tap(Right, Button::Trigger);
+    Tap(Right, Button::Trigger);
+    EXPECT_THAT(s_log, ElementsAre("elsewhere", "elsewhere"));
+}
+
 TEST_F(HandsTest, HandsAMetreApartTurnAnObjectByHalfAsMuchAsThemselves)
 {
     EnterVR();
