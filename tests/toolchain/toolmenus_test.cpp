@@ -1,13 +1,20 @@
 #include "menustates/menustatemachine.h"
+#include "toolchain/components/defaulttooldevices.h"
+#include "toolchain/components/defaulttoolmenuaction.h"
+#include "toolchain/components/linepointercomponent.h"
+#include "toolchain/components/swipecontrolcomponent.h"
 #include "toolchain/toolfactory/toolchainregistry.h"
 #include "toolchain/toolmenuhandler.h"
+#include "toolchain/toolscene.h"
 #include "toolchain/tooltest.h"
 #include "virtualdisplay/virtualdisplay.h"
+#include "zrframework/zrfilesystem/zrfilesystem.h"
 #include "zrframework/zrgui/zrguiactor.h"
 #include "zrframework/zrgui/zrguilabel.h"
 #include "zrframework/zrgui/zrguiloader.h"
 
 #include <gmock/gmock.h>
+#include <pugixml.hpp>
 
 using testing::ElementsAre;
 using ToolMenusTest = ToolTest;
@@ -123,4 +130,31 @@ TEST_F(ToolMenusTest, AHandlerMayAlsoHearTheWristMenuAndTheMenuStates)
     for (const auto& [action, mask] : posts)
         GetCore().GetEventManager()->Post(ZR::BasicEvents::GUIAction{action}, mask);
     EXPECT_THAT(EavesdroppingHandler::s_heard, ElementsAre("menu state", "wrist", "left hand"));
+}
+
+TEST_F(ToolMenusTest, EveryShippedToolHasAllItsComponentsAndWhatTheHandsNeed)
+{
+    std::string xml;
+    ASSERT_TRUE(ZR::FileSystem::OpenFile("Toolchain.xml").ReadAll(xml));
+    pugi::xml_document document;
+    ASSERT_TRUE(document.load_string(xml.c_str()));
+    ASSERT_TRUE(document.child("tools").child("tool"));
+
+    for (const pugi::xml_node entry : document.child("tools").children("tool"))
+    {
+        const std::string name = entry.attribute("name").value();
+        for (const bool right : {true, false})
+        {
+            const ToolPtr tool = Tools().GetToolFactory().FindTool(name, right);
+            ASSERT_TRUE(tool) << name;
+            int count = 0;
+            tool->ForEachComponent([&](ToolComponent&) { ++count; });
+            EXPECT_EQ(count, std::ranges::distance(entry.children("component"))) << name << " lost a component";
+            EXPECT_TRUE(tool->GetComponent<DefaultToolDevices>() && tool->GetComponent<ToolScene>()) << name;
+            const bool pointsAtMenus = tool->GetComponent<DefaultToolMenuAction>();
+            EXPECT_TRUE(!pointsAtMenus ||
+                        (tool->GetComponent<LinePointerComponent>() && tool->GetComponent<SwipeControlComponent>()))
+                << name;
+        }
+    }
 }
