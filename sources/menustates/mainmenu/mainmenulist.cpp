@@ -14,6 +14,8 @@ namespace
 constexpr float k_rowPitch = 85;
 constexpr float k_cellSize = 200, k_tileSize = 175, k_gridTop = 50, k_gridShare = 0.8f;
 constexpr float k_stripPadding = 12, k_longestName = 520;
+/// What a row leaves beside its name: its margin, the thumbnail, and the lock and the badge.
+constexpr float k_rowBesideName = 20 + 90 + 100;
 
 /// By kind.
 constexpr struct
@@ -123,7 +125,8 @@ void MainMenuList::AddTile(const MainMenuItem& item, glm::vec2 corner)
     GUIActor& parts = *tile->FindActor("Parts");
     parts.FindActor("lock")->SetVisible(item.isSigned);
     LoadPicture(item, *parts.FindActor("thumbnail"));
-    const Label& label = ShowName(parts, "ButtonLabel", item.name, k_longestName);
+    const float rowName = GetWidth() > 0 ? GetWidth() - k_rowBesideName : k_longestName;
+    const Label& label = ShowName(parts, "ButtonLabel", item.name, m_isGrid ? k_longestName : rowName);
     if (m_isGrid)
     {
         ShowName(parts, "Caption", item.name, k_tileSize - k_stripPadding);
@@ -139,6 +142,11 @@ void MainMenuList::AddTile(const MainMenuItem& item, glm::vec2 corner)
     button.SetArgument(item.name);
     button.SetEnabled(item.kind != MainMenuItem::Presentation); // There is no player for them.
     m_tiles.push_back({item.kind, &button, &parts});
+}
+
+float MainMenuList::GetWidth() const
+{
+    return 2 * m_window.GetHalfSize().x / m_window.GetUnitsPerPoint().x;
 }
 
 void MainMenuList::LoadPicture(const MainMenuItem& item, GUIActor& picture)

@@ -43,6 +43,8 @@ public:
     /// What the project's tile shows; null if it is not listed.
     ZR::TexturePtr GetPicture(const std::string& project) const;
 
+    /// In points, as of the last layout; 0 before the first.
+    float GetWidth() const;
     /// In points from the top.
     float GetScrollOffset() const;
     void ScrollTo(float offset);

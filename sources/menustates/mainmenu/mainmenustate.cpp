@@ -147,9 +147,14 @@ void MainMenuState::Update(float, ZR::Camera*)
     if (!m_list)
         return;
 
+    // A grid spreads over the display, and a row's name takes the width of the list.
     const ViewSurface surface = m_machine->GetDisplay()->GetSurface(DisplayView::Main);
     const float width = float(surface.width) * surface.pointsPerPixelX;
-    if (std::exchange(m_gridWidth, width) != width && ConfigManager::GetBoolVariable(k_gridSetting))
+    const bool grid = ConfigManager::GetBoolVariable(k_gridSetting);
+    if (std::exchange(m_gridWidth, width) != width && grid)
+        m_listDirty = true;
+    const float listWidth = m_list->GetWidth();
+    if (std::exchange(m_listWidth, listWidth) != listWidth && !grid)
         m_listDirty = true;
 
     if (std::exchange(m_listDirty, false))

@@ -48,6 +48,7 @@ private:
     boost::filesystem::path m_currentFolder; ///< Empty at the library's top level.
     ProjectPair m_pair;
     float m_gridWidth = 0;
+    float m_listWidth = 0; ///< In points, that of the last rebuild.
     bool m_sortDescending = false;
     bool m_selectMultiple = false;
     bool m_listDirty = false;
