@@ -108,6 +108,8 @@ public:
     glm::vec2 GetCentre() const { return m_centre; }
     glm::vec2 GetHalfSize() const { return m_halfSize; }
     GUIRect GetRect() const { return GUIRect::Around(m_centre, m_halfSize); }
+    /// What of the view this actor may draw on.
+    const GUIRect& GetClipRect() const { return m_clipRect; }
     glm::vec2 GetUnitsPerPoint() const { return m_unitsPerPixel / m_pointsPerPixel; }
 
     bool IsHovered() const { return m_hovered[0] || m_hovered[1]; }
