@@ -2,11 +2,16 @@
 
 #include "configsettings/configmanager.h"
 #include "datalibraries/volumelibrary.h"
+#include "foundation/voxels/renderschemes/renderschemes.h"
+#include "foundation/voxels/renderschemes/transferfunction.h"
 #include "menustates/menustatemachine.h"
 #include "support/application/volumetest.h"
 #include "virtualdisplay/virtualdisplay.h"
 
+#include <cmath>
 #include <cstdlib>
+#include <map>
+#include <sstream>
 
 namespace
 {
@@ -40,12 +45,13 @@ protected:
         Input(MoveTo(Widget(name), to) + " mouseup 1");
     }
 
+    /// As `tevoran view` starts without a project: on the list of projects.
     void OpenFromMainMenu(const std::string& project)
     {
         m_driver->BringForeground();
         m_driver->Update();
+        App().OpenProjectList();
         Input("windowfocus --sync " + Window());
-        Input("key Control_L");
         m_windowSize = GetCore().GetVirtualDisplay()->GetFrameBuffer(DisplayView::Main)->GetSize();
         Press(project);
         ASSERT_TRUE(GetCore().GetMenuStateMachine()->IsAtProjectRoot());
@@ -56,12 +62,53 @@ protected:
     /// Whether the volume looks different from when this was last asked.
     bool HasChanged()
     {
-        const Picture before = std::exchange(m_picture, RenderComplete());
-        return before.pixels.empty() || m_picture.CountDifferent(before, 6) > 100;
+        m_previous = std::exchange(m_picture, RenderComplete());
+        return m_previous.pixels.empty() || m_picture.CountDifferent(m_previous, 6) > 100;
     }
 
-    Picture m_picture;
+    /// What the project keeps of its look.
+    struct Look
+    {
+        int render = 0;
+        std::map<std::string, std::vector<float>> settings; ///< Stored to five decimals.
+        std::string palette;
+        TransferFunction::ColorAnchors colors;
+        TransferFunction::OpacityAnchors opacities;
+
+        bool operator==(const Look&) const = default;
+    };
+
+    Look GetLook()
+    {
+        RenderSchemes& schemes = *Volume().GetRenderSchemes();
+        const TransferFunction& function = *schemes.GetTransferFunction();
+        std::map<std::string, std::vector<float>> settings;
+        for (const auto& [name, text] : schemes.GetCurrentRender()->ToMap())
+        {
+            std::istringstream numbers(text);
+            for (float number; numbers >> number;)
+                settings[name].push_back(std::round(number * 1e4f) / 1e4f);
+        }
+        return {schemes.GetCurrentRenderID(), settings, schemes.GetCurrentPaletteID(), function.GetColors(),
+                function.GetOpacities()};
+    }
+
+    Picture m_picture, m_previous;
 };
+
+/// Of one colour component over the whole picture.
+int64_t Total(const Picture& picture, int component)
+{
+    int64_t total = 0;
+    for (const glm::u8vec4 pixel : picture.pixels)
+        total += pixel[component];
+    return total;
+}
+
+int64_t Brightness(const Picture& picture)
+{
+    return Total(picture, 0) + Total(picture, 1) + Total(picture, 2);
+}
 
 glm::vec4 DriftingClouds(glm::ivec3 voxel, int frame)
 {
@@ -86,12 +133,15 @@ TEST_F(FirstWalk, EveryStepShowsAndOutlastsARestart)
 
     Drag("Brightness", {0.82f, 0.5f}, {0.87f, 0.5f});
     EXPECT_TRUE(HasChanged()) << "brightness";
+    EXPECT_GT(Brightness(m_picture), Brightness(m_previous) * 11 / 10);
     Drag("Threshold", {0.01f, 0.5f}, {0.72f, 0.5f});
     EXPECT_TRUE(HasChanged()) << "threshold";
+    EXPECT_LT(m_picture.CountLit(), m_previous.CountLit() * 9 / 10) << "the faint edges go";
     Press("MAXPROJECTION");
     EXPECT_TRUE(HasChanged()) << "render";
     Press("Channel2CheckBox");
     EXPECT_TRUE(HasChanged()) << "channel";
+    EXPECT_LT(Total(m_picture, 1), Total(m_previous, 1) / 2) << "the second cloud is green";
     Press("COLORMAP");
     EXPECT_TRUE(HasChanged()) << "colour map";
     Press(*Widget("LUTList").GetChild(Widget("LUTList").GetChild(0)->GetChecked() ? 1 : 0));
@@ -121,12 +171,14 @@ TEST_F(FirstWalk, EveryStepShowsAndOutlastsARestart)
     Input("key Control_L");
 
     Press("Save icon");
+    const Look saved = GetLook();
     Press("CloseButton");
     EXPECT_FALSE(GetCore().GetProject());
 
     Restart();
     ASSERT_NO_FATAL_FAILURE(OpenFromMainMenu("clouds"));
     EXPECT_FALSE(ConfigManager::GetBoolVariable("interpolateVoxels"));
+    EXPECT_TRUE(GetLook() == saved) << "render, brightness, threshold, channels, palette and transfer function";
     EXPECT_FALSE(HasChanged());
     EXPECT_GT(m_picture.CountLit(), 500);
 }
