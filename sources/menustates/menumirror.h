@@ -30,6 +30,7 @@ public:
     MenuState* GetState() const { return m_state.get(); }
     /// The main view's tree is the copy's; the others are their owners' to set.
     MenuViews& GetViews() { return m_views; }
+    const VirtualDisplay& GetDisplay() const { return *m_display; }
 
 private:
     struct RemoteHand

@@ -8,9 +8,12 @@
 #include "platform/process.h"
 #include "statesync/worldstate.h"
 #include "support/application/volumetest.h"
+#include "virtualdisplay/virtualdisplay.h"
 #include "zrframework/zrevents/keycodes.h"
 
 #include <gmock/gmock.h>
+
+#include <glm/gtc/matrix_transform.hpp>
 
 #include <cstdio>
 
@@ -94,6 +97,37 @@ protected:
         ASSERT_TRUE(App().OpenProjectByPath(volume.Write().string()));
         ASSERT_TRUE(StepUntil([&] { return Machine().IsAtProjectRoot(); }));
     }
+};
+
+/// The application and one more user in this process, on a server of the application's.
+class SessionMenus : public Menus
+{
+protected:
+    void SetUp() override
+    {
+        ServeSession(GetCore());
+        m_peerWorld.Reset();
+        for (MultiplayerClient* client : {&Own(), &m_peer})
+        {
+            client->Init();
+            client->Connect({.address = k_loopback}, "");
+            ASSERT_TRUE(Until([&] { return client->GetUserId() >= 0; }));
+        }
+    }
+
+    /// With frames drawn.
+    bool Until(const std::function<bool()>& condition)
+    {
+        return RunUntil([&] {
+            m_peer.Update(k_frameSeconds);
+            return condition();
+        });
+    }
+
+    MultiplayerClient& Own() { return *GetCore().GetMultiplayerClient(); }
+
+    StateSync::WorldState m_peerWorld;
+    MultiplayerClient m_peer{&m_peerWorld};
 };
 } // namespace
 
@@ -205,42 +239,50 @@ TEST_F(Menus, AnOpenMenuCoversTheVolumeAndKeepsTheMouseFromIt)
     EXPECT_EQ(Volume().GetTransformation()->GetTransform(), placement);
 }
 
-TEST_F(Menus, InASessionOthersSeeThatTheyAreOpenAndThePresentersIsMirrored)
+TEST_F(SessionMenus, OthersSeeThatTheyAreOpenAndThePresentersIsMirrored)
 {
-    ServeSession(GetCore());
-    StateSync::WorldState peerWorld;
-    peerWorld.Reset();
-    MultiplayerClient peer(&peerWorld);
-    const auto until = [&](const std::function<bool()>& condition) {
-        return StepUntil([&] {
-            peer.Update(k_frameSeconds);
-            return condition();
-        });
-    };
-
-    MultiplayerClient& own = *GetCore().GetMultiplayerClient();
-    for (MultiplayerClient* client : {&own, &peer})
-    {
-        client->Init();
-        client->Connect({.address = k_loopback}, "");
-        ASSERT_TRUE(until([&] { return client->GetUserId() >= 0; }));
-    }
-
-    const int presenting = own.GetUserId() << 8;
-    own.UpdateNarrationMenuState(uint16_t(presenting));
-    ASSERT_TRUE(until([&] { return GetCore().GetWorldState()->Values().narrationMenuState == presenting; }));
+    const int presenting = Own().GetUserId() << 8;
+    Own().UpdateNarrationMenuState(uint16_t(presenting));
+    ASSERT_TRUE(Until([&] { return GetCore().GetWorldState()->Values().narrationMenuState == presenting; }));
     App().OpenHelpMenu();
-    EXPECT_TRUE(until([&] { return peerWorld.Values().areMenusOpen == 1u << own.GetUserId(); }));
-    EXPECT_TRUE(until([&] { return peerWorld.Values().narrationMenuState == presenting + int(MenuId::Help); }));
+    EXPECT_TRUE(Until([&] { return m_peerWorld.Values().areMenusOpen == 1u << Own().GetUserId(); }));
+    EXPECT_TRUE(Until([&] { return m_peerWorld.Values().narrationMenuState == presenting + int(MenuId::Help); }));
     EXPECT_FALSE(Machine().GetMirror().IsShown());
 
-    own.UpdateNarrationMenuState(uint16_t(peer.GetUserId() << 8 | int(MenuId::Main)));
-    ASSERT_TRUE(until([&] { return Machine().GetMirror().IsShown(); }));
+    Own().UpdateNarrationMenuState(uint16_t(m_peer.GetUserId() << 8 | int(MenuId::Main)));
+    ASSERT_TRUE(Until([&] { return Machine().GetMirror().IsShown(); }));
     EXPECT_EQ(Machine().GetMirror().GetState()->GetMenuId(), MenuId::Main);
 
-    own.Disconnect();
+    Own().Disconnect();
     Step();
     EXPECT_FALSE(Machine().GetMirror().IsShown());
+}
+
+TEST_F(SessionMenus, AnotherUsersRadialMenuStaysWhereItWasOpened)
+{
+    const VirtualDisplay& display = Machine().GetMirror().GetDisplay();
+    const auto holdAt = [&](glm::vec3 position, bool isOpen) {
+        const glm::mat4 pose = glm::translate(glm::mat4(1), position);
+        m_peer.UpdateHandleTransforms(glm::mat4(1), pose);
+        m_peer.UpdateAreRightRadialMenusOpen(isOpen);
+        const StateSync::WorldValues& shared = GetCore().GetWorldState()->Values();
+        const int slot = m_peer.GetUserId();
+        ASSERT_TRUE(Until([&] {
+            return glm::mat4(shared.rightHandleTransforms[slot]) == pose &&
+                   bool(shared.areRightRadialMenusOpen >> slot & 1) == isOpen;
+        }));
+        RunFrames();
+    };
+    const auto radialAt = [&] { return glm::vec3(display.GetRadialTransform(true)[3]); };
+
+    holdAt({0.2f, 0.3f, 1.2f}, true);
+    EXPECT_EQ(radialAt(), glm::vec3(0.2f, 0.3f, 1.2f));
+    holdAt({-0.2f, 0.3f, 1.4f}, true);
+    EXPECT_EQ(radialAt(), glm::vec3(0.2f, 0.3f, 1.2f));
+
+    holdAt({-0.2f, 0.3f, 1.4f}, false);
+    holdAt({-0.2f, 0.3f, 1.4f}, true);
+    EXPECT_EQ(radialAt(), glm::vec3(-0.2f, 0.3f, 1.4f));
 }
 
 TEST_F(Menus, ASecondUserSeesThePresentersMenuAsThePresenterWorksIt)
