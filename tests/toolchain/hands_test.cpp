@@ -341,6 +341,26 @@ TEST_F(HandsTest, TheRadialMenuFollowsTheTipOrTheThumb)
     EXPECT_FALSE(isOpen());
 }
 
+TEST_F(HandsTest, AStickThatChoseFromTheRadialMenuMustComeBackBeforeItTurns)
+{
+    EnterVR(VRSelector::Oculus);
+    GetCore().GetMenuStateMachine()->SelectTool(true, "Probe");
+    ConfigManager::SetBoolVariable("primaryRadialMenuTouchpadMode", true);
+    Tap(Right, Button::Touchpad);
+    MoveStick(Right, {0.9f, 0});
+    Step(5);
+    Tap(Right, Button::Trigger);
+    MoveStick(Right, {0, 0});
+    Step(20);
+    EXPECT_THAT(s_log, ElementsAre("entered right", "chose right"));
+    EXPECT_EQ(World().GetRotation(), 0);
+
+    MoveStick(Right, {0.9f, 0});
+    MoveStick(Right, {0, 0});
+    Step(20);
+    EXPECT_NEAR(World().GetRotation(), glm::radians(-45.0f), 1e-4);
+}
+
 TEST_P(EitherHeadset, ControllersLabelsAndTheRadialMenuAreSeen)
 {
     const std::string name = GetParam() == VRSelector::Oculus ? "tools_stick" : "tools_wand";
