@@ -10,7 +10,9 @@
 #include "zrframework/zrgui/zrguiscrollwindow.h"
 #include "zrframework/zrgui/zrguisliders.h"
 #include "zrframework/zrgui/zrguitimeline.h"
+#include "zrframework/zrmaterials/zrmaterial.h"
 #include "zrframework/zrtextengine/fontdescription.h"
+#include "zrframework/zrtexture/zrtexturemanager.h"
 
 #include <gmock/gmock.h>
 
@@ -164,6 +166,35 @@ TEST_F(GUI, AnchorsPlaceAnActor)
         const GUIRect rect = Find("a").GetRect();
         EXPECT_LT(glm::distance(glm::vec4(rect.left, rect.top, rect.right, rect.bottom), expected), 1e-5f) << anchors;
     }
+}
+
+TEST_F(GUI, TheLoaderReadsTheLookAndTheAlignmentAsWritten)
+{
+    ShowElements("<element name='red' class='Static'><proxy shader='Sprite' color='255,0,0,255'/></element>"
+                 "<element name='wrapped' class='Static'><proxy shader='Sprite' color='256,0,0,255'/></element>"
+                 "<element name='short' class='Static'><proxy shader='Sprite' color='255,0,0'/></element>"
+                 "<element name='tiled' class='Static'><proxy shader='Sprite' uv0='0,0' uvt='2,2'/></element>"
+                 "<element name='untiled' class='Static'><proxy shader='Sprite' uvt='2'/></element>"
+                 "<element name='second' class='Static'><proxy shader='SpriteTextured' texture1='blank.pvr'/></element>"
+                 "<element name='lower' class='button'><proxy shader='Sprite'/></element>"
+                 "<element name='plain' class='Label'/>"
+                 "<element name='centred' class='Label' align0='HCENTER' align1='VCENTER'/>");
+
+    const std::pair<const char*, glm::vec4> colors[] = {
+        {"red", {1, 0, 0, 1}}, {"wrapped", {0, 0, 0, 1}}, {"short", {1, 1, 1, 1}}};
+    for (const auto& [name, color] : colors)
+        EXPECT_EQ(Find(name).GetRenderProxy().GetColor(), color) << name;
+    EXPECT_EQ(Find("tiled").GetRenderProxy().m_uvt, glm::vec2(2));
+    EXPECT_EQ(Find("untiled").GetRenderProxy().m_uvt, glm::vec2(1));
+
+    const auto& textures = Find("second").GetRenderProxy().GetMaterial()->m_textures;
+    ASSERT_EQ(textures.size(), 1u);
+    EXPECT_EQ(textures[0], ZR::TextureManager::GetInstance()->GetTexture("blank.pvr"));
+    EXPECT_FALSE(Find("lower").GetRenderProxy().GetMaterial()) << "class names are case-sensitive";
+    EXPECT_FALSE(m_root->FindActor<Button>("lower"));
+
+    EXPECT_EQ(Find<Label>("plain").alignment, TEXT_ALIGN_RIGHT | TEXT_ALIGN_BOTTOM);
+    EXPECT_EQ(Find<Label>("centred").alignment, TEXT_ALIGN_HCENTER | TEXT_ALIGN_VCENTER);
 }
 
 TEST_F(GUI, AFaultyLayoutIsLoggedWithItsFileAndItsFault)
