@@ -74,9 +74,18 @@ void Draggable::OnPointerMove(const glm::vec2& point, int pointer)
         m_position = point;
 }
 
+void Draggable::Unsubscribe()
+{
+    GUIWidget::Unsubscribe();
+    m_dragging = false;
+}
+
 void Draggable::OnPointerButton(const PointerButton& event)
 {
+    // The pointer that holds it lets go even where the handle no longer takes input.
     const bool wasPressed = std::exchange(m_pressed, false);
+    if (!event.pressed && m_hovered[event.pointer])
+        m_dragging = false;
     if (!IsUnder(event.pointer) || event.handled)
         return;
 

@@ -25,6 +25,8 @@ class Draggable : public GUIWidget
 {
 public:
     void Layout(const GUIViewport& viewport, float dt, bool recurse = true) override;
+    /// Also ends a drag, whose release it would not hear.
+    void Unsubscribe() override;
 
     glm::vec2 GetPosition() const { return m_position; }
     void SetPosition(const glm::vec2& position) { m_position = position; }

@@ -303,6 +303,28 @@ TEST_F(GUI, OnlyOneOfTwoDraggablesIsTaken)
     EXPECT_EQ(Find<Draggable>("b").GetPosition(), glm::vec2(0));
 }
 
+TEST_F(GUI, ADraggableLetsGoOfAPointerThatItStopsHearing)
+{
+    ShowElements("<element name='a' class='Draggable'><position width.abs='0.2' height.abs='0.2'/></element>");
+    Draggable& handle = Find<Draggable>("a");
+
+    // Held as its menu was covered, and taken again once the menu is back.
+    Move({0, 0});
+    Press(true);
+    m_root->Unsubscribe();
+    m_root->Subscribe(&m_events);
+    Drag({0, 0}, {0.5f, 0.25f});
+    EXPECT_EQ(handle.GetPosition(), glm::vec2(0.5f, 0.25f));
+
+    // Let go of while disabled, and not following the pointer since.
+    Press(true);
+    handle.SetEnabled(false);
+    Press(false);
+    handle.SetEnabled(true);
+    Move({-0.5f, -0.5f});
+    EXPECT_EQ(handle.GetPosition(), glm::vec2(0.5f, 0.25f));
+}
+
 TEST_F(GUI, AListScrollsWithoutClickingAndComesToRestOnARow)
 {
     ShowGallery();
