@@ -66,7 +66,7 @@ class _Expander:
 
         element = ET.Element(node.tag, attributes)
         element.extend(ET.Element(tag, values) for tag, values in (("proxy", proxy), ("position", position)) if values)
-        element.extend(child if child.tag in ("proxy", "position") else self.expand(child) for child in node)
+        element.extend([child if child.tag in ("proxy", "position") else self.expand(child) for child in node])
         return element
 
     def check(self, attributes):
@@ -77,6 +77,12 @@ class _Expander:
                 raise ValueError(f"there is no colour {value}")
             if name == "font" and value not in self.fonts:
                 raise ValueError(f"there is no font style {value}")
+        kinds = {_kind(name) for name in attributes}
+        for size, edges, centres in (({"width", "constAspect"}, {"left", "right"}, {"cleft", "cright"}),
+                                     ({"height", "constAspect"}, {"top", "bottom"}, {"ctop", "cbottom"})):
+            # The centre would move a span that runs from the one edge to nowhere.
+            if len(kinds & edges) == 1 and kinds & centres and not kinds & size:
+                raise ValueError(f"{sorted(kinds & (edges | centres))} place one edge and the centre, but no size")
 
 
 def expand(source):
