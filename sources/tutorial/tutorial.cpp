@@ -9,8 +9,6 @@
 
 #include <pugixml.hpp>
 
-#include <cstdlib>
-
 namespace
 {
 constexpr const char* k_tutorialFile = "Tutorial.xml";
@@ -20,26 +18,16 @@ constexpr int k_labelFontStyle = 3;
 constexpr float k_metresPerPixel = 0.0012f;
 const glm::vec4 k_labelBackground{0.4f, 0.4f, 0.4f, 0.1f};
 
-/// As "1", "true" or "yes" begin.
-bool ReadSwitch(const char* value)
-{
-    return std::string_view("1tTyY").find(value[0]) != std::string_view::npos;
-}
-
-/// Decimal, or hexadecimal after "0x"; anything else is 0.
-int ReadDuration(const char* value)
-{
-    return int(std::strtol(value, nullptr, 0));
-}
-
 TutorialStep ReadStep(const pugi::xml_node& element)
 {
     TutorialStep step{.m_name = element.attribute("name").value(),
                       .m_text = element.attribute("text").value(),
                       .m_endEvent = element.attribute("endevent").value(),
-                      .m_durationMs = ReadDuration(element.attribute("duration").value())};
+                      // Decimal, or hexadecimal after "0x"; anything else is 0.
+                      .m_durationMs = element.attribute("duration").as_int()};
+    // True as "1", "true" or "yes" begin.
     for (const pugi::xml_node var : element.children("var"))
-        step.m_vars[var.attribute("name").value()] = ReadSwitch(var.attribute("value").value());
+        step.m_vars[var.attribute("name").value()] = var.attribute("value").as_bool();
     return step;
 }
 } // namespace

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+
 namespace
 {
 constexpr const char* k_steps = R"(<tutorial>
@@ -76,4 +78,30 @@ TEST_F(TutorialSteps, TextThatIsNoTutorialEndsItAtTheNextUpdate)
     m_tutorial.Update(0);
     EXPECT_FALSE(m_tutorial.IsActive());
     EXPECT_FALSE(m_tutorial.GetStepVar("TriggerButton"));
+}
+
+TEST(TutorialDuration, IsDecimalEvenWithALeadingZeroOrHexadecimalAfter0x)
+{
+    struct Case
+    {
+        const char* duration;
+        int milliseconds; ///< 0 for a step that only its event ends.
+    };
+    constexpr Case k_cases[] = {{"010", 10}, {"0x10", 16}, {"250", 250}, {"soon", 0}, {"", 0}};
+    constexpr int k_longest = 1000;
+
+    Tutorial& tutorial = Tutorial::GetInstance();
+    for (const auto& [duration, milliseconds] : k_cases)
+    {
+        tutorial.Parse("<tutorial><step duration=\"" + std::string(duration) + "\"/></tutorial>");
+        tutorial.Start();
+        int elapsed = 0;
+        while (tutorial.IsActive() && elapsed <= k_longest)
+        {
+            tutorial.Update(0.001f);
+            ++elapsed;
+        }
+        // The step ends on the first millisecond past its duration, and the tutorial at the update after that.
+        EXPECT_EQ(elapsed, milliseconds ? milliseconds + 2 : k_longest + 1) << duration;
+    }
 }
