@@ -5,6 +5,7 @@
 #include "interactiveobject/objectscene.h"
 #include "toolchain/tool.h"
 #include "toolchain/toolscene.h"
+#include "tutorial/tutorial.h"
 
 #include <glm/gtc/matrix_transform.hpp>
 #include <glm/gtc/quaternion.hpp>
@@ -14,6 +15,14 @@
 namespace
 {
 constexpr float k_minHandDistance = 1e-4f;
+/// The tutorial's switch that keeps the mover off, and what it hears when something is taken or let go.
+constexpr const char* k_tutorialSwitch = "NoObjectMover";
+constexpr const char* k_tutorialEvent = "MenuMoveStep";
+
+bool IsSwitchedOffByTutorial()
+{
+    return Tutorial::GetInstance().GetStepVar(k_tutorialSwitch);
+}
 
 void Call(const auto& callback, auto... arguments)
 {
@@ -34,9 +43,10 @@ glm::mat4 GetDampedTurn(const glm::vec3& from, const glm::vec3& to)
 bool DefaultToolObjectMover::OnButtonPress(const ControllerPtr& controller, const ControllerPtr&, Button button)
 {
     const std::shared_ptr object = m_target.lock();
-    if (button != Controller::Trigger || !object || m_isGrabbing)
+    if (button != Controller::Trigger || !object || m_isGrabbing || IsSwitchedOffByTutorial())
         return false;
 
+    Tutorial::GetInstance().OnEvent(k_tutorialEvent);
     if (object->m_vibrateOnHover)
         controller->SetHapticPulse(0.25f);
     m_isGrabbing = true;
@@ -53,10 +63,12 @@ bool DefaultToolObjectMover::OnButtonPress(const ControllerPtr& controller, cons
 
 bool DefaultToolObjectMover::OnButtonUnpress(const ControllerPtr&, const ControllerPtr&, Button button)
 {
-    if (button != Controller::Trigger)
+    if (button != Controller::Trigger || IsSwitchedOffByTutorial())
         return false;
     if (const std::shared_ptr previous = m_lastReleased.lock(); previous && previous != m_target.lock())
         Call(previous->m_onDeselect);
+    if (m_isGrabbing && !m_target.expired())
+        Tutorial::GetInstance().OnEvent(k_tutorialEvent);
     return Release();
 }
 
@@ -87,10 +99,13 @@ void DefaultToolObjectMover::OnPutAway()
 
 void DefaultToolObjectMover::Update(float)
 {
+    const bool switchedOff = IsSwitchedOffByTutorial();
     if (const std::shared_ptr object = m_isGrabbing ? m_target.lock() : nullptr)
-        return Move(*object);
+        return Move(*object, !switchedOff);
 
     m_isGrabbing = false;
+    if (switchedOff)
+        return;
     const glm::vec3 tip = GetControllerTipWorldPosition(m_tool->GetController());
     SetHoveredObject(GetCore().GetObjectScene()->GetClosestObject(tip, 0));
 }
@@ -135,7 +150,7 @@ void DefaultToolObjectMover::Rebase(const InteractiveObject& object)
     m_tipAtGrab = GetControllerTipWorldPosition(m_tool->GetController());
 }
 
-void DefaultToolObjectMover::Move(InteractiveObject& object) const
+void DefaultToolObjectMover::Move(InteractiveObject& object, bool followOneHand) const
 {
     if (!object.IsEnabled() || !object.IsMovable())
         return;
@@ -143,6 +158,8 @@ void DefaultToolObjectMover::Move(InteractiveObject& object) const
     const DefaultToolObjectMover* partner = object.IsScalable() ? GetPartner() : nullptr;
     if (!partner)
     {
+        if (!followOneHand)
+            return;
         const glm::mat4 pose = Hands::GetWorldPose(GetCore(), *m_tool->GetController());
         object.SetTransform(pose * glm::inverse(m_controllerAtGrab) * m_objectAtGrab);
     }

@@ -7,7 +7,7 @@
 class InteractiveObject;
 
 /// Lets a hand pick up the objects of the `ObjectScene`: with its tip in one, the trigger holds it. Two hands on a
-/// scalable object turn and resize it, which the right hand's mover works out.
+/// scalable object turn and resize it, which the right hand's mover works out. A step of the tutorial can keep it off.
 class DefaultToolObjectMover : public ToolComponent
 {
 public:
@@ -28,7 +28,8 @@ private:
     bool Release();
     void SetHoveredObject(const std::shared_ptr<InteractiveObject>& object);
     void SetBodyHighlight(bool highlight) const;
-    void Move(InteractiveObject& object) const;
+    /// Without `followOneHand` only two hands move it.
+    void Move(InteractiveObject& object, bool followOneHand) const;
     glm::mat4 GetTwoHandedTransform(const DefaultToolObjectMover& left) const;
 
     std::weak_ptr<InteractiveObject> m_target; ///< Under the tip, or held.
