@@ -8,6 +8,7 @@
 #include "room/roommanager.h"
 #include "room/seating.h"
 #include "toolchain/tool.h"
+#include "tutorial/tutorial.h"
 #include "vrselector/vrselector.h"
 #include "zrframework/zrcamera/vrworldtransform.h"
 
@@ -38,6 +39,7 @@ void TeleportComponent::Press()
         m_secondsInState = 0;
         m_targetValid = false;
         m_lastTickTarget = glm::vec3(-100);
+        Tutorial::GetInstance().OnEvent("TeleportPress");
     }
     m_state = Aiming;
 }
@@ -46,6 +48,8 @@ void TeleportComponent::Release()
 {
     m_state = m_state == Aiming && m_secondsInState > k_minAimSeconds && IsAllowed() ? JumpDue : Idle;
     m_secondsInState = 0;
+    if (IsAllowed())
+        Tutorial::GetInstance().OnEvent("TeleportUnpress");
 }
 
 void TeleportComponent::Cancel()
