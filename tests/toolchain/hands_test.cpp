@@ -6,6 +6,7 @@
 #include "room/roommanager.h"
 #include "room/seating.h"
 #include "toolchain/tooltest.h"
+#include "tutorial/tutorial.h"
 #include "zrframework/zrcamera/vrworldtransform.h"
 
 #include <gmock/gmock.h>
@@ -48,6 +49,30 @@ protected:
     }
 
     ZR::VRWorldTransform& World() { return *GetCore().GetVRWorldTransform(); }
+};
+
+/// Runs its steps from the first until the test ends, and then none.
+class ScriptedTutorial
+{
+public:
+    explicit ScriptedTutorial(const std::string& steps)
+    {
+        m_tutorial.Parse("<tutorial>" + steps + "</tutorial>");
+        m_tutorial.Start();
+    }
+    ~ScriptedTutorial()
+    {
+        m_tutorial.Parse("");
+        m_tutorial.Update(0);
+    }
+    ScriptedTutorial(const ScriptedTutorial&) = delete;
+    ScriptedTutorial& operator=(const ScriptedTutorial&) = delete;
+
+    /// Each step names itself with a switch.
+    bool IsAt(const std::string& step) const { return m_tutorial.GetStepVar(step); }
+
+private:
+    Tutorial& m_tutorial = Tutorial::GetInstance();
 };
 
 class EitherHeadset : public HandsTest, public testing::WithParamInterface<VRSelector::State>
@@ -402,4 +427,58 @@ TEST_F(HandsTest, TheTeleportSnapsToAChairAndSeatsTheUser)
     AimTeleport(VRSelector::OpenVR, chair + glm::vec3(0.25f, 0, 0));
     ReleaseTeleport(VRSelector::OpenVR);
     EXPECT_TRUE(IsAt(GetHead(), chair + glm::vec3(0, 0, 1.2f), 0.01f));
+}
+
+TEST_F(HandsTest, TheTutorialHearsOfGrabsAndTeleportsAndCanTurnTheMoverOff)
+{
+    EnterVR();
+    const auto box = AddBox({-0.2f, -1, 1});
+    box->SetOnGrab([] { s_log.push_back("grab"); });
+    MoveProbe(Right, {0, -0.8f, 1.2f});
+    const ScriptedTutorial tutorial(R"(
+        <step duration="1000" endevent="MenuMoveStep"><var name="NoObjectMover" value="yes"/></step>
+        <step endevent="MenuMoveStep"><var name="grab" value="yes"/></step>
+        <step endevent="MenuMoveStep"><var name="release" value="yes"/></step>
+        <step endevent="TeleportPress"><var name="aim" value="yes"/></step>
+        <step endevent="TeleportUnpress"><var name="jump" value="yes"/></step>
+        <step><var name="done" value="yes"/></step>)");
+
+    Press(Right, Button::Trigger);
+    MoveProbe(Right, {0, -0.8f, 1.4f});
+    Release(Right, Button::Trigger);
+    EXPECT_TRUE(IsAt(box->GetPosition(), {-0.2f, -1, 1})) << "the mover is off";
+    EXPECT_TRUE(s_log.empty());
+    EXPECT_TRUE(tutorial.IsAt("NoObjectMover"));
+    Step(1, 1);
+
+    ASSERT_TRUE(tutorial.IsAt("grab"));
+    MoveProbe(Right, {0, -0.8f, 1.2f});
+    Press(Right, Button::Trigger);
+    EXPECT_TRUE(tutorial.IsAt("release"));
+    Release(Right, Button::Trigger);
+    EXPECT_TRUE(tutorial.IsAt("aim"));
+    EXPECT_THAT(s_log, ElementsAre("grab"));
+
+    AimTeleport(VRSelector::OpenVR, {0.5f, 0.5f, 0});
+    EXPECT_TRUE(tutorial.IsAt("jump"));
+    ReleaseTeleport(VRSelector::OpenVR);
+    EXPECT_TRUE(tutorial.IsAt("done"));
+}
+
+TEST_F(HandsTest, TheTutorialLabelsTheButtonsThatItsStepNames)
+{
+    m_headset.eyeSize = glm::ivec2(600);
+    EnterVR();
+    LookAt({0, -1.1f, 1.25f});
+    m_headset.hands[Right].orientation = ScriptedHeadset::Pose::Facing({-0.13f, 1, 0.45f});
+    Step();
+    MoveProbe(Right, {0.13f, -1.1f, 1.36f});
+    const Picture before = SeeWith(Left);
+
+    const ScriptedTutorial tutorial(R"(<step>
+        <var name="TriggerButton" value="yes"/> <var name="MenuButton" value="yes"/> <var name="GripButton" value="yes"/>
+        </step>)");
+    const Picture labelled = SeeWith(Left);
+    labelled.Save("tools_tutorial_labels");
+    EXPECT_GT(labelled.CountDifferent(before), 20000);
 }
