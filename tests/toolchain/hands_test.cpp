@@ -482,3 +482,15 @@ TEST_F(HandsTest, TheTutorialLabelsTheButtonsThatItsStepNames)
     labelled.Save("tools_tutorial_labels");
     EXPECT_GT(labelled.CountDifferent(before), 20000);
 }
+
+TEST_F(HandsTest, TheTutorialShowsTheTextOfItsStepBeforeTheEyes)
+{
+    m_headset.eyeSize = glm::ivec2(600);
+    EnterVR();
+    const Picture before = SeeWith(Left);
+
+    const ScriptedTutorial tutorial(R"(<step text="Press the menu button to open the menu."/>)");
+    const Picture shown = SeeWith(Left);
+    shown.Save("tutorial_text");
+    EXPECT_GT(shown.CountDifferent(before), 20000);
+}
