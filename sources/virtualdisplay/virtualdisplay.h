@@ -153,6 +153,7 @@ private:
     void DrawHandPanels();
 
     int GetControllerIndex(const ZR::VR::IControllerPtr& controller) const;
+    bool TakesRays(int view) const;
     MenuViewIntersection PointAt(int view, const glm::vec3& origin, const glm::vec3& direction, int hand);
     void PostButton(int view, int hand, bool pressed);
     void ReleaseButtons(int hand);

@@ -41,7 +41,21 @@ MenuViewIntersection VirtualDisplay::GetIntersection(ZR::VR::IControllerPtr cont
     const ZR::VRWorldTransform& world = *m_core->GetVRWorldTransform();
     const glm::vec3 origin = world.TransformPoint(controller->GetPointerPosition());
     const glm::vec3 direction = -world.TransformMatrix(controller->GetPointerTransform())[2];
-    return allViews ? GetIntersection(origin, direction, hand) : PointAt(Wrist, origin, direction, hand);
+    if (allViews)
+        return GetIntersection(origin, direction, hand);
+    if (!TakesRays(Wrist))
+    {
+        m_hands[hand].cursors[Wrist].visible = false;
+        return {.distance = MenuViewIntersection::k_miss, .view = Wrist, .id = hand};
+    }
+    return PointAt(Wrist, origin, direction, hand);
+}
+
+/// A view that is not drawn must not catch the ray, or a hidden tool bar would still choose tools.
+bool VirtualDisplay::TakesRays(int view) const
+{
+    constexpr float k_mainGoneFrom = 0.5f;
+    return IsViewVisible(view) && (view != Main || m_geometry.dedication < k_mainGoneFrom);
 }
 
 MenuViewIntersection VirtualDisplay::GetIntersection(glm::vec3 origin, glm::vec3 direction, int hand)
@@ -50,7 +64,7 @@ MenuViewIntersection VirtualDisplay::GetIntersection(glm::vec3 origin, glm::vec3
     MenuViewIntersection nearest{.distance = MenuViewIntersection::k_miss, .view = Wrist, .id = hand};
     for (const int view : {Toolbar, ToolMenu, Main, Wrist})
     {
-        if (view == Main && m_geometry.dedication >= 0.5f)
+        if (!TakesRays(view))
             continue;
         const MenuViewIntersection hit = PointAt(view, origin, direction, hand);
         if (hit.distance > 0 && (nearest.distance < 0 || hit.distance < nearest.distance))

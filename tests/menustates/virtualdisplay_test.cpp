@@ -64,6 +64,25 @@ TEST_F(CurvedDisplay, RaysMeetThePanelsOfTheArrangement)
     EXPECT_LT(Aim(-1).distance, 0);
 }
 
+TEST_F(CurvedDisplay, AHiddenViewTakesNoRay)
+{
+    const struct
+    {
+        DisplayView::Index view;
+        float bearing, height;
+    } aims[] = {{DisplayView::Main, 0.25f, 0.1f}, {DisplayView::Toolbar, 0, -0.5f}, {DisplayView::ToolMenu, 0.93f, 0}};
+    for (const auto& [view, bearing, height] : aims)
+    {
+        Display().SetViewVisible(view, false);
+        EXPECT_LT(Aim(bearing, height).distance, 0) << view;
+        Display().SetViewVisible(view, true);
+        EXPECT_EQ(Aim(bearing, height).view, view);
+    }
+
+    // From the axis of the forearm's band, where it would be without controllers, out through its middle.
+    EXPECT_LT(Display().GetIntersection({0, 0.05f, 0.25f}, {0, -1, 0}, 0).distance, 0) << "no wrist menu";
+}
+
 TEST_F(CurvedDisplay, APressEndsWhenTheRayLeavesItsView)
 {
     ButtonLog main;
