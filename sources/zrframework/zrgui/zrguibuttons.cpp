@@ -117,17 +117,23 @@ void DraggableWindow::OnPointerMove(const glm::vec2& point, int pointer)
     }
 }
 
+void DraggableWindow::Unsubscribe()
+{
+    GUIWidget::Unsubscribe();
+    m_grabbed = {};
+}
+
 void DraggableWindow::OnPointerButton(const PointerButton& event)
 {
-    const bool wasPressed = std::exchange(m_pressed, false);
-    if (!IsUnder(event.pointer))
+    // A drag ends with its release wherever that happens, or the next move over the window would go on with it.
+    m_pressed = false;
+    if (!event.pressed && std::exchange(m_grabbed[event.pointer], false))
+        return PostDrag(event.pointer, false);
+    if (!event.pressed || !IsUnder(event.pointer))
         return;
 
-    m_pressed = m_grabbed[event.pointer] = event.pressed;
-    if (event.pressed)
-        event.handled = true;
-    else if (wasPressed)
-        PostDrag(event.pointer, false);
+    m_pressed = m_grabbed[event.pointer] = true;
+    event.handled = true;
 }
 
 void DraggableWindow::PostDrag(int pointer, bool continues) const

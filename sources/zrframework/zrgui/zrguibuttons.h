@@ -47,6 +47,10 @@ private:
 /// set, and one with it clear when the pointer lets go or leaves.
 class DraggableWindow : public GUIWidget
 {
+public:
+    /// Also ends the drags, whose releases it would not hear.
+    void Unsubscribe() override;
+
 protected:
     std::unique_ptr<GUIActor> Clone() const override;
     void OnPointerMove(const glm::vec2& point, int pointer) override;

@@ -325,6 +325,30 @@ TEST_F(GUI, ADraggableLetsGoOfAPointerThatItStopsHearing)
     EXPECT_EQ(handle.GetPosition(), glm::vec2(0.5f, 0.25f));
 }
 
+TEST_F(GUI, AWindowDragEndsWithItsReleaseWhereverThatHappens)
+{
+    ShowElements("<element name='w' action='drag' class='DraggableWindow'>"
+                 "<position cleft.rel='50' ctop.rel='50' width.abs='1' height.abs='1'/></element>");
+    GUIActor& window = Find("w");
+    Move({0, 0});
+    Press(true);
+    Move({0.1f, 0});
+    window.SetEnabled(false);
+    Press(false);
+    window.SetEnabled(true);
+    Move({0.2f, 0});
+
+    Press(true);
+    m_root->Unsubscribe();
+    m_root->Subscribe(&m_events);
+    Move({0.3f, 0});
+
+    std::vector<std::pair<float, bool>> drags;
+    for (const GUIAction& action : m_actions)
+        drags.emplace_back(action.value0, action.isClick);
+    EXPECT_THAT(drags, ElementsAre(std::pair(0.1f, true), std::pair(0.1f, false)));
+}
+
 TEST_F(GUI, AListScrollsWithoutClickingAndComesToRestOnARow)
 {
     ShowGallery();
