@@ -3,6 +3,7 @@
 #include "handheld/handheldtest.h"
 #include "handheld/tablet.h"
 #include "qzapplication.h"
+#include "support/graphics/textfit.h"
 #include "toolchain/toolchain.h"
 
 #include <glm/gtc/matrix_transform.hpp>
@@ -14,6 +15,8 @@ constexpr glm::vec3 k_screenCorner(0.0225f, 0, 0.01f);
 constexpr glm::vec2 k_screenSize(0.415f, 0.3f);
 /// In the screen's coordinates.
 constexpr glm::vec2 k_clearButton(0.86f, 0.85f);
+/// That of the screen's widgets.
+constexpr glm::ivec2 k_screenDpi(72);
 
 /// A tablet 0.6 m before the eyes, upright and facing them, on an open volume.
 class TabletTest : public HandHeldTest
@@ -100,6 +103,7 @@ TEST_F(TabletTest, ShowsTheVolumesMeasurements)
     m_tablet.SetAverageIntensities({0.5f, 12.345678f, -1, -1}, colors);
     m_tablet.SetPorosity(0.2534f);
     SeeWith(Left).Save("tablet_histogram");
+    ExpectTextsFit(*m_tablet.GetWidgets(), k_screenDpi);
 
     Click(Right, TabPlace(1));
     EXPECT_EQ(m_tablet.GetActiveTab(), Tablet::HistogramTab) << "a volume of one channel has nothing to compare";
@@ -124,6 +128,7 @@ TEST_F(TabletTest, TheHandThatPressedDrawsOnTheWhiteboard)
     LookAway();
     const Picture drawn = SeeWith(Left);
     drawn.Save("tablet_whiteboard");
+    ExpectTextsFit(*m_tablet.GetWidgets(), k_screenDpi);
     EXPECT_GT(drawn.CountDifferent(clean, 24), 100);
 
     Click(Right, k_clearButton);
@@ -166,4 +171,5 @@ TEST_F(HandHeldTest, TheTabletComparesTwoOfAVolumesChannels)
     ASSERT_TRUE(RunUntil([&] { return Volume().GetOctree()->GetIsColocReady(); }));
     RunFrames(2);
     SeeWith(Left).Save("tablet_colocalization");
+    ExpectTextsFit(*tablet.GetWidgets(), k_screenDpi);
 }
