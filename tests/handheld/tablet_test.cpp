@@ -5,8 +5,11 @@
 #include "qzapplication.h"
 #include "support/graphics/textfit.h"
 #include "toolchain/toolchain.h"
+#include "zrframework/zrgui/zrguilabel.h"
 
 #include <glm/gtc/matrix_transform.hpp>
+
+#include <cmath>
 
 namespace
 {
@@ -111,6 +114,33 @@ TEST_F(TabletTest, ShowsTheVolumesMeasurements)
     EXPECT_EQ(m_tablet.GetActiveTab(), Tablet::WhiteboardTab);
     Click(Right, TabPlace(0));
     EXPECT_EQ(m_tablet.GetActiveTab(), Tablet::HistogramTab);
+}
+
+TEST_F(TabletTest, WritesItsFiguresInTheirShortForms)
+{
+    const auto text = [this](const std::string& label) { return m_tablet.GetWidgets()->FindActor<Label>(label)->text; };
+    const glm::mat4 colors(glm::vec4(1, 0, 0, 1), glm::vec4(0, 0.5f, 1, 1), glm::vec4(1), glm::vec4(1));
+    m_tablet.SetAverageIntensities({0.5f, 12.345678f, -1, std::nanf("")}, colors);
+    EXPECT_EQ(text("AverageIntenText_0"), "<c#ff0000ff>\xE2\x96\xA0</c> 0.5000");
+    EXPECT_EQ(text("AverageIntenText_1"), "<c#007fffff>\xE2\x96\xA0</c> 12.345");
+    EXPECT_EQ(text("AverageIntenText_2"), "") << "a channel that the volume lacks";
+    EXPECT_EQ(text("AverageIntenText_3"), "");
+
+    const struct
+    {
+        float fraction;
+        const char* figure;
+    } porosities[] = {{0.2534f, "25.34%"}, {1, "100.0%"}, {0.001f, "0.100%"}, {std::nanf(""), ""}};
+    for (const auto& [fraction, figure] : porosities)
+    {
+        m_tablet.SetPorosity(fraction);
+        const std::string porosity = text("PorosityText");
+        EXPECT_EQ(porosity.substr(porosity.rfind(' ') + 1), figure) << fraction;
+    }
+
+    m_tablet.SetColocalization({0.5f, 0.01234f});
+    EXPECT_EQ(text("coloc_result_1"), "<b><c#e89c38ff>50.00%</c></b> of the 1st channel's volume");
+    EXPECT_EQ(text("coloc_result_2"), "<b><c#e89c38ff>1.23%</c></b> of the 2nd channel's volume");
 }
 
 TEST_F(TabletTest, TheHandThatPressedDrawsOnTheWhiteboard)
