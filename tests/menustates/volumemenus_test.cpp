@@ -399,7 +399,7 @@ TEST_F(VolumeMenus, TheTabletIsShownBeforeTheViewerAndComparesTheChannels)
     EXPECT_EQ(tablet.GetActiveTab(), Tablet::ColocalizationTab);
     RunUntil([&] { return Volume().GetOctree()->GetIsColocReady(); });
     RunFrames(3);
-    Screenshot().Save("tablet_colocalization");
+    Screenshot().Save("menu-volume-colocalized");
 
     PressMenuKey();
     Press("TabletIconBorder");
