@@ -200,10 +200,15 @@ TEST_F(VolumeMenus, FramesAreChosenAndSwapped)
 
 TEST_F(VolumeMenus, OfTwoVolumesTheControlsActOnTheChosenOne)
 {
+    const auto picturesShown = [&] {
+        return std::pair(Widget("FirstProjectThumbnail").IsVisible(), Widget("SecondThumbnailBackground").IsVisible());
+    };
     OpenMenuOf({});
+    EXPECT_EQ(picturesShown(), std::pair(false, false));
     PressMenuKey();
     VoxelProject& second = Attach(ThreeChannels());
     PressMenuKey();
+    EXPECT_EQ(picturesShown(), std::pair(true, true));
 
     Press("SecondThumbnailBackground");
     Press("MAXPROJECTION");

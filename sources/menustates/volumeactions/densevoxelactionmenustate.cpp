@@ -26,7 +26,7 @@ constexpr int k_closeVoiceCommand = 3;
 constexpr int k_presetCount = 3;
 constexpr float k_nameWidth = 270; // In points.
 // In percent of a thumbnail's width.
-constexpr float k_nameAfterOneThumbnail = 130, k_nameAfterTwoThumbnails = 250;
+constexpr float k_nameAfterOneThumbnail = 150, k_nameAfterTwoThumbnails = 250;
 } // namespace
 
 DenseVoxelActionMenuState::DenseVoxelActionMenuState(MenuStateMachine* machine)
@@ -145,23 +145,28 @@ void DenseVoxelActionMenuState::RefreshRenderControls(VoxelProject& project)
 
 void DenseVoxelActionMenuState::RefreshHeader(const VoxelProject& project)
 {
+    // The pictures are for choosing between two projects; one alone goes by its name.
     const VoxelProject* second = GetCore()->GetAttachedProject();
+    const bool compares = second != nullptr;
     GUIActor& firstButton = RequireWidget(*m_widgets, "ThumbnailBackground");
     GUIActor& secondButton = RequireWidget(*m_widgets, "SecondThumbnailBackground");
-    firstButton.SetInteractive(second != nullptr);
-    secondButton.SetVisible(second != nullptr);
-    PaintWidget(firstButton, second && &project != second ? "Accent" : "Line");
+    firstButton.SetInteractive(compares);
+    secondButton.SetVisible(compares);
+    PaintWidget(firstButton, &project == second ? "Line" : "Accent");
     PaintWidget(secondButton, &project == second ? "Accent" : "Line");
 
     m_thumbnails.CancelAll();
-    ShowThumbnail(*GetCore()->GetProject(), "FirstProjectThumbnail");
-    if (second)
+    RequireWidget(*m_widgets, "FirstProjectThumbnail").SetVisible(compares);
+    if (compares)
+    {
+        ShowThumbnail(*GetCore()->GetProject(), "FirstProjectThumbnail");
         ShowThumbnail(*second, "SecondProjectThumbnail");
+    }
 
     auto& name = RequireWidget<Label>(*m_widgets, "ProjectNameLabel");
     name.SetText(FitName(project.GetProjectName(), name.fontStyle, k_nameWidth));
     name.SetParameter(GUIAnchorKind::Left, GUIAnchorUnit::Relative,
-                      second ? k_nameAfterTwoThumbnails : k_nameAfterOneThumbnail);
+                      compares ? k_nameAfterTwoThumbnails : k_nameAfterOneThumbnail);
 }
 
 void DenseVoxelActionMenuState::ShowThumbnail(const BaseProject& project, const char* picture)
