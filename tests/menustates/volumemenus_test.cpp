@@ -175,15 +175,20 @@ TEST_F(VolumeMenus, SurfaceKeepsTheCutAndDisablesLighting)
 {
     OpenMenuOf({});
     Look().EnableOption("CUT_PLANE", true, false);
+    Look().EnableOption("MAXPROJECTION", true, true);
+    Step();
     Machine().GetCurrentState()->EventReceiver_OnEvent(
         {.action = "checkbox_action", .argument = "SURFACE", .checked = true});
     EXPECT_EQ(Look().GetName(), "Surface");
     EXPECT_TRUE(Look().IsOptionEnabled("CUT_PLANE"));
     Step();
     EXPECT_FALSE(Widget("GRAD").IsEnabled());
+    EXPECT_TRUE(Widget("Surface").GetChecked());
+    EXPECT_TRUE(Widget("MAXPROJECTION").GetChecked()) << "an option that the render lacks keeps its check box";
 
     Press("MAXPROJECTION");
-    EXPECT_TRUE(Look().IsOptionEnabled("MAXPROJECTION"));
+    EXPECT_EQ(Look().GetName(), "MultipurposeShader");
+    EXPECT_FALSE(Look().IsOptionEnabled("MAXPROJECTION"));
     EXPECT_FALSE(Widget("Surface").GetChecked());
 }
 

@@ -5,6 +5,9 @@
 #include "zrframework/zrgui/zrguiscrollwindow.h"
 #include "zrframework/zrtexture/zrtexturemanager.h"
 
+#include <algorithm>
+#include <map>
+
 using Render = RenderSchemes::Render;
 
 namespace
@@ -22,6 +25,12 @@ bool IsAvailable(RenderSchemes& schemes, const Render::Option& option)
     if (schemes.GetCurrentRenderID() == k_surfaceRender && option.name == "GRAD")
         return false;
     return option.hideif.empty() || !schemes.GetCurrentRender()->IsOptionEnabled(option.hideif);
+}
+
+bool HasOption(const Render& render, const std::string& name)
+{
+    const std::vector<Render::Option>& options = render.GetOptions();
+    return std::ranges::any_of(options, [&](const Render::Option& option) { return option.name == name; });
 }
 
 void ShowChosen(GUIActor& widget, bool isChosen)
@@ -70,6 +79,10 @@ void RenderOptions::Rebuild(RenderSchemes& schemes)
 
 void RenderOptions::BuildCheckBoxes(RenderSchemes& schemes)
 {
+    // A check box whose option the current render lacks keeps its state, also across the rebuild that a change of
+    // render brings.
+    std::map<std::string, bool> wereChosen;
+    m_checkBoxes.ForEachChild([&](GUIActor* box) { wereChosen[box->GetArgument()] = box->GetChecked(); });
     m_checkBoxes.DeleteChildren();
     const std::vector<Render::Option>& options = schemes.GetRender(k_volumeRender)->GetOptions();
     const float pitch = 100.0f / float(options.size() + 1);
@@ -81,7 +94,9 @@ void RenderOptions::BuildCheckBoxes(RenderSchemes& schemes)
         if (option.name == "DIFF")
             continue;
 
-        AddCheckBox(option.name, option.text, option.icon, left + pitch / 2).SetEnabled(IsAvailable(schemes, option));
+        GUIActor& box = AddCheckBox(option.name, option.text, option.icon, left + pitch / 2);
+        box.SetEnabled(IsAvailable(schemes, option));
+        ShowChosen(box, wereChosen[option.name]);
         left += pitch;
         if (option.addDivider != "True")
             continue;
@@ -126,9 +141,10 @@ void RenderOptions::ShowChoices(RenderSchemes& schemes)
     const Render& render = *schemes.GetCurrentRender();
     m_checkBoxes.ForEachChild([&](GUIActor* box) {
         const std::string& option = box->GetArgument();
-        if (!option.empty())
-            ShowChosen(*box,
-                       option == k_surfaceOption ? render.GetName() == k_surface : render.IsOptionEnabled(option));
+        if (option == k_surfaceOption)
+            ShowChosen(*box, render.GetName() == k_surface);
+        else if (HasOption(render, option))
+            ShowChosen(*box, render.IsOptionEnabled(option));
     });
 
     const std::string palette = schemes.GetCurrentPaletteID();
