@@ -374,7 +374,11 @@ TEST_F(VolumeMenus, SettingsAreStoredAndStepWithinTheirLimits)
                  {"skybox_next", 1, "label_skybox_name", "Green Screen"},
                  {"table_prev", 1, "chair_label", "2"},
                  {"table_next", 2, "label_table", "Conference"},
-                 {"remove_chair", 1, "chair_label", "10"}};
+                 {"remove_chair", 1, "chair_label", "10"},
+                 {"table_next", 1, "label_table", "Round Table"},
+                 {"add_chair", 3, "chair_label", "12"},
+                 {"table_prev", 1, "chair_label", "12"},
+                 {"add_chair", 1, "chair_label", "10"}};
     for (const auto& [button, presses, label, text] : steps)
     {
         for (int press = 0; press < presses; ++press)

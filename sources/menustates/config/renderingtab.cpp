@@ -31,12 +31,17 @@ constexpr int k_lastSkybox = 2;
 /// Flipped in a session's skybox id when floor and screens are kept.
 constexpr int k_keepFloorBit = 8;
 
-/// By `Room::TableMode`.
+/// As many as a session can send; the room places at most twelve.
+constexpr int k_anyChairs = 255;
+
+/// By `Room::TableMode`. Adding or removing a chair keeps the count within `fewestChairs` and `mostChairs`; a change of
+/// table only to `mostKeptChairs`, so that the chairs of the round table stay at the conference table.
 constexpr struct
 {
     const char* caption;
-    int fewestChairs, mostChairs;
-} k_tables[] = {{"OFF", 0, 0}, {"Conference", 0, 10}, {"Round Table", 0, 12}, {"Interview", 2, 2}};
+    int fewestChairs, mostChairs, mostKeptChairs;
+} k_tables[] = {
+    {"OFF", 0, 0, 0}, {"Conference", 0, 10, k_anyChairs}, {"Round Table", 0, 12, 12}, {"Interview", 2, 2, 2}};
 constexpr int k_tableCount = std::size(k_tables);
 
 /// The next of the numbers from `first` to `last`, going round.
@@ -155,7 +160,7 @@ public:
     }
 
     std::string GetTableCaption() const { return k_tables[GetTable()].caption; }
-    std::string GetChairCaption() const { return std::to_string(FitChairs(m_room.GetChairCount())); }
+    std::string GetChairCaption() const { return std::to_string(KeepChairs(m_room.GetChairCount())); }
 
     void StepTable(int step) const
     {
@@ -164,14 +169,14 @@ public:
         m_room.SetTableSeating(uint8_t(Cycle(GetTable(), step, 0, k_tableCount - 1)));
         if (m_client.IsActiveState())
             m_client.UpdateConferenceTableID(m_room.GetTableMode());
-        SetChairs(m_room.GetChairCount());
+        SetChairs(KeepChairs(m_room.GetChairCount()));
     }
 
     /// One fewer than none is as many as fit.
     void StepChairs(int step) const
     {
         if (!RefusesInMirrorMode("Cannot Adjust Chairs in Mirror Mode"))
-            SetChairs(uint8_t(m_room.GetChairCount() + step));
+            SetChairs(FitChairs(uint8_t(m_room.GetChairCount() + step)));
     }
 
 private:
@@ -196,9 +201,14 @@ private:
         return std::clamp(count, k_tables[GetTable()].fewestChairs, k_tables[GetTable()].mostChairs);
     }
 
+    int KeepChairs(int count) const
+    {
+        return std::clamp(count, k_tables[GetTable()].fewestChairs, k_tables[GetTable()].mostKeptChairs);
+    }
+
     void SetChairs(int count) const
     {
-        m_room.SetChairCount(FitChairs(count));
+        m_room.SetChairCount(count);
         if (m_client.IsActiveState())
             m_client.UpdateChairCount(uint8_t(m_room.GetChairCount()));
     }
