@@ -15,7 +15,13 @@
 
 #include <glm/gtc/matrix_transform.hpp>
 
-#include <cstdio>
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <thread>
 
 using testing::ElementsAre;
 
@@ -32,6 +38,34 @@ int ServeSession(Core& core)
     return port;
 }
 
+/// Runs `arguments` with this environment, `home` for its HOME and `input` as its standard input; 0 if it cannot.
+pid_t Spawn(std::vector<std::string> arguments, const fs::path& home, int input)
+{
+    std::vector<std::string> environment = {"HOME=" + home.string()};
+    for (char** variable = environ; *variable; ++variable)
+    {
+        if (!std::string_view(*variable).starts_with("HOME="))
+            environment.emplace_back(*variable);
+    }
+    const auto pointers = [](std::vector<std::string>& texts) {
+        std::vector<char*> pointers;
+        for (std::string& text : texts)
+            pointers.push_back(text.data());
+        pointers.push_back(nullptr);
+        return pointers;
+    };
+
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, input, STDIN_FILENO);
+    pid_t process = 0;
+    if (posix_spawn(&process, arguments[0].c_str(), &actions, nullptr, pointers(arguments).data(),
+                    pointers(environment).data()) != 0)
+        process = 0;
+    posix_spawn_file_actions_destroy(&actions);
+    return process;
+}
+
 /// Another user, in a process and a home of their own, who presents to the session on `port` and works their menus as
 /// they are told. They leave when this goes.
 class Presenter
@@ -41,30 +75,53 @@ public:
     {
         const fs::path home = fs::path(std::getenv("HOME")) / "presenter";
         fs::create_directories(home);
-        const fs::path program = Platform::GetModuleFolder() / "menu_presenter";
-        const std::string command =
-            "HOME='" + home.string() + "' exec '" + program.string() + "' " + std::to_string(port);
-        m_input = popen(command.c_str(), "w");
+        int input[2];
+        if (pipe2(input, O_CLOEXEC) != 0)
+            return;
+        m_process =
+            Spawn({(Platform::GetModuleFolder() / "menu_presenter").string(), std::to_string(port)}, home, input[0]);
+        close(input[0]);
+        m_input = input[1];
     }
 
     ~Presenter()
     {
-        if (m_input)
+        close(m_input);
+        if (m_process)
         {
-            EXPECT_EQ(pclose(m_input), 0) << "the presenter's exit status";
+            EXPECT_EQ(WaitForExit(), 0) << "the presenter's exit status";
         }
     }
 
     /// "menu", "help" or "close".
     void Tell(const std::string& command)
     {
-        ASSERT_TRUE(m_input);
-        std::fputs((command + "\n").c_str(), m_input);
-        std::fflush(m_input);
+        ASSERT_TRUE(m_process) << "the presenter did not start";
+        const std::string line = command + "\n";
+        ASSERT_EQ(write(m_input, line.data(), line.size()), ssize_t(line.size()));
     }
 
 private:
-    std::FILE* m_input = nullptr;
+    /// Its exit status, or -1 if it had to be stopped.
+    int WaitForExit() const
+    {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        int status = 0;
+        while (waitpid(m_process, &status, WNOHANG) == 0)
+        {
+            if (std::chrono::steady_clock::now() > deadline)
+            {
+                kill(m_process, SIGKILL);
+                waitpid(m_process, &status, 0);
+                return -1;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+
+    pid_t m_process = 0;
+    int m_input = -1;
 };
 
 class Spy : public MenuState
