@@ -59,6 +59,19 @@ protected:
         ConfigManager::SetBoolVariable("RenderToolsForScreenshot", false);
     }
 
+    /// One that the list shows, but not the one in use.
+    const GUIActor& AnotherPaletteInView()
+    {
+        GUIActor& list = Widget("LUTList");
+        for (int index = 0; index < list.GetChildCount(); ++index)
+        {
+            const GUIActor& palette = *list.GetChild(index);
+            if (!palette.GetChecked() && list.GetRect().Contains(palette.GetCentre()))
+                return palette;
+        }
+        throw std::logic_error("The list of colour maps shows no other");
+    }
+
     /// Whether the volume looks different from when this was last asked.
     bool HasChanged()
     {
@@ -144,7 +157,7 @@ TEST_F(FirstWalk, EveryStepShowsAndOutlastsARestart)
     EXPECT_LT(Total(m_picture, 1), Total(m_previous, 1) / 2) << "the second cloud is green";
     Press("COLORMAP");
     EXPECT_TRUE(HasChanged()) << "colour map";
-    Press(*Widget("LUTList").GetChild(Widget("LUTList").GetChild(0)->GetChecked() ? 1 : 0));
+    Press(AnotherPaletteInView());
     EXPECT_TRUE(HasChanged()) << "palette";
 
     Press("TFCheckBox");

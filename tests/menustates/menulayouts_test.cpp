@@ -93,6 +93,13 @@ TEST_F(MenuLayouts, TheMenusOfAVolume)
     ExpectMenuFits("volume-surface");
     Press("COLORMAP");
     ExpectMenuFits("volume-colormap");
+    std::vector<const GUIActor*> chosen;
+    Widget("LUTList").ForEachChild([&](GUIActor* palette) {
+        if (palette->GetChecked())
+            chosen.push_back(palette);
+    });
+    ASSERT_EQ(chosen.size(), 1u) << "the list shows which map colours the volume";
+    EXPECT_TRUE(Widget("LUTList").GetRect().Contains(chosen[0]->GetCentre())) << "and scrolls to it";
 
     Press("ColorsButton");
     ExpectMenuFits("colors");

@@ -147,9 +147,33 @@ void RenderOptions::ShowChoices(RenderSchemes& schemes)
             ShowChosen(*box, render.IsOptionEnabled(option));
     });
 
-    const std::string palette = schemes.GetCurrentPaletteID();
+    const std::string palette = schemes.GetShownPaletteID();
     RequireWidget(m_menu, "LUTList").ForEachChild([&](GUIActor* item) {
         ShowChosen(*item, item->GetArgument() == palette);
     });
     ShowChosen(RequireWidget(m_menu, "TFCheckBox"), palette == RenderSchemes::k_transferFunctionPaletteID);
+    if (palette != m_shownPalette)
+        ScrollToPalette(palette);
+}
+
+void RenderOptions::ScrollToPalette(const std::string& id)
+{
+    auto& list = RequireWidget<ScrollWindow>(m_menu, "LUTList");
+    const float unitsPerPoint = list.GetUnitsPerPoint().y;
+    if (list.GetHalfSize().y <= 0)
+        return; // Until the first layout there are no units to scroll by.
+
+    m_shownPalette = id;
+    for (int index = 0; index < list.GetChildCount(); ++index)
+    {
+        if (list.GetChild(index)->GetArgument() != id)
+            continue;
+        const float top = float(index) * k_palettePitch * unitsPerPoint, bottom = top + k_palettePitch * unitsPerPoint;
+        const float offset = list.GetScrollOffset(), height = 2 * list.GetHalfSize().y;
+        if (top < offset)
+            list.SetScrollOffset(top);
+        else if (bottom > offset + height)
+            list.SetScrollOffset(std::max(bottom - height, 0.0f));
+        return;
+    }
 }

@@ -25,8 +25,11 @@ private:
     void BuildCheckBoxes(RenderSchemes& schemes);
     void BuildPaletteList();
     GUIActor& AddCheckBox(const std::string& name, const std::string& text, const std::string& icon, float centre);
+    /// Unless it is in view already.
+    void ScrollToPalette(const std::string& id);
 
     GUIActor& m_menu;
     GUIActor& m_checkBoxes;
     std::unique_ptr<GUIActor> m_checkBoxTemplate, m_dividerTemplate, m_paletteItemTemplate;
+    std::string m_shownPalette; ///< The one that the list was last scrolled to.
 };

@@ -178,10 +178,16 @@ void RenderSchemes::ApplyCurrentPalette()
 
 void RenderSchemes::ApplyPaletteOrDefault()
 {
-    if (currentPaletteID == k_transferFunctionPaletteID || palettes.contains(currentPaletteID))
-        return ApplyCurrentPalette();
-    if (oldPalettes.empty())
-        return;
-    if (const auto first = palettes.find(oldPalettes.begin()->second); first != palettes.end())
-        BindPaletteTexture(*first->second);
+    const std::string shown = GetShownPaletteID();
+    if (shown == k_transferFunctionPaletteID)
+        transferFunction.Upload();
+    else if (const auto palette = palettes.find(shown); palette != palettes.end())
+        BindPaletteTexture(*palette->second);
+}
+
+std::string RenderSchemes::GetShownPaletteID() const
+{
+    if (currentPaletteID == k_transferFunctionPaletteID || palettes.contains(currentPaletteID) || oldPalettes.empty())
+        return currentPaletteID;
+    return oldPalettes.begin()->second;
 }

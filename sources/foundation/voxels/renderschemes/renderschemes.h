@@ -337,6 +337,8 @@ public:
 
     /// `ApplyCurrentPalette`, with the first built-in colour map standing in for a palette that is not there.
     void ApplyPaletteOrDefault();
+    /// The palette that `ApplyPaletteOrDefault` draws.
+    std::string GetShownPaletteID() const;
 #endif
 
 private:
