@@ -112,7 +112,7 @@ public:
     MenuViewIntersection GetIntersection(ZR::VR::IControllerPtr controller, bool allViews = false);
     MenuViewIntersection GetIntersection(glm::vec3 origin, glm::vec3 direction, int hand);
     void CursorDown(MenuViewIntersection hit);
-    /// A press is released as soon as the ray leaves its view.
+    /// A press is released, and the widgets stop being hovered, as soon as the ray leaves their view.
     void CursorMove(MenuViewIntersection hit);
     void CursorUp(MenuViewIntersection hit);
     void HideCursor(int hand);
@@ -157,6 +157,7 @@ private:
     MenuViewIntersection PointAt(int view, const glm::vec3& origin, const glm::vec3& direction, int hand);
     void PostButton(int view, int hand, bool pressed);
     void ReleaseButtons(int hand);
+    void PostLeave(int view, int hand);
 
     Core* m_core = nullptr;
     std::unique_ptr<DisplayPainter> m_painter;

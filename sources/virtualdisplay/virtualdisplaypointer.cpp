@@ -112,6 +112,14 @@ void VirtualDisplay::ReleaseButtons(int hand)
     }
 }
 
+/// The hand points far outside every widget of the view, so that none stays hovered once the ray has gone.
+void VirtualDisplay::PostLeave(int view, int hand)
+{
+    constexpr float k_nowhere = -1e6f;
+    if (m_core && IsView(view))
+        m_core->GetEventManager()->Post(ZR::BasicEvents::GUIPointerMove{k_nowhere, k_nowhere, hand}, GetMask(view));
+}
+
 void VirtualDisplay::CursorDown(MenuViewIntersection hit)
 {
     PostButton(hit.view, hit.id, true);
@@ -126,12 +134,18 @@ void VirtualDisplay::CursorMove(MenuViewIntersection hit)
 {
     if (!m_core || !IsView(hit.view) || !IsHand(hit.id) || hit.distance == 0)
         return;
-    if (hit.distance < 0)
-        return ReleaseButtons(hit.id);
-
     Hand& hand = m_hands[hit.id];
-    if (const int previous = std::exchange(hand.previousView, hit.view); previous != -1 && previous != hit.view)
+    if (hit.distance < 0)
+    {
         ReleaseButtons(hit.id);
+        return PostLeave(hand.previousView, hit.id);
+    }
+
+    if (const int previous = std::exchange(hand.previousView, hit.view); previous != -1 && previous != hit.view)
+    {
+        ReleaseButtons(hit.id);
+        PostLeave(previous, hit.id);
+    }
 
     const glm::vec2 point = hand.cursors[hit.view].position * glm::vec2(GetSurface(hit.view).aspect, 1);
     m_core->GetEventManager()->Post(ZR::BasicEvents::GUIPointerMove{point.x, point.y, hit.id}, GetMask(hit.view));
@@ -150,7 +164,7 @@ void VirtualDisplay::ReleaseCursor(int hand)
     if (!IsHand(hand))
         return;
     ReleaseButtons(hand);
-    m_hands[hand].previousView = -1;
+    PostLeave(std::exchange(m_hands[hand].previousView, -1), hand);
 }
 
 int VirtualDisplay::GetPrevIntersection(int hand) const

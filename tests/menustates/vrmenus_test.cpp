@@ -151,6 +151,22 @@ TEST_F(MenusInVR, ARayOpensTheTransferFunctionAndDragsAnAnchorOnItsHistogram)
     EXPECT_TRUE(Machine().IsAtVolumeMenu());
 }
 
+TEST_F(MenusInVR, AButtonIsHoveredOnlyWhileTheRayIsOnIt)
+{
+    OpenVolumeMenu();
+    const GUIActor& colors = *Machine().GetViews().GetActor(DisplayView::Main)->FindActor("ColorsButton");
+    const auto hoverAndGo = [&](glm::vec3 away) {
+        PointAt(Right, OnDisplay(DisplayView::Main, "ColorsButton"));
+        Step();
+        EXPECT_TRUE(colors.IsHovered(0));
+        PointAt(Right, away);
+        Step();
+        return colors.IsHovered(0);
+    };
+    EXPECT_FALSE(hoverAndGo({0.3f, -1.2f, 0})) << "away from the display";
+    EXPECT_FALSE(hoverAndGo(OnDisplay(DisplayView::Toolbar, "Transform"))) << "onto the tool bar";
+}
+
 TEST_F(MenusInVR, TheRayCarriesAChannelsPlugToAColour)
 {
     OpenVolumeMenu();
