@@ -3,10 +3,9 @@
 #include "configsettings/configmanager.h"
 #include "menustates/menumirror.h"
 #include "multiplayer/multiplayerclient.h"
-#include "multiplayer/multiplayerserver.h"
 #include "platform/knownfolders.h"
-#include "platform/process.h"
 #include "statesync/worldstate.h"
+#include "support/application/sessiontest.h"
 #include "support/application/volumetest.h"
 #include "virtualdisplay/virtualdisplay.h"
 #include "zrframework/zrevents/keycodes.h"
@@ -27,17 +26,6 @@ using testing::ElementsAre;
 
 namespace
 {
-constexpr uint32_t k_loopback = 0x7F000001;
-
-/// A port for this test's session that tests running beside it do not take.
-int ServeSession(Core& core)
-{
-    const int port = 30000 + int(Platform::GetProcessId() % 20000);
-    ConfigManager::SetIntVariable("serverUDP", port);
-    core.GetLocalServer()->Run("test");
-    return port;
-}
-
 /// Runs `arguments` with this environment, `home` for its HOME and `input` as its standard input; 0 if it cannot.
 pid_t Spawn(std::vector<std::string> arguments, const fs::path& home, int input)
 {
@@ -156,36 +144,7 @@ protected:
     }
 };
 
-/// The application and one more user in this process, on a server of the application's.
-class SessionMenus : public Menus
-{
-protected:
-    void SetUp() override
-    {
-        ServeSession(GetCore());
-        m_peerWorld.Reset();
-        for (MultiplayerClient* client : {&Own(), &m_peer})
-        {
-            client->Init();
-            client->Connect({.address = k_loopback}, "");
-            ASSERT_TRUE(Until([&] { return client->GetUserId() >= 0; }));
-        }
-    }
-
-    /// With frames drawn.
-    bool Until(const std::function<bool()>& condition)
-    {
-        return RunUntil([&] {
-            m_peer.Update(k_frameSeconds);
-            return condition();
-        });
-    }
-
-    MultiplayerClient& Own() { return *GetCore().GetMultiplayerClient(); }
-
-    StateSync::WorldState m_peerWorld;
-    MultiplayerClient m_peer{&m_peerWorld};
-};
+using SessionMenus = WithPeer<Menus>;
 } // namespace
 
 TEST_F(Menus, OnlyTheTopStateHearsAndItMayPopItself)

@@ -1,10 +1,8 @@
-#include "configsettings/configmanager.h"
 #include "menustates/menumirror.h"
 #include "menustates/menustatemachine.h"
 #include "multiplayer/multiplayerclient.h"
-#include "multiplayer/multiplayerserver.h"
-#include "platform/process.h"
 #include "statesync/worldstate.h"
+#include "support/application/sessiontest.h"
 #include "toolchain/tooltest.h"
 #include "zrframework/zrgui/zrguilabel.h"
 
@@ -12,31 +10,14 @@
 
 namespace
 {
-/// The application and one more user, on a server of its own.
-class ToolSession : public ToolTest
+/// The application in a headset and one more user.
+class ToolSession : public WithPeer<ToolTest>
 {
 protected:
     void SetUp() override
     {
-        constexpr uint32_t k_loopback = 0x7F000001;
-        ConfigManager::SetIntVariable("serverUDP", 30000 + int(Platform::GetProcessId() % 20000));
         EnterVR();
-        GetCore().GetLocalServer()->Run("test");
-        m_peerWorld.Reset();
-        for (MultiplayerClient* client : {&Own(), &m_peer})
-        {
-            client->Init();
-            client->Connect({.address = k_loopback}, "");
-            ASSERT_TRUE(Until([&] { return client->GetUserId() >= 0; }));
-        }
-    }
-
-    bool Until(const std::function<bool()>& condition)
-    {
-        return StepUntil([&] {
-            m_peer.Update(k_frameSeconds);
-            return condition();
-        });
+        WithPeer::SetUp();
     }
 
     void SetPeerTools(const std::string& left, const std::string& right)
@@ -46,11 +27,6 @@ protected:
         ASSERT_TRUE(Until(
             [&] { return buffer.GetSlot(StateSync::Sections::SecondToolNames).at(m_peer.GetUserId()) == right; }));
     }
-
-    MultiplayerClient& Own() { return *GetCore().GetMultiplayerClient(); }
-
-    StateSync::WorldState m_peerWorld;
-    MultiplayerClient m_peer{&m_peerWorld};
 };
 } // namespace
 

@@ -1,0 +1,47 @@
+#pragma once
+
+#include "core.h"
+#include "multiplayer/multiplayerclient.h"
+#include "statesync/worldstate.h"
+#include "support/application/apptest.h"
+
+#include <functional>
+
+/// Where the clients of a test find the server on this machine.
+inline constexpr uint32_t k_loopback = 0x7F000001;
+
+/// Runs a server in the application on a port that tests running beside this one do not take, and returns the port.
+int ServeSession(Core& core);
+
+/// A test of the application in a session that it serves, with one more user who lives in this process.
+template <class Fixture>
+class WithPeer : public Fixture
+{
+protected:
+    void SetUp() override
+    {
+        Fixture::SetUp();
+        ServeSession(this->GetCore());
+        m_peerWorld.Reset();
+        for (MultiplayerClient* client : {&Own(), &m_peer})
+        {
+            client->Init();
+            client->Connect({.address = k_loopback}, "");
+            ASSERT_TRUE(Until([&] { return client->GetUserId() >= 0; }));
+        }
+    }
+
+    /// Steps the application and the peer until the condition holds; false if it still does not after a minute.
+    bool Until(const std::function<bool()>& condition)
+    {
+        return this->StepUntil([&] {
+            m_peer.Update(AppTest::k_frameSeconds);
+            return condition();
+        });
+    }
+
+    MultiplayerClient& Own() { return *this->GetCore().GetMultiplayerClient(); }
+
+    StateSync::WorldState m_peerWorld;
+    MultiplayerClient m_peer{&m_peerWorld};
+};
