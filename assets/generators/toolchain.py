@@ -122,7 +122,7 @@ def add_offsets(offsets):
 
     wand_buttons = {"menu": WAND_MENU, "dial": PAD, "trigger": (0, -0.04, 0.04), "grip": (-GRIP[0], *GRIP[1:])}
     stick_buttons = {**wand_buttons, "menu": STICK_MENU, "dial": STICK, "face": STICK_FACE}
-    labels = {"menu": (-0.075, 0.035, -0.005), "dial": (0.085, 0.025, 0.02), "trigger": (0.08, -0.045, 0.06),
+    labels = {"menu": (-0.09, 0.035, -0.005), "dial": (0.1, 0.025, 0.02), "trigger": (0.08, -0.045, 0.06),
               "grip": (-0.085, -0.025, 0.1), "face": (-0.08, 0.005, 0.04)}
     for name, buttons in (("vive", wand_buttons), ("win", wand_buttons), ("oculus", stick_buttons),
                           ("reverb", stick_buttons)):
