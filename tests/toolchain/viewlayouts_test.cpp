@@ -41,8 +41,10 @@ TEST_F(ViewLayouts, EveryViewInTheHeadsetFitsItsTexts)
         Tap(Right, Button::Menu);
         Step(60);
         RunFrames();
-        if (opening)
-            ClickWidget(Right, DisplayView::Main, "cells");
+        if (!opening)
+            continue;
+        ExpectViewFits(DisplayView::Main, "main-menu");
+        ClickWidget(Right, DisplayView::Main, "cells");
     }
     ASSERT_TRUE(GetCore().GetMenuStateMachine()->IsAtVolumeMenu());
 
