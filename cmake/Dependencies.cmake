@@ -20,6 +20,7 @@ function(tevoran_package name)
     endif()
 endfunction()
 
+tevoran_package(ALSA alsa)
 tevoran_package(ASSIMP assimp)
 tevoran_package(BENCHMARK benchmark)
 tevoran_package(BLOSC blosc)

@@ -4,23 +4,50 @@
 
 #include <AL/al.h>
 #include <AL/alc.h>
+#include <alsa/asoundlib.h>
 
 #include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <mutex>
 
 namespace
 {
 /// Holds a few reads' worth, since the worker reads only when the frame thread wakes it.
 constexpr int k_captureBufferSamples = ISampleSource::k_sampleRate * 2;
 
-/// Opens the device on the first read, so that the machine's audio system is not touched until the user speaks.
+/// The sound library's own log level that keeps it silent; its log would go to the standard error.
+constexpr const char* k_silentOpenAlLogLevel = "0";
+
+void LogAlsaError(const char* file, int line, const char* function, int error, const char* format, ...)
+{
+    char message[512];
+    va_list arguments;
+    va_start(arguments, format);
+    std::vsnprintf(message, sizeof(message), format, arguments);
+    va_end(arguments);
+    if (error)
+        Print(LogInfo, "ALSA %s:%d (%s): %s: %s", file, line, function, message, snd_strerror(error));
+    else
+        Print(LogInfo, "ALSA %s:%d (%s): %s", file, line, function, message);
+}
+
+/// Before the sound library's first use, since it reads its log level only then. A level that the user has set is kept.
+void RouteAudioDiagnostics()
+{
+    static std::once_flag routed;
+    std::call_once(routed, [] {
+        snd_lib_error_set_handler(LogAlsaError);
+        setenv("ALSOFT_LOGLEVEL", k_silentOpenAlLogLevel, 0);
+    });
+}
+
 class Microphone : public ISampleSource
 {
 public:
-    Microphone() = default;
+    explicit Microphone(ALCdevice* device) : m_device(device) {}
     ~Microphone() override
     {
-        if (!m_device)
-            return;
         alcCaptureStop(m_device);
         alcCaptureCloseDevice(m_device);
     }
@@ -29,9 +56,6 @@ public:
 
     int Read(std::span<int16_t> samples) override
     {
-        if (!m_device && !Open())
-            return -1;
-
         ALCint available = 0;
         alcGetIntegerv(m_device, ALC_CAPTURE_SAMPLES, 1, &available);
         if (alcGetError(m_device) != ALC_NO_ERROR)
@@ -43,23 +67,24 @@ public:
     }
 
 private:
-    bool Open()
-    {
-        m_device = alcCaptureOpenDevice(nullptr, k_sampleRate, AL_FORMAT_MONO16, k_captureBufferSamples);
-        if (!m_device)
-            QZWARNING("No microphone: voice commands are off.");
-        else
-            alcCaptureStart(m_device);
-        return m_device != nullptr;
-    }
-
-    ALCdevice* m_device = nullptr;
+    ALCdevice* m_device;
 };
 } // namespace
 
-std::unique_ptr<ISampleSource> OpenMicrophone()
+std::unique_ptr<ISampleSource> OpenMicrophone(const std::string& deviceName)
 {
-    return std::make_unique<Microphone>();
+    RouteAudioDiagnostics();
+    ALCdevice* device = alcCaptureOpenDevice(deviceName.empty() ? nullptr : deviceName.c_str(),
+                                             ISampleSource::k_sampleRate, AL_FORMAT_MONO16, k_captureBufferSamples);
+    if (device)
+    {
+        alcCaptureStart(device);
+        if (alcGetError(device) == ALC_NO_ERROR)
+            return std::make_unique<Microphone>(device);
+        alcCaptureCloseDevice(device);
+    }
+    Print(LogInfo, "No microphone: voice commands are off.");
+    return nullptr;
 }
 
 void FedSampleSource::Feed(std::span<const int16_t> samples)

@@ -5,6 +5,7 @@
 #include <memory>
 #include <mutex>
 #include <span>
+#include <string>
 
 /// Where the recogniser's audio comes from: 16-bit mono samples at 16 kHz. Read on the recogniser's worker.
 class ISampleSource
@@ -19,8 +20,10 @@ public:
     virtual int Read(std::span<int16_t> samples) = 0;
 };
 
-/// The default capture device, opened at the first read. Reads fail when the machine has none.
-std::unique_ptr<ISampleSource> OpenMicrophone();
+/// The capture device of that name, or the default one, recording from now on so that its latest audio is always at
+/// hand. Null when there is none, which is logged. The audio system's own complaints go to the log, never to the
+/// standard error.
+std::unique_ptr<ISampleSource> OpenMicrophone(const std::string& deviceName = {});
 
 /// Audio handed in by the program, as from a file. Thread-safe.
 class FedSampleSource : public ISampleSource

@@ -75,7 +75,9 @@ SphinxVoiceController::SphinxVoiceController(std::unique_ptr<ISampleSource> sour
     if (!CreateDecoder())
         return;
 
-    m_audioSource = source ? std::move(source) : OpenMicrophone();
+    m_audioSource = std::move(source);
+    if (!m_audioSource)
+        return;
     m_readBuffer.resize(k_readSamples);
     if (!PrepareRuleSetSearches())
     {
@@ -288,7 +290,6 @@ void SphinxVoiceController::RunWorker()
     PreRoll preRoll;
     std::vector<int16_t> utterance;
     bool inUtterance = false;
-    bool hasListened = false;
     int segments = 0;
 
     std::unique_lock lock(m_workerMutex);
@@ -298,10 +299,6 @@ void SphinxVoiceController::RunWorker()
         if (m_stopRequested)
             break;
         m_wakePending = false;
-        // The source is first read once the user speaks.
-        hasListened = hasListened || m_listening;
-        if (!hasListened)
-            continue;
 
         const int read = m_audioSource->Read(m_readBuffer);
         if (read < 0)

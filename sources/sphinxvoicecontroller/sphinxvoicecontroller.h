@@ -21,13 +21,13 @@ struct logmath_s;
 
 /// Speech to phrases with a finite-state grammar per rule set, decoded on a worker thread that the frame thread paces
 /// through `GetNextPhrase`. Everything else is called on the frame thread. Failures are logged and give false. Without
-/// an acoustic model the controller stays uninitialised; without a microphone its worker ends when the user first
-/// speaks. Either way it hears nothing.
+/// an acoustic model or a source of audio the controller stays uninitialised and hears nothing.
 class SphinxVoiceController : public IVoiceController
 {
 public:
-    /// Without a source, the default microphone, which is opened once listening first begins.
-    explicit SphinxVoiceController(std::unique_ptr<ISampleSource> source = nullptr);
+    /// Hears the source, by default the default microphone, from now on: each utterance begins with the second of audio
+    /// before it. A null source, as when the machine has no microphone, leaves the controller uninitialised.
+    explicit SphinxVoiceController(std::unique_ptr<ISampleSource> source = OpenMicrophone());
     /// The owner stops the worker first.
     ~SphinxVoiceController() override;
     SphinxVoiceController(const SphinxVoiceController&) = delete;

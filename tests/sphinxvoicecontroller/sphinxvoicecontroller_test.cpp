@@ -3,8 +3,9 @@
 #include "sphinxvoicecontroller/samplesource.h"
 #include "sphinxvoicecontroller/speech.h"
 #include "sphinxvoicecontroller/sphinxvoicecontroller.h"
+#include "zrframework/profilerlog.h"
 
-#include <gtest/gtest.h>
+#include <gmock/gmock.h>
 
 #include <chrono>
 #include <thread>
@@ -39,10 +40,15 @@ protected:
     {
         std::string phrase;
         for (int frame = 0; frame < 400 && phrase.empty(); ++frame)
-        {
-            std::this_thread::sleep_for(std::chrono::milliseconds(25));
-            m_controller->GetNextPhrase(phrase);
-        }
+            phrase = NextFrame();
+        return phrase;
+    }
+
+    std::string NextFrame()
+    {
+        std::this_thread::sleep_for(std::chrono::milliseconds(25));
+        std::string phrase;
+        m_controller->GetNextPhrase(phrase);
         return phrase;
     }
 
@@ -66,6 +72,21 @@ TEST_F(SpeechRecogniser, HearsTheWordsOfTheCurrentRuleSet)
     }
 }
 
+TEST_F(SpeechRecogniser, HearsWhatWasSaidInTheSecondBeforeListeningBegan)
+{
+    ASSERT_TRUE(m_controller->SetGrammarRule(DenseVoxelViewer, Choice(DenseVoxelViewer, {"annotation", "room"})));
+    ASSERT_TRUE(m_controller->SwitchState(DenseVoxelViewer));
+    m_controller->Start();
+
+    m_source->Feed(Speak("room", 0.1f));
+    for (int frame = 0; frame < 400 && m_source->GetPendingCount() > 0; ++frame)
+        EXPECT_EQ(NextFrame(), "");
+    ASSERT_EQ(m_source->GetPendingCount(), 0u);
+
+    m_controller->StartListening();
+    EXPECT_EQ(NextPhrase(), "room");
+}
+
 TEST_F(SpeechRecogniser, AFailedSwitchStopsRecognitionButAnEmptyGrammarDoesNot)
 {
     m_controller->Start();
@@ -78,4 +99,34 @@ TEST_F(SpeechRecogniser, AFailedSwitchStopsRecognitionButAnEmptyGrammarDoesNot)
     EXPECT_FALSE(m_controller->HasWorker());
     EXPECT_TRUE(m_controller->SwitchState(DefaultCommands));
     EXPECT_FALSE(m_controller->HasWorker()) << "a worker that was not running stays off";
+}
+
+TEST(Microphone, TheAudioSystemWritesNothingToTheStandardError)
+{
+    testing::internal::CaptureStderr();
+    const bool found = OpenMicrophone() != nullptr;
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+    if (!found)
+    {
+        EXPECT_THAT(ProfilerLog::GetInstance().GetText(),
+                    testing::HasSubstr("I: No microphone: voice commands are off.\n"));
+    }
+}
+
+TEST(SpeechRecogniserWithoutMicrophone, StaysUninitialisedAndNeverStartsItsWorker)
+{
+    ProfilerLogClear();
+    SphinxVoiceController controller(OpenMicrophone("no such capture device"));
+    EXPECT_FALSE(controller.IsInitialised());
+    controller.Start();
+    EXPECT_FALSE(controller.HasWorker());
+    EXPECT_FALSE(controller.SwitchState(DefaultCommands));
+    std::string phrase = "stale";
+    controller.GetNextPhrase(phrase);
+    EXPECT_EQ(phrase, "");
+
+    const std::string log = ProfilerLog::GetInstance().GetText();
+    EXPECT_THAT(log, testing::HasSubstr("I: No microphone: voice commands are off.\n"));
+    EXPECT_THAT(log, testing::HasSubstr("W: @Sphinx.SwitchState: Sphinx had not been initialized!\n"));
+    controller.Stop();
 }
