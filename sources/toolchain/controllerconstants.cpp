@@ -40,23 +40,6 @@ std::string GetDeviceKey(HeadsetType headset, bool rightHand)
     }
 }
 
-/// Where the line from a label's centre to its button leaves the label, which faces the head: a line drawn from the
-/// centre would cross the text.
-glm::vec3 GetLeaderStart(const glm::vec3& label, const glm::ivec2& size, const glm::vec3& button, const glm::vec3& head)
-{
-    const glm::vec3 toHead = glm::normalize(head - label);
-    const glm::vec3 right = glm::cross(toHead, glm::vec3(0, 0, 1));
-    if (glm::length(right) < 1e-4f)
-        return label;
-    const glm::vec3 across = glm::normalize(right), up = glm::cross(across, toHead);
-
-    const glm::vec3 toButton = button - label;
-    const glm::vec2 onLabel = glm::abs(glm::vec2(glm::dot(toButton, across), glm::dot(toButton, up)));
-    const glm::vec2 halfSize = glm::vec2(size) * k_metresPerPixel / 2.0f;
-    const glm::vec2 reach = halfSize / glm::max(onLabel, glm::vec2(1e-6f));
-    return label + toButton * std::min(std::min(reach.x, reach.y), 1.0f);
-}
-
 bool CanTeleport(const Tool& tool)
 {
     return !tool.GetCore()->GetScreenSaver()->GetIsExhibitMode() && !ConfigManager::GetBoolVariable("demoMode") &&
@@ -71,6 +54,21 @@ void AddBillboard(GeometryRenderer& geometry, std::shared_ptr<ZR::Texture> textu
     geometry.CommitBillboards();
 }
 } // namespace
+
+glm::vec3 GetLeaderStart(const glm::vec3& label, const glm::ivec2& size, const glm::vec3& button, const glm::vec3& head)
+{
+    const glm::vec3 toHead = glm::normalize(head - label);
+    const glm::vec3 right = glm::cross(toHead, glm::vec3(0, 0, 1));
+    if (glm::length(right) < 1e-4f)
+        return label;
+    const glm::vec3 across = glm::normalize(right), up = glm::cross(across, toHead);
+
+    const glm::vec3 toButton = button - label;
+    const glm::vec2 onLabel = glm::abs(glm::vec2(glm::dot(toButton, across), glm::dot(toButton, up)));
+    const glm::vec2 halfSize = glm::vec2(size) * k_metresPerPixel / 2.0f;
+    const glm::vec2 reach = halfSize / glm::max(onLabel, glm::vec2(1e-6f));
+    return label + toButton * std::min(std::min(reach.x, reach.y), 1.0f);
+}
 
 ControllerConstants::ControllerConstants() : m_fontStyle(TextEngine::GetInstance().GetFontStyleIndex("ControllerLabel"))
 {

@@ -33,6 +33,11 @@ private:
     mutable std::map<std::string, glm::ivec2> m_labelSizes; ///< By text, as far as they have been shown.
 };
 
+/// Where the line from the centre of a button's label of `size` pixels to the button leaves the label, which faces the
+/// head: a line from the centre would cross the text.
+glm::vec3 GetLeaderStart(const glm::vec3& label, const glm::ivec2& size, const glm::vec3& button,
+                         const glm::vec3& head);
+
 /// Adds a label of `size` pixels beside a controller, with a line to the point `offset` of the controller's frame.
 void DrawControllerLabel(Core* core, const ControllerPtr& controller, const glm::vec3& offset, const glm::ivec2& size,
                          const std::string& text, const glm::ivec4& color);

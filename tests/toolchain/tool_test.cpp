@@ -1,4 +1,5 @@
 #include "toolchain/components/defaulttooldevices.h"
+#include "toolchain/controllerconstants.h"
 #include "toolchain/controllermodel.h"
 #include "toolchain/toolfactory/toolchainregistry.h"
 #include "toolchain/toolfactory/toolfactory.h"
@@ -6,6 +7,7 @@
 #include "toolchain/toolscene.h"
 
 #include <glm/gtc/matrix_transform.hpp>
+#include <glm/gtx/string_cast.hpp>
 #include <gmock/gmock.h>
 #include <pugixml.hpp>
 
@@ -170,4 +172,21 @@ TEST(ControllerModel, MovesItsPartsAsTheStickAndTheButtonsDo)
 
     controller.buttons.assign(Controller::ButtonCount, Controller::Touched | Controller::Pressed);
     EXPECT_EQ(thumb.GetTransform(controller), glm::mat4(1)) << "a button that no controller has";
+}
+
+TEST(ControllerLabels, ALeaderStartsAtTheEdgeOfItsLabel)
+{
+    // A label of 100 x 20 pixels, 65 x 13 mm, seen from a metre in front.
+    const glm::vec3 label(0, 0, 1), head(0, -1, 1);
+    const struct
+    {
+        glm::vec3 button, start;
+    } cases[] = {{{0.2f, 0, 1}, {0.0325f, 0, 1}},
+                 {{-0.1f, 0, 0.9f}, {-0.0065f, 0, 0.9935f}},
+                 {{0.01f, 0, 1}, {0.01f, 0, 1}}}; // Behind the label: no line shows.
+    for (const auto& [button, start] : cases)
+    {
+        const glm::vec3 found = GetLeaderStart(label, {100, 20}, button, head);
+        EXPECT_LT(glm::distance(found, start), 1e-5f) << glm::to_string(button) << ": " << glm::to_string(found);
+    }
 }
