@@ -115,6 +115,7 @@ void SavePicture(const fs::path& project, const fs::path& output, glm::ivec2 siz
     ConfigManager::SetPersistent(false);
 
     ExecutionDriver driver;
+    driver.GetApp()->SetVoiceWanted(false);
     Start(driver, false);
     Portrait portrait(*driver.GetApp(), project, size);
     portrait.WaitForBlocks();

@@ -164,7 +164,7 @@ void Core::CreateWindowManagers(glm::ivec2 dpi)
     Create(m.room).Init(this);
     Create(m.worldTransform);
     Create(m.labelTextureFactory);
-    Create(m.voiceCommands).CreateVoiceController();
+    Create(m.voiceCommands);
 
     Create(m.camera);
     Create(m.vrSelector, this);

@@ -201,6 +201,8 @@ int qzApplication::Init()
     }
 
     m_core = std::make_unique<Core>(m_dpi, m_hasGlfw);
+    if (m_hasGlfw && m_isVoiceWanted)
+        m_core->GetVoiceCommandManager()->CreateVoiceController();
     m_core->SetVRamSizeGLint(CheckExtension("GL_NVX_gpu_memory_info") ? GL_GPU_MEMORY_INFO_CURRENT_AVAILABLE_VIDMEM_NVX
                                                                       : GL_TEXTURE_FREE_MEMORY_ATI);
     m_core->SetBuildNumber(std::atoi(m_build.c_str()));

@@ -38,6 +38,9 @@ public:
     /// Whether there is a window, with its OpenGL context current.
     void SetHasGlfw(bool hasGlfw) { m_hasGlfw = hasGlfw; }
     bool GetHasGlfw() const { return m_hasGlfw; }
+    /// Whether `Init` starts the speech recogniser, as it does unless told otherwise. A picture taken with no one at
+    /// the window needs none, and loading its dictionary is a good part of the start-up.
+    void SetVoiceWanted(bool wanted) { m_isVoiceWanted = wanted; }
     /// Returns 0; a manager that fails reports that itself.
     int Init();
     void InjectHWND(void* nativeWindow);
@@ -117,6 +120,7 @@ private:
     std::string m_gitDescribe;
     glm::ivec2 m_dpi{72};
     bool m_hasGlfw = false;
+    bool m_isVoiceWanted = true;
 };
 
 /// The library itself has no build number: always -1.

@@ -41,6 +41,7 @@ const fs::path& GetProject()
 qzApplication& Start(ExecutionDriver& driver)
 {
     ConfigManager::SetPersistent(false);
+    driver.GetApp()->SetVoiceWanted(false);
     if (driver.Initialize(false) != 0 || !driver.GetApp()->GetHasGlfw())
         throw std::runtime_error("This benchmark needs a display");
     return *driver.GetApp();

@@ -9,6 +9,7 @@
 
 %ignore ::GetBuildNumber;
 %ignore qzApplication::k_profilerHotKey;
+%ignore qzApplication::SetVoiceWanted;
 %header_file("qzapplication.h")
 
 %header_file("executiondriver.h")
