@@ -1,30 +1,23 @@
 #include "foundation/voxels/octree/residentblocks.h"
 
+#include "configsettings/configmanager.h"
+
 #include <algorithm>
-#include <future>
+#include <ranges>
 
 namespace
 {
-/// The scan is bound by memory, so more threads would gain little.
-constexpr size_t k_scanThreads = 4;
-
-std::vector<std::optional<Occupancy>> ScanSideBySide(std::span<const ResidentBlocks::Arrival> arrivals)
-{
-    std::vector<std::optional<Occupancy>> occupancies(arrivals.size());
-    const auto scanFrom = [&](size_t first) {
-        for (size_t i = first; i < arrivals.size(); i += k_scanThreads)
-            occupancies[i].emplace(arrivals[i].voxels);
-    };
-
-    std::vector<std::future<void>> helpers;
-    for (size_t first = 1; first < std::min(k_scanThreads, arrivals.size()); ++first)
-        helpers.push_back(std::async(std::launch::async, scanFrom, first));
-    scanFrom(0);
-    for (std::future<void>& helper : helpers)
-        helper.get();
-    return occupancies;
-}
+/// Besides the frame thread. Uploads are bound by memory, so more would gain little.
+constexpr int k_uploadWorkers = 4;
 } // namespace
+
+/// A block made ready for the card off the frame thread.
+struct ResidentBlocks::Prepared
+{
+    std::optional<Occupancy> occupancy;
+    VolumeTexture cells;
+    VolumeTexture voxels; ///< None if the block is empty.
+};
 
 ResidentBlocks::Block* ResidentBlocks::Find(int id)
 {
@@ -40,30 +33,46 @@ bool ResidentBlocks::IsCurrent(int id, int frame)
 
 void ResidentBlocks::Upload(std::span<const Arrival> arrivals, int frame)
 {
-    std::vector<std::optional<Occupancy>> occupancies = ScanSideBySide(arrivals);
+    std::vector<Prepared> prepared = PrepareSideBySide(arrivals);
     for (size_t i = 0; i < arrivals.size(); ++i)
-    {
-        Block& block = m_blocks[arrivals[i].id];
-        m_count += !block.occupancy;
-        block.occupancy = std::move(occupancies[i]);
-        block.cells.UploadLabels(block.occupancy->GetCells());
+        Install(arrivals[i], std::move(prepared[i]), frame);
+}
 
-        const bool isEmpty = !block.occupancy->GetOccupiedBox(glm::vec4(0));
-        if (isEmpty && m_zeros.GetTextureID() == 0)
-            m_zeros.Upload(arrivals[i].voxels);
-        if (isEmpty)
-        {
-            block.voxels = m_zeros;
-        }
-        else
-        {
-            if (block.voxels.GetTextureID() == m_zeros.GetTextureID())
-                block.voxels = {};
-            block.voxels.Upload(arrivals[i].voxels);
-        }
-        block.voxels.m_frame = frame;
-        Touch(arrivals[i].id);
-    }
+std::vector<ResidentBlocks::Prepared> ResidentBlocks::PrepareSideBySide(std::span<const Arrival> arrivals)
+{
+    if (!m_workers && arrivals.size() > 1)
+        m_workers = std::make_unique<ZR::ContextWorkers>(k_uploadWorkers);
+
+    const bool linear = ConfigManager::GetBoolVariable("interpolateVoxels");
+    std::vector<Prepared> prepared(arrivals.size());
+    const auto prepare = [&](size_t i) {
+        Prepared& block = prepared[i];
+        Occupancy& occupancy = block.occupancy.emplace(arrivals[i].voxels);
+        block.cells.UploadFixed(occupancy.GetCells(), false);
+        if (occupancy.GetOccupiedBox(glm::vec4(0)))
+            block.voxels.UploadFixed(arrivals[i].voxels, linear);
+    };
+
+    if (m_workers)
+        m_workers->Run(arrivals.size(), prepare);
+    else
+        std::ranges::for_each(std::views::iota(size_t{0}, arrivals.size()), prepare);
+    return prepared;
+}
+
+void ResidentBlocks::Install(const Arrival& arrival, Prepared prepared, int frame)
+{
+    Block& block = m_blocks[arrival.id];
+    m_count += !block.occupancy;
+    block.occupancy = std::move(prepared.occupancy);
+    block.cells = std::move(prepared.cells);
+
+    const bool isEmpty = prepared.voxels.GetTextureID() == 0;
+    if (isEmpty && m_zeros.GetTextureID() == 0)
+        m_zeros.Upload(arrival.voxels);
+    block.voxels = isEmpty ? m_zeros : std::move(prepared.voxels);
+    block.voxels.m_frame = frame;
+    Touch(arrival.id);
 }
 
 void ResidentBlocks::Touch(int id)
@@ -92,6 +101,14 @@ std::vector<int> ResidentBlocks::EvictIf(const std::function<bool(int)>& unwante
     for (int id : victims)
         Evict(id);
     return victims;
+}
+
+void ResidentBlocks::Reset()
+{
+    m_blocks.clear();
+    m_zeros = {};
+    m_count = 0;
+    m_useCounter = 0;
 }
 
 std::vector<int> ResidentBlocks::EvictDownTo(int64_t count)

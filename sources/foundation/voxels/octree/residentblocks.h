@@ -2,9 +2,11 @@
 
 #include "foundation/voxels/octree/occupancy.h"
 #include "foundation/voxels/raycasting/volumetexture.h"
+#include "zrframework/zrgl/contextworkers.h"
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <span>
 #include <unordered_map>
@@ -39,7 +41,7 @@ public:
     /// The node's texture, resident or not. It stays at this address until `Reset`.
     VolumeTexture& TextureOf(int id) { return m_blocks[id].voxels; }
 
-    /// All blocks are of one size and type.
+    /// All blocks are of one size and type. Each gets a new texture, made side by side with the others.
     void Upload(std::span<const Arrival> arrivals, int frame);
     /// Makes it the most recently used, if it is resident.
     void Touch(int id);
@@ -49,11 +51,18 @@ public:
     [[nodiscard]] std::vector<int> EvictIf(const std::function<bool(int id)>& unwanted);
     /// Evicts the least recently used, and tells which. The root stays: it is what fills every gap.
     [[nodiscard]] std::vector<int> EvictDownTo(int64_t count);
-    void Reset() { *this = {}; }
+    void Reset();
 
 private:
+    struct Prepared;
+
+    std::vector<Prepared> PrepareSideBySide(std::span<const Arrival> arrivals);
+    void Install(const Arrival& arrival, Prepared prepared, int frame);
+
     std::unordered_map<int, Block> m_blocks;
     VolumeTexture m_zeros; ///< Shared by all empty blocks, which so cost no upload.
     int64_t m_count = 0;
     uint64_t m_useCounter = 0;
+    /// Made with the first upload of several blocks, and kept for the life of the driver.
+    std::unique_ptr<ZR::ContextWorkers> m_workers;
 };

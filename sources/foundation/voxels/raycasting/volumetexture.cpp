@@ -4,6 +4,7 @@
 #include "zrframework/zrgl/zrgl.h"
 
 #include <array>
+#include <utility>
 
 namespace
 {
@@ -29,6 +30,43 @@ constexpr GLint k_swizzles[][4] = {{GL_RED, GL_RED, GL_RED, GL_ZERO},
                                    {GL_RED, GL_GREEN, GL_ZERO, GL_ZERO},
                                    {GL_RED, GL_GREEN, GL_BLUE, GL_ZERO},
                                    {GL_RED, GL_GREEN, GL_BLUE, GL_ALPHA}};
+
+struct TexelFormat
+{
+    GLenum internalFormat;
+    GLenum pixelFormat;
+    GLenum pixelType;
+    const GLint* swizzle;
+};
+
+TexelFormat FormatOf(Raster::DataType type)
+{
+    ProjectIO::DataType component = ProjectIO::UINT8;
+    ProjectIO::Channels channels = ProjectIO::SingleChannel;
+    if (Raster::GetBytesPerVoxel(type) != 0)
+        ProjectIO::RasterTypeToDataTypeAndChannel(type, component, channels);
+    const int layout = channels - 1;
+    return {k_formats[component].internalFormats[layout], k_pixelFormats[layout], k_formats[component].pixelType,
+            k_swizzles[layout]};
+}
+
+/// `Raster` rows are padded to 4 bytes. An alignment of 1 is not put back, since 4 reads all that it read.
+template <typename Transfer>
+void WithRowAlignment(const Transfer& transfer)
+{
+    GLint alignment = k_rowAlignment;
+    glGetIntegerv(GL_UNPACK_ALIGNMENT, &alignment);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, k_rowAlignment);
+    transfer();
+    if (alignment != 1)
+        glPixelStorei(GL_UNPACK_ALIGNMENT, alignment);
+}
+
+void SetSampling(const TexelFormat& format, bool linear)
+{
+    glTexParameteriv(GL_TEXTURE_3D, GL_TEXTURE_SWIZZLE_RGBA, format.swizzle);
+    ZR::SetTextureSampling(GL_TEXTURE_3D, linear ? GL_LINEAR : GL_NEAREST);
+}
 } // namespace
 
 void VolumeTexture::Create()
@@ -59,30 +97,36 @@ void VolumeTexture::UploadBytes(Raster raster)
     Specify(Raster::R8, raster.GetSize() * glm::ivec3(raster.GetBytesPerVoxel(), 1, 1), raster.GetData(), false);
 }
 
+void VolumeTexture::UploadFixed(const Raster& raster, bool linear)
+{
+    const TexelFormat format = FormatOf(raster.GetDataType());
+    m_texture = ZR::Texture::Create();
+    m_isFixed = true;
+    m_size = raster.GetSize();
+    Bind(VolumeUnit::Voxels);
+
+    glTexStorage3D(GL_TEXTURE_3D, 1, format.internalFormat, m_size.x, m_size.y, m_size.z);
+    WithRowAlignment([&] {
+        glTexSubImage3D(GL_TEXTURE_3D, 0, 0, 0, 0, m_size.x, m_size.y, m_size.z, format.pixelFormat, format.pixelType,
+                        raster.GetData());
+    });
+    SetSampling(format, linear);
+    Unbind();
+}
+
 void VolumeTexture::Specify(Raster::DataType type, glm::ivec3 size, const void* voxels, bool linear)
 {
-    ProjectIO::DataType component = ProjectIO::UINT8;
-    ProjectIO::Channels channels = ProjectIO::SingleChannel;
-    if (Raster::GetBytesPerVoxel(type) != 0)
-        ProjectIO::RasterTypeToDataTypeAndChannel(type, component, channels);
-    const ComponentFormat& format = k_formats[component];
-    const int layout = channels - 1;
-
-    if (!m_texture)
+    const TexelFormat format = FormatOf(type);
+    if (!m_texture || std::exchange(m_isFixed, false))
         m_texture = ZR::Texture::Create();
     m_size = size;
     Bind(VolumeUnit::Voxels);
 
-    GLint alignment = k_rowAlignment;
-    glGetIntegerv(GL_UNPACK_ALIGNMENT, &alignment);
-    glPixelStorei(GL_UNPACK_ALIGNMENT, k_rowAlignment);
-    glTexImage3D(GL_TEXTURE_3D, 0, format.internalFormats[layout], size.x, size.y, size.z, 0, k_pixelFormats[layout],
-                 format.pixelType, voxels);
-    if (alignment != 1)
-        glPixelStorei(GL_UNPACK_ALIGNMENT, alignment);
-
-    glTexParameteriv(GL_TEXTURE_3D, GL_TEXTURE_SWIZZLE_RGBA, k_swizzles[layout]);
-    ZR::SetTextureSampling(GL_TEXTURE_3D, linear ? GL_LINEAR : GL_NEAREST);
+    WithRowAlignment([&] {
+        glTexImage3D(GL_TEXTURE_3D, 0, format.internalFormat, size.x, size.y, size.z, 0, format.pixelFormat,
+                     format.pixelType, voxels);
+    });
+    SetSampling(format, linear);
     Unbind();
 }
 

@@ -22,7 +22,7 @@ enum : int
 };
 } // namespace VolumeUnit
 
-/// A 3-D texture of voxels. Copies share it. Frame thread only.
+/// A 3-D texture of voxels. Copies share it. Frame thread only, but for `UploadFixed`.
 ///
 /// Integers are sampled as 0 to 1. One channel reads as grey, and a channel that is not there as 0.
 class VolumeTexture
@@ -39,6 +39,10 @@ public:
     void UploadLabels(const Raster& raster);
     /// One texel for each byte, so as many times wider as a voxel has bytes.
     void UploadBytes(Raster raster);
+    /// Like `Upload`, into a new texture whose storage cannot change, which copies made before do not share. Any
+    /// thread whose context shares objects with the frame thread's may call it on a texture of its own; then the frame
+    /// thread can bind it once that context has finished.
+    void UploadFixed(const Raster& raster, bool linear);
 
     /// Reads a texture of 16-bit labels back.
     Raster DownloadLabels() const;
@@ -61,4 +65,6 @@ private:
 
     glm::ivec3 m_size{0};
     ZR::TexturePtr m_texture;
+    /// Made by `UploadFixed`, so that any other upload needs a new texture.
+    bool m_isFixed = false;
 };
