@@ -10,6 +10,7 @@
 #include "zrframework/zrcamera/camera.h"
 
 #include <thread>
+#include <utility>
 
 namespace
 {
@@ -70,11 +71,16 @@ void Portrait::FaceViewer()
 void Portrait::WaitForBlocks()
 {
     // Blocks that video memory cannot hold stay missing for good.
+    int missing = -1;
     for (int settled = 0; settled < k_settledUpdates && m_volume->GetFrameCount() > 0;)
     {
         m_app.Update(0);
-        settled = m_volume->GetOctree()->CanKeyFramingProceed() ? settled + 1 : 0;
-        if (settled == 0)
+        const OctreeDriver& octree = *m_volume->GetOctree();
+        settled = octree.CanKeyFramingProceed() ? settled + 1 : 0;
+
+        // While blocks come in, the next update finds more; when none did, the readers get a moment.
+        const int previouslyMissing = std::exchange(missing, octree.GetCountOfMissingBlock());
+        if (settled == 0 && missing == previouslyMissing)
             std::this_thread::sleep_for(k_pollInterval);
     }
 }
