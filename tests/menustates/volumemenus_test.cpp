@@ -7,6 +7,7 @@
 #include "menustates/menustatemachine.h"
 #include "menustates/transferfunction/transferfunctionpresets.h"
 #include "room/roommanager.h"
+#include "room/seating.h"
 #include "sphinxvoicecontroller/voicecommandevent.h"
 #include "statesync/worldstate.h"
 #include "support/application/volumetest.h"
@@ -389,6 +390,19 @@ TEST_F(VolumeMenus, SettingsAreStoredAndStepWithinTheirLimits)
     GetCore().GetWorldState()->Values().isMirrorModeEnabled = true;
     Press("remove_chair");
     EXPECT_EQ(GetCore().GetRoom()->GetChairCount(), 10);
+
+    // A table with a fixed number of chairs seats them as soon as the tab is built; the others keep theirs.
+    RoomManager& room = *GetCore().GetRoom();
+    const std::pair<Room::TableMode, int> tables[] = {
+        {Room::NoTable, 0}, {Room::FacingChairs, 2}, {Room::RoundTable, 7}};
+    for (const auto& [table, chairs] : tables)
+    {
+        room.SetTableSeating(table);
+        room.SetChairCount(7);
+        Press("button_controllerTab");
+        Press("button_octreeTab");
+        EXPECT_EQ(room.GetChairCount(), chairs) << int(table);
+    }
 }
 
 TEST_F(VolumeMenus, TheTabletIsShownBeforeTheViewerAndComparesTheChannels)

@@ -172,6 +172,15 @@ public:
         SetChairs(KeepChairs(m_room.GetChairCount()));
     }
 
+    /// A table that seats a fixed number has them as soon as the tab is built. The room alone learns of it; peers hear
+    /// of the chairs with the next change.
+    void SeatFixedTable() const
+    {
+        const int table = m_room.GetTableMode();
+        if (table < k_tableCount && k_tables[table].fewestChairs == k_tables[table].mostChairs)
+            m_room.SetChairCount(k_tables[table].mostChairs);
+    }
+
     /// One fewer than none is as many as fit.
     void StepChairs(int step) const
     {
@@ -228,6 +237,7 @@ private:
 
 void BindRoom(SettingsTab& tab, Core& core)
 {
+    RoomSettings(core).SeatFixedTable();
     const auto of = [settings = RoomSettings(core)](auto member) { return std::bind_front(member, settings); };
     const auto ofRoom = [&core](auto member) { return std::bind_front(member, core.GetRoom()); };
 
