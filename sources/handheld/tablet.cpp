@@ -157,8 +157,8 @@ void Tablet::ResetTabs()
     {
         const std::string name = tab.name;
         GUIActor& button = Widget(name + "Tab");
-        button.SetColor(GUILoader::GetInstance().GetColorVariable("Background"));
-        Widget(name + "Tab").FindActor("ActiveLine")->SetVisible(false);
+        button.SetColor(GUILoader::GetInstance().GetColorVariable("FaintBackground"));
+        button.FindActor("ActiveLine")->SetVisible(true);
         Widget<Label>(name + "TabLabel").SetText(name);
         GUIActor& content = Widget(name + "Content");
         content.SetVisible(false);
@@ -170,8 +170,9 @@ void Tablet::SelectTab(Tab tab)
 {
     ResetTabs();
     const std::string name = k_tabs[tab].name;
-    Widget(name + "Tab").SetColor(GUILoader::GetInstance().GetColorVariable("FaintBackground"));
-    Widget(name + "Tab").FindActor("ActiveLine")->SetVisible(true);
+    GUIActor& button = Widget(name + "Tab");
+    button.SetColor(GUILoader::GetInstance().GetColorVariable("DarkBackground"));
+    button.FindActor("ActiveLine")->SetVisible(false);
     Widget<Label>(name + "TabLabel").SetText(k_highlight + name + k_highlightEnd);
     Widget(name + "Content").SetVisible(true);
 

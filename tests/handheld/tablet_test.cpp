@@ -108,10 +108,19 @@ TEST_F(TabletTest, ShowsTheVolumesMeasurements)
     SeeWith(Left).Save("tablet_histogram");
     ExpectTextsFit(*m_tablet.GetWidgets(), k_screenDpi);
 
+    // The tabs that are not chosen are underlined, the chosen one not.
+    const auto underlined = [this] {
+        std::string lines;
+        for (const char* tab : {"HistogramTab", "ColocalizationTab", "WhiteboardTab"})
+            lines += m_tablet.GetWidgets()->FindActor(tab)->FindActor("ActiveLine")->IsVisible() ? '1' : '0';
+        return lines;
+    };
     Click(Right, TabPlace(1));
     EXPECT_EQ(m_tablet.GetActiveTab(), Tablet::HistogramTab) << "a volume of one channel has nothing to compare";
+    EXPECT_EQ(underlined(), "011");
     Click(Right, TabPlace(2));
     EXPECT_EQ(m_tablet.GetActiveTab(), Tablet::WhiteboardTab);
+    EXPECT_EQ(underlined(), "110");
     Click(Right, TabPlace(0));
     EXPECT_EQ(m_tablet.GetActiveTab(), Tablet::HistogramTab);
 }
