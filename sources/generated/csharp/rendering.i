@@ -39,6 +39,8 @@ using Vect4Parameter = RenderSchemes::Render::Vect4Parameter;
 %ignore MenuViewIntersection::k_miss;
 %header_file("virtualdisplay/displayviews.h")
 
+// Hosts give the panel's half angle in whole radians.
+%apply int { float panelAngle };
 %header_file("virtualdisplay/virtualdisplay.h")
 
 %shared_ptr(CaptureReciever)

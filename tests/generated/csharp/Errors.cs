@@ -87,11 +87,19 @@ static class Errors
         Expect<ApplicationException>("nonexistent", () => FileSystem.MkDir(new path("/nonexistent/a/b")));
     }
 
+    /// Hosts give the display's half angle in whole radians, although the library keeps it as a float.
+    static void HostTypes()
+    {
+        Type angle = typeof(VirtualDisplay).GetMethod("Init").GetParameters()[5].ParameterType;
+        Check(angle == typeof(int), "VirtualDisplay.Init takes its angle as " + angle.Name);
+    }
+
     static int Main()
     {
         NullsAndDisposedObjects();
         IndexesAndKeys();
         MissingFilesAndNativeErrors();
+        HostTypes();
         foreach (string failure in Failures)
             Console.Error.WriteLine(failure);
         Console.WriteLine("after the faults, " + new IntList(new[] { 7 })[0]);
