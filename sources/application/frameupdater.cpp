@@ -94,11 +94,7 @@ void FrameUpdater::UpdateHandHeld(float seconds)
     Wristwatch& watch = *m_core.GetWristwatch();
     FlipMenu& flipMenu = *m_core.GetFlipMenu();
     watch.SetHeadsetType(Hands::GetHeadsetType(m_core));
-    if (const std::optional wrist = m_app.GetToolchain()->GetWristTransform())
-    {
-        watch.SetTransform(*wrist);
-        flipMenu.SetHandTransform(watch.GetTransform());
-    }
+    m_app.GetToolchain()->UpdateWristWidgets();
 
     m_core.GetTablet()->Update(seconds);
     m_core.GetConfirmationPrompt()->Update();

@@ -2,6 +2,8 @@
 
 #include "configsettings/configmanager.h"
 #include "core.h"
+#include "handheld/flipmenu.h"
+#include "handheld/wristwatch.h"
 #include "menustates/menustatemachine.h"
 #include "toolchain/components/defaulttooldevices.h"
 #include "toolchain/controllerconstants.h"
@@ -146,6 +148,17 @@ std::optional<glm::mat4> Toolchain::GetWristTransform() const
     constexpr glm::vec3 x(1, 0, 0), y(0, 1, 0), z(0, 0, 1);
     const glm::mat4 hand = Hands::GetWorldPose(*m_core, *m_hands[right].controller);
     return right ? hand * Turn(240, y) * Turn(-70, x) * Turn(-60, z) : hand * Turn(-90, x) * Turn(20, y);
+}
+
+void Toolchain::UpdateWristWidgets()
+{
+    const std::optional wrist = GetWristTransform();
+    if (!wrist)
+        return;
+
+    Wristwatch& watch = *m_core->GetWristwatch();
+    watch.SetTransform(*wrist);
+    m_core->GetFlipMenu()->SetHandTransform(watch.GetTransform());
 }
 
 void Toolchain::UpdateDisabledTools()

@@ -53,6 +53,8 @@ public:
     const ControllerPtr& GetLeftController() const { return m_hands[false].controller; }
     /// Where the wristwatch is worn; nothing if that hand has no controller.
     std::optional<glm::mat4> GetWristTransform() const;
+    /// Puts the wristwatch, and the flip menu with it, on that wrist. Every frame.
+    void UpdateWristWidgets();
 
     void UpdateDisabledTools();
     /// Display names.
