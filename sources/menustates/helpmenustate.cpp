@@ -1,7 +1,6 @@
 #include "menustates/helpmenustate.h"
 
 #include "menustates/menustatemachine.h"
-#include "zrframework/zrfilesystem/zrfilesystem.h"
 #include "zrframework/zrgui/zrguilabel.h"
 #include "zrframework/zrgui/zrguiloader.h"
 #include "zrframework/zrgui/zrguiscrollwindow.h"
@@ -46,19 +45,17 @@ void HelpMenuState::BuildTopicList()
     if (!prototype || !list)
         return;
 
+    // A tutorial is a presentation, and presentations are not played: every topic is listed, but as not installed,
+    // even where its file is there, so that no button is offered that does nothing.
     float top = 0;
     for (const auto& [title, file] : k_topics)
     {
-        const std::string path = std::string("training/") + file;
-        const bool installed = ZR::FileSystem::IsFile(path);
-
         GUIActor* button = list->AddChild(prototype->CloneTree());
         button->SetParameter(GUIAnchorKind::Top, GUIAnchorUnit::Points, top);
         button->SetName(title);
-        button->SetArgument(path);
-        button->SetEnabled(installed);
+        button->SetArgument(std::string("training/") + file);
+        button->SetEnabled(false);
         button->FindActor<Label>("ButtonLabel")->SetText(title);
-        button->FindActor("Missing")->SetVisible(!installed);
         top += k_rowPitch;
     }
     list->SetInternalLength(top);

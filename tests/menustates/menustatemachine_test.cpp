@@ -9,6 +9,7 @@
 #include "support/application/volumetest.h"
 #include "virtualdisplay/virtualdisplay.h"
 #include "zrframework/zrevents/keycodes.h"
+#include "zrframework/zrfilesystem/zrfilesystem.h"
 
 #include <gmock/gmock.h>
 
@@ -20,6 +21,8 @@
 #include <unistd.h>
 
 #include <csignal>
+#include <filesystem>
+#include <fstream>
 #include <thread>
 
 using testing::ElementsAre;
@@ -226,12 +229,20 @@ TEST_F(Menus, KeysTurnTheVolumeAndStepItsFramesUnlessAMenuIsOpen)
 
 TEST_F(Menus, HelpOpensFromTheMainMenuAndReturnsToIt)
 {
+    // Presentations are not played, so not even a tutorial whose file is there may be chosen.
+    std::filesystem::create_directories("resources/training");
+    std::ofstream("resources/training/LabelTool.qzp") << "a presentation";
+    ZR::FileSystem::AddResourcesSearchPath("resources");
+    ASSERT_TRUE(ZR::FileSystem::IsFile("training/LabelTool.qzp"));
+
     SetWindowSize({1200, 800});
     PressMenuKey();
     ClickWidget("HelpButton");
     ASSERT_TRUE(Machine().IsCurrentMenu(MenuId::Help));
     EXPECT_EQ(Widget("ScrollList").GetChildCount(), 12);
     EXPECT_EQ(Widget("Label Tool").GetArgument(), "training/LabelTool.qzp");
+    EXPECT_FALSE(Widget("Label Tool").IsEnabled());
+    EXPECT_TRUE(Widget("Label Tool").FindActor("Missing")->IsVisible());
     Screenshot().Save("menu_help");
 
     ClickWidget("ExitButton");
