@@ -1,6 +1,7 @@
 #include "foundation/voxels/octree/residentblocks.h"
 
 #include "configsettings/configmanager.h"
+#include "zrframework/zrgl/contextworkers.h"
 
 #include <algorithm>
 #include <ranges>
@@ -18,6 +19,10 @@ struct ResidentBlocks::Prepared
     VolumeTexture cells;
     VolumeTexture voxels; ///< None if the block is empty.
 };
+
+ResidentBlocks::ResidentBlocks() = default;
+
+ResidentBlocks::~ResidentBlocks() = default;
 
 ResidentBlocks::Block* ResidentBlocks::Find(int id)
 {

@@ -2,7 +2,6 @@
 
 #include "foundation/voxels/octree/occupancy.h"
 #include "foundation/voxels/raycasting/volumetexture.h"
-#include "zrframework/zrgl/contextworkers.h"
 
 #include <cstdint>
 #include <functional>
@@ -11,6 +10,11 @@
 #include <span>
 #include <unordered_map>
 #include <vector>
+
+namespace ZR
+{
+class ContextWorkers;
+}
 
 /// The blocks that are on the graphics card, by node. Frame thread only.
 ///
@@ -32,6 +36,11 @@ public:
         int id;
         Raster voxels;
     };
+
+    ResidentBlocks();
+    ~ResidentBlocks();
+    ResidentBlocks(const ResidentBlocks&) = delete;
+    ResidentBlocks& operator=(const ResidentBlocks&) = delete;
 
     /// Null unless the node is resident.
     Block* Find(int id);
