@@ -23,6 +23,8 @@ namespace
 constexpr const char* k_defaultTools[] = {"CutplaneTool", "transformTool"};
 constexpr float k_quickSwitchSeconds = 0.25f;
 constexpr bool k_rightThenLeft[] = {true, false};
+/// A controller's pose is that of its head; the hand that holds it ends this far behind, along the handle.
+constexpr glm::vec3 k_wristFromHead(0, -0.012f, 0.18f);
 
 void PutAway(const ToolPtr& tool)
 {
@@ -146,7 +148,7 @@ std::optional<glm::mat4> Toolchain::GetWristTransform() const
         return std::nullopt;
 
     constexpr glm::vec3 x(1, 0, 0), y(0, 1, 0), z(0, 0, 1);
-    const glm::mat4 hand = Hands::GetWorldPose(*m_core, *m_hands[right].controller);
+    const glm::mat4 hand = glm::translate(Hands::GetWorldPose(*m_core, *m_hands[right].controller), k_wristFromHead);
     return right ? hand * Turn(240, y) * Turn(-70, x) * Turn(-60, z) : hand * Turn(-90, x) * Turn(20, y);
 }
 

@@ -1,4 +1,6 @@
 #include "configsettings/configmanager.h"
+#include "core.h"
+#include "handheld/wristwatch.h"
 #include "interactiveobject/interactiveobject.h"
 #include "interactiveobject/objectscene.h"
 #include "menustates/menustatemachine.h"
@@ -493,4 +495,16 @@ TEST_F(HandsTest, TheTutorialShowsTheTextOfItsStepBeforeTheEyes)
     const Picture shown = SeeWith(Left);
     shown.Save("tutorial_text");
     EXPECT_GT(shown.CountDifferent(before), 20000);
+}
+
+TEST_P(EitherHeadset, TheWatchIsWornOnTheWristBehindTheControllersHandle)
+{
+    EnterVR(GetParam());
+    Step(2);
+    const glm::mat4 toHand = glm::inverse(Hands::GetWorldPose(GetCore(), *Tools().GetRightController()));
+    const glm::vec3 watch = toHand * GetCore().GetWristwatch()->GetTransform()[3];
+    // Along the handle, which runs 17 cm back from the head, and no further from it than a wrist is wide.
+    EXPECT_GT(watch.z, 0.17f);
+    EXPECT_LT(watch.z, 0.24f);
+    EXPECT_LT(glm::length(glm::vec2(watch)), 0.05f);
 }
