@@ -133,7 +133,7 @@ def add_offsets(offsets):
 
     radial = xml.SubElement(offsets, "component", name="radialMenu")
     for section, (x, y) in {"up": (0, 0.165), "down": (0, -0.165), "left": (-0.13, -0.062), "right": (0.13, -0.062),
-                            "center": (0, 0.032)}.items():
+                            "center": (0.075, 0.05)}.items():
         add(radial, f"_{section}", (x, y, 0.01))
 
 
