@@ -192,18 +192,75 @@ glm::vec4 ControllerConstants::GetVector(const std::string& key) const
     return found != m_vectors.end() ? found->second : glm::vec4(0);
 }
 
+ControllerLabel PlaceControllerLabel(const Core& core, const Controller& controller, const glm::vec3& offset)
+{
+    constexpr float k_sideways = 0.07f, k_towardsViewer = 0.05f, k_up = 0.05f;
+
+    const glm::mat4 pose = Hands::GetWorldPose(core, controller);
+    ControllerLabel label;
+    label.controller = pose[3];
+    label.head = core.GetVRWorldTransform()->GetHeadPosition();
+    label.anchor = pose * glm::vec4(offset, 1);
+    const glm::vec3 toViewer = glm::normalize(label.head - label.controller);
+    const glm::vec3 sideways = glm::normalize(glm::vec3(-toViewer.y, toViewer.x, 0));
+    label.position = label.anchor + k_sideways * sideways + k_towardsViewer * toViewer + glm::vec3(0, 0, k_up);
+    return label;
+}
+
+void SeparateControllerLabels(std::span<ControllerLabel> labels, const glm::ivec2& size)
+{
+    // The labels of what the buttons do lie within this height above the controller.
+    constexpr float k_ownLabelsHeight = 0.06f;
+    constexpr float k_gap = 0.004f;
+    if (labels.empty())
+        return;
+
+    // Labels at other distances are compared as the viewer sees them: across and up, over the distance.
+    const glm::vec3 head = labels.front().head, forwards = glm::normalize(labels.front().controller - head);
+    const glm::vec3 right = glm::normalize(glm::vec3(forwards.y, -forwards.x, 0)), up = glm::cross(right, forwards);
+    const glm::vec2 extent = glm::vec2(size) * k_controllerLabelMetresPerPixel;
+    const auto seen = [&](const glm::vec3& point) {
+        const glm::vec3 fromHead = point - head;
+        const float distance = glm::dot(fromHead, forwards);
+        return glm::vec3(glm::dot(fromHead, right) / distance, glm::dot(fromHead, up) / distance, distance);
+    };
+
+    for (size_t moved = 0; moved < labels.size(); ++moved)
+    {
+        ControllerLabel& label = labels[moved];
+        const float lowest = glm::dot(label.controller, up) + k_ownLabelsHeight + extent.y / 2;
+        label.position += std::max(lowest - glm::dot(label.position, up), 0.0f) * up;
+
+        for (size_t placed = 0; placed < moved; ++placed)
+        {
+            // Each spans its width to the right of its point, and half its height above and below.
+            const glm::vec3 a = seen(label.position), b = seen(labels[placed].position);
+            const glm::vec2 aSize = extent / a.z, bSize = extent / b.z;
+            const float height = a.y - b.y, halfHeights = (aSize.y + bSize.y) / 2;
+            if (a.x >= b.x + bSize.x || b.x >= a.x + aSize.x || std::abs(height) >= halfHeights)
+                continue;
+            // Above the one it meets; then check again against all that were placed before.
+            label.position += (halfHeights + k_gap / a.z - height) * a.z * up;
+            placed = size_t(-1);
+        }
+    }
+}
+
+void DrawControllerLabel(Core* core, const ControllerLabel& label, const glm::ivec2& size, const std::string& text,
+                         const glm::ivec4& color)
+{
+    GeometryRenderer& geometry = *core->GetGeometryRenderer();
+    geometry.DrawLine(nullptr, label.anchor, label.position, 0, 0.003f, color);
+    auto texture =
+        core->GetLabelTextureFactory()->GetTexture(text, glm::ivec4(255), glm::vec4(color) / 255.0f, 1, size, true);
+    // The line ends at the middle of the label's left edge, so that it crosses neither its text nor labels below.
+    geometry.SetTexture(std::move(texture), size, {0, size.y / 2});
+    geometry.AddVertex(label.position, k_controllerLabelMetresPerPixel, color);
+    geometry.CommitBillboards();
+}
+
 void DrawControllerLabel(Core* core, const ControllerPtr& controller, const glm::vec3& offset, const glm::ivec2& size,
                          const std::string& text, const glm::ivec4& color)
 {
-    const glm::mat4 pose = Hands::GetWorldPose(*core, *controller);
-    const glm::vec3 anchor = pose * glm::vec4(offset, 1);
-    const glm::vec3 toViewer = glm::normalize(core->GetVRWorldTransform()->GetHeadPosition() - glm::vec3(pose[3]));
-    const glm::vec3 sideways = glm::normalize(glm::vec3(-toViewer.y, toViewer.x, 0));
-    const glm::vec3 position = anchor + 0.07f * sideways + 0.05f * toViewer + glm::vec3(0, 0, 0.05f);
-
-    GeometryRenderer& geometry = *core->GetGeometryRenderer();
-    geometry.DrawLine(nullptr, anchor, position, 0, 0.003f, color);
-    auto texture =
-        core->GetLabelTextureFactory()->GetTexture(text, glm::ivec4(255), glm::vec4(color) / 255.0f, 1, size, true);
-    AddBillboard(geometry, std::move(texture), size, {position, 0.0005f, color});
+    DrawControllerLabel(core, PlaceControllerLabel(*core, *controller, offset), size, text, color);
 }

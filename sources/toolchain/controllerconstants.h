@@ -3,6 +3,7 @@
 #include "toolchain/hands.h"
 
 #include <map>
+#include <span>
 #include <string>
 
 class Tool;
@@ -38,6 +39,22 @@ private:
 glm::vec3 GetLeaderStart(const glm::vec3& label, const glm::ivec2& size, const glm::vec3& button,
                          const glm::vec3& head);
 
+/// A label beside a controller, in world space, with a line from `anchor` on the controller to `position`, the middle
+/// of the label's left edge.
+struct ControllerLabel
+{
+    glm::vec3 controller{0}, head{0}, anchor{0}, position{0};
+};
+
+constexpr float k_controllerLabelMetresPerPixel = 0.0005f;
+
+/// A short step from the point `offset` of the controller's frame: sideways, towards the viewer and up.
+ControllerLabel PlaceControllerLabel(const Core& core, const Controller& controller, const glm::vec3& offset);
+/// Moves labels of one controller, all of `size` pixels, upwards until they clear the labels of its buttons and none
+/// covers one before it.
+void SeparateControllerLabels(std::span<ControllerLabel> labels, const glm::ivec2& size);
+void DrawControllerLabel(Core* core, const ControllerLabel& label, const glm::ivec2& size, const std::string& text,
+                         const glm::ivec4& color);
 /// Adds a label of `size` pixels beside a controller, with a line to the point `offset` of the controller's frame.
 void DrawControllerLabel(Core* core, const ControllerPtr& controller, const glm::vec3& offset, const glm::ivec2& size,
                          const std::string& text, const glm::ivec4& color);

@@ -469,12 +469,16 @@ TEST_F(HandsTest, TheTutorialHearsOfGrabsAndTeleportsAndCanTurnTheMoverOff)
 
 TEST_F(HandsTest, TheTutorialLabelsTheButtonsThatItsStepNames)
 {
-    m_headset.eyeSize = glm::ivec2(600);
+    m_headset.eyeSize = glm::ivec2(700);
     EnterVR();
-    LookAt({0, -1.1f, 1.25f});
-    m_headset.hands[Right].orientation = ScriptedHeadset::Pose::Facing({-0.13f, 1, 0.45f});
-    Step();
-    MoveProbe(Right, {0.13f, -1.1f, 1.36f});
+    LookAt({0, -1.1f, 1.3f});
+    // Each label reaches 20 cm to the right of the controller.
+    for (const auto& [hand, x] : {std::pair(Left, -0.3f), std::pair(Right, -0.02f)})
+    {
+        m_headset.hands[hand].orientation = ScriptedHeadset::Pose::Facing({-x, 1, 0.45f});
+        Step();
+        MoveProbe(hand, {x, -1.1f, 1.3f});
+    }
     const Picture before = SeeWith(Left);
 
     const ScriptedTutorial tutorial(R"(<step>

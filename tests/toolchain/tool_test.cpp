@@ -5,6 +5,7 @@
 #include "toolchain/toolfactory/toolfactory.h"
 #include "toolchain/toolfactory/toolparameters.h"
 #include "toolchain/toolscene.h"
+#include "toolchain/tooltest.h"
 
 #include <glm/gtc/matrix_transform.hpp>
 #include <glm/gtx/string_cast.hpp>
@@ -189,4 +190,21 @@ TEST(ControllerLabels, ALeaderStartsAtTheEdgeOfItsLabel)
         const glm::vec3 found = GetLeaderStart(label, {100, 20}, button, head);
         EXPECT_LT(glm::distance(found, start), 1e-5f) << glm::to_string(button) << ": " << glm::to_string(found);
     }
+}
+
+TEST(ControllerLabels, LabelsOfAControllerRiseClearOfItsButtonsLabelsAndOfEachOther)
+{
+    // Labels of 350 x 70 pixels are 175 x 35 mm. The controller is half a metre ahead of the eyes, and the labels of
+    // its buttons reach 60 mm above it: a label's middle goes no lower than 77.5 mm, and each that meets one below it
+    // goes 39 mm above that one.
+    const glm::vec3 head(0), controller(0, 0.5f, 0);
+    const glm::vec3 places[] = {{0, 0.5f, 0.1f}, {0.05f, 0.5f, 0.1f}, {0, 0.5f, 0}, {0.2f, 0.5f, 0}};
+    const glm::vec3 expected[] = {{0, 0.5f, 0.1f}, {0.05f, 0.5f, 0.139f}, {0, 0.5f, 0.178f}, {0.2f, 0.5f, 0.0775f}};
+
+    std::vector<ControllerLabel> labels;
+    for (const glm::vec3& place : places)
+        labels.push_back({.controller = controller, .head = head, .anchor = controller, .position = place});
+    SeparateControllerLabels(labels, {350, 70});
+    for (size_t i = 0; i < labels.size(); ++i)
+        EXPECT_TRUE(IsAt(labels[i].position, expected[i], 1e-5f)) << i;
 }

@@ -10,6 +10,7 @@
 #include "virtualdisplay/virtualdisplay.h"
 
 #include <utility>
+#include <vector>
 
 namespace
 {
@@ -184,12 +185,19 @@ void DefaultToolMenuAction::DrawRay(float length) const
 void DefaultToolMenuAction::DrawTutorialLabels() const
 {
     const Tutorial& tutorial = Tutorial::GetInstance();
+    std::vector<const ButtonLabel*> shown;
+    std::vector<ControllerLabel> places;
     for (const ButtonLabel& label : k_buttonLabels)
     {
-        if (tutorial.GetStepVar(label.tutorialSwitch))
-            DrawControllerLabel(m_tool->GetCore(), m_tool->GetController(), label.offset, k_buttonLabelSize, label.text,
-                                k_buttonLabelColor);
+        if (!tutorial.GetStepVar(label.tutorialSwitch))
+            continue;
+        shown.push_back(&label);
+        places.push_back(PlaceControllerLabel(*m_tool->GetCore(), *m_tool->GetController(), label.offset));
     }
+
+    SeparateControllerLabels(places, k_buttonLabelSize);
+    for (size_t i = 0; i < shown.size(); ++i)
+        DrawControllerLabel(m_tool->GetCore(), places[i], k_buttonLabelSize, shown[i]->text, k_buttonLabelColor);
 }
 
 void DefaultToolMenuAction::ScrollWithStick(const MenuViewIntersection& hit)
