@@ -128,4 +128,21 @@ FolderLock::~FolderLock()
     if (m_descriptor >= 0)
         close(m_descriptor);
 }
+
+FileLock::FileLock(const fs::path& file)
+    : m_descriptor(open(file.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, S_IRUSR | S_IWUSR))
+{
+    if (m_descriptor >= 0 && RetryIfInterrupted([&] { return flock(m_descriptor, LOCK_EX | LOCK_NB); }) != 0 &&
+        errno == EWOULDBLOCK)
+    {
+        close(m_descriptor);
+        m_descriptor = -1;
+    }
+}
+
+FileLock::~FileLock()
+{
+    if (m_descriptor >= 0)
+        close(m_descriptor);
+}
 } // namespace Platform

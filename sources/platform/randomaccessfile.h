@@ -58,4 +58,20 @@ public:
 private:
     int m_descriptor;
 };
+
+/// Taken at once or not at all, and held until it is destroyed, by one holder in any process. The file is made if need
+/// be and stays behind. On a file system without locks it is always held.
+class FileLock
+{
+public:
+    explicit FileLock(const fs::path& file);
+    FileLock(const FileLock&) = delete;
+    FileLock& operator=(const FileLock&) = delete;
+    ~FileLock();
+
+    bool IsHeld() const { return m_descriptor >= 0; }
+
+private:
+    int m_descriptor;
+};
 } // namespace Platform

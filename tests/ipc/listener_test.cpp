@@ -254,4 +254,21 @@ TEST_F(Listener, ServesOneInstanceOnly)
     EXPECT_FALSE(second.IsListening());
     EXPECT_THAT(Send(IPCCommandId::RefreshLists), ElementsAre("Refreshed project and presentation list."));
 }
+
+/// A second instance that fails to listen leaves the first one reachable by senders that come later.
+TEST(Channel, LeavesTheListenerOfAnotherInstanceAlone)
+{
+    IPC::Channel first;
+    ASSERT_TRUE(first.Listen());
+    EXPECT_FALSE(IPC::Channel().Listen());
+
+    IPC::Channel sender;
+    ASSERT_TRUE(sender.Dial());
+    ASSERT_TRUE(sender.Send("ping"));
+    std::optional<std::string> message;
+    for (const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+         !message && std::chrono::steady_clock::now() < deadline;)
+        message = first.Receive();
+    EXPECT_EQ(message, "ping");
+}
 } // namespace

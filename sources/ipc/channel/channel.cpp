@@ -12,12 +12,17 @@ constexpr nng_duration k_receiveMilliseconds = 100;
 constexpr nng_duration k_sendMilliseconds = 1000;
 constexpr size_t k_maxMessageBytes = 1 << 20;
 constexpr int k_ownerOnly = 0600;
+fs::path GetSocketPath()
+{
+    const fs::path folder = Platform::GetRuntimeFolder();
+    return folder.empty() ? fs::path() : folder / "Tevoran";
+}
 } // namespace
 
 std::string GetAddress()
 {
-    const fs::path folder = Platform::GetRuntimeFolder();
-    return folder.empty() ? "" : "ipc://" + (folder / "Tevoran").string();
+    const fs::path socket = GetSocketPath();
+    return socket.empty() ? "" : "ipc://" + socket.string();
 }
 
 Channel::Channel()
@@ -38,8 +43,13 @@ Channel::~Channel()
         nng_close(m_socket);
 }
 
+/// Only the holder of the lock beside the socket touches it. Finding the address in use, the transport would probe it
+/// with a bare connection, and the listener that holds it would stop accepting senders, even one that is connecting.
 bool Channel::Listen()
 {
+    const fs::path socket = GetSocketPath();
+    if (socket.empty() || !m_addressLock.emplace(socket.string() + ".lock").IsHeld())
+        return false;
     nng_listener listener;
     return nng_listener_create(&listener, m_socket, GetAddress().c_str()) == 0 &&
            nng_listener_set_int(listener, NNG_OPT_IPC_PERMISSIONS, k_ownerOnly) == 0 &&

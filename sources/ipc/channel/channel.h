@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/randomaccessfile.h"
+
 #include <nng/nng.h>
 
 #include <atomic>
@@ -28,7 +30,7 @@ public:
     bool IsOpen() const { return nng_socket_id(m_socket) > 0; }
     /// Without it a receive could wait for ever, and nothing could stop the thread that waits.
     bool HasReceiveTimeout() const { return m_hasReceiveTimeout; }
-    /// False if another instance is listening.
+    /// False if another instance is listening, which it leaves undisturbed.
     bool Listen();
     bool Dial();
 
@@ -46,5 +48,7 @@ private:
     nng_pipe m_sender = NNG_PIPE_INITIALIZER;
     bool m_hasReceiveTimeout = false;
     std::atomic<int> m_departures = 0;
+    /// Released only after the socket has closed.
+    std::optional<Platform::FileLock> m_addressLock;
 };
 } // namespace IPC
