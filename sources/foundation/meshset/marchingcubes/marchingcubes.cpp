@@ -175,7 +175,7 @@ uint32_t CrossedEdges(int cubeIndex)
 
 std::span<const int8_t, 16> TriangleRow(int cubeIndex)
 {
-    return std::span<const int8_t, 16>(k_triangleTable[cubeIndex & 255], 16);
+    return std::span<const int8_t, 16>(k_triangleTable[cubeIndex & 255]);
 }
 
 int64_t EdgeId(glm::uvec3 cell, int edge, int gridX, int gridY)
