@@ -36,7 +36,8 @@ std::shared_ptr<KDNode> KDTree::Build(std::vector<Entry>::iterator begin, std::v
 void KDTree::Search(const std::shared_ptr<KDNode>& node, const Point& query, double radius2, size_t axis,
                     std::vector<const KDNode*>& found) const
 {
-    if (!node || node->point.empty())
+    // An empty point has no axis to split on: it lies near nothing.
+    if (!node || node->point.empty() || query.empty())
         return;
     if (Distance2(node->point, query) <= radius2)
         found.push_back(node.get());

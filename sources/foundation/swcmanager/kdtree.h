@@ -23,7 +23,8 @@ public:
     KDTree() : KDTree(std::vector<Point>{}) {}
     explicit KDTree(std::vector<Point> points);
 
-    /// The indices of the points within `radius` of `point` (at the distance itself included), in search order.
+    /// The indices of the points within `radius` of `point` (at the distance itself included), in search order. An
+    /// empty `point` finds nothing.
     std::vector<uint64_t> NeighborhoodIndices(const Point& point, double radius) const;
     std::vector<Point> NeighborhoodPoints(const Point& point, double radius) const;
 

@@ -592,6 +592,8 @@ TEST(KDTree, FindsEveryPointWithinTheRadius)
     std::ranges::sort(found);
     EXPECT_THAT(found, ElementsAre(34, 43, 44, 45, 54));
     EXPECT_TRUE(KDTree().NeighborhoodIndices({0, 0, 0}, 5).empty());
+    EXPECT_TRUE(tree.NeighborhoodIndices({}, 5).empty());
+    EXPECT_TRUE(tree.NeighborhoodPoints({}, 5).empty());
 }
 
 struct ParserCase
