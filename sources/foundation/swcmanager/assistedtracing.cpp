@@ -1,7 +1,7 @@
 // Assisted tracing: the helper graph over candidate points, the paths through it and the temporary trace.
 
-#include "foundation/swcmanager/kdtree.h"
 #include "foundation/swcmanager/swcmanager.h"
+#include "foundation/voxels/autoannotation/autocounting/kdtree.h"
 
 #include <boost/graph/astar_search.hpp>
 

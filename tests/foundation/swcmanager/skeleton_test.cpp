@@ -1,9 +1,9 @@
 #include "configsettings/configmanager.h"
 #include "foundation/swcmanager/hocfiles.h"
-#include "foundation/swcmanager/kdtree.h"
 #include "foundation/swcmanager/swcmanager.h"
 #include "foundation/swcmanager/swcp/swcparser.h"
 #include "foundation/swcmanager/swcrecords.h"
+#include "foundation/voxels/autoannotation/autocounting/kdtree.h"
 #include "projectfileio/dbaccessor.h"
 #include "zrframework/zrfilesystem/zrsafefiles.h"
 

@@ -1,4 +1,4 @@
-#include "foundation/swcmanager/kdtree.h"
+#include "foundation/voxels/autoannotation/autocounting/kdtree.h"
 
 #include <algorithm>
 
