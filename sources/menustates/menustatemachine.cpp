@@ -221,6 +221,8 @@ void MenuStateMachine::Update(float seconds, ZR::Camera* camera)
     GUIActor* widgets = m_states.empty() ? nullptr : m_states.back()->GetWidgets();
     m_views.SetActor(DisplayView::Main, widgets);
     m_wristMenu->Update();
+    if (m_toolMenus && std::exchange(m_toolbarDirty, false))
+        m_toolMenus->OnProjectChanged();
     if (m_toolMenus)
         m_toolMenus->Update();
     m_views.Layout(seconds);

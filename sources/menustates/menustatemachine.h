@@ -68,6 +68,8 @@ public:
     void SetRadialMenu(GUIActor* menu, bool rightHand);
     /// A project has been opened or attached: the wrist menu and the tools start afresh.
     void OnProjectChanged();
+    /// Has the tool menus start afresh, as for a new project, at the next `Update`.
+    void SetToolbarDirty(bool dirty) { m_toolbarDirty = dirty; }
     WristMenu* GetWristMenu() const { return m_wristMenu.get(); }
 
     void SyncMultiplayerMenuState();
@@ -107,6 +109,7 @@ private:
     std::unique_ptr<ToolMenus> m_toolMenus;
     std::unique_ptr<WristMenu> m_wristMenu;
     bool m_topHadWidgets = false;
+    bool m_toolbarDirty = false;
 };
 
 /// The state that shows the menu, not yet loaded; null for an id that names no menu.

@@ -6,6 +6,7 @@
 #include "handheld/wristwatch.h"
 #include "menustates/menustatemachine.h"
 #include "toolchain/components/defaulttooldevices.h"
+#include "toolchain/components/radialmenucomponent.h"
 #include "toolchain/controllerconstants.h"
 #include "toolchain/toolscene.h"
 #include "virtualdisplay/virtualdisplay.h"
@@ -201,6 +202,11 @@ bool Toolchain::IsSwitchButton(Controller::Button button) const
 void Toolchain::OnPress(ControllerPtr controller, ControllerPtr other, Controller::Button button)
 {
     Route(&ToolComponent::OnButtonPress, controller, other, button);
+    if (const ToolPtr tool = GetDeviceEntry(controller))
+    {
+        if (auto* radial = tool->GetComponent<RadialMenuComponent>())
+            radial->OpenIfRequested();
+    }
     if (controller && IsSwitchButton(button))
         m_hands[controller->isRightHand].switchHeldSeconds = 0;
 }

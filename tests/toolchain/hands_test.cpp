@@ -7,6 +7,8 @@
 #include "projects/transformation/itransformation.h"
 #include "room/roommanager.h"
 #include "room/seating.h"
+#include "toolchain/components/radialmenucomponent.h"
+#include "toolchain/toolfactory/toolchainregistry.h"
 #include "toolchain/tooltest.h"
 #include "tutorial/tutorial.h"
 #include "zrframework/zrcamera/vrworldtransform.h"
@@ -76,6 +78,34 @@ public:
 private:
     Tutorial& m_tutorial = Tutorial::GetInstance();
 };
+
+/// Sets its radial item in its own touchpad press, as tools whose items depend on what the tip is at do, and logs the
+/// touchpad releases that reach it.
+class LateItems : public ToolComponent
+{
+public:
+    using ToolComponent::ToolComponent;
+
+    bool OnButtonPress(const ControllerPtr&, const ControllerPtr&, Button button) override
+    {
+        if (button == Controller::Touchpad && s_offerItem)
+            m_tool->GetComponent<RadialMenuComponent>()->SetCallback(
+                RadialMenuComponent::Right, RadialMenuComponent::Activated, [] { s_heard.push_back("chose late"); });
+        return false;
+    }
+
+    bool OnButtonUnpress(const ControllerPtr&, const ControllerPtr&, Button button) override
+    {
+        if (button == Controller::Touchpad)
+            s_heard.push_back("released");
+        return false;
+    }
+
+    static inline bool s_offerItem = true;
+    static inline std::vector<std::string> s_heard;
+};
+
+const bool k_registered = ToolchainRegistry::Register<LateItems>("LateItems");
 
 class EitherHeadset : public HandsTest, public testing::WithParamInterface<VRSelector::State>
 {
@@ -366,6 +396,58 @@ TEST_F(HandsTest, TheRadialMenuFollowsTheTipOrTheThumb)
     GetCore().GetMenuStateMachine()->SelectTool(true, "Blank");
     Tap(Right, Button::Touchpad);
     EXPECT_FALSE(isOpen());
+}
+
+TEST_F(HandsTest, TheRadialMenuOpensOnTheItemsThatTheWholePressHasSetAndPassesOnReleasesItDidNotOpen)
+{
+    EnterVR();
+    Tools().GetToolFactory().AddTools(R"(<tools><tool name="Late"><component class="DefaultToolDevices"/>
+        <component class="RadialMenuComponent" inputmode="queue" priority="50"/>
+        <component class="LateItems" inputmode="queue" priority="10"/></tool></tools>)");
+    GetCore().GetMenuStateMachine()->SelectTool(true, "Late");
+    const auto isOpen = [this] { return Hands::IsRadialMenuOpen(GetCore(), true); };
+
+    LateItems::s_heard.clear();
+
+    // No item before the press: none either after, so the release is the logic's.
+    LateItems::s_offerItem = false;
+    Tap(Right, Button::Touchpad);
+    EXPECT_FALSE(isOpen());
+    EXPECT_THAT(LateItems::s_heard, ElementsAre("released"));
+
+    // The first press of a fresh tool sets the item and opens on it; the menu keeps the release of its press.
+    LateItems::s_heard.clear();
+    LateItems::s_offerItem = true;
+    Tap(Right, Button::Touchpad);
+    EXPECT_TRUE(isOpen());
+    EXPECT_THAT(LateItems::s_heard, ElementsAre());
+
+    // Closing chooses nothing, even with an item under the tip.
+    MoveProbe(Right, GetProbe(Right) + glm::vec3(0.1f, 0, 0));
+    Tools().GetHeldTool(true)->GetComponent<RadialMenuComponent>()->Close();
+    Step();
+    EXPECT_FALSE(isOpen());
+    Tap(Right, Button::Trigger);
+    EXPECT_THAT(LateItems::s_heard, ElementsAre());
+}
+
+TEST_F(HandsTest, AToolbarMarkedDirtyResetsTheToolsAndRebuildsTheirMenusAtTheNextUpdate)
+{
+    EnterVR();
+    MenuStateMachine& machine = *GetCore().GetMenuStateMachine();
+    machine.SelectTool(true, "Probe");
+    const GUIActor* before = FindWidget(DisplayView::ToolMenu, "Ping");
+    ASSERT_TRUE(before);
+
+    machine.SetToolbarDirty(true);
+    EXPECT_THAT(s_log, ElementsAre());
+    Step();
+    EXPECT_THAT(s_log, testing::Contains("reset"));
+    EXPECT_NE(FindWidget(DisplayView::ToolMenu, "Ping"), before) << "the menu was not rebuilt";
+
+    s_log.clear();
+    Step();
+    EXPECT_THAT(s_log, ElementsAre()) << "the request is spent";
 }
 
 TEST_F(HandsTest, AStickThatChoseFromTheRadialMenuMustComeBackBeforeItTurns)

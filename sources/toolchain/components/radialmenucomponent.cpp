@@ -94,9 +94,15 @@ bool RadialMenuComponent::OnButtonPress(const ControllerPtr&, const ControllerPt
 
     if (button == Controller::Touchpad && IsOpen())
         m_closeOnRelease = true;
-    else if (button == Controller::Touchpad && !IsTeleportGesture())
-        Open();
+    else if (button == Controller::Touchpad)
+        m_openRequested = !IsTeleportGesture();
     return false;
+}
+
+void RadialMenuComponent::OpenIfRequested()
+{
+    if (std::exchange(m_openRequested, false))
+        Open();
 }
 
 bool RadialMenuComponent::OnButtonUnpress(const ControllerPtr&, const ControllerPtr&, Button button)
@@ -104,12 +110,11 @@ bool RadialMenuComponent::OnButtonUnpress(const ControllerPtr&, const Controller
     const bool byTrigger = button == Controller::Trigger && m_triggerArmed;
     // A first click that has selected nothing leaves the menu open.
     const bool byTouchpad = button == Controller::Touchpad && (m_closeOnRelease || m_selection < Centre);
-    if (IsOpen() && (byTrigger || byTouchpad))
-    {
+    if (!IsOpen())
+        return false;
+    if (byTrigger || byTouchpad)
         Activate();
-        return true;
-    }
-    return button == Controller::Touchpad;
+    return byTrigger || button == Controller::Touchpad;
 }
 
 bool RadialMenuComponent::OnButtonUntouch(const ControllerPtr&, const ControllerPtr&, Button button)
@@ -137,6 +142,12 @@ void RadialMenuComponent::Open()
     GetCore().GetMenuStateMachine()->SetRadialMenu(m_menu.get(), right);
     if (auto* swipe = m_tool->GetComponent<SwipeControlComponent>())
         swipe->ResetActiveMode();
+}
+
+void RadialMenuComponent::OnPutAway()
+{
+    m_openRequested = false;
+    Close();
 }
 
 void RadialMenuComponent::Close()

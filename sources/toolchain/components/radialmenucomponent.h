@@ -17,6 +17,10 @@ class Texture;
 
 /// Up to four items around the controller's tip, which the tool's other components fill in. The touchpad opens it; the
 /// tip or the thumb selects; releasing the touchpad or the trigger chooses.
+///
+/// A touchpad press only asks for the menu: the toolchain opens it with `OpenIfRequested` once every component has been
+/// offered the press, so that a component may set its items in its own press. A touchpad release that ends no menu of
+/// this component's goes on to the components below it.
 class RadialMenuComponent : public ToolComponent
 {
 public:
@@ -56,7 +60,12 @@ public:
     bool OnButtonUnpress(const ControllerPtr& controller, const ControllerPtr& other, Button button) override;
     bool OnButtonUntouch(const ControllerPtr& controller, const ControllerPtr& other, Button button) override;
     void Update(float seconds) override;
-    void OnPutAway() override { Close(); }
+    void OnPutAway() override;
+
+    /// Opens the menu if the last touchpad press asked for it and there are items to show.
+    void OpenIfRequested();
+    /// Hides the menu without choosing an item.
+    void Close();
 
 private:
     bool IsOpen() const;
@@ -65,7 +74,6 @@ private:
     bool IsActive(int section) const { return m_activeSections >> section & 1; }
 
     void Open();
-    void Close();
     void Activate();
     void PlaceMenu();
     void UpdateActiveSections();
@@ -87,4 +95,5 @@ private:
     int m_activeSections = 0;
     bool m_closeOnRelease = false; ///< The touchpad was pressed a second time.
     bool m_triggerArmed = false;
+    bool m_openRequested = false;
 };
