@@ -17,6 +17,7 @@
 #include "menustates/menustatemachine.h"
 #include "multiplayer/multiplayerclient.h"
 #include "online/http/service.h"
+#include "online/versionchecker.h"
 #include "platform/account.h"
 #include "platform/knownfolders.h"
 #include "profiler/profilerwindow.h"
@@ -26,6 +27,7 @@
 #include "taskmanager/taskmanager.h"
 #include "toolchain/toolchain.h"
 #include "tutorial/tutorial.h"
+#include "usagereporter/usagereporter.h"
 #include "vrselector/screensaver.h"
 #include "vrselector/vrselector.h"
 #include "zrframework/zrassert.h"
@@ -208,6 +210,8 @@ int qzApplication::Init()
     m_core->SetBuildNumber(std::atoi(m_build.c_str()));
     m_about = std::make_unique<AboutJSONParser>();
     m_about->ParseAboutInfo();
+    m_versionChecker = std::make_unique<VersionChecker>(m_build);
+    m_usageReporter = std::make_unique<UsageReporter>(m_build);
 
     if (m_hasGlfw)
         InitStage();
@@ -268,6 +272,8 @@ void qzApplication::Free()
     CloseOpenedProject();
     m_stage.reset();
     m_about.reset();
+    m_versionChecker.reset();
+    m_usageReporter.reset();
     m_core.reset();
     DICOMReader::CleanupDecoderCodecs();
     if (m_hasGlfw)

@@ -13,6 +13,8 @@ class AboutJSONParser;
 class Core;
 class MultiplayerServer;
 class Toolchain;
+class UsageReporter;
+class VersionChecker;
 
 namespace ZR
 {
@@ -98,6 +100,15 @@ public:
     }
     /// Null without a window.
     std::shared_ptr<Toolchain> GetToolchain() const;
+    /// Null outside `Init` and `Free`.
+    VersionChecker* GetVersionChecker()
+    {
+        return m_versionChecker.get();
+    }
+    UsageReporter* GetUsageReporter()
+    {
+        return m_usageReporter.get();
+    }
     /// The frame just drawn in the window, scaled to `size`, bottom row first.
     Raster GrabWindow(glm::ivec2 size, bool alpha);
     void CloseMenus();
@@ -114,6 +125,8 @@ private:
 
     std::unique_ptr<Core> m_core;
     std::unique_ptr<AboutJSONParser> m_about;
+    std::unique_ptr<VersionChecker> m_versionChecker;
+    std::unique_ptr<UsageReporter> m_usageReporter;
     /// All that exists only with a window.
     std::unique_ptr<Stage> m_stage;
     std::string m_build;

@@ -24,6 +24,7 @@
 #include "toolchain/hands.h"
 #include "toolchain/toolchain.h"
 #include "tutorial/tutorial.h"
+#include "usagereporter/usagereporter.h"
 #include "virtualdisplay/virtualdisplay.h"
 #include "vrselector/screensaver.h"
 #include "vrselector/vrselector.h"
@@ -35,6 +36,7 @@
 
 void FrameUpdater::Update(float seconds, const ZR::ScreenBufferSizes& screenSizes, glm::ivec2 dpi)
 {
+    m_app.GetUsageReporter()->Update(seconds);
     UpdateConnection(seconds);
     UpdateViewer(seconds);
     UpdateDisplays(seconds);

@@ -84,6 +84,21 @@ std::optional<Answer> RunZenity(std::vector<std::string> options)
     return Answer{WEXITSTATUS(status), std::move(output)};
 }
 
+} // namespace
+
+std::optional<IDialogs::CheckedAnswer> IDialogs::ShowMessageWithCheckBox(const Message& message,
+                                                                         const std::string& checkBox)
+{
+    const std::optional<size_t> button = ShowMessage(message);
+    if (!button)
+        return std::nullopt;
+
+    const Message question{message.caption, checkBox + "?", Message::Icon::Question, {"Yes", "No"}};
+    return CheckedAnswer{*button, ShowMessage(question) == 0};
+}
+
+namespace
+{
 class DesktopDialogs final : public IDialogs
 {
 public:

@@ -51,6 +51,15 @@ public:
 
     /// Nothing if the user cancels or the dialog cannot be shown.
     virtual std::optional<fs::path> ChooseFile(const FileRequest& request) = 0;
+
+    struct CheckedAnswer
+    {
+        size_t button = 0;
+        bool isTicked = false;
+    };
+    /// A message with a check box such as "Do not show this again". Where the desktop's boxes have none, a second
+    /// question asks it once the first is answered. Nothing if the message went unanswered.
+    virtual std::optional<CheckedAnswer> ShowMessageWithCheckBox(const Message& message, const std::string& checkBox);
 };
 
 /// Whether somebody can answer a dialog: there is a display, and TEVORAN_UNATTENDED is not set.
