@@ -163,11 +163,11 @@ void StateBuffer::ReadRecord(ZRSerialisation::Serialiser& s)
 {
     uint64_t count = 0;
     s(count);
+    // A newer build's record is refused without an error: the state stays as it was.
     if (count > k_sectionCount)
     {
-        constexpr char refusal[] = "Cannot read this WorldState, which is from a newer version of Tevoran";
-        QZERROR("%s", refusal);
-        throw std::runtime_error(refusal);
+        QZERROR("Cannot read this WorldState, which is from a newer version of Tevoran");
+        return;
     }
 
     Offsets offsets;

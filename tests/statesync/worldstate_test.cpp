@@ -2,6 +2,7 @@
 #include "statesync/sectiontypes.h"
 #include "statesync/stateprocessorregister.h"
 #include "statesync/worldstate.h"
+#include "zrframework/zrlog.h"
 
 #include <gmock/gmock.h>
 
@@ -141,8 +142,7 @@ TEST_F(WorldStateTest, DamagedRecordIsRefusedAndTheOldStateKept)
     world.m_buffer.SetStringSlot(Sections::OpenedProject, "brain");
     const std::string before = Pack(world.m_buffer);
 
-    const std::pair<const char*, std::string> cases[] = {{"newer version", Patched(good, 0, 31)},
-                                                         {"offsets out of order", Patched(good, 16, 500)},
+    const std::pair<const char*, std::string> cases[] = {{"offsets out of order", Patched(good, 16, 500)},
                                                          {"offset past the end", Patched(good, 240, 9999)},
                                                          {"length past the end", Patched(good, 248, 1ull << 40)},
                                                          {"string longer than its section", Patched(good, 256, 5)},
@@ -153,6 +153,17 @@ TEST_F(WorldStateTest, DamagedRecordIsRefusedAndTheOldStateKept)
         EXPECT_ANY_THROW(Unpack(record, world.m_buffer)) << name;
         EXPECT_EQ(Pack(world.m_buffer), before) << name;
     }
+
+    static std::string log;
+    const auto sink = std::exchange(LoggingFunc, [](const char* format, va_list arguments) {
+        char text[256];
+        std::vsnprintf(text, sizeof text, format, arguments);
+        log += text;
+    });
+    EXPECT_NO_THROW(Unpack(Patched(good, 0, 31), world.m_buffer));
+    LoggingFunc = sink;
+    EXPECT_THAT(log, testing::HasSubstr("E: Cannot read this WorldState, which is from a newer version of Tevoran"));
+    EXPECT_EQ(Pack(world.m_buffer), before);
 
     WorldStateTrack track{{1, {world, 2}}};
     const std::string two = Pack(WorldStateTrack{{1, {world, 7}}, {2, {world, 8}}});
