@@ -70,6 +70,10 @@ TEST_F(AnnotationFiles, CountsGoOutAndComeBackInEveryFrame)
         EXPECT_EQ(Written().starts_with("/###\n# Proofreading"), m_db.HasKey("default::proofSession"));
         ASSERT_TRUE(m_project.ImportCountCSV("default", m_path));
         ASSERT_TRUE(m_project.ExportCountJSON("default", m_path));
+        EXPECT_NE(Written().find("\n   \"countingPoints\" : [\n      {\n         \"color\" : \"Green\","),
+                  std::string::npos)
+            << Written();
+        EXPECT_TRUE(Written().ends_with("]\n}\n"));
         ASSERT_TRUE(m_project.ImportCountJSON("default", m_path));
         EXPECT_EQ(Counts::LoadPoints(m_db), points);
     }

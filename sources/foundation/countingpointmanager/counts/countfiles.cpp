@@ -102,7 +102,8 @@ bool WriteJSON(const fs::path& path, const CoordinateFrame& frame, const Points&
     Json::Value& list = root["countingPoints"] = Json::arrayValue;
     for (const ColorPoint& point : points)
         list.append(PointToJson(MemoryToFile(point.position, frame)))["color"] = PointSeries::GetName(point.color);
-    return ZR::ReplaceFile(path, FormatStatistics(db, k_jsonComment) + root.toStyledString());
+    // The styled writer indents by three spaces and ends with a line feed, as the file always was.
+    return ZR::ReplaceFile(path, FormatStatistics(db, k_jsonComment) + Json::StyledWriter().write(root));
 }
 
 std::optional<Points> ReadCSV(const fs::path& path, const CoordinateFrame& frame)
