@@ -1,6 +1,5 @@
 #include "menustates/densevoxelviewermenustate.h"
 
-#include "configsettings/configmanager.h"
 #include "core.h"
 #include "menustates/menustatemachine.h"
 #include "projects/voxelproject/voxelproject.h"
@@ -90,7 +89,7 @@ void DenseVoxelViewerMenuState::Update(float seconds, ZR::Camera*)
 
 void DenseVoxelViewerMenuState::OnMenuButton()
 {
-    if (ConfigManager::GetBoolVariable("demoMode"))
+    if (m_machine->IsMenuButtonLocked())
         return;
     m_machine->GetDisplay()->ResetPosition();
     if (GetCore()->GetScreenSaver()->GetIsExhibitMode())

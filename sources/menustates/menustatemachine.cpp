@@ -141,12 +141,14 @@ void MenuStateMachine::OnMenuButton()
 void MenuStateMachine::OnMenuKey()
 {
     // Visitors to an exhibit hold the controllers; whoever has the keyboard runs it.
-    const bool demoMode = ConfigManager::GetBoolVariable("demoMode");
-    if (demoMode)
-        ConfigManager::SetBoolVariable("demoMode", false);
+    const bool wasPressed = std::exchange(m_isMenuKeyPressed, true);
     OnMenuButton();
-    if (demoMode)
-        ConfigManager::SetBoolVariable("demoMode", true);
+    m_isMenuKeyPressed = wasPressed;
+}
+
+bool MenuStateMachine::IsMenuButtonLocked() const
+{
+    return !m_isMenuKeyPressed && ConfigManager::GetBoolVariable("demoMode");
 }
 
 /// Whether others see this user's menu: in a recording, or as the presenter of a session.

@@ -59,6 +59,8 @@ public:
     void OnMenuButton();
     /// A Control key: the same, but it also works in demo mode.
     void OnMenuKey();
+    /// Whether the menu button is to be ignored now: in demo mode, unless it came from a Control key.
+    bool IsMenuButtonLocked() const;
 
     /// Builds the tool bar and the tool menu. After `Init`.
     void SetToolchain(std::shared_ptr<Toolchain> toolchain);
@@ -110,6 +112,7 @@ private:
     std::unique_ptr<WristMenu> m_wristMenu;
     bool m_topHadWidgets = false;
     bool m_toolbarDirty = false;
+    bool m_isMenuKeyPressed = false;
 };
 
 /// The state that shows the menu, not yet loaded; null for an id that names no menu.

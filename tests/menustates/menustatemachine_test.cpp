@@ -178,9 +178,14 @@ TEST_F(Menus, InDemoModeOnlyTheKeyboardOpensThem)
     Machine().OnMenuButton();
     EXPECT_TRUE(Machine().IsAtRoot());
 
+    // The setting itself is never touched: a crash in between must not leave demo mode off.
+    int changes = 0;
+    ConfigManager::SetVariableChangedCallback([&changes] { ++changes; });
     PressMenuKey();
+    ConfigManager::SetVariableChangedCallback(nullptr);
     EXPECT_TRUE(Machine().IsCurrentMenu(MenuId::Main));
     EXPECT_TRUE(ConfigManager::GetBoolVariable("demoMode"));
+    EXPECT_EQ(changes, 0);
 }
 
 TEST_F(Menus, TheProjectLivesAsLongAsItsViewer)
