@@ -124,10 +124,11 @@ void CardRestorer::ResetMenus()
 
 VoxelProject* CardRestorer::OpenMain()
 {
-    ResetMenus();
+    // A card of a project the library no longer knows changes nothing.
     const VolumeLibrary::LibraryEntry entry = m_core.GetVolumeLibrary()->GetEntry(m_card.m_projectName);
     if (entry.name.empty())
         return nullptr;
+    ResetMenus();
 
     // The viewer brings a fresh project with it.
     m_core.GetMenuStateMachine()->PushState<DenseVoxelViewerMenuState>();

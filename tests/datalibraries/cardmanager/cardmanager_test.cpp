@@ -153,6 +153,16 @@ TEST_F(CardManagerTest, ProjectThatHasMovedOpensNothingUntilItIsFoundAgain)
     EXPECT_EQ(GetCore().GetVolumeLibrary()->GetEntry("volume").path, moved / "volume.qzg");
 }
 
+TEST_F(CardManagerTest, ACardOfAProjectMissingFromTheLibraryLeavesTheOpenOneAlone)
+{
+    OpenByPath(MakeMovie().Write());
+    Volume().LoadFrame(2);
+    Restore(*MakeCardForProject("unknown"));
+    ASSERT_NE(GetCore().GetProject(), nullptr);
+    EXPECT_EQ(Volume().GetProjectName(), "volume");
+    EXPECT_EQ(Volume().GetCurrentFrameId(), 2);
+}
+
 TEST_F(CardManagerTest, InASessionACardWaitsUntilItsProjectIsReported)
 {
     OpenByPath(MakeMovie().Write());
