@@ -10,7 +10,7 @@ import numpy as np
 
 from assetkit import ASSETS, bdae, icons, pvr, write
 from assetkit.bdae import Node
-from assetkit.shapes import cylinder, join, lathe, rod, rounded_box, sphere, torus, translation
+from assetkit.shapes import cylinder, extrude, join, lathe, rod, rounded_box, screen, sphere, torus, translation
 
 SHELL, FACE, KEY, ACCENT, AMBER = "#d5dae2", "#20242c", "#596273", "#28a4d4", "#faaa1e"
 TIP = (0, 0, -0.07)
@@ -18,6 +18,9 @@ TOP = 0.008  # The height of the face that the thumb rests on.
 PAD, TRIGGER = (0, TOP, 0.04), (0, -0.02, 0.036)
 WAND_MENU, GRIP = (0, TOP, 0.008), (0.017, -0.016, 0.088)
 STICK, STICK_MENU, STICK_FACE = (0.008, TOP, 0.022), (-0.013, TOP, 0.018), (-0.009, TOP, 0.036)
+# The screen behind the buttons, leaning back towards the eye; its image is 150 x 75 pixels.
+SCREEN_SIZE, SCREEN_LEAN, SCREEN = (0.03, 0.015), 30, (0, 0.013, 0.08)
+DETENTS = 12
 
 
 def lying(mesh):
@@ -38,15 +41,38 @@ def key(radius, color, height=0.005):
     return lying(cylinder(radius, height, 32, bevel=0.0012)).colored(color)
 
 
+def display_parts():
+    """The screen, which only tools with something to show draw, and the dark bezel that holds it."""
+    lean = -90 + SCREEN_LEAN
+    bezel = rounded_box((SCREEN_SIZE[0] + 0.004, SCREEN_SIZE[1] + 0.004, 0.003), 0.0012).translated(0, 0, -0.0017)
+    shown = screen(*SCREEN_SIZE).rotated("x", lean).colored("#ffffff")
+    return bezel.rotated("x", lean).translated(*SCREEN).colored(FACE), Node("display", shown,
+                                                                             matrix=translation(*SCREEN))
+
+
+def dial_parts(radius, place):
+    """A ring of detents around the pad or the stick, which a tool's dial turns, and the marker that a dial flips."""
+    def at(distance, angle):
+        return distance * np.cos(angle), 0, distance * np.sin(angle)
+
+    marks = [rod(at(radius, a), at(radius + 0.002, a), 0.0005, 6)
+             for a in np.linspace(0, 2 * np.pi, DETENTS, endpoint=False)]
+    ring = join([lying(torus(radius, 0.0006, 48, 8)), *marks]).translated(0, 0.0015, 0).colored(ACCENT)
+    arrow = lying(extrude([(0, 0.004), (-0.0028, -0.002), (0.0028, -0.002)], 0.001)).colored(AMBER)
+    return [Node("trackpad", ring, matrix=place),
+            Node("arrow", arrow.translated(radius + 0.0055, 0.001, 0), matrix=place)]
+
+
 def wand():
     """The body, and the nodes that move, of a controller with a touchpad."""
     handle = spindle([(-0.022, 0.029), (0.04, 0.026), (0.1, 0.02), (0.168, 0.018)]).scaled(1, 0.64, 1)
     deck = rounded_box((0.047, 0.016, 0.082), 0.007, 4).translated(0, TOP - 0.008, 0.026)
     halo = torus(0.026, 0.0065).rotated("x", 25).translated(0, -0.012, -0.024)
+    bezel, display = display_parts()
     body = join([handle.translated(0, -0.013, 0).colored(SHELL), deck.colored(FACE), halo.colored(KEY),
-                 lying(torus(0.0195, 0.001)).translated(*PAD).colored(ACCENT)])
+                 lying(torus(0.0195, 0.001)).translated(*PAD).colored(ACCENT), bezel])
     grips = [rounded_box((0.009, 0.012, 0.03), 0.004).translated(side * GRIP[0], *GRIP[1:]) for side in (-1, 1)]
-    return body, [
+    return body, [display, *dial_parts(0.0215, translation(*PAD)),
         Node("touchpad", key(0.018, KEY, 0.003), matrix=translation(*PAD)),
         Node("track_pip_group1", sphere(0.003, 16).translated(0, 0.002, 0).colored(AMBER), matrix=translation(*PAD)),
         Node("menu_button", key(0.0042, SHELL), matrix=translation(*WAND_MENU)),
@@ -61,12 +87,14 @@ def stick_controller(side):
     handle = spindle([(0.0, 0.023), (0.05, 0.02), (0.1, 0.019), (0.135, 0.015)]).scaled(0.92, 1, 1)
     head = lying(cylinder(0.031, 0.02, 48, bevel=0.008)).translated(0, TOP - 0.011, 0.024)
     ring = torus(0.04, 0.004, 64).scaled(1, 1, 2.2).rotated("x", -50).translated(0, -0.012, -0.012)
+    bezel, display = display_parts()
     body = join([handle.rotated("x", 8).translated(0, -0.014, 0.004).colored(SHELL), head.colored(SHELL),
                  ring.colored(KEY), key(0.0255, FACE, 0.003).translated(0, TOP - 0.0015, 0.024),
-                 lying(torus(0.0085, 0.001)).transformed(place(STICK)).colored(ACCENT)])
+                 lying(torus(0.0085, 0.001)).transformed(place(STICK)).colored(ACCENT), bezel])
     stick = key(0.0035, KEY, 0.014) + key(0.0075, KEY, 0.004).translated(0, 0.008, 0)
     grip = rounded_box((0.01, 0.014, 0.028), 0.0045).translated(-side * 0.016, -0.024, 0.076)
     return body, [
+        display, *dial_parts(0.0105, place(STICK)),
         Node("stick", stick, matrix=place(STICK)),
         Node("menu_button", key(0.0042, SHELL), matrix=place(STICK_MENU)),
         Node("face_button", key(0.0042, SHELL), matrix=place(STICK_FACE)),

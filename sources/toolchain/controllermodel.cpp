@@ -130,6 +130,9 @@ void ControllerModel::Load(Core& core, HeadsetType headset, bool rightHand)
     indicator = root->FindNode("indicator");
     touchpadPip = Hide(*root, "track_pip_group1");
     bodyHighlight = Hide(*root, "body_highlight");
+    display = Hide(*root, "display");
+    trackpad = Hide(*root, "trackpad");
+    arrow = Hide(*root, "arrow");
     touchpadTouched = false;
 }
 

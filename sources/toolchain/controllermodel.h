@@ -57,6 +57,10 @@ struct ControllerModel
     ZR::SceneNode* touchpadPip = nullptr;
     ZR::SceneNode* bodyHighlight = nullptr;
     ZR::SceneNode* indicator = nullptr;
+    // Hidden, for the tools that show them: the screen, the ring of detents around the pad, and the dial's marker.
+    ZR::SceneNode* display = nullptr;
+    ZR::SceneNode* trackpad = nullptr;
+    ZR::SceneNode* arrow = nullptr;
     std::vector<MovingPart> movingParts;
     Files viveModel, oculusModel, windowsModel, reverbModel;
     std::string indicatorModel;
