@@ -71,6 +71,21 @@ class Volumes(FolderTest):
         single = tv.GetRasterFromNumpyArray(np.ones((1, 2, 3), np.float32))
         self.assertEqual(tv.GetRasterAsNumpyArray(single, False).shape, (1, 2, 3))
 
+    def test_slic_labels_the_masked_voxels_and_refuses_a_mask_of_another_size(self):
+        z, y, x = np.mgrid[:12, :16, :20]
+        volume = (200 * ((x < 10) ^ (y < 8)) + z).astype(np.uint8)
+        mask = np.zeros(volume.shape, np.uint8)
+        mask[2:10, 3:13, 4:18] = 1
+        labels = tv.GetRasterAsNumpyArray(tv.SLIC(tv.GetRasterFromNumpyArray(volume), tv.GetRasterFromNumpyArray(mask),
+                                                  tv.vec3(1, 1, 1), 0.1, 8), False)
+        self.assertEqual((labels.shape, labels.dtype), (volume.shape, np.uint16))
+        self.assertFalse(labels[mask == 0].any())
+        self.assertEqual(set(np.unique(labels[mask == 1])), set(range(1, labels.max() + 1)))
+        self.assertGreaterEqual(labels.max(), 4)
+        elsewhere = tv.SLIC(tv.GetRasterFromNumpyArray(volume), tv.GetRasterFromNumpyArray(mask[1:]), tv.vec3(1, 1, 1),
+                            0.1, 8)
+        self.assertFalse(elsewhere.Valid())
+
 
 class Filters(FolderTest):
     def test_each_filter_reads_its_function_of_the_source(self):

@@ -1,5 +1,6 @@
 #include "generated/python/bridge/pythonbridge.h"
 
+#include "foundation/voxels/imageprocessing/supervoxels/slic.h"
 #include "generated/python/bridge/interpreter.h"
 #include "zrframework/zrfilesystem/zrfilesystem.h"
 
@@ -163,10 +164,9 @@ std::string Pytevoran::RunPythonScript(const std::string& /*script*/, const std:
     return {};
 }
 
-Raster SLIC(const Raster& /*data*/, const Raster& /*mask*/, const glm::vec3& /*voxelSize*/, float /*compactness*/,
-            int /*segmentCount*/)
+Raster SLIC(const Raster& data, const Raster& mask, const glm::vec3& voxelSize, float compactness, int segmentCount)
 {
-    return {};
+    return SegmentSupervoxels(data, mask, voxelSize, compactness, segmentCount);
 }
 
 std::string GetPackageVersionString(std::string /*package*/)

@@ -30,8 +30,11 @@ Raster GetRasterFromNumpyArray(PyObject* array);
 /// Appends the installation's folder "python" to the module search path.
 void InitSkimage();
 
-// No scripting package ships with the library, so these three give an empty raster, no text and zero.
-
+/// Supervoxels of the voxels that `mask` selects, as SegmentSupervoxels makes them: 16-bit labels 1 to n of the data's
+/// size, 0 outside the mask, or an empty raster for arguments that cannot be segmented.
 Raster SLIC(const Raster& data, const Raster& mask, const glm::vec3& voxelSize, float compactness, int segmentCount);
+
+// No scripting package ships with the library, so these two give no text and zero.
+
 std::string GetPackageVersionString(std::string package);
 double GetExpectedTevoranPythonPackageVersion();
