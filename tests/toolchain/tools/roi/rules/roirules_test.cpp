@@ -1,0 +1,119 @@
+#include "toolchain/tools/roi/rules/roirules.h"
+
+#include "foundation/records/maskstroke.h"
+
+#include <gmock/gmock.h>
+
+#include <cmath>
+
+using namespace RoiRules;
+
+namespace
+{
+TEST(RoiRules, TheNearestPointIsTheFirstOfEquals)
+{
+    const std::vector<glm::vec3> points{{1, 0, 0}, {0, 1, 0}, {0, 0, 1}, {0, 0.5f, 0}};
+    EXPECT_EQ(FindNearestPoint({0, 0, 0}, points), 3);
+    EXPECT_EQ(FindNearestPoint({0.5f, 0.5f, 0}, std::span(points).first(3)), 0);
+    EXPECT_EQ(FindNearestPoint({0, 0, 0}, {}), -1);
+}
+
+TEST(RoiRules, TheMarkerTurnsFromBlueToRedAndIsGreenWithinGrabbingReach)
+{
+    // At 0.15, t = 0.12 / 0.17: red 255 - 240 t and blue 15 + 240 t, truncated.
+    const struct
+    {
+        float distance;
+        glm::u8vec4 colour;
+    } cases[] = {
+        {0.2f, {15, 15, 255, 235}},    {0.15f, {85, 15, 184, 235}}, {0.03f, {255, 15, 15, 235}},
+        {0.0299f, {25, 235, 15, 255}}, {0.02f, {25, 235, 15, 255}},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(MarkerColour(c.distance), c.colour) << c.distance;
+}
+
+TEST(RoiRules, MaskIdsStepAndWrap)
+{
+    const struct
+    {
+        int id;
+        bool bitMasks;
+        int next, previous;
+    } cases[] = {
+        {1, false, 2, 255}, {254, false, 255, 253}, {255, false, 1, 254}, {1, true, 2, 16},
+        {16, true, 1, 15},  {0, false, 1, 255},     {0, true, 1, 16},     {300, false, 45, 299},
+    };
+    for (const auto& c : cases)
+    {
+        EXPECT_EQ(NextMaskId(c.id, c.bitMasks), c.next) << c.id << (c.bitMasks ? " of bit masks" : "");
+        EXPECT_EQ(PreviousMaskId(c.id, c.bitMasks), c.previous) << c.id << (c.bitMasks ? " of bit masks" : "");
+    }
+}
+
+TEST(RoiRules, AStrokeCarriesItsMaskAndModeInItsFlagsUnlessPeersCannotNameTheMask)
+{
+    EXPECT_EQ(StrokeFlags(7, false, false, false), 7u);
+    EXPECT_EQ(StrokeFlags(7, true, false, false), 7u + 512);
+    EXPECT_EQ(StrokeFlags(7, false, true, false), 7u + 256);
+    EXPECT_EQ(StrokeFlags(255, true, true, true), 255u + 512 + 256 + 4096);
+    EXPECT_EQ(StrokeFlags(256, false, false, false), std::nullopt);
+    EXPECT_EQ(StrokeFlags(1000, true, false, false), std::nullopt);
+    EXPECT_EQ(ClearFlags(9), 1024u + 9);
+    EXPECT_EQ(ClearFlags(256), std::nullopt);
+}
+
+TEST(RoiRules, MasksCycleThroughSixteenPaletteColours)
+{
+    const std::pair<int, int> cases[] = {{0, 0}, {1, 1}, {16, 16}, {17, 1}, {255, 15}};
+    for (const auto& [id, index] : cases)
+        EXPECT_EQ(PaletteIndexOfMask(id), index) << id;
+}
+
+TEST(RoiRules, TheThresholdWindowFollowsTheParameterScale)
+{
+    const glm::vec2 value{0.25f, 0.75f}, lower{0, 0}, upper{1, 1};
+    const auto expectWindow = [](ThresholdWindow window, double low, double high) {
+        EXPECT_NEAR(window.low, low, 1e-6);
+        EXPECT_NEAR(window.high, high, 1e-6);
+    };
+    expectWindow(ThresholdWindowOf(value, lower, upper, false, true), 0.25, 0.75);
+    expectWindow(ThresholdWindowOf(value, lower, upper, true, false), std::exp(0.25), std::exp(0.75));
+    expectWindow(ThresholdWindowOf(value, lower, upper, true, true), (std::exp(0.25) - 1) / (std::exp(1) - 1),
+                 (std::exp(0.75) - 1) / (std::exp(1) - 1));
+}
+
+/// Two channels of 16 bits in a row of 3 voxels, padded: channel 1 of voxel x is element 2x + 1.
+TEST(RoiRules, AVoxelIsSelectedWhenAnyChannelLiesStrictlyInsideTheWindow)
+{
+    Raster data = Raster::ConstructEmpty(Raster::RG16, {3, 2, 1});
+    const uint16_t rows[2][6] = {{100, 40000, 65535, 0, 30000, 30000}, {16384, 0, 49151, 0, 16383, 49152}};
+    for (int y = 0; y < 2; ++y)
+        std::copy_n(rows[y], 6, data.Row<uint16_t>(y));
+    size_t selected = 0;
+    const Raster mask = SelectThresholded(data, {0.25, 0.75}, selected);
+    ASSERT_TRUE(mask.Valid());
+    EXPECT_EQ(mask.GetDataType(), Raster::R8);
+    // 0.25 and 0.75 of 65535 are 16383.75 and 49151.25.
+    const uint8_t expected[2][3] = {{1, 0, 1}, {1, 1, 0}};
+    for (int y = 0; y < 2; ++y)
+        for (int x = 0; x < 3; ++x)
+            EXPECT_EQ(mask.Row<uint8_t>(y)[x], expected[y][x]) << x << ", " << y;
+    EXPECT_EQ(selected, 4u);
+}
+
+TEST(RoiRules, OnlyIntegerDataIsThresholded)
+{
+    size_t selected = 1;
+    for (const Raster::DataType type : {Raster::RF, Raster::RGHF})
+    {
+        EXPECT_FALSE(SelectThresholded(Raster::ConstructEmpty(type, {2, 2, 2}), {0, 1}, selected).Valid());
+        EXPECT_EQ(selected, 0u);
+    }
+    EXPECT_FALSE(CanThreshold(Raster()));
+    const Raster bytes = Raster::ConstructEmpty(Raster::R8, {5, 1, 1});
+    EXPECT_TRUE(CanThreshold(bytes));
+    EXPECT_TRUE(SelectThresholded(bytes, {0.5, 0.9}, selected).Valid());
+    EXPECT_EQ(selected, 0u);
+}
+} // namespace
