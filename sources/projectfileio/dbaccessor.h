@@ -30,6 +30,11 @@ void Serialise(Serialiser& s, Json::Value& document);
 } // namespace ZRSerialisation
 #endif
 
+namespace MVD
+{
+class Loader;
+}
+
 namespace ProjectIO
 {
 #ifndef SWIG
@@ -188,6 +193,13 @@ public:
     bool PutRaster(const std::string& key, const Raster& raster);
     bool GetStringsWithPrefix(const std::string& prefix,
                               std::vector<std::pair<std::string, std::string>>& strings) const;
+    glm::ivec4 GetIVec4(const std::string& key, const glm::ivec4& fallback) const;
+
+    /// A multivariate table's record. Reading a damaged one throws as `ZRSerialisation` does.
+    bool PutMultivariateData(const std::string& key, const MVD::Loader& table);
+    MVD::Loader GetMultivariateData(const std::string& key, const MVD::Loader& fallback) const;
+    /// The current experiment's table of that name, or an empty one.
+    MVD::Loader LoadMultivariateData(const std::string& name) const;
 
     /// For the project, which opens and closes it.
     Database& GetDatabase() const

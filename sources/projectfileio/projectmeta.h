@@ -173,6 +173,8 @@ public:
     // Multivariate data and DVID
 
     int GetNumberOfMVDPoints(const std::string& experiment);
+    /// Replaces the experiment's multivariate table with a CSV file's; false, changing nothing, if it is refused.
+    bool ImportMultivariateDataCSV(const std::string& experiment, const std::string& path);
     void DeleteMultivariateData(const std::string& experiment);
     bool SetDVIDFields(const std::string& experiment, const std::string& server, const std::string& uuid,
                        const std::string& dataTypeName);

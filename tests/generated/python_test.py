@@ -145,6 +145,16 @@ class Annotations(FolderTest):
         self.assertFalse(self.project.ExportCountCSV("unregistered", self.file("never.csv")))
         self.assertFalse(Path(self.file("never.csv")).exists())
 
+    def test_a_multivariate_table_is_imported_and_a_refused_one_changes_nothing(self):
+        rows = "".join(f"{i},{i * 0.5},cell{i % 3}\r\n" for i in range(20))
+        table = self.file("cells.csv", "id,size,kind\r\n" + rows + "\r\n21,2\n22,1,a,b\n")
+        self.assertTrue(self.project.ImportMultivariateDataCSV("default", table))
+        self.assertEqual(self.project.GetNumberOfMVDPoints("default"), 21)
+        for refused in (self.file("missing.csv"), self.file("narrow.csv", "a,b\n1,2\n"),
+                        self.file("huge.csv", "a,b,c\n1,2,3\n1" + "0" * 50 + ",2,3\n")):
+            self.assertFalse(self.project.ImportMultivariateDataCSV("default", refused))
+            self.assertEqual(self.project.GetNumberOfMVDPoints("default"), 21)
+
     def test_measurements_cross_csv_and_json(self):
         lengths = self.file("lengths.csv", "anchors\n1,2,3,4,5,6,\n0,0,0,3,4,0,\n")
         self.assertTrue(self.project.ImportMeasurementCSV("default", lengths))
