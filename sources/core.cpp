@@ -29,6 +29,7 @@
 #include "multiplayer/multiplayerclient.h"
 #include "multiplayer/multiplayerserver.h"
 #include "multiplayer/serversecretaryrelay.h"
+#include "online/userauthenticator.h"
 #include "projectfileio/masks/maskoctreerasterextractor.h"
 #include "projects/openvolumes.h"
 #include "projects/voxelproject/voxelproject.h"
@@ -68,6 +69,7 @@ struct Core::Managers
     std::unique_ptr<MenuStateMachine> menus;
 
     std::unique_ptr<RoomManager> room;
+    std::unique_ptr<UserAuthenticator> userAuthenticator;
     std::unique_ptr<ZR::VRWorldTransform> worldTransform;
     std::unique_ptr<LabelTextureFactory> labelTextureFactory;
     std::unique_ptr<VoiceCmd::VoiceCommandManager> voiceCommands;
@@ -162,6 +164,7 @@ void Core::CreateWindowManagers(glm::ivec2 dpi)
     m.menus->Init(this);
 
     Create(m.room).Init(this);
+    Create(m.userAuthenticator);
     Create(m.worldTransform);
     Create(m.labelTextureFactory);
     Create(m.voiceCommands);
@@ -191,6 +194,7 @@ Core::~Core()
     Managers& m = *m_managers;
 
     m.nngListener.reset();
+    m.userAuthenticator.reset();
     m.captureManager.reset();
     CloseProjects();
     m.menus.reset();
@@ -308,4 +312,5 @@ ServerSecretaryRelay* Core::GetServerSecretaryRelay() const { return m_managers-
 AvatarManager* Core::GetAvatarManager() const { return m_managers->avatarManager.get(); }
 NNGListener* Core::GetNNGListener() const { return m_managers->nngListener.get(); }
 UserGeometrySync* Core::GetUserGeometrySync() const { return m_managers->userGeometrySync.get(); }
+UserAuthenticator* Core::GetUserAuthenticator() const { return m_managers->userAuthenticator.get(); }
 // clang-format on

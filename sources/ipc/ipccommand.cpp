@@ -15,7 +15,7 @@ std::shared_ptr<IPCCommand> Make(Core* core)
 
 using Factory = std::shared_ptr<IPCCommand> (*)(Core*);
 
-// Playing presentations, shooting confetti and logging in with a token are not built yet.
+// Playing presentations and shooting confetti are not built yet.
 const std::map<IPCCommandId, Factory> k_commands = {
     {IPCCommandId::OpenProject, Make<OpenProjectCommand>},
     {IPCCommandId::CreateProject, Make<CreateProjectCommand>},
@@ -24,6 +24,7 @@ const std::map<IPCCommandId, Factory> k_commands = {
     {IPCCommandId::RefreshLists, Make<RefreshListsCommand>},
     {IPCCommandId::JoinServer, Make<JoinServerCommand>},
     {IPCCommandId::DisplayMessage, Make<DisplayMessageCommand>},
+    {IPCCommandId::Authenticate, Make<AuthenticateCommand>},
     {IPCCommandId::Shutdown, Make<ShutdownCommand>},
 };
 } // namespace

@@ -57,6 +57,8 @@ using RefreshListsCommand = PlainCommand<IPCCommandId::RefreshLists>;
 /// An access code, or a single blank to leave the session.
 using JoinServerCommand = PlainCommand<IPCCommandId::JoinServer>;
 using DisplayMessageCommand = PlainCommand<IPCCommandId::DisplayMessage>;
+/// A user token and the user's id, apart by a blank.
+using AuthenticateCommand = PlainCommand<IPCCommandId::Authenticate>;
 using ShutdownCommand = PlainCommand<IPCCommandId::Shutdown>;
 
 template <>
@@ -69,5 +71,7 @@ template <>
 void JoinServerCommand::Execute(const char* payload, size_t size);
 template <>
 void DisplayMessageCommand::Execute(const char* payload, size_t size);
+template <>
+void AuthenticateCommand::Execute(const char* payload, size_t size);
 template <>
 void ShutdownCommand::Execute(const char* payload, size_t size);

@@ -6,6 +6,7 @@
 #include "menustates/menustatemachine.h"
 #include "multiplayer/multiplayerclient.h"
 #include "multiplayer/serversecretaryrelay.h"
+#include "online/userauthenticator.h"
 #include "statesync/stateprocessorregister.h"
 #include "zrframework/zrevents/basicevents.h"
 #include "zrframework/zrevents/eventmanager.h"
@@ -66,6 +67,21 @@ void DisplayMessageCommand::Execute(const char* payload, size_t size)
             engine.GetWordWrappedString(text, k_messageWidth, engine.GetFontStyleIndex("Large"));
         m_core->GetHUD()->ShowMessage(wrapped, k_messageMilliseconds);
         FinishWith("Message displayed.");
+    });
+}
+
+template <>
+void AuthenticateCommand::Execute(const char* payload, size_t size)
+{
+    static constexpr const char* k_failed = "Authentication has failed.";
+    const std::vector<std::string> fields = Split(GetText(payload, size), ' ');
+    if (fields.size() < 2)
+        return FinishWith(k_failed);
+
+    OnFrameThread([this, token = fields[0], id = fields[1]] {
+        UserAuthenticator& account = *m_core->GetUserAuthenticator();
+        const bool isAccepted = account.LogInWithToken(token, id) == UserAuthenticator::k_accepted;
+        FinishWith(isAccepted ? "Authentication has succeeded." : k_failed);
     });
 }
 

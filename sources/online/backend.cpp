@@ -61,6 +61,11 @@ bool IsEncrypted(const std::string& address)
     return address.starts_with("https://");
 }
 
+std::string GetTrustAnchorFile()
+{
+    return ConfigManager::GetEarlyStringVariable("httpsCAFile", "");
+}
+
 std::string GetSetting(Secret secret)
 {
     const std::string value = ConfigManager::GetEarlyStringVariable(Find(k_secretSettings, secret), "");

@@ -38,6 +38,9 @@ std::string GetAddress(Service service);
 /// Whether the address of a service that carries secrets may be used: it is https.
 bool IsEncrypted(const std::string& address);
 
+/// A PEM file of trust anchors that every HTTPS transfer accepts beside the system's; empty for none.
+std::string GetTrustAnchorFile();
+
 /// Secrets and other plain-text settings.
 enum class Secret
 {

@@ -1,3 +1,5 @@
+#include "common/csharpcallback.h"
+#include "configsettings/configmanager.h"
 #include "datalibraries/volumelibrary.h"
 #include "foundation/voxels/imagefiles/saveimage.h"
 #include "foundation/voxels/renderschemes/renderschemes.h"
@@ -5,8 +7,11 @@
 #include "ipc/channel/channel.h"
 #include "ipc/ipccommand.h"
 #include "ipc/nnglistener.h"
+#include "online/userauthenticator.h"
 #include "projectfileio/project.h"
 #include "support/application/volumetest.h"
+#include "support/data/loopbackserver.h"
+#include "support/data/testauthority.h"
 #include "zrframework/zrstrings.h"
 
 #include <gmock/gmock.h>
@@ -219,6 +224,36 @@ TEST_F(Listener, ShowsMessagesAndLooksUpRooms)
                 ElementsAre("Could not find a server with access code: abc123"));
     EXPECT_THAT(Send(IPCCommandId::JoinServer, " "), ElementsAre("Disconnecting from multiplayer server."));
     EXPECT_THAT(Send(IPCCommandId::Shutdown), ElementsAre("Tevoran is shutting down."));
+}
+
+TEST_F(Listener, LogsInWithATokenFromAnotherProgram)
+{
+    struct Counter : CSharpCallback
+    {
+        void PerformVoidCallback() override { ++calls; }
+        int calls = 0;
+    } loginStatus;
+    GetCore().GetUserAuthenticator()->SetLoginStatusBarCallback(&loginStatus);
+
+    const TestAuthority authority;
+    bool isAccepting = true;
+    const LoopbackServer backend(
+        [&](const HttpRequest&) {
+            return HttpReply::Json(isAccepting ? R"({"user_token": "t1", "admin_id": "a"})" : R"({"error": 3})");
+        },
+        authority);
+    ConfigManager::SetStringVariable("accountURL", backend.GetUrl());
+    ConfigManager::SetStringVariable("httpsCAFile", authority.GetTrustFile().string());
+
+    EXPECT_THAT(Send(IPCCommandId::Authenticate, "t1 u 7"), ElementsAre("Authentication has succeeded."));
+    EXPECT_EQ(backend.GetRequests().at(0).target, "/loginWithToken/t1/u/");
+    EXPECT_TRUE(GetCore().GetUserAuthenticator()->IsLoggedIn());
+    isAccepting = false;
+    EXPECT_THAT(Send(IPCCommandId::Authenticate, "t1 u"), ElementsAre("Authentication has failed."));
+    EXPECT_THAT(Send(IPCCommandId::Authenticate, "t1"), ElementsAre("Authentication has failed."));
+    EXPECT_EQ(backend.GetRequests().size(), 2u);
+    EXPECT_EQ(loginStatus.calls, 1);
+    GetCore().GetUserAuthenticator()->SetLoginStatusBarCallback(nullptr);
 }
 
 TEST_F(Listener, OutlivesDamagedMessages)

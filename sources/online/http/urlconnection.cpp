@@ -1,5 +1,6 @@
 #include "online/http/urlconnection.h"
 
+#include "online/backend.h"
 #include "zrframework/zrassert.h"
 #include "zrframework/zrstrings.h"
 #include "zrframework/zrtime.h"
@@ -227,6 +228,8 @@ void UrlConnection::Configure(Transfer& transfer)
     curl_easy_setopt(handle, CURLOPT_ACCEPT_ENCODING, m_settings.m_enableCompression ? "" : nullptr);
     curl_easy_setopt(handle, CURLOPT_CONNECTTIMEOUT, long{m_settings.m_connectTimeout});
 
+    if (const std::string anchors = Backend::GetTrustAnchorFile(); !anchors.empty())
+        curl_easy_setopt(handle, CURLOPT_CAINFO, anchors.c_str());
     const CURLcode verifyPeer = curl_easy_setopt(handle, CURLOPT_SSL_VERIFYPEER, 1L);
     QZASSERT(verifyPeer == CURLE_OK, "Curl peer verification failed.");
     const CURLcode verifyHost = curl_easy_setopt(handle, CURLOPT_SSL_VERIFYHOST, 2L);

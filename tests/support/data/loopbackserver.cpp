@@ -1,6 +1,9 @@
 #include "support/data/loopbackserver.h"
 
+#include "support/data/testauthority.h"
 #include "zrframework/zrstrings.h"
+
+#include <openssl/ssl.h>
 
 #include <netinet/in.h>
 #include <sys/socket.h>
@@ -9,17 +12,32 @@
 #include <optional>
 #include <sstream>
 
+/// A connection's bytes, in the clear or through TLS.
+struct LoopbackServer::Channel
+{
+    std::function<ssize_t(char*, size_t)> read;
+    std::function<void(const std::string&)> write;
+};
+
 namespace
 {
-bool ReceiveMore(int socket, std::string& bytes)
+using Channel = LoopbackServer::Channel;
+
+Channel PlainChannel(int socket)
+{
+    return {[socket](char* buffer, size_t size) { return recv(socket, buffer, size, 0); },
+            [socket](const std::string& bytes) { send(socket, bytes.data(), bytes.size(), MSG_NOSIGNAL); }};
+}
+
+bool ReceiveMore(Channel& socket, std::string& bytes)
 {
     char buffer[16384];
-    const ssize_t count = recv(socket, buffer, sizeof(buffer), 0);
+    const ssize_t count = socket.read(buffer, sizeof(buffer));
     bytes.append(buffer, std::max<ssize_t>(count, 0));
     return count > 0;
 }
 
-std::optional<HttpRequest> Receive(int socket)
+std::optional<HttpRequest> Receive(Channel& socket)
 {
     std::string bytes;
     size_t headEnd;
@@ -45,20 +63,38 @@ std::optional<HttpRequest> Receive(int socket)
     return request;
 }
 
-void Send(int socket, const HttpReply& reply)
+void Send(Channel& socket, const HttpReply& reply)
 {
     std::string bytes = ZR::Format("HTTP/1.1 %d Reply\r\nConnection: close\r\nContent-Length: %zu\r\n", reply.status,
                                    reply.body.size());
     for (const std::string& header : reply.headers)
         bytes += header + "\r\n";
     bytes += "\r\n" + reply.body;
-    send(socket, bytes.data(), bytes.size(), MSG_NOSIGNAL);
+    socket.write(bytes);
 }
 } // namespace
 
 LoopbackServer::LoopbackServer(Handler handler)
-    : LoopbackServer(Raw{[this, handler](int socket) { Answer(socket, handler); }})
+    : LoopbackServer(Raw{[this, handler](int socket) {
+          Channel channel = PlainChannel(socket);
+          Answer(channel, handler);
+      }})
 {
+}
+
+LoopbackServer::LoopbackServer(Handler handler, const TestAuthority& authority)
+    : LoopbackServer(Raw{[this, handler, context = authority.GetServerContext()](int socket) {
+          const std::shared_ptr<SSL> session(SSL_new(context.get()), SSL_free);
+          SSL_set_fd(session.get(), socket);
+          if (SSL_accept(session.get()) != 1)
+              return;
+          Channel channel{[&](char* buffer, size_t size) -> ssize_t { return SSL_read(session.get(), buffer, size); },
+                          [&](const std::string& bytes) { SSL_write(session.get(), bytes.data(), bytes.size()); }};
+          Answer(channel, handler);
+          SSL_shutdown(session.get());
+      }})
+{
+    m_isEncrypted = true;
 }
 
 LoopbackServer::LoopbackServer(Raw raw) : m_listener(socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0))
@@ -98,7 +134,7 @@ LoopbackServer::~LoopbackServer()
 
 std::string LoopbackServer::GetUrl(const std::string& target) const
 {
-    return "http://127.0.0.1:" + std::to_string(m_port) + target;
+    return (m_isEncrypted ? "https://127.0.0.1:" : "http://127.0.0.1:") + std::to_string(m_port) + target;
 }
 
 std::vector<HttpRequest> LoopbackServer::GetRequests() const
@@ -107,7 +143,7 @@ std::vector<HttpRequest> LoopbackServer::GetRequests() const
     return m_requests;
 }
 
-void LoopbackServer::Answer(int socket, const Handler& handler)
+void LoopbackServer::Answer(Channel& socket, const Handler& handler)
 {
     const std::optional<HttpRequest> request = Receive(socket);
     if (!request)

@@ -32,7 +32,10 @@ struct HttpReply
     std::vector<std::string> headers = {};
 };
 
-/// An HTTP server on a free port of 127.0.0.1. Each connection has a thread, so the handler runs concurrently.
+class TestAuthority;
+
+/// An HTTP server on a free port of 127.0.0.1, or an HTTPS one with a certificate of a `TestAuthority`. Each connection
+/// has a thread, so the handler runs concurrently.
 ///
 ///     LoopbackServer server([](const HttpRequest& request) { return HttpReply{200, "hello " + request.target}; });
 ///     request.SetUrl(server.GetUrl("/world"));
@@ -47,7 +50,12 @@ public:
         std::function<void(int socket)> serve;
     };
 
+    /// The bytes of one connection.
+    struct Channel;
+
     explicit LoopbackServer(Handler handler);
+    /// Speaks HTTPS with a certificate for 127.0.0.1 that the authority signed.
+    LoopbackServer(Handler handler, const TestAuthority& authority);
     explicit LoopbackServer(Raw raw);
     ~LoopbackServer();
 
@@ -57,10 +65,11 @@ public:
     std::vector<HttpRequest> GetRequests() const;
 
 private:
-    void Answer(int socket, const Handler& handler);
+    void Answer(Channel& channel, const Handler& handler);
 
     int m_listener = -1;
     int m_port = 0;
+    bool m_isEncrypted = false;
     mutable std::mutex m_mutex;
     std::vector<HttpRequest> m_requests;
     std::vector<std::pair<int, std::thread>> m_connections;
