@@ -4,6 +4,7 @@
 #include "foundation/voxels/conversion/conversiondriver.h"
 #include "foundation/voxels/readers/directorydescription.h"
 #include "foundation/voxels/readers/readerfactories.h"
+#include "projectfileio/abandonedconversion.h"
 #include "projectfileio/project.h"
 #include "projectfileio/projectpaths.h"
 #include "zrframework/zrlog.h"
@@ -98,10 +99,15 @@ private:
 class Destination
 {
 public:
+    /// Refuses a project that is there already, unless it is what a stopped conversion left.
     explicit Destination(const fs::path& folder) : m_paths(folder / (folder.filename().string() + ".qzg"))
     {
         if (const auto existing = m_paths.ListExisting(); !existing.empty())
-            throw std::runtime_error("there is a project there already: " + existing.front().string());
+        {
+            if (!ProjectIO::IsAbandonedConversion(m_paths.voxels))
+                throw std::runtime_error("there is a project there already: " + existing.front().string());
+            m_replaces = true;
+        }
         for (fs::path missing = m_paths.log; !missing.empty() && !fs::exists(missing); missing = missing.parent_path())
             m_made.push_back(missing);
     }
@@ -112,8 +118,7 @@ public:
             return;
         boost::system::error_code ignored;
         if (m_isCreated)
-            for (const fs::path& path : m_paths.ListExisting())
-                fs::remove_all(path, ignored);
+            RemoveProject();
         for (const fs::path& path : m_made)
             fs::remove(path, ignored);
     }
@@ -121,6 +126,8 @@ public:
     /// The project must be released before this object.
     ProjectIO::Project Create()
     {
+        if (m_replaces)
+            RemoveProject();
         const ProjectIO::Project project = ProjectIO::CreateProject(m_paths.voxels.parent_path(), m_paths.name, true);
         if (project.GetStatus() == ProjectIO::PS_INVALID)
             throw std::runtime_error(project.GetLastError());
@@ -135,8 +142,17 @@ public:
     }
 
 private:
+    /// Its own files only: the folder may hold anything else.
+    void RemoveProject() const
+    {
+        boost::system::error_code ignored;
+        for (const fs::path& path : m_paths.ListExisting())
+            fs::remove_all(path, ignored);
+    }
+
     ProjectIO::ProjectPaths m_paths;
     std::vector<fs::path> m_made; ///< The log and the folders above it that were not there, innermost first.
+    bool m_replaces = false;
     bool m_isCreated = false;
     bool m_isKept = false;
 };
@@ -186,20 +202,37 @@ void CatchInterruptions()
     std::signal(SIGXFSZ, SIG_IGN);
 }
 
+/// Anything else, such as a pipe or a device, could block the conversion for ever.
+void RequireFileOrFolder(const fs::path& path)
+{
+    boost::system::error_code error;
+    const fs::file_status status = fs::status(path, error);
+    if (!fs::exists(status))
+        throw std::runtime_error(path.string() + " does not exist");
+    if (fs::is_directory(status))
+    {
+        if (fs::directory_iterator(path, error); error)
+            throw std::runtime_error(path.string() + " cannot be read: " + error.message());
+    }
+    else if (!fs::is_regular_file(status))
+        throw std::runtime_error(path.string() + " is neither a file nor a folder");
+}
+
+/// A folder's series is every file that its names put in it; a file's only those of the file's shape.
 DataProvider OpenSource(const fs::path& source)
 {
-    if (!fs::exists(source))
-        throw std::runtime_error(source.string() + " does not exist");
-
+    RequireFileOrFolder(source);
+    const bool isFolder = fs::is_directory(source);
     DirectoryDescription description;
-    const fs::path reference = fs::is_directory(source) ? description.FindReferenceFile(source) : source;
+    const fs::path reference = isFolder ? description.FindReferenceFile(source) : source;
     if (reference.empty())
         throw std::runtime_error(source.string() + " holds no images that can be read");
+    RequireFileOrFolder(reference);
     description.InspectByReferenceFile(reference.string());
     if (description.GetFileType() == DirectoryDescription::Invalid)
         description.InspectByReferenceFile(reference.string(), true);
 
-    const DataProvider provider = OpenDataSet(description);
+    const DataProvider provider = OpenDataSet(description, isFolder ? SeriesScope::ByName : SeriesScope::LikeReference);
     if (glm::any(glm::lessThanEqual(provider.GetSize(), glm::ivec3(0))))
         throw FirstError::Or(reference.string() + " cannot be read");
     return provider;
@@ -250,8 +283,11 @@ const Command k_convertCommand{"convert", "SOURCE DEST [--memory MIB]", "turn an
 
   SOURCE        A volume file, one file of a series, or the folder of a series. Files whose
                 names differ only in their numbers form a series, ordered by those numbers:
-                single images become its planes, stacks its time points.
-  DEST          The project's folder. A project that is there already is never touched.
+                single images become its planes, stacks its time points. A file's series holds
+                only the files of its plane size, voxel type and number of planes; a folder's
+                holds them all, and stops at one that differs.
+  DEST          The project's folder. A project that is there already is never touched,
+                unless its conversion was stopped before the end: then it is replaced.
   --memory MIB  The memory to use for voxels; what does not fit passes through scratch files
                 in DEST. By default, half of what is available.
 

@@ -9,6 +9,7 @@
 #include "datalibraries/volumelibrary.h"
 #include "executiondriver.h"
 #include "foundation/voxels/imagefiles/saveimage.h"
+#include "projectfileio/abandonedconversion.h"
 #include "projectfileio/project.h"
 #include "zrframework/zrfilesystem/zrsafefiles.h"
 
@@ -92,6 +93,9 @@ ProjectIO::Project OpenQuietly(const fs::path& file)
     setenv(k_unattended, "1", false);
     const MutedOutput muted;
 
+    if (ProjectIO::IsAbandonedConversion(file))
+        throw std::runtime_error(file.string() + " cannot be opened: its conversion is unfinished. `tevoran convert " +
+                                 "SOURCE " + file.parent_path().string() + "` converts it again in its place.");
     const ProjectIO::Project project = ProjectIO::OpenProject(file);
     if (project.GetStatus() == ProjectIO::PS_INVALID)
         throw std::runtime_error(file.string() + " cannot be opened: " + project.GetLastError());

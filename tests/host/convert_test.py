@@ -2,6 +2,7 @@
 import os
 import pty
 import resource
+import shutil
 import signal
 import subprocess
 import sys
@@ -13,9 +14,28 @@ import numpy as np
 import tifffile
 from PIL import Image
 
-sys.path.insert(0, str(Path(__file__).parents[1] / "foundation" / "voxels" / "probe"))
+VOXELS = Path(__file__).parents[1] / "foundation" / "voxels"
+sys.path[:0] = [str(VOXELS / "probe"), str(VOXELS / "readers")]
 from probe import PROGRAMS, FolderTest, noise
-from projectfile import assert_holds
+from projectfile import assert_holds, read_levels
+
+
+def planes(count, height=8, width=9, seed=1):
+    return noise((count, height, width), np.uint8, seed)
+
+
+def as_volume(*files):
+    """Stacks of one depth as the frames of a volume."""
+    return np.stack(files)[..., None]
+
+
+def wait_for_reader(pipe):
+    """The write end of the pipe, once the conversion has opened it to read."""
+    while True:
+        try:
+            return os.open(pipe, os.O_WRONLY | os.O_NONBLOCK)
+        except OSError:
+            time.sleep(0.01)
 
 
 class Convert(FolderTest):
@@ -65,6 +85,76 @@ class Convert(FolderTest):
             Image.fromarray(plane).save(self.folder / "series" / f"z{z}.png")
         assert_holds(self.convert("series", "out"), volume)
 
+    def test_a_series_holds_the_files_like_the_one_named(self):
+        mouse = {"mouse1.tif": planes(1, seed=1), "mouse2.tif": planes(1, 6, 7, seed=2),
+                 "mouse10.tif": planes(1, seed=3)}
+        stacks = {"t1.tif": planes(5, seed=4), "t2.tif": planes(20, seed=5), "t3.tif": planes(5, seed=6)}
+        growing = {f"s{depth}.tif": planes(depth, seed=depth) for depth in (4, 8, 12)}
+        for files, source, expected in [
+            (mouse, "mouse2.tif", as_volume(mouse["mouse2.tif"])),
+            (mouse, "mouse10.tif", as_volume(np.concatenate([mouse["mouse1.tif"], mouse["mouse10.tif"]]))),
+            (stacks, "t1.tif", as_volume(stacks["t1.tif"], stacks["t3.tif"])),
+            (stacks, "t2.tif", as_volume(stacks["t2.tif"])),
+            (growing, "s12.tif", as_volume(growing["s12.tif"])),
+        ]:
+            with self.subTest(source):
+                folder = self.new_folder()
+                for name, volume in files.items():
+                    tifffile.imwrite(folder / name, volume, photometric="minisblack")
+                assert_holds(self.convert(folder / source, folder / "out"), expected)
+
+    def test_a_folder_stops_at_a_file_that_differs(self):
+        for files, odd in [({"t1.tif": planes(5), "t2.tif": planes(20), "t3.tif": planes(5)}, "t2.tif"),
+                           ({"t1.tif": planes(20), "t2.tif": planes(5)}, "t2.tif"),
+                           ({"z1.png": planes(1), "z2.png": planes(1), "z3.png": planes(1, 6, 7)}, "z3.png")]:
+            with self.subTest(odd=odd, files=list(files)):
+                folder = self.folder / "series"
+                shutil.rmtree(folder, ignore_errors=True)
+                folder.mkdir()
+                for name, volume in files.items():
+                    if name.endswith(".png"):
+                        Image.fromarray(volume[0]).save(folder / name)
+                    else:
+                        tifffile.imwrite(folder / name, volume, photometric="minisblack")
+                self.assert_fails_cleanly(rf"{odd}: (it has \d+ planes|its size)", "series", "out")
+
+    def test_jpeg_compressed_dicom(self):
+        try:
+            from packers import DICOM_CORPUS, expected_pixels
+        except ImportError:
+            self.skipTest("pydicom is not installed")
+        # This pydicom decodes no lossless JPEG, but it has the same image run-length encoded.
+        for name, same_image in [("SC_rgb_jpeg_dcmtk.dcm", "SC_rgb_jpeg_dcmtk.dcm"),
+                                 ("SC_rgb_jpeg_gdcm.dcm", "SC_rgb_rle.dcm")]:
+            with self.subTest(name):
+                folder = self.new_folder()
+                shutil.copy(DICOM_CORPUS / name, folder)
+                expected, tolerance = expected_pixels(DICOM_CORPUS / same_image)
+                self.assertIsNotNone(expected)
+                voxels = read_levels(self.convert(folder / name, folder / "out"))[-1]
+                height, width, channels = expected.shape
+                self.assertEqual(voxels.shape[-1], channels)
+                np.testing.assert_allclose(voxels[0, 0, :height, :width], expected, atol=tolerance)
+
+    def test_a_killed_conversion_is_replaced_by_the_next(self):
+        volume = noise((1, 2, 8, 8, 1), np.uint8)
+        (series := self.folder / "series").mkdir()
+        Image.fromarray(volume[0, 0, ..., 0]).save(series / "z1.tif")
+        os.mkfifo(series / "z2.tif")
+        process = self.start("series", "out")
+        pipe = wait_for_reader(series / "z2.tif")
+        process.kill()
+        process.communicate()
+        os.close(pipe)
+        (series / "z2.tif").unlink()
+        Image.fromarray(volume[0, 1, ..., 0]).save(series / "z2.tif")
+        (self.folder / "out" / "notes.txt").write_text("kept")
+
+        view = subprocess.run([PROGRAMS / "tevoran", "view", "out"], cwd=self.folder, capture_output=True, text=True)
+        self.assertRegex(view.stderr, r"conversion is unfinished\. `tevoran convert SOURCE .*out` converts it again in its place")
+        assert_holds(self.convert("series", "out"), volume)
+        self.assertEqual((self.folder / "out" / "notes.txt").read_text(), "kept")
+
     def test_a_terminal_is_shown_progress(self):
         master, terminal = pty.openpty()
         self.start("stack.tif", "out", stderr=terminal).communicate()
@@ -76,8 +166,15 @@ class Convert(FolderTest):
         tifffile.imwrite(self.folder / "tiled.tif", self.volume[0, 0, ..., 0], tile=(16, 16))
         Image.new("L", (8, 8)).save(self.folder / "z1.png")
         (self.folder / "z2.png").write_bytes(b"\x89PNG")
-        for source, reason in [("missing.tif", "does not exist"), ("cut.tif", "cut.tif"), ("notes.txt", "format"),
-                               ("tiled.tif", "Tile-mode"), ("z1.png", "z2.png")]:
+        os.mkfifo(self.folder / "pipe.tif")
+        (self.folder / "empty").mkdir()
+        cases = [("missing.tif", "does not exist"), ("cut.tif", "cut.tif"), ("notes.txt", "format"),
+                 ("tiled.tif", "Tile-mode"), ("z1.png", "z2.png"), ("pipe.tif", "neither a file nor a folder"),
+                 ("empty", "holds no images")]
+        if os.geteuid() != 0:
+            (self.folder / "locked").mkdir(mode=0)
+            cases.append(("locked", "locked cannot be read"))
+        for source, reason in cases:
             with self.subTest(source):
                 self.assert_fails_cleanly(reason, source, "new/out")
 
@@ -93,17 +190,17 @@ class Convert(FolderTest):
 
     def test_an_interruption(self):
         # The second plane is a pipe, which holds the conversion until the signal has been sent.
-        Image.new("L", (8, 8)).save(self.folder / "z1.tif")
-        os.mkfifo(self.folder / "z2.tif")
+        (series := self.folder / "series").mkdir()
+        Image.new("L", (8, 8)).save(series / "z1.tif")
+        os.mkfifo(series / "z2.tif")
 
         def interrupt(process):
-            while not (self.folder / "out" / "out.qzg").exists() and process.poll() is None:
-                time.sleep(0.01)
+            pipe = wait_for_reader(series / "z2.tif")
             process.send_signal(signal.SIGINT)
-            self.addCleanup(os.close, pipe := os.open(self.folder / "z2.tif", os.O_RDWR))
             os.write(pipe, bytes(64))
+            os.close(pipe)
 
-        self.assert_fails_cleanly("interrupted", "z1.tif", "out", meanwhile=interrupt)
+        self.assert_fails_cleanly("interrupted", "series", "out", meanwhile=interrupt)
 
     def test_bad_arguments(self):
         for arguments in (["stack.tif"], ["stack.tif", "out", "--memory", "lots"], ["stack.tif", "out", "--fast"]):

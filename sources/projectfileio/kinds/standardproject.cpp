@@ -23,11 +23,10 @@ Digest DigestOf(const Raster& block)
 
 /// A finished file always has the root of its last frame, and that is among the last records written. So a file that
 /// has lost both its index and that root is cut short.
-bool IsComplete(const BlockFile& file)
+bool IsCutShort(const BlockFile& file)
 {
-    const BlockFile::Description description = file.GetDescription();
-    const int frameCount = description.header.frameCount;
-    return !description.unfinished && (frameCount == 0 || file.GetOffset(frameCount - 1, 0) != 0);
+    const int frameCount = file.GetHeader().frameCount;
+    return frameCount != 0 && file.GetOffset(frameCount - 1, 0) == 0;
 }
 
 /// Copies every block, keeping repeated frames as repetitions.
@@ -94,8 +93,10 @@ bool StandardProject::Open(const fs::path& path, const std::optional<ScrambleKey
         // The database's lock keeps other processes from the voxels too, so the index is read under it.
         OpenDatabase(false);
         const auto file = std::make_shared<BlockFile>(path, Mode::Update);
-        if (!IsComplete(*file))
-            throw std::runtime_error("Its conversion is unfinished, or the file is cut short. Convert it again.");
+        if (file->GetDescription().unfinished)
+            throw std::runtime_error("Its conversion is unfinished. Convert it again.");
+        if (IsCutShort(*file))
+            throw std::runtime_error("Its file is cut short, so some of its blocks are lost.");
         file->SetKey(m_key);
         m_file = file;
     });

@@ -11,6 +11,16 @@ Raster DecodePNG(std::span<const uint8_t> file);
 /// The file's first row is row 0. Damage that the library would only warn of is an error too.
 Raster DecodeJPEG(std::span<const uint8_t> file);
 
+/// The size and type that decoding the file would give, read from its header alone.
+struct ImageHeader
+{
+    glm::ivec2 size{0};
+    Raster::DataType type = Raster::R8;
+};
+
+ImageHeader ReadPNGHeader(std::span<const uint8_t> file);
+ImageHeader ReadJPEGHeader(std::span<const uint8_t> file);
+
 /// The first plane of a valid raster, last row first. Types that PNG cannot hold become 8-bit grey made of the first
 /// bytes of each row.
 std::vector<uint8_t> EncodePNG(const Raster& image);

@@ -43,6 +43,21 @@ struct Decoder : jpeg_decompress_struct
     Decoder() : jpeg_decompress_struct{} { err = &errors; }
     ~Decoder() { jpeg_destroy_decompress(this); }
 
+    /// Within the trap.
+    void Start(std::span<const uint8_t> file)
+    {
+        jpeg_create_decompress(this);
+        jpeg_mem_src(this, file.data(), file.size());
+        jpeg_read_header(this, TRUE);
+    }
+
+    /// Once the output dimensions are known. More than four components give no type.
+    ImageHeader GetHeader() const
+    {
+        const auto channels = static_cast<ProjectIO::Channels>(output_components);
+        return {{output_width, output_height}, ProjectIO::DataTypeAndChannelToRasterType(ProjectIO::UINT8, channels)};
+    }
+
     ErrorManager errors;
 };
 
@@ -77,19 +92,26 @@ struct Encoder : jpeg_compress_struct
 };
 } // namespace
 
+ImageHeader ReadJPEGHeader(std::span<const uint8_t> file)
+{
+    Decoder decoder;
+    decoder.errors.trap.Run([&] {
+        decoder.Start(file);
+        jpeg_calc_output_dimensions(&decoder);
+    });
+    return decoder.GetHeader();
+}
+
 Raster DecodeJPEG(std::span<const uint8_t> file)
 {
     Decoder decoder;
     decoder.errors.trap.Run([&] {
-        jpeg_create_decompress(&decoder);
-        jpeg_mem_src(&decoder, file.data(), file.size());
-        jpeg_read_header(&decoder, TRUE);
+        decoder.Start(file);
         jpeg_start_decompress(&decoder);
     });
 
-    const auto channels = static_cast<ProjectIO::Channels>(decoder.output_components);
-    Raster image = Raster::ConstructEmpty(ProjectIO::DataTypeAndChannelToRasterType(ProjectIO::UINT8, channels),
-                                          {decoder.output_width, decoder.output_height, 1});
+    const ImageHeader header = decoder.GetHeader();
+    Raster image = Raster::ConstructEmpty(header.type, {header.size, 1});
     if (!image.Valid())
         throw std::runtime_error("the image has more than four components");
 

@@ -18,24 +18,6 @@ void OnError(png_structp png, png_const_charp message)
 
 void IgnoreWarning(png_structp, png_const_charp) {}
 
-struct Decoder
-{
-    ~Decoder() { png_destroy_read_struct(&png, &info, nullptr); }
-
-    ErrorTrap trap;
-    png_structp png = nullptr;
-    png_infop info = nullptr;
-};
-
-struct Encoder
-{
-    ~Encoder() { png_destroy_write_struct(&png, &info); }
-
-    ErrorTrap trap;
-    png_structp png = nullptr;
-    png_infop info = nullptr;
-};
-
 void ReadBytes(png_structp png, png_bytep out, size_t count)
 {
     auto& remaining = *static_cast<std::span<const uint8_t>*>(png_get_io_ptr(png));
@@ -43,12 +25,6 @@ void ReadBytes(png_structp png, png_bytep out, size_t count)
         png_error(png, "the file is truncated");
     std::memcpy(out, remaining.data(), count);
     remaining = remaining.subspan(count);
-}
-
-void AppendBytes(png_structp png, png_bytep bytes, size_t count)
-{
-    auto& file = *static_cast<std::vector<uint8_t>*>(png_get_io_ptr(png));
-    file.insert(file.end(), bytes, bytes + count);
 }
 
 void ReadHeader(png_structp png, png_infop info, size_t fileSize)
@@ -66,6 +42,51 @@ void ReadHeader(png_structp png, png_infop info, size_t fileSize)
     png_read_update_info(png, info);
 }
 
+struct Decoder
+{
+    ~Decoder() { png_destroy_read_struct(&png, &info, nullptr); }
+
+    /// Reads the header of `file`, which must outlive the decoder.
+    void Start(std::span<const uint8_t>& file)
+    {
+        trap.Run([&] {
+            png = png_create_read_struct(PNG_LIBPNG_VER_STRING, &trap, OnError, IgnoreWarning);
+            info = png_create_info_struct(png);
+            if (!info)
+                trap.Fail("out of memory");
+            png_set_read_fn(png, &file, ReadBytes);
+            ReadHeader(png, info, file.size());
+        });
+    }
+
+    ImageHeader GetHeader() const
+    {
+        const auto channels = static_cast<ProjectIO::Channels>(png_get_channels(png, info));
+        const ProjectIO::DataType dataType = png_get_bit_depth(png, info) == 16 ? ProjectIO::UINT16 : ProjectIO::UINT8;
+        return {{png_get_image_width(png, info), png_get_image_height(png, info)},
+                ProjectIO::DataTypeAndChannelToRasterType(dataType, channels)};
+    }
+
+    ErrorTrap trap;
+    png_structp png = nullptr;
+    png_infop info = nullptr;
+};
+
+struct Encoder
+{
+    ~Encoder() { png_destroy_write_struct(&png, &info); }
+
+    ErrorTrap trap;
+    png_structp png = nullptr;
+    png_infop info = nullptr;
+};
+
+void AppendBytes(png_structp png, png_bytep bytes, size_t count)
+{
+    auto& file = *static_cast<std::vector<uint8_t>*>(png_get_io_ptr(png));
+    file.insert(file.end(), bytes, bytes + count);
+}
+
 void WriteHeader(png_structp png, png_infop info, const Raster& image)
 {
     constexpr std::array k_colorTypes{PNG_COLOR_TYPE_GRAY, PNG_COLOR_TYPE_GRAY_ALPHA, PNG_COLOR_TYPE_RGB,
@@ -80,31 +101,26 @@ void WriteHeader(png_structp png, png_infop info, const Raster& image)
 }
 } // namespace
 
+ImageHeader ReadPNGHeader(std::span<const uint8_t> file)
+{
+    Decoder decoder;
+    decoder.Start(file);
+    return decoder.GetHeader();
+}
+
 Raster DecodePNG(std::span<const uint8_t> file)
 {
     Decoder decoder;
-    auto& png = decoder.png;
-    auto& info = decoder.info;
-    decoder.trap.Run([&] {
-        png = png_create_read_struct(PNG_LIBPNG_VER_STRING, &decoder.trap, OnError, IgnoreWarning);
-        info = png_create_info_struct(png);
-        if (!info)
-            decoder.trap.Fail("out of memory");
-        png_set_read_fn(png, &file, ReadBytes);
-        ReadHeader(png, info, file.size());
-    });
-
-    const Raster::DataType type = ProjectIO::DataTypeAndChannelToRasterType(
-        png_get_bit_depth(png, info) == 16 ? ProjectIO::UINT16 : ProjectIO::UINT8,
-        static_cast<ProjectIO::Channels>(png_get_channels(png, info)));
-    Raster image = Raster::ConstructEmpty(type, {png_get_image_width(png, info), png_get_image_height(png, info), 1});
+    decoder.Start(file);
+    const ImageHeader header = decoder.GetHeader();
+    Raster image = Raster::ConstructEmpty(header.type, {header.size, 1});
     std::vector<png_bytep> rows;
     for (int y = 0; y < image.GetSize().y; ++y)
         rows.push_back(image.GetScanLinePtr(y, 0));
 
     decoder.trap.Run([&] {
-        png_read_image(png, rows.data());
-        png_read_end(png, nullptr);
+        png_read_image(decoder.png, rows.data());
+        png_read_end(decoder.png, nullptr);
     });
     return image;
 }

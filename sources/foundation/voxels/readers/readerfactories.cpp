@@ -10,6 +10,7 @@
 #include "foundation/voxels/readers/nd2/nd2reader.h"
 #include "foundation/voxels/readers/olympus/olympusreader.h"
 #include "foundation/voxels/readers/pngreader.h"
+#include "foundation/voxels/readers/seriesmembers.h"
 #include "foundation/voxels/readers/slidebook/iiireader.h"
 #include "foundation/voxels/readers/tiffreader.h"
 #include "zrframework/zrlog.h"
@@ -18,6 +19,13 @@
 
 namespace
 {
+/// What an inspection found: the reference file and the files of its series.
+struct DataSet
+{
+    fs::path reference;
+    std::vector<std::string> files;
+};
+
 template <class Reader>
 DataProvider OpenSeries(const std::vector<std::string>& paths)
 {
@@ -35,9 +43,9 @@ DataProvider OpenSingleFile(const std::string& path)
 }
 
 template <class Reader>
-DataProvider OpenReferenceFile(DirectoryDescription& found)
+DataProvider OpenReferenceFile(const DataSet& found)
 {
-    return OpenSingleFile<Reader>(found.GetReferenceFile().string());
+    return OpenSingleFile<Reader>(found.reference.string());
 }
 
 std::optional<DirectoryDescription::DicomIdentity> ReadDicomIdentity(const fs::path& path)
@@ -59,16 +67,16 @@ bool IsNd2(const fs::path& path)
 struct Format
 {
     DirectoryDescription::FileType type;
-    DataProvider (*open)(DirectoryDescription& found);
+    DataProvider (*open)(const DataSet& found);
 };
 
-/// Every format that can be opened from a path. A series opens its file list, any other its reference file.
+/// Every format that can be opened from a path. A series opens its files, any other its reference file.
 constexpr Format k_formats[] = {
-    {DirectoryDescription::TIFF, [](DirectoryDescription& found) { return OpenTIFFs(found.GetFileList(), false); }},
+    {DirectoryDescription::TIFF, [](const DataSet& found) { return OpenTIFFs(found.files, false); }},
     {DirectoryDescription::Imaris, OpenReferenceFile<HDF5Reader>},
-    {DirectoryDescription::PNG, [](DirectoryDescription& found) { return OpenPNGs(found.GetFileList()); }},
-    {DirectoryDescription::JPEG, [](DirectoryDescription& found) { return OpenJPEGs(found.GetFileList()); }},
-    {DirectoryDescription::DICOM, [](DirectoryDescription& found) { return OpenDICOMs(found.GetFileList()); }},
+    {DirectoryDescription::PNG, [](const DataSet& found) { return OpenPNGs(found.files); }},
+    {DirectoryDescription::JPEG, [](const DataSet& found) { return OpenJPEGs(found.files); }},
+    {DirectoryDescription::DICOM, [](const DataSet& found) { return OpenDICOMs(found.files); }},
     {DirectoryDescription::LIF, OpenReferenceFile<LIFReader>},
     {DirectoryDescription::CZI, OpenReferenceFile<CZIReader>},
     {DirectoryDescription::ND2, OpenReferenceFile<Nd2Reader>},
@@ -157,13 +165,18 @@ DataProvider GetBossDBDataProvider(std::string collection, std::string experimen
     return {};
 }
 
-DataProvider OpenDataSet(DirectoryDescription& description)
+DataProvider OpenDataSet(DirectoryDescription& description, SeriesScope scope)
 {
-    for (const Format& format : k_formats)
-        if (format.type == description.GetFileType())
-            return format.open(description);
+    const fs::path& reference = description.GetReferenceFile();
+    const DirectoryDescription::FileType type = description.GetFileType();
+    std::vector<std::string> files = description.GetFileList();
+    if (scope == SeriesScope::LikeReference)
+        files = KeepFilesLike(reference.string(), files, type);
 
-    Print(LogError, "Cannot open %s: it is not in a format that can be read",
-          description.GetReferenceFile().string().c_str());
+    for (const Format& format : k_formats)
+        if (format.type == type)
+            return format.open({reference, files});
+
+    Print(LogError, "Cannot open %s: it is not in a format that can be read", reference.string().c_str());
     return {};
 }

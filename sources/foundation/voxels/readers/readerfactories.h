@@ -24,7 +24,16 @@ DataProvider GetBossDBDataProvider(std::string collection, std::string experimen
 #ifndef SWIG
 class DirectoryDescription;
 
+/// Which of the files that the names put in a series are read.
+enum class SeriesScope
+{
+    /// Every one of them.
+    ByName,
+    /// Only those that are like the reference file, which may then stand alone.
+    LikeReference
+};
+
 /// Opens the data set that an inspection found, with the reader for its file type. If there is none, that is logged
 /// and the provider is not valid.
-DataProvider OpenDataSet(DirectoryDescription& description);
+DataProvider OpenDataSet(DirectoryDescription& description, SeriesScope scope = SeriesScope::ByName);
 #endif

@@ -2,6 +2,7 @@
 
 #include "foundation/voxels/imagefiles/tifffile.h"
 #include "foundation/voxels/readers/tiffpage.h"
+#include "zrframework/zrstrings.h"
 #include "zrframework/zrverify.h"
 
 #include <tiffio.h>
@@ -78,14 +79,11 @@ private:
     {
         const std::lock_guard lock(m_mutex);
         std::vector<uint64_t>& pages = m_pages[fileIndex];
-        if (page >= std::ssize(pages))
-        {
+        if (pages.empty())
             pages = IndexTIFFPages(file);
-            if (std::ssize(pages) > depth)
-                Print(LogWarning, "%s has %zu pages, of which only the first %d are read", m_paths[fileIndex].c_str(),
-                      pages.size(), depth);
-        }
-        file.Check(page < std::ssize(pages), "it has fewer pages than the first file");
+        // A stack of another depth is another data set: neither cut nor padded.
+        file.Check(std::ssize(pages) == depth,
+                   ZR::Format("it has %zu planes, where the first file has %d", pages.size(), depth));
         return pages[page];
     }
 

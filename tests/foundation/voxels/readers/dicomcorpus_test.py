@@ -6,28 +6,13 @@ import warnings
 from pathlib import Path
 
 import numpy as np
-import pydicom
 
 sys.path.insert(0, str(Path(__file__).parents[1] / "probe"))
+from packers import DICOM_CORPUS as CORPUS, expected_pixels
 from probe import REFUSED, FolderTest, load, probe
 
-CORPUS = Path(pydicom.__file__).parent / "data" / "test_files"
 MUST_BE_READ = {"CT_small.dcm", "MR_small_implicit.dcm", "MR_small_bigendian.dcm", "MR_small_jp2klossless.dcm",
                 "JPEG2000.dcm", "JPGExtended.dcm", "SC_rgb_jpeg_gdcm.dcm", "SC_rgb_small_odd.dcm"}
-
-
-def expected_pixels(path):
-    """None where pydicom has no decoder."""
-    try:
-        data = pydicom.dcmread(path, force=True)
-        pixels = data.pixel_array.astype(int)
-    except (AttributeError, NotImplementedError, OSError, RuntimeError, TypeError, ValueError):
-        return None, 0
-    is_lossy_jpeg = data.file_meta.TransferSyntaxUID in (pydicom.uid.JPEGBaseline8Bit, pydicom.uid.JPEGExtended12Bit)
-    if is_lossy_jpeg and data.PhotometricInterpretation.startswith("YBR"):
-        pixels = pydicom.pixel_data_handlers.convert_color_space(pixels.astype(np.uint8), "YBR_FULL", "RGB").astype(int)
-    pixels -= min(pixels.min(), 0)
-    return pixels * 65535 // 4095 if data.BitsStored == 12 else pixels, 3 if is_lossy_jpeg else 0
 
 
 class Corpus(FolderTest):

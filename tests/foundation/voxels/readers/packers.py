@@ -1,14 +1,17 @@
 """Writes DICOM files through pydicom, and LIF and CZI files by hand. Volumes are indexed [frame, z, y, x, channel]."""
 import io
 import struct
+from pathlib import Path
 
 import numpy as np
+import pydicom
 from PIL import Image
 from pydicom import Dataset, dcmwrite, encaps, uid
 from pydicom.dataset import FileMetaDataset
 
 IMPLICIT, BIG_ENDIAN = uid.ImplicitVRLittleEndian, uid.ExplicitVRBigEndian
 JPEG, JPEG_2000 = uid.JPEGBaseline8Bit, uid.JPEG2000Lossless
+DICOM_CORPUS = Path(pydicom.__file__).parent / "data" / "test_files"
 
 
 def compress(plane, syntax):
@@ -16,6 +19,20 @@ def compress(plane, syntax):
     stream.name = "a.jpg" if syntax == JPEG else "a.j2k"
     Image.fromarray(plane.squeeze()).save(stream)
     return stream.getvalue()
+
+
+def expected_pixels(path):
+    """What a DICOM file should read as, with the tolerance of its compression; None where pydicom has no decoder."""
+    try:
+        data = pydicom.dcmread(path, force=True)
+        pixels = data.pixel_array.astype(int)
+    except (AttributeError, NotImplementedError, OSError, RuntimeError, TypeError, ValueError):
+        return None, 0
+    is_lossy_jpeg = data.file_meta.TransferSyntaxUID in (pydicom.uid.JPEGBaseline8Bit, pydicom.uid.JPEGExtended12Bit)
+    if is_lossy_jpeg and data.PhotometricInterpretation.startswith("YBR"):
+        pixels = pydicom.pixel_data_handlers.convert_color_space(pixels.astype(np.uint8), "YBR_FULL", "RGB").astype(int)
+    pixels -= min(pixels.min(), 0)
+    return pixels * 65535 // 4095 if data.BitsStored == 12 else pixels, 3 if is_lossy_jpeg else 0
 
 
 def write_dicom(path, planes, syntax=uid.ExplicitVRLittleEndian, stored=None, **elements):

@@ -7,10 +7,14 @@
 #include <dcmtk/dcmjpeg/djdecode.h>
 
 #include <algorithm>
+#include <mutex>
 #include <set>
 
 namespace
 {
+/// The decoders' registry keeps a flag of its own, unguarded.
+std::mutex g_codecMutex;
+
 struct Slice
 {
     std::string path;
@@ -65,7 +69,11 @@ DICOMReader::Description Describe(const Dicom::Frame& frame, DICOMFileInfo& info
 }
 } // namespace
 
-DICOMReader::DICOMReader() = default;
+// The decoders are registered for the whole process; every reader needs them, whoever made it.
+DICOMReader::DICOMReader()
+{
+    RegisterDecoderCodecs();
+}
 
 DICOMReader::~DICOMReader() = default;
 
@@ -162,11 +170,13 @@ std::string DICOMReader::GetWindowString() const
 
 void DICOMReader::RegisterDecoderCodecs()
 {
+    const std::lock_guard lock(g_codecMutex);
     DJDecoderRegistration::registerCodecs();
 }
 
 void DICOMReader::CleanupDecoderCodecs()
 {
+    const std::lock_guard lock(g_codecMutex);
     DJDecoderRegistration::cleanup();
 }
 

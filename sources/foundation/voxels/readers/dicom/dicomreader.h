@@ -51,7 +51,8 @@ public:
     std::string GetWindowString() const override;
     OpticalModel GetDefaultOpticalModel() const override { return ABSORPTION; }
 
-    /// The JPEG decoders, for the whole process. The application does both.
+    /// The JPEG decoders, for the whole process. Every reader registers them when it is made; a second registration
+    /// does nothing.
     static void RegisterDecoderCodecs();
     static void CleanupDecoderCodecs();
 
