@@ -118,6 +118,14 @@ class Convert(FolderTest):
                         tifffile.imwrite(folder / name, volume, photometric="minisblack")
                 self.assert_fails_cleanly(rf"{odd}: (it has \d+ planes|its size)", "series", "out")
 
+    def test_a_tiled_czi_becomes_the_mosaic_of_its_tiles(self):
+        from packers import czi_mosaic
+        for frames, depth, channels in [(1, 1, 1), (2, 2, 2)]:
+            with self.subTest(frames=frames, depth=depth, channels=channels):
+                folder = self.new_folder()
+                mosaic = czi_mosaic(folder / "tiles.czi", frames, depth, channels, np.uint16)
+                assert_holds(self.convert(folder / "tiles.czi", folder / "out"), mosaic[:, :, ::-1])
+
     def test_jpeg_compressed_dicom(self):
         try:
             from packers import DICOM_CORPUS, expected_pixels

@@ -14,7 +14,7 @@ from PIL import Image
 
 sys.path.insert(0, str(Path(__file__).parents[1] / "probe"))
 from probe import DATA_TYPES, REFUSED, FolderTest, load, noise, probe
-from packers import BIG_ENDIAN, IMPLICIT, JPEG, JPEG_2000, czi_bytes, lif_bytes, write_dicom
+from packers import BIG_ENDIAN, IMPLICIT, JPEG, JPEG_2000, czi_bytes, czi_mosaic, lif_bytes, write_dicom
 
 
 @dataclass
@@ -111,6 +111,13 @@ def czi(dtype, channels, reads_as=lambda volume: volume, **options):
     return packed("stack.czi", czi_bytes, dtype, channels, lambda volume: reads_as(volume[:, :, ::-1]), **options)
 
 
+def czi_tiles(frames, depth, channels):
+    def write(folder):
+        mosaic = czi_mosaic(folder / "tiles.czi", frames, depth, channels, np.uint16)
+        return folder / "tiles.czi", mosaic[:, :, ::-1]
+    return write
+
+
 def dicom(dtype, channels=1, stored=None, reads_as=lambda volume: volume, **options):
     """One file of three frames."""
     def write(folder):
@@ -194,6 +201,8 @@ def cases():
         yield Case(f"LIF {name}", write, (1e-6, 2e-6, 5e-6))
     yield Case("CZI colour", czi(np.uint8, 3, is_colour=True), (0.25, 0.5, 2))
     yield Case("CZI mosaic", czi(np.uint16, 2, tile=4, origin=-900), (0.25, 0.5, 2))
+    yield Case("CZI tiled 2 x 2", czi_tiles(1, 1, 1), (0.25, 0.5, 2))
+    yield Case("CZI tiled 2 x 2, 2 planes, 2 frames, 2 channels", czi_tiles(2, 2, 2), (0.25, 0.5, 2))
     yield Case("CZI chosen channels", czi(np.uint8, 6, lambda volume: volume[..., [5, 0]]), (0.25, 0.5, 2),
                included_channels=(5, 0))
 

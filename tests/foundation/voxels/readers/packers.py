@@ -9,6 +9,8 @@ from PIL import Image
 from pydicom import Dataset, dcmwrite, encaps, uid
 from pydicom.dataset import FileMetaDataset
 
+from probe import noise
+
 IMPLICIT, BIG_ENDIAN = uid.ImplicitVRLittleEndian, uid.ExplicitVRBigEndian
 JPEG, JPEG_2000 = uid.JPEGBaseline8Bit, uid.JPEG2000Lossless
 DICOM_CORPUS = Path(pydicom.__file__).parent / "data" / "test_files"
@@ -97,32 +99,69 @@ def lif_bytes(volume, order="tzcyx", version=2, block_per_frame=False):
         for number, block in enumerate(blocks))
 
 
-def czi_bytes(volume, is_colour=False, tile=1 << 20, origin=0, compression=0, stored_width=None, missing_bytes=0):
-    """Voxels of 0.25 by 0.5 by 2 micrometres. As in real files, the first pixel type in the metadata misleads."""
+def czi_file(xml, sub_blocks):
+    """A CZI file of these sub-blocks, each a list of dimensions (letter, start, size, stored size), a pixel type, a
+    compression and the pixel bytes. The directory lists them in the opposite order to the file."""
     def segment(name, data):
         return struct.pack("<16sqq", name.encode(), len(data), len(data)) + data
 
-    frames, depth, height, width, channels = volume.shape
-    pixel_type = 3 if is_colour else {"uint8": 0, "uint16": 1, "float32": 2, "uint32": 12}[volume.dtype.name]
-    channels = 1 if is_colour else channels
+    header_size = 32 + 80
+    body = bytearray(segment("ZISRAWMETADATA", struct.pack("<I252x", len(xml)) + xml.encode()))
+    entries = []
+    for dimensions, pixel_type, compression, data in sub_blocks:
+        entry = struct.pack("<2siqii6xI", b"DV", pixel_type, header_size + len(body), 0, compression, len(dimensions))
+        entry += b"".join(struct.pack("<4sii4xi", *dimension) for dimension in dimensions)
+        body += segment("ZISRAWSUBBLOCK", struct.pack("<iiq240s", 6, 0, len(data), entry) + b"<meta>" + data)
+        entries.append(entry)
+    header = segment("ZISRAWFILE", struct.pack("<52xqq12x", header_size + len(body), header_size))
+    return header + body + segment("ZISRAWDIRECTORY", struct.pack("<I124x", len(entries)) + b"".join(entries[::-1]))
+
+
+def czi_metadata(width, height, depth, channels, frames, extra=""):
     distances = "".join(f'<Distance Id="{axis}"><Value>{size}</Value></Distance>'
                         for axis, size in zip("XYZ", ("2.5E-07", "5E-07", "2E-06")))
-    xml = (f"<ImageDocument><PixelType>Gray8</PixelType><SizeX>{width}</SizeX><SizeY>{height}</SizeY><SizeZ>{depth}"
-           f"</SizeZ><SizeC>{channels}</SizeC><SizeT>{frames}</SizeT>{distances}</ImageDocument>").encode()
+    return (f"<ImageDocument><PixelType>Gray8</PixelType><SizeX>{width}</SizeX><SizeY>{height}</SizeY><SizeZ>{depth}"
+            f"</SizeZ><SizeC>{channels}</SizeC><SizeT>{frames}</SizeT>{distances}{extra}</ImageDocument>")
 
-    header_size = 32 + 80
-    body = bytearray(segment("ZISRAWMETADATA", struct.pack("<I252x", len(xml)) + xml))
-    entries = []
+
+CZI_PIXEL_TYPES = {"uint8": 0, "uint16": 1, "float32": 2, "uint32": 12}
+
+
+def czi_bytes(volume, is_colour=False, tile=1 << 20, origin=0, compression=0, stored_width=None, missing_bytes=0):
+    """Voxels of 0.25 by 0.5 by 2 micrometres. As in real files, the first pixel type in the metadata misleads."""
+    frames, depth, height, width, channels = volume.shape
+    pixel_type = 3 if is_colour else CZI_PIXEL_TYPES[volume.dtype.name]
+    channels = 1 if is_colour else channels
+    sub_blocks = []
     for z, c, t, row, column in np.ndindex(depth, channels, frames, -(-height // tile), -(-width // tile)):
         y, x = row * tile, column * tile
         pixels = volume[t, z, y:y + tile, x:x + tile, slice(None, None, -1) if is_colour else c]
         h, w = pixels.shape[:2]
         dimensions = [(b"X", origin + x, w, stored_width or w), (b"Y", origin + y, h, h), (b"C", c, 1, 1),
                       (b"T", t, 1, 1), *[(b"Z", z, 1, 1)] * (depth > 1)]
-        entry = struct.pack("<2siqii6xI", b"DV", pixel_type, header_size + len(body), 0, compression, len(dimensions))
-        entry += b"".join(struct.pack("<4sii4xi", *dimension) for dimension in dimensions)
-        data = pixels.tobytes()[missing_bytes:]
-        body += segment("ZISRAWSUBBLOCK", struct.pack("<iiq240s", 6, 0, len(data), entry) + b"<meta>" + data)
-        entries.append(entry)
-    header = segment("ZISRAWFILE", struct.pack("<52xqq12x", header_size + len(body), header_size))
-    return header + body + segment("ZISRAWDIRECTORY", struct.pack("<I124x", len(entries)) + b"".join(entries[::-1]))
+        sub_blocks.append((dimensions, pixel_type, compression, pixels.tobytes()[missing_bytes:]))
+    return czi_file(czi_metadata(width, height, depth, channels, frames), sub_blocks)
+
+
+def czi_mosaic(path, frames, depth, channels, dtype, tile=(6, 7), overlap=2, origin=(-900, -40)):
+    """A tiled acquisition of 2 x 2 tiles of `tile` (height, width) voxels that overlap by `overlap`, starting at
+    `origin` (x, y), as CZI. Its metadata gives the size of one tile. Returns the volume that the tiles make,
+    assembled as the file stores it, first row first: where tiles overlap, the one listed later in the directory."""
+    (height, width), (x0, y0) = tile, origin
+    step = np.subtract(tile, overlap)
+    mosaic = np.zeros((frames, depth, height + step[0], width + step[1], channels), dtype)
+    sub_blocks = []
+    for seed, (t, z, c, row, column) in enumerate(np.ndindex(frames, depth, channels, 2, 2)):
+        pixels = noise((height, width), dtype, seed)
+        y, x = row * step[0], column * step[1]
+        dimensions = [(b"X", x0 + x, width, width), (b"Y", y0 + y, height, height), (b"Z", z, 1, 1),
+                      (b"C", c, 1, 1), (b"T", t, 1, 1)]
+        sub_blocks.append((dimensions, CZI_PIXEL_TYPES[np.dtype(dtype).name], 0, pixels.tobytes()))
+    # The directory lists the sub-blocks backwards, so the last written is painted first.
+    for (dimensions, _, _, data) in sub_blocks[::-1]:
+        (_, x, w, _), (_, y, h, _), (_, z, _, _), (_, c, _, _), (_, t, _, _) = dimensions
+        mosaic[t, z, y - y0:y - y0 + h, x - x0:x - x0 + w, c] = np.frombuffer(data, dtype).reshape(h, w)
+    xml = czi_metadata(width, height, depth, channels, frames, "<TileAcquisitionMode>Mosaic</TileAcquisitionMode>")
+    path.write_bytes(czi_file(xml, sub_blocks))
+    return mosaic
+

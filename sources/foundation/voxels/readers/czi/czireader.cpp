@@ -67,10 +67,18 @@ std::vector<std::string> ReadChannelNames(pugi::xml_node metadata, const PixelFo
     return names;
 }
 
-/// Tiles are placed in stage coordinates, and a subset keeps its indices: where the starts on an axis do not fit the
-/// stated extent, they are made to count from the least.
+/// How the starts of sub-blocks on one axis relate to the extent of the volume.
+enum class Placement
+{
+    /// Tiles are placed in stage coordinates, and a subset keeps its indices: where the starts do not fit the stated
+    /// extent, they are made to count from the least.
+    WithinExtent,
+    /// The tiles of a mosaic make the extent, which the metadata may give as that of one tile.
+    SpanningTiles
+};
+
 template <class Start, class Size>
-void MoveToOrigin(std::vector<SubBlock>& blocks, int extent, Start start, Size size)
+void MoveToOrigin(std::vector<SubBlock>& blocks, Placement placement, int& extent, Start start, Size size)
 {
     int64_t low = INT32_MAX, high = INT32_MIN;
     for (SubBlock& block : blocks)
@@ -79,7 +87,14 @@ void MoveToOrigin(std::vector<SubBlock>& blocks, int extent, Start start, Size s
             low = std::min<int64_t>(low, start(block));
             high = std::max(high, int64_t{start(block)} + size(block));
         }
-    if (low > high || (low >= 0 && high <= extent))
+    if (low > high)
+        return;
+    if (placement == Placement::SpanningTiles)
+    {
+        Require(high - low <= INT32_MAX, "Its tiles span more voxels than a volume can hold");
+        extent = static_cast<int>(high - low);
+    }
+    else if (low >= 0 && high <= extent)
         return;
     for (SubBlock& block : blocks)
         start(block) = static_cast<int>(std::clamp<int64_t>(start(block) - low, -size(block), INT32_MAX - size(block)));
@@ -175,18 +190,24 @@ void CZIReader::File::IndexSubBlocks()
     }
 
     for (int axis = 0; axis < 3; ++axis)
+    {
+        const bool isMosaicAxis = isTiled && axis < 2;
         MoveToOrigin(
-            blocks, size[axis], [axis](SubBlock& block) -> int& { return block.start[axis]; },
+            blocks, isMosaicAxis ? Placement::SpanningTiles : Placement::WithinExtent, size[axis],
+            [axis](SubBlock& block) -> int& { return block.start[axis]; },
             [axis](SubBlock& block) { return block.size[axis]; });
+    }
     const auto one = [](SubBlock&) { return 1; };
     MoveToOrigin(
-        blocks, frameCount, [](SubBlock& block) -> int& { return block.frame; }, one);
+        blocks, Placement::WithinExtent, frameCount, [](SubBlock& block) -> int& { return block.frame; }, one);
     MoveToOrigin(
-        blocks, storedChannelCount, [](SubBlock& block) -> int& { return block.channel; }, one);
+        blocks, Placement::WithinExtent, storedChannelCount, [](SubBlock& block) -> int& { return block.channel; },
+        one);
 
     int lastFrame = 0;
     for (SubBlock& block : blocks)
     {
+        // The file's first row is the volume's last; for a mosaic, that of the whole plane, not of each tile.
         const int64_t flipped = int64_t{size.y} - block.start.y - block.size.y;
         block.start.y = static_cast<int>(std::clamp<int64_t>(flipped, -block.size.y, INT32_MAX - block.size.y));
         greatestDepth = std::max(greatestDepth, block.size.z);
@@ -194,6 +215,7 @@ void CZIReader::File::IndexSubBlocks()
     }
     if (!isTimeSeries)
         frameCount = std::min(frameCount - 1, lastFrame) + 1;
+    // Stable, so that where tiles overlap the one listed later in the directory is painted over the earlier.
     std::ranges::stable_sort(blocks, {}, SortKey);
 }
 

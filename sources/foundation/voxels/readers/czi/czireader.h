@@ -3,7 +3,8 @@
 #include "foundation/voxels/ireader.h"
 
 /// Zeiss CZI files that are not compressed, mosaics included. The file's first row is the volume's last, a colour
-/// channel counts as three (red, green, blue), and the voxel size is in micrometres. Reads are thread-safe.
+/// channel counts as three (red, green, blue), and the voxel size is in micrometres. A tiled file spans the box of all
+/// its tiles, and where they overlap, the one listed later wins. Reads are thread-safe.
 class CZIReader : public IReader
 {
 public:
