@@ -5,7 +5,9 @@
 #include "multiplayer/wireformat.h"
 #include "network/packet.h"
 #include "statesync/istateprocessor.h"
+#include "statesync/publishing.h"
 #include "zrframework/zrfilesystem/zrfilehandle.h"
+#include "zrframework/zrserialisation.h"
 
 #include <glm/fwd.hpp>
 
@@ -23,14 +25,14 @@ namespace Multiplayer
 {
 class ClientLink;
 class UpdateOutbox;
-struct WriterRule;
 } // namespace Multiplayer
 
 /// The user's end of a session, and the one way in which the scene changes the world state. For the frame thread only.
 ///
-/// Offline or paused, a writer (`Update...`) stores its value in the world state at once, unless the value means
-/// nothing outside a session. In a session it sends the value, which comes back in a snapshot; while recording it
-/// appends the value to the recording. Most writers do nothing while a narration plays.
+/// Offline or paused, `Publish` stores a value in the world state at once, unless the value means nothing outside a
+/// session. In a session it sends the value, which comes back in a snapshot; while recording it appends the value to
+/// the recording. Most values are not published while a narration plays. Which of these rules an entry follows is
+/// written in its row of the table of entry types; the writers (`Update...`) are the bindings' names for `Publish`.
 ///
 /// A session is `Init`, then `Connect` or `Record`, `Update` every frame, then `Disconnect` and `Deinit`.
 class MultiplayerClient
@@ -103,6 +105,14 @@ public:
     {
         return {size};
     }
+
+    /// Publishes the value of `entry`, its payload written in the order in which the entry's processor reads it.
+    template <class... Values>
+    void Publish(IStateProcessor::Types entry, const Values&... payload);
+    /// Publishes a value of one of the projects; `entry` names the loaded project's value, whose row gives the
+    /// attached project's entry.
+    template <class... Values>
+    void Publish(StateSync::ProjectSlot project, IStateProcessor::Types entry, const Values&... payload);
 #endif
 
     // The projects and their placement
@@ -238,13 +248,26 @@ private:
     {
         return m_state == Off || m_state == Paused;
     }
-    bool IsSilenced(const Multiplayer::WriterRule& rule) const;
-    uint32_t GetSlotWord(const Multiplayer::WriterRule& rule) const;
+    /// An entry type and how it is published.
+    struct Rule
+    {
+        IStateProcessor::Types type;
+        unsigned traits;
+
+        bool Has(StateSync::PublishTrait trait) const { return traits & trait; }
+    };
+
+    static Rule GetRule(IStateProcessor::Types entry, StateSync::ProjectSlot project, unsigned extraTraits = 0);
+    bool IsSilenced(const Rule& rule) const;
+    uint32_t GetSlotWord(const Rule& rule) const;
+    /// The entry's type and, if its payload begins with one, its user slot.
+    ZR::FileHandle BeginEntry(const Rule& rule) const;
     template <class... Values>
-    void Publish(const Multiplayer::WriterRule& rule, const Values&... payload);
-    void PublishEntry(const Multiplayer::WriterRule& rule, ZR::FileHandle entry);
+    void PublishWith(const Rule& rule, const Values&... payload);
+    void PublishEntry(const Rule& rule, ZR::FileHandle entry);
     void PublishLargeEntry(std::string_view entry);
-    void PublishProjectName(IStateProcessor::Types type, const std::string& name);
+    void PublishProjectName(StateSync::ProjectSlot project, const std::string& name);
+    void PublishPlacement(StateSync::ProjectSlot project, const glm::mat4& transform);
 
     StateSync::WorldState* m_worldState;
     State m_state = Off;
@@ -266,3 +289,28 @@ private:
     bool m_isMuted = false;
     bool m_showTCPWarning = false;
 };
+
+#ifndef SWIG
+template <class... Values>
+void MultiplayerClient::Publish(IStateProcessor::Types entry, const Values&... payload)
+{
+    PublishWith(GetRule(entry, StateSync::ProjectSlot::Loaded), payload...);
+}
+
+template <class... Values>
+void MultiplayerClient::Publish(StateSync::ProjectSlot project, IStateProcessor::Types entry, const Values&... payload)
+{
+    PublishWith(GetRule(entry, project), payload...);
+}
+
+template <class... Values>
+void MultiplayerClient::PublishWith(const Rule& rule, const Values&... payload)
+{
+    if (IsSilenced(rule))
+        return;
+
+    ZR::FileHandle entry = BeginEntry(rule);
+    (ZRSerialisation::Write(entry, payload), ...);
+    PublishEntry(rule, std::move(entry));
+}
+#endif

@@ -49,19 +49,20 @@ void SetUserElement(WorldState* world, Section<std::vector<T>> section, uint32_t
 
 EntryPayload Value(ValueField field)
 {
-    return {[=](WorldState* world, Serialiser& s) { ReadInto(world, field, s); }};
+    return {[=](WorldState* world, Serialiser& s) { ReadInto(world, field, s); }, !WithSlot, field.size};
 }
 
 /// One element of a per-user array, or its first `sentBytes`.
 EntryPayload UserValue(ValueField array, size_t sentBytes = 0)
 {
     const size_t stride = array.size / k_userSlotCount;
+    const size_t elementBytes = sentBytes ? sentBytes : stride;
     const auto apply = [=](WorldState* world, Serialiser& s) {
         const auto slot = Next<uint32_t>(s);
-        const ValueField element{array.offset + slot * stride, sentBytes ? sentBytes : stride};
+        const ValueField element{array.offset + slot * stride, elementBytes};
         ReadInto(slot < k_userSlotCount ? world : nullptr, element, s);
     };
-    return {apply, WithSlot};
+    return {apply, WithSlot, sizeof(uint32_t) + elementBytes};
 }
 
 EntryPayload UserBit(ValueField field)
@@ -77,17 +78,18 @@ EntryPayload UserBit(ValueField field)
         mask = isSet ? mask | bit : mask & ~bit;
         std::memcpy(field.In(world->Values()), &mask, sizeof mask);
     };
-    return {apply, WithSlot};
+    return {apply, WithSlot, sizeof(uint32_t) + sizeof(uint8_t)};
 }
 
 /// A matrix of nothing but zeros and NaNs would make the project vanish for everyone, and is ignored.
 EntryPayload Placement(ValueField field)
 {
     return {[=](WorldState* world, Serialiser& s) {
-        const auto matrix = Next<std::array<float, 16>>(s);
-        if (world && std::ranges::any_of(matrix, [](float element) { return element < 0 || element > 0; }))
-            std::memcpy(field.In(world->Values()), matrix.data(), sizeof matrix);
-    }};
+                const auto matrix = Next<std::array<float, 16>>(s);
+                if (world && std::ranges::any_of(matrix, [](float element) { return element < 0 || element > 0; }))
+                    std::memcpy(field.In(world->Values()), matrix.data(), sizeof matrix);
+            },
+            !WithSlot, field.size};
 }
 
 template <class T>
@@ -200,103 +202,122 @@ void ApplySupplementalImage(WorldState* world, Serialiser& s)
 std::vector<EntryType> DescribeEntryTypes()
 {
     using enum EntryType::Scope;
+    using enum IStateProcessor::Types;
     return {
-        {ENTRY(ProjectTransformation), Global, Placement(VALUE_FIELD(projectTransformation))},
+        {ENTRY(ProjectTransformation),
+         Global,
+         Placement(VALUE_FIELD(projectTransformation)),
+         {Common, AttachedProjectTransformation}},
         {ENTRY(AttachedProjectTransformation), Global, Placement(VALUE_FIELD(attachedProjectTransformation))},
-        {ENTRY(OpenedProject), Global, Replace(Sections::OpenedProject)},
+        {ENTRY(OpenedProject), Global, Replace(Sections::OpenedProject), {Common, AttachedProject}},
         {ENTRY(AttachedProject), Global, Replace(Sections::AttachedProject)},
         {ENTRY(Cutplanes), Global, {ApplyCutplanes}},
-        {ENTRY(HeadTransform), User, UserValue(VALUE_FIELD(headTransforms))},
-        {ENTRY(HandleTransforms), User, {ApplyHandleTransforms, WithSlot}},
-        {ENTRY(ToolNames), User, {ApplyToolNames, WithSlot}},
-        {ENTRY(UserGeometry), User, UserElement(Sections::UserGeometry)},
-        {ENTRY(UserAudioBuffer), User, {ApplyAudio, WithSlot}},
+        {ENTRY(HeadTransform), User, UserValue(VALUE_FIELD(headTransforms)), {Live}},
+        {ENTRY(HandleTransforms), User, {ApplyHandleTransforms, WithSlot}, {Live}},
+        {ENTRY(ToolNames), User, {ApplyToolNames, WithSlot}, {Live}},
+        {ENTRY(UserGeometry), User, UserElement(Sections::UserGeometry), {Live | Large}},
+        {ENTRY(UserAudioBuffer), User, {ApplyAudio, WithSlot}, {Live | Large}},
         {ENTRY(CountingPointUniqueID), Global, Value(VALUE_FIELD(countingPointUniqueID))},
         {ENTRY(ROI), Global, Value(VALUE_FIELD(roi))},
-        {ENTRY(ShaderVariant), Global, Value(VALUE_FIELD(shaderVariant))},
-        {ENTRY(ShaderUniforms), Global, Replace(Sections::ShaderUniforms)},
-        {ENTRY(ShaderRenderID), Global, Value(VALUE_FIELD(shaderRenderID))},
-        {ENTRY(ColorMatrix), Global, Value(VALUE_FIELD(colorMatrix))},
-        {ENTRY(ColorPalette), Global, Value(VALUE_FIELD(colorPalette))},
-        {ENTRY(PaletteHash), Global, Replace(Sections::PaletteHash)},
+        {ENTRY(ShaderVariant), Global, Value(VALUE_FIELD(shaderVariant)), {Common, AttachedShaderVariant}},
+        {ENTRY(ShaderUniforms), Global, Replace(Sections::ShaderUniforms), {Large, AttachedShaderUniforms}},
+        {ENTRY(ShaderRenderID), Global, Value(VALUE_FIELD(shaderRenderID)), {Common, AttachedShaderRenderID}},
+        {ENTRY(ColorMatrix), Global, Value(VALUE_FIELD(colorMatrix)), {Common, AttachedColorMatrix}},
+        {ENTRY(ColorPalette), Global, Value(VALUE_FIELD(colorPalette)), {Common, AttachedColorPalette}},
+        {ENTRY(PaletteHash), Global, Replace(Sections::PaletteHash), {Large, AttachedPaletteHash}},
         {ENTRY(AttachedShaderVariant), Global, Value(VALUE_FIELD(attachedShaderVariant))},
-        {ENTRY(AttachedShaderUniforms), Global, Replace(Sections::AttachedShaderUniforms)},
+        {ENTRY(AttachedShaderUniforms), Global, Replace(Sections::AttachedShaderUniforms), {Large}},
         {ENTRY(AttachedShaderRenderID), Global, Value(VALUE_FIELD(attachedShaderRenderID))},
         {ENTRY(AttachedColorMatrix), Global, Value(VALUE_FIELD(attachedColorMatrix))},
         {ENTRY(AttachedColorPalette), Global, Value(VALUE_FIELD(attachedColorPalette))},
-        {ENTRY(AttachedPaletteHash), Global, Replace(Sections::AttachedPaletteHash)},
-        {ENTRY(PaletteRaster), Global, Replace(Sections::PaletteRaster)},
-        {ENTRY(AttachedPaletteRaster), Global, Replace(Sections::AttachedPaletteRaster)},
-        {ENTRY(CountingPoints), Global, Replace(Sections::CountingPoints)},
+        {ENTRY(AttachedPaletteHash), Global, Replace(Sections::AttachedPaletteHash), {Large}},
+        {ENTRY(PaletteRaster), Global, Replace(Sections::PaletteRaster), {Large, AttachedPaletteRaster}},
+        {ENTRY(AttachedPaletteRaster), Global, Replace(Sections::AttachedPaletteRaster), {Large}},
+        {ENTRY(CountingPoints), Global, Replace(Sections::CountingPoints), {Large}},
         {ENTRY(CountingPointColorMap), Global, Replace(Sections::CountingPointColorMap)},
-        {ENTRY(ArrowDecorations), Global, Replace(Sections::ArrowDecorations)},
-        {ENTRY(BoxDecorations), Global, Replace(Sections::BoxDecorations)},
-        {ENTRY(UserNames), User, UserElement(Sections::UserNames)},
-        {ENTRY(UserAffiliations), User, UserElement(Sections::UserAffiliations)},
-        {ENTRY(UserColors), User, UserValue(VALUE_FIELD(userColors))},
-        {ENTRY(MeshTransformation), Global, Value(VALUE_FIELD(meshTransformation))},
+        {ENTRY(ArrowDecorations), Global, Replace(Sections::ArrowDecorations), {Large}},
+        {ENTRY(BoxDecorations), Global, Replace(Sections::BoxDecorations), {Large}},
+        {ENTRY(UserNames), User, UserElement(Sections::UserNames), {Live | SessionOnly}},
+        {ENTRY(UserAffiliations), User, UserElement(Sections::UserAffiliations), {Live | SessionOnly}},
+        {ENTRY(UserColors), User, UserValue(VALUE_FIELD(userColors)), {Live | SessionOnly}},
+        {ENTRY(MeshTransformation),
+         Global,
+         Value(VALUE_FIELD(meshTransformation)),
+         {Common, AttachedMeshTransformation}},
         {ENTRY(AttachedMeshTransformation), Global, Value(VALUE_FIELD(attachedMeshTransformation))},
-        {ENTRY(WhiteboardStrokes), Global, Append(Sections::WhiteboardStrokes)},
-        {ENTRY(ShouldClearWhiteboard), Global, Value(VALUE_FIELD(shouldClearWhiteboard))},
-        {ENTRY(AreMenusOpen), User, Value(VALUE_FIELD(areMenusOpen))},
+        {ENTRY(WhiteboardStrokes), Global, Append(Sections::WhiteboardStrokes), {Live | SessionOnly}},
+        {ENTRY(ShouldClearWhiteboard), Global, Value(VALUE_FIELD(shouldClearWhiteboard)), {Live | SessionOnly}},
+        {ENTRY(AreMenusOpen), User, Value(VALUE_FIELD(areMenusOpen)), {Live | SessionOnly}},
         {ENTRY(SupplementalImage), Global, {ApplySupplementalImage}},
-        {ENTRY(AngleMeasurements), Global, Replace(Sections::AngleMeasurements)},
-        {ENTRY(LengthMeasurements), Global, Replace(Sections::LengthMeasurements)},
-        {ENTRY(Labels), Global, Replace(Sections::Labels)},
-        {ENTRY(SelectedMesh), Global, Replace(Sections::SelectedMesh)},
-        {ENTRY(SurfaceTagOpacities), Global, Replace(Sections::SurfaceTagOpacities)},
+        {ENTRY(AngleMeasurements), Global, Replace(Sections::AngleMeasurements), {Large}},
+        {ENTRY(LengthMeasurements), Global, Replace(Sections::LengthMeasurements), {Large}},
+        {ENTRY(Labels), Global, Replace(Sections::Labels), {Large}},
+        {ENTRY(SelectedMesh), Global, Replace(Sections::SelectedMesh), {SessionOnly}},
+        {ENTRY(SurfaceTagOpacities), Global, Replace(Sections::SurfaceTagOpacities), {Large}},
         {ENTRY(SurfaceGlobalOpacity), Global, Value(VALUE_FIELD(surfaceGlobalOpacity))},
-        {ENTRY(TransferFunctionColors), Global, Replace(Sections::TransferFunctionColors)},
-        {ENTRY(TransferFunctionOpacity), Global, Replace(Sections::TransferFunctionOpacity)},
-        {ENTRY(UserEmotions), User, UserValue(VALUE_FIELD(userEmotions))},
-        {ENTRY(ConfettiBuffer), User, UserValue(VALUE_FIELD(confetti), k_confettiBytes)},
-        {ENTRY(IsRoomOn), Global, Value(VALUE_FIELD(isRoomOn))},
-        {ENTRY(FurnitureSettingID), Global, Value(VALUE_FIELD(furnitureSettingID))},
-        {ENTRY(ChairCount), Global, Value(VALUE_FIELD(chairCount))},
-        {ENTRY(SkyboxID), Global, Value(VALUE_FIELD(skyboxID))},
-        {ENTRY(NarrationState), Global, Value(VALUE_FIELD(narrationState))},
-        {ENTRY(NarrationMenuState), Global, Value(VALUE_FIELD(narrationMenuState))},
-        {ENTRY(NarrationMenuTransform), Global, Value(VALUE_FIELD(narrationMenuTransform))},
+        {ENTRY(TransferFunctionColors), Global, Replace(Sections::TransferFunctionColors), {Large}},
+        {ENTRY(TransferFunctionOpacity), Global, Replace(Sections::TransferFunctionOpacity), {Large}},
+        {ENTRY(UserEmotions), User, UserValue(VALUE_FIELD(userEmotions)), {Live}},
+        {ENTRY(ConfettiBuffer), User, UserValue(VALUE_FIELD(confetti), k_confettiBytes), {Live}},
+        {ENTRY(IsRoomOn), Global, Value(VALUE_FIELD(isRoomOn)), {SessionOnly}},
+        {ENTRY(FurnitureSettingID), Global, Value(VALUE_FIELD(furnitureSettingID)), {SessionOnly}},
+        {ENTRY(ChairCount), Global, Value(VALUE_FIELD(chairCount)), {SessionOnly}},
+        {ENTRY(SkyboxID), Global, Value(VALUE_FIELD(skyboxID)), {SessionOnly}},
+        {ENTRY(NarrationState), Global, Value(VALUE_FIELD(narrationState)), {Live | SessionOnly}},
+        {ENTRY(NarrationMenuState), Global, Value(VALUE_FIELD(narrationMenuState)), {Live | SessionOnly}},
+        {ENTRY(NarrationMenuTransform), Global, Value(VALUE_FIELD(narrationMenuTransform)), {SessionOnly}},
         {ENTRY(InactiveUsers), User, UserValue(VALUE_FIELD(inactiveUsers))},
-        {ENTRY(MutedUsers), User, UserBit(VALUE_FIELD(mutedUsers))},
-        {ENTRY(PartyMode), User, Value(VALUE_FIELD(partyMode))},
+        {ENTRY(MutedUsers), User, UserBit(VALUE_FIELD(mutedUsers)), {Live | SessionOnly}},
+        {ENTRY(PartyMode), User, Value(VALUE_FIELD(partyMode)), {Live}},
         {ENTRY(RoiLocked), Global, Value(VALUE_FIELD(roiLocked))},
         {ENTRY(RoomBrightness), Global, Value(VALUE_FIELD(roomBrightness))},
         {ENTRY(UseAutoBrightness), Global, Value(VALUE_FIELD(useAutoBrightness))},
-        {ENTRY(MaskStrokes), Global, Append(Sections::MaskStrokes)},
-        {ENTRY(IndependentMeshTransforms), Global, {ApplyMeshTransform}},
-        {ENTRY(NarrationViewerPosition), Global, Value(VALUE_FIELD(narrationViewerPosition))},
-        {ENTRY(NarrationViewerLookDirection), Global, Value(VALUE_FIELD(narrationViewerLookDirection))},
+        {ENTRY(MaskStrokes), Global, Append(Sections::MaskStrokes), {Live | SessionOnly}},
+        {ENTRY(IndependentMeshTransforms), Global, {ApplyMeshTransform}, {Live | Large}},
+        {ENTRY(NarrationViewerPosition), Global, Value(VALUE_FIELD(narrationViewerPosition)), {SessionOnly}},
+        {ENTRY(NarrationViewerLookDirection), Global, Value(VALUE_FIELD(narrationViewerLookDirection)), {SessionOnly}},
         {ENTRY(MVDTransformation), Global, Value(VALUE_FIELD(mvdTransformation))},
         {ENTRY(MVDAxisIndex), Global, Value(VALUE_FIELD(mvdAxisIndex))},
         {ENTRY(MVDSource), Global, Value(VALUE_FIELD(mvdSource))},
-        {ENTRY(AreLeftRadialMenusOpen), User, UserBit(VALUE_FIELD(areLeftRadialMenusOpen))},
-        {ENTRY(AreRightRadialMenusOpen), User, UserBit(VALUE_FIELD(areRightRadialMenusOpen))},
-        {ENTRY(RightRadialMenuSelection), User, UserValue(VALUE_FIELD(rightRadialMenuSelections))},
-        {ENTRY(LeftRadialMenuSelection), User, UserValue(VALUE_FIELD(leftRadialMenuSelections))},
+        {ENTRY(AreLeftRadialMenusOpen),
+         User,
+         UserBit(VALUE_FIELD(areLeftRadialMenusOpen)),
+         {Unconditional | SessionOnly}},
+        {ENTRY(AreRightRadialMenusOpen),
+         User,
+         UserBit(VALUE_FIELD(areRightRadialMenusOpen)),
+         {Unconditional | SessionOnly}},
+        {ENTRY(RightRadialMenuSelection),
+         User,
+         UserValue(VALUE_FIELD(rightRadialMenuSelections)),
+         {Unconditional | OwnSlot}},
+        {ENTRY(LeftRadialMenuSelection),
+         User,
+         UserValue(VALUE_FIELD(leftRadialMenuSelections)),
+         {Unconditional | OwnSlot}},
         {ENTRY(OverlapMasks), Global, Value(VALUE_FIELD(overlapMasks))},
         {ENTRY(CutMeshes), Global, Value(VALUE_FIELD(cutMeshes))},
         {ENTRY(MeshCutDistance), Global, Value(VALUE_FIELD(meshCutDistance))},
-        {ENTRY(TimepointID), Global, Value(VALUE_FIELD(timepointID))},
+        {ENTRY(TimepointID), Global, Value(VALUE_FIELD(timepointID)), {Common, AttachedTimepointID}},
         {ENTRY(AttachedTimepointID), Global, Value(VALUE_FIELD(attachedTimepointID))},
-        {ENTRY(IsMoviePlaying), Global, Value(VALUE_FIELD(isMoviePlaying))},
+        {ENTRY(IsMoviePlaying), Global, Value(VALUE_FIELD(isMoviePlaying)), {Common, IsAttachedMoviePlaying}},
         {ENTRY(IsAttachedMoviePlaying), Global, Value(VALUE_FIELD(isAttachedMoviePlaying))},
-        {ENTRY(FrameHz), Global, Value(VALUE_FIELD(frameHz))},
+        {ENTRY(FrameHz), Global, Value(VALUE_FIELD(frameHz)), {Common, AttachedFrameHz}},
         {ENTRY(AttachedFrameHz), Global, Value(VALUE_FIELD(attachedFrameHz))},
-        {ENTRY(MultiTrackingSeries), Global, Replace(Sections::MultiTrackingSeries)},
+        {ENTRY(MultiTrackingSeries), Global, Replace(Sections::MultiTrackingSeries), {Large}},
         {ENTRY(MultiTrackingHash), Global, Value(VALUE_FIELD(multiTrackingHash))},
-        {ENTRY(UserAvatarVersions), User, UserValue(VALUE_FIELD(userAvatarVersions))},
-        {ENTRY(UserAvatarURLs), User, UserElement(Sections::UserAvatarURLs)},
-        {ENTRY(DrawingPoints), Global, UserElement(Sections::DrawingPoints)},
+        {ENTRY(UserAvatarVersions), User, UserValue(VALUE_FIELD(userAvatarVersions)), {Live | SessionOnly}},
+        {ENTRY(UserAvatarURLs), User, UserElement(Sections::UserAvatarURLs), {Live | SessionOnly}},
+        {ENTRY(DrawingPoints), Global, UserElement(Sections::DrawingPoints), {SessionOnly}},
         {ENTRY(IsMirrorModeEnabled), Global, Value(VALUE_FIELD(isMirrorModeEnabled))},
-        {ENTRY(UserAudioBufferMeans), User, UserValue(VALUE_FIELD(userAudioBufferMeans))},
+        {ENTRY(UserAudioBufferMeans), User, UserValue(VALUE_FIELD(userAudioBufferMeans)), {Live}},
         {ENTRY(RayCasterTransform), Global, Value(VALUE_FIELD(rayCasterTransform))},
         {ENTRY(IsRayCasterSaved), Global, Value(VALUE_FIELD(isRayCasterSaved))},
         {ENTRY(DroneCameraTransform), Global, Value(VALUE_FIELD(droneCameraTransform))},
         {ENTRY(IsShowingMasks), Global, Value(VALUE_FIELD(isShowingMasks))},
         {ENTRY(SpinData), Global, Value(VALUE_FIELD(spinData))},
-        {ENTRY(CutplaneAngleOffset), User, UserValue(VALUE_FIELD(cutplaneAngleOffsets))},
-        {ENTRY(HardwareType), User, UserValue(VALUE_FIELD(hardwareTypes))},
+        {ENTRY(CutplaneAngleOffset), User, UserValue(VALUE_FIELD(cutplaneAngleOffsets)), {Unconditional | OwnSlot}},
+        {ENTRY(HardwareType), User, UserValue(VALUE_FIELD(hardwareTypes)), {Unconditional}},
     };
 }
 } // namespace StateSync

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "statesync/istateprocessor.h"
+#include "statesync/publishing.h"
 
 #include <functional>
 #include <vector>
@@ -17,6 +18,8 @@ struct EntryPayload
     /// Reads the whole payload, and only then changes the world state, if there is one.
     std::function<void(WorldState*, ZRSerialisation::Serialiser&)> apply;
     bool startsWithSlot = false;
+    /// The length of every payload of the type, slot included, or 0 where it varies.
+    size_t fixedBytes = 0;
 };
 
 struct EntryType
@@ -31,8 +34,10 @@ struct EntryType
     const char* name;
     Scope scope;
     EntryPayload payload;
+    Publishing publishing;
 };
 
-/// The names and their order make up the processor hash, so a change here shuts out every existing peer.
+/// One row an entry: how it is read, and how a client publishes it. The names and their order make up the processor
+/// hash, so a change to them shuts out every existing peer.
 std::vector<EntryType> DescribeEntryTypes();
 } // namespace StateSync

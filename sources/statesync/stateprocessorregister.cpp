@@ -39,6 +39,8 @@ struct Registration
 {
     std::unique_ptr<IStateProcessor> processor;
     bool carriesSlot = false;
+    size_t payloadBytes = 0;
+    StateSync::Publishing publishing;
 };
 
 struct Registry
@@ -54,6 +56,8 @@ struct Registry
             else
                 registration.processor = std::make_unique<Processor<IStateProcessorUser>>(entry.payload);
             registration.carriesSlot = entry.payload.startsWithSlot;
+            registration.payloadBytes = entry.payload.fixedBytes;
+            registration.publishing = entry.publishing;
             names += entry.name;
         }
         m_hash = sha256(names + k_payloadRevision);
@@ -117,10 +121,11 @@ void StateProcessorRegister::ProcessClientState(WorldState* worldState, ZR::File
 {
     const auto isForeign = [senderSlot](uint32_t slot) { return slot != 0 && slot != senderSlot; };
 
-    const auto& [processor, carriesSlot] = ReadEntryType(stream);
-    const bool refused = (processor->IsGlobalState() && isForeign(worldState->Values().GetPresenter())) ||
-                         (carriesSlot && isForeign(PeekSlot(stream)));
-    Apply(*processor, refused ? nullptr : worldState, std::move(stream));
+    const Registration& entry = ReadEntryType(stream);
+    IStateProcessor& processor = *entry.processor;
+    const bool refused = (processor.IsGlobalState() && isForeign(worldState->Values().GetPresenter())) ||
+                         (entry.carriesSlot && isForeign(PeekSlot(stream)));
+    Apply(processor, refused ? nullptr : worldState, std::move(stream));
 }
 
 std::string StateProcessorRegister::GetProcessorHash()
@@ -138,4 +143,17 @@ bool StateProcessorRegister::CarriesSlot(uint32_t type)
 {
     const Registration* registration = FindRegistration(type);
     return registration && registration->carriesSlot;
+}
+
+const StateSync::Publishing& StateProcessorRegister::GetPublishing(uint32_t type)
+{
+    if (const Registration* registration = FindRegistration(type))
+        return registration->publishing;
+    throw std::out_of_range("Unknown state processor type");
+}
+
+size_t StateProcessorRegister::GetPayloadBytes(uint32_t type)
+{
+    const Registration* registration = FindRegistration(type);
+    return registration ? registration->payloadBytes : 0;
 }

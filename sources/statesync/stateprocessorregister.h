@@ -1,6 +1,7 @@
 #pragma once
 
 #include "statesync/istateprocessor.h"
+#include "statesync/publishing.h"
 
 #include <string>
 
@@ -28,5 +29,11 @@ public:
 
     /// Whether the payload of this type begins with a user slot.
     static bool CarriesSlot(uint32_t type);
+
+    /// How a client publishes entries of this type. An unknown type throws `std::out_of_range`.
+    static const StateSync::Publishing& GetPublishing(uint32_t type);
+
+    /// The length of every payload of this type, slot included, or 0 where it varies or the type is unknown.
+    static size_t GetPayloadBytes(uint32_t type);
 #endif
 };

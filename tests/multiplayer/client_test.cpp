@@ -123,6 +123,25 @@ TEST_F(Client, RecordsSilenceWhenMutedAndNoImageBytes)
                                      Pack(254, 0, 7, 220, 0b1011));
 }
 
+TEST_F(Client, PublishesAProjectsValueUnderThatProjectsEntry)
+{
+    const int loadedVariant = world.Values().shaderVariant;
+    client.Publish(ProjectSlot::Attached, IStateProcessor::ShaderVariant, 4);
+    EXPECT_EQ(world.Values().attachedShaderVariant, 4);
+    EXPECT_EQ(world.Values().shaderVariant, loadedVariant);
+
+    const std::string before = Pack(world);
+    EXPECT_THROW(client.Publish(ProjectSlot::Attached, IStateProcessor::HeadTransform, glm::mat4(2.f)),
+                 std::invalid_argument);
+    EXPECT_THROW(client.Publish(IStateProcessor::FrameHz, 3), std::logic_error) << "an int for a byte";
+    EXPECT_TRUE(Pack(world) == before);
+
+    StartRecording();
+    client.Publish(ProjectSlot::Attached, IStateProcessor::FrameHz, uint8_t{3});
+    client.Publish(ProjectSlot::Loaded, IStateProcessor::OpenedProject, std::string("brain"));
+    EXPECT_EQ(FinishRecording(), Pack(249, uint8_t{3}) + Pack(500, std::string("brain")));
+}
+
 TEST_F(Client, JoinsOnlyWithTheRightAccessCode)
 {
     client.Init();

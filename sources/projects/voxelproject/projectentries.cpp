@@ -1,17 +1,20 @@
 #include "projects/voxelproject/projectentries.h"
 
 #include "core.h"
+#include "foundation/voxels/rasterserialisation.h"
 #include "multiplayer/multiplayerclient.h"
 #include "projects/baseproject.h"
 #include "statesync/worldstate.h"
 
 namespace Sections = StateSync::Sections;
 using Client = MultiplayerClient;
+using Entry = IStateProcessor;
+using StateSync::ProjectSlot;
 
 ProjectEntries::ProjectEntries(const BaseProject& project)
     : m_client(project.GetCore()->GetMultiplayerClient()),
       m_world(project.GetCore()->GetWorldState()),
-      m_isAttached(project.GetIsAttached())
+      m_project(project.GetIsAttached() ? ProjectSlot::Attached : ProjectSlot::Loaded)
 {
 }
 
@@ -82,46 +85,46 @@ void ProjectEntries::SetTransform(const glm::mat4& transform)
 
 void ProjectEntries::SetMeshTransform(const glm::mat4& transform)
 {
-    (m_client->*Own(&Client::UpdateMeshTransform, &Client::UpdateAttachedMeshTransform))(transform);
+    m_client->Publish(m_project, Entry::MeshTransformation, transform);
 }
 
 void ProjectEntries::SetRenderID(int id)
 {
-    (m_client->*Own(&Client::UpdateShaderRenderID, &Client::UpdateAttachedShaderRenderID))(id);
+    m_client->Publish(m_project, Entry::ShaderRenderID, id);
 }
 
 void ProjectEntries::SetVariant(int variant)
 {
-    (m_client->*Own(&Client::UpdateShaderVariant, &Client::UpdateAttachedShaderVariant))(variant);
+    m_client->Publish(m_project, Entry::ShaderVariant, variant);
 }
 
 void ProjectEntries::SetUniforms(const std::string& uniforms)
 {
-    (m_client->*Own(&Client::UpdateShaderUniforms, &Client::UpdateAttachedShaderUniforms))(uniforms);
+    m_client->Publish(m_project, Entry::ShaderUniforms, uniforms);
 }
 
 void ProjectEntries::SetColorIds(const glm::ivec4& ids)
 {
-    (m_client->*Own(&Client::UpdateColorMatrix, &Client::UpdateAttachedColorMatrix))(ids);
+    m_client->Publish(m_project, Entry::ColorMatrix, ids);
 }
 
 void ProjectEntries::SetPalette(std::string id, const Raster& raster)
 {
-    (m_client->*Own(&Client::UpdateNewColorPalette, &Client::UpdateNewAttachedColorPalette))(id);
-    (m_client->*Own(&Client::UpdateRasterPalette, &Client::UpdateAttachedRasterPalette))(raster);
+    m_client->Publish(m_project, Entry::PaletteHash, id);
+    m_client->Publish(m_project, Entry::PaletteRaster, raster);
 }
 
 void ProjectEntries::SetFrame(int frame)
 {
-    (m_client->*Own(&Client::UpdateTimepointID, &Client::UpdateAttachedTimepointID))(uint32_t(frame));
+    m_client->Publish(m_project, Entry::TimepointID, uint32_t(frame));
 }
 
 void ProjectEntries::SetPlaying(bool playing)
 {
-    (m_client->*Own(&Client::UpdateIsMoviePlaying, &Client::UpdateIsAttachedMoviePlaying))(playing);
+    m_client->Publish(m_project, Entry::IsMoviePlaying, playing);
 }
 
 void ProjectEntries::SetRateIndex(int index)
 {
-    (m_client->*Own(&Client::UpdateFrameHz, &Client::UpdateAttachedFrameHz))(uint8_t(index));
+    m_client->Publish(m_project, Entry::FrameHz, uint8_t(index));
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "foundation/voxels/raster.h"
+#include "statesync/publishing.h"
 
 #include <glm/glm.hpp>
 
@@ -50,10 +51,10 @@ private:
     template <class T>
     T Own(T loaded, T attached) const
     {
-        return m_isAttached ? attached : loaded;
+        return m_project == StateSync::ProjectSlot::Attached ? attached : loaded;
     }
 
     MultiplayerClient* m_client;
     const StateSync::WorldState* m_world;
-    bool m_isAttached;
+    StateSync::ProjectSlot m_project;
 };

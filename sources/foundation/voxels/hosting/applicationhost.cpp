@@ -13,13 +13,17 @@
 
 namespace
 {
-void ShareParameters(const Core& core, const RenderSchemes::Render& render, bool ofAttachedProject)
+using StateSync::ProjectSlot;
+
+ProjectSlot SlotOf(bool isAttached)
 {
-    MultiplayerClient* client = core.GetMultiplayerClient();
-    if (client && ofAttachedProject)
-        client->UpdateAttachedShaderUniforms(render.SerializeToText());
-    else if (client)
-        client->UpdateShaderUniforms(render.SerializeToText());
+    return isAttached ? ProjectSlot::Attached : ProjectSlot::Loaded;
+}
+
+void ShareParameters(const Core& core, const RenderSchemes::Render& render, ProjectSlot project)
+{
+    if (MultiplayerClient* client = core.GetMultiplayerClient())
+        client->Publish(project, IStateProcessor::ShaderUniforms, render.SerializeToText());
 }
 
 class ApplicationHost : public OctreeHost
@@ -108,16 +112,13 @@ public:
 
     void OnVariantChanged(const RenderSchemes::Render& render) override
     {
-        MultiplayerClient* client = m_core.GetMultiplayerClient();
-        if (client && m_isAttached)
-            client->UpdateAttachedShaderVariant(render.GetActiveVariant());
-        else if (client)
-            client->UpdateShaderVariant(render.GetActiveVariant());
+        if (MultiplayerClient* client = m_core.GetMultiplayerClient())
+            client->Publish(SlotOf(m_isAttached), IStateProcessor::ShaderVariant, render.GetActiveVariant());
     }
 
     void OnParametersChanged(const RenderSchemes::Render& render) override
     {
-        ShareParameters(m_core, render, m_isAttached);
+        ShareParameters(m_core, render, SlotOf(m_isAttached));
     }
 
 private:
@@ -154,7 +155,7 @@ void RenderSchemes::Render::ToggleIntensityByChannel(int channel, bool on, Core*
     if (!project)
         return;
 
-    ShareParameters(*core, *this, project->GetIsAttached());
+    ShareParameters(*core, *this, SlotOf(project->GetIsAttached()));
     project->CreateHistogram();
     project->CalculateColoc();
 }
