@@ -1,4 +1,5 @@
 """What every reader must do, on files written by independent code. A new format adds its rows to `cases`."""
+import re
 import struct
 import sys
 import unittest
@@ -28,6 +29,8 @@ class Case:
     #: Whether it is also truncated and mutated.
     is_abused: bool = False
     verb: str = "read"
+    #: The byte ranges of a written file where damage is most likely to go unnoticed, mutated on their own.
+    weak_spots: Callable = lambda whole: []
 
 
 def tiff(dtype, channels=1, frames=1, depth=3, reads_as=lambda volume: volume, file_per_plane=False, **options):
@@ -93,6 +96,22 @@ def imaris(dtype, channels):
                      ExtMin0=1, ExtMin1=0, ExtMin2=0, ExtMax0=7.5, ExtMax1=14, ExtMax2=9)
         return folder / "stack.ims", volume
     return write
+
+
+IMARIS_ATTRIBUTES = [b"FileTimePoints", b"X", b"Y", b"Z", b"Unit",
+                     *(f"Ext{end}{axis}".encode() for end in ("Min", "Max") for axis in range(3))]
+
+
+def attribute_messages(whole):
+    """The attribute messages that h5py writes, of version 1: the message's own header, eight bytes of sizes, the name
+    padded to eight bytes and then the datatype, dataspace and value."""
+    spots = []
+    for name in IMARIS_ATTRIBUTES:
+        sizes = rb"\x01\x00" + re.escape(struct.pack("<H", len(name) + 1)) + rb"[\x00-\xff]{4}"
+        for match in re.finditer(sizes + re.escape(name + b"\0"), whole):
+            spots.append(range(match.start() - 8, min(len(whole), match.start() + 72)))
+    assert spots, "no attribute message found"
+    return spots
 
 
 def packed(name, pack, dtype, channels, reads_as=lambda volume: volume, **options):
@@ -189,7 +208,8 @@ def cases():
     for dtype, channels in [(np.uint8, 1), (np.uint16, 3), (np.uint32, 2), (np.float32, 4)]:
         name = f"{dtype.__name__} x{channels}"
         is_abused = channels == 3
-        yield Case(f"Imaris {name}", imaris(dtype, channels), (0.5, 2, 3), "μm", is_abused=is_abused)
+        yield Case(f"Imaris {name}", imaris(dtype, channels), (0.5, 2, 3), "μm", is_abused=is_abused,
+                   weak_spots=attribute_messages)
         yield Case(f"LIF {name}", lif(dtype, channels), (1e-6, 2e-6, 5e-6), is_abused=is_abused)
         yield Case(f"CZI {name}", czi(dtype, channels), (0.25, 0.5, 2), is_abused=is_abused)
     for name, write in {
@@ -285,11 +305,13 @@ class EveryReader(FolderTest):
         for case in (case for case in cases() if case.is_abused):
             path, _ = case.write(self.new_folder())
             whole = np.fromfile(path, np.uint8)
-            for attempt in range(25):
+            # The whole file, its start, and each weak spot in turn.
+            reaches = [range(len(whole)), range(min(300, len(whole)))] + case.weak_spots(whole.tobytes())
+            for attempt in range(max(25, 2 * len(reaches))):
                 with self.subTest(case.name, attempt=attempt):
                     mutated = whole.copy()
-                    reach = min(300, len(whole)) if attempt % 2 else len(whole)
-                    mutated[random.integers(0, reach, 3)] = random.integers(0, 256, 3)
+                    reach = reaches[attempt % len(reaches)]
+                    mutated[random.integers(reach.start, reach.stop, 3)] = random.integers(0, 256, 3)
                     mutated.tofile(path)
                     self.read(case, path)
 

@@ -1,9 +1,13 @@
 #include "foundation/voxels/readers/hdf5/hdf5object.h"
 
+#include "foundation/voxels/readers/hdf5/hdf5header.h"
+
 #include <glm/glm.hpp>
 #include <hdf5.h>
 
 #include <algorithm>
+#include <fstream>
+#include <stdexcept>
 #include <type_traits>
 
 namespace
@@ -75,15 +79,52 @@ HDF5Object HDF5Object::Open(const std::string& path) const
     return HDF5Object(H5Oopen(m_id, path.c_str(), H5P_DEFAULT));
 }
 
+bool HDF5Object::AreAttributesSound() const
+{
+    H5O_info_t info{};
+    if (H5Oget_info2(m_id, &info, H5O_INFO_BASIC) < 0)
+        return false;
+    HDF5Header::Location location{.address = info.addr};
+    const HDF5Object file(H5Iget_file_id(m_id));
+    const HDF5Object creation(H5Fget_create_plist(file.m_id));
+    hsize_t userBlock = 0;
+    size_t offsetSize = 0;
+    size_t lengthSize = 0;
+    if (H5Pget_userblock(creation.m_id, &userBlock) < 0 || H5Pget_sizes(creation.m_id, &offsetSize, &lengthSize) < 0)
+        return false;
+    location.base = userBlock;
+    location.offsetSize = unsigned(offsetSize);
+    location.lengthSize = unsigned(lengthSize);
+
+    const ssize_t nameSize = H5Fget_name(file.m_id, nullptr, 0);
+    if (nameSize <= 0)
+        return false;
+    std::string path(size_t(nameSize) + 1, '\0');
+    H5Fget_name(file.m_id, path.data(), path.size());
+    path.resize(size_t(nameSize));
+    std::ifstream bytes(path, std::ios::binary);
+    return HDF5Header::AreAttributesSound(bytes, location);
+}
+
 std::optional<std::string> HDF5Object::ReadText(const char* name) const
 {
     const auto lock = EnterLibrary();
+    if (!*this)
+        return std::nullopt;
+    if (!AreAttributesSound())
+        throw std::runtime_error("Can not open file! Its attributes are damaged.");
+    if (H5Aexists(m_id, name) <= 0)
+        return std::nullopt;
+
     const HDF5Object attribute(H5Aopen(m_id, name, H5P_DEFAULT));
     const HDF5Object type(H5Aget_type(attribute.m_id));
     const HDF5Object space(H5Aget_space(attribute.m_id));
+    const H5S_class_t shape = H5Sget_simple_extent_type(space.m_id);
     const hssize_t count = H5Sget_simple_extent_npoints(space.m_id);
+    const H5T_class_t typeClass = H5Tget_class(type.m_id);
     const size_t size = H5Tget_size(type.m_id);
-    if (!attribute || count < 0 || (H5Tget_class(type.m_id) != H5T_STRING && size != 1))
+    const bool isText = typeClass == H5T_STRING || (typeClass == H5T_INTEGER && size == 1);
+    if (!attribute || !isText || (shape != H5S_SCALAR && shape != H5S_SIMPLE) || count < 1 || size == 0)
         return std::nullopt;
 
     if (H5Tis_variable_str(type.m_id) > 0)
@@ -95,12 +136,13 @@ std::optional<std::string> HDF5Object::ReadText(const char* name) const
         return characters;
     }
 
-    if (size == 0 || static_cast<size_t>(count) > k_maxTextSize / size)
+    // One more byte than is stored, so that a text without a zero still ends within the buffer.
+    if (static_cast<size_t>(count) > k_maxTextSize / size)
         return std::nullopt;
-    std::string text(static_cast<size_t>(count) * size, '\0');
+    std::vector<char> text(static_cast<size_t>(count) * size + 1, '\0');
     if (H5Aread(attribute.m_id, type.m_id, text.data()) < 0)
         return std::nullopt;
-    return text.c_str();
+    return std::string(text.data());
 }
 
 HDF5Object::ElementType HDF5Object::GetElementType() const

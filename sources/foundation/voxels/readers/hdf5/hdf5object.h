@@ -36,7 +36,9 @@ public:
     HDF5Object Open(const std::string& path) const;
     explicit operator bool() const { return m_id >= 0; }
 
-    /// An attribute that is a string, or an array of characters, up to its first zero.
+    /// An attribute that is a string, or an array of characters, up to its first zero. Nothing if it is missing or
+    /// holds something else. Throws `std::runtime_error` if the object's attributes are damaged, which the library
+    /// would read out of bounds.
     std::optional<std::string> ReadText(const char* attribute) const;
 
     // For datasets.
@@ -53,6 +55,7 @@ public:
 private:
     explicit HDF5Object(int64_t id) : m_id(id) {}
     static std::unique_lock<std::recursive_mutex> EnterLibrary();
+    bool AreAttributesSound() const;
 
     int64_t m_id = -1;
 };

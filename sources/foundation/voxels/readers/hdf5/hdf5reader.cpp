@@ -101,6 +101,7 @@ struct HDF5Reader::File
     explicit File(const std::string& path);
 
     void ReadDescription();
+    void ReadChannelNames();
 
     /// The groups that are named by the prefix and 0, 1, 2 and so on.
     std::vector<HDF5Object> ListSceneObjects(const std::string& prefix) const;
@@ -114,6 +115,8 @@ struct HDF5Reader::File
     glm::vec3 corner{0.0f};
     glm::vec3 voxelSize{0.0f};
     std::string unit;
+    /// Each channel's "Name", from channel 0.
+    std::vector<std::string> channelNames;
 };
 
 HDF5Reader::File::File(const std::string& path) : root(HDF5Object::OpenFile(path))
@@ -127,6 +130,7 @@ HDF5Reader::File::File(const std::string& path) : root(HDF5Object::OpenFile(path
 
     dataType = ReadDataType(root.Open(ChannelPath(0, 0, 0) + "/Data"));
     ReadDescription();
+    ReadChannelNames();
     if (!IsPositive(size) || glm::any(glm::greaterThan(size, ReadDataExtent(root.Open(ChannelPath(0, 0, 0))))))
         throw std::runtime_error("Can not open file! Its image size is missing or does not match its data.");
 
@@ -149,6 +153,16 @@ void HDF5Reader::File::ReadDescription()
     unit = ReadValue<std::string>(image, "Unit").value_or("");
     if (unit == "um")
         unit = "\xB5m";
+}
+
+// Read with the rest of the description, so that damage to them refuses the file as it opens.
+void HDF5Reader::File::ReadChannelNames()
+{
+    for (int channel = 0; channel < channelCount; ++channel)
+    {
+        const HDF5Object description = root.Open("DataSetInfo/Channel " + std::to_string(channel));
+        channelNames.push_back(description.ReadText("Name").value_or(""));
+    }
 }
 
 std::vector<HDF5Object> HDF5Reader::File::ListSceneObjects(const std::string& prefix) const
@@ -269,9 +283,9 @@ std::vector<std::string> HDF5Reader::GetChannelNames()
     std::vector<std::string> names;
     for (const int channel : ListChannels())
     {
-        const HDF5Object description = m_file->root.Open("DataSetInfo/Channel " + std::to_string(channel));
+        const bool isNamed = channel >= 0 && size_t(channel) < m_file->channelNames.size();
         names.push_back("Channel " + std::to_string(int64_t{channel} + 1) + ": " +
-                        description.ReadText("Name").value_or(""));
+                        (isNamed ? m_file->channelNames[size_t(channel)] : ""));
     }
     return names;
 }
