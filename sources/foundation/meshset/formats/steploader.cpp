@@ -1,15 +1,24 @@
 #include "foundation/meshset/formats/meshfiles.h"
+#include "platform/signalhandlers.h"
 
 #include <BRepMesh_IncrementalMesh.hxx>
 #include <BRep_Tool.hxx>
+#include <Interface_Check.hxx>
+#include <Interface_CheckIterator.hxx>
+#include <OSD.hxx>
 #include <Poly_Triangulation.hxx>
 #include <STEPControl_Reader.hxx>
+#include <Standard_ErrorHandler.hxx>
 #include <Standard_Failure.hxx>
+#include <StepGeom_CartesianPoint.hxx>
 #include <TopExp_Explorer.hxx>
 #include <TopoDS.hxx>
 #include <TopoDS_Face.hxx>
+#include <XSControl_WorkSession.hxx>
 
+#include <cmath>
 #include <mutex>
+#include <optional>
 #include <stdexcept>
 
 namespace MeshFiles
@@ -38,12 +47,44 @@ void AppendFace(const TopoDS_Face& face, MeshAttributes& mesh)
     }
 }
 
+/// The first failure that reading the file noted. The reader goes on past entities it could not read, and what it
+/// makes of the rest is a guess.
+std::optional<std::string> FindReadFailure(STEPControl_Reader& reader)
+{
+    const Interface_CheckIterator checks = reader.WS()->ModelCheckList();
+    for (checks.Start(); checks.More(); checks.Next())
+        if (checks.Value()->HasFailed())
+            return checks.Value()->CFail(1);
+    return std::nullopt;
+}
+
+/// The mesher never ends on a point that is not finite.
+bool HasNonFiniteCoordinate(const Interface_InterfaceModel& model)
+{
+    for (int i = 1; i <= model.NbEntities(); ++i)
+        if (const Handle(StepGeom_CartesianPoint) point = Handle(StepGeom_CartesianPoint)::DownCast(model.Value(i)))
+            for (int axis = 1; axis <= point->NbCoordinates(); ++axis)
+                if (!std::isfinite(point->CoordinatesValue(axis)))
+                    return true;
+    return false;
+}
+
+STEPControl_Reader& Read(const std::string& path, STEPControl_Reader& reader)
+{
+    constexpr const char* k_failure = "Failed loading the stp file.";
+    if (reader.ReadFile(path.c_str()) != IFSelect_RetDone)
+        throw std::runtime_error(k_failure);
+    if (const std::optional<std::string> failure = FindReadFailure(reader))
+        throw std::runtime_error(std::string(k_failure) + " " + *failure);
+    if (HasNonFiniteCoordinate(*reader.Model()))
+        throw std::runtime_error(std::string(k_failure) + " A coordinate is not a finite number.");
+    return reader;
+}
+
 MeshAttributes Triangulate(const std::string& path)
 {
     STEPControl_Reader reader;
-    if (reader.ReadFile(path.c_str()) != IFSelect_RetDone)
-        throw std::runtime_error("Failed loading the stp file.");
-    reader.TransferRoots();
+    Read(path, reader).TransferRoots();
 
     MeshAttributes mesh;
     for (int i = 1; i <= reader.NbShapes(); ++i)
@@ -64,8 +105,15 @@ Model LoadSTEP(const std::string& path)
     // Open CASCADE's STEP reader keeps its settings in globals.
     static std::mutex mutex;
     const std::lock_guard lock(mutex);
+
+    // Under its own signal handlers, a fault inside Open CASCADE jumps back to the handler on this stack and becomes a
+    // Standard_Failure, so that a damaged file is refused instead of ending the process.
+    const Platform::KeptSignalHandlers kept;
+    OSD::SetSignal(OSD_SignalMode_Set, false);
+    Platform::KeptSignalHandlers::MoveFaultHandlersToSpareStack();
     try
     {
+        OCC_CATCH_SIGNALS
         return {Triangulate(path), {}};
     }
     catch (const Standard_Failure& failure)
