@@ -32,36 +32,38 @@ void AppendLine(std::string& text, char letter, const Vector& numbers, Format...
 bool MeshTransfer::ImportMeshes(const Names& paths)
 {
     Begin(paths.size());
+    bool isEveryFileImported = true;
     for (size_t i = 0; i < paths.size(); ++i)
     {
         if (m_isCancelled)
             return End(false);
         BeginItem(paths[i]);
-        Import(paths[i]);
+        isEveryFileImported &= Import(paths[i]);
         SetProgress(i + 1, paths.size());
     }
-    return End(true);
+    return End(isEveryFileImported);
 }
 
-void MeshTransfer::Import(const std::string& path)
+bool MeshTransfer::Import(const std::string& path)
 {
     Print(LogInfo, "%s", path.c_str());
-    const MeshFiles::Loader load = MeshFiles::FindLoader(path);
-    if (!load)
-        return;
-
     try
     {
+        const MeshFiles::Loader load = MeshFiles::FindLoader(path);
+        if (!load)
+            throw std::runtime_error("It is of no kind of mesh file that can be imported.");
         const MeshFiles::Model model = load(path);
         if (model.attributes.indices.empty())
             throw std::runtime_error("It holds no triangles.");
         const MeshGeometry geometry = MeshGeometry::FromAttributes(model.attributes);
         if (!m_store.StoreNewMesh(MeshFiles::GetMeshName(path), geometry, model.materials))
             throw std::runtime_error("The project cannot be written to.");
+        return true;
     }
     catch (const std::exception& error)
     {
         QZWARNING("%s (%s was not imported)", error.what(), path.c_str());
+        return false;
     }
 }
 

@@ -19,8 +19,8 @@ public:
 
     explicit MeshTransfer(const ProjectIO::DBAccessor& database) : m_store(database) {}
 
-    /// Each mesh is named after its file. A file of an unknown kind is passed over, and one that cannot be read is
-    /// logged and changes nothing. False only if cancelled.
+    /// Each mesh is named after its file. A file of an unknown kind, or one that cannot be read, is logged with the
+    /// cause and changes nothing; the others are imported all the same. True if every file was imported.
     bool ImportMeshes(const Names& paths);
     /// Writes each mesh to its path as OBJ text, with ".obj" in place of any extension. Stops with false when cancelled
     /// or at the first mesh that cannot be written, whose file stays as it was.
@@ -42,7 +42,7 @@ private:
     void SetProgress(uint64_t done, uint64_t total);
     bool End(bool result);
 
-    void Import(const std::string& path);
+    bool Import(const std::string& path);
     bool Export(const std::string& name, fs::path path);
     bool WriteOBJ(const MeshGeometry& mesh, ZR::FileHandle& file);
 

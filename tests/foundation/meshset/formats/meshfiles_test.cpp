@@ -6,6 +6,7 @@
 #include "foundation/voxels/imagefiles/imagecodecs.h"
 #include "projectfileio/projectfixture.h"
 #include "support/data/testmeshes.h"
+#include "zrframework/zrlog.h"
 
 #include <BRepPrimAPI_MakeBox.hxx>
 #include <BRepPrimAPI_MakeCylinder.hxx>
@@ -16,6 +17,7 @@
 
 using namespace MeshFiles;
 using testing::ElementsAre;
+using testing::HasSubstr;
 using testing::Key;
 
 namespace
@@ -163,7 +165,7 @@ TEST_F(MeshFile, DamagedFilesAreSkippedAndReplaceNothing)
 {
     const std::string corners = Bytes<float>({8, 0, 0, 0, 8, 0, 0, 0, 8});
     ASSERT_TRUE(m_transfer.ImportMeshes({Write("kept.OBJ", k_triangle)}));
-    EXPECT_TRUE(m_transfer.ImportMeshes({
+    const std::vector<std::string> damaged = {
         Write("kept.OBJ", "v 0 0 0\nv 1 0 0\nf 1 2 3\n"),
         Write("uv.obj", "v 0 0 0\nv 1 0 0\nv 0 1 0\nf 1/4 2/4 3/4\n"),
         Write("before.obj", "v 0 0 0\nf -1 -2 -3\n"),
@@ -179,11 +181,30 @@ TEST_F(MeshFile, DamagedFilesAreSkippedAndReplaceNothing)
         Write("text.step", "not a model"),
         Write("other.gltf", k_triangle),
         (m_folder / "missing.fbx").string(),
-        Write("last.ng", Bytes<int>({3}) + corners + Bytes<int>({0, 1, 2})),
-    }));
+        Write("notes.txt", k_triangle),
+    };
+    static std::string log;
+    const auto sink = std::exchange(LoggingFunc, [](const char* format, va_list arguments) {
+        char text[1024];
+        std::vsnprintf(text, sizeof text, format, arguments);
+        log += text;
+    });
+    for (const std::string& file : damaged)
+    {
+        log.clear();
+        EXPECT_FALSE(m_transfer.ImportMeshes({file})) << file;
+        EXPECT_THAT(log, HasSubstr("W: ")) << file;
+        EXPECT_THAT(log, HasSubstr(file + " was not imported")) << file;
+    }
+    LoggingFunc = sink;
+
+    // The good files of a list are imported all the same.
+    std::vector<std::string> list = damaged;
+    list.push_back(Write("last.ng", Bytes<int>({3}) + corners + Bytes<int>({0, 1, 2})));
+    EXPECT_FALSE(m_transfer.ImportMeshes(list));
     EXPECT_THAT(m_store.ListMeshes(), ElementsAre(Key("kept.OBJ"), Key("last.ng")));
     EXPECT_EQ(m_store.GetSizes("kept.OBJ"), glm::ivec2(3, 1));
-    EXPECT_EQ(m_transfer.GetIOItemizedProgress(), std::pair(16, 16));
+    EXPECT_EQ(m_transfer.GetIOItemizedProgress(), std::pair(17, 17));
 }
 
 TEST_F(MeshFile, AFailedOrCancelledExportLeavesTheTarget)

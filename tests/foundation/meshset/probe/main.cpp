@@ -4,11 +4,14 @@
 
 #include "platform/fs.h"
 #include "projectfileio/project.h"
+#include "zrframework/zrlog.h"
 
+#include <cstdio>
 #include <thread>
 
 int main(int argc, char** argv)
 {
+    LoggingFunc = [](const char* format, va_list arguments) { std::vfprintf(stderr, format, arguments); };
     const fs::path folder = argv[1];
     ProjectIO::Project project = ProjectIO::CreateProject(folder, "p");
     project.Init(ProjectIO::UINT8, ProjectIO::SingleChannel, glm::ivec3(8), 1, 0);
