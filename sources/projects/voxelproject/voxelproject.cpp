@@ -29,6 +29,7 @@
 #include "foundation/records/placedlabelinfo.h"
 #include "foundation/roimanager/roimanager.h"
 #include "foundation/swcmanager/swcmanager.h"
+#include "foundation/voxels/autoannotation/autocounting/counter/autocounterdisfield.h"
 #include "foundation/voxels/live/liveprojectbuilder.h"
 #include "foundation/voxels/octree/octreedriver.h"
 #include "foundation/voxels/raycasting/dataslicerenderer.h"
@@ -49,6 +50,7 @@
 #include "sphinxvoicecontroller/grammarrule.h"
 #include "sphinxvoicecontroller/voicecommandmanager.h"
 #include "statesync/worldstate.h"
+#include "taskmanager/taskmanager.h"
 #include "vrselector/screensaver.h"
 #include "vrselector/vrselector.h"
 #include "zrframework/zrcamera/vrworldtransform.h"
@@ -107,12 +109,18 @@ glm::vec3 IsotropyCorrection(const glm::vec3& voxelSize)
 } // namespace
 
 VoxelProject::VoxelProject(Core* core, bool isAttached)
-    : BaseProject(core, isAttached), m_parts(std::make_unique<Parts>()), m_octree(std::make_unique<OctreeDriver>())
+    : BaseProject(core, isAttached),
+      m_parts(std::make_unique<Parts>()),
+      m_taskManager(std::make_unique<PacedTaskManager>()),
+      m_octree(std::make_unique<OctreeDriver>())
 {
 }
 
 VoxelProject::~VoxelProject()
 {
+    // A count's tasks need the octree and the counting points.
+    m_autoCounter.reset();
+    m_taskManager.reset();
     StopBackgroundDrawing();
     DropLiveProject();
     // The regions save their masks through the octree, and the meshes through the project.
@@ -395,6 +403,8 @@ void VoxelProject::Update(float seconds)
         m_liveProjectBuilder->Update();
     m_crosshair->Draw();
     FollowSharedPlayback();
+    ShowCountingProgress();
+    m_taskManager->ProcessMainThreadTasks();
 }
 
 /// A live project gets its size with the first time point, and shows each new one as it arrives.

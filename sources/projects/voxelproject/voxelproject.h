@@ -12,10 +12,12 @@
 
 class Crosshair;
 class DataSliceRenderer;
+class IAutoCounter;
 class DenseVoxelRenderer;
 class LiveProjectBuilder;
 class MeshSet;
 class OctreeDriver;
+class PacedTaskManager;
 class RenderSchemes;
 
 namespace ProjectIO
@@ -218,6 +220,15 @@ public:
     /// driver calls again once they are there.
     void CreateMeshByIntensity();
 
+    /// Counts the objects of the channel "autoCountChn" in the region of interest, as temporary counting points. Tiled,
+    /// one tile is filtered per frame and climbed on the project's workers; otherwise all at once. Refused while a
+    /// count exists.
+    void TiledConvolution(bool tiled = true);
+    /// False only while a count runs.
+    bool AreClimbersDone() const;
+    /// Ends the count; the next one may start.
+    void ResetAutoCounter();
+
     /// The column of the project's table whose cells name masks.
     std::string m_annotatedMaskIDColumnName;
 
@@ -272,8 +283,11 @@ private:
     MeshManager* GetIdleMeshManager() const;
     void CreateMeshCallBack();
     void EstimateTotalGrayValue();
+    void ShowCountingProgress();
 
     std::unique_ptr<Parts> m_parts;
+    std::unique_ptr<PacedTaskManager> m_taskManager; ///< The project's own workers, for counting.
+    std::shared_ptr<IAutoCounter> m_autoCounter;
     std::unique_ptr<RenderSchemes> m_renderSchemes;
     std::shared_ptr<DenseVoxelRenderer> m_dvr;
     std::shared_ptr<DataSliceRenderer> m_dataSliceRenderer;

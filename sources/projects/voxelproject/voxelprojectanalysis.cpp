@@ -2,8 +2,10 @@
 
 #include "configsettings/configmanager.h"
 #include "core.h"
+#include "foundation/countingpointmanager/countingpointmanager.h"
 #include "foundation/meshset/meshmanager.h"
 #include "foundation/roimanager/roimanager.h"
+#include "foundation/voxels/autoannotation/autocounting/counter/autocounterdisfield.h"
 #include "foundation/voxels/octree/octreedriver.h"
 #include "foundation/voxels/raycasting/densevoxelrenderer.h"
 #include "foundation/voxels/renderschemes/renderschemes.h"
@@ -13,6 +15,8 @@
 #include "menustates/menustatemachine.h"
 #include "projectfileio/projectkeys.h"
 #include "projects/voxelproject/voxelprojectparts.h"
+#include "room/roommanager.h"
+#include "taskmanager/taskmanager.h"
 #include "vrselector/vrselector.h"
 #include "zrframework/zrlog.h"
 #include "zrframework/zrshader/zrshader.h"
@@ -307,4 +311,42 @@ void VoxelProject::EstimateTotalGrayValue()
         batch.PutRecord(ProjectIO::Keys::k_grayLevelEstimate + std::to_string(++channelNumber),
                         sum * voxelsPerRootVoxel);
     project.GetDBAccessor().Write(batch);
+}
+
+void VoxelProject::TiledConvolution(bool tiled)
+{
+    if (m_autoCounter)
+    {
+        Print(LogInfo, "========== Auto counter running. ==========");
+        return;
+    }
+    constexpr float k_lowestThreshold = 1.0f / 255.0f;
+    const int channel = ConfigManager::GetIntVariable("autoCountChn");
+    const glm::vec2 threshold = m_renderSchemes->GetCurrentRender()->GetNativeThreshold(channel, GetChannelCount() > 1);
+    m_autoCounter = std::make_shared<AutoCounterDisField>(*this, *m_taskManager,
+                                                          glm::clamp(threshold.x, k_lowestThreshold, 1.0f), tiled);
+    m_autoCounter->Run();
+}
+
+bool VoxelProject::AreClimbersDone() const
+{
+    return !m_autoCounter || GetCountingPointManager()->GetDrawTempPoints();
+}
+
+void VoxelProject::ResetAutoCounter()
+{
+    m_autoCounter.reset();
+}
+
+void VoxelProject::ShowCountingProgress()
+{
+    if (!m_autoCounter)
+        return;
+    RoomManager& room = *m_core->GetRoom();
+    const float progress = m_autoCounter->GetProgress();
+    if (!room.HasProgressBar() && progress < 1)
+        room.OpenProgressBar("Auto Counting");
+    room.UpdateProgressBar(progress);
+    if (room.HasProgressBar() && progress >= 1)
+        room.CloseProgressBar();
 }
