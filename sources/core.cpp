@@ -4,6 +4,7 @@
 #include "application/usergeometrysync.h"
 #include "avatarmanager/avatarmanager.h"
 #include "capture/capturemanager.h"
+#include "cloudxr/cloudxrconcierge.h"
 #include "common/csharpcallback.h"
 #include "datalibraries/cardmanager/cardmanager.h"
 #include "datalibraries/cards/notebookimport.h"
@@ -91,6 +92,7 @@ struct Core::Managers
     std::unique_ptr<PrimativeMeshRenderer> instancedMeshRenderer;
     std::unique_ptr<ConfirmationPrompt> confirmationPrompt;
     std::unique_ptr<FlipMenu> flipMenu;
+    std::unique_ptr<CloudXRConcierge> cloudXRConcierge;
 
     std::unique_ptr<BaseProject> project;
     std::unique_ptr<VoxelProject> attachedProject;
@@ -186,6 +188,7 @@ void Core::CreateWindowManagers(glm::ivec2 dpi)
     Create(m.instancedMeshRenderer, this);
     Create(m.confirmationPrompt, this);
     Create(m.flipMenu, this).Init();
+    Create(m.cloudXRConcierge);
 }
 
 /// Those that still call on other managers as they go are taken down first; the rest follow in reverse order.
@@ -313,4 +316,5 @@ AvatarManager* Core::GetAvatarManager() const { return m_managers->avatarManager
 NNGListener* Core::GetNNGListener() const { return m_managers->nngListener.get(); }
 UserGeometrySync* Core::GetUserGeometrySync() const { return m_managers->userGeometrySync.get(); }
 UserAuthenticator* Core::GetUserAuthenticator() const { return m_managers->userAuthenticator.get(); }
+CloudXRConcierge* Core::GetCloudXRConcierge() const { return m_managers->cloudXRConcierge.get(); }
 // clang-format on

@@ -7,6 +7,7 @@
 class AvatarManager;
 class BaseProject;
 class CSharpCallback;
+class CloudXRConcierge;
 class CaptureManager;
 class CardManager;
 class ConfirmationPrompt;
@@ -140,6 +141,7 @@ public:
 #ifndef SWIG
     // Online services, with a window only.
     UserAuthenticator* GetUserAuthenticator() const;
+    CloudXRConcierge* GetCloudXRConcierge() const;
 #endif
 
     /// Reads the typefaces and styles of "fonts/fonts.xml" into the text engine.

@@ -2,6 +2,7 @@
 
 #include "application/viewerplacement.h"
 #include "capture/capturemanager.h"
+#include "cloudxr/cloudxrconcierge.h"
 #include "configsettings/configmanager.h"
 #include "core.h"
 #include "datalibraries/cardmanager/cardmanager.h"
@@ -35,7 +36,9 @@ namespace
 constexpr glm::ivec2 k_screenshotSize(2560, 1440);
 constexpr float k_screenshotMessageSeconds = 2;
 constexpr float k_bindAttemptSeconds = 20;
-constexpr float k_monitorNoticeSeconds = 35;
+constexpr float k_statusReportSeconds = 35;
+/// A server whose headset nobody has worn for this long is reported stale.
+constexpr float k_staleAfterSeconds = 1200;
 
 void SaveCatalogueImage(Raster picture)
 {
@@ -116,6 +119,7 @@ void VRSelector::TryHeadset(State state, char* errorText)
 {
     if (StartHeadset(state, errorText))
     {
+        m_absenceSeconds = 0;
         EnterVRState(state);
         return;
     }
@@ -206,13 +210,51 @@ void VRSelector::Update(ZR::ScreenBufferSizes& sizes, glm::vec2 pointsPerPixel, 
 
 void VRSelector::UpdateAutoBind(float seconds)
 {
+    CloudXRConcierge& concierge = *m_core->GetCloudXRConcierge();
     if (m_state != OpenVR && (m_secondsSinceBindAttempt += seconds) >= k_bindAttemptSeconds)
     {
+        char errorText[k_errorTextCapacity] = "";
+        TrySetState(OpenVR, errorText);
         m_secondsSinceBindAttempt = 0;
-        TrySetState(OpenVR);
+        concierge.SetErrorMessage(errorText);
     }
-    if (m_autoBindSeconds < k_monitorNoticeSeconds && (m_autoBindSeconds += seconds) >= k_monitorNoticeSeconds)
-        Print(LogInfo, "The SteamVR monitor (vrmonitor.exe) is not needed on this server; it is left running.");
+    if ((m_autoBindSeconds += seconds) >= k_statusReportSeconds)
+    {
+        ReportToConcierge(concierge);
+        m_autoBindSeconds = 0;
+    }
+    UpdateAbsence(concierge, seconds);
+}
+
+/// The first report tells the concierge which machine this is; the later ones how it is used.
+void VRSelector::ReportToConcierge(CloudXRConcierge& concierge)
+{
+    if (!std::exchange(m_hasIntroducedMachine, true))
+    {
+        // The monitor of the headset runtime only stands in the way on a server, but here it is left running.
+        constexpr const char* k_monitorNotice =
+            "The SteamVR monitor (vrmonitor.exe) is not needed on this server; it is left running.";
+        Print(LogInfo, "%s", k_monitorNotice);
+        concierge.SetErrorMessage(k_monitorNotice);
+        concierge.SendMacAddress();
+        return;
+    }
+    if (m_absenceSeconds >= k_staleAfterSeconds)
+        concierge.SendServerStatus(CloudXRConcierge::Stale);
+    else
+        concierge.SendServerStatus(m_state == OpenVR ? CloudXRConcierge::Active : CloudXRConcierge::Ready);
+}
+
+void VRSelector::UpdateAbsence(CloudXRConcierge& concierge, float seconds)
+{
+    if (m_state == OpenVR && m_device->IsUserPresent())
+        return;
+    if (m_state == OpenVR && m_device->WasUserPresent())
+    {
+        m_absenceSeconds = 0;
+        concierge.SetKey("");
+    }
+    m_absenceSeconds += seconds;
 }
 
 void VRSelector::Draw()

@@ -6,6 +6,7 @@
 
 #include <memory>
 
+class CloudXRConcierge;
 class Core;
 class MenuStateMachine;
 class SelectorPanel;
@@ -100,6 +101,8 @@ private:
     void ShowTutorial();
     void TakeScreenshot();
     void UpdateAutoBind(float seconds);
+    void ReportToConcierge(CloudXRConcierge& concierge);
+    void UpdateAbsence(CloudXRConcierge& concierge, float seconds);
     void UpdateButtons();
 
     Core* m_core;
@@ -120,5 +123,9 @@ private:
 
     bool m_autoBind = false;
     float m_secondsSinceBindAttempt = 0;
+    /// Since the last report to the concierge.
     float m_autoBindSeconds = 0;
+    bool m_hasIntroducedMachine = false;
+    /// How long nobody has worn the headset.
+    float m_absenceSeconds = 0;
 };

@@ -1,7 +1,9 @@
 #include "configsettings/configmanager.h"
 #include "handheld/wristwatch.h"
 #include "multiplayer/multiplayerclient.h"
+#include "online/http/service.h"
 #include "support/application/headsettest.h"
+#include "support/data/loopbackserver.h"
 #include "support/platform/scopedenvironment.h"
 #include "taskmanager/taskmanager.h"
 #include "vrselector/selectorpanel.h"
@@ -178,5 +180,38 @@ TEST_F(SelectorTest, TimersLeaveVRAndBindAgain)
     EXPECT_EQ(Selector().GetCurrentState(), VRSelector::Off);
     Step(1, 1);
     EXPECT_EQ(Selector().GetCurrentState(), VRSelector::OpenVR);
+}
+
+TEST_F(SelectorTest, AServerTellsTheConciergeHowItIsUsed)
+{
+    const LoopbackServer concierge([](const HttpRequest&) { return HttpReply{}; });
+    ConfigManager::SetStringVariable("conciergeURL", concierge.GetUrl());
+    const auto lastReport = [&] {
+        while (!WebUtils::Service::GetInstance().Finished())
+            std::this_thread::yield();
+        const std::vector<HttpRequest> reports = concierge.GetRequests();
+        return reports.empty() ? std::string() : reports.back().target;
+    };
+
+    Selector().SetRuntimes(m_headset.MakeViveRuntime(), m_headset.MakeOculusRuntime());
+    m_headset.isPluggedIn = false;
+    Selector().SetAutoBindSteamVR(true);
+    Step(1, 35);
+    EXPECT_THAT(lastReport(), testing::StartsWith("/serverApp/acceptMacAddress/"));
+    Step(1, 35);
+    EXPECT_EQ(lastReport(), "/serverApp/acceptServerStatus/Ready/") << "no headset yet";
+
+    m_headset.isPluggedIn = true;
+    Step(1, 35);
+    ASSERT_EQ(Selector().GetCurrentState(), VRSelector::OpenVR);
+    EXPECT_EQ(lastReport(), "/serverApp/acceptServerStatus/Active/");
+
+    m_headset.isWorn = false;
+    Step(2, 1);
+    Step(1, 1199);
+    EXPECT_EQ(lastReport(), "/serverApp/acceptServerStatus/Active/") << "away for less than 1,200 s";
+    Step(1, 35);
+    EXPECT_EQ(lastReport(), "/serverApp/acceptServerStatus/Stale/");
+    EXPECT_EQ(concierge.GetRequests().size(), 5u);
 }
 } // namespace
