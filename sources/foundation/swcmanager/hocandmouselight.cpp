@@ -1,9 +1,9 @@
 // The skeleton's NEURON files, MouseLight reconstructions and simulated voltages.
 
-#include "foundation/swcmanager/hocfiles.h"
-#include "foundation/swcmanager/swcframes.h"
+#include "foundation/swcmanager/skeleton/hocfiles.h"
+#include "foundation/swcmanager/skeleton/swcframes.h"
+#include "foundation/swcmanager/skeleton/swcrecords.h"
 #include "foundation/swcmanager/swcmanager.h"
-#include "foundation/swcmanager/swcrecords.h"
 #include "zrframework/zrfilesystem/zrfilesystem.h"
 #include "zrframework/zrfilesystem/zrsafefiles.h"
 #include "zrframework/zrlog.h"

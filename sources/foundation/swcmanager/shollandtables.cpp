@@ -1,6 +1,6 @@
 // Sholl analysis and the CSV tables of the skeleton.
 
-#include "foundation/swcmanager/swcframes.h"
+#include "foundation/swcmanager/skeleton/swcframes.h"
 #include "foundation/swcmanager/swcmanager.h"
 
 #include "zrframework/zrfilesystem/zrsafefiles.h"

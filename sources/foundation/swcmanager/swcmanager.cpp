@@ -4,8 +4,8 @@
 
 #include "common/colors.h"
 #include "configsettings/configmanager.h"
-#include "foundation/swcmanager/swcframes.h"
-#include "foundation/swcmanager/swcrecords.h"
+#include "foundation/swcmanager/skeleton/swcframes.h"
+#include "foundation/swcmanager/skeleton/swcrecords.h"
 
 #include <glm/gtc/matrix_inverse.hpp>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "foundation/swcmanager/components.h"
+#include "foundation/swcmanager/skeleton/components.h"
 #include "foundation/swcmanager/swcp/swcgraph.h"
 #include "projectfileio/coordinateframe.h"
 #include "projectfileio/dbaccessor.h"

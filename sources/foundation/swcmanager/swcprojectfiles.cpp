@@ -2,9 +2,9 @@
 
 #include "foundation/swcmanager/swcmanager.h"
 
-#include "foundation/swcmanager/swcframes.h"
-#include "foundation/swcmanager/swcrecords.h"
-#include "foundation/swcmanager/swctypes.h"
+#include "foundation/swcmanager/skeleton/swcframes.h"
+#include "foundation/swcmanager/skeleton/swcrecords.h"
+#include "foundation/swcmanager/skeleton/swctypes.h"
 #include "zrframework/zrfilesystem/zrfilesystem.h"
 #include "zrframework/zrfilesystem/zrsafefiles.h"
 #include "zrframework/zrlog.h"

@@ -5,7 +5,7 @@
 #include "capture/capturereciever.h"
 #include "common/colors.h"
 #include "configsettings/configmanager.h"
-#include "foundation/swcmanager/swcframes.h"
+#include "foundation/swcmanager/skeleton/swcframes.h"
 #include "foundation/swcmanager/swcmanager.h"
 #include "foundation/voxels/imagefiles/saveimage.h"
 #include "geometryrenderer/geometryrenderer.h"

@@ -1,4 +1,4 @@
-#include "foundation/swcmanager/swcrecords.h"
+#include "foundation/swcmanager/skeleton/swcrecords.h"
 
 #include "projectfileio/meta/entrykeys.h"
 

@@ -1,7 +1,7 @@
-#include "foundation/swcmanager/hocfiles.h"
+#include "foundation/swcmanager/skeleton/hocfiles.h"
 
-#include "foundation/swcmanager/swcframes.h"
-#include "foundation/swcmanager/swctypes.h"
+#include "foundation/swcmanager/skeleton/swcframes.h"
+#include "foundation/swcmanager/skeleton/swctypes.h"
 #include "zrframework/zrfilesystem/zrsafefiles.h"
 #include "zrframework/zrlog.h"
 

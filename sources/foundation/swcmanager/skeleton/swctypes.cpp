@@ -1,4 +1,4 @@
-#include "foundation/swcmanager/swctypes.h"
+#include "foundation/swcmanager/skeleton/swctypes.h"
 
 #include "configsettings/configmanager.h"
 

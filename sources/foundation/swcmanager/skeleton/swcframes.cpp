@@ -1,4 +1,4 @@
-#include "foundation/swcmanager/swcframes.h"
+#include "foundation/swcmanager/skeleton/swcframes.h"
 
 #include <ctime>
 

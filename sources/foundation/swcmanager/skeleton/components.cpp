@@ -1,4 +1,4 @@
-#include "foundation/swcmanager/components.h"
+#include "foundation/swcmanager/skeleton/components.h"
 
 int64_t SWCComponents::Of(int64_t id) const
 {
