@@ -1,0 +1,286 @@
+#include "pacs/dicomquery.h"
+
+#include "configsettings/configmanager.h"
+#include "pacs/dicomnetwork.h"
+#include "pacs/dicomstore.h"
+#include "zrframework/zrfilesystem/zrfilesystem.h"
+#include "zrframework/zrlog.h"
+
+#include <dcmtk/dcmdata/dcdeftag.h>
+#include <dcmtk/dcmdata/dcuid.h>
+#include <dcmtk/dcmnet/scu.h>
+#include <dcmtk/oflog/oflog.h>
+
+#include <json/reader.h>
+#include <json/writer.h>
+
+#include <boost/filesystem/operations.hpp>
+
+#include <mutex>
+
+namespace
+{
+constexpr const char* k_serverListSetting = "dicomServerJsonStr";
+constexpr const char* k_retrieveFolder = "TempDCM";
+/// Where the archive sends the study during a retrieve.
+constexpr uint16_t k_storePort = 1117;
+
+OFLogger s_queryLog = OFLog::getLogger("dcmtk.dcmnet");
+OFLogger s_retrieveLog = OFLog::getLogger("dcmtk.apps.movescu");
+
+/// Retrieves share the store's fixed port.
+std::mutex s_retrieveMutex;
+
+const char* const k_uncompressedSyntaxes[] = {UID_LittleEndianExplicitTransferSyntax,
+                                              UID_BigEndianExplicitTransferSyntax,
+                                              UID_LittleEndianImplicitTransferSyntax};
+
+/// A member of the stored list as text, whatever its JSON type.
+std::string ReadMember(const Json::Value& server, const char* name)
+{
+    const Json::Value& member = server[name];
+    return member.isConvertibleTo(Json::stringValue) ? member.asString() : std::string();
+}
+
+/// An association with the archive, proposing each class with the three uncompressed syntaxes.
+class Association
+{
+public:
+    Association(const DicomServerInfo& server, uint16_t port, std::initializer_list<const char*> classes)
+        : m_address(server.host + ":" + std::to_string(port))
+    {
+        OFList<OFString> syntaxes;
+        for (const char* syntax : k_uncompressedSyntaxes)
+            syntaxes.push_back(syntax);
+        m_scu.setAETitle(DicomNetwork::GetOwnTitle().c_str());
+        m_scu.setPeerHostName(server.host.c_str());
+        m_scu.setPeerPort(port);
+        m_scu.setPeerAETitle(server.aeTitle.c_str());
+        m_scu.setACSETimeout(DicomNetwork::k_timeoutSeconds);
+        m_scu.setDIMSEBlockingMode(DIMSE_NONBLOCKING);
+        m_scu.setDIMSETimeout(DicomNetwork::k_timeoutSeconds);
+        for (const char* sopClass : classes)
+            m_scu.addPresentationContext(sopClass, syntaxes);
+    }
+    ~Association()
+    {
+        if (m_scu.isConnected())
+            m_scu.releaseAssociation();
+    }
+
+    bool Open(const OFLogger& log)
+    {
+        if (m_address.size() >= k_maxAddressLength)
+        {
+            OFLOG_WARN(log, "The archive's host name is too long for an association");
+            return false;
+        }
+        if (const OFCondition result = m_scu.initNetwork(); result.bad())
+        {
+            OFLOG_ERROR(log, "Unable to set up the network: " << result.text());
+            return false;
+        }
+        if (const OFCondition result = m_scu.negotiateAssociation(); result.bad())
+        {
+            OFLOG_ERROR(log, "Unable to negotiate association: " << result.text());
+            return false;
+        }
+        return true;
+    }
+
+    /// The accepted context of the class, preferring the syntaxes in their order; 0 for none.
+    T_ASC_PresentationContextID FindContext(const char* sopClass)
+    {
+        for (const char* syntax : k_uncompressedSyntaxes)
+            if (const T_ASC_PresentationContextID id = m_scu.findPresentationContextID(sopClass, syntax))
+                return id;
+        return 0;
+    }
+
+    DcmSCU& Get() { return m_scu; }
+
+private:
+    /// The room that an association has for "host:port", its end included.
+    static constexpr size_t k_maxAddressLength = sizeof(DUL_ASSOCIATESERVICEPARAMETERS::calledPresentationAddress);
+
+    std::string m_address;
+    DcmSCU m_scu;
+};
+
+std::string GetText(DcmDataset& dataset, const DcmTagKey& tag)
+{
+    OFString value;
+    dataset.findAndGetOFString(tag, value);
+    return value.c_str();
+}
+
+void Find(const DicomServerInfo& server, uint16_t port, DcmDataset& identifier, std::vector<DicomEntry>& studies)
+{
+    Association association(server, port,
+                            {UID_FINDStudyRootQueryRetrieveInformationModel,
+                             UID_MOVEStudyRootQueryRetrieveInformationModel,
+                             UID_MOVEPatientRootQueryRetrieveInformationModel, UID_VerificationSOPClass});
+    if (!association.Open(s_queryLog))
+        return;
+    if (const T_ASC_PresentationContextID echo = association.FindContext(UID_VerificationSOPClass))
+        if (const OFCondition result = association.Get().sendECHORequest(echo); result.bad())
+            OFLOG_ERROR(s_queryLog, "Could not process C-ECHO with the server: " << result.text());
+
+    const T_ASC_PresentationContextID context = association.FindContext(UID_FINDStudyRootQueryRetrieveInformationModel);
+    if (!context)
+    {
+        OFLOG_ERROR(s_queryLog, "There is no uncompressed presentation context for Study Root FIND");
+        return;
+    }
+
+    OFList<QRResponse*> responses;
+    const OFCondition result = association.Get().sendFINDRequest(context, &identifier, &responses);
+    std::vector<DicomEntry> found;
+    for (QRResponse* response : responses)
+    {
+        if (DcmDataset* study = response->m_dataset)
+            found.push_back({GetText(*study, DCM_PatientName), GetText(*study, DCM_PatientID),
+                             GetText(*study, DCM_StudyDate), GetText(*study, DCM_StudyInstanceUID),
+                             GetText(*study, DCM_StudyDescription), GetText(*study, DCM_ModalitiesInStudy)});
+        delete response;
+    }
+    if (result.bad())
+    {
+        OFLOG_ERROR(s_queryLog, "Unable to retrieve all studies: " << result.text());
+        return;
+    }
+    OFLOG_INFO(s_queryLog, "There are " << found.size() << " studies available");
+    studies.insert(studies.end(), found.begin(), found.end());
+}
+
+/// Asks the archive to send one study to this system's store, and waits until it has. True if all of it came.
+bool Retrieve(const DicomServerInfo& server, uint16_t port, const std::string& patientID,
+              const std::string& studyInstanceUid, const boost::filesystem::path& folder)
+{
+    const std::string ownTitle = DicomNetwork::GetOwnTitle();
+    DicomStore store({k_storePort, ownTitle, folder, studyInstanceUid});
+    if (!store.Start())
+        return false;
+
+    Association association(
+        server, port,
+        {UID_FINDPatientRootQueryRetrieveInformationModel, UID_MOVEPatientRootQueryRetrieveInformationModel});
+    if (!association.Open(s_retrieveLog))
+        return false;
+    const T_ASC_PresentationContextID context =
+        association.FindContext(UID_MOVEPatientRootQueryRetrieveInformationModel);
+    if (!context)
+    {
+        OFLOG_FATAL(s_retrieveLog, "No Acceptable Presentation Contexts");
+        return false;
+    }
+
+    DcmDataset identifier;
+    identifier.putAndInsertString(DCM_QueryRetrieveLevel, "STUDY");
+    identifier.putAndInsertString(DCM_PatientID, patientID.c_str());
+    identifier.putAndInsertString(DCM_StudyInstanceUID, studyInstanceUid.c_str());
+    OFLOG_INFO(s_retrieveLog, "Sending Move Request");
+    OFList<RetrieveResponse*> responses;
+    const OFCondition result = association.Get().sendMOVERequest(context, ownTitle.c_str(), &identifier, &responses);
+    Uint16 finalStatus = STATUS_Success;
+    for (RetrieveResponse* response : responses)
+    {
+        finalStatus = response->m_status;
+        delete response;
+    }
+    if (result.bad())
+    {
+        OFLOG_ERROR(s_retrieveLog, "Move Request Failed: " << result.text());
+        return false;
+    }
+    if (finalStatus != STATUS_Success)
+    {
+        OFLOG_WARN(s_retrieveLog, "Move response with error status (0x" << STD_NAMESPACE hex << finalStatus << ")");
+        return false;
+    }
+    OFLOG_INFO(s_retrieveLog, "Received Final Move Response (Success)");
+    return true;
+}
+
+boost::filesystem::path ResetRetrieveFolder()
+{
+    ZR::FileSystem::Delete(k_retrieveFolder, ZR::Location::LocalAppData);
+    const boost::filesystem::path folder =
+        ZR::FileSystem::GetAbsolutePath(k_retrieveFolder, ZR::Location::LocalAppData);
+    boost::filesystem::create_directories(folder);
+    return folder;
+}
+} // namespace
+
+std::vector<DicomServerInfo> DICOMQuery::LoadServers()
+{
+    const std::string text = ConfigManager::GetEarlyStringVariable(k_serverListSetting, "");
+    Json::Value list;
+    const std::unique_ptr<Json::CharReader> reader(Json::CharReaderBuilder().newCharReader());
+    reader->parse(text.data(), text.data() + text.size(), &list, nullptr);
+    std::vector<DicomServerInfo> servers;
+    if (!list.isArray() && !list.isObject())
+        return servers;
+    for (const Json::Value& server : list)
+        if (server.isObject())
+            servers.push_back({ReadMember(server, "name"), ReadMember(server, "aeTitle"), ReadMember(server, "host"),
+                               ReadMember(server, "port")});
+    return servers;
+}
+
+void DICOMQuery::SaveServers(std::vector<DicomServerInfo> servers)
+{
+    Json::Value list;
+    for (const DicomServerInfo& server : servers)
+    {
+        Json::Value entry;
+        entry["name"] = server.name;
+        entry["aeTitle"] = server.aeTitle;
+        entry["host"] = server.host;
+        entry["port"] = server.port;
+        list.append(entry);
+    }
+    ConfigManager::SetStringVariable(k_serverListSetting, Json::StyledWriter().write(list));
+}
+
+std::vector<DicomEntry> DICOMQuery::Query(DicomServerInfo server, const DicomEntry& filter)
+{
+    std::vector<DicomEntry> studies;
+    const std::optional<uint16_t> port = DicomNetwork::ParsePort(server.port);
+    if (!port)
+    {
+        OFLOG_ERROR(s_queryLog, "Not a port from 1 to 65535: " << server.port.c_str());
+        return studies;
+    }
+
+    DcmDataset identifier;
+    for (const auto& [tag, value] : {std::pair{DCM_QueryRetrieveLevel, std::string("STUDY")},
+                                     {DCM_StudyInstanceUID, std::string()},
+                                     {DCM_PatientName, filter.name},
+                                     {DCM_PatientID, filter.id},
+                                     {DCM_StudyDate, filter.studyDate},
+                                     {DCM_StudyID, std::string()},
+                                     {DCM_StudyDescription, std::string()},
+                                     {DCM_ModalitiesInStudy, filter.modality}})
+        identifier.putAndInsertString(tag, value.c_str());
+    Find(server, *port, identifier, studies);
+    return studies;
+}
+
+void DICOMQuery::Load(DicomServerInfo server, const std::string& patientID, const std::string& studyID)
+{
+    const std::scoped_lock lock(s_retrieveMutex);
+    const boost::filesystem::path folder = ResetRetrieveFolder();
+    const std::optional<uint16_t> port = DicomNetwork::ParsePort(server.port);
+    bool isRetrieved = false;
+    try
+    {
+        isRetrieved = port && DicomNetwork::IsValidUid(studyID) && Retrieve(server, *port, patientID, studyID, folder);
+    }
+    catch (const std::exception& error)
+    {
+        OFLOG_ERROR(s_retrieveLog, "The retrieve failed: " << error.what());
+    }
+    if (!isRetrieved)
+        QZWARNING("Could not load study %s from %s.", studyID.c_str(), server.host.c_str());
+}

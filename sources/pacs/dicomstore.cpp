@@ -1,0 +1,189 @@
+#include "pacs/dicomstore.h"
+
+#include "pacs/dicomnetwork.h"
+
+#include <dcmtk/dcmdata/dcdeftag.h>
+#include <dcmtk/dcmdata/dcfilefo.h>
+#include <dcmtk/dcmdata/dcuid.h>
+#include <dcmtk/dcmnet/diutil.h>
+#include <dcmtk/dcmnet/scp.h>
+#include <dcmtk/oflog/oflog.h>
+
+#include <boost/filesystem/operations.hpp>
+
+namespace
+{
+OFLogger s_log = OFLog::getLogger("dcmtk.apps.movescu");
+
+/// A second of silence between associations, at which the provider looks whether to stop.
+constexpr Uint32 k_pollSeconds = 1;
+
+/// Compressed syntaxes first, so that an instance keeps the form the archive holds it in.
+const char* const k_acceptedSyntaxes[] = {UID_JPEG2000TransferSyntax,
+                                          UID_JPEG2000LosslessOnlyTransferSyntax,
+                                          UID_JPEGProcess2_4TransferSyntax,
+                                          UID_JPEGProcess1TransferSyntax,
+                                          UID_JPEGProcess14SV1TransferSyntax,
+                                          UID_JPEGLSLossyTransferSyntax,
+                                          UID_JPEGLSLosslessTransferSyntax,
+                                          UID_RLELosslessTransferSyntax,
+                                          UID_MPEG2MainProfileAtMainLevelTransferSyntax,
+                                          UID_MPEG2MainProfileAtHighLevelTransferSyntax,
+                                          UID_MPEG4HighProfileLevel4_1TransferSyntax,
+                                          UID_MPEG4BDcompatibleHighProfileLevel4_1TransferSyntax,
+                                          UID_MPEG4HighProfileLevel4_2_For2DVideoTransferSyntax,
+                                          UID_MPEG4HighProfileLevel4_2_For3DVideoTransferSyntax,
+                                          UID_MPEG4StereoHighProfileLevel4_2TransferSyntax,
+                                          UID_HEVCMainProfileLevel5_1TransferSyntax,
+                                          UID_HEVCMain10ProfileLevel5_1TransferSyntax,
+                                          UID_DeflatedExplicitVRLittleEndianTransferSyntax,
+                                          UID_LittleEndianExplicitTransferSyntax,
+                                          UID_BigEndianExplicitTransferSyntax,
+                                          UID_LittleEndianImplicitTransferSyntax};
+
+enum StoreStatus : Uint16
+{
+    k_stored = STATUS_Success,
+    k_outOfResources = STATUS_STORE_Refused_OutOfResources,
+    k_notTheRequest = STATUS_STORE_Error_DataSetDoesNotMatchSOPClass,
+    k_cannotUnderstand = STATUS_STORE_Error_CannotUnderstand,
+};
+
+std::string GetText(DcmDataset& dataset, const DcmTagKey& tag)
+{
+    OFString value;
+    dataset.findAndGetOFString(tag, value);
+    return value.c_str();
+}
+} // namespace
+
+class DicomStore::Provider : public DcmSCP
+{
+public:
+    Provider(DicomStore& owner, Settings settings) : m_owner(owner), m_settings(std::move(settings))
+    {
+        setPort(m_settings.port);
+        setAETitle(m_settings.ownTitle.c_str());
+        setConnectionBlockingMode(DUL_NOBLOCK);
+        setConnectionTimeout(k_pollSeconds);
+        setDIMSEBlockingMode(DIMSE_BLOCKING);
+        setDIMSETimeout(DicomNetwork::k_timeoutSeconds);
+        setACSETimeout(DicomNetwork::k_timeoutSeconds);
+
+        OFList<OFString> syntaxes;
+        for (const char* syntax : k_acceptedSyntaxes)
+            syntaxes.push_back(syntax);
+        addPresentationContext(UID_VerificationSOPClass, syntaxes);
+        for (int i = 0; i < numberOfDcmLongSCUStorageSOPClassUIDs; ++i)
+            addPresentationContext(dcmLongSCUStorageSOPClassUIDs[i], syntaxes);
+    }
+
+    using DcmSCP::acceptAssociations;
+    using DcmSCP::openListenPort;
+
+protected:
+    OFBool checkCalledAETitleAccepted(const OFString& calledTitle) override
+    {
+        return calledTitle == m_settings.ownTitle.c_str();
+    }
+
+    OFBool stopAfterConnectionTimeout() override { return m_owner.m_isStopping; }
+    OFBool stopAfterCurrentAssociation() override { return m_owner.m_isStopping; }
+
+    OFCondition handleIncomingCommand(T_DIMSE_Message* message, const DcmPresentationContextInfo& context) override
+    {
+        if (message->CommandField != DIMSE_C_STORE_RQ)
+            return DcmSCP::handleIncomingCommand(message, context);
+
+        T_DIMSE_C_StoreRQ& request = message->msg.CStoreRQ;
+        DcmDataset* received = nullptr;
+        const OFCondition result = receiveSTORERequest(request, context.presentationContextID, received);
+        if (result.bad())
+        {
+            OFLOG_ERROR(s_log, "Store SCP Failed: " << result.text());
+            delete received;
+            return result;
+        }
+        std::unique_ptr<DcmDataset> dataset(received);
+        return sendSTOREResponse(context.presentationContextID, request, Store(request, *dataset));
+    }
+
+private:
+    /// Checks the instance against the request and the study, then writes it whole.
+    Uint16 Store(const T_DIMSE_C_StoreRQ& request, DcmDataset& dataset)
+    {
+        const std::string classUid = request.AffectedSOPClassUID;
+        const std::string instanceUid = request.AffectedSOPInstanceUID;
+        if (!DicomNetwork::IsValidUid(instanceUid) || !DicomNetwork::IsValidUid(classUid))
+        {
+            OFLOG_ERROR(s_log, "Refused an instance whose UIDs are not sound");
+            return k_cannotUnderstand;
+        }
+        if (GetText(dataset, DCM_SOPClassUID) != classUid || GetText(dataset, DCM_SOPInstanceUID) != instanceUid)
+        {
+            OFLOG_ERROR(s_log, "Refused an instance whose UIDs differ from its request");
+            return k_notTheRequest;
+        }
+        if (GetText(dataset, DCM_StudyInstanceUID) != m_settings.studyInstanceUid)
+        {
+            OFLOG_ERROR(s_log, "Refused an instance of a study that was not asked for");
+            return k_notTheRequest;
+        }
+
+        const std::string modality = dcmSOPClassUIDToModality(classUid.c_str(), "OT");
+        OFLOG_INFO(s_log, "Received Store Request (MsgID " << request.MessageID << ", " << modality << ")");
+        const boost::filesystem::path path = m_settings.folder / (modality + "." + instanceUid);
+        if (boost::filesystem::exists(path))
+            OFLOG_WARN(s_log, "DICOM file already exists, overwriting: " << path.string());
+        if (!WriteWhole(dataset, path))
+        {
+            OFLOG_ERROR(s_log, "cannot write DICOM file: " << path.string());
+            return k_outOfResources;
+        }
+        ++m_owner.m_storedCount;
+        return k_stored;
+    }
+
+    bool WriteWhole(DcmDataset& dataset, const boost::filesystem::path& path)
+    {
+        DcmFileFormat file(&dataset);
+        file.getMetaInfo()->putAndInsertString(DCM_SourceApplicationEntityTitle, getPeerAETitle().c_str());
+        const boost::filesystem::path partial = path.string() + ".partial";
+        const E_TransferSyntax syntax = dataset.getOriginalXfer();
+        const OFCondition written = file.saveFile(partial.c_str(), syntax, EET_ExplicitLength, EGL_recalcGL,
+                                                  EPD_noChange, 0, 0, EWM_fileformat);
+        boost::system::error_code error;
+        if (written.good())
+            boost::filesystem::rename(partial, path, error);
+        if (written.bad() || error)
+        {
+            boost::filesystem::remove(partial, error);
+            return false;
+        }
+        return true;
+    }
+
+    DicomStore& m_owner;
+    Settings m_settings;
+};
+
+DicomStore::DicomStore(Settings settings) : m_provider(std::make_unique<Provider>(*this, std::move(settings))) {}
+
+DicomStore::~DicomStore()
+{
+    m_isStopping = true;
+    if (m_thread.joinable())
+        m_thread.join();
+}
+
+bool DicomStore::Start()
+{
+    const OFCondition opened = m_provider->openListenPort();
+    if (opened.bad())
+    {
+        OFLOG_FATAL(s_log, "cannot create network: " << opened.text());
+        return false;
+    }
+    m_thread = std::thread([this] { m_provider->acceptAssociations(); });
+    return true;
+}
