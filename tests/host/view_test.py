@@ -77,7 +77,8 @@ class View(FolderTest):
         self.run_tevoran("convert", "stack.tif", "other/letter")
         for project in "letter", "other/letter", "letter":
             self.view_for_a_while(project)
-        (library,) = [path for path in self.home.rglob("*.json") if "letter.qzg" in path.read_text()]
+        # Other files of the program's folders end in .json too, and some of them are scrambled.
+        (library,) = [path for path in self.home.rglob("*.json") if b"letter.qzg" in path.read_bytes()]
         self.assertEqual(library.read_text().count("letter.qzg"), 2)
         self.assertIn("letter (2)", library.read_text())
 
