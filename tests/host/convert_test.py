@@ -29,6 +29,13 @@ def as_volume(*files):
     return np.stack(files)[..., None]
 
 
+def write_image(path, volume):
+    if path.suffix == ".png":
+        Image.fromarray(volume[0]).save(path)
+    else:
+        tifffile.imwrite(path, volume, photometric="minisblack")
+
+
 def wait_for_reader(pipe):
     """The write end of the pipe, once the conversion has opened it to read."""
     while True:
@@ -90,17 +97,19 @@ class Convert(FolderTest):
                  "mouse10.tif": planes(1, seed=3)}
         stacks = {"t1.tif": planes(5, seed=4), "t2.tif": planes(20, seed=5), "t3.tif": planes(5, seed=6)}
         growing = {f"s{depth}.tif": planes(depth, seed=depth) for depth in (4, 8, 12)}
+        pictures = {"z1.png": planes(1, seed=7), "z2.png": planes(1, 6, 7, seed=8), "z3.png": planes(1, seed=9)}
         for files, source, expected in [
             (mouse, "mouse2.tif", as_volume(mouse["mouse2.tif"])),
             (mouse, "mouse10.tif", as_volume(np.concatenate([mouse["mouse1.tif"], mouse["mouse10.tif"]]))),
             (stacks, "t1.tif", as_volume(stacks["t1.tif"], stacks["t3.tif"])),
             (stacks, "t2.tif", as_volume(stacks["t2.tif"])),
             (growing, "s12.tif", as_volume(growing["s12.tif"])),
+            (pictures, "z3.png", as_volume(np.concatenate([pictures["z1.png"], pictures["z3.png"]]))),
         ]:
             with self.subTest(source):
                 folder = self.new_folder()
                 for name, volume in files.items():
-                    tifffile.imwrite(folder / name, volume, photometric="minisblack")
+                    write_image(folder / name, volume)
                 assert_holds(self.convert(folder / source, folder / "out"), expected)
 
     def test_a_folder_stops_at_a_file_that_differs(self):
@@ -112,10 +121,7 @@ class Convert(FolderTest):
                 shutil.rmtree(folder, ignore_errors=True)
                 folder.mkdir()
                 for name, volume in files.items():
-                    if name.endswith(".png"):
-                        Image.fromarray(volume[0]).save(folder / name)
-                    else:
-                        tifffile.imwrite(folder / name, volume, photometric="minisblack")
+                    write_image(folder / name, volume)
                 self.assert_fails_cleanly(rf"{odd}: (it has \d+ planes|its size)", "series", "out")
 
     def test_a_tiled_czi_becomes_the_mosaic_of_its_tiles(self):
