@@ -11,6 +11,7 @@
 #include "foundation/voxels/imagefiles/saveimage.h"
 #include "projectfileio/abandonedconversion.h"
 #include "projectfileio/project.h"
+#include "projectfileio/projectpaths.h"
 #include "zrframework/zrfilesystem/zrsafefiles.h"
 
 #include <atomic>
@@ -86,6 +87,18 @@ fs::path FindProject(const fs::path& path)
     return fs::canonical(file);
 }
 
+/// Says in the terminal which of the project's files opening found damaged and set aside, as the log does.
+void WarnOfSetAside(const ProjectIO::ProjectPaths& paths, const std::vector<fs::path>& before)
+{
+    const std::string restored = fs::exists(paths.backup)
+                                     ? "the project opens as it was saved before, from " + paths.backup.string()
+                                     : "the project opens without the annotations and settings it held";
+    for (const fs::path& aside : paths.ListSetAside())
+        if (std::ranges::find(before, aside) == before.end())
+            std::fprintf(stderr, "tevoran: warning: a damaged file of the project is kept as %s; %s\n", aside.c_str(),
+                         restored.c_str());
+}
+
 /// A failure becomes one line in the terminal, not a dialog.
 ProjectIO::Project OpenQuietly(const fs::path& file)
 {
@@ -96,7 +109,10 @@ ProjectIO::Project OpenQuietly(const fs::path& file)
     if (ProjectIO::IsAbandonedConversion(file))
         throw std::runtime_error(file.string() + " cannot be opened: its conversion is unfinished. `tevoran convert " +
                                  "SOURCE " + file.parent_path().string() + "` converts it again in its place.");
+    const ProjectIO::ProjectPaths paths(file);
+    const std::vector<fs::path> setAside = paths.ListSetAside();
     const ProjectIO::Project project = ProjectIO::OpenProject(file);
+    WarnOfSetAside(paths, setAside);
     if (project.GetStatus() == ProjectIO::PS_INVALID)
         throw std::runtime_error(file.string() + " cannot be opened: " + project.GetLastError());
     if (!wasUnattended)

@@ -115,9 +115,6 @@ void ProjectImplInterface::OpenDatabase(bool isNew)
 void ProjectImplInterface::OpenDatabase(const leveldb::Options& options, bool isNew)
 {
     const Database::Source source = m_db.GetDatabase().Open(m_paths, options, m_key);
-    if (source == Database::Source::Backup)
-        Print(LogWarning, "%s is missing or damaged; the database is restored from %s.", m_paths.snapshot.c_str(),
-              m_paths.backup.c_str());
     QZASSERT(source != Database::Source::Nowhere || isNew,
              "No valid .qzm or .bak files found to initialize project database.");
 }

@@ -4,6 +4,11 @@
 
 namespace ProjectIO
 {
+namespace
+{
+constexpr const char* k_setAsideMark = ".damaged-";
+} // namespace
+
 ProjectPaths::ProjectPaths(const boost::filesystem::path& projectFile)
     : name(projectFile.stem().string()), voxels(projectFile)
 {
@@ -29,5 +34,26 @@ std::vector<boost::filesystem::path> ProjectPaths::ListExisting() const
 boost::filesystem::path ProjectPaths::Temporary(const boost::filesystem::path& path)
 {
     return path.string() + ".tmp";
+}
+
+boost::filesystem::path ProjectPaths::SetAside(const boost::filesystem::path& path)
+{
+    return path.string() + k_setAsideMark + boost::filesystem::unique_path("%%%%").string();
+}
+
+std::vector<boost::filesystem::path> ProjectPaths::ListSetAside() const
+{
+    std::vector<boost::filesystem::path> found;
+    boost::system::error_code error;
+    for (boost::filesystem::directory_iterator file(voxels.parent_path(), error), end; !error && file != end;
+         file.increment(error))
+    {
+        const std::string fileName = file->path().filename().string();
+        for (const boost::filesystem::path& owned : {snapshot, backup, database})
+            if (fileName.starts_with(owned.filename().string() + k_setAsideMark))
+                found.push_back(file->path());
+    }
+    std::ranges::sort(found);
+    return found;
 }
 } // namespace ProjectIO

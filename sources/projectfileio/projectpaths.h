@@ -19,6 +19,10 @@ struct ProjectPaths
 
     /// Where `path` is prepared before it is renamed into place.
     static boost::filesystem::path Temporary(const boost::filesystem::path& path);
+    /// A new name for a damaged `path`, beside it, that says so.
+    static boost::filesystem::path SetAside(const boost::filesystem::path& path);
+    /// The damaged files that were set aside beside the project.
+    std::vector<boost::filesystem::path> ListSetAside() const;
 
     std::string name;
     boost::filesystem::path voxels;

@@ -1,6 +1,8 @@
 #include "projectfileio/projectfixture.h"
 
 #include "projectfileio/masks/maskfile.h"
+#include "projectfileio/projectpaths.h"
+#include "zrframework/zrlog.h"
 
 #include <csignal>
 #include <thread>
@@ -260,15 +262,40 @@ TEST_F(DurabilityTest, ALostOrDamagedSnapshotComesBackFromTheBackup)
     EXPECT_EQ(Open().GetCitation(), "older");
     EXPECT_TRUE(fs::exists(File(".qzm")));
 
+    static std::string log;
+    const auto sink = std::exchange(LoggingFunc, [](const char* format, va_list arguments) {
+        char text[4096];
+        std::vsnprintf(text, sizeof text, format, arguments);
+        log += text;
+    });
+    const ProjectPaths paths(File(".qzg"));
     for (size_t position = 0; position < snapshot.size(); position += 7)
     {
         std::string damaged = snapshot;
         damaged[position] ^= 0x10;
         Save(File(".qzm"), damaged);
         Save(File(".bak"), backup);
-        ASSERT_THAT(Open().GetCitation(), testing::AnyOf("older", "newer")) << position;
+        log.clear();
+        const std::string citation = Open().GetCitation();
+        ASSERT_THAT(citation, testing::AnyOf("older", "newer")) << position;
         ASSERT_EQ(Load(File(".bak")), backup);
+        if (citation == "newer")
+            continue;
+
+        // Kept beside the project, said so, and never overwritten by the sessions after.
+        const std::vector<fs::path> setAside = paths.ListSetAside();
+        ASSERT_EQ(setAside.size(), 1u) << position;
+        EXPECT_EQ(Load(setAside[0]), damaged);
+        EXPECT_THAT(log,
+                    HasSubstr("W: " + File(".qzm").string() + " is damaged and is kept as " + setAside[0].string() +
+                              "; the project database is restored from " + File(".bak").string()));
+        Open().SetCitation("later");
+        Open().SetCitation("latest");
+        EXPECT_EQ(Load(setAside[0]), damaged);
+        EXPECT_EQ(Open().GetCitation(), "latest");
+        fs::remove(setAside[0]);
     }
+    LoggingFunc = sink;
 }
 
 TEST_F(DurabilityTest, ATruncatedFileIsWholeOrInvalid)

@@ -43,7 +43,7 @@ Handle OpenLeftover(const ProjectPaths& paths, const leveldb::Options& options)
     const leveldb::Status status = OpenLevelDB(paths.database, options, false, handle);
     if (status.IsCorruption() || status.IsInvalidArgument())
     {
-        const fs::path aside = paths.database.string() + ".damaged" + fs::unique_path("-%%%%").string();
+        const fs::path aside = ProjectPaths::SetAside(paths.database);
         Print(LogError, "%s; it is kept as %s.", status.ToString().c_str(), aside.c_str());
         fs::rename(paths.database, aside);
         return handle;
@@ -76,6 +76,35 @@ bool RestoreWorkingCopy(const ProjectPaths& paths, const fs::path& snapshot, con
         Platform::SyncPath(file.path());
     fs::rename(temporary, paths.database);
     return true;
+}
+
+/// Moves a snapshot that could not be read out of the way of the next save, for whatever can still be rescued from
+/// it, and says what became of it.
+std::string SetAside(const fs::path& snapshot)
+{
+    const fs::path aside = ProjectPaths::SetAside(snapshot);
+    boost::system::error_code error;
+    fs::rename(snapshot, aside, error);
+    return error ? "is damaged and stays where it is" : "is damaged and is kept as " + aside.string();
+}
+
+/// Sets aside the snapshots that are there but could not be read, and warns of them and of a missing one.
+void SetAsideUnreadable(const ProjectPaths& paths, Database::Source source)
+{
+    if (source != Database::Source::Backup && source != Database::Source::Nowhere)
+        return;
+
+    const std::string restored =
+        source == Database::Source::Backup ? "is restored from " + paths.backup.string() : "starts empty";
+    const auto warn = [&](const fs::path& file, const std::string& fate) {
+        Print(LogWarning, "%s %s; the project database %s.", file.c_str(), fate.c_str(), restored.c_str());
+    };
+    if (fs::exists(paths.snapshot))
+        warn(paths.snapshot, SetAside(paths.snapshot));
+    else if (source == Database::Source::Backup)
+        warn(paths.snapshot, "is missing");
+    if (source == Database::Source::Nowhere && fs::exists(paths.backup))
+        warn(paths.backup, SetAside(paths.backup));
 }
 
 void CheckKey(const ProjectPaths& paths, const ScrambleKey& key)
@@ -112,11 +141,13 @@ Database::Source Database::Open(const ProjectPaths& paths, const leveldb::Option
         if (source == Source::Nowhere)
             RestoreWorkingCopy(paths, {}, options, key);
         Check(OpenLevelDB(paths.database, options, false, handle), paths);
+        SetAsideUnreadable(paths, source);
     }
 
     m_paths = paths;
     m_key = key;
-    m_snapshotIsDamaged = source == Source::Backup;
+    // One that could not be set aside is not to become the backup.
+    m_snapshotIsDamaged = source == Source::Backup && fs::exists(paths.snapshot);
     Attach(std::move(handle));
 
     // Snapshots that could not be read are left for rescue until there is something new to save.
