@@ -205,7 +205,7 @@ void SWCManager::TempTracingToSWC(int type)
 {
     constexpr float k_newRadius = 1;
     const auto vertexAt = [this](const glm::vec3& position) -> const SWCP::Vertex* {
-        for (const SWCP::Vertex& vertex : m_graph.vertices)
+        for (const SWCP::Vertex& vertex : m_skeleton.GetGraph().vertices)
             if (glm::vec3(float(vertex.x), float(vertex.y), float(vertex.z)) == position)
                 return &vertex;
         return nullptr;

@@ -111,7 +111,7 @@ bool SWCManager::IngestHOCs(const std::vector<std::string>& paths, std::string, 
 bool SWCManager::DumpHOC(const boost::filesystem::path& path, const CoordinateFrame& frame, std::string projectName)
 {
     const std::map<int64_t, int64_t> numbers = NumberComponents();
-    SWCP::Graph copy = m_graph;
+    SWCP::Graph copy = m_skeleton.GetGraph();
     for (SWCP::Vertex& vertex : copy.vertices)
         vertex = SWCFrames::MemoryToFile(vertex, frame);
     return HocExportModel(std::move(copy)).Write(path, projectName, numbers);

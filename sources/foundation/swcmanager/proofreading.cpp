@@ -19,13 +19,13 @@ SWCManager::ContractedNode& SWCManager::EntryOf(int64_t id)
 
 void SWCManager::SetMark(int64_t id, bool marked)
 {
-    if (SWCP::Vertex* vertex = FindVertex(id))
+    if (SWCP::Vertex* vertex = m_skeleton.Find(id))
         vertex->visited = marked;
 }
 
 bool SWCManager::IsMarked(int64_t id) const
 {
-    const SWCP::Vertex* vertex = FindVertex(id);
+    const SWCP::Vertex* vertex = m_skeleton.Find(id);
     return vertex && vertex->visited;
 }
 
@@ -50,7 +50,7 @@ void SWCManager::SetVisited(int64_t id)
             at = entry.parentVertex;
             continue;
         }
-        const std::vector<int64_t>& neighbours = m_adjacency[at];
+        const std::vector<int64_t>& neighbours = m_skeleton.NeighboursOf(at);
         const auto next = std::ranges::find_if(neighbours, [&](int64_t n) { return !IsMarked(n) || n == stop; });
         if (next == neighbours.end())
         {
@@ -70,14 +70,15 @@ void SWCManager::SetVisited(int64_t id)
         if (!node.isVisited)
             node.isReady = true;
     }
-    if (m_adjacency[id].size() > 2)
+    if (m_skeleton.NeighboursOf(id).size() > 2)
         m_nodesToVisit.push_back(id);
     m_visitHistory.push_back(id);
 }
 
 bool SWCManager::TakeBackLastVisit()
 {
-    if (m_visitHistory.empty() || std::ranges::find(m_graph.rootIDs, m_visitHistory.back()) != m_graph.rootIDs.end())
+    if (m_visitHistory.empty() ||
+        std::ranges::find(m_skeleton.GetGraph().rootIDs, m_visitHistory.back()) != m_skeleton.GetGraph().rootIDs.end())
         return false;
 
     const int64_t id = m_visitHistory.back();
@@ -96,7 +97,7 @@ bool SWCManager::TakeBackLastVisit()
             at = entry.parentVertex;
             continue;
         }
-        const std::vector<int64_t>& neighbours = m_adjacency[at];
+        const std::vector<int64_t>& neighbours = m_skeleton.NeighboursOf(at);
         const auto next = std::ranges::find_if(neighbours, [&](int64_t n) { return IsMarked(n) || n == stop; });
         if (next == neighbours.end())
             break;
@@ -120,7 +121,7 @@ int64_t SWCManager::NextNodeToVisit()
     while (!m_nodesToVisit.empty())
     {
         const int64_t id = m_nodesToVisit.back();
-        if (std::ranges::any_of(m_adjacency[id], [&](int64_t n) { return !IsMarked(n); }))
+        if (std::ranges::any_of(m_skeleton.NeighboursOf(id), [&](int64_t n) { return !IsMarked(n); }))
             return id;
         m_nodesToVisit.pop_back();
     }

@@ -45,11 +45,11 @@ void SWCManager::SetShollRadius(float step)
     std::lock_guard lock(m_mutex);
     m_shollRadius = step;
     m_shollSphereCount = 0;
-    const glm::vec3 origin = VertexPosition(m_shollOrigin);
+    const glm::vec3 origin = m_skeleton.PositionOf(m_shollOrigin);
 
     float farthest = 0;
-    for (const int64_t member : m_components.Members(m_components.Of(m_shollOrigin)))
-        farthest = std::max(farthest, glm::distance(VertexPosition(member), origin));
+    for (const int64_t member : m_skeleton.GetComponents().Members(m_skeleton.GetComponents().Of(m_shollOrigin)))
+        farthest = std::max(farthest, glm::distance(m_skeleton.PositionOf(member), origin));
     const float count = step > 0 ? std::ceil(farthest / step) : 0.0f;
     if (step > 0 && count <= float(k_maxShollSpheres))
         m_shollSphereCount = int(count);
@@ -59,28 +59,28 @@ void SWCManager::SetShollRadius(float step)
 
 SWCP::Vertex SWCManager::GetShollOrigin()
 {
-    const SWCP::Vertex* origin = FindVertex(m_shollOrigin);
+    const SWCP::Vertex* origin = m_skeleton.Find(m_shollOrigin);
     return origin ? *origin : SWCP::Vertex();
 }
 
 std::string SWCManager::FormatShollTable(const std::string& units)
 {
-    const int64_t component = m_components.Of(m_shollOrigin);
+    const int64_t component = m_skeleton.GetComponents().Of(m_shollOrigin);
     if (component == 0)
         return {};
 
-    const glm::vec3 origin = VertexPosition(m_shollOrigin);
+    const glm::vec3 origin = m_skeleton.PositionOf(m_shollOrigin);
     const float step = m_shollRadius;
     std::map<int, int> crossings;
     int total = 0;
     double length = 0;
-    for (const auto& [i, j] : m_edgeIndices)
+    for (const auto& [i, j] : m_skeleton.GetEdgeIndices())
     {
-        if (size_t(i) >= m_graph.vertices.size() || size_t(j) >= m_graph.vertices.size())
+        if (size_t(i) >= m_skeleton.GetGraph().vertices.size() || size_t(j) >= m_skeleton.GetGraph().vertices.size())
             continue;
-        const SWCP::Vertex& a = m_graph.vertices[size_t(i)];
-        const SWCP::Vertex& b = m_graph.vertices[size_t(j)];
-        if (m_components.Of(b.id) != component)
+        const SWCP::Vertex& a = m_skeleton.GetGraph().vertices[size_t(i)];
+        const SWCP::Vertex& b = m_skeleton.GetGraph().vertices[size_t(j)];
+        if (m_skeleton.GetComponents().Of(b.id) != component)
             continue;
         length += glm::distance(PositionOf(a), PositionOf(b));
         if (m_shollSphereCount == 0 || !(step > 0))
@@ -106,44 +106,20 @@ std::string SWCManager::FormatShollTable(const std::string& units)
 
 std::map<int64_t, int64_t> SWCManager::NumberComponents()
 {
-    std::map<int64_t, int64_t> numbers;
-    for (const NumberedComponent& component : CollectComponents())
-        for (size_t i = 0; i < component.vertices.size(); ++i)
-            numbers[component.vertices[i].id] = int64_t(i + 1);
-    return numbers;
-}
-
-std::vector<SWCManager::NumberedComponent> SWCManager::CollectComponents()
-{
-    std::vector<NumberedComponent> components;
-    for (const int64_t component : m_components.NonEmpty())
-    {
-        const SWCP::Vertex* root = FindVertex(m_components.Members(component).front());
-        if (!root)
-            continue;
-        NumberedComponent numbered;
-        VisitedSet visited{{root->id, true}};
-        std::map<int64_t, int64_t> parents{{root->id, -1}};
-        numbered.vertices.push_back(*root);
-        DfsCollect(*root, visited, root->id, numbered.vertices, 1, parents);
-        for (const SWCP::Vertex& vertex : numbered.vertices)
-            numbered.parents.push_back(parents[vertex.id]);
-        components.push_back(std::move(numbered));
-    }
-    return components;
+    return m_skeleton.NumberComponents();
 }
 
 bool SWCManager::DumpCSV(const boost::filesystem::path& path, const CoordinateFrame& frame)
 {
     const std::string name = path.string();
-    const std::vector<NumberedComponent> components = CollectComponents();
+    const std::vector<SkeletonGraph::NumberedComponent> components = m_skeleton.NumberedComponents();
     for (size_t i = 0; i < components.size(); ++i)
     {
         const std::string file = i == 0 ? name
                                         : name.substr(0, name.size() < 4 ? name.size() : name.size() - 4) + " (" +
                                               std::to_string(i) + ").csv";
         std::string text = "id,type,x,y,z,radius,parent_id\n";
-        const NumberedComponent& component = components[i];
+        const SkeletonGraph::NumberedComponent& component = components[i];
         for (size_t n = 0; n < component.vertices.size(); ++n)
         {
             const SWCP::Vertex vertex = SWCFrames::MemoryToFile(component.vertices[n], frame);
@@ -159,7 +135,7 @@ bool SWCManager::DumpCSV(const boost::filesystem::path& path, const CoordinateFr
 bool SWCManager::DumpPositionsCSV(const boost::filesystem::path& path, const CoordinateFrame& frame)
 {
     std::string text = "ID, X, Y, Z, Radius, Type\n";
-    for (const SWCP::Vertex& stored : m_graph.vertices)
+    for (const SWCP::Vertex& stored : m_skeleton.GetGraph().vertices)
     {
         const SWCP::Vertex vertex = SWCFrames::MemoryToFile(stored, frame);
         AppendFormatted(text, "%lld, %.4f, %.4f, %.4f, %.4f, %d\n", (long long)(vertex.id + 1), vertex.x, vertex.y,
@@ -171,7 +147,7 @@ bool SWCManager::DumpPositionsCSV(const boost::filesystem::path& path, const Coo
 bool SWCManager::DumpAdjListCSV(const boost::filesystem::path& path)
 {
     std::string text = "Node ID, Adjacent Node IDs\n";
-    for (const auto& [id, neighbours] : m_adjacency)
+    for (const auto& [id, neighbours] : m_skeleton.GetAdjacency())
     {
         text += std::to_string(id + 1);
         for (const int64_t neighbour : neighbours)

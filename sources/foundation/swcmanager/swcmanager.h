@@ -1,6 +1,6 @@
 #pragma once
 
-#include "foundation/swcmanager/skeleton/components.h"
+#include "foundation/swcmanager/skeleton/skeletongraph.h"
 #include "foundation/swcmanager/swcp/swcgraph.h"
 #include "projectfileio/coordinateframe.h"
 #include "projectfileio/dbaccessor.h"
@@ -74,7 +74,7 @@ public:
 
     using HelperGraph = boost::adjacency_list<boost::vecS, boost::vecS, boost::undirectedS, boost::no_property,
                                               boost::property<boost::edge_weight_t, double>>;
-    using VisitedSet = std::map<int64_t, bool>;
+    using VisitedSet = SkeletonGraph::VisitedSet;
 
     SWCManager();
     ~SWCManager();
@@ -254,19 +254,19 @@ public:
     /// For tests and the host's tools, which read what the skeleton holds.
     const SWCP::Graph& GetGraph() const
     {
-        return m_graph;
+        return m_skeleton.GetGraph();
     }
     const std::map<int64_t, std::vector<int64_t>>& GetAdjacency() const
     {
-        return m_adjacency;
+        return m_skeleton.GetAdjacency();
     }
     const SWCComponents& GetComponents() const
     {
-        return m_components;
+        return m_skeleton.GetComponents();
     }
     const std::vector<std::pair<int64_t, int64_t>>& GetEdgeIndices() const
     {
-        return m_edgeIndices;
+        return m_skeleton.GetEdgeIndices();
     }
     const std::vector<TracePoint>& GetTempTrace() const
     {
@@ -341,37 +341,19 @@ public:
 #endif
 
 private:
-    /// A component in the depth-first order of the exports, with the 1-based number of each vertex's parent (-1 for
-    /// the root).
-    struct NumberedComponent
-    {
-        std::vector<SWCP::Vertex> vertices;
-        std::vector<int64_t> parents;
-    };
-
-    std::vector<NumberedComponent> CollectComponents();
-    void RebuildLookups();
-    void RecomputeComponents();
     void ReplaceGraph(SWCP::Graph graph);
-    const SWCP::Vertex* FindVertex(int64_t id) const;
-    SWCP::Vertex* FindVertex(int64_t id);
     glm::vec3 WorldToSkeleton(const glm::vec3& position) const;
     glm::vec3 SkeletonToWorld(const glm::vec3& position) const;
     glm::vec3 VoxelSize() const;
     void StoreVertex(const SWCP::Vertex& vertex);
-    void JoinComponents(int64_t child, int64_t parent, bool& refused);
     ContractedNode& EntryOf(int64_t id);
     void SetMark(int64_t id, bool marked);
     bool IsMarked(int64_t id) const;
-    glm::vec3 VertexPosition(int64_t id) const;
     glm::vec3 DirectionToUnvisited(int64_t id, BaseProject* project);
     glm::vec3 HelperPosition(uint64_t index) const;
 
     glm::mat4 m_transform{1.0f};
-    SWCP::Graph m_graph;
-    std::map<int64_t, std::vector<int64_t>> m_adjacency;
-    std::map<int64_t, int32_t> m_vertexIndex;
-    std::vector<std::pair<int64_t, int64_t>> m_edgeIndices;
+    SkeletonGraph m_skeleton;
     std::mutex m_mutex;
     HelperGraph m_helperGraph;
     bool m_visualizeHelperGraph = false;
@@ -381,8 +363,6 @@ private:
     bool m_loopControl;
     bool m_componentColoring;
     int m_visitedCount = 0;
-    /// The component of each vertex and the members of each component, with their counter.
-    SWCComponents m_components;
     std::map<int64_t, int> m_sectionMapping;
     ProjectIO::DBAccessor m_db;
     std::map<int64_t, ContractedNode> m_contractedNodes;

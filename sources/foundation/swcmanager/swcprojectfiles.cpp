@@ -172,10 +172,10 @@ bool SWCManager::DumpSWC(const boost::filesystem::path& path, const CoordinateFr
     const std::string name = path.string();
     const std::string stem = name.substr(0, name.size() < 4 ? name.size() : name.size() - 4);
     std::string meta;
-    for (const std::string& line : m_graph.meta)
+    for (const std::string& line : m_skeleton.GetGraph().meta)
         meta += "#" + line + "\n";
 
-    const std::vector<NumberedComponent> components = CollectComponents();
+    const std::vector<SkeletonGraph::NumberedComponent> components = m_skeleton.NumberedComponents();
     for (size_t n = 0; n < components.size(); ++n)
     {
         char number[32];

@@ -58,12 +58,13 @@ void SWCManager::Update(GeometryRenderer* renderer, BaseProject* project)
     const glm::vec3 rowSums = glm::vec3(m_transform * glm::vec4(1.0f, 1.0f, 1.0f, 0.0f));
     const float projectScale = project->GetTransformation() ? project->GetTransformation()->GetScale() : 1.0f;
     const float scale = projectScale * std::sqrt(glm::dot(rowSums, rowSums) * 0.33333334f);
-    if (m_graph.vertices.empty() && m_helperNodes.empty())
+    if (m_skeleton.GetGraph().vertices.empty() && m_helperNodes.empty())
         return;
 
     const auto colourOf = [&](const SWCP::Vertex& vertex) {
-        return m_componentColoring ? GetPaletteColorInt(int(m_components.Of(vertex.id) % k_componentColours))
-                                   : GetPaletteColorInt(vertex.type);
+        return m_componentColoring
+                   ? GetPaletteColorInt(int(m_skeleton.GetComponents().Of(vertex.id) % k_componentColours))
+                   : GetPaletteColorInt(vertex.type);
     };
     const auto addVertex = [&](const SWCP::Vertex& vertex) {
         renderer->AddVertexIntColor(SkeletonToWorld(PositionOf(vertex)), vertex.radius * scale, colourOf(vertex));
@@ -74,12 +75,12 @@ void SWCManager::Update(GeometryRenderer* renderer, BaseProject* project)
         renderer->CommitSWCCylinders();
     };
 
-    for (const auto& [i, j] : m_edgeIndices)
+    for (const auto& [i, j] : m_skeleton.GetEdgeIndices())
     {
-        if (size_t(i) >= m_graph.vertices.size() || size_t(j) >= m_graph.vertices.size())
+        if (size_t(i) >= m_skeleton.GetGraph().vertices.size() || size_t(j) >= m_skeleton.GetGraph().vertices.size())
             continue;
-        addVertex(m_graph.vertices[size_t(j)]);
-        addVertex(m_graph.vertices[size_t(i)]);
+        addVertex(m_skeleton.GetGraph().vertices[size_t(j)]);
+        addVertex(m_skeleton.GetGraph().vertices[size_t(i)]);
         renderer->CommitSWCCylinders();
     }
 
@@ -116,13 +117,13 @@ void SWCManager::Update(GeometryRenderer* renderer, BaseProject* project)
             addSegment(m_tempTrace[i].position, m_tempTrace[i + 1].position, scale * 1.1f, k_tempSegmentColour);
     }
 
-    for (const SWCP::Vertex& vertex : m_graph.vertices)
+    for (const SWCP::Vertex& vertex : m_skeleton.GetGraph().vertices)
         addVertex(vertex);
     for (size_t i = 0; i < m_helperNodes.size(); ++i)
         renderer->AddVertexIntColor(SkeletonToWorld(HelperPosition(i)), scale, k_helperNodeColour);
     renderer->CommitSpheres();
 
-    const glm::vec3 origin = VertexPosition(m_shollOrigin);
+    const glm::vec3 origin = m_skeleton.PositionOf(m_shollOrigin);
     for (int k = m_shollSphereCount; k >= 1; --k)
     {
         const glm::vec3 colour = GetPaletteColor(k);
@@ -157,12 +158,12 @@ void SWCManager::ComputeShollAnalysis(std::string units, CaptureManager* capture
 glm::vec3 SWCManager::DirectionToUnvisited(int64_t id, BaseProject* project)
 {
     const glm::mat4 model = project->GetTransformation()->GetTransform() * m_transform;
-    for (const int64_t neighbour : m_adjacency[id])
+    for (const int64_t neighbour : m_skeleton.NeighboursOf(id))
     {
         if (IsMarked(neighbour))
             continue;
-        const glm::vec3 from = glm::vec3(model * glm::vec4(VertexPosition(id), 1.0f));
-        const glm::vec3 to = glm::vec3(model * glm::vec4(VertexPosition(neighbour), 1.0f));
+        const glm::vec3 from = glm::vec3(model * glm::vec4(m_skeleton.PositionOf(id), 1.0f));
+        const glm::vec3 to = glm::vec3(model * glm::vec4(m_skeleton.PositionOf(neighbour), 1.0f));
         return glm::normalize(to - from);
     }
     return glm::vec3(0.0f);
@@ -182,7 +183,7 @@ void SWCManager::TeleportToNextNode(BaseProject* project, ZR::Camera* camera, gl
         transformation->SetRotation(glm::mat4_cast(turn) * transformation->GetRotation());
     }
     const glm::vec3 placed =
-        glm::vec3(transformation->GetTransform() * m_transform * glm::vec4(VertexPosition(next), 1.0f));
+        glm::vec3(transformation->GetTransform() * m_transform * glm::vec4(m_skeleton.PositionOf(next), 1.0f));
     transformation->SetPosition(target - placed + transformation->GetPosition() + 0.25f * camera->GetDirection());
 }
 
