@@ -416,9 +416,12 @@ void CountingToolLogic::OpenSavePrompt()
     Core& core = GetCore();
     const auto finish = [&core](bool accept) {
         return [&core, accept] {
-            CountingPointManager* points = GetPoints(core.GetCurrentProject());
-            if (points && points->GetDrawTempPoints())
-                points->ClearTempPoints(accept);
+            VoxelProject* project = core.GetCurrentProject();
+            CountingPointManager* points = GetPoints(project);
+            if (!points || !points->GetDrawTempPoints())
+                return;
+            points->ClearTempPoints(accept);
+            project->ResetAutoCounter();
         };
     };
     ConfirmationPrompt& prompt = *core.GetConfirmationPrompt();

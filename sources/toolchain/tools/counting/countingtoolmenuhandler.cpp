@@ -6,6 +6,7 @@
 #include "foundation/countingpointmanager/countingpointmanager.h"
 #include "foundation/countingpointmanager/countproofreader.h"
 #include "foundation/roimanager/roimanager.h"
+#include "hud/hud.h"
 #include "projectfileio/project.h"
 #include "projects/transformation/itransformation.h"
 #include "projects/voxelproject/voxelproject.h"
@@ -13,6 +14,7 @@
 #include "toolchain/toolfactory/toolchainregistry.h"
 #include "toolchain/tools/counting/countingtoolscene.h"
 #include "toolchain/tools/counting/rules/countingrules.h"
+#include "vrselector/vrselector.h"
 #include "zrframework/zrgui/zrguiactor.h"
 #include "zrframework/zrgui/zrguiloader.h"
 #include "zrframework/zrgui/zrguiradiobutton.h"
@@ -85,13 +87,20 @@ CountingToolMenuHandler::CountingToolMenuHandler(Tool* tool)
     : ToolMenuHandler(tool),
       m_tabs({{"manual", "Manual"}, {"automated", "Automated"}, {"proofread", "Proofread"}}),
       m_holds({
+          {"run_tiled", "auto_count_countdown", [] { return k_oneSecond; },
+           [this](int) {
+               return Complete([this](VoxelProject& project) {
+                   Points(project).SetAutoCountColor(GetPlacingColor());
+                   project.TiledConvolution(true);
+               });
+           },
+           [this] { KeepVrOn(); }},
           {"delete_all_points", "delete_all_points_countdown", [] { return k_deleteAllSeconds; },
            [this](int) { return Complete([](VoxelProject& project) { Points(project).EraseAllPoints(); }); }},
           {"start_proofread", "proofread_countdown", [] { return k_oneSecond; },
            [this](int) {
                return Complete([this](VoxelProject& project) {
-                   const int color = GetScene() ? GetScene()->GetColorIndex() : 0;
-                   Points(project).SetAutoCountColor(color == CountingRules::k_eraser ? 0 : color);
+                   Points(project).SetAutoCountColor(GetPlacingColor());
                    Points(project).StartProofreading();
                });
            }},
@@ -119,6 +128,20 @@ CountingToolMenuHandler::CountingToolMenuHandler(Tool* tool)
 CountingToolScene* CountingToolMenuHandler::GetScene() const
 {
     return m_tool->GetComponent<CountingToolScene>();
+}
+
+/// The colour that new points take: the eraser's is the first.
+int CountingToolMenuHandler::GetPlacingColor() const
+{
+    const int color = GetScene() ? GetScene()->GetColorIndex() : 0;
+    return color == CountingRules::k_eraser ? 0 : color;
+}
+
+/// A count may turn the headset off while it runs, which a cancelled hold must not leave pending.
+void CountingToolMenuHandler::KeepVrOn()
+{
+    GetCore().GetVRSelector()->SetVrOffTimer(0);
+    GetCore().GetHUD()->ShowWarning("", 0);
 }
 
 bool CountingToolMenuHandler::IsShowingAutomatedTab() const
@@ -195,8 +218,7 @@ void CountingToolMenuHandler::ShowAutomatedTab()
         resolutions->SelectCheckBox(ConfigManager::GetBoolVariable("autoCountUseLowRes") ? 0 : 1);
     SetChecked(*m_menu, "auto_count_vr_option", ConfigManager::GetBoolVariable("autoCountVROff"));
     SetChecked(*m_menu, "show_last_result_option", ConfigManager::GetBoolVariable("showLastCountResult"));
-    // Automatic counting is not part of this build: its start stays greyed out.
-    SetActionAvailable(m_menu->FindActor("run_tiled"), false);
+    SetActionAvailable(m_menu->FindActor("run_tiled"), true);
 
     const float diagonal = GetVoxelDiagonal(GetCore().GetCurrentProject());
     const int kernel = CountingRules::GetKernelVoxels(ConfigManager::GetFloatVariable("autoCountKernel"), diagonal);
@@ -314,6 +336,13 @@ void CountingToolMenuHandler::Update(float seconds)
 void CountingToolMenuHandler::OnMenuPress(const ZR::BasicEvents::GUIPress& event)
 {
     m_holds.Press(event.action, event.argument, event.pointer);
+    if (event.action == "run_tiled" && ConfigManager::GetBoolVariable("autoCountVROff"))
+    {
+        constexpr float k_vrOffSeconds = 1;
+        constexpr int k_warningMilliseconds = 1000;
+        GetCore().GetVRSelector()->SetVrOffTimer(k_vrOffSeconds);
+        GetCore().GetHUD()->ShowWarning("VR is turning off soon", k_warningMilliseconds);
+    }
 }
 
 void CountingToolMenuHandler::OnMenuEvent(const GUIAction& event)
@@ -339,6 +368,8 @@ void CountingToolMenuHandler::OnMenuEvent(const GUIAction& event)
     if (!project || !project->GetCountingPointManager())
         return;
     m_holds.Release(m_menu, event.action);
+    if (event.action == "run_tiled")
+        GetCore().GetVRSelector()->SetVrOffTimer(0);
     if (const std::optional tab = m_tabs.Find(event.action); tab && m_menu)
     {
         m_tabs.Select(*m_menu, *tab);

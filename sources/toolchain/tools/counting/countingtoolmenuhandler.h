@@ -39,6 +39,8 @@ private:
     using Handler = void (CountingToolMenuHandler::*)(const ZR::BasicEvents::GUIAction&, VoxelProject&);
 
     CountingToolScene* GetScene() const;
+    int GetPlacingColor() const;
+    void KeepVrOn();
     void FillChoices(const VoxelProject* project);
     void ApplyTab();
     void ShowAutomatedTab();

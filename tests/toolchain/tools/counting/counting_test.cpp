@@ -345,7 +345,15 @@ TEST_F(CountingMenuTest, AHoldActsOnlyPastItsTimeWithOnePulse)
     Step(30, 0.01f);
     LetGo();
     EXPECT_EQ(pulses.size(), pointingPulses + 1) << "once, with one pulse";
-    EXPECT_FALSE(Find("run_tiled")->IsEnabled()) << "automatic counting is not there to start";
+
+    // A held start counts the ball of the volume, and the save prompt asks about its points.
+    Scene().SetColor(k_green);
+    ASSERT_TRUE(Find("run_tiled")->IsEnabled());
+    HoldWidget("run_tiled", 101);
+    LetGo();
+    EXPECT_TRUE(StepUntil([&] { return Points().GetDrawTempPoints(); }));
+    Step(2);
+    EXPECT_TRUE(GetCore().GetConfirmationPrompt()->GetIsShown());
 }
 
 TEST_F(CountingMenuTest, TheStrideSliderAndTheRegionCountFollowTheSession)
