@@ -25,6 +25,7 @@
 #include "interactiveobject/objectscene.h"
 #include "interactiveobject/spheres/primativemeshrenderer.h"
 #include "ipc/nnglistener.h"
+#include "keyframes/keyframemanager.h"
 #include "materialmanager/materialfactory.h"
 #include "menustates/menustatemachine.h"
 #include "multiplayer/multiplayerclient.h"
@@ -76,6 +77,7 @@ struct Core::Managers
     std::unique_ptr<VoiceCmd::VoiceCommandManager> voiceCommands;
 
     std::unique_ptr<ZR::Camera> camera;
+    std::unique_ptr<KeyFrameManager> keyFrameManager;
     std::unique_ptr<VRSelector> vrSelector;
     std::unique_ptr<ScreenSaver> screenSaver;
     std::unique_ptr<MonitorLaser> monitorLaser;
@@ -172,6 +174,7 @@ void Core::CreateWindowManagers(glm::ivec2 dpi)
     Create(m.voiceCommands);
 
     Create(m.camera);
+    Create(m.keyFrameManager, this);
     Create(m.vrSelector, this);
     Create(m.screenSaver, this);
     Create(m.monitorLaser, this);
@@ -286,6 +289,7 @@ VRSelector* Core::GetVRSelector() const { return m_managers->vrSelector.get(); }
 ScreenSaver* Core::GetScreenSaver() const { return m_managers->screenSaver.get(); }
 
 ZR::Camera* Core::GetCamera() const { return m_managers->camera.get(); }
+KeyFrameManager* Core::GetKeyFrameManager() const { return m_managers->keyFrameManager.get(); }
 ZR::VRWorldTransform* Core::GetVRWorldTransform() const { return m_managers->worldTransform.get(); }
 RoomManager* Core::GetRoom() const { return m_managers->room.get(); }
 ObjectScene* Core::GetObjectScene() const { return m_managers->objectScene.get(); }

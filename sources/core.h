@@ -15,6 +15,7 @@ class FlipMenu;
 class GeometryRenderer;
 class HUD;
 class InputManager;
+class KeyFrameManager;
 class LabelTextureFactory;
 class MaskOctreeRasterExtractor;
 class MenuStateMachine;
@@ -110,6 +111,7 @@ public:
 
     // The scene and its drawing.
     ZR::Camera* GetCamera() const;
+    KeyFrameManager* GetKeyFrameManager() const;
     ZR::VRWorldTransform* GetVRWorldTransform() const;
     RoomManager* GetRoom() const;
     ObjectScene* GetObjectScene() const;

@@ -14,6 +14,7 @@
 #include "foundation/voxels/readers/dicom/dicomreader.h"
 #include "foundation/voxels/renderschemes/renderschemes.h"
 #include "inputmanager/inputmanager.h"
+#include "keyframes/keyframemanager.h"
 #include "menustates/menustatemachine.h"
 #include "multiplayer/multiplayerclient.h"
 #include "online/http/service.h"
@@ -230,6 +231,7 @@ void qzApplication::InitStage()
     core.GetCamera()->SetClipPlanes(0.07f, 100);
     core.GetCamera()->SetUp({0, 0, 1});
     PlaceCameraAtEntrance(core);
+    AddIntroTour(core);
 
     m_stage = std::make_unique<Stage>(*this, core);
     m_stage->freeFlight.SetCamera(core.GetCamera());
@@ -395,6 +397,12 @@ void qzApplication::ToggleVisibleRoom()
     room.SetRoomVisibleState(!room.GetRoomVisibilityState());
     m_core->GetMultiplayerClient()->UpdateIsRoomOn(room.GetRoomVisibilityState());
     m_core->GetEventManager()->Post(GUIAction{"button_octreeTab", "refresh"}, ZR::EVENT_GROUP_DESKTOP);
+}
+
+void qzApplication::OnShow()
+{
+    if (m_core && m_core->GetProject() && !m_core->GetVRSelector()->ShouldUseVirtualDisplay())
+        m_core->GetKeyFrameManager()->SetPlayIntroSequence(true);
 }
 
 void qzApplication::ResetCameraTransformation()

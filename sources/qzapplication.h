@@ -80,7 +80,8 @@ public:
     void OnJoystickMove(const ZR::BasicEvents::OnJoystickMoveEvent& event);
     void OnHotKey(int id);
     void OnIconifyEvent(bool iconified);
-    void OnShow() {}
+    /// The window has been shown: with a project and no headset, the room's intro tour plays.
+    void OnShow();
 
     /// Only between `Init` and `Free`.
     Core& GetCore() { return *m_core; }

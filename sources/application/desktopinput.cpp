@@ -1,10 +1,10 @@
 #include "application/desktopinput.h"
 
 #include "application/monitorlaser.h"
-#include "application/viewerplacement.h"
 #include "configsettings/configmanager.h"
 #include "core.h"
 #include "hud/hud.h"
+#include "keyframes/keyframemanager.h"
 #include "multiplayer/multiplayerclient.h"
 #include "projects/openvolumes.h"
 #include "projects/voxelproject/voxelproject.h"
@@ -33,7 +33,7 @@ void DesktopInput::OnKeyReleased(int key)
     case ZR::KEY_BACKSPACE:
         for (VoxelProject* volume : GetOpenVolumes(m_core))
             volume->ResetPositionInRoom();
-        PlaceViewerAtStart(m_core);
+        m_core.GetKeyFrameManager()->ResetCameraTransformation();
         break;
     case ZR::KEY_ESCAPE:
         selector.SetFullscreen(false);

@@ -3,9 +3,9 @@
 #include "application/monitorlaser.h"
 #include "application/roomtext.h"
 #include "application/usergeometrysync.h"
-#include "application/viewerplacement.h"
 #include "avatarmanager/avatarmanager.h"
 #include "capture/capturemanager.h"
+#include "capture/capturesettings.h"
 #include "configsettings/configmanager.h"
 #include "core.h"
 #include "handheld/confirmationprompt.h"
@@ -14,6 +14,7 @@
 #include "handheld/wristwatch.h"
 #include "hud/hud.h"
 #include "interactiveobject/objectscene.h"
+#include "keyframes/keyframemanager.h"
 #include "menustates/menustatemachine.h"
 #include "qzapplication.h"
 #include "room/roommanager.h"
@@ -49,8 +50,10 @@ void FrameUpdater::Update(float seconds, const ZR::ScreenBufferSizes& screenSize
     FollowDroneCamera();
     FollowTrackingSpace();
 
-    // Everyone has now had the chance to take in what the session changed.
-    m_core.GetWorldState()->m_isDirty = false;
+    // Everyone has now had the chance to take in what the session changed. A capture applies its own states, which
+    // must stay applied from one video frame to the next.
+    if (!m_core.GetKeyFrameManager()->GetIsCapturing())
+        m_core.GetWorldState()->m_isDirty = false;
 }
 
 void FrameUpdater::UpdateConnection(float seconds)
@@ -62,6 +65,10 @@ void FrameUpdater::UpdateConnection(float seconds)
         m_core.GetHUD()->ShowMessage("Check Firewall (TCP)", 5000);
         client.SetShowTCPWarning(false);
     }
+
+    const int userId = client.GetUserId();
+    if (std::exchange(m_lastUserId, userId) != userId && userId != -1)
+        m_core.GetKeyFrameManager()->ResetCameraTransformation();
 
     const MultiplayerClient::State previous = std::exchange(m_lastClientState, client.GetState());
     if (previous == client.GetState())
@@ -117,7 +124,8 @@ void FrameUpdater::UpdateViewer(float seconds)
 
 void FrameUpdater::UpdateScene(float seconds)
 {
-    m_projects.FollowSession();
+    if (!m_core.GetKeyFrameManager()->GetIsCapturing())
+        m_projects.FollowSession();
     m_core.GetCaptureManager()->Update(seconds);
     m_core.GetAvatarManager()->Update(seconds);
     RoomText::PushWelcome(m_core);
@@ -150,8 +158,13 @@ void FrameUpdater::UpdateInterface(float seconds, const ZR::ScreenBufferSizes& s
 void FrameUpdater::UpdateDevice(float seconds)
 {
     const std::shared_ptr device = m_core.GetVRSelector()->GetVR();
-    device->Update(seconds);
-    device->ProcessEvents(*m_app.GetToolchain());
+    // A panorama or a high-quality capture films the scene as it is scripted, whatever the headset does.
+    const bool isCapturing = m_core.GetKeyFrameManager()->GetIsCapturing();
+    if (!isCapturing || (!ConfigManager::GetBoolVariable("useHighDataQuality") && !IsStereoCaptureMode()))
+    {
+        device->Update(seconds);
+        device->ProcessEvents(*m_app.GetToolchain());
+    }
     m_core.GetVRWorldTransform()->SetHeadPosition(device->GetHeadPosition());
 }
 
@@ -189,5 +202,5 @@ void FrameUpdater::FollowTrackingSpace()
     // A standing user walks.
     m_freeFlight.SetPaused(space == ZR::VR::TrackingSpace::Standing);
     m_freeFlight.SyncCameraToWorld();
-    PlaceViewerAtStart(m_core);
+    m_core.GetKeyFrameManager()->ResetCameraTransformation();
 }

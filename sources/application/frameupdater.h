@@ -43,6 +43,7 @@ private:
     ZR::CameraFreeFlightController& m_freeFlight;
     ProjectUpdater m_projects;
     MultiplayerClient::State m_lastClientState = MultiplayerClient::Discovering;
+    int m_lastUserId = -1;
     glm::mat4 m_lastDroneCamera{1};
     ZR::VR::TrackingSpace m_lastTrackingSpace = ZR::VR::TrackingSpace::Seated;
 };

@@ -1,12 +1,15 @@
 #include "application/viewerplacement.h"
 
 #include "core.h"
+#include "keyframes/keyframemanager.h"
 #include "multiplayer/multiplayerclient.h"
 #include "projects/baseproject.h"
 #include "projects/transformation/itransformation.h"
+#include "room/roommanager.h"
 #include "vrselector/vrselector.h"
 #include "zrframework/zrcamera/camera.h"
 #include "zrframework/zrcamera/vrworldtransform.h"
+#include "zrframework/zrscene/zrscenenode.h"
 
 namespace
 {
@@ -45,6 +48,27 @@ void PlaceViewerAtStart(Core& core)
         PlaceUserBeforeProject(core);
     else
         PlaceCameraAtEntrance(core);
+}
+
+void AddIntroTour(Core& core)
+{
+    struct Stop
+    {
+        const char* camera;
+        int time;
+    };
+    // The pairs a millisecond apart are cuts: a key frame only moves towards one more than 100 ms later.
+    static constexpr Stop k_tour[] = {{"Camera_000", 0},     {"Camera_001", 3000},  {"Camera_002", 6000},
+                                      {"Camera_003", 6001},  {"Camera_004", 9000},  {"Camera_005", 9001},
+                                      {"Camera_006", 15000}, {"Camera_007", 15001}, {"Camera_008", 19000}};
+
+    ZR::SceneNode* room = core.GetRoom()->GetNode();
+    if (!room)
+        return;
+    ITrack& intro = *core.GetKeyFrameManager()->GetKeyFrameTrack(KeyFrameManager::IntroTrack);
+    for (const Stop& stop : k_tour)
+        if (ZR::SceneNode* camera = room->FindNode(stop.camera))
+            intro.AddCameraKeyFrame(stop.time, 0, camera->GetWorldMatrix());
 }
 
 void PlaceCameraAtEntrance(Core& core)

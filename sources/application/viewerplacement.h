@@ -7,3 +7,5 @@ class Core;
 void PlaceViewerAtStart(Core& core);
 /// The desktop's part of that, even in a session.
 void PlaceCameraAtEntrance(Core& core);
+/// Fills the intro track with the tour past the room's cameras that exist.
+void AddIntroTour(Core& core);

@@ -5,6 +5,7 @@
 #include "foundation/countingpointmanager/countingpointmanager.h"
 #include "foundation/pointtracemanager/pointtracemanager.h"
 #include "foundation/swcmanager/swcmanager.h"
+#include "keyframes/keyframemanager.h"
 #include "projects/geometrydoublebuffer.h"
 #include "room/roommanager.h"
 #include "sphinxvoicecontroller/grammarrule.h"
@@ -65,6 +66,9 @@ BaseProject::BaseProject(Core* core, bool isAttached) : m_core(core), m_isAttach
 BaseProject::~BaseProject()
 {
     StopBackgroundDrawing();
+    // The movie belongs to the loaded project; what is stored of it stays.
+    if (KeyFrameManager* keyFrames = m_core ? m_core->GetKeyFrameManager() : nullptr; keyFrames && !m_isAttached)
+        keyFrames->ResetUserKeyFrames();
 }
 
 void BaseProject::RegisterVoiceCommands()
@@ -109,6 +113,9 @@ void BaseProject::Update(float seconds)
 
     m_geometry->BeginFrame();
     DrawBoundingBox();
+    // Once a frame, by the loaded project only.
+    if (KeyFrameManager* keyFrames = m_core->GetKeyFrameManager(); keyFrames && !m_isAttached)
+        keyFrames->Update(seconds);
     UpdateManagers(seconds);
 
     if (m_transformation->SetMirrorMode(m_core->GetWorldState()->Values().isMirrorModeEnabled))
@@ -199,6 +206,8 @@ void BaseProject::StopFadingBoundingBox()
 void BaseProject::DrawBoundingBox()
 {
     if (m_boxState == BoxState::Hidden || !ConfigManager::GetBoolVariable("showBoundingBox"))
+        return;
+    if (const KeyFrameManager* keyFrames = m_core->GetKeyFrameManager(); keyFrames && keyFrames->GetIsCapturing())
         return;
 
     if (m_boxState == BoxState::Fading)

@@ -1,11 +1,11 @@
 #include "vrselector/screensaver.h"
 
-#include "application/viewerplacement.h"
 #include "configsettings/configmanager.h"
 #include "core.h"
 #include "datalibraries/cardmanager/cardmanager.h"
 #include "datalibraries/cards/cardrecord.h"
 #include "datalibraries/volumelibrary.h"
+#include "keyframes/keyframemanager.h"
 #include "projectfileio/project.h"
 #include "projects/voxelproject/voxelproject.h"
 #include "toolchain/toolchain.h"
@@ -62,7 +62,7 @@ void ScreenSaver::Update(float seconds)
 {
     const bool worn = m_core->GetVRSelector()->GetVR()->IsHeadsetWorn();
     if (!std::exchange(m_headsetWasWorn, worn) && worn)
-        PlaceViewerAtStart(*m_core);
+        m_core->GetKeyFrameManager()->ResetCameraTransformation();
 
     if (m_screenSaverOn)
         UpdateShow(seconds);
@@ -107,6 +107,7 @@ void ScreenSaver::SetShowOn(bool on)
     RememberHead();
     m_screenSaverTime = 0;
     m_screenSaverOn = on;
+    m_core->GetKeyFrameManager()->SetPlayIntroSequence(on);
     // Onlookers see the whole picture on the monitor, not just its middle.
     if (VoxelProject* volume = BaseProject::ToVoxelProject(m_core->GetProject()))
         volume->SetFoveated(!on);
@@ -138,4 +139,5 @@ void ScreenSaver::ShowNextExhibit()
     m_core->GetCardManager()->RestoreState(*MakeCardForProject(next->name));
     if (loaded)
         loaded->ResetPositionInRoom();
+    m_core->GetKeyFrameManager()->SetPlayIntroSequence(true);
 }

@@ -1,6 +1,5 @@
 #include "vrselector/vrselector.h"
 
-#include "application/viewerplacement.h"
 #include "capture/capturemanager.h"
 #include "cloudxr/cloudxrconcierge.h"
 #include "configsettings/configmanager.h"
@@ -9,6 +8,7 @@
 #include "desktop/desktopwindow.h"
 #include "foundation/voxels/imagefiles/saveimage.h"
 #include "handheld/wristwatch.h"
+#include "keyframes/keyframemanager.h"
 #include "menustates/menustatemachine.h"
 #include "multiplayer/multiplayerclient.h"
 #include "projects/openvolumes.h"
@@ -152,6 +152,7 @@ bool VRSelector::StartHeadset(State state, char* errorText)
 void VRSelector::EnterVRState(State state)
 {
     m_core->ResetProjectSelection();
+    m_core->GetKeyFrameManager()->SetPlayIntroSequence(false);
     m_state = state;
     m_panel->ShowMessage("");
     // Tools load their controllers' models, which differ between runtimes.
@@ -171,7 +172,7 @@ void VRSelector::CreateDesktopDevice()
     ReleaseDevice();
     m_device = std::make_shared<NullVR>();
     m_device->Init(0, 0);
-    PlaceViewerAtStart(*m_core);
+    m_core->GetKeyFrameManager()->ResetCameraTransformation();
 }
 
 /// A runtime serves one device at a time, and an open menu is laid out for the device it was opened on.

@@ -5,6 +5,7 @@
 #include "datalibraries/cards/cardrecord.h"
 #include "datalibraries/volumelibrary.h"
 #include "foundation/voxels/renderschemes/renderschemes.h"
+#include "keyframes/keyframemanager.h"
 #include "menustates/densevoxelviewermenustate.h"
 #include "menustates/menustatemachine.h"
 #include "multiplayer/multiplayerclient.h"
@@ -204,6 +205,7 @@ void CardRestorer::ApplyView(VoxelProject& volume)
     volume.SetFrustum(m_card.m_user_position, glm::mat4_cast(m_card.m_user_rotation));
     if (MayPlace())
         volume.ResetPositionInRoom();
+    m_core.GetKeyFrameManager()->SetPlayIntroSequence(false);
 }
 
 /// Turns the world until the user looks the way the card's maker did, and moves it until the heads coincide.

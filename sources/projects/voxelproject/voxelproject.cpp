@@ -38,6 +38,7 @@
 #include "geometryrenderer/geometryrenderer.h"
 #include "inputmanager/inputmanager.h"
 #include "interactiveobject/objectscene.h"
+#include "keyframes/keyframemanager.h"
 #include "menustates/menustatemachine.h"
 #include "multiplayer/multiplayerclient.h"
 #include "projects/transformation/usercoordinateframetransformation.h"
@@ -222,8 +223,11 @@ void VoxelProject::OpenProjectFile(const char* path, bool /*isAttached*/, bool s
     if (share)
         ResetPositionInRoom();
     BindOctree();
+    KeepCaptureQuality();
     LoadLook();
     LoadAnnotations();
+    if (!GetIsAttached())
+        LoadKeyFrames();
     LoadOrSkip("cut planes", [&] { LoadCutPlanes(share); });
     LoadOrSkip("citation", [&] { LoadCitation(); });
     LoadOrSkip("grey-level estimate", [&] { EstimateTotalGrayValue(); });
@@ -266,6 +270,31 @@ void VoxelProject::BindOctree()
     m_octree->Init(m_parts->project, m_transformation.get(), m_renderSchemes.get(), m_dvr.get(), m_core,
                    GetIsAttached());
     m_dvr->SetVoxelSize(m_parts->project.GetVoxelSize());
+}
+
+/// A project that opens while a capture runs is filmed at its best too.
+void VoxelProject::KeepCaptureQuality()
+{
+    KeyFrameManager& keyFrames = *m_core->GetKeyFrameManager();
+    if (!keyFrames.GetIsCapturing() || !ConfigManager::GetBoolVariable("useHighDataQuality"))
+        return;
+    m_octree->SetForceHighRes(true);
+    keyFrames.SaveStrideAndFoveation(this);
+    m_dvr->SetFoveated(false);
+}
+
+/// A movie that cannot be read stays stored as it is, and the project opens without it.
+void VoxelProject::LoadKeyFrames()
+{
+    try
+    {
+        m_core->GetKeyFrameManager()->InjectDB(m_parts->project.GetDBAccessor());
+    }
+    catch (const std::exception& error)
+    {
+        QZERROR("Could not read the key frames of the project %s, which open without them: %s",
+                GetProjectName().c_str(), error.what());
+    }
 }
 
 void VoxelProject::LoadLook()

@@ -255,6 +255,8 @@ private:
     void WithdrawFromSession();
 
     void BindOctree();
+    void KeepCaptureQuality();
+    void LoadKeyFrames();
     void FitTransformation();
     void LoadLook();
     void LeaveAnnotations();

@@ -1,0 +1,31 @@
+#pragma once
+
+#include "keyframes/timeline/keyframetimeline.h"
+#include "keyframes/timeline/keypose.h"
+#include "statesync/worldstate.h"
+
+#include <string>
+#include <string_view>
+
+// The stored forms of both tracks (docs/keyframes.md): a count, then per key frame its start, its value and its hold.
+// Decoding throws `std::exception` for a record that is cut short, damaged or from a newer version.
+
+using CameraFrames = KeyFrameTimeline<KeyPose>::Frames;
+using WorldStateFrames = KeyFrameTimeline<StateSync::WorldState>::Frames;
+static_assert(std::is_same_v<WorldStateFrames, StateSync::WorldStateTrack>);
+
+/// 72 bytes a key frame after the count.
+std::string EncodeCameraTrack(const CameraFrames& frames);
+/// A start that occurs twice keeps its first pose.
+CameraFrames DecodeCameraTrack(std::string_view bytes);
+
+std::string EncodeWorldStateTrack(const WorldStateFrames& frames);
+/// A start that occurs twice keeps its last state. Each state has memory of its own.
+WorldStateFrames DecodeWorldStateTrack(std::string_view bytes);
+
+/// A state with memory of its own: the values, the audio, the sections and the image are copied, so that later
+/// changes to either leave the other alone.
+StateSync::WorldState CopyWorldState(const StateSync::WorldState& source);
+
+/// Puts a copy of `source` into `target`'s own memory, so that references into `target`'s values still follow it.
+void AssignWorldState(StateSync::WorldState& target, const StateSync::WorldState& source);

@@ -1,0 +1,67 @@
+#pragma once
+
+#include "keyframes/itrack.h"
+#include "statesync/worldstate.h"
+
+#include <glm/gtc/quaternion.hpp>
+
+#include <string>
+#include <vector>
+
+class Core;
+
+/// The user's key-frame movie: each key frame a whole snapshot of the shared state, which the track applies, blended
+/// between key frames, to the live state. Stored in the project database under "worldStateTrack"; a stored record
+/// that cannot be read is left as it is until `Clear`, and edits then stay in memory. Frame thread only.
+class WorldStateTrack : public ITrack
+{
+public:
+    explicit WorldStateTrack(Core* core) : m_core(core) {}
+
+    /// Throws `std::exception` for a stored record that cannot be read, leaving the track empty.
+    void InjectDB(ProjectIO::DBAccessor db) override;
+    /// A snapshot of the live state. Without `recordViewpoint` it keeps the viewpoint of the key frame before it.
+    void AddWorldStateKeyFrame(int start, int hold, bool recordViewpoint) override;
+    bool MoveKeyFrame(int time, int newStart, int newHold) override;
+    void Clear() override;
+    void DeleteKeyFrame(int time) override;
+    /// Draws a marker for each key frame and applies `time` when it has changed since the last call.
+    void Preview(int time) override;
+    void Apply(int time) override;
+    int GetEndTime() override { return m_keyFrames.GetEndTime(); }
+    KeyFrameSpan GetKeyFrameAt(int time) override { return m_keyFrames.GetKeyFrameAt(time); }
+    std::map<int, int> GetKeyFrameTimes() override { return m_keyFrames.GetKeyFrameTimes(); }
+    void DeferSaves(bool defer) override;
+
+    /// Whether the state at `time` spins the data.
+    bool HasSpinAt(int time) const;
+    StateSync::WorldState GetStateAt(int time) const;
+
+    /// Empties the track in memory and lets go of the database; what is stored stays.
+    void Forget();
+
+private:
+    using Viewpoint = std::pair<glm::vec3, glm::quat>;
+
+    Viewpoint GetViewpoint(const StateSync::WorldState& state) const;
+    /// The head transforms of the key frame at or before `start` (`inclusive`), or else of the first.
+    void TakeEarlierViewpoint(StateSync::WorldState& snapshot, int start, bool inclusive) const;
+    void RebuildMarkers(int time);
+    void Save();
+
+    ProjectIO::DBAccessor m_db;
+    Core* m_core;
+    KeyFrameTimeline<StateSync::WorldState> m_keyFrames;
+    std::vector<Viewpoint> m_markerPoses;
+    glm::vec3 m_currentPosition{0.f};
+    glm::quat m_currentRotation{1.f, 0.f, 0.f, 0.f};
+    int m_lastPreviewTime = 0;
+
+    /// The record last stored, or read, so that a save that would change nothing does not write.
+    std::string m_storedBytes;
+    /// The stored record could not be read, so nothing is written over it.
+    bool m_keepsUnreadableRecord = false;
+    bool m_hasToldOfUnsavedEdits = false;
+    bool m_areSavesDeferred = false;
+    bool m_hasDeferredSave = false;
+};

@@ -1,0 +1,288 @@
+#include "keyframes/keyframemanager.h"
+#include "keyframes/worldstatetrack.h"
+#include "projectfileio/project.h"
+#include "room/roommanager.h"
+#include "statesync/worldstate.h"
+#include "support/application/volumetest.h"
+#include "vrselector/screensaver.h"
+#include "zrframework/zrcamera/vrworldtransform.h"
+#include "zrframework/zrlog.h"
+#include "zrframework/zrscene/zrscenenode.h"
+
+#include <gmock/gmock.h>
+
+#include <cstdarg>
+#include <cstdio>
+
+namespace
+{
+bool Reference(const std::string& command, const fs::path& folder, const std::string& argument = "")
+{
+    return std::system((REFERENCE_COMMAND " " + command + " " + folder.string() + " '" + argument + "'").c_str()) == 0;
+}
+
+constexpr const char* k_movieKey = "default::worldStateTrack";
+
+/// The stored movie of a closed project; empty when there is none.
+std::string StoredMovie(const fs::path& file)
+{
+    ProjectIO::Project project = ProjectIO::OpenProject(file);
+    std::string bytes;
+    project.GetDBAccessor().GetRaw(k_movieKey, bytes);
+    project.Close();
+    return bytes;
+}
+
+void StoreMovie(const fs::path& file, const std::string& bytes)
+{
+    ProjectIO::Project project = ProjectIO::OpenProject(file);
+    project.GetDBAccessor().PutRaw(k_movieKey, bytes);
+    project.Close();
+}
+
+/// The lines logged while it lives.
+class LogLines
+{
+public:
+    LogLines() : m_previous(std::exchange(LoggingFunc, &Collect)) { s_text.clear(); }
+    ~LogLines() { LoggingFunc = m_previous; }
+
+    int Count(const std::string& part) const
+    {
+        int count = 0;
+        for (size_t at = s_text.find(part); at != std::string::npos; at = s_text.find(part, at + 1))
+            ++count;
+        return count;
+    }
+
+private:
+    static void Collect(const char* format, va_list arguments)
+    {
+        char line[4096];
+        std::vsnprintf(line, sizeof line, format, arguments);
+        s_text += line;
+    }
+
+    static inline std::string s_text;
+    decltype(LoggingFunc) m_previous;
+};
+
+class KeyFrames : public VolumeTest
+{
+protected:
+    KeyFrameManager& Manager() { return *GetCore().GetKeyFrameManager(); }
+    WorldStateTrack& Movie() { return Manager().GetWorldStateTrack(); }
+    StateSync::WorldValues& Live() { return GetCore().GetWorldState()->Values(); }
+    fs::path Folder() { return Volume().GetPathToProjectFile().parent_path(); }
+
+    /// Key frames at 0, 2000 (hold 500) and 4000, each with its own sky box.
+    void RecordThree()
+    {
+        for (const auto& [start, hold] : {std::pair{0, 0}, {2000, 500}, {4000, 0}})
+        {
+            Live().skyboxID = start / 1000;
+            Movie().AddWorldStateKeyFrame(start, hold, true);
+        }
+    }
+};
+
+TEST_F(KeyFrames, TimelineKeepsWholeMillisecondsAndItsLength)
+{
+    KeyFrameManager& manager = Manager();
+    manager.SetAreKeyFramesActive(true);
+    manager.SetPlayKeyFrameSequence(true);
+    Movie().AddWorldStateKeyFrame(60000, 0, true);
+
+    manager.Update(0.0015f);
+    EXPECT_EQ(manager.GetTime(), 1);
+    manager.Update(0.0015f);
+    EXPECT_EQ(manager.GetTime(), 3);
+
+    manager.SetTime(12345, false);
+    manager.SetTime(-5, true);
+    EXPECT_EQ(std::pair(manager.GetTime(), manager.GetLastTime()), std::pair(12345, 3));
+    manager.SetPlayKeyFrameSequence(false);
+    EXPECT_EQ(manager.GetTime(), 12300);
+
+    manager.DeleteAllKeyFrames();
+    manager.ResetUserKeyFrames();
+    manager.SetTime(20000, false);
+    EXPECT_EQ(manager.GetTotalTime(), 20500);
+}
+
+TEST_F(KeyFrames, EmptyMovieStaysAtItsStart)
+{
+    Open();
+    Manager().SetAreKeyFramesActive(true);
+    Manager().SetPlayKeyFrameSequence(true);
+    Step(5);
+    EXPECT_EQ(Manager().GetTime(), 0);
+    EXPECT_EQ(Manager().GetEndTime(), 0);
+}
+
+TEST_F(KeyFrames, MoveCarriesTheLaterKeyFramesAlongAndWritesOnce)
+{
+    Open();
+    RecordThree();
+    Manager().SetTime(2200, false);
+    Manager().SetTimeAndMoveKeyFrame(KeyFrameManager::MovieTrack, 2700);
+    EXPECT_EQ(Movie().GetKeyFrameTimes(), (std::map<int, int>{{0, 0}, {2500, 500}, {4500, 0}}));
+    EXPECT_EQ(Manager().GetTime(), 2700);
+    EXPECT_EQ(Movie().GetStateAt(4500).Values().skyboxID, 4);
+
+    // A move into the first key frame's place is refused, and nothing follows it.
+    Manager().SetTime(2500, false);
+    Manager().SetTimeAndMoveKeyFrame(KeyFrameManager::MovieTrack, 0);
+    EXPECT_EQ(Movie().GetKeyFrameTimes(), (std::map<int, int>{{0, 0}, {2500, 500}, {4500, 0}}));
+    EXPECT_TRUE(Reference("movie", Folder(), "[(0, 0), (2500, 500), (4500, 0)]"));
+}
+
+TEST_F(KeyFrames, MovieSurvivesClosingAndOnlyDeletingAllRemovesIt)
+{
+    Open();
+    RecordThree();
+    EXPECT_TRUE(Reference("movie", Folder(), "[(0, 0), (2000, 500), (4000, 0)]"));
+    std::string stored;
+    Volume().GetProjectFile().GetDBAccessor().GetRaw(k_movieKey, stored);
+    const fs::path file = Volume().GetPathToProjectFile();
+
+    GetCore().CloseProjects();
+    EXPECT_TRUE(Movie().GetKeyFrameTimes().empty());
+    EXPECT_EQ(StoredMovie(file), stored);
+
+    Open(file);
+    EXPECT_EQ(Movie().GetKeyFrameTimes(), (std::map<int, int>{{0, 0}, {2000, 500}, {4000, 0}}));
+    EXPECT_EQ(Movie().GetStateAt(2100).Values().skyboxID, 2);
+
+    Manager().DeleteAllKeyFrames();
+    EXPECT_TRUE(Reference("absent", Folder()));
+    GetCore().CloseProjects();
+    EXPECT_EQ(StoredMovie(file), "");
+}
+
+TEST_F(KeyFrames, HostCanStoreTheIntroTrack)
+{
+    Open();
+    ITrack& intro = *Manager().GetKeyFrameTrack(KeyFrameManager::IntroTrack);
+    intro.InjectDB(Volume().GetProjectFile().GetDBAccessor());
+    intro.AddCameraKeyFrame(250, 40, glm::translate(glm::mat4(1), {1, 2, 3}));
+    EXPECT_TRUE(Reference("camera", Folder(), "[(250, (1.0, 2.0, 3.0), 40)]"));
+}
+
+TEST_F(KeyFrames, StoredKeyFramesDoNotFollowTheLiveState)
+{
+    Open();
+    Live().skyboxID = 3;
+    GetCore().GetWorldState()->m_buffer.SetStringSlot(StateSync::Sections::ShaderUniforms, "{\"a\": \"1\"}");
+    Movie().AddWorldStateKeyFrame(0, 0, true);
+    Live().skyboxID = 5;
+    GetCore().GetWorldState()->m_buffer.SetStringSlot(StateSync::Sections::ShaderUniforms, "{}");
+    EXPECT_EQ(Movie().GetStateAt(0).Values().skyboxID, 3);
+
+    const StateSync::WorldValues* live = &Live();
+    Movie().Apply(0);
+    EXPECT_EQ(&Live(), live) << "the live state keeps its memory";
+    EXPECT_EQ(Live().skyboxID, 3);
+    Live().skyboxID = 6;
+    EXPECT_EQ(Movie().GetStateAt(0).Values().skyboxID, 3);
+    EXPECT_EQ(Movie().GetStateAt(0).m_buffer.GetSlot(StateSync::Sections::ShaderUniforms), "{\"a\": \"1\"}");
+}
+
+std::string Damaged(std::string record, const std::string& damage)
+{
+    // The state buffer's section count follows the start and the values record of version 28.
+    constexpr size_t k_firstSectionCount = 8 + 7980;
+    if (damage == "truncated")
+        return record.substr(0, record.size() - 9);
+    if (damage == "newer")
+    {
+        const uint64_t sections = 31;
+        std::memcpy(record.data() + k_firstSectionCount, &sections, sizeof sections);
+        return record;
+    }
+    std::string noise(4096, '\0');
+    for (size_t i = 0; i < noise.size(); ++i)
+        noise[i] = char((i * 7919 + 13) % 251);
+    return noise;
+}
+
+TEST_F(KeyFrames, UnreadableMovieIsKeptAsStoredAndTheProjectOpens)
+{
+    const fs::path file = TestVolume().Write();
+    for (const char* damage : {"truncated", "newer", "random"})
+    {
+        Open(file);
+        RecordThree();
+        GetCore().CloseProjects();
+        const std::string record = Damaged(StoredMovie(file), damage);
+        StoreMovie(file, record);
+        std::ofstream(file.parent_path() / "stored.bin", std::ios::binary) << record;
+
+        LogLines log;
+        Open(file);
+        EXPECT_EQ(log.Count("E: Could not read the key frames of the project volume"), 1) << damage;
+        EXPECT_TRUE(Movie().GetKeyFrameTimes().empty()) << damage;
+
+        Movie().AddWorldStateKeyFrame(700, 0, true);
+        Manager().SetTime(700, false);
+        Manager().SetTimeAndMoveKeyFrame(KeyFrameManager::MovieTrack, 900);
+        EXPECT_EQ(Movie().GetKeyFrameTimes(), (std::map<int, int>{{900, 0}})) << "edits stay in memory";
+        EXPECT_TRUE(Reference("unchanged", Folder())) << damage;
+
+        Manager().DeleteAllKeyFrames();
+        EXPECT_TRUE(Reference("absent", Folder())) << damage;
+        GetCore().CloseProjects();
+    }
+}
+
+TEST_F(KeyFrames, IntroToursTheRoomsCameras)
+{
+    Open();
+    const auto cameraAt = [&](const char* name) {
+        return glm::vec3(GetCore().GetRoom()->GetNode()->FindNode(name)->GetWorldMatrix()[3]);
+    };
+    const auto viewer = [&] { return GetCore().GetVRWorldTransform()->GetTranslation(); };
+    KeyFrameManager& manager = Manager();
+
+    App().OnShow();
+    ASSERT_TRUE(manager.GetPlayIntroSequence());
+    EXPECT_EQ(manager.GetEndTime(), 19000);
+    for (const auto& [time, camera] : {std::pair{0, "Camera_000"}, {6000, "Camera_002"}, {6001, "Camera_003"}})
+    {
+        manager.SetTime(time, true);
+        const glm::vec3 expected = cameraAt(camera);
+        for (int i = 0; i < 3; ++i)
+            EXPECT_NEAR(viewer()[i], expected[i], 1e-4) << camera;
+    }
+
+    // It plays by itself, with the key frames switched off.
+    manager.SetTime(5990, false);
+    Step(1, 0.02f);
+    EXPECT_EQ(manager.GetTime(), 6010);
+    Step(1, 0.f);
+    const glm::vec3 moving = glm::mix(cameraAt("Camera_003"), cameraAt("Camera_004"), 9.f / 2999.f);
+    EXPECT_NEAR(glm::distance(viewer(), moving), 0, 1e-4);
+
+    manager.ResetCameraTransformation();
+    EXPECT_FALSE(manager.GetPlayIntroSequence());
+    EXPECT_EQ(manager.GetEndTime(), 0);
+}
+
+TEST_F(KeyFrames, PlaybackEasesBetweenKeyFramesAndRepeats)
+{
+    Open();
+    Step(2);
+    Live().projectTransformation = glm::mat4(1);
+    Movie().AddWorldStateKeyFrame(0, 0, true);
+    Live().projectTransformation = glm::translate(glm::mat4(1), {1, 0, 0});
+    Movie().AddWorldStateKeyFrame(1000, 0, true);
+
+    Manager().SetPlayKeyFrameSequence(true);
+    Manager().SetAreKeyFramesActive(true);
+    Manager().SetTime(500, false);
+    Step(1, 0.f);
+    EXPECT_NEAR(glm::mat4(Live().projectTransformation)[3].x, 0.5f, 1e-5);
+    Step(1, 0.6f);
+    EXPECT_EQ(Manager().GetTime(), 0) << "past the end it starts again";
+}
+} // namespace

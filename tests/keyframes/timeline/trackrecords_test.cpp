@@ -1,0 +1,84 @@
+#include "keyframes/timeline/trackrecords.h"
+#include "statesync/sectiontypes.h"
+
+#include <gmock/gmock.h>
+
+using namespace StateSync;
+
+namespace
+{
+template <class T>
+void Put(std::string& bytes, T value)
+{
+    bytes.append(reinterpret_cast<const char*>(&value), sizeof value);
+}
+
+TEST(TrackRecords, CameraRecordTakesSeventyTwoBytesAKeyFrameAndKeepsTheFirstOfTwins)
+{
+    KeyPose pose;
+    pose.position = {1, 2, 3};
+    pose.rotation = glm::quat(0.5f, 0.5f, -0.5f, 0.5f);
+    const std::string bytes = EncodeCameraTrack({{0, {pose, 250}}, {3000, {KeyPose{}, 0}}});
+    ASSERT_EQ(bytes.size(), 4u + 2 * 72);
+
+    float floats[16];
+    std::memcpy(floats, bytes.data() + 8, sizeof floats);
+    EXPECT_THAT(floats, testing::ElementsAre(1, 2, 3, 0.5f, -0.5f, 0.5f, 0.5f, 1, 0, 0, 0, 0, 0, 0, 1, 1));
+
+    std::string twins;
+    Put(twins, int32_t(2));
+    for (const float x : {5.f, 6.f})
+    {
+        Put(twins, int32_t(100));
+        for (int i = 0; i < 16; ++i)
+            Put(twins, i == 0 ? x : 0.f);
+        Put(twins, int32_t(7));
+    }
+    const CameraFrames frames = DecodeCameraTrack(twins);
+    ASSERT_EQ(frames.size(), 1u);
+    EXPECT_EQ(frames.at(100).first.position.x, 5);
+    EXPECT_ANY_THROW(DecodeCameraTrack(std::string_view(bytes).substr(0, bytes.size() - 1)));
+}
+
+TEST(TrackRecords, WorldStateRecordRoundTripsAndKeepsTheLastOfTwins)
+{
+    WorldState first, second;
+    first.Reset();
+    second.Reset();
+    first.Values().skyboxID = 1;
+    second.Values().skyboxID = 2;
+    second.m_buffer.SetStringSlot(Sections::ShaderUniforms, "{}");
+
+    const std::string one = EncodeWorldStateTrack({{40, {first, 5}}});
+    const std::string other = EncodeWorldStateTrack({{40, {second, 6}}});
+    std::string twins;
+    Put(twins, int32_t(2));
+    twins += one.substr(4) + other.substr(4);
+
+    const WorldStateFrames frames = DecodeWorldStateTrack(twins);
+    ASSERT_EQ(frames.size(), 1u);
+    EXPECT_EQ(frames.at(40).first.Values().skyboxID, 2);
+    EXPECT_EQ(frames.at(40).first.m_buffer.GetSlot(Sections::ShaderUniforms), "{}");
+    EXPECT_EQ(frames.at(40).second, 6);
+    EXPECT_EQ(EncodeWorldStateTrack(frames), other);
+}
+
+TEST(TrackRecords, CopiesAndAssignmentsShareNoMemory)
+{
+    WorldState live;
+    live.Reset();
+    const WorldValues* values = &live.Values();
+
+    WorldState stored = CopyWorldState(live);
+    live.Values().skyboxID = 9;
+    live.m_buffer.SetStringSlot(Sections::OpenedProject, "brain");
+    EXPECT_EQ(stored.Values().skyboxID, -1);
+    EXPECT_EQ(stored.m_buffer.GetSlot(Sections::OpenedProject), "");
+
+    AssignWorldState(live, stored);
+    EXPECT_EQ(&live.Values(), values) << "the live state keeps its memory";
+    EXPECT_EQ(live.Values().skyboxID, -1);
+    live.Values().skyboxID = 3;
+    EXPECT_EQ(stored.Values().skyboxID, -1);
+}
+} // namespace
