@@ -1,6 +1,10 @@
 #include "capture/capturemanager.h"
 
+#include "capture/capturesettings.h"
+#include "core.h"
+#include "keyframes/keyframemanager.h"
 #include "qzapplication.h"
+#include "room/roommanager.h"
 
 // Each call holds its own share of the receiver, whose callbacks may install another.
 
@@ -11,19 +15,50 @@ void CaptureManager::Update(double seconds)
         return;
 
     if (receiver->IsDone(float(seconds)))
-        m_receiver.reset();
-    else
-        receiver->Update(seconds);
+        return FinishCapture();
+
+    KeyFrameManager* keyFrames = m_core->GetKeyFrameManager();
+    // The playback goes at the video's pace, one frame time at a time, however long a frame takes to draw.
+    if (keyFrames && keyFrames->GetIsCapturing() && receiver->IsFrameNeeded())
+        keyFrames->SetTime(int(double(receiver->GetNextFrameTime()) * 1000.0), true);
+    receiver->Update(seconds);
+}
+
+void CaptureManager::FinishCapture()
+{
+    if (KeyFrameManager* keyFrames = m_core->GetKeyFrameManager(); keyFrames && keyFrames->GetIsCapturing())
+    {
+        keyFrames->SetIsCapturing(false);
+        m_core->GetRoom()->UpdateDisplayContent();
+        keyFrames->SetAreMenusDirty(true, true);
+        keyFrames->SetTime(0, false);
+    }
+    m_receiver.reset();
+    if (RoomManager* room = m_core->GetRoom(); room && room->HasProgressBar())
+        room->CloseProgressBar();
 }
 
 void CaptureManager::DoOffScreenRender(qzApplication* app)
 {
     const std::shared_ptr receiver = m_receiver;
-    if (!receiver || !receiver->IsOffscreen() || !receiver->IsFrameNeeded())
+    if (!receiver || !receiver->IsOffscreen())
         return;
 
+    // The first frame of a movie's capture only starts it, so that the movie's first frame is drawn as captured.
+    KeyFrameManager* keyFrames = m_core->GetKeyFrameManager();
+    if (keyFrames && keyFrames->GetShouldStartCapture())
+    {
+        keyFrames->SetIsCapturing(true);
+        keyFrames->SetShouldStartCapture(false);
+        return;
+    }
+    if (!receiver->IsFrameNeeded())
+        return;
+
+    const bool stereo = keyFrames && keyFrames->GetIsCapturing() && IsStereoCaptureMode();
     receiver->PreRender(m_core);
-    m_lastRaster = app->OffScreenRender(receiver->GetSize(), receiver->IsAlphaNeeded(), receiver->GetFOV());
+    m_lastRaster = stereo ? app->OffScreenRenderStereoVR(receiver->GetSize(), receiver->IsAlphaNeeded())
+                          : app->OffScreenRender(receiver->GetSize(), receiver->IsAlphaNeeded(), receiver->GetFOV());
     receiver->PostRender(m_core);
     receiver->PushFrame(m_lastRaster);
 }

@@ -34,6 +34,9 @@ public:
     void SetAreMenusDirty(std::pair<bool, bool> dirty) { m_menusDirty = dirty; }
 
 private:
+    /// Ends a capture whose receiver is done, and a movie's capture with it.
+    void FinishCapture();
+
     std::shared_ptr<CaptureReciever> m_receiver;
     Core* m_core;
     Raster m_lastRaster;

@@ -1,3 +1,6 @@
+#include "capture/capturemanager.h"
+#include "capture/keyframecapturereceiver.h"
+#include "configsettings/configmanager.h"
 #include "keyframes/keyframemanager.h"
 #include "keyframes/worldstatetrack.h"
 #include "projectfileio/project.h"
@@ -38,6 +41,15 @@ void StoreMovie(const fs::path& file, const std::string& bytes)
     ProjectIO::Project project = ProjectIO::OpenProject(file);
     project.GetDBAccessor().PutRaw(k_movieKey, bytes);
     project.Close();
+}
+
+std::string Execute(const std::string& command)
+{
+    std::string output;
+    std::unique_ptr<FILE, int (*)(FILE*)> pipe(popen(command.c_str(), "r"), pclose);
+    for (char buffer[4096]; size_t read = std::fread(buffer, 1, sizeof buffer, pipe.get());)
+        output.append(buffer, read);
+    return output;
 }
 
 /// The lines logged while it lives.
@@ -284,5 +296,48 @@ TEST_F(KeyFrames, PlaybackEasesBetweenKeyFramesAndRepeats)
     EXPECT_NEAR(glm::mat4(Live().projectTransformation)[3].x, 0.5f, 1e-5);
     Step(1, 0.6f);
     EXPECT_EQ(Manager().GetTime(), 0) << "past the end it starts again";
+}
+TEST_F(KeyFrames, CaptureFilmsTheMovieAtTheVideosPace)
+{
+    ConfigManager::SetIntVariable("captureFrameRate", 30);
+    Open();
+    HideSurroundings();
+    Step(2);
+    for (const auto& [start, hold, x] : {std::tuple{0, 0, -0.3f}, {2000, 500, 0.3f}, {4000, 0, 0.f}})
+    {
+        Live().projectTransformation = glm::translate(glm::mat4(1), {x, 0, 1.2f});
+        Live().headTransforms[0] = glm::translate(glm::mat4(1), {0, -1.5f, 1.5f});
+        Movie().AddWorldStateKeyFrame(start, hold, true);
+    }
+
+    CaptureManager& capture = *GetCore().GetCaptureManager();
+    auto receiver = std::make_shared<KeyframeCaptureReceiver>("film/movie", glm::ivec2(426, 240),
+                                                              Manager().GetEndTime(), &GetCore());
+    capture.SetReciever(receiver);
+    Manager().SetShouldStartCapture(true);
+    ASSERT_TRUE(RunUntil([&] { return Manager().GetIsCapturing(); }));
+    ASSERT_TRUE(RunUntil([&] { return !capture.GetCaptureReceiver(); }));
+    receiver.reset();
+
+    EXPECT_EQ(Manager().GetTime(), 0);
+    EXPECT_EQ(Manager().GetAreMenusDirty(), std::pair(true, true));
+    EXPECT_FALSE(Manager().GetIsCapturing());
+
+    EXPECT_EQ(Execute("ffprobe -v error -select_streams v -show_entries stream=codec_name,width,height,r_frame_rate "
+                      "-of csv=p=0 film/movie.mp4"),
+              "h264,426,240,30/1\n");
+    const float duration =
+        std::stof(Execute("ffprobe -v error -show_entries format=duration -of csv=p=0 film/movie.mp4"));
+    // Its last frame shows the movie's end itself; the container rounds to milliseconds.
+    EXPECT_NEAR(duration, 4 + 1.0 / 30, 0.002);
+    const auto frameAt = [](const char* seconds) {
+        return Execute(std::string("ffmpeg -v error -ss ") + seconds +
+                       " -i film/movie.mp4 -frames 1 -f rawvideo -pix_fmt gray -");
+    };
+    const std::string first = frameAt("0"), middle = frameAt("1.25"), last = frameAt("3.99");
+    ASSERT_EQ(first.size(), 426u * 240);
+    EXPECT_NE(first, middle);
+    EXPECT_NE(middle, last);
+    EXPECT_NE(first, last);
 }
 } // namespace

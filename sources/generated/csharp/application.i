@@ -13,3 +13,8 @@
 %header_file("qzapplication.h")
 
 %header_file("executiondriver.h")
+
+// The tracks cross as opaque shared handles.
+%ignore KeyFrameManager::GetWorldStateTrack;
+%ignore KeyFrameManager::k_defaultTotalTime;
+%header_file("keyframes/keyframemanager.h")
