@@ -1,0 +1,118 @@
+#include "configsettings/configmanager.h"
+#include "foundation/countingpointmanager/countingpointmanager.h"
+#include "room/roommanager.h"
+#include "support/application/volumetest.h"
+
+#include <gmock/gmock.h>
+
+namespace
+{
+constexpr glm::ivec3 k_size(64, 64, 32);
+constexpr glm::vec3 k_voxelSize(0.5f, 0.5f, 1);
+constexpr float k_radius = 2.5f;
+
+/// Ball centres in voxels from the first corner, each on a voxel's centre. The third straddles block borders.
+const std::vector<glm::vec3> k_centres = {
+    {12.5f, 12.5f, 8.5f}, {40.5f, 14.5f, 9.5f}, {32.5f, 40.5f, 16.5f}, {16.5f, 48.5f, 22.5f}, {50.5f, 50.5f, 8.5f}};
+
+TestVolume Balls()
+{
+    TestVolume volume;
+    volume.size = k_size;
+    volume.voxelSize = k_voxelSize;
+    volume.pyramidHeight = 1;
+    volume.voxels = [](glm::ivec3 voxel, int) {
+        for (const glm::vec3& centre : k_centres)
+        {
+            if (glm::length((glm::vec3(voxel) + 0.5f - centre) * k_voxelSize) <= k_radius)
+                return glm::vec4(1);
+        }
+        return glm::vec4(0);
+    };
+    return volume;
+}
+
+glm::vec3 Physical(const glm::vec3& voxels)
+{
+    return (voxels - glm::vec3(k_size) * 0.5f) * k_voxelSize;
+}
+
+class AutoCounter : public VolumeTest
+{
+protected:
+    AutoCounter()
+    {
+        ConfigManager::SetFloatVariable("autoCountKernel", k_radius);
+        ConfigManager::SetIntVariable("autoCountChn", 0);
+        Open(Balls());
+        RenderComplete();
+    }
+
+    CountingPointManager& Counts() { return *Volume().GetCountingPointManager(); }
+
+    /// The temporary points, made counting points.
+    std::vector<glm::vec3> Accepted()
+    {
+        Counts().ClearTempPoints(true);
+        std::vector<glm::vec3> points;
+        for (const auto& point : Counts().GetCountPointList())
+            points.push_back(point.position);
+        return points;
+    }
+
+    /// How many points lie within a voxel's diagonal of each centre.
+    static std::vector<int> Hits(const std::vector<glm::vec3>& points)
+    {
+        std::vector<int> hits;
+        for (const glm::vec3& centre : k_centres)
+        {
+            hits.push_back(int(std::ranges::count_if(points, [&](const glm::vec3& point) {
+                return glm::distance(point, Physical(centre)) <= glm::length(k_voxelSize);
+            })));
+        }
+        return hits;
+    }
+};
+} // namespace
+
+TEST_F(AutoCounter, FindsEachObjectOnceAcrossTilesAndBlocks)
+{
+    for (const bool lowResolution : {false, true})
+    {
+        ConfigManager::SetBoolVariable("autoCountUseLowRes", lowResolution);
+        Volume().ResetAutoCounter();
+        Volume().TiledConvolution();
+        EXPECT_FALSE(Volume().AreClimbersDone());
+        ASSERT_TRUE(StepUntil([&] { return Volume().AreClimbersDone(); })) << lowResolution;
+        // The progress bar closes once the progress has reached exactly 1.
+        Step();
+        EXPECT_FALSE(GetCore().GetRoom()->HasProgressBar());
+        const std::vector<glm::vec3> points = Accepted();
+        if (!lowResolution)
+        {
+            EXPECT_THAT(Hits(points), testing::Each(1));
+            EXPECT_EQ(points.size(), k_centres.size());
+        }
+        Counts().EraseAllPoints();
+    }
+}
+
+TEST_F(AutoCounter, TheDirectModeFindsTheObjectsInsideOneTile)
+{
+    Volume().TiledConvolution(false);
+    EXPECT_TRUE(Volume().AreClimbersDone());
+    const std::vector<int> hits = Hits(Accepted());
+    for (const size_t ball : {0, 1, 3, 4})
+        EXPECT_EQ(hits[ball], 1) << ball;
+}
+
+TEST_F(AutoCounter, AResetCountLeavesNoPoints)
+{
+    Volume().TiledConvolution();
+    Step(2);
+    Volume().ResetAutoCounter();
+    EXPECT_TRUE(Volume().AreClimbersDone());
+    Step(30);
+    EXPECT_EQ(Counts().GetTempPointCount(), 0);
+    EXPECT_FALSE(Counts().GetDrawTempPoints());
+}
