@@ -68,3 +68,10 @@ tevoran_plain_package(LEVELDB LIBRARIES leveldb)
 tevoran_plain_package(NNG LIBRARIES nng)
 tevoran_plain_package(OCCT INCLUDE /usr/include/opencascade
     LIBRARIES TKSTEP TKSTEPBase TKXSBase TKMesh TKTopAlgo TKBRep TKG3d TKMath TKernel)
+
+# ITK reads, rescales and writes the volumes of image registration; the registration itself is the elastix program's.
+find_package(ITK 5 REQUIRED CONFIG COMPONENTS ITKCommon ITKIOImageBase ITKIOMeta ITKIOTIFF ITKIOPNG ITKIOJPEG
+    ITKIONIFTI ITKImageIntensity)
+add_library(Tevoran::ITK INTERFACE IMPORTED GLOBAL)
+target_include_directories(Tevoran::ITK SYSTEM INTERFACE ${ITK_INCLUDE_DIRS})
+target_link_libraries(Tevoran::ITK INTERFACE ${ITK_LIBRARIES})

@@ -1,8 +1,8 @@
 #include "platform/dialogs.h"
 
+#include "platform/childprocess.h"
+
 #include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -29,29 +29,15 @@ bool IsSet(const char* variable)
     return value && *value;
 }
 
-std::optional<pid_t> SpawnZenity(std::vector<std::string> options, int output)
+std::unique_ptr<ChildProcess> SpawnZenity(std::vector<std::string> options, int output)
 {
     options.insert(options.begin(), "zenity");
-    std::vector<char*> arguments;
-    for (std::string& option : options)
-        arguments.push_back(option.data());
-    arguments.push_back(nullptr);
-
     // Zenity reads its options in the locale's character set, and under LANG=C refuses any text outside ASCII.
-    char utf8Locale[] = "LC_ALL=C.UTF-8";
-    std::vector<char*> environment = {utf8Locale};
+    std::vector<std::string> environment = {"LC_ALL=C.UTF-8"};
     for (char** variable = environ; *variable; ++variable)
         if (!std::string_view(*variable).starts_with("LC_ALL="))
-            environment.push_back(*variable);
-    environment.push_back(nullptr);
-
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, output, STDOUT_FILENO);
-    pid_t child = 0;
-    const int error = posix_spawnp(&child, arguments[0], &actions, nullptr, arguments.data(), environment.data());
-    posix_spawn_file_actions_destroy(&actions);
-    return error == 0 ? std::optional(child) : std::nullopt;
+            environment.emplace_back(*variable);
+    return ChildProcess::Spawn(std::move(options), output, ChildProcess::Errors::Inherited, std::move(environment));
 }
 
 std::string ReadLine(int descriptor)
@@ -73,15 +59,15 @@ std::optional<Answer> RunZenity(std::vector<std::string> options)
     if (!IsInteractive() || pipe2(ends, O_CLOEXEC) != 0)
         return std::nullopt;
 
-    const std::optional<pid_t> child = SpawnZenity(std::move(options), ends[1]);
+    const std::unique_ptr<ChildProcess> child = SpawnZenity(std::move(options), ends[1]);
     close(ends[1]);
     std::string output = ReadLine(ends[0]);
     close(ends[0]);
 
-    int status = 0;
-    if (!child || TEMP_FAILURE_RETRY(waitpid(*child, &status, 0)) < 0 || !WIFEXITED(status))
+    const std::optional<int> exitCode = child ? child->Wait() : std::nullopt;
+    if (!exitCode)
         return std::nullopt;
-    return Answer{WEXITSTATUS(status), std::move(output)};
+    return Answer{*exitCode, std::move(output)};
 }
 
 } // namespace

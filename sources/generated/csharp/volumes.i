@@ -19,6 +19,7 @@
 
 %header_file("foundation/voxels/emptyreader.h")
 %header_file("foundation/voxels/imagefiles/saveimage.h")
+%header_file("foundation/voxels/imageprocessing/registration/elastixregistration.h")
 
 %address(PyObject*)
 %header_file("generated/python/bridge/pythonbridge.h")
