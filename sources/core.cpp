@@ -31,6 +31,7 @@
 #include "multiplayer/multiplayerclient.h"
 #include "multiplayer/multiplayerserver.h"
 #include "multiplayer/serversecretaryrelay.h"
+#include "online/dde/ddehandler.h"
 #include "online/userauthenticator.h"
 #include "projectfileio/masks/maskoctreerasterextractor.h"
 #include "projects/openvolumes.h"
@@ -89,6 +90,7 @@ struct Core::Managers
     std::unique_ptr<MultiplayerClient> multiplayerClient;
     std::unique_ptr<ServerSecretaryRelay> serverSecretaryRelay;
     std::unique_ptr<HUD> hud;
+    std::unique_ptr<DDEHandler> ddeHandler;
     std::unique_ptr<NNGListener> nngListener;
     std::unique_ptr<MaskOctreeRasterExtractor> maskOctreeExtractor;
     std::unique_ptr<PrimativeMeshRenderer> instancedMeshRenderer;
@@ -186,6 +188,7 @@ void Core::CreateWindowManagers(glm::ivec2 dpi)
     Create(m.multiplayerClient, m.worldState.get());
     Create(m.serverSecretaryRelay);
     Create(m.hud, this).Init({1920, 1080}, {50, 50});
+    Create(m.ddeHandler, this);
     Create(m.nngListener, this);
     Create(m.maskOctreeExtractor, this);
     Create(m.instancedMeshRenderer, this);
@@ -321,4 +324,5 @@ NNGListener* Core::GetNNGListener() const { return m_managers->nngListener.get()
 UserGeometrySync* Core::GetUserGeometrySync() const { return m_managers->userGeometrySync.get(); }
 UserAuthenticator* Core::GetUserAuthenticator() const { return m_managers->userAuthenticator.get(); }
 CloudXRConcierge* Core::GetCloudXRConcierge() const { return m_managers->cloudXRConcierge.get(); }
+DDEHandler* Core::GetDDEHandler() const { return m_managers->ddeHandler.get(); }
 // clang-format on

@@ -8,6 +8,7 @@ class AvatarManager;
 class BaseProject;
 class CSharpCallback;
 class CloudXRConcierge;
+class DDEHandler;
 class CaptureManager;
 class CardManager;
 class ConfirmationPrompt;
@@ -144,6 +145,7 @@ public:
     // Online services, with a window only.
     UserAuthenticator* GetUserAuthenticator() const;
     CloudXRConcierge* GetCloudXRConcierge() const;
+    DDEHandler* GetDDEHandler() const;
 #endif
 
     /// Reads the typefaces and styles of "fonts/fonts.xml" into the text engine.

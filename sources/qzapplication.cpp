@@ -17,6 +17,7 @@
 #include "keyframes/keyframemanager.h"
 #include "menustates/menustatemachine.h"
 #include "multiplayer/multiplayerclient.h"
+#include "online/dde/ddehandler.h"
 #include "online/http/service.h"
 #include "online/versionchecker.h"
 #include "platform/account.h"
@@ -248,6 +249,7 @@ void qzApplication::InitStage()
     core.GetInputManager()->RegisterKeyCallback(ZR::KEY_N, ZR::ACTION_RELEASED, [this] { ToggleVisibleRoom(); });
     core.GetVoiceCommandManager()->RegisterPushToTalkKey(core.GetInputManager());
     Tutorial::GetInstance().Init(&core);
+    DDEHandler::Init();
 }
 
 void qzApplication::InjectHWND(void* nativeWindow)
@@ -278,6 +280,7 @@ void qzApplication::Free()
     m_usageReporter.reset();
     m_core.reset();
     DICOMReader::CleanupDecoderCodecs();
+    DDEHandler::Free();
     if (m_hasGlfw)
     {
         RenderSchemes::Free();

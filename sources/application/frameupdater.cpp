@@ -16,6 +16,7 @@
 #include "interactiveobject/objectscene.h"
 #include "keyframes/keyframemanager.h"
 #include "menustates/menustatemachine.h"
+#include "online/dde/ddehandler.h"
 #include "qzapplication.h"
 #include "room/roommanager.h"
 #include "room/seating.h"
@@ -49,6 +50,7 @@ void FrameUpdater::Update(float seconds, const ZR::ScreenBufferSizes& screenSize
     SitAtMirrorTable();
     FollowDroneCamera();
     FollowTrackingSpace();
+    TakeLaunchLinks();
 
     // Everyone has now had the chance to take in what the session changed. A capture applies its own states, which
     // must stay applied from one video frame to the next.
@@ -166,6 +168,13 @@ void FrameUpdater::UpdateDevice(float seconds)
         device->ProcessEvents(*m_app.GetToolchain());
     }
     m_core.GetVRWorldTransform()->SetHeadPosition(device->GetHeadPosition());
+}
+
+void FrameUpdater::TakeLaunchLinks()
+{
+    DDEHandler& links = *m_core.GetDDEHandler();
+    links.CheckForPrivateServerLaunch();
+    links.CheckForExhibraLaunch();
 }
 
 void FrameUpdater::SitAtMirrorTable()

@@ -35,6 +35,7 @@ private:
     void UpdateInterface(float seconds, const ZR::ScreenBufferSizes& screenSizes, glm::ivec2 dpi);
     void UpdateDevice(float seconds);
     void SitAtMirrorTable();
+    void TakeLaunchLinks();
     void FollowDroneCamera();
     void FollowTrackingSpace();
 

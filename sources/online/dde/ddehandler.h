@@ -1,0 +1,34 @@
+#pragma once
+
+#include <string>
+
+class Core;
+class CSharpCallback;
+
+/// Carries out the launch links that reach the running instance (`DdeLink`): an access code joins that private
+/// room, and a link into the data-sharing service goes to the host. The link and the pending launches are
+/// process-wide. Frame thread.
+class DDEHandler
+{
+public:
+    explicit DDEHandler(Core* core);
+
+    /// Starts serving the links; a second instance of the user serves none. Always 0.
+    static int Init();
+    static void Free();
+
+    void SetExhibraCheckEnabled(bool enabled) { m_exhibraCheckEnabled = enabled; }
+    /// Not owned; given each data-sharing link.
+    void SetExhibraLinkCallback(CSharpCallback* callback) { m_linkCallback = callback; }
+
+    /// Each takes in what has arrived first, without waiting. A room is looked up while the frame waits.
+    void CheckForExhibraLaunch();
+    void CheckForPrivateServerLaunch();
+
+private:
+    void Join(const std::string& accessCode);
+
+    Core* m_core;
+    CSharpCallback* m_linkCallback = nullptr;
+    bool m_exhibraCheckEnabled = false;
+};

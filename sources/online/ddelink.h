@@ -1,0 +1,48 @@
+#pragma once
+
+#include "platform/randomaccessfile.h"
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+/// The socket through which a link clicked elsewhere reaches the running instance (docs/protocol.md): "Tevoran_DDE"
+/// in the user's runtime folder, for that user alone. A peer names the service and the topic, then sends launch texts,
+/// each acknowledged with one byte. One instance of the user serves it; others leave it alone. Frame thread.
+class DdeLink
+{
+public:
+    using TextHandler = std::function<void(const std::string& text)>;
+
+    DdeLink() = default;
+    DdeLink(const DdeLink&) = delete;
+    DdeLink& operator=(const DdeLink&) = delete;
+    ~DdeLink();
+
+    /// False, with a line in the log, if another instance serves it or the socket cannot be made.
+    bool Open();
+    /// Removes the socket.
+    void Close();
+    bool IsOpen() const { return m_listener >= 0; }
+
+    /// Takes what has arrived, without waiting, and hands each launch text to the handler.
+    void Poll(const TextHandler& handler);
+
+private:
+    struct Peer
+    {
+        int socket = -1;
+        std::vector<std::string> names;
+        std::string pending;
+    };
+
+    void Accept();
+    /// False once the peer is to be dropped.
+    bool Serve(Peer& peer, const TextHandler& handler);
+
+    int m_listener = -1;
+    std::string m_path;
+    std::optional<Platform::FileLock> m_lock;
+    std::vector<Peer> m_peers;
+};

@@ -1,0 +1,141 @@
+#include "online/dde/ddehandler.h"
+
+#include "common/csharpcallback.h"
+#include "configsettings/configmanager.h"
+#include "platform/runtimefolder.h"
+#include "support/application/apptest.h"
+#include "support/data/loopbackserver.h"
+#include "support/platform/scripteddialogs.h"
+#include "zrframework/zrstrings.h"
+
+#include <gmock/gmock.h>
+
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+using testing::ElementsAre;
+
+namespace
+{
+/// A program that hands over a link, as a browser's helper would.
+class LinkSender
+{
+public:
+    explicit LinkSender(const std::string& service = "Tevoran", const std::string& topic = "Tevoran_DDE")
+        : m_socket(socket(AF_UNIX, SOCK_STREAM, 0))
+    {
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        std::strcpy(address.sun_path, SocketPath().c_str());
+        m_isConnected = connect(m_socket, reinterpret_cast<sockaddr*>(&address), sizeof(address)) == 0;
+        Send(service);
+        Send(topic);
+    }
+    ~LinkSender() { close(m_socket); }
+
+    static std::string SocketPath() { return (Platform::GetRuntimeFolder() / "Tevoran_DDE").string(); }
+    bool IsConnected() const { return m_isConnected; }
+    void Send(const std::string& text) { send(m_socket, text.c_str(), text.size() + 1, MSG_NOSIGNAL); }
+    /// The acknowledgement, or nothing once the other end has closed.
+    std::optional<char> Receive()
+    {
+        char byte = 0;
+        return recv(m_socket, &byte, 1, 0) == 1 ? std::optional(byte) : std::nullopt;
+    }
+
+private:
+    int m_socket;
+    bool m_isConnected = false;
+};
+
+class Links : public CSharpCallback
+{
+public:
+    void PerformVoidCallbackStringArg(const std::string& text) override { received.push_back(text); }
+    std::vector<std::string> received;
+};
+
+class LaunchLinks : public AppTest
+{
+protected:
+    LaunchLinks()
+    {
+        LoggingFunc = [](const char* format, va_list arguments) { s_log += ZR::FormatV(format, arguments); };
+        Handler().SetExhibraLinkCallback(&m_links);
+    }
+    ~LaunchLinks() override
+    {
+        Handler().SetExhibraLinkCallback(nullptr);
+        LoggingFunc = nullptr;
+    }
+
+    DDEHandler& Handler() { return *GetCore().GetDDEHandler(); }
+
+    static inline std::string s_log;
+    Links m_links;
+};
+} // namespace
+
+TEST_F(LaunchLinks, AnExhibraLinkReachesTheHostOnceTheCheckIsOn)
+{
+    struct stat status
+    {
+    };
+    ASSERT_EQ(stat(LinkSender::SocketPath().c_str(), &status), 0);
+    EXPECT_EQ(status.st_mode & 0777, 0600);
+
+    LinkSender sender;
+    ASSERT_TRUE(sender.IsConnected());
+    sender.Send("open::exhibra::some/entry");
+    sender.Send("open::exhibra::other/entry");
+    Step(2);
+    EXPECT_EQ(sender.Receive(), '\1');
+    EXPECT_EQ(sender.Receive(), '\1');
+    EXPECT_TRUE(m_links.received.empty()) << "the check is off";
+
+    Handler().SetExhibraCheckEnabled(true);
+    Step(3);
+    EXPECT_THAT(m_links.received, ElementsAre("open::exhibra::some/entry")) << "the second came while one waited";
+    EXPECT_THAT(s_log, testing::HasSubstr("connecting to DDE"));
+}
+
+TEST_F(LaunchLinks, AnAccessCodeIsLookedUpAndAnUnknownOneToldOfInABox)
+{
+    ScriptedDialogs user;
+    std::vector<std::string> lookedUp;
+    const LoopbackServer rooms([&](const HttpRequest& request) {
+        lookedUp.push_back(request.target);
+        return HttpReply{404};
+    });
+    ConfigManager::SetStringVariable("backendURL", rooms.GetUrl());
+
+    LinkSender sender;
+    for (const char* ignored : {"a::", "plain", "one:two"})
+        sender.Send(ignored);
+    Step(2);
+    EXPECT_TRUE(lookedUp.empty());
+
+    sender.Send("join::AB12CD");
+    Step(2);
+    EXPECT_THAT(lookedUp, ElementsAre("/serverApp/findPrivateInstance/AB12CD/"));
+    ASSERT_EQ(user.messages.size(), 1u);
+    EXPECT_EQ(user.messages[0].caption, "Invalid Access Code");
+    EXPECT_EQ(user.messages[0].text, "Could not find a server with access code: AB12CD");
+    Step(2);
+    EXPECT_EQ(user.messages.size(), 1u) << "done once";
+}
+
+TEST_F(LaunchLinks, ASenderOfAnotherTopicIsTurnedAway)
+{
+    LinkSender stranger("Tevoran", "Other");
+    Step(2);
+    EXPECT_EQ(stranger.Receive(), std::nullopt);
+    EXPECT_THAT(s_log, testing::HasSubstr("connecting to DDE"));
+
+    Handler().SetExhibraCheckEnabled(true);
+    stranger.Send("open::exhibra::x/y");
+    Step(2);
+    EXPECT_TRUE(m_links.received.empty());
+}
