@@ -1,8 +1,5 @@
-// The skeleton's NEURON files, MouseLight reconstructions and simulated voltages.
+// MouseLight reconstructions, which replace the skeleton in memory, and simulated voltages.
 
-#include "foundation/swcmanager/skeleton/hocfiles.h"
-#include "foundation/swcmanager/skeleton/swcframes.h"
-#include "foundation/swcmanager/skeleton/swcrecords.h"
 #include "foundation/swcmanager/swcmanager.h"
 #include "zrframework/zrfilesystem/zrfilesystem.h"
 #include "zrframework/zrfilesystem/zrsafefiles.h"
@@ -16,8 +13,6 @@
 #include <limits>
 #include <set>
 #include <sstream>
-
-using ProjectIO::CoordinateFrame;
 
 namespace
 {
@@ -81,41 +76,6 @@ SWCP::Graph ParseMouseLight(const Json::Value& root)
     return graph;
 }
 } // namespace
-
-bool SWCManager::IngestHOCs(const std::vector<std::string>& paths, std::string, const CoordinateFrame& frame)
-{
-    // Read into a graph of its own: the skeleton in memory keeps matching its lookups until the next `InjectDB`.
-    SWCP::Graph graph;
-    HocReader reader(graph);
-    if (!reader.Read(std::vector<boost::filesystem::path>(paths.begin(), paths.end())))
-        return false;
-
-    std::vector<SWCP::Vertex> vertices;
-    vertices.reserve(graph.vertices.size());
-    for (const SWCP::Vertex& vertex : graph.vertices)
-        vertices.push_back(SWCFrames::FileToDatabase(vertex, frame));
-
-    ProjectIO::DBBatch batch;
-    // Section numbers of an earlier import would be read over the new ones.
-    SWCRecords::ReplaceAll(batch, m_db, vertices, graph.edges, true);
-    for (const auto& [id, section] : reader.GetSectionMapping())
-    {
-        const SWCRecords::SectionRecord record{id, section};
-        batch.PutRecord(SWCRecords::SectionKey(m_db, record), record);
-    }
-    if (!m_db.Write(batch))
-        QZERROR("Could not store the imported skeleton.");
-    return true;
-}
-
-bool SWCManager::DumpHOC(const boost::filesystem::path& path, const CoordinateFrame& frame, std::string projectName)
-{
-    const std::map<int64_t, int64_t> numbers = NumberComponents();
-    SWCP::Graph copy = m_skeleton.GetGraph();
-    for (SWCP::Vertex& vertex : copy.vertices)
-        vertex = SWCFrames::MemoryToFile(vertex, frame);
-    return HocExportModel(std::move(copy)).Write(path, projectName, numbers);
-}
 
 bool SWCManager::ImportDragAndDroppedMouseLightJSON(std::string path)
 {

@@ -1,16 +1,10 @@
-// Sholl analysis and the CSV tables of the skeleton.
+// Sholl analysis and the numbering of the components.
 
 #include "foundation/swcmanager/skeleton/swcframes.h"
 #include "foundation/swcmanager/swcmanager.h"
 
-#include "zrframework/zrfilesystem/zrsafefiles.h"
-#include "zrframework/zrlog.h"
-
 #include <cmath>
 #include <cstdio>
-#include <unordered_map>
-
-using ProjectIO::CoordinateFrame;
 using SWCFrames::PositionOf;
 
 namespace
@@ -29,14 +23,6 @@ void AppendFormatted(std::string& text, const char* format, Values... values)
     char line[512];
     const int length = std::snprintf(line, sizeof(line), format, values...);
     text.append(line, size_t(std::clamp(length, 0, int(sizeof(line)) - 1)));
-}
-
-bool WriteTable(const boost::filesystem::path& path, const std::string& text)
-{
-    if (ZR::ReplaceFile(path, text))
-        return true;
-    QZERROR("Error cannot open file: %s", path.string().c_str());
-    return false;
 }
 } // namespace
 
@@ -107,52 +93,4 @@ std::string SWCManager::FormatShollTable(const std::string& units)
 std::map<int64_t, int64_t> SWCManager::NumberComponents()
 {
     return m_skeleton.NumberComponents();
-}
-
-bool SWCManager::DumpCSV(const boost::filesystem::path& path, const CoordinateFrame& frame)
-{
-    const std::string name = path.string();
-    const std::vector<SkeletonGraph::NumberedComponent> components = m_skeleton.NumberedComponents();
-    for (size_t i = 0; i < components.size(); ++i)
-    {
-        const std::string file = i == 0 ? name
-                                        : name.substr(0, name.size() < 4 ? name.size() : name.size() - 4) + " (" +
-                                              std::to_string(i) + ").csv";
-        std::string text = "id,type,x,y,z,radius,parent_id\n";
-        const SkeletonGraph::NumberedComponent& component = components[i];
-        for (size_t n = 0; n < component.vertices.size(); ++n)
-        {
-            const SWCP::Vertex vertex = SWCFrames::MemoryToFile(component.vertices[n], frame);
-            AppendFormatted(text, "%d,%d,%.15g,%.15g,%.15g,%.7g,%lld\n", int(n + 1), vertex.type, vertex.x, vertex.y,
-                            vertex.z, double(vertex.radius), (long long)component.parents[n]);
-        }
-        if (!WriteTable(file, text))
-            return false;
-    }
-    return true;
-}
-
-bool SWCManager::DumpPositionsCSV(const boost::filesystem::path& path, const CoordinateFrame& frame)
-{
-    std::string text = "ID, X, Y, Z, Radius, Type\n";
-    for (const SWCP::Vertex& stored : m_skeleton.GetGraph().vertices)
-    {
-        const SWCP::Vertex vertex = SWCFrames::MemoryToFile(stored, frame);
-        AppendFormatted(text, "%lld, %.4f, %.4f, %.4f, %.4f, %d\n", (long long)(vertex.id + 1), vertex.x, vertex.y,
-                        vertex.z, double(vertex.radius), vertex.type);
-    }
-    return WriteTable(path, text);
-}
-
-bool SWCManager::DumpAdjListCSV(const boost::filesystem::path& path)
-{
-    std::string text = "Node ID, Adjacent Node IDs\n";
-    for (const auto& [id, neighbours] : m_skeleton.GetAdjacency())
-    {
-        text += std::to_string(id + 1);
-        for (const int64_t neighbour : neighbours)
-            text += ", " + std::to_string(neighbour + 1);
-        text += '\n';
-    }
-    return WriteTable(path, text);
 }

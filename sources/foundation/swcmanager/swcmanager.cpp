@@ -4,6 +4,7 @@
 
 #include "common/colors.h"
 #include "configsettings/configmanager.h"
+#include "foundation/swcmanager/skeleton/skeletonfiles.h"
 #include "foundation/swcmanager/skeleton/swcframes.h"
 #include "foundation/swcmanager/skeleton/swcrecords.h"
 
@@ -87,21 +88,53 @@ void SWCManager::ReplaceGraph(SWCP::Graph graph)
 
 bool SWCManager::IngestSWCGraph(const SWCP::Graph& graph, const ProjectIO::CoordinateFrame& frame)
 {
-    std::vector<SWCP::Vertex> vertices;
-    vertices.reserve(graph.vertices.size());
-    for (const SWCP::Vertex& vertex : graph.vertices)
-    {
-        vertices.push_back(SWCFrames::FileToDatabase(vertex, frame));
-        vertices.back().visited = false;
-    }
+    return SkeletonFiles::ImportGraph(m_db, graph, frame);
+}
 
-    ProjectIO::DBBatch batch;
-    for (const SWCP::Vertex& vertex : vertices)
-        batch.PutRecord(SWCRecords::VertexKey(m_db, vertex.id), vertex);
-    for (const SWCP::Edge& edge : graph.edges)
-        batch.PutRecord(SWCRecords::EdgeKey(m_db, edge), edge);
-    m_db.Write(batch);
-    return true;
+bool SWCManager::IngestSWCs(const std::vector<boost::filesystem::path>& paths, std::string projectName,
+                            const ProjectIO::CoordinateFrame& frame)
+{
+    return SkeletonFiles::ImportSWCs(m_db, paths, projectName, frame);
+}
+
+bool SWCManager::IngestSWCFromVaa3D(const boost::filesystem::path& path, const glm::vec3 volumeSize,
+                                    std::string projectName)
+{
+    return SkeletonFiles::ImportVaa3D(m_db, path, volumeSize, projectName);
+}
+
+bool SWCManager::IngestHOCs(const std::vector<std::string>& paths, std::string, const ProjectIO::CoordinateFrame& frame)
+{
+    return SkeletonFiles::ImportHOCs(m_db, paths, frame);
+}
+
+// Files
+
+bool SWCManager::DumpSWC(const boost::filesystem::path& path, const ProjectIO::CoordinateFrame& frame,
+                         std::string projectName)
+{
+    return SkeletonFiles::WriteSWC(m_skeleton, path, frame, projectName);
+}
+
+bool SWCManager::DumpHOC(const boost::filesystem::path& path, const ProjectIO::CoordinateFrame& frame,
+                         std::string projectName)
+{
+    return SkeletonFiles::WriteHOC(m_skeleton, path, frame, projectName);
+}
+
+bool SWCManager::DumpCSV(const boost::filesystem::path& path, const ProjectIO::CoordinateFrame& frame)
+{
+    return SkeletonFiles::WriteComponentTables(m_skeleton, path, frame);
+}
+
+bool SWCManager::DumpPositionsCSV(const boost::filesystem::path& path, const ProjectIO::CoordinateFrame& frame)
+{
+    return SkeletonFiles::WritePositionTable(m_skeleton, path, frame);
+}
+
+bool SWCManager::DumpAdjListCSV(const boost::filesystem::path& path)
+{
+    return SkeletonFiles::WriteAdjacencyTable(m_skeleton, path);
 }
 
 // Editing

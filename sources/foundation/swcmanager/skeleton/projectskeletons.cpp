@@ -1,7 +1,8 @@
-// The skeleton imports and exports that a project offers without being open in the scene. Each works on a manager of
+// The skeleton imports and exports that a project offers without being open in the scene. Each works on a skeleton of
 // its own, loaded from the experiment and dropped afterwards.
 
-#include "foundation/swcmanager/swcmanager.h"
+#include "foundation/swcmanager/skeleton/skeletonfiles.h"
+#include "foundation/swcmanager/skeleton/swcrecords.h"
 #include "projectfileio/projectimplinterface.h"
 #include "zrframework/zrlog.h"
 
@@ -21,55 +22,56 @@ bool Guarded(const char* what, Import&& import)
         return false;
     }
 }
+
+/// Throws if a record is damaged.
+SkeletonGraph LoadSkeleton(ProjectIO::DBAccessor& db)
+{
+    SWCRecords::Stored stored = SWCRecords::Load(db);
+    SkeletonGraph skeleton;
+    skeleton.Replace({.vertices = std::move(stored.vertices), .edges = std::move(stored.edges)});
+    return skeleton;
+}
 } // namespace
 
 bool ProjectMeta::ExportSkeletonSWC(const std::string& experiment, const std::string& path)
 {
     if (!EnterExperiment(experiment))
         return false;
-    SWCManager skeleton;
-    skeleton.InjectDB(m_db);
-    return skeleton.DumpSWC(path, GetCoordinateFrame(), GetProjectName());
+    return SkeletonFiles::WriteSWC(LoadSkeleton(m_db), path, GetCoordinateFrame(), GetProjectName());
 }
 
 bool ProjectMeta::ExportSkeletonHOC(const std::string& experiment, const std::string& path)
 {
     if (!EnterExperiment(experiment))
         return false;
-    SWCManager skeleton;
-    skeleton.InjectDB(m_db);
-    return skeleton.DumpHOC(path, GetCoordinateFrame(), GetProjectName());
+    return SkeletonFiles::WriteHOC(LoadSkeleton(m_db), path, GetCoordinateFrame(), GetProjectName());
 }
 
 bool ProjectMeta::ExportSkeletonCSV(const std::string& experiment, const std::string& path)
 {
     if (!EnterExperiment(experiment))
         return false;
-    SWCManager skeleton;
-    skeleton.InjectDB(m_db);
-    return skeleton.DumpCSV(path, GetCoordinateFrame());
+    return SkeletonFiles::WriteComponentTables(LoadSkeleton(m_db), path, GetCoordinateFrame());
 }
 
 bool ProjectMeta::ExportAdjacencyListCSV(const std::string& experiment, const std::string& path)
 {
     if (!EnterExperiment(experiment))
         return false;
-    SWCManager skeleton;
-    skeleton.InjectDB(m_db);
+    const SkeletonGraph skeleton = LoadSkeleton(m_db);
     const boost::filesystem::path file(path);
     const boost::filesystem::path stem = file.parent_path() / file.stem();
-    const bool hasAdjacency = skeleton.DumpAdjListCSV(stem.string() + "_adjacency.csv");
-    return skeleton.DumpPositionsCSV(stem.string() + "_positions.csv", GetCoordinateFrame()) && hasAdjacency;
+    const bool hasAdjacency = SkeletonFiles::WriteAdjacencyTable(skeleton, stem.string() + "_adjacency.csv");
+    return SkeletonFiles::WritePositionTable(skeleton, stem.string() + "_positions.csv", GetCoordinateFrame()) &&
+           hasAdjacency;
 }
 
 bool ProjectMeta::ImportSkeletonSWC(const std::string& experiment, const std::vector<std::string>& files)
 {
     if (!EnterExperiment(experiment))
         return false;
-    SWCManager skeleton;
-    skeleton.UseDatabase(m_db);
     return Guarded("SWC files", [&] {
-        return skeleton.IngestSWCs({files.begin(), files.end()}, GetProjectName(), GetCoordinateFrame());
+        return SkeletonFiles::ImportSWCs(m_db, {files.begin(), files.end()}, GetProjectName(), GetCoordinateFrame());
     });
 }
 
@@ -77,9 +79,7 @@ bool ProjectMeta::ImportSkeletonHOC(const std::string& experiment, const std::ve
 {
     if (!EnterExperiment(experiment))
         return false;
-    SWCManager skeleton;
-    skeleton.UseDatabase(m_db);
-    return Guarded("hoc files", [&] { return skeleton.IngestHOCs(files, GetProjectName(), GetCoordinateFrame()); });
+    return Guarded("hoc files", [&] { return SkeletonFiles::ImportHOCs(m_db, files, GetCoordinateFrame()); });
 }
 
 bool ProjectMeta::ImportSkeletonSWCFromVaa3D(const std::string& experiment, const std::string& path,
@@ -87,16 +87,12 @@ bool ProjectMeta::ImportSkeletonSWCFromVaa3D(const std::string& experiment, cons
 {
     if (!EnterExperiment(experiment))
         return false;
-    SWCManager skeleton;
-    skeleton.UseDatabase(m_db);
-    return Guarded("Vaa3D SWC file", [&] { return skeleton.IngestSWCFromVaa3D(path, scale, GetProjectName()); });
+    return Guarded("Vaa3D SWC file", [&] { return SkeletonFiles::ImportVaa3D(m_db, path, scale, GetProjectName()); });
 }
 
 bool ProjectMeta::ImportSWCGraph(const SWCP::Graph& graph)
 {
-    SWCManager skeleton;
-    skeleton.UseDatabase(m_db);
-    return skeleton.IngestSWCGraph(graph, GetCoordinateFrame());
+    return SkeletonFiles::ImportGraph(m_db, graph, GetCoordinateFrame());
 }
 
 namespace ProjectIO

@@ -1,18 +1,22 @@
-// The skeleton's SWC files: one per component out, and whole files in, straight into the database.
+#include "foundation/swcmanager/skeleton/skeletonfiles.h"
 
-#include "foundation/swcmanager/swcmanager.h"
-
+#include "foundation/swcmanager/skeleton/hocfiles.h"
 #include "foundation/swcmanager/skeleton/swcframes.h"
 #include "foundation/swcmanager/skeleton/swcrecords.h"
 #include "foundation/swcmanager/skeleton/swctypes.h"
 #include "zrframework/zrfilesystem/zrfilesystem.h"
 #include "zrframework/zrfilesystem/zrsafefiles.h"
 #include "zrframework/zrlog.h"
+#include "zrframework/zrstrings.h"
 
+#include <algorithm>
 #include <cstdio>
+#include <functional>
+#include <optional>
 #include <set>
 
 using ProjectIO::CoordinateFrame;
+using SWCFrames::PositionOf;
 
 namespace
 {
@@ -157,6 +161,14 @@ void ForgetVisits(const std::string& projectName)
         ZR::FileSystem::Delete(name, ZR::Location::LocalAppData);
 }
 
+bool WriteTable(const boost::filesystem::path& path, const std::string& text)
+{
+    if (ZR::ReplaceFile(path, text))
+        return true;
+    QZERROR("Error cannot open file: %s", path.string().c_str());
+    return false;
+}
+
 void StoreSkeleton(ProjectIO::DBAccessor& db, const std::vector<SWCP::Vertex>& vertices,
                    const std::vector<SWCP::Edge>& edges)
 {
@@ -167,15 +179,18 @@ void StoreSkeleton(ProjectIO::DBAccessor& db, const std::vector<SWCP::Vertex>& v
 }
 } // namespace
 
-bool SWCManager::DumpSWC(const boost::filesystem::path& path, const CoordinateFrame& frame, std::string projectName)
+namespace SkeletonFiles
+{
+bool WriteSWC(const SkeletonGraph& skeleton, const boost::filesystem::path& path, const CoordinateFrame& frame,
+              const std::string& projectName)
 {
     const std::string name = path.string();
     const std::string stem = name.substr(0, name.size() < 4 ? name.size() : name.size() - 4);
     std::string meta;
-    for (const std::string& line : m_skeleton.GetGraph().meta)
+    for (const std::string& line : skeleton.GetGraph().meta)
         meta += "#" + line + "\n";
 
-    const std::vector<SkeletonGraph::NumberedComponent> components = m_skeleton.NumberedComponents();
+    const std::vector<SkeletonGraph::NumberedComponent> components = skeleton.NumberedComponents();
     for (size_t n = 0; n < components.size(); ++n)
     {
         char number[32];
@@ -191,17 +206,14 @@ bool SWCManager::DumpSWC(const boost::filesystem::path& path, const CoordinateFr
                                              (long long)components[n].parents[i]);
             text.append(line, size_t(std::clamp(length, 0, int(sizeof(line)) - 1)));
         }
-        if (!ZR::ReplaceFile(file, text))
-        {
-            QZERROR("Error cannot open file: %s", file.c_str());
+        if (!WriteTable(file, text))
             return false;
-        }
     }
     return true;
 }
 
-bool SWCManager::IngestSWCs(const std::vector<boost::filesystem::path>& paths, std::string projectName,
-                            const CoordinateFrame& frame)
+bool ImportSWCs(ProjectIO::DBAccessor& db, const std::vector<boost::filesystem::path>& paths,
+                const std::string& projectName, const CoordinateFrame& frame)
 {
     const auto files = ReadAll(paths, ParseSWC);
     if (!files)
@@ -237,17 +249,18 @@ bool SWCManager::IngestSWCs(const std::vector<boost::filesystem::path>& paths, s
     }
 
     ForgetVisits(projectName);
-    StoreSkeleton(m_db, vertices, edges);
+    StoreSkeleton(db, vertices, edges);
     return true;
 }
 
-bool SWCManager::IngestSWCFromVaa3D(const boost::filesystem::path& path, glm::vec3 volumeSize, std::string projectName)
+bool ImportVaa3D(ProjectIO::DBAccessor& db, const boost::filesystem::path& path, glm::vec3 volumeSize,
+                 const std::string& projectName)
 {
     const auto files = ReadAll({path}, ParseVaa3D);
     if (!files)
         return false;
 
-    const glm::vec3 v = SWCRecords::GetVoxelSize(m_db);
+    const glm::vec3 v = SWCRecords::GetVoxelSize(db);
     const glm::vec3 half = volumeSize * 0.5f;
     std::vector<SWCP::Vertex> vertices;
     std::vector<SWCP::Edge> edges;
@@ -261,6 +274,112 @@ bool SWCManager::IngestSWCFromVaa3D(const boost::filesystem::path& path, glm::ve
     }
 
     ForgetVisits(projectName);
-    StoreSkeleton(m_db, vertices, edges);
+    StoreSkeleton(db, vertices, edges);
     return true;
 }
+
+bool ImportGraph(ProjectIO::DBAccessor& db, const SWCP::Graph& graph, const CoordinateFrame& frame)
+{
+    std::vector<SWCP::Vertex> vertices;
+    vertices.reserve(graph.vertices.size());
+    for (const SWCP::Vertex& vertex : graph.vertices)
+    {
+        vertices.push_back(SWCFrames::FileToDatabase(vertex, frame));
+        vertices.back().visited = false;
+    }
+
+    ProjectIO::DBBatch batch;
+    for (const SWCP::Vertex& vertex : vertices)
+        batch.PutRecord(SWCRecords::VertexKey(db, vertex.id), vertex);
+    for (const SWCP::Edge& edge : graph.edges)
+        batch.PutRecord(SWCRecords::EdgeKey(db, edge), edge);
+    db.Write(batch);
+    return true;
+}
+
+bool ImportHOCs(ProjectIO::DBAccessor& db, const std::vector<std::string>& paths, const CoordinateFrame& frame)
+{
+    // Read into a graph of its own: the skeleton in memory keeps matching its lookups until the next `InjectDB`.
+    SWCP::Graph graph;
+    HocReader reader(graph);
+    if (!reader.Read(std::vector<boost::filesystem::path>(paths.begin(), paths.end())))
+        return false;
+
+    std::vector<SWCP::Vertex> vertices;
+    vertices.reserve(graph.vertices.size());
+    for (const SWCP::Vertex& vertex : graph.vertices)
+        vertices.push_back(SWCFrames::FileToDatabase(vertex, frame));
+
+    ProjectIO::DBBatch batch;
+    // Section numbers of an earlier import would be read over the new ones.
+    SWCRecords::ReplaceAll(batch, db, vertices, graph.edges, true);
+    for (const auto& [id, section] : reader.GetSectionMapping())
+    {
+        const SWCRecords::SectionRecord record{id, section};
+        batch.PutRecord(SWCRecords::SectionKey(db, record), record);
+    }
+    if (!db.Write(batch))
+        QZERROR("Could not store the imported skeleton.");
+    return true;
+}
+
+bool WriteHOC(const SkeletonGraph& skeleton, const boost::filesystem::path& path, const CoordinateFrame& frame,
+              const std::string& projectName)
+{
+    const std::map<int64_t, int64_t> numbers = skeleton.NumberComponents();
+    SWCP::Graph copy = skeleton.GetGraph();
+    for (SWCP::Vertex& vertex : copy.vertices)
+        vertex = SWCFrames::MemoryToFile(vertex, frame);
+    return HocExportModel(std::move(copy)).Write(path, projectName, numbers);
+}
+
+bool WriteComponentTables(const SkeletonGraph& skeleton, const boost::filesystem::path& path,
+                          const CoordinateFrame& frame)
+{
+    const std::string name = path.string();
+    const std::vector<SkeletonGraph::NumberedComponent> components = skeleton.NumberedComponents();
+    for (size_t i = 0; i < components.size(); ++i)
+    {
+        const std::string file = i == 0 ? name
+                                        : name.substr(0, name.size() < 4 ? name.size() : name.size() - 4) + " (" +
+                                              std::to_string(i) + ").csv";
+        std::string text = "id,type,x,y,z,radius,parent_id\n";
+        const SkeletonGraph::NumberedComponent& component = components[i];
+        for (size_t n = 0; n < component.vertices.size(); ++n)
+        {
+            const SWCP::Vertex vertex = SWCFrames::MemoryToFile(component.vertices[n], frame);
+            text += ZR::Format("%d,%d,%.15g,%.15g,%.15g,%.7g,%lld\n", int(n + 1), vertex.type, vertex.x, vertex.y,
+                               vertex.z, double(vertex.radius), (long long)component.parents[n]);
+        }
+        if (!WriteTable(file, text))
+            return false;
+    }
+    return true;
+}
+
+bool WritePositionTable(const SkeletonGraph& skeleton, const boost::filesystem::path& path,
+                        const CoordinateFrame& frame)
+{
+    std::string text = "ID, X, Y, Z, Radius, Type\n";
+    for (const SWCP::Vertex& stored : skeleton.GetGraph().vertices)
+    {
+        const SWCP::Vertex vertex = SWCFrames::MemoryToFile(stored, frame);
+        text += ZR::Format("%lld, %.4f, %.4f, %.4f, %.4f, %d\n", (long long)(vertex.id + 1), vertex.x, vertex.y,
+                           vertex.z, double(vertex.radius), vertex.type);
+    }
+    return WriteTable(path, text);
+}
+
+bool WriteAdjacencyTable(const SkeletonGraph& skeleton, const boost::filesystem::path& path)
+{
+    std::string text = "Node ID, Adjacent Node IDs\n";
+    for (const auto& [id, neighbours] : skeleton.GetAdjacency())
+    {
+        text += std::to_string(id + 1);
+        for (const int64_t neighbour : neighbours)
+            text += ", " + std::to_string(neighbour + 1);
+        text += '\n';
+    }
+    return WriteTable(path, text);
+}
+} // namespace SkeletonFiles
