@@ -52,6 +52,8 @@ public:
     /// A drag is `MoveLabel` every frame, then `SaveMovedLabel`. Both ignore a pointer that has left the list.
     void MoveLabel(PlacedLabelInfo* label, glm::vec3 position);
     void SaveMovedLabel(PlacedLabelInfo* label, glm::vec3 oldPosition);
+    /// Whether the pointer still leads into the list of labels.
+    bool Holds(const PlacedLabelInfo* label) const;
 
     /// Empty for an index outside the catalogue.
     LabelTexture GetLabelTexture(int index) const;
@@ -64,7 +66,6 @@ private:
     void LoadPlacedLabels();
     void Put(ProjectIO::DBBatch& batch, PlacedLabelInfo label) const;
     void Delete(ProjectIO::DBBatch& batch, const PlacedLabelInfo& label) const;
-    bool Holds(const PlacedLabelInfo* label) const;
     void Publish();
 
     Core* m_core;

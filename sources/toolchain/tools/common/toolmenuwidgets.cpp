@@ -201,7 +201,8 @@ void HoldButtons::Update(GUIActor* menu, float seconds, const std::function<Cont
     if (!button.run(m_heldItem))
         return;
 
-    controller->SetHapticPulse(1.0f);
+    if (button.pulse)
+        controller->SetHapticPulse(1.0f);
     Clear(menu, button);
 }
 

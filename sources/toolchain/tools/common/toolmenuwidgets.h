@@ -84,6 +84,7 @@ public:
         std::function<void()> cancelled = {}; ///< Undoes what the press may have shown.
         /// For the buttons of list items: the name of the item's root before "_" and the id.
         std::string itemRoot = {};
+        bool pulse = true; ///< Whether the controller feels the action run.
     };
 
     explicit HoldButtons(std::vector<Button> buttons);
