@@ -51,6 +51,7 @@ private:
     void EditCountingPoint(CountingPointManager& points, const glm::vec3& tip, float reach, bool thumbOnPad);
     void EditProofPoint(CountingPointManager& points, glm::vec3 tip, float reach, bool thumbOnPad);
     void SetRadialItems(const VoxelProject& project);
+    void RefreshKeyFrame();
 
     void FollowGrip();
     void ClosePrompts();
