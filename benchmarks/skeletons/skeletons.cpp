@@ -108,7 +108,7 @@ void BuildHelperGraph(benchmark::State& state)
     }
 }
 
-void ShollAnalysis(benchmark::State& state)
+void FormatShollTable(benchmark::State& state)
 {
     SWCManager skeleton;
     skeleton.InjectDB(StoredChain(state.range(0)));
@@ -124,4 +124,9 @@ BENCHMARK(SplitChain)->Arg(50'000)->Arg(100'000)->Arg(200'000)->Unit(benchmark::
 BENCHMARK(ExportChain)->Arg(50'000)->Arg(100'000)->Arg(200'000)->Unit(benchmark::kMillisecond);
 BENCHMARK(ReplayVisits)->Arg(50'000)->Arg(100'000)->Arg(200'000)->Iterations(2)->Unit(benchmark::kMillisecond);
 BENCHMARK(BuildHelperGraph)->Arg(20'000)->Arg(40'000)->Arg(80'000)->Unit(benchmark::kMillisecond);
-BENCHMARK(ShollAnalysis)->Arg(50'000)->Arg(100'000)->Arg(200'000)->Unit(benchmark::kMillisecond);
+BENCHMARK(FormatShollTable)
+    ->Name("ShollAnalysis")
+    ->Arg(50'000)
+    ->Arg(100'000)
+    ->Arg(200'000)
+    ->Unit(benchmark::kMillisecond);

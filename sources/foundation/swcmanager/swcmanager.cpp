@@ -286,7 +286,7 @@ SWCManager::NearestPoint SWCManager::GetNearestNode(glm::vec3 position)
     const glm::vec3 local = WorldToSkeleton(position);
     NearestPoint nearest{0, 0.0f, glm::vec3(0.0f)};
     float best = std::numeric_limits<float>::max();
-    for (const auto& [id, entry] : m_contractedNodes)
+    for (const auto& [id, entry] : m_proofreading.GetEntries())
     {
         const SWCP::Vertex* vertex = m_skeleton.Find(id);
         if (!vertex)
@@ -319,4 +319,36 @@ glm::quat SWCManager::RotationBetweenVectors(glm::vec3 start, glm::vec3 dest)
     const float s = std::sqrt(2.0f + 2.0f * glm::dot(start, dest));
     const glm::vec3 axis = glm::cross(start, dest) / s;
     return glm::quat(s * 0.5f, axis.x, axis.y, axis.z);
+}
+
+// Proofreading
+
+void SWCManager::SetVisited(int64_t id)
+{
+    m_proofreading.Visit(id);
+}
+
+bool SWCManager::IsReady(int64_t id)
+{
+    return m_proofreading.IsReady(id);
+}
+
+int64_t SWCManager::NextNodeToVisit()
+{
+    return m_proofreading.NextToVisit();
+}
+
+bool SWCManager::TakeBackLastVisit()
+{
+    return m_proofreading.TakeBackLastVisit();
+}
+
+std::string SWCManager::FormatVisits() const
+{
+    return m_proofreading.FormatVisits();
+}
+
+bool SWCManager::ReplayVisits(const std::string& document)
+{
+    return m_proofreading.ReplayVisits(document);
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "foundation/swcmanager/skeleton/proofreadingwalk.h"
+#include "foundation/swcmanager/skeleton/shollanalysis.h"
 #include "foundation/swcmanager/skeleton/skeletongraph.h"
 #include "foundation/swcmanager/swcp/swcgraph.h"
 #include "projectfileio/coordinateframe.h"
@@ -44,6 +46,10 @@ class SWCManager
 {
 public:
     /// An entry of the proofreading walk.
+#ifndef SWIG
+    using ContractedNode = ProofreadingWalk::Entry;
+#else
+    // The bindings see the entry under this name, with the same fields.
     struct ContractedNode
     {
         int64_t parentVertex = 0;
@@ -51,6 +57,7 @@ public:
         bool isVisited = false;
         bool isReady = false;
     };
+#endif
 
     /// A point of a trace over the helper graph.
     struct TracePoint
@@ -182,11 +189,11 @@ public:
     }
     int GetVisitedCount() const
     {
-        return m_visitedCount;
+        return m_proofreading.GetVisitedCount();
     }
     int GetContractedNodeCount() const
     {
-        return int(m_contractedNodes.size());
+        return int(m_proofreading.GetEntries().size());
     }
 
     // Helper graph and assisted tracing
@@ -221,7 +228,7 @@ public:
 
     void SetShollOrigin(int64_t id)
     {
-        m_shollOrigin = id;
+        m_sholl.SetOrigin(id);
     }
     void SetShollRadius(float step);
     SWCP::Vertex GetShollOrigin();
@@ -290,19 +297,19 @@ public:
     }
     const std::vector<int64_t>& GetNodesToVisit() const
     {
-        return m_nodesToVisit;
+        return m_proofreading.GetNodesToVisit();
     }
     const std::vector<int64_t>& GetVisitHistory() const
     {
-        return m_visitHistory;
+        return m_proofreading.GetVisitHistory();
     }
     int GetShollSphereCount() const
     {
-        return m_shollSphereCount;
+        return m_sholl.GetShellCount();
     }
     float GetShollRadius() const
     {
-        return m_shollRadius;
+        return m_sholl.GetStep();
     }
     const std::vector<std::map<int, float>>& GetVoltages() const
     {
@@ -346,14 +353,13 @@ private:
     glm::vec3 SkeletonToWorld(const glm::vec3& position) const;
     glm::vec3 VoxelSize() const;
     void StoreVertex(const SWCP::Vertex& vertex);
-    ContractedNode& EntryOf(int64_t id);
-    void SetMark(int64_t id, bool marked);
-    bool IsMarked(int64_t id) const;
     glm::vec3 DirectionToUnvisited(int64_t id, BaseProject* project);
     glm::vec3 HelperPosition(uint64_t index) const;
 
     glm::mat4 m_transform{1.0f};
     SkeletonGraph m_skeleton;
+    ShollAnalysis m_sholl{m_skeleton};
+    ProofreadingWalk m_proofreading{m_skeleton};
     std::mutex m_mutex;
     HelperGraph m_helperGraph;
     bool m_visualizeHelperGraph = false;
@@ -362,14 +368,8 @@ private:
     bool m_showSWC = true;
     bool m_loopControl;
     bool m_componentColoring;
-    int m_visitedCount = 0;
     std::map<int64_t, int> m_sectionMapping;
     ProjectIO::DBAccessor m_db;
-    std::map<int64_t, ContractedNode> m_contractedNodes;
-    /// The entries of `m_contractedNodes` by their `parentNode`, so that a visit finds its children at once.
-    std::multimap<int64_t, int64_t> m_entriesByParentNode;
-    std::vector<int64_t> m_nodesToVisit;
-    std::vector<int64_t> m_visitHistory;
     bool m_hasVoltageData = false;
     std::vector<std::map<int, float>> m_voltages;
     float m_minVoltage = 0;
@@ -381,9 +381,6 @@ private:
     glm::vec3 m_hoveredNodePosition{0.0f};
     bool m_isNodeHovered = false;
     std::vector<int64_t> m_tempTraceSegments;
-    int64_t m_shollOrigin = -1;
-    float m_shollRadius = 0;
-    int m_shollSphereCount = 0;
     bool m_isDirectLinkingEnabled = false;
     std::atomic<uint64_t> m_numberOfNodesCalculated = 0;
 };

@@ -123,11 +123,11 @@ void SWCManager::Update(GeometryRenderer* renderer, BaseProject* project)
         renderer->AddVertexIntColor(SkeletonToWorld(HelperPosition(i)), scale, k_helperNodeColour);
     renderer->CommitSpheres();
 
-    const glm::vec3 origin = m_skeleton.PositionOf(m_shollOrigin);
-    for (int k = m_shollSphereCount; k >= 1; --k)
+    const glm::vec3 origin = m_skeleton.PositionOf(m_sholl.GetOrigin());
+    for (int k = m_sholl.GetShellCount(); k >= 1; --k)
     {
         const glm::vec3 colour = GetPaletteColor(k);
-        renderer->AddVertex(origin, projectScale * m_shollRadius * float(k),
+        renderer->AddVertex(origin, projectScale * m_sholl.GetStep() * float(k),
                             glm::ivec4(glm::ivec3(colour), k_shollShellAlpha));
         renderer->CommitPoints();
     }
@@ -160,7 +160,7 @@ glm::vec3 SWCManager::DirectionToUnvisited(int64_t id, BaseProject* project)
     const glm::mat4 model = project->GetTransformation()->GetTransform() * m_transform;
     for (const int64_t neighbour : m_skeleton.NeighboursOf(id))
     {
-        if (IsMarked(neighbour))
+        if (m_proofreading.IsMarked(neighbour))
             continue;
         const glm::vec3 from = glm::vec3(model * glm::vec4(m_skeleton.PositionOf(id), 1.0f));
         const glm::vec3 to = glm::vec3(model * glm::vec4(m_skeleton.PositionOf(neighbour), 1.0f));

@@ -1,6 +1,4 @@
-// The proofreading walk's bookkeeping: visits, their undo and the next branch to check.
-
-#include "foundation/swcmanager/swcmanager.h"
+#include "foundation/swcmanager/skeleton/proofreadingwalk.h"
 
 #include "zrframework/zrlog.h"
 
@@ -9,29 +7,29 @@
 #include <algorithm>
 #include <sstream>
 
-SWCManager::ContractedNode& SWCManager::EntryOf(int64_t id)
+ProofreadingWalk::Entry& ProofreadingWalk::EntryOf(int64_t id)
 {
-    const auto [entry, isNew] = m_contractedNodes.try_emplace(id);
+    const auto [entry, isNew] = m_entries.try_emplace(id);
     if (isNew)
         m_entriesByParentNode.emplace(entry->second.parentNode, id);
     return entry->second;
 }
 
-void SWCManager::SetMark(int64_t id, bool marked)
+void ProofreadingWalk::SetMark(int64_t id, bool marked)
 {
     if (SWCP::Vertex* vertex = m_skeleton.Find(id))
         vertex->visited = marked;
 }
 
-bool SWCManager::IsMarked(int64_t id) const
+bool ProofreadingWalk::IsMarked(int64_t id) const
 {
     const SWCP::Vertex* vertex = m_skeleton.Find(id);
     return vertex && vertex->visited;
 }
 
-void SWCManager::SetVisited(int64_t id)
+void ProofreadingWalk::Visit(int64_t id)
 {
-    if (const auto found = m_contractedNodes.find(id); found != m_contractedNodes.end())
+    if (const auto found = m_entries.find(id); found != m_entries.end())
     {
         if (!found->second.isVisited)
             ++m_visitedCount;
@@ -39,7 +37,7 @@ void SWCManager::SetVisited(int64_t id)
         found->second.isReady = false;
     }
 
-    const ContractedNode entry = EntryOf(id);
+    const Entry entry = EntryOf(id);
     int64_t stop = entry.parentNode;
     int64_t at = id;
     while (at != stop && stop != -1)
@@ -66,7 +64,7 @@ void SWCManager::SetVisited(int64_t id)
     const auto [first, last] = m_entriesByParentNode.equal_range(id);
     for (auto child = first; child != last; ++child)
     {
-        ContractedNode& node = m_contractedNodes[child->second];
+        Entry& node = m_entries[child->second];
         if (!node.isVisited)
             node.isReady = true;
     }
@@ -75,7 +73,7 @@ void SWCManager::SetVisited(int64_t id)
     m_visitHistory.push_back(id);
 }
 
-bool SWCManager::TakeBackLastVisit()
+bool ProofreadingWalk::TakeBackLastVisit()
 {
     if (m_visitHistory.empty() ||
         std::ranges::find(m_skeleton.GetGraph().rootIDs, m_visitHistory.back()) != m_skeleton.GetGraph().rootIDs.end())
@@ -84,7 +82,7 @@ bool SWCManager::TakeBackLastVisit()
     const int64_t id = m_visitHistory.back();
     m_visitHistory.pop_back();
     m_nodesToVisit.push_back(id);
-    ContractedNode& entry = EntryOf(id);
+    Entry& entry = EntryOf(id);
     entry.isReady = true;
     entry.isVisited = false;
 
@@ -106,17 +104,17 @@ bool SWCManager::TakeBackLastVisit()
 
     const auto [first, last] = m_entriesByParentNode.equal_range(id);
     for (auto child = first; child != last; ++child)
-        m_contractedNodes[child->second].isReady = false;
+        m_entries[child->second].isReady = false;
     return true;
 }
 
-bool SWCManager::IsReady(int64_t id)
+bool ProofreadingWalk::IsReady(int64_t id) const
 {
-    const auto found = m_contractedNodes.find(id);
-    return found != m_contractedNodes.end() && found->second.isReady;
+    const auto found = m_entries.find(id);
+    return found != m_entries.end() && found->second.isReady;
 }
 
-int64_t SWCManager::NextNodeToVisit()
+int64_t ProofreadingWalk::NextToVisit()
 {
     while (!m_nodesToVisit.empty())
     {
@@ -128,11 +126,11 @@ int64_t SWCManager::NextNodeToVisit()
     return -1;
 }
 
-std::string SWCManager::FormatVisits() const
+std::string ProofreadingWalk::FormatVisits() const
 {
     Json::Value root;
     root["visitedNodes"] = Json::Value::null;
-    for (const auto& [id, entry] : m_contractedNodes)
+    for (const auto& [id, entry] : m_entries)
     {
         if (!entry.isVisited)
             continue;
@@ -143,7 +141,7 @@ std::string SWCManager::FormatVisits() const
     return Json::StyledWriter().write(root);
 }
 
-bool SWCManager::ReplayVisits(const std::string& document)
+bool ProofreadingWalk::ReplayVisits(const std::string& document)
 {
     Json::Value root;
     Json::CharReaderBuilder builder;
@@ -158,6 +156,6 @@ bool SWCManager::ReplayVisits(const std::string& document)
         return true;
     Print(LogInfo, "loading: visitedNodes");
     for (const Json::Value& node : visited)
-        SetVisited(node.isObject() && node["id"].isIntegral() ? node["id"].asInt64() : 0);
+        Visit(node.isObject() && node["id"].isIntegral() ? node["id"].asInt64() : 0);
     return true;
 }
