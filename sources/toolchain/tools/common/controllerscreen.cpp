@@ -38,7 +38,7 @@ void ControllerScreen::Render(std::span<const Text> texts, bool isLocalEncoding)
     engine.SetDPI(k_pointsPerInch, k_pointsPerInch);
     engine.SetScreenSize(k_size);
     for (const Text& text : texts)
-        engine.DrawText(text.text, k_textColor, engine.GetFontStyleIndex(text.style), text.position, 0,
+        engine.DrawText(text.text, k_textColor, engine.GetFontStyleIndex(text.style), text.position, text.alignment,
                         isLocalEncoding);
     engine.Flush();
     ZR::FrameBuffer::Unbind();

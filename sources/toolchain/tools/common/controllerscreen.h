@@ -31,6 +31,7 @@ public:
         std::string text;            ///< With the text engine's markup.
         std::string style = "Small"; ///< A style of the font file; an unknown one draws with the first.
         glm::vec2 position{0};       ///< Where the first line starts, in points from the screen's top left.
+        int alignment = 0;           ///< `TextAlignment` bits: how the text lies relative to its position.
     };
 
     ControllerScreen();
