@@ -82,19 +82,6 @@ int PaletteIndexOfMask(int id)
     return (id - 1) % k_paletteSize + 1;
 }
 
-ThresholdWindow ThresholdWindowOf(glm::vec2 value, glm::vec2 lower, glm::vec2 upper, bool exponential, bool normalised)
-{
-    if (!exponential)
-        return {value.x, value.y};
-    const auto e = [](float x) { return std::exp(double(x)); };
-    if (!normalised)
-        return {e(value.x), e(value.y)};
-    const auto scaled = [&](int i) {
-        return std::min((e(value[i]) - e(lower[i])) / (e(upper[i]) - e(lower[i])), e(upper[i]));
-    };
-    return {scaled(0), scaled(1)};
-}
-
 bool CanThreshold(const Raster& data)
 {
     const ProjectIO::DataType type = data.GetComponentType();

@@ -46,10 +46,6 @@ struct ThresholdWindow
     double high = 0;
 };
 
-/// What the threshold parameter's value pair shows, given its lower and upper pairs: as it stands, or on an
-/// exponential scale, which may also be normalised between the bounds.
-ThresholdWindow ThresholdWindowOf(glm::vec2 value, glm::vec2 lower, glm::vec2 upper, bool exponential, bool normalised);
-
 /// Whether supervoxels can be made of data of this type: integer components only, whose window has a meaning.
 bool CanThreshold(const Raster& data);
 

@@ -4,8 +4,6 @@
 
 #include <gmock/gmock.h>
 
-#include <cmath>
-
 using namespace RoiRules;
 
 namespace
@@ -68,19 +66,6 @@ TEST(RoiRules, MasksCycleThroughSixteenPaletteColours)
     const std::pair<int, int> cases[] = {{0, 0}, {1, 1}, {16, 16}, {17, 1}, {255, 15}};
     for (const auto& [id, index] : cases)
         EXPECT_EQ(PaletteIndexOfMask(id), index) << id;
-}
-
-TEST(RoiRules, TheThresholdWindowFollowsTheParameterScale)
-{
-    const glm::vec2 value{0.25f, 0.75f}, lower{0, 0}, upper{1, 1};
-    const auto expectWindow = [](ThresholdWindow window, double low, double high) {
-        EXPECT_NEAR(window.low, low, 1e-6);
-        EXPECT_NEAR(window.high, high, 1e-6);
-    };
-    expectWindow(ThresholdWindowOf(value, lower, upper, false, true), 0.25, 0.75);
-    expectWindow(ThresholdWindowOf(value, lower, upper, true, false), std::exp(0.25), std::exp(0.75));
-    expectWindow(ThresholdWindowOf(value, lower, upper, true, true), (std::exp(0.25) - 1) / (std::exp(1) - 1),
-                 (std::exp(0.75) - 1) / (std::exp(1) - 1));
 }
 
 /// Two channels of 16 bits in a row of 3 voxels, padded: channel 1 of voxel x is element 2x + 1.

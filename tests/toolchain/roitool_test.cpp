@@ -1,0 +1,373 @@
+#include "core.h"
+#include "foundation/roimanager/roimanager.h"
+#include "foundation/voxels/raycasting/densevoxelrenderer.h"
+#include "menustates/menustatemachine.h"
+#include "projects/transformation/itransformation.h"
+#include "support/graphics/textfit.h"
+#include "toolchain/components/radialmenucomponent.h"
+#include "toolchain/tool.h"
+#include "toolchain/tools/roi/roitoollogic.h"
+#include "toolchain/tools/roi/roitoolmenuhandler.h"
+#include "toolchain/tooltest.h"
+#include "virtualdisplay/virtualdisplay.h"
+#include "zrframework/zrgl/zrfbo.h"
+#include "zrframework/zrgui/zrguiactor.h"
+#include "zrframework/zrgui/zrguiloader.h"
+
+#include <gmock/gmock.h>
+
+using Radial = RadialMenuComponent;
+
+namespace
+{
+/// A volume of 32 voxels of 0.5 x 1 x 2 each way, one unit wide at (0, 0, 1.2), with the region tool in the right hand.
+class RoiTool : public ToolTest
+{
+protected:
+    void SetUpTool(VRSelector::State device = VRSelector::OpenVR)
+    {
+        Open({.voxelSize = {0.5f, 1, 2}});
+        EnterVR(device);
+        GetCore().GetMenuStateMachine()->SelectTool(true, "RoiTool");
+        Step(2);
+        ASSERT_EQ(Tools().GetRightToolName(), "RoiTool");
+    }
+
+    ROIManager& Roi() { return *GetCore().GetCurrentProject()->GetROIManager(); }
+    const ITransformation& Placement() { return *GetCore().GetCurrentProject()->GetTransformation(); }
+    Radial& RadialMenu() { return *Tools().GetHeldTool(true)->GetComponent<Radial>(); }
+
+    /// Presses the trigger at one tip position and lets go at the other.
+    void DrawBox(glm::vec3 from, glm::vec3 to)
+    {
+        MoveProbe(Right, from);
+        Press(Right, Button::Trigger);
+        MoveProbe(Right, 0.5f * (from + to));
+        MoveProbe(Right, to);
+        Release(Right, Button::Trigger);
+        Step(2);
+    }
+
+    /// The tip moves this way from the centre of the radial menu to choose an item.
+    static glm::vec3 Towards(int section)
+    {
+        const glm::vec3 directions[] = {{0, 0, 0.1f}, {0, 0, -0.1f}, {-0.1f, 0, 0}, {0.1f, 0, 0}};
+        return directions[section];
+    }
+
+    /// Chooses an item of the radial menu with the tip.
+    void Choose(int section)
+    {
+        const glm::vec3 centre = GetProbe(Right);
+        Press(Right, Button::Touchpad);
+        MoveProbe(Right, centre + Towards(section));
+        Release(Right, Button::Touchpad);
+        MoveProbe(Right, centre);
+    }
+};
+
+TEST_F(RoiTool, DrawsTheBoxBetweenTheTwoTipPositions)
+{
+    SetUpTool();
+    const glm::vec3 from{-0.08f, -0.1f, 1.05f}, to{0.06f, 0.15f, 1.35f};
+    DrawBox(from, to);
+    const glm::vec3 a = Placement().WorldToLocal(from), b = Placement().WorldToLocal(to);
+    EXPECT_TRUE(Roi().GetIsRoiDrawn());
+    EXPECT_TRUE(IsAt(Roi().GetMin(), glm::min(a, b), 1e-4f));
+    EXPECT_TRUE(IsAt(Roi().GetMax(), glm::max(a, b), 1e-4f));
+
+    // A drawn region is not drawn again: a press away from its handles changes nothing.
+    DrawBox({0.3f, 0.3f, 1.5f}, {0.35f, 0.35f, 1.55f});
+    EXPECT_TRUE(IsAt(Roi().GetMin(), glm::min(a, b), 1e-4f));
+    EXPECT_TRUE(IsAt(Roi().GetMax(), glm::max(a, b), 1e-4f));
+}
+
+TEST_F(RoiTool, DragsTheCornerThatTheTipIsAt)
+{
+    SetUpTool();
+    DrawBox({-0.08f, -0.1f, 1.05f}, {0.06f, 0.15f, 1.35f});
+    const std::vector<glm::vec3> corners = Roi().GetRoiCorners();
+    ASSERT_FALSE(corners.empty());
+    const glm::vec3 corner = Placement().LocalToWorld(corners[0]);
+    MoveProbe(Right, corner + glm::vec3(0.01f, 0, 0));
+    Step();
+    EXPECT_EQ(Roi().GetHighlightedCornerIndex(), 0);
+
+    const glm::vec3 moved = corner - glm::vec3(0.02f);
+    Press(Right, Button::Trigger);
+    MoveProbe(Right, moved);
+    Release(Right, Button::Trigger);
+    Step();
+    EXPECT_TRUE(IsAt(Roi().GetMin(), Placement().WorldToLocal(moved), 1e-3f));
+
+    // Out of reach nothing is marked.
+    MoveProbe(Right, {0, -0.9f, 1.9f});
+    Step();
+    EXPECT_EQ(Roi().GetHighlightedCornerIndex(), -1);
+    EXPECT_EQ(Roi().GetHighlightedEdgeIndex(), -1);
+}
+
+TEST_F(RoiTool, OffersWhatTheRegionAllowsOnTheRadialMenu)
+{
+    SetUpTool();
+    Press(Right, Button::Touchpad);
+    Step(2);
+    EXPECT_EQ(RadialMenu().GetLabel(Radial::Up), "Force Rendering at Maximum Depth");
+    EXPECT_EQ(RadialMenu().GetLabel(Radial::Left), "2D Segmentation");
+    Release(Right, Button::Touchpad);
+    Step(2);
+
+    DrawBox({-0.08f, -0.1f, 1.05f}, {0.06f, 0.15f, 1.35f});
+    Press(Right, Button::Touchpad);
+    Step(2);
+    EXPECT_EQ(RadialMenu().GetLabel(Radial::Right), "Save ROI");
+    EXPECT_EQ(RadialMenu().GetLabel(Radial::Left), "Discard ROI");
+    EXPECT_EQ(RadialMenu().GetLabel(Radial::Down), "Save ROI for Overlapping Masks");
+    EXPECT_EQ(RadialMenu().GetLabel(Radial::Up), "");
+    Release(Right, Button::Touchpad);
+    Step(2);
+
+    Choose(Radial::Right);
+    EXPECT_TRUE(Roi().GetLocked());
+    EXPECT_EQ(Roi().GetROICount(), 1);
+
+    Press(Right, Button::Touchpad);
+    Step(2);
+    EXPECT_EQ(RadialMenu().GetLabel(Radial::Up), "Hide Unmasked");
+    EXPECT_EQ(RadialMenu().GetLabel(Radial::Left), "Previous Mask");
+    EXPECT_EQ(RadialMenu().GetLabel(Radial::Right), "Next Mask");
+    Release(Right, Button::Touchpad);
+}
+
+TEST_F(RoiTool, ChoosesNothingForAProjectThatClosedWhileTheMenuWasUp)
+{
+    SetUpTool();
+    DrawBox({-0.08f, -0.1f, 1.05f}, {0.06f, 0.15f, 1.35f});
+    Press(Right, Button::Touchpad);
+    Step(2);
+    ASSERT_EQ(RadialMenu().GetLabel(Radial::Right), "Save ROI");
+
+    const glm::vec3 centre = GetProbe(Right);
+    GetCore().CloseProjects();
+    Step(2);
+    MoveProbe(Right, centre + Towards(Radial::Right));
+    ASSERT_TRUE(Hands::IsRadialMenuOpen(GetCore(), true));
+    Release(Right, Button::Touchpad);
+    Step(2);
+    EXPECT_EQ(GetCore().GetCurrentProject(), nullptr);
+}
+
+TEST_F(RoiTool, PaintsTheCurrentMaskInALockedRegion)
+{
+    SetUpTool();
+    DrawBox({-0.3f, -0.3f, 0.9f}, {0.3f, 0.3f, 1.5f});
+    Choose(Radial::Right);
+    ASSERT_TRUE(Roi().GetLocked());
+    GetCore().GetCurrentProject()->SetMaskID(3, false);
+
+    const glm::vec3 tip{0.02f, 0.01f, 1.21f};
+    MoveProbe(Right, tip);
+    Press(Right, Button::Trigger);
+    Step(2);
+    RenderComplete({64, 64});
+    Release(Right, Button::Trigger);
+    Step(2);
+
+    DenseVoxelRenderer& renderer = *GetCore().GetCurrentProject()->GetDVR().lock();
+    renderer.ReadMaskBack();
+    const Raster& mask = *renderer.GetMaskRaster();
+    ASSERT_TRUE(mask.Valid());
+    size_t painted = 0, other = 0;
+    for (int z = 0; z < mask.GetSize().z; ++z)
+        for (int y = 0; y < mask.GetSize().y; ++y)
+            for (int x = 0; x < mask.GetSize().x; ++x)
+            {
+                const uint16_t label = mask.Row<uint16_t>(y, z)[x];
+                painted += label == 3;
+                other += label != 0 && label != 3;
+            }
+    EXPECT_GT(painted, 0u);
+    EXPECT_EQ(other, 0u);
+}
+
+TEST_F(RoiTool, HoldsNoButtonOnceThePutAwayHandTakesAnotherTool)
+{
+    SetUpTool();
+    MoveProbe(Right, {-0.2f, -0.1f, 1.1f});
+    Press(Right, Button::Trigger);
+    MoveProbe(Right, {0.1f, 0.1f, 1.3f});
+    GetCore().GetMenuStateMachine()->SelectTool(true, "transformTool");
+    Step(2);
+    GetCore().GetMenuStateMachine()->SelectTool(true, "RoiTool");
+    Release(Right, Button::Trigger);
+    Step(2);
+    MoveProbe(Right, {0.2f, 0.2f, 1.4f});
+    const glm::vec3 max = Roi().GetMax();
+    MoveProbe(Right, {0.25f, 0.25f, 1.45f});
+    EXPECT_TRUE(IsAt(Roi().GetMax(), max, 1e-6f));
+}
+TEST_F(RoiTool, TheLayoutsHaveEveryWidgetAndActionThatTheMenuUses)
+{
+    const struct
+    {
+        const char* layout;
+        std::vector<std::string> widgets;
+        std::vector<std::pair<std::string, std::string>> actions; ///< Widget and action.
+    } layouts[] = {
+        {"RoiToolMenu.xml",
+         {"generalTab",
+          "meshesTab",
+          "segmentationTab",
+          "2DSegTab",
+          "generalTabContent",
+          "meshesTabContent",
+          "segmentationTabContent",
+          "2DSegTabContent",
+          "GeneralLabel",
+          "MeshesLabel",
+          "SegmentationLabel",
+          "2DSegLabel",
+          "roi_list_container",
+          "mask_list_container",
+          "mask_list_label",
+          "mask_list_background",
+          "mask_count_text",
+          "trim_mask_button",
+          "trim_mask_progress",
+          "roi_reset_button",
+          "roi_mask_mode_radio_button",
+          "resize_roi_checkbox",
+          "sphere_button",
+          "sphere_icon",
+          "cube_button",
+          "cube_icon",
+          "flat_checkbox",
+          "flat_icon",
+          "dimensions_checkbox",
+          "mask_blank_checkbox",
+          "erase_current_checkbox",
+          "dilate_current_checkbox",
+          "show_thresholded_masks_checkbox",
+          "dilate_mask_options",
+          "mask_dilate_channel_radio_button",
+          "mask_dilate_direction_radio_button",
+          "positive_mask_checkbox",
+          "components_checkbox",
+          "simpl_checkbox",
+          "seg_checkbox",
+          "mc_smoothness_slider",
+          "smoothness_selection_label",
+          "mc_depth_slider",
+          "depth_selection_label",
+          "precision_warning_text",
+          "MC_Segmentation",
+          "MC_CheckboxList",
+          "launch_countdown_button",
+          "launch_countdown_progress",
+          "mc_seg_count_label",
+          "segmentCountSlider",
+          "segmentCountValue",
+          "segmentCompactnessSlider",
+          "segmentCompactnessValue",
+          "launch_supervoxel_progress",
+          "supervoxelLoadingIcon",
+          "imaging_plane_radio_button",
+          "slice_slider",
+          "slice_value"},
+         {{"generalTab", "generalTab"},
+          {"2DSegTab", "2DSegTab"},
+          {"trim_mask_button", "trim_current_mask"},
+          {"roi_reset_button", "deselect_roi"},
+          {"roi_mask_mode_radio_button", "select_mask_mode"},
+          {"resize_roi_checkbox", "enable_resize_roi"},
+          {"sphere_button", "Brush"},
+          {"flat_checkbox", "Brush"},
+          {"dimensions_checkbox", "show_dimensions"},
+          {"data_size_checkbox", "show_data_size"},
+          {"mask_blank_checkbox", "mask_blank"},
+          {"erase_current_checkbox", "erase_current"},
+          {"dilate_current_checkbox", "dilate_current"},
+          {"show_thresholded_masks_checkbox", "show_thresholded_masks"},
+          {"mask_dilate_channel_radio_button", "select_dilate_channel"},
+          {"mask_dilate_direction_radio_button", "select_dilate_direction"},
+          {"positive_mask_checkbox", "positive_mask"},
+          {"components_checkbox", "separate_components"},
+          {"simpl_checkbox", "simplify_mesh"},
+          {"seg_checkbox", "mc_segmentations"},
+          {"mc_smoothness_slider", "mc_sliders"},
+          {"mc_depth_slider", "mc_sliders"},
+          {"launch_countdown_button", "create_mesh"},
+          {"segmentCountSlider", "segmentCount"},
+          {"segmentCompactnessSlider", "compactness"},
+          {"create_supervoxels_button", "create_supervoxels"},
+          {"imaging_plane_radio_button", "imaging_plane"},
+          {"slice_slider", "set_slice"}}},
+        {"RoiItemTemplate.xml",
+         {"item_root", "item_name", "delete_item", "delete_progress"},
+         {{"item_root", "roi"}, {"delete_item", "delete_item"}}},
+        {"MaskItemTemplate.xml",
+         {"mask_root", "mask_name", "mask_color", "delete_mask", "delete_mask_progress"},
+         {{"mask_root", "mask"}, {"delete_mask", "delete_mask"}}},
+    };
+    for (const auto& [layout, widgets, actions] : layouts)
+    {
+        SCOPED_TRACE(layout);
+        const std::unique_ptr<GUIActor> root = GUILoader::GetInstance().LoadDOC(layout);
+        ASSERT_TRUE(root);
+        for (const std::string& name : widgets)
+            EXPECT_TRUE(root->GetName() == name || root->FindActor(name)) << name;
+        for (const auto& [name, action] : actions)
+        {
+            const GUIActor* widget = root->GetName() == name ? root.get() : root->FindActor(name);
+            EXPECT_TRUE(widget && widget->GetAction() == action) << name << " for " << action;
+        }
+    }
+    const std::unique_ptr<GUIActor> menu = GUILoader::GetInstance().LoadDOC("RoiToolMenu.xml");
+    GUIActor* channels = menu->FindActor("MC_CheckboxList");
+    ASSERT_TRUE(channels);
+    for (int c = 0; c < 4; ++c)
+        channels->CallOnChild(2 * c, [&](GUIActor* box) { EXPECT_EQ(box->GetAction(), "MC_Chn") << c; });
+}
+
+TEST_F(RoiTool, EveryTabOfTheMenuFitsItsTexts)
+{
+    SetUpTool();
+    DrawBox({-0.08f, -0.1f, 1.05f}, {0.06f, 0.15f, 1.35f});
+    Choose(Radial::Right);
+    ASSERT_TRUE(Roi().GetLocked());
+    MoveProbe(Right, {0.2f, -1.1f, 1.2f});
+    Tap(Right, Button::Menu);
+    Step(60);
+    RunFrames();
+    ASSERT_TRUE(GetCore().GetMenuStateMachine()->AreMenusOpen());
+    SeeWith(Left).Save("roi-menu-open");
+    VirtualDisplay& display = *GetCore().GetVirtualDisplay();
+    for (const std::string tab : {"generalTab", "meshesTab", "segmentationTab", "2DSegTab"})
+    {
+        SCOPED_TRACE(tab);
+        ClickWidget(Right, DisplayView::ToolMenu, tab);
+        RunFrames(2);
+        const GUIActor* tree = GetCore().GetMenuStateMachine()->GetViews().GetActor(DisplayView::ToolMenu);
+        ASSERT_TRUE(tree);
+        ExpectTextsFit(*tree, display.GetDPI());
+        const ZR::FrameBuffer& target = *display.GetFrameBuffer(DisplayView::ToolMenu);
+        target.BindForReading();
+        Picture::Read(target.GetSize()).Save("view-roi-" + tab);
+        ZR::FrameBuffer::Unbind();
+    }
+}
+
+TEST_F(RoiTool, TheControllerScreenShowsTheCurrentMask)
+{
+    m_headset.eyeSize = glm::ivec2(600);
+    SetUpTool();
+    DrawBox({-0.08f, -0.1f, 1.05f}, {0.06f, 0.15f, 1.35f});
+    Choose(Radial::Right);
+    GetCore().GetCurrentProject()->SetMaskID(5, true);
+    MoveProbe(Right, {0.05f, -1.2f, 1.35f});
+    PointAt(Right, {0.05f, 0, 1.35f});
+    LookAt(GetProbe(Right) - glm::vec3(0, 0.06f, 0));
+    Step(4);
+    SeeWith(Right).Save("roi-controller-screen");
+}
+} // namespace
