@@ -141,50 +141,27 @@ public:
     AvatarManager* GetAvatarManager() const;
     NNGListener* GetNNGListener() const;
 
-#ifndef SWIG
     // Online services, with a window only.
     UserAuthenticator* GetUserAuthenticator() const;
     CloudXRConcierge* GetCloudXRConcierge() const;
     DDEHandler* GetDDEHandler() const;
-#endif
 
     /// Reads the typefaces and styles of "fonts/fonts.xml" into the text engine.
     void LoadFontStyles();
 
     /// The native handle of the application's window.
-    void* GetHWND() const
-    {
-        return m_nativeWindow;
-    }
-    void InjectHWND(void* nativeWindow)
-    {
-        m_nativeWindow = nativeWindow;
-    }
+    void* GetHWND() const { return m_nativeWindow; }
+    void InjectHWND(void* nativeWindow) { m_nativeWindow = nativeWindow; }
 
     /// The name of the OpenGL query for free video memory.
-    int GetVRamSizeGLint() const
-    {
-        return m_videoMemoryQuery;
-    }
-    void SetVRamSizeGLint(int query)
-    {
-        m_videoMemoryQuery = query;
-    }
+    int GetVRamSizeGLint() const { return m_videoMemoryQuery; }
+    void SetVRamSizeGLint(int query) { m_videoMemoryQuery = query; }
 
-    int GetBuildNumber() const
-    {
-        return m_buildNumber;
-    }
-    void SetBuildNumber(int number)
-    {
-        m_buildNumber = number;
-    }
+    int GetBuildNumber() const { return m_buildNumber; }
+    void SetBuildNumber(int number) { m_buildNumber = number; }
 
     /// The callback stays the host's.
-    void SetCloseTevoranFromLayoutManagerCallback(CSharpCallback* callback)
-    {
-        m_closeCallback = callback;
-    }
+    void SetCloseTevoranFromLayoutManagerCallback(CSharpCallback* callback) { m_closeCallback = callback; }
     /// Asks the host to close the application.
     void CloseTevoranFromLayoutManager();
 

@@ -212,8 +212,8 @@ int qzApplication::Init()
     m_core->SetBuildNumber(std::atoi(m_build.c_str()));
     m_about = std::make_unique<AboutJSONParser>();
     m_about->ParseAboutInfo();
-    m_versionChecker = std::make_unique<VersionChecker>(m_build);
-    m_usageReporter = std::make_unique<UsageReporter>(m_build);
+    m_versionChecker = std::make_unique<VersionChecker>(m_build, "");
+    m_usageReporter = std::make_unique<UsageReporter>(m_build, "");
 
     if (m_hasGlfw)
         InitStage();

@@ -90,6 +90,10 @@ public:
     ZR::CameraFreeFlightController* GetCameraController();
     MultiplayerServer* GetLocalServer();
 
+    /// Null outside `Init` and `Free`.
+    VersionChecker* GetVersionChecker() { return m_versionChecker.get(); }
+    UsageReporter* GetUsageReporter() { return m_usageReporter.get(); }
+
     std::string GetBuildNumber() const { return m_build; }
     std::string GetGitDescribe() const { return m_gitDescribe; }
     int GetSwapInterval() const { return 1; }
@@ -101,15 +105,6 @@ public:
     }
     /// Null without a window.
     std::shared_ptr<Toolchain> GetToolchain() const;
-    /// Null outside `Init` and `Free`.
-    VersionChecker* GetVersionChecker()
-    {
-        return m_versionChecker.get();
-    }
-    UsageReporter* GetUsageReporter()
-    {
-        return m_usageReporter.get();
-    }
     /// The frame just drawn in the window, scaled to `size`, bottom row first.
     Raster GrabWindow(glm::ivec2 size, bool alpha);
     void CloseMenus();

@@ -6,6 +6,9 @@
 
 class CSharpCallback;
 
+/// The version of a new account record.
+constexpr int32_t k_UserCredentialVersion = 1;
+
 /// The user's account on the back-end: the login, the profile and two sets of temporary cloud credentials, which it
 /// renews with the user token once they expire. A user who asked to be remembered is kept, logins and all, in
 /// "UserAuth_1_8_0.bin" under ProgramData, readable by that user alone.
@@ -29,7 +32,7 @@ public:
     struct UserCredentials
     {
         /// 1 in a new record, 0 in one left by a logout.
-        int32_t version = 1;
+        int32_t version = k_UserCredentialVersion;
         std::string email;
         /// The user is logged in while it is not empty.
         std::string userToken;

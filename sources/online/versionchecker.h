@@ -28,7 +28,7 @@ public:
 
     /// `build` is the text of the build information, "local" for a developer's build. The identifier is kept but
     /// never sent. Sends the first request at once.
-    explicit VersionChecker(const std::string& build, const std::string& identifier = "");
+    VersionChecker(const std::string& build, const std::string& identifier);
     ~VersionChecker();
 
     /// Queues the question again; the answer overwrites the earlier one.

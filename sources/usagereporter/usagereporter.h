@@ -24,7 +24,7 @@ public:
     };
 
     /// The identifier is kept but never sent.
-    explicit UsageReporter(const std::string& build, const std::string& identifier = "");
+    UsageReporter(const std::string& build, const std::string& identifier);
     ~UsageReporter();
 
     /// Adds a frame's seconds, and saves every 30 seconds.

@@ -44,7 +44,7 @@ protected:
 TEST_F(UpdateService, AsksForTheVersionWithTheBuildNumber)
 {
     m_versionReply = R"({"version": "42"})";
-    const VersionChecker checker("42ab");
+    const VersionChecker checker("42ab", "");
     AwaitRequests(1);
     EXPECT_EQ(checker.GetBuildNumber(), 42);
     EXPECT_FALSE(checker.IsLocalBuild());
@@ -52,10 +52,10 @@ TEST_F(UpdateService, AsksForTheVersionWithTheBuildNumber)
               "GET/serverApp/latestVersion/?version=42");
     EXPECT_EQ(checker.IsUpdateAvailable(), VersionChecker::k_upToDate);
 
-    const VersionChecker local("local");
+    const VersionChecker local("local", "");
     EXPECT_EQ(local.GetBuildNumber(), INT_MAX);
     EXPECT_TRUE(local.IsLocalBuild());
-    EXPECT_EQ(VersionChecker("x").GetBuildNumber(), 0);
+    EXPECT_EQ(VersionChecker("x", "").GetBuildNumber(), 0);
 }
 
 TEST_F(UpdateService, TheStateFollowsTheReplies)
@@ -85,7 +85,7 @@ TEST_F(UpdateService, TheStateFollowsTheReplies)
         m_versionReply = row.version;
         m_installerReply = row.installer;
         const size_t before = m_backend.GetRequests().size();
-        const VersionChecker checker("42");
+        const VersionChecker checker("42", "");
         AwaitRequests(before + (*row.installer ? 2 : 1));
         EXPECT_EQ(checker.IsUpdateAvailable(), row.state) << row.version << row.installer;
         EXPECT_EQ(checker.GetUpdateInstallerName(), row.name) << row.installer;
@@ -96,7 +96,7 @@ TEST_F(UpdateService, TheStateFollowsTheReplies)
 TEST_F(UpdateService, ALocalBuildIsNeverBehind)
 {
     m_versionReply = R"({"version": "999999"})";
-    const VersionChecker checker("local");
+    const VersionChecker checker("local", "");
     AwaitRequests(1);
     EXPECT_EQ(m_backend.GetRequests().at(0).target, "/serverApp/latestVersion/?version=2147483647");
     EXPECT_EQ(checker.IsUpdateAvailable(), VersionChecker::k_upToDate);
@@ -105,7 +105,7 @@ TEST_F(UpdateService, ALocalBuildIsNeverBehind)
 TEST_F(UpdateService, ACheckerMayGoBeforeItsReplies)
 {
     m_versionReply = R"({"version": "43"})";
-    std::make_unique<VersionChecker>("42").reset();
+    std::make_unique<VersionChecker>("42", "").reset();
     AwaitRequests(2);
     EXPECT_EQ(m_backend.GetRequests().size(), 2u);
 }
@@ -114,7 +114,7 @@ TEST(UpdateQuestion, AnswersYesOrNoAndThenRemembersATickedBox)
 {
     ConfigManager::SetPersistent(false);
     ConfigManager::SetStringVariable("usageURL", "");
-    VersionChecker asker("42");
+    VersionChecker asker("42", "");
     EXPECT_EQ(asker.IsUpdateAvailable(), VersionChecker::k_noAnswer) << "nothing is asked without an address";
 
     EXPECT_EQ(asker.AskShouldUpdate(), VersionChecker::k_cannotAsk) << "headless";
@@ -129,7 +129,7 @@ TEST(UpdateQuestion, AnswersYesOrNoAndThenRemembersATickedBox)
         user.button = 0;
         EXPECT_EQ(asker.AskShouldUpdate(), VersionChecker::k_yes);
         EXPECT_EQ(user.messages.size(), 4u);
-        EXPECT_EQ(VersionChecker("43").AskShouldUpdate(), VersionChecker::k_remembered);
+        EXPECT_EQ(VersionChecker("43", "").AskShouldUpdate(), VersionChecker::k_remembered);
         EXPECT_EQ(user.messages.size(), 4u) << "not shown again, for any build";
     }
     EXPECT_EQ(asker.AskShouldUpdate(), VersionChecker::k_remembered);

@@ -66,7 +66,7 @@ protected:
     void Run(const std::string& build, int answer)
     {
         m_answer = answer;
-        const UsageReporter reporter(build);
+        const UsageReporter reporter(build, "");
         while (!WebUtils::Service::GetInstance().Finished())
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
         TaskManager::GetInstance().WaitUntilIdle();
@@ -107,7 +107,7 @@ TEST_F(Usage, ARecordHoldsItsFiveMembersInOrder)
 {
     m_answer = 500;
     {
-        UsageReporter reporter("7");
+        UsageReporter reporter("7", "");
         for (int i = 0; i < 3; ++i)
             reporter.LogEvent("opened");
         reporter.UpdateLogTime("Ruler", 1.5f);
@@ -157,7 +157,7 @@ TEST_F(Usage, ALogThatDoesNotParseIsReplaced)
 TEST_F(Usage, DISABLED_SavesForEver)
 {
     m_answer = 500;
-    UsageReporter reporter("9");
+    UsageReporter reporter("9", "");
     for (int i = 0;; ++i)
     {
         reporter.LogEvent("event" + std::to_string(i % 500));

@@ -12,6 +12,8 @@
 %template(AboutLicenseList) std::vector<AboutJSONParser::AboutLicenseEntry>;
 %template(ArrowList) std::vector<Records::Arrow>;
 %template(BoxList) std::vector<Records::Box>;
+%template(DicomEntryList) std::vector<DicomEntry>;
+%template(DicomServerList) std::vector<DicomServerInfo>;
 %template(FileHandleList) std::vector<ZR::FileHandle>;
 %template(RasterList) std::vector<Raster>;
 %template(RoiMetaList) std::vector<ROIManager::RoiMeta>;

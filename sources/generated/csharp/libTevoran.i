@@ -20,6 +20,7 @@
 %include "annotations.i"
 %include "libraries.i"
 %include "sessions.i"
+%include "online.i"
 %include "application.i"
 %header_file("generated/csharp/hostutilities.h")
 %include "containers.i"

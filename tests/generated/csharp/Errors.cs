@@ -87,6 +87,27 @@ static class Errors
         Expect<ApplicationException>("nonexistent", () => FileSystem.MkDir(new path("/nonexistent/a/b")));
     }
 
+    static void OnlineServices()
+    {
+        var account = new UserAuthenticator();
+        Expect<ArgumentNullException>("UserAuthenticator::LoginFields const & type is null", () => account.LogIn(null));
+        Expect<ArgumentNullException>("null string", () => account.LogInWithToken(null, "id"));
+        Check(account.LogOut() == 0 && !account.IsLoggedIn(), "a logged-out account");
+        Check(libTevoran.k_UserCredentialVersion == 1, "the record's version is " + libTevoran.k_UserCredentialVersion);
+        Expect<ArgumentNullException>("null string", () => new VersionChecker("42", null));
+        Check(new VersionChecker("local", "").IsLocalBuild(), "\"local\" is a local build");
+
+        var archives = new DICOMQuery();
+        Expect<ArgumentNullException>("Attempt to dereference null DicomServerInfo",
+                                      () => archives.Query(null, new DicomEntry()));
+        var saved = new DicomServerList();
+        saved.Add(new DicomServerInfo { name = "Main", aeTitle = "PACS", host = "pacs.example.org", port = "104" });
+        archives.SaveServers(saved);
+        DicomServerList loaded = archives.LoadServers();
+        Check(loaded.Count == 1 && loaded[0].host == "pacs.example.org" && loaded[0].port == "104",
+              "the archives came back as " + loaded.Count);
+    }
+
     /// Hosts give the display's half angle in whole radians, although the library keeps it as a float.
     static void HostTypes()
     {
@@ -100,6 +121,7 @@ static class Errors
         IndexesAndKeys();
         MissingFilesAndNativeErrors();
         HostTypes();
+        OnlineServices();
         foreach (string failure in Failures)
             Console.Error.WriteLine(failure);
         Console.WriteLine("after the faults, " + new IntList(new[] { 7 })[0]);

@@ -1,0 +1,14 @@
+// Online services: the account, usage, updates, picture archives and launch links.
+
+%ignore UserAuthenticator::Result;
+%header_file("online/userauthenticator.h")
+
+%ignore VersionChecker::UpdateState;
+%ignore VersionChecker::Answer;
+%header_file("online/versionchecker.h")
+
+%header_file("usagereporter/usagereporter.h")
+
+%header_file("pacs/dicomquery.h")
+
+%header_file("online/dde/ddehandler.h")
