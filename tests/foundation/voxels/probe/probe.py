@@ -24,10 +24,14 @@ def noise(shape, dtype, seed=1):
     return random.integers(np.iinfo(dtype).min, np.iinfo(dtype).max, shape, dtype, endpoint=True)
 
 
+#: What the libraries themselves leak when they give up on a damaged file.
+LEAKS_OF_LIBRARIES = Path(__file__).with_name("libraryleaks.supp")
+
+
 def probe(*arguments):
     # A mutated header may ask for more memory than there is; that must be a refusal under the sanitizers too.
     environment = dict(os.environ, TEVORAN_UNATTENDED="1", ASAN_OPTIONS="allocator_may_return_null=1:exitcode=99",
-                       UBSAN_OPTIONS="exitcode=99")
+                       UBSAN_OPTIONS="exitcode=99", LSAN_OPTIONS=f"suppressions={LEAKS_OF_LIBRARIES}")
     return subprocess.run([PROGRAMS / "volume-probe", *map(str, arguments)], capture_output=True, text=True,
                           errors="replace", timeout=120, env=environment)
 

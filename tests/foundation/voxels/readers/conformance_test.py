@@ -114,6 +114,13 @@ def attribute_messages(whole):
     return spots
 
 
+def chunk_dimensions(whole):
+    """The chunk dimensions of the layout messages of the datasets that `imaris` writes, which the library trusts."""
+    spots = [range(match.start(), match.end()) for match in re.finditer(struct.pack("<III", 4, 8, 8), whole)]
+    assert spots, "no chunked layout found"
+    return spots
+
+
 def packed(name, pack, dtype, channels, reads_as=lambda volume: volume, **options):
     def write(folder):
         volume = noise((2, 3, 7, 13, channels), dtype)
@@ -209,7 +216,7 @@ def cases():
         name = f"{dtype.__name__} x{channels}"
         is_abused = channels == 3
         yield Case(f"Imaris {name}", imaris(dtype, channels), (0.5, 2, 3), "μm", is_abused=is_abused,
-                   weak_spots=attribute_messages)
+                   weak_spots=lambda whole: attribute_messages(whole) + chunk_dimensions(whole))
         yield Case(f"LIF {name}", lif(dtype, channels), (1e-6, 2e-6, 5e-6), is_abused=is_abused)
         yield Case(f"CZI {name}", czi(dtype, channels), (0.25, 0.5, 2), is_abused=is_abused)
     for name, write in {

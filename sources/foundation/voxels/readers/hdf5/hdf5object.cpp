@@ -13,8 +13,9 @@
 namespace
 {
 constexpr size_t k_maxTextSize = 1 << 16;
-/// Beyond this, a dataset's stated size is taken for damage.
+/// Beyond these, a dataset's stated size is taken for damage.
 constexpr hssize_t k_maxElementsReadWhole = 1 << 28;
+constexpr uint64_t k_maxChunkBytes = uint64_t{1} << 32;
 
 hid_t NativeType(ProjectIO::DataType type)
 {
@@ -164,10 +165,60 @@ std::vector<uint64_t> HDF5Object::GetExtent() const
     return {extent.begin(), extent.begin() + std::max(rank, 0)};
 }
 
+bool HDF5Object::IsLayoutSound() const
+{
+    const HDF5Object creation(H5Dget_create_plist(m_id));
+    const HDF5Object type(H5Dget_type(m_id));
+    const HDF5Object space(H5Dget_space(m_id));
+    const size_t elementSize = H5Tget_size(type.m_id);
+    const hssize_t count = H5Sget_simple_extent_npoints(space.m_id);
+    if (elementSize == 0 || count < 0)
+        return false;
+
+    switch (H5Pget_layout(creation.m_id))
+    {
+    case H5D_COMPACT:
+        return H5Dget_storage_size(m_id) == static_cast<uint64_t>(count) * elementSize;
+    case H5D_CONTIGUOUS:
+        // Read from the file as it stands; past its end the library fails on its own.
+        return true;
+    case H5D_CHUNKED:
+        break;
+    default:
+        return false;
+    }
+
+    std::array<hsize_t, H5S_MAX_RANK> extent{}, maximum{}, chunk{};
+    const int rank = H5Sget_simple_extent_dims(space.m_id, extent.data(), maximum.data());
+    if (rank < 0 || H5Pget_chunk(creation.m_id, H5S_MAX_RANK, chunk.data()) != rank)
+        return false;
+    // The library makes no chunk larger than a dimension that cannot grow.
+    uint64_t chunkBytes = elementSize;
+    for (int axis = 0; axis < rank; ++axis)
+    {
+        const bool fits = maximum[axis] == H5S_UNLIMITED || chunk[axis] <= maximum[axis];
+        if (chunk[axis] == 0 || !fits || chunkBytes > k_maxChunkBytes / chunk[axis])
+            return false;
+        chunkBytes *= chunk[axis];
+    }
+
+    // Without filters, a chunk is stored as it is read; the first one shows whether the two agree.
+    const std::array<hsize_t, H5S_MAX_RANK> first{};
+    unsigned filters = 0;
+    haddr_t address = HADDR_UNDEF;
+    hsize_t stored = 0;
+    const bool isStoredPlain = H5Pget_nfilters(creation.m_id) == 0 && rank > 0 &&
+                               H5Dget_chunk_info_by_coord(m_id, first.data(), &filters, &address, &stored) >= 0 &&
+                               address != HADDR_UNDEF;
+    return !isStoredPlain || stored == chunkBytes;
+}
+
 template <class T>
 std::vector<T> HDF5Object::ReadAll() const
 {
     const auto lock = EnterLibrary();
+    if (!IsLayoutSound())
+        return {};
     const HDF5Object space(H5Dget_space(m_id));
     const hssize_t count = H5Sget_simple_extent_npoints(space.m_id);
     if (count <= 0 || count > k_maxElementsReadWhole)
@@ -199,6 +250,8 @@ bool HDF5Object::ReadBox(glm::ivec3 offset, Raster& box) const
     // A padded row is a whole number of voxels, so the library can write straight into the raster.
     const glm::i64vec3 padded(box.GetScanLineSizeAligned() / box.GetBytesPerVoxel(), box.GetSize().y, box.GetSize().z);
     const auto lock = EnterLibrary();
+    if (!IsLayoutSound())
+        return false;
     const HDF5Object inFile(H5Dget_space(m_id));
     const HDF5Object inMemory(H5Screate_simple(3, SlowestFirst(padded).data(), nullptr));
     return Select(inFile.m_id, begin, end - begin) && Select(inMemory.m_id, begin - origin, end - begin) &&

@@ -56,6 +56,9 @@ private:
     explicit HDF5Object(int64_t id) : m_id(id) {}
     static std::unique_lock<std::recursive_mutex> EnterLibrary();
     bool AreAttributesSound() const;
+    /// Whether a dataset's layout agrees with the storage it has. The library reads a chunk or a compact dataset as
+    /// large as the layout states, past the bytes that hold it.
+    bool IsLayoutSound() const;
 
     int64_t m_id = -1;
 };
