@@ -1,6 +1,7 @@
 #include "core.h"
 #include "foundation/roimanager/roimanager.h"
 #include "foundation/voxels/raycasting/densevoxelrenderer.h"
+#include "foundation/voxels/renderschemes/renderschemes.h"
 #include "menustates/menustatemachine.h"
 #include "projects/transformation/itransformation.h"
 #include "support/graphics/textfit.h"
@@ -13,8 +14,12 @@
 #include "zrframework/zrgl/zrfbo.h"
 #include "zrframework/zrgui/zrguiactor.h"
 #include "zrframework/zrgui/zrguiloader.h"
+#include "zrframework/zrgui/zrguisliders.h"
 
+#include <glm/gtx/norm.hpp>
 #include <gmock/gmock.h>
+
+#include <set>
 
 using Radial = RadialMenuComponent;
 
@@ -369,5 +374,112 @@ TEST_F(RoiTool, TheControllerScreenShowsTheCurrentMask)
     LookAt(GetProbe(Right) - glm::vec3(0, 0.06f, 0));
     Step(4);
     SeeWith(Right).Save("roi-controller-screen");
+}
+/// Bright balls in 16 bits, in a region of the whole volume locked from the radial menu, with the Auto-Seg tab open.
+class RoiSupervoxels : public RoiTool
+{
+protected:
+    static constexpr int k_segments = 40;
+
+    static float Brightness(glm::ivec3 voxel)
+    {
+        const glm::vec3 centres[] = {{8, 9, 10}, {22, 20, 12}, {15, 24, 24}, {24, 8, 22}};
+        float value = 0;
+        for (const glm::vec3& centre : centres)
+            value += 0.8f * std::exp(-glm::distance2(glm::vec3(voxel), centre) / 40.0f);
+        return std::min(value, 1.0f);
+    }
+
+    void SetUpRegion()
+    {
+        Open({.voxels = [](glm::ivec3 voxel, int) { return glm::vec4(Brightness(voxel)); },
+              .type = Raster::R16,
+              .voxelSize = {0.5f, 1, 2}});
+        EnterVR();
+        GetCore().GetMenuStateMachine()->SelectTool(true, "RoiTool");
+        Step(2);
+        DrawBox({-0.3f, -0.3f, 0.6f}, {0.3f, 0.3f, 1.8f});
+        Choose(Radial::Right);
+        ASSERT_TRUE(Roi().GetLocked());
+        MoveProbe(Right, {0.2f, -1.1f, 1.2f});
+        Tap(Right, Button::Menu);
+        Step(60);
+        RunFrames();
+        ClickWidget(Right, DisplayView::ToolMenu, "segmentationTab");
+    }
+
+    void SetThreshold(glm::vec2 window)
+    {
+        GetCore().GetCurrentProject()->GetRenderSchemes()->GetCurrentRender()->FindVect2("Threshold")->SetValue(window);
+    }
+
+    /// Holds the button until the supervoxels are being made, and lets go.
+    void HoldLaunch()
+    {
+        PointAtWidget(Right, DisplayView::ToolMenu, "create_supervoxels_button");
+        Press(Right, Button::Trigger);
+        Step(100);
+        EXPECT_FALSE(RoiToolMenuHandler::IsSegmenting()) << "before two seconds";
+        ASSERT_TRUE(StepUntil([] { return RoiToolMenuHandler::IsSegmenting(); }));
+        Release(Right, Button::Trigger);
+    }
+
+    Raster ShownMask()
+    {
+        DenseVoxelRenderer& renderer = *GetCore().GetCurrentProject()->GetDVR().lock();
+        renderer.ReadMaskBack();
+        return *renderer.GetMaskRaster();
+    }
+};
+
+TEST_F(RoiSupervoxels, LabelOnlyWhatTheThresholdShowsAboutAsManyAsAsked)
+{
+    SetUpRegion();
+    SetThreshold({0.2f, 1.0f});
+    auto* count = dynamic_cast<Slider*>(FindWidget(DisplayView::ToolMenu, "segmentCountSlider"));
+    ASSERT_TRUE(count);
+    count->SetValue(float(k_segments));
+    HoldLaunch();
+    ASSERT_TRUE(StepUntil([] { return !RoiToolMenuHandler::IsSegmenting(); }));
+    Step(2);
+
+    const Raster labels = ShownMask();
+    ASSERT_EQ(labels.GetSize(), glm::ivec3(32));
+    std::set<uint16_t> ids;
+    size_t outside = 0;
+    for (int z = 0; z < 32; ++z)
+        for (int y = 0; y < 32; ++y)
+            for (int x = 0; x < 32; ++x)
+            {
+                const uint16_t label = labels.Row<uint16_t>(y, z)[x];
+                if (label == 0)
+                    continue;
+                ids.insert(label);
+                // Within a step of 16 bits of the threshold, the data's rounding decides.
+                outside += Brightness({x, y, z}) <= 0.2f - 1e-4f;
+            }
+    EXPECT_EQ(outside, 0u);
+    EXPECT_NEAR(double(ids.size()), k_segments, 0.25 * k_segments);
+}
+
+TEST_F(RoiSupervoxels, AWindowThatSelectsNothingEndsTheLaunchAndChangesNoMask)
+{
+    SetUpRegion();
+    SetThreshold({0.95f, 1.0f});
+    HoldLaunch();
+    ASSERT_TRUE(StepUntil([] { return !RoiToolMenuHandler::IsSegmenting(); }));
+    const Raster labels = ShownMask();
+    EXPECT_EQ(std::count(labels.Row<uint16_t>(0), labels.Row<uint16_t>(0) + labels.GetDataSize() / 2, 0),
+              ptrdiff_t(labels.GetDataSize() / 2));
+}
+
+TEST_F(RoiSupervoxels, AProjectClosedDuringARunLeavesTheFlagClear)
+{
+    SetUpRegion();
+    SetThreshold({0.2f, 1.0f});
+    HoldLaunch();
+    GetCore().CloseProjects();
+    ASSERT_TRUE(RoiToolMenuHandler::IsSegmenting());
+    EXPECT_TRUE(StepUntil([] { return !RoiToolMenuHandler::IsSegmenting(); }));
 }
 } // namespace
