@@ -7,6 +7,7 @@
 #include "menustates/menustatemachine.h"
 #include "projectfileio/project.h"
 #include "projects/transformation/itransformation.h"
+#include "support/application/sessiontest.h"
 #include "support/graphics/textfit.h"
 #include "toolchain/components/radialmenucomponent.h"
 #include "toolchain/tools/counting/countingtoolmenuhandler.h"
@@ -21,6 +22,7 @@
 #include "zrframework/zrgui/zrguisliders.h"
 #include "zrframework/zrstrings.h"
 
+#include <glm/gtc/matrix_transform.hpp>
 #include <gmock/gmock.h>
 
 #include <fstream>
@@ -480,4 +482,39 @@ TEST_F(CountingMenuTest, EveryTabInBothSizesAndEachRadialMenuFitsItsTexts)
     Tap(Right, Button::Touchpad);
     ExpectViewFits(DisplayView::RightRadial, "counting-radial-proofreading");
     Tap(Right, Button::Touchpad);
+}
+
+namespace
+{
+class RemoteCounting : public WithPeer<ToolTest>
+{
+protected:
+    void SetUp() override
+    {
+        m_headset.eyeSize = glm::ivec2(600);
+        EnterVR();
+        WithPeer::SetUp();
+    }
+
+    void SetPeerTools(const std::string& left, const std::string& right)
+    {
+        m_peer.UpdateToolNames(left, right);
+        const auto& buffer = GetCore().GetWorldState()->m_buffer;
+        ASSERT_TRUE(Until(
+            [&] { return buffer.GetSlot(StateSync::Sections::SecondToolNames).at(m_peer.GetUserId()) == right; }));
+    }
+};
+} // namespace
+
+TEST_F(RemoteCounting, AnotherUsersCountingAndLabelToolsAreDrawnWithABlankScreen)
+{
+    m_peer.UpdateHandleTransforms(glm::translate(glm::mat4(1), {-0.1f, -1.2f, 1.4f}),
+                                  glm::translate(glm::mat4(1), {0.1f, -1.2f, 1.4f}));
+    SetPeerTools("a tool of a later version", "a tool of a later version");
+    LookAt({0, -1.2f, 1.4f});
+    const Picture without = SeeWith(Left);
+    SetPeerTools("LabelTool", "CountingTool");
+    const Picture with = SeeWith(Left);
+    with.Save("counting_remote");
+    EXPECT_GT(with.CountDifferent(without), 300);
 }
