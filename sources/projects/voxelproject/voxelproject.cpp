@@ -115,6 +115,8 @@ VoxelProject::VoxelProject(Core* core, bool isAttached)
       m_taskManager(std::make_unique<PacedTaskManager>()),
       m_octree(std::make_unique<OctreeDriver>())
 {
+    for (const MVD::DataSource source : {MVD::NoSource, MVD::ImportedTable, MVD::MaskStatistics, MVD::AnnotatedMasks})
+        m_multivariateDataMap[source] = std::make_shared<MVD::Visualization>(core, MVD::Loader());
 }
 
 VoxelProject::~VoxelProject()
@@ -160,6 +162,7 @@ void VoxelProject::WithdrawFromSession()
     client.UpdateRayCasterTransform(glm::mat4(1));
     client.UpdateIsRayCasterSaved(false);
     client.UpdateMVDSource(0);
+    WithdrawMultivariateData();
 }
 
 void VoxelProject::Init()
@@ -235,7 +238,7 @@ void VoxelProject::OpenProjectFile(const char* path, bool /*isAttached*/, bool s
     if (HasLiveDirectory(project))
         MakeLiveProject();
 
-    m_core->GetMultiplayerClient()->UpdateMVDSource(0);
+    LoadMultivariateData();
     if (share)
     {
         ShareProjectSettings();
@@ -432,6 +435,7 @@ void VoxelProject::Update(float seconds)
         m_liveProjectBuilder->Update();
     m_crosshair->Draw();
     FollowSharedPlayback();
+    UpdateMultivariateData();
     ShowCountingProgress();
     m_taskManager->ProcessMainThreadTasks();
 }

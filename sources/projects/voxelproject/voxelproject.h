@@ -1,11 +1,13 @@
 #pragma once
 
+#include "foundation/multivariateplot/mvdvisualization.h"
 #include "platform/fs.h"
 #include "projects/baseproject.h"
 
 #include <glm/glm.hpp>
 
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -229,6 +231,15 @@ public:
     /// Ends the count; the next one may start.
     void ResetAutoCounter();
 
+    // Multivariate data: a plot for each source, of which the session's is shown.
+
+    using MultivariateDataMap = std::map<MVD::DataSource, std::shared_ptr<MVD::Visualization>>;
+    /// The source that the session shows.
+    MVD::DataSource GetCurrentMultivariateDataSource() const;
+    MultivariateDataMap& GetMultivariateDataMap() { return m_multivariateDataMap; }
+    /// Keeps the imported table's choice of columns in the project.
+    void SaveAnnotationMVDAxisIndex();
+
     /// The column of the project's table whose cells name masks.
     std::string m_annotatedMaskIDColumnName;
 
@@ -286,10 +297,14 @@ private:
     void CreateMeshCallBack();
     void EstimateTotalGrayValue();
     void ShowCountingProgress();
+    void LoadMultivariateData();
+    void WithdrawMultivariateData();
+    void UpdateMultivariateData();
 
     std::unique_ptr<Parts> m_parts;
     std::unique_ptr<PacedTaskManager> m_taskManager; ///< The project's own workers, for counting.
     std::shared_ptr<IAutoCounter> m_autoCounter;
+    MultivariateDataMap m_multivariateDataMap;
     std::unique_ptr<RenderSchemes> m_renderSchemes;
     std::shared_ptr<DenseVoxelRenderer> m_dvr;
     std::shared_ptr<DataSliceRenderer> m_dataSliceRenderer;

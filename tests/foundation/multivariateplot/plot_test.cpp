@@ -1,0 +1,147 @@
+#include "foundation/multivariatedata/mvdplotrules.h"
+#include "foundation/multivariateplot/mvdvisualization.h"
+#include "interactiveobject/objectscene.h"
+#include "multiplayer/multiplayerclient.h"
+#include "projectfileio/project.h"
+#include "statesync/worldstate.h"
+#include "support/application/volumetest.h"
+#include "zrframework/zrcamera/camera.h"
+#include "zrframework/zrfilesystem/zrsafefiles.h"
+
+#include <gmock/gmock.h>
+
+#include <glm/gtc/matrix_transform.hpp>
+
+using MVD::Visualization;
+
+namespace
+{
+/// x, y and z from 0 to 2, and a colour column: the minimum, the middle and the maximum.
+constexpr const char* k_table = "x,y,z,colour\n0,0,0,-1\n1,2,1,0.5\n2,1,2,2\n";
+
+class MultivariatePlot : public VolumeTest
+{
+protected:
+    /// A volume whose project holds the table, open, with the plot in front of the viewer.
+    Visualization& OpenWithTable(const std::string& csv = k_table)
+    {
+        const fs::path file = TestVolume{}.Write();
+        const fs::path table = fs::path(std::getenv("HOME")) / "cells.csv";
+        ZR::ReplaceFile(table, csv);
+        EXPECT_TRUE(ProjectIO::OpenProject(file).ImportMultivariateDataCSV("default", table.string()));
+        Open(file);
+        HideSurroundings();
+        Visualization& plot = *Volume().GetMultivariateDataMap().at(MVD::ImportedTable);
+        GetCore().GetMultiplayerClient()->UpdateMVDTransform(m_pose);
+        Step();
+        return plot;
+    }
+
+    StateSync::WorldValues& Session() { return GetCore().GetWorldState()->Values(); }
+
+    glm::ivec2 PixelOf(const glm::vec3& plotPosition, const Picture& picture)
+    {
+        const ZR::Camera& camera = *GetCore().GetCamera();
+        const glm::vec3 window = glm::project(glm::vec3(m_pose * glm::vec4(plotPosition, 1)), camera.GetViewMatrix(),
+                                              camera.GetProjectionMatrix(), glm::vec4(0, 0, picture.size));
+        return {window.x, float(picture.size.y) - window.y};
+    }
+
+    const glm::mat4 m_pose = glm::scale(glm::translate(glm::mat4(1), {-1.15f, 0, 0.8f}), glm::vec3(0.6f));
+};
+} // namespace
+
+TEST(MultivariatePlotRules, PlaceColourAndSizePoints)
+{
+    EXPECT_EQ(MVD::RampColor(-1, -1, 2), glm::ivec4(255, 0, 0, 255));
+    EXPECT_EQ(MVD::RampColor(0.5f, -1, 2), glm::ivec4(0, 0, 255, 255));
+    EXPECT_EQ(MVD::RampColor(2, -1, 2), glm::ivec4(0, 255, 0, 255));
+    EXPECT_EQ(MVD::RampColor(3, 3, 3), glm::ivec4(255, 0, 0, 255));
+    EXPECT_EQ(MVD::PlotPosition(0.5f, -1, 2), 0.5f);
+    EXPECT_EQ(MVD::PlotPosition(7, 7, 7), 0);
+
+    const std::tuple<size_t, float, float> sizes[] = {
+        {1, 0.025f, 0.0275f}, {100, 0.002f, 0.008f}, {20, 0.005f, 0.008f}};
+    for (const auto& [count, base, large] : sizes)
+    {
+        EXPECT_FLOAT_EQ(MVD::GetPointSizes(count).base, base) << count;
+        EXPECT_FLOAT_EQ(MVD::GetPointSizes(count).large, large) << count;
+    }
+}
+
+TEST(MultivariatePlotRules, KeepTheAxesOnTheTablesColumns)
+{
+    EXPECT_EQ(MVD::DefaultAxisIndex(2), glm::ivec4(0, 1, -1, -1));
+    EXPECT_EQ(MVD::RestrictToColumns({99, 1, -5, 2}, 3), glm::ivec4(-1, 1, -1, 2));
+    EXPECT_FALSE(MVD::FromSavedAxisIndex(glm::ivec4(0), 5));
+    EXPECT_EQ(MVD::FromSavedAxisIndex({4, 1, -7, 9}, 5), glm::ivec4(4, 1, -1, 3));
+
+    MVD::Loader table("t", {std::make_shared<MVD::FloatColumn>("size"), std::make_shared<MVD::StringColumn>()});
+    table.GetColumns()[1]->SetName("kind");
+    table.AddRow("0", {"2.5", "cell"});
+    EXPECT_EQ(MVD::BuildLabel(table, "0", {1, -1, -1, -1}), "size: 2.5\n<c#FFFF00FF>*kind: </c>cell\n");
+    EXPECT_EQ(MVD::BuildLabel(table, "9", {-1, -1, -1, -1}), "size: \nkind: \n");
+}
+
+TEST_F(MultivariatePlot, ShowsTheImportedTableWhereItsValuesPlaceIt)
+{
+    Visualization& plot = OpenWithTable();
+    EXPECT_EQ(Session().mvdSource, MVD::ImportedTable);
+    EXPECT_EQ(Session().mvdAxisIndex, glm::ivec4(0, 1, 2, 3));
+    ASSERT_EQ(plot.GetPoints().size(), 3u);
+    EXPECT_EQ(plot.GetPoints()[1].m_position, glm::vec3(0.5f, 1, 0.5f));
+    EXPECT_EQ(plot.GetPoints()[2].m_color, glm::ivec4(0, 255, 0, 255));
+
+    const Picture picture = Render({600, 400});
+    picture.Save("multivariate_plot");
+    EXPECT_EQ(plot.GetBox()->GetTransform(), m_pose);
+    const std::pair<glm::vec3, glm::ivec4> expected[] = {
+        {{0, 0, 0}, {255, 0, 0, 255}}, {{0.5f, 1, 0.5f}, {0, 0, 255, 255}}, {{1, 0.5f, 1}, {0, 255, 0, 255}}};
+    for (const auto& [position, color] : expected)
+    {
+        const glm::ivec2 pixel = PixelOf(position, picture);
+        const glm::ivec4 seen = picture.At(pixel.x, pixel.y);
+        const int strongest = color.r ? 0 : color.g ? 1 : 2;
+        EXPECT_GT(seen[strongest], 100) << pixel.x << "," << pixel.y;
+        EXPECT_LT(seen[(strongest + 1) % 3] + seen[(strongest + 2) % 3], seen[strongest]) << pixel.x << "," << pixel.y;
+    }
+}
+
+TEST_F(MultivariatePlot, AHoveredPointShowsItsRowAndASelectedOneAloneIsDrawn)
+{
+    Visualization& plot = OpenWithTable();
+    const MVD::VisualizationPoint point = plot.GetPoints()[1];
+    plot.OnPointHoverEnter(point, true);
+    EXPECT_EQ(plot.GetHoveredPoint(true).m_label, "<c#FFFF00FF>*x: </c>1\n<c#FFFF00FF>*y: </c>2\n"
+                                                  "<c#FFFF00FF>*z: </c>1\n<c#FFFF00FF>*colour: </c>0.5\n");
+    plot.OnPointSelect(point);
+    EXPECT_TRUE(plot.GetSelectedPoint().Matches(point));
+    EXPECT_FALSE(plot.GetHoveredPoint(true).m_isValid);
+    // While one is selected, hovering another changes nothing.
+    plot.OnPointHoverEnter(plot.GetPoints()[0], false);
+    EXPECT_FALSE(plot.GetHoveredPoint(false).m_isValid);
+
+    Step();
+    const Picture picture = Render({600, 400});
+    picture.Save("multivariate_plot_selected");
+    const glm::ivec2 hidden = PixelOf({1, 0.5f, 1}, picture);
+    EXPECT_LT(picture.At(hidden.x, hidden.y).g, 100);
+    plot.OnPointDeselect();
+    EXPECT_FALSE(plot.GetSelectedPoint().m_isValid);
+}
+
+TEST_F(MultivariatePlot, APeersUnknownColumnsAndSourcesChangeNothing)
+{
+    Visualization& plot = OpenWithTable();
+    Session().mvdAxisIndex = {99, 1, 2, 3};
+    Step();
+    EXPECT_EQ(plot.GetAxisIndex(), glm::ivec4(-1, 1, 2, 3));
+    Session().mvdSource = 200;
+    EXPECT_EQ(Volume().GetCurrentMultivariateDataSource(), MVD::NoSource);
+    RunFrames(2);
+    EXPECT_EQ(Volume().GetMultivariateDataMap().size(), 4u);
+
+    plot.SetAxisIndex(2, MVD::AxisX);
+    Volume().SaveAnnotationMVDAxisIndex();
+    EXPECT_EQ(Reopen().GetMultivariateDataMap().at(MVD::ImportedTable)->GetAxisIndex(), glm::ivec4(2, 1, 2, 3));
+}
