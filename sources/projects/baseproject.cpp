@@ -5,6 +5,7 @@
 #include "foundation/countingpointmanager/countingpointmanager.h"
 #include "foundation/pointtracemanager/pointtracemanager.h"
 #include "foundation/swcmanager/swcmanager.h"
+#include "keyframes/currentkeyframe.h"
 #include "keyframes/keyframemanager.h"
 #include "projects/geometrydoublebuffer.h"
 #include "room/roommanager.h"
@@ -207,7 +208,7 @@ void BaseProject::DrawBoundingBox()
 {
     if (m_boxState == BoxState::Hidden || !ConfigManager::GetBoolVariable("showBoundingBox"))
         return;
-    if (const KeyFrameManager* keyFrames = m_core->GetKeyFrameManager(); keyFrames && keyFrames->GetIsCapturing())
+    if (IsCapturingKeyFrames(*m_core))
         return;
 
     if (m_boxState == BoxState::Fading)

@@ -3,6 +3,7 @@
 #include "configsettings/configmanager.h"
 #include "core.h"
 #include "geometryrenderer/geometryrenderer.h"
+#include "keyframes/currentkeyframe.h"
 #include "toolchain/components/radialmenucomponent.h"
 #include "toolchain/tool.h"
 #include "virtualdisplay/virtualdisplay.h"
@@ -109,7 +110,7 @@ void ControllerConstants::Load()
 
 void ControllerConstants::DrawButtonLabels(const Tool& tool) const
 {
-    if (!ConfigManager::GetBoolVariable("showButtonLabels"))
+    if (!ConfigManager::GetBoolVariable("showButtonLabels") || IsCapturingKeyFrames(*tool.GetCore()))
         return;
     if (Hands::IsRadialMenuOpen(*tool.GetCore(), tool.IsRightHand()))
         return DrawRadialMenuLabels(tool);

@@ -4,6 +4,7 @@
 #include "core.h"
 #include "handheld/flipmenu.h"
 #include "handheld/wristwatch.h"
+#include "keyframes/keyframemanager.h"
 #include "menustates/menustatemachine.h"
 #include "toolchain/components/defaulttooldevices.h"
 #include "toolchain/components/radialmenucomponent.h"
@@ -104,6 +105,9 @@ void Toolchain::SetTool(bool rightHand, ToolPtr tool)
     if (!tool || !hand.controller || tool == hand.tool)
         return;
 
+    // Leaving the key frame tool ends the intro.
+    if (hand.tool && hand.tool->GetInfo().displayName == "KeyFrame Tool")
+        m_core->GetKeyFrameManager()->SetPlayIntroSequence(false);
     PutAway(hand.tool);
     tool->SetController(hand.controller);
     hand.previousTool = std::exchange(hand.tool, std::move(tool));

@@ -1,6 +1,7 @@
 #include "capture/capturemanager.h"
 #include "capture/keyframecapturereceiver.h"
 #include "configsettings/configmanager.h"
+#include "foundation/roimanager/roimanager.h"
 #include "keyframes/keyframemanager.h"
 #include "keyframes/worldstatetrack.h"
 #include "projectfileio/project.h"
@@ -339,5 +340,41 @@ TEST_F(KeyFrames, CaptureFilmsTheMovieAtTheVideosPace)
     EXPECT_NE(first, middle);
     EXPECT_NE(middle, last);
     EXPECT_NE(first, last);
+}
+TEST_F(KeyFrames, EditsRerecordTheKeyFrameUnderTheCursorKeepingItsViewpoint)
+{
+    Open();
+    Live().headTransforms[0] = glm::translate(glm::mat4(1), {0, -2, 1});
+    Movie().AddWorldStateKeyFrame(1000, 500, true);
+    Live().headTransforms[0] = glm::translate(glm::mat4(1), {5, 5, 5});
+    Live().skyboxID = 4;
+    Manager().SetTime(1200, false);
+
+    Volume().GetROIManager()->UpdateKeyFrame();
+    EXPECT_EQ(Movie().GetStateAt(1000).Values().skyboxID, -1) << "only while key frames are on";
+
+    Manager().SetAreKeyFramesActive(true);
+    Volume().GetROIManager()->UpdateKeyFrame();
+    const StateSync::WorldState stored = Movie().GetStateAt(1000);
+    EXPECT_EQ(stored.Values().skyboxID, 4);
+    EXPECT_EQ(glm::vec3(glm::mat4(stored.Values().headTransforms[0])[3]), glm::vec3(0, -2, 1));
+    EXPECT_EQ(Movie().GetKeyFrameTimes(), (std::map<int, int>{{1000, 500}}));
+}
+
+TEST_F(KeyFrames, StepsThroughATimeSeriesMoveTheTimeline)
+{
+    TestVolume series;
+    series.frameCount = 3;
+    VoxelProject& volume = Open(series);
+    volume.LoadNextFrame();
+    EXPECT_EQ(volume.GetCurrentFrameId(), 1);
+    EXPECT_EQ(Manager().GetTime(), int(std::ceil(1000 / volume.GetFrameHzValue())));
+    EXPECT_EQ(Manager().GetAreMenusDirty(), std::pair(true, true));
+
+    // While the movie plays the timeline leads, and the frames follow it.
+    Manager().SetPlayKeyFrameSequence(true);
+    volume.LoadNextFrame();
+    EXPECT_EQ(volume.GetCurrentFrameId(), 2);
+    EXPECT_EQ(Manager().GetTime(), int(std::ceil(1000 / volume.GetFrameHzValue())));
 }
 } // namespace

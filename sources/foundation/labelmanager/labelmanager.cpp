@@ -4,6 +4,7 @@
 #include "core.h"
 #include "foundation/annotationfiles/coordinatetable.h"
 #include "geometryrenderer/geometryrenderer.h"
+#include "keyframes/currentkeyframe.h"
 #include "multiplayer/multiplayerclient.h"
 #include "projects/baseproject.h"
 #include "projects/editpolicy.h"
@@ -147,6 +148,12 @@ void LabelManager::Delete(DBBatch& batch, const PlacedLabelInfo& label) const
 void LabelManager::Publish()
 {
     m_core->GetMultiplayerClient()->UpdateLabels(m_placedLabels);
+    UpdateKeyFrame();
+}
+
+void LabelManager::UpdateKeyFrame()
+{
+    RefreshCurrentKeyFrame(*m_core);
 }
 
 void LabelManager::Update(BaseProject* project, GeometryRenderer* renderer, LabelTextureFactory* factory)

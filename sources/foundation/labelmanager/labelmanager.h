@@ -39,6 +39,8 @@ public:
     /// Loads the labels, and deletes those whose text has left the catalogue. Throws if one is damaged.
     void InjectDB(ProjectIO::DBAccessor database);
     void Update(BaseProject* project, GeometryRenderer* renderer, LabelTextureFactory* factory);
+    /// Records the movie's key frame at the current time again, so that it holds the labels as they are now.
+    void UpdateKeyFrame();
 
     /// Places a text of the catalogue. An index outside it is ignored.
     void PushLabel(int index, glm::vec3 position, float scale);

@@ -45,6 +45,8 @@ public:
 
     /// Finishes tasks, draws the box, and keeps the session and the volume renderer in step with it.
     void Update(GeometryRenderer* renderer, BaseProject* project);
+    /// Records the movie's key frame at the current time again, so that it holds the box as it is now.
+    void UpdateKeyFrame();
     void DrawDimensionBillboard(LabelTextureFactory* labels, GeometryRenderer* renderer, VoxelProject* project);
 
     // The box

@@ -10,6 +10,7 @@
 #include "foundation/voxels/raycasting/densevoxelrenderer.h"
 #include "foundation/voxels/renderschemes/renderschemes.h"
 #include "geometryrenderer/geometryrenderer.h"
+#include "keyframes/currentkeyframe.h"
 #include "multiplayer/multiplayerclient.h"
 #include "projectfileio/project.h"
 #include "projects/voxelproject/projectentries.h"
@@ -65,7 +66,8 @@ void ROIManager::Update(GeometryRenderer* renderer, BaseProject* project)
 
     m_corners.clear();
     m_edges.clear();
-    if (m_showRoi && m_drawBoundingBox)
+    // A film shows the data, not the tools that shape it.
+    if (m_showRoi && m_drawBoundingBox && !IsCapturingKeyFrames(*m_core))
         DrawBox(*renderer, *volume);
     else
         m_highlightedCornerIndex = m_highlightedEdgeIndex = -1;
@@ -149,6 +151,12 @@ void ROIManager::SendToSession(VoxelProject& project)
     ProjectEntries(project).SetVariant(project.GetRenderSchemes()->GetCurrentRender()->GetActiveVariant());
     ApplyRoiToMeshes(project);
     m_performRoi = false;
+    UpdateKeyFrame();
+}
+
+void ROIManager::UpdateKeyFrame()
+{
+    RefreshCurrentKeyFrame(*m_core);
 }
 
 void ROIManager::ReceiveMasks(DenseVoxelRenderer& dvr) const

@@ -3,6 +3,7 @@
 #include "core.h"
 #include "foundation/roimanager/roimanager.h"
 #include "handheld/tablet.h"
+#include "keyframes/currentkeyframe.h"
 #include "menustates/menustatemachine.h"
 #include "menustates/volumeactions/densevoxelactionmenustate.h"
 #include "menustates/volumeactions/moviecontrols.h"
@@ -53,9 +54,11 @@ RenderSchemes::Render& GetRender(VoxelProject& project)
     return *project.GetRenderSchemes()->GetCurrentRender();
 }
 
+/// Also into the movie's key frame at the current time.
 void ShareUniforms(VoxelProject& project)
 {
     ProjectEntries(project).SetUniforms(GetRender(project).SerializeToText());
+    RefreshCurrentKeyFrame(*project.GetCore());
 }
 
 void ShowChannelOnWrist(MenuStateMachine& machine, VoxelProject& project)
@@ -257,12 +260,17 @@ void DenseVoxelActionMenuState::RegisterMovieEvents()
     On("volaction_loop", [](VoxelProject& project, const Action&) { project.ToggleLoop(); });
     On("volaction_previous_frame", [](VoxelProject& project, const Action&) { project.LoadPreviousFrame(); });
     On("volaction_next_frame", [](VoxelProject& project, const Action&) { project.LoadNextFrame(); });
-    On("use_alt_frame", [](VoxelProject& project, const Action&) { SwapWithAltFrame(project); });
+    On("use_alt_frame", [](VoxelProject& project, const Action&) {
+        SwapWithAltFrame(project);
+        project.UpdateKeyFrameTime();
+    });
     On("slider_action_alt_frame",
        [](VoxelProject& project, const Action& event) { project.SetAltFrameId(int(event.value0)); });
     On("slider_action_frame", [](VoxelProject& project, const Action& event) {
-        if (!IsChanging(event))
-            project.LoadFrame(int(event.value0));
+        if (IsChanging(event))
+            return;
+        project.LoadFrame(int(event.value0));
+        project.UpdateKeyFrameTime();
     });
     On("frameHzSlider", [](VoxelProject& project, const Action& event) {
         if (const int index = int(event.value0) % project.GetFrameHzIndexEnd(); index != project.GetFrameHzIndex())

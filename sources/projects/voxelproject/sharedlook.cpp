@@ -44,22 +44,25 @@ bool ReceiveVariant(RenderSchemes& schemes, ProjectEntries& entries)
     return true;
 }
 
-void ReceiveParameters(RenderSchemes& schemes, const ProjectEntries& entries)
+bool ReceiveParameters(RenderSchemes& schemes, const ProjectEntries& entries)
 {
     RenderSchemes::Render& render = *schemes.GetCurrentRender();
     const std::string text = entries.GetUniforms();
     if (text.empty() || text == render.SerializeToText())
-        return;
+        return false;
 
     try
     {
         Json::Value parameters;
-        if (Json::Reader().parse(text, parameters) && parameters.isObject())
-            render.Deserialize(parameters);
+        if (!Json::Reader().parse(text, parameters) || !parameters.isObject())
+            return false;
+        render.Deserialize(parameters);
+        return true;
     }
     catch (const Json::Exception&)
     {
         // Nested too deeply to be parameters.
+        return false;
     }
 }
 

@@ -13,6 +13,7 @@ void Send(RenderSchemes& schemes, ProjectEntries& entries);
 bool ReceiveRender(RenderSchemes& schemes, const ProjectEntries& entries);
 /// For a variant that is not there, sends the session back to the first render.
 bool ReceiveVariant(RenderSchemes& schemes, ProjectEntries& entries);
-void ReceiveParameters(RenderSchemes& schemes, const ProjectEntries& entries);
+/// Whether the session's parameters were taken.
+bool ReceiveParameters(RenderSchemes& schemes, const ProjectEntries& entries);
 void ReceivePalette(RenderSchemes& schemes, const ProjectEntries& entries);
 } // namespace SharedLook

@@ -133,6 +133,8 @@ public:
 
     /// An index into the table of playback rates; it wraps around.
     void SetFrameHzIndex(int index, bool notify = true);
+    /// Puts the key-frame timeline at the shown frame's time, unless a movie or the intro plays or is filmed.
+    void UpdateKeyFrameTime();
     void ResetFrameHz();
     int GetFrameHzIndex() const;
     int GetFrameHzIndexEnd() const;

@@ -11,6 +11,7 @@
 #include "foundation/voxels/octree/octreedriver.h"
 #include "foundation/voxels/raycasting/densevoxelrenderer.h"
 #include "foundation/voxels/renderschemes/renderschemes.h"
+#include "keyframes/keyframemanager.h"
 #include "multiplayer/multiplayerclient.h"
 #include "projects/voxelproject/libraryentry.h"
 #include "projects/voxelproject/presetstore.h"
@@ -68,8 +69,21 @@ void VoxelProject::SwitchFrame(bool forward)
     const int frameCount = GetFrameCount();
     if (frameCount == 1)
         QZWARNING("Can not load next frame! There only one frame.");
-    else if (frameCount > 1)
-        LoadFrame(m_parts->playback.GetNeighbour(forward ? Playback::Forward : Playback::Backward, frameCount));
+    if (frameCount <= 1)
+        return;
+    LoadFrame(m_parts->playback.GetNeighbour(forward ? Playback::Forward : Playback::Backward, frameCount));
+    UpdateKeyFrameTime();
+}
+
+void VoxelProject::UpdateKeyFrameTime()
+{
+    KeyFrameManager* keyFrames = m_core->GetKeyFrameManager();
+    if (!keyFrames || keyFrames->GetPlayIntroSequence() || keyFrames->GetPlayKeyFrameSequence() ||
+        keyFrames->GetIsCapturing())
+        return;
+    // Rounded up, so that the frame that the timeline shows at that time is this one, not the one before it.
+    keyFrames->SetTime(int(std::ceil(float(std::max(GetCurrentFrameId(), 0)) * 1000.f / GetFrameHzValue())), false);
+    keyFrames->SetAreMenusDirty(true, true);
 }
 
 int VoxelProject::GetCurrentFrameId() const
@@ -117,6 +131,7 @@ bool VoxelProject::IsMovieStalling() const
 void VoxelProject::SetFrameHzIndex(int index, bool notify)
 {
     m_parts->playback.SetRateIndex(index);
+    UpdateKeyFrameTime();
     if (notify)
         ProjectEntries(*this).SetRateIndex(GetFrameHzIndex());
 }
@@ -326,8 +341,11 @@ void VoxelProject::ReceiveSharedProjectSettings()
     SharedLook::ReceiveRender(*m_renderSchemes, entries);
     if (SharedLook::ReceiveVariant(*m_renderSchemes, entries))
         m_renderSchemes->GetCurrentRender()->EnableOption("ROI", m_roiManager->GetIsRoiDrawn(), true);
-    if (!m_isAdjustingUniforms)
-        SharedLook::ReceiveParameters(*m_renderSchemes, entries);
+    // A film at its best quality takes every sample, whatever stride the shared parameters ask for.
+    if (!m_isAdjustingUniforms && SharedLook::ReceiveParameters(*m_renderSchemes, entries) &&
+        m_core->GetKeyFrameManager()->GetIsCapturing() && ConfigManager::GetBoolVariable("useHighDataQuality"))
+        if (auto* stride = m_renderSchemes->GetCurrentRender()->FindFloat("Performance"))
+            stride->value = stride->min;
     SharedLook::ReceivePalette(*m_renderSchemes, entries);
 
     const glm::ivec4 colorIds = entries.GetColorIds();

@@ -1,6 +1,7 @@
 #include "toolchain/components/defaulttoolmenuaction.h"
 
 #include "core.h"
+#include "keyframes/currentkeyframe.h"
 #include "menustates/menustatemachine.h"
 #include "toolchain/components/linepointercomponent.h"
 #include "toolchain/components/swipecontrolcomponent.h"
@@ -176,7 +177,7 @@ void DefaultToolMenuAction::Hover(const Aim& aim)
 
 void DefaultToolMenuAction::DrawRay(float length) const
 {
-    if (!IsHit(length))
+    if (!IsHit(length) || IsCapturingKeyFrames(*m_tool->GetCore()))
         return;
     if (const auto* pointer = m_tool->GetComponent<LinePointerComponent>())
         pointer->DrawLine(m_tool->GetController(), length, k_rayWidth, Hands::GetColor("Accent"), false);

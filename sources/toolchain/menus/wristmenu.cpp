@@ -2,6 +2,7 @@
 
 #include "core.h"
 #include "foundation/voxels/renderschemes/renderschemes.h"
+#include "keyframes/currentkeyframe.h"
 #include "menustates/menustatemachine.h"
 #include "menustates/volumeactions/channelparameters.h"
 #include "projects/openvolumes.h"
@@ -129,6 +130,7 @@ void WristMenu::ToggleChannel(int channel, const GUIAction& event)
         render->ToggleThresholdByChannel(channel, false);
     // Last, since it also tells the session.
     render->ToggleIntensityByChannel(channel, event.checked, &m_core);
+    RefreshCurrentKeyFrame(m_core);
 
     const GUIAction report{.action = "checkbox_channel_select",
                            .argument = event.argument,

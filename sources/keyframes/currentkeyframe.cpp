@@ -1,0 +1,20 @@
+#include "keyframes/currentkeyframe.h"
+
+#include "core.h"
+#include "keyframes/keyframemanager.h"
+
+void RefreshCurrentKeyFrame(Core& core)
+{
+    KeyFrameManager* keyFrames = core.GetKeyFrameManager();
+    if (!keyFrames || !keyFrames->GetAreKeyFramesActive())
+        return;
+    const auto [start, hold] = keyFrames->GetKeyFrameTime(KeyFrameManager::MovieTrack);
+    if (std::pair(start, hold) != k_noKeyFrame)
+        keyFrames->GetKeyFrameTrack(KeyFrameManager::MovieTrack)->AddWorldStateKeyFrame(start, hold, false);
+}
+
+bool IsCapturingKeyFrames(const Core& core)
+{
+    const KeyFrameManager* keyFrames = core.GetKeyFrameManager();
+    return keyFrames && keyFrames->GetIsCapturing();
+}
