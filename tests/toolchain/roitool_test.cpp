@@ -1,3 +1,4 @@
+#include "configsettings/configmanager.h"
 #include "core.h"
 #include "foundation/roimanager/roimanager.h"
 #include "foundation/voxels/raycasting/densevoxelrenderer.h"
@@ -482,4 +483,61 @@ TEST_F(RoiSupervoxels, AProjectClosedDuringARunLeavesTheFlagClear)
     ASSERT_TRUE(RoiToolMenuHandler::IsSegmenting());
     EXPECT_TRUE(StepUntil([] { return !RoiToolMenuHandler::IsSegmenting(); }));
 }
+TEST_F(RoiTool, BadMenuEventsChangeNothing)
+{
+    SetUpTool();
+    DrawBox({-0.08f, -0.1f, 1.05f}, {0.06f, 0.15f, 1.35f});
+    Choose(Radial::Right);
+    Roi().SetMaskEditMode(RoiToolLogic::Select);
+    ConfigManager::SetFloatVariable("mcSmoothness", 3);
+    ConfigManager::SetIntVariable("dilateDirLock", 1);
+    MoveProbe(Right, {0.2f, -1.1f, 1.2f});
+    Tap(Right, Button::Menu);
+    Step(60);
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const ZR::BasicEvents::GUIAction events[] = {
+        {.action = "no_such_action", .argument = "1"},
+        {.action = "roi", .argument = "one"},
+        {.action = "mask", .argument = "0x10"},
+        {.action = "select_mask_mode", .argument = "2.5"},
+        {.action = "select_dilate_direction", .argument = ""},
+        {.action = "mc_sliders", .argument = "mc_smoothness", .value0 = nan},
+        {.action = "mc_sliders", .argument = "mc_depth", .value0 = nan},
+        {.action = "compactness", .value0 = nan},
+        {.action = "segmentCount", .value0 = nan},
+        {.action = "set_slice", .value0 = nan},
+        {.action = "MC_Chn", .argument = "9"},
+        {.action = "imaging_plane", .argument = "7"},
+        {.action = "Brush", .argument = "Pyramid"},
+    };
+    for (const std::string tab : {"generalTab", "meshesTab", "segmentationTab", "2DSegTab"})
+    {
+        GetCore().GetEventManager()->Post(ZR::BasicEvents::GUIAction{.action = tab}, ZR::EVENT_GROUP_RIGHT_HAND);
+        for (const ZR::BasicEvents::GUIAction& event : events)
+            GetCore().GetEventManager()->Post(event, ZR::EVENT_GROUP_RIGHT_HAND);
+        GetCore().GetEventManager()->Post(ZR::BasicEvents::GUIPress{.action = "delete_item", .argument = "1x"},
+                                          ZR::EVENT_GROUP_RIGHT_HAND);
+        Step(4);
+    }
+    EXPECT_EQ(Roi().GetMaskEditMode(), RoiToolLogic::Select);
+    EXPECT_EQ(Roi().GetSelectedRoiID(), 1);
+    EXPECT_EQ(Roi().GetROICount(), 1);
+    EXPECT_EQ(ConfigManager::GetFloatVariable("mcSmoothness"), 3);
+    EXPECT_EQ(ConfigManager::GetIntVariable("dilateDirLock"), 1);
+}
+
+TEST_F(RoiTool, AnUnknownBrushPaintsWithNoCursorAndFailsNothing)
+{
+    SetUpTool();
+    DrawBox({-0.08f, -0.1f, 1.05f}, {0.06f, 0.15f, 1.35f});
+    Choose(Radial::Right);
+    ConfigManager::SetIntVariable("ROIBrushType", 5);
+    MoveProbe(Right, {0.01f, 0.01f, 1.2f});
+    Press(Right, Button::Trigger);
+    Step(4);
+    Release(Right, Button::Trigger);
+    Step(2);
+    EXPECT_TRUE(Roi().GetLocked());
+}
+
 } // namespace

@@ -59,10 +59,9 @@ int MeshedLevel(float depth, int height)
     return int(std::lround(float(height) * depth * 0.5f));
 }
 
-/// A number from a slider, clamped and not a number as its lower end.
 float Clamped(float value, float highest)
 {
-    return std::isnan(value) ? 0.0f : std::clamp(value, 0.0f, highest);
+    return std::clamp(value, 0.0f, highest);
 }
 
 void ShowMessage(Core& core, const std::string& text)
@@ -123,6 +122,8 @@ SupervoxelResult ComputeSupervoxels(const SupervoxelRegion& region)
 bool RoiToolMenuHandler::OnMeshesEvent(const ZR::BasicEvents::GUIAction& event, VoxelProject* project)
 {
     MeshManager* meshes = project ? project->GetMeshManager() : nullptr;
+    if (event.action == "mc_sliders" && std::isnan(event.value0))
+        return false;
     if (event.action == "positive_mask")
         ConfigManager::SetBoolVariable("positiveMask", event.checked);
     else if (event.action == "MC_Chn")
