@@ -267,7 +267,7 @@ SWCManager::NearestPoint SWCManager::GetNearestPoint(glm::vec3 position, bool fr
     }
     else
     {
-        for (size_t i = 0; i < m_helperNodes.size(); ++i)
+        for (size_t i = 0; i < m_tracing.GetNodes().size(); ++i)
         {
             const float distance = glm::distance(local, HelperPosition(i));
             if (distance < best)

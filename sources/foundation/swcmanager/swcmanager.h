@@ -1,5 +1,6 @@
 #pragma once
 
+#include "foundation/swcmanager/skeleton/assistedtracing.h"
 #include "foundation/swcmanager/skeleton/proofreadingwalk.h"
 #include "foundation/swcmanager/skeleton/shollanalysis.h"
 #include "foundation/swcmanager/skeleton/skeletongraph.h"
@@ -8,11 +9,9 @@
 #include "projectfileio/dbaccessor.h"
 
 #include <boost/filesystem/path.hpp>
-#include <boost/graph/adjacency_list.hpp>
 #include <glm/glm.hpp>
 #include <glm/gtc/quaternion.hpp>
 
-#include <atomic>
 #include <cstdint>
 #include <map>
 #include <mutex>
@@ -59,12 +58,7 @@ public:
     };
 #endif
 
-    /// A point of a trace over the helper graph.
-    struct TracePoint
-    {
-        int64_t helperIndex = 0;
-        glm::vec3 position{0.0f};
-    };
+    using TracePoint = AssistedTracing::TracePoint;
 
     struct PointInfo
     {
@@ -79,8 +73,7 @@ public:
         glm::vec3 position{0.0f};
     };
 
-    using HelperGraph = boost::adjacency_list<boost::vecS, boost::vecS, boost::undirectedS, boost::no_property,
-                                              boost::property<boost::edge_weight_t, double>>;
+    using HelperGraph = AssistedTracing::HelperGraph;
     using VisitedSet = SkeletonGraph::VisitedSet;
 
     SWCManager();
@@ -181,11 +174,11 @@ public:
     }
     uint64_t GetHelperNodeCount() const
     {
-        return m_helperNodes.size();
+        return m_tracing.GetNodes().size();
     }
     uint64_t GetNumberOfNodesCalculated() const
     {
-        return m_numberOfNodesCalculated;
+        return m_tracing.GetNodesDone();
     }
     int GetVisitedCount() const
     {
@@ -277,23 +270,23 @@ public:
     }
     const std::vector<TracePoint>& GetTempTrace() const
     {
-        return m_tempTrace;
+        return m_tracing.GetTempTrace();
     }
     const std::vector<int64_t>& GetTempTraceSegments() const
     {
-        return m_tempTraceSegments;
+        return m_tracing.GetTempTraceSegments();
     }
     const std::vector<TracePoint>& GetOnTheFlyTrace() const
     {
-        return m_onTheFlyTrace;
+        return m_tracing.GetOnTheFlyTrace();
     }
     const std::vector<uint64_t>& GetHelperEdges() const
     {
-        return m_helperEdges;
+        return m_tracing.GetHelperEdges();
     }
     const HelperGraph& GetHelperGraph() const
     {
-        return m_helperGraph;
+        return m_tracing.GetHelperGraph();
     }
     const std::vector<int64_t>& GetNodesToVisit() const
     {
@@ -360,8 +353,8 @@ private:
     SkeletonGraph m_skeleton;
     ShollAnalysis m_sholl{m_skeleton};
     ProofreadingWalk m_proofreading{m_skeleton};
+    AssistedTracing m_tracing;
     std::mutex m_mutex;
-    HelperGraph m_helperGraph;
     bool m_visualizeHelperGraph = false;
     bool m_visualizeAllHelperGraphEdges = true;
     float m_helperGraphRadius = 15;
@@ -374,13 +367,7 @@ private:
     std::vector<std::map<int, float>> m_voltages;
     float m_minVoltage = 0;
     float m_maxVoltage = 0;
-    pointVec m_helperNodes;
-    std::vector<uint64_t> m_helperEdges;
-    std::vector<TracePoint> m_onTheFlyTrace;
-    std::vector<TracePoint> m_tempTrace;
     glm::vec3 m_hoveredNodePosition{0.0f};
     bool m_isNodeHovered = false;
-    std::vector<int64_t> m_tempTraceSegments;
     bool m_isDirectLinkingEnabled = false;
-    std::atomic<uint64_t> m_numberOfNodesCalculated = 0;
 };

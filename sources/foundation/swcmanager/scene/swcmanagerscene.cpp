@@ -58,7 +58,7 @@ void SWCManager::Update(GeometryRenderer* renderer, BaseProject* project)
     const glm::vec3 rowSums = glm::vec3(m_transform * glm::vec4(1.0f, 1.0f, 1.0f, 0.0f));
     const float projectScale = project->GetTransformation() ? project->GetTransformation()->GetScale() : 1.0f;
     const float scale = projectScale * std::sqrt(glm::dot(rowSums, rowSums) * 0.33333334f);
-    if (m_skeleton.GetGraph().vertices.empty() && m_helperNodes.empty())
+    if (m_skeleton.GetGraph().vertices.empty() && m_tracing.GetNodes().empty())
         return;
 
     const auto colourOf = [&](const SWCP::Vertex& vertex) {
@@ -90,36 +90,38 @@ void SWCManager::Update(GeometryRenderer* renderer, BaseProject* project)
             m_visualizeAllHelperGraphEdges ? std::clamp(scale * 0.15f, 0.0002f, 0.00026f) : scale * 0.25f;
         const auto isHighlighted = [&](const glm::vec3& node) {
             return (m_isNodeHovered && node == m_hoveredNodePosition) ||
-                   std::ranges::any_of(m_onTheFlyTrace, [&](const TracePoint& p) { return p.position == node; });
+                   std::ranges::any_of(m_tracing.GetOnTheFlyTrace(),
+                                       [&](const TracePoint& p) { return p.position == node; });
         };
-        for (const uint64_t edge : m_helperEdges)
+        for (const uint64_t edge : m_tracing.GetHelperEdges())
         {
             const uint64_t a = edge & 0xFFFFFFFFu;
             const uint64_t b = edge >> 32;
             // Edges of an earlier build may name nodes that a shorter list no longer has.
-            if (a >= m_helperNodes.size() || b >= m_helperNodes.size())
+            if (a >= m_tracing.GetNodes().size() || b >= m_tracing.GetNodes().size())
                 continue;
             const glm::vec3 pa = HelperPosition(a);
             const glm::vec3 pb = HelperPosition(b);
             if (m_visualizeAllHelperGraphEdges || isHighlighted(pa) || isHighlighted(pb))
                 addSegment(pa, pb, edgeSize, k_helperEdgeColour);
         }
-        if (m_onTheFlyTrace.size() > 1)
+        if (m_tracing.GetOnTheFlyTrace().size() > 1)
         {
-            for (size_t i = 0; i + 1 < m_onTheFlyTrace.size(); ++i)
-                addSegment(m_onTheFlyTrace[i].position, m_onTheFlyTrace[i + 1].position, scale * 1.1f,
-                           k_onTheFlySegmentColour);
-            for (const TracePoint& point : m_onTheFlyTrace)
+            for (size_t i = 0; i + 1 < m_tracing.GetOnTheFlyTrace().size(); ++i)
+                addSegment(m_tracing.GetOnTheFlyTrace()[i].position, m_tracing.GetOnTheFlyTrace()[i + 1].position,
+                           scale * 1.1f, k_onTheFlySegmentColour);
+            for (const TracePoint& point : m_tracing.GetOnTheFlyTrace())
                 renderer->AddVertex(SkeletonToWorld(point.position), std::max(scale, 0.002f), k_onTheFlyPointColour);
             renderer->CommitSpheres();
         }
-        for (size_t i = 0; m_tempTrace.size() > 1 && i + 1 < m_tempTrace.size(); ++i)
-            addSegment(m_tempTrace[i].position, m_tempTrace[i + 1].position, scale * 1.1f, k_tempSegmentColour);
+        for (size_t i = 0; m_tracing.GetTempTrace().size() > 1 && i + 1 < m_tracing.GetTempTrace().size(); ++i)
+            addSegment(m_tracing.GetTempTrace()[i].position, m_tracing.GetTempTrace()[i + 1].position, scale * 1.1f,
+                       k_tempSegmentColour);
     }
 
     for (const SWCP::Vertex& vertex : m_skeleton.GetGraph().vertices)
         addVertex(vertex);
-    for (size_t i = 0; i < m_helperNodes.size(); ++i)
+    for (size_t i = 0; i < m_tracing.GetNodes().size(); ++i)
         renderer->AddVertexIntColor(SkeletonToWorld(HelperPosition(i)), scale, k_helperNodeColour);
     renderer->CommitSpheres();
 
