@@ -10,13 +10,15 @@
 #include <STEPControl_Reader.hxx>
 #include <Standard_ErrorHandler.hxx>
 #include <Standard_Failure.hxx>
-#include <StepGeom_CartesianPoint.hxx>
 #include <TopExp_Explorer.hxx>
 #include <TopoDS.hxx>
 #include <TopoDS_Face.hxx>
 #include <XSControl_WorkSession.hxx>
 
 #include <cmath>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
 #include <mutex>
 #include <optional>
 #include <stdexcept>
@@ -58,26 +60,54 @@ std::optional<std::string> FindReadFailure(STEPControl_Reader& reader)
     return std::nullopt;
 }
 
-/// The mesher never ends on a point that is not finite.
-bool HasNonFiniteCoordinate(const Interface_InterfaceModel& model)
+bool IsPartOfNumber(char c)
 {
-    for (int i = 1; i <= model.NbEntities(); ++i)
-        if (const Handle(StepGeom_CartesianPoint) point = Handle(StepGeom_CartesianPoint)::DownCast(model.Value(i)))
-            for (int axis = 1; axis <= point->NbCoordinates(); ++axis)
-                if (!std::isfinite(point->CoordinatesValue(axis)))
-                    return true;
-    return false;
+    return std::isdigit(static_cast<unsigned char>(c)) || c == '.' || c == 'E' || c == 'e' || c == '+' || c == '-';
+}
+
+/// A real number of the file, such as "1.E400", that the reader takes for infinity.
+bool IsNonFiniteReal(const std::string& token)
+{
+    if (token.find('.') == std::string::npos)
+        return false;
+    char* end = nullptr;
+    const double value = std::strtod(token.c_str(), &end);
+    return end == token.c_str() + token.size() && !std::isfinite(value);
+}
+
+/// The transfer and the mesher never end on a point or a length that is not finite. Texts are passed over.
+bool HasNonFiniteReal(const std::string& path)
+{
+    std::ifstream file(path, std::ios::binary);
+    std::string token;
+    bool isInText = false;
+    for (auto character = std::istreambuf_iterator<char>(file); character != std::istreambuf_iterator<char>();
+         ++character)
+    {
+        const char c = *character;
+        if (c == '\'')
+            isInText = !isInText;
+        else if (!isInText && IsPartOfNumber(c))
+        {
+            token += c;
+            continue;
+        }
+        if (IsNonFiniteReal(token))
+            return true;
+        token.clear();
+    }
+    return IsNonFiniteReal(token);
 }
 
 STEPControl_Reader& Read(const std::string& path, STEPControl_Reader& reader)
 {
     constexpr const char* k_failure = "Failed loading the stp file.";
+    if (HasNonFiniteReal(path))
+        throw std::runtime_error(std::string(k_failure) + " A number in it is not finite.");
     if (reader.ReadFile(path.c_str()) != IFSelect_RetDone)
         throw std::runtime_error(k_failure);
     if (const std::optional<std::string> failure = FindReadFailure(reader))
         throw std::runtime_error(std::string(k_failure) + " " + *failure);
-    if (HasNonFiniteCoordinate(*reader.Model()))
-        throw std::runtime_error(std::string(k_failure) + " A coordinate is not a finite number.");
     return reader;
 }
 

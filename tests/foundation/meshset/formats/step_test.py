@@ -93,7 +93,7 @@ class Step(unittest.TestCase):
                     self.assertIn(result.returncode, (0, 1), result.stderr[-3000:])
                     if result.returncode:
                         self.assertRegex(result.stderr, f"W: .*{mutant.name} was not imported")
-                    if kind == "refers to nothing" or (kind in ("not a number", "infinite") and target in points):
+                    if kind in ("refers to nothing", "not a number", "infinite"):
                         self.assertEqual(result.returncode, 1, changed)
 
 
