@@ -15,6 +15,8 @@
 #include "datalibraries/supplementallibrary.h"
 #include "datalibraries/teleprompterscriptlibrary.h"
 #include "datalibraries/volumelibrary.h"
+#include "exhibra/presentationsdatasupplier.h"
+#include "exhibra/viewdatasupplier.h"
 #include "geometryrenderer/geometryrenderer.h"
 #include "handheld/confirmationprompt.h"
 #include "handheld/flipmenu.h"
@@ -91,6 +93,8 @@ struct Core::Managers
     std::unique_ptr<ServerSecretaryRelay> serverSecretaryRelay;
     std::unique_ptr<HUD> hud;
     std::unique_ptr<DDEHandler> ddeHandler;
+    std::unique_ptr<ViewDataSupplier> viewDataSupplier;
+    std::unique_ptr<PresentationsDataSupplier> presentationsDataSupplier;
     std::unique_ptr<NNGListener> nngListener;
     std::unique_ptr<MaskOctreeRasterExtractor> maskOctreeExtractor;
     std::unique_ptr<PrimativeMeshRenderer> instancedMeshRenderer;
@@ -189,6 +193,8 @@ void Core::CreateWindowManagers(glm::ivec2 dpi)
     Create(m.serverSecretaryRelay);
     Create(m.hud, this).Init({1920, 1080}, {50, 50});
     Create(m.ddeHandler, this);
+    Create(m.viewDataSupplier);
+    Create(m.presentationsDataSupplier);
     Create(m.nngListener, this);
     Create(m.maskOctreeExtractor, this);
     Create(m.instancedMeshRenderer, this);
@@ -325,4 +331,6 @@ UserGeometrySync* Core::GetUserGeometrySync() const { return m_managers->userGeo
 UserAuthenticator* Core::GetUserAuthenticator() const { return m_managers->userAuthenticator.get(); }
 CloudXRConcierge* Core::GetCloudXRConcierge() const { return m_managers->cloudXRConcierge.get(); }
 DDEHandler* Core::GetDDEHandler() const { return m_managers->ddeHandler.get(); }
+PresentationsDataSupplier* Core::GetPresentationsDataSupplier() const { return m_managers->presentationsDataSupplier.get(); }
+ViewDataSupplier* Core::GetViewDataSupplier() const { return m_managers->viewDataSupplier.get(); }
 // clang-format on

@@ -27,6 +27,7 @@ class NNGListener;
 class NarrationLibrary;
 class ObjectScene;
 class PresentationLibrary;
+class PresentationsDataSupplier;
 class PrimativeMeshRenderer;
 class PythonScriptLibrary;
 class RoomManager;
@@ -39,6 +40,7 @@ class TeleprompterScriptLibrary;
 class UserAuthenticator;
 class UserGeometrySync;
 class VRSelector;
+class ViewDataSupplier;
 class VirtualDisplay;
 class VolumeLibrary;
 class VoxelProject;
@@ -145,6 +147,8 @@ public:
     UserAuthenticator* GetUserAuthenticator() const;
     CloudXRConcierge* GetCloudXRConcierge() const;
     DDEHandler* GetDDEHandler() const;
+    PresentationsDataSupplier* GetPresentationsDataSupplier() const;
+    ViewDataSupplier* GetViewDataSupplier() const;
 
     /// Reads the typefaces and styles of "fonts/fonts.xml" into the text engine.
     void LoadFontStyles();

@@ -14,6 +14,8 @@
 %template(BoxList) std::vector<Records::Box>;
 %template(DicomEntryList) std::vector<DicomEntry>;
 %template(DicomServerList) std::vector<DicomServerInfo>;
+%template(PresentationEntryList) std::vector<PresentationEntry>;
+%template(ViewProjectList) std::vector<ViewProject>;
 %template(FileHandleList) std::vector<ZR::FileHandle>;
 %template(RasterList) std::vector<Raster>;
 %template(RoiMetaList) std::vector<ROIManager::RoiMeta>;

@@ -12,3 +12,10 @@
 %header_file("pacs/dicomquery.h")
 
 %header_file("online/dde/ddehandler.h")
+
+%ignore Catalogue;
+%ignore CatalogueKind;
+%ignore ReadDataSize;
+
+%header_file("exhibra/presentationsdatasupplier.h")
+%header_file("exhibra/viewdatasupplier.h")
