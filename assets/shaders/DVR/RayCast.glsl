@@ -55,9 +55,44 @@ Display ReadDisplay(vec4 channelIntensities)
 #endif
 }
 
+// A coarser level stores the mean of the voxels beneath it. Its value map gives, per channel, the value that shows
+// about what they would; at u_valueMapEnd each channel reaches the last of the map's entries, and beyond it the
+// value keeps that entry's proportion. An end of 0 draws the channel as stored.
+uniform sampler3D u_valueMap;
+uniform vec4 u_valueMapEnd;
+
+const float k_valueMapEntries = 256;
+
+vec4 ValueMapAt(vec4 along)
+{
+    vec4 coordinate = (min(along, 1) * (k_valueMapEntries - 1) + 0.5) / k_valueMapEntries;
+#ifdef COLORRGB
+    return vec4(textureLod(u_valueMap, vec3(coordinate.r, 0.5, 0.5), 0).r,
+                textureLod(u_valueMap, vec3(coordinate.g, 0.5, 0.5), 0).g,
+                textureLod(u_valueMap, vec3(coordinate.b, 0.5, 0.5), 0).b,
+                textureLod(u_valueMap, vec3(coordinate.a, 0.5, 0.5), 0).a);
+#else
+    return vec4(textureLod(u_valueMap, vec3(coordinate.r, 0.5, 0.5), 0).r);
+#endif
+}
+
+Channels Drawn(Channels stored)
+{
+    vec4 end = vec4(u_valueMapEnd);
+    if (MaxOf(end) <= 0)
+        return stored;
+    vec4 along = vec4(stored) / max(end, 1e-30);
+    vec4 drawn = mix(vec4(stored), ValueMapAt(along) * max(along, 1), greaterThan(end, vec4(0)));
+#ifdef COLORRGB
+    return drawn;
+#else
+    return drawn.r;
+#endif
+}
+
 Channels DataAt(vec3 point)
 {
-    return Channels(textureLod(u_voxels, point, 0));
+    return Drawn(Channels(textureLod(u_voxels, point, 0)));
 }
 
 // ---------------------------------------------------------------------------------------------------------------------
@@ -227,7 +262,7 @@ float SkipEmptyCells(March march, float index, Channels floorValue)
     do
     {
         vec3 cell = floor(first + stride * index);
-        Channels peak = Channels(texelFetch(u_voxelsG, ivec3(clamp(cell, vec3(0), lastCell)), 0));
+        Channels peak = Drawn(Channels(texelFetch(u_voxelsG, ivec3(clamp(cell, vec3(0), lastCell)), 0)));
         empty = MaxOf(peak - floorValue) < 0;
         index = empty ? max(index + 1, ceil(MinOf((cell + exitSide) * samplesPerCell))) : index;
     } while (empty && index < march.count);

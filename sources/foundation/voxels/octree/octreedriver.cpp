@@ -97,7 +97,7 @@ int OctreeDriver::GetCountOfMissingBlock() const
 
 bool OctreeDriver::CanKeyFramingProceed() const
 {
-    return !m_parts->streamer.IsWaiting();
+    return !m_parts->streamer.IsWaiting() && m_parts->painter.AreLooksFinal();
 }
 
 void OctreeDriver::ClearCache()

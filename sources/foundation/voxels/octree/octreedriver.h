@@ -69,7 +69,8 @@ public:
     void SetFrame(int frame);
     /// The blocks that the last `Update` wanted and did not get, also for lack of video memory.
     int GetCountOfMissingBlock() const;
-    /// Whether waiting would make the picture no finer: nothing is missing, or what is missing does not fit.
+    /// Whether waiting would change the picture no more: nothing is missing, or what is missing does not fit, and how
+    /// each level is drawn has been measured.
     bool CanKeyFramingProceed() const;
     void ClearCache();
     /// Keeps only these blocks.

@@ -55,13 +55,17 @@ void VolumePainter::DrawVolume(const RayCamera& camera, uint32_t depthTexture, b
     const bool showsMasks = render.IsOptionEnabled("ROI");
     const bool showsEverything = showsMasks && renderer.ShowsMasksInEmptySpace();
     const glm::vec4 lowestVisible = render.GetDisplay().GetLowestVisible();
+    UploadValueMaps();
     const auto draw = [&](const TreeNode& node) {
         Occupancy& occupancy = *m_context.blocks.Find(node.id)->occupancy;
-        const auto occupied = showsEverything ? k_wholeBlock : occupancy.GetOccupiedBox(lowestVisible);
+        const int level = m_context.tree.LevelOf(node.id);
+        const glm::vec4 lowestStored = m_valueMaps.Of(level).Invert(lowestVisible);
+        const auto occupied = showsEverything ? k_wholeBlock : occupancy.GetOccupiedBox(lowestStored);
         if (!occupied)
             return;
         if (showsMasks)
             m_masks.BindFor(node.id);
+        UseValueMap(program, level);
         DrawBlock(camera, program, node, *occupied);
     };
     if (stream)
@@ -74,6 +78,31 @@ void VolumePainter::DrawVolume(const RayCamera& camera, uint32_t depthTexture, b
 
     renderer.EndVolumePass();
     glBindTextureUnit(VolumeUnit::Depth, 0);
+    glBindTextureUnit(VolumeUnit::ValueMap, 0);
+}
+
+void VolumePainter::UploadValueMaps()
+{
+    if (!m_valueMapTextures.empty() || !m_valueMaps.IsMeasured())
+        return;
+    m_valueMapTextures.resize(m_context.tree.GetHeight() + 1);
+    for (int level = 0; level < int(m_valueMapTextures.size()); ++level)
+    {
+        const std::span<const glm::vec4> entries = m_valueMaps.Of(level).GetEntries();
+        if (entries.empty())
+            continue;
+        Raster table = Raster::ConstructUninitialized(Raster::RGBAF, {int(entries.size()), 1, 1});
+        std::ranges::copy(entries, table.Row<glm::vec4>(0));
+        m_valueMapTextures[level].UploadFixed(table, true);
+    }
+}
+
+void VolumePainter::UseValueMap(ZR::Program& program, int level)
+{
+    const bool mapped = level < int(m_valueMapTextures.size()) && m_valueMapTextures[level].IsValid();
+    if (mapped)
+        m_valueMapTextures[level].Bind(VolumeUnit::ValueMap);
+    program.SetUniform("u_valueMapEnd", mapped ? m_valueMaps.Of(level).GetEnd() : glm::vec4(0));
 }
 
 ZR::Program& VolumePainter::PrepareVolumeProgram()
@@ -167,6 +196,8 @@ ZR::Program& VolumePainter::PrepareSliceProgram(bool useBrightness)
     if (!useBrightness)
         program.SetUniform("u_intensity", 1.0f);
     program.SetUniform("u_useZMap", render.IsOptionEnabled("ZMAP") ? 1.0f : 0.0f);
+    // A slice shows the data as stored.
+    program.SetUniform("u_valueMapEnd", glm::vec4(0));
     return program;
 }
 

@@ -300,7 +300,7 @@ void DenseVoxelRenderer::SetViewUniforms(const ZR::Program& program, const RayCa
 void DenseVoxelRenderer::SetLookUniforms(const ZR::Program& program) const
 {
     static constexpr const char* k_samplersByUnit[] = {"u_voxels", "u_voxelsG",  "u_noise", "u_texture",
-                                                       "u_depth",  "u_colormap", "u_mask"};
+                                                       "u_depth",  "u_colormap", "u_mask",  "u_valueMap"};
     for (int unit = 0; unit < int(std::size(k_samplersByUnit)); ++unit)
         program.SetUniform(k_samplersByUnit[unit], unit);
 

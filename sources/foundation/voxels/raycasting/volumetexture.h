@@ -18,7 +18,8 @@ enum : int
     Target,
     Depth,
     ColorMap,
-    Mask
+    Mask,
+    ValueMap
 };
 } // namespace VolumeUnit
 

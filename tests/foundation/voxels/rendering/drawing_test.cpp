@@ -163,6 +163,47 @@ TEST_F(Drawing, DetailOfTheFinestLevelAppearsUnlessLevelsAreLimited)
     EXPECT_GT(DrawFrame().CountLit(), 5000) << "one draw waits for them all";
 }
 
+/// Four fibres with blurred rims that wander along x, far apart, as dendrites in fluorescence: a sparse specimen,
+/// whose coarser levels hold them as faint means.
+Raster Fibres()
+{
+    constexpr float k_fibreRadius = 1.6f;
+    return MakeVolume(Raster::R16, k_size, [](glm::ivec3 v) {
+        float brightest = 0;
+        for (const glm::vec2 start : {glm::vec2(12, 16), glm::vec2(12, 44), glm::vec2(44, 16), glm::vec2(44, 44)})
+        {
+            const glm::vec2 centre = start + glm::vec2(6 * std::sin(v.x / 9.0f), 5 * std::cos(v.x / 7.0f));
+            const float distance = glm::distance(glm::vec2(v.y, v.z), centre);
+            brightest = std::max(brightest, 1 / (1 + std::exp(2.2f * (distance - k_fibreRadius))));
+        }
+        return glm::vec4(300 + 60000 * brightest);
+    });
+}
+
+double MeanBrightness(const Picture& picture)
+{
+    double sum = 0;
+    for (const glm::u8vec4& pixel : picture.pixels)
+        sum += pixel.r + pixel.g + pixel.b;
+    return sum / (3.0 * double(picture.pixels.size()));
+}
+
+TEST_F(Drawing, CoarserLevelsAreAsBrightAsTheFinest)
+{
+    Open({Fibres()}, 2);
+    const Picture finestPicture = DrawSettled();
+    finestPicture.Save("volume-fibres");
+    const double finest = MeanBrightness(finestPicture);
+    EXPECT_GT(finest, 4);
+    for (int levels : {2, 1})
+    {
+        ConfigManager::SetIntVariable("maxLevel", levels);
+        const Picture coarse = DrawSettled();
+        coarse.Save("volume-fibres-level-" + std::to_string(levels - 1));
+        EXPECT_NEAR(MeanBrightness(coarse) / finest, 1, 0.1) << "level " << levels - 1;
+    }
+}
+
 TEST_F(Drawing, LittleVideoMemoryCostsDetailButLeavesNoHole)
 {
     Open({MakeVolume(Raster::R8, k_size, [](glm::ivec3) { return glm::vec4(60); })}, 2);
