@@ -271,6 +271,37 @@ TEST_F(CountingTest, ATogglePendingOverAClosedProjectDoesNothing)
     SUCCEED() << "no project, no crash";
 }
 
+TEST_F(CountingTest, APromptAboutAProjectThatClosesGoesWithItAndTheToolSwitchesCleanlyMidHold)
+{
+    Start();
+    Points().InsertTempPoints({glm::vec3(1)}, {glm::vec3(-16), glm::vec3(16)});
+    Points().SetDrawTempPoints(true);
+    Press(Right, Button::Touchpad);
+    Step(2);
+    ConfirmationPrompt& prompt = *GetCore().GetConfirmationPrompt();
+    ASSERT_TRUE(prompt.GetIsShown());
+
+    GetCore().CloseProjects();
+    Step(2);
+    EXPECT_FALSE(prompt.GetIsShown());
+    EXPECT_FALSE(Hands::IsRadialMenuOpen(GetCore(), true));
+    Release(Right, Button::Touchpad);
+
+    // A hand that takes another tool with the grip and the trigger down comes back to a colour, not the eraser.
+    Open({.name = "second"});
+    GetCore().GetMenuStateMachine()->SelectTool(true, "CountingTool");
+    Scene().SetColor(k_green);
+    Press(Right, Button::Grip);
+    Step(20);
+    Press(Right, Button::Trigger);
+    GetCore().GetMenuStateMachine()->SelectTool(true, "transformTool");
+    Release(Right, Button::Trigger);
+    Release(Right, Button::Grip);
+    GetCore().GetMenuStateMachine()->SelectTool(true, "CountingTool");
+    Step();
+    EXPECT_EQ(Scene().GetColorIndex(), k_green);
+}
+
 TEST_F(CountingTest, AutomaticResultsAskForAColourThenToBeSavedOrDiscarded)
 {
     Start();
