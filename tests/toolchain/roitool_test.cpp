@@ -14,6 +14,7 @@
 #include "virtualdisplay/virtualdisplay.h"
 #include "zrframework/zrgl/zrfbo.h"
 #include "zrframework/zrgui/zrguiactor.h"
+#include "zrframework/zrgui/zrguilabel.h"
 #include "zrframework/zrgui/zrguiloader.h"
 #include "zrframework/zrgui/zrguisliders.h"
 
@@ -194,6 +195,88 @@ TEST_F(RoiTool, PaintsTheCurrentMaskInALockedRegion)
             }
     EXPECT_GT(painted, 0u);
     EXPECT_EQ(other, 0u);
+}
+
+/// Voxels of 0.5 x 1 x 2: a voxel whose centre lies farther than half its diagonal from the sphere's surface is
+/// painted exactly when it is inside.
+TEST_F(RoiTool, ASphereStrokeMarksTheVoxelsWithinTheBrushOfTheMappedTip)
+{
+    SetUpTool();
+    ConfigManager::SetBoolVariable("maskBlank", true);
+    ConfigManager::SetIntVariable("ROIBrushType", 0);
+    DrawBox({-0.3f, -0.3f, 0.6f}, {0.3f, 0.3f, 1.8f});
+    Choose(Radial::Right);
+    ASSERT_TRUE(Roi().GetLocked());
+    GetCore().GetCurrentProject()->SetMaskID(4, false);
+    // The largest brush, as the dial's first step gives it.
+    Tools().GetHeldTool(true)->GetComponent<RoiToolLogic>()->SetBrushSizeStep(16);
+
+    const glm::vec3 tip{0.01f, 0.02f, 1.22f};
+    MoveProbe(Right, tip);
+    Press(Right, Button::Trigger);
+    Step(2);
+    RenderComplete({64, 64});
+    Release(Right, Button::Trigger);
+    Step(2);
+
+    const float brush = Tools().GetHeldTool(true)->GetComponent<RoiToolLogic>()->GetBrushSize();
+    const glm::vec3 centre = Placement().WorldToLocal(GetProbe(Right));
+    const float radius = glm::distance(Placement().WorldToLocal(GetProbe(Right) + glm::vec3(brush, 0, 0)), centre);
+    DenseVoxelRenderer& renderer = *GetCore().GetCurrentProject()->GetDVR().lock();
+    renderer.ReadMaskBack();
+    const Raster& mask = *renderer.GetMaskRaster();
+    ASSERT_TRUE(mask.Valid());
+    const glm::vec3 low = Roi().GetMin();
+    const glm::vec3 voxel = (Roi().GetMax() - low) / glm::vec3(mask.GetSize());
+    const float tolerance = 0.5f * glm::length(voxel);
+    size_t inside = 0, wrong = 0;
+    for (int z = 0; z < mask.GetSize().z; ++z)
+        for (int y = 0; y < mask.GetSize().y; ++y)
+            for (int x = 0; x < mask.GetSize().x; ++x)
+            {
+                const float d = glm::distance(low + (glm::vec3(x, y, z) + 0.5f) * voxel, centre);
+                const uint16_t label = mask.Row<uint16_t>(y, z)[x];
+                if (d < radius - tolerance)
+                {
+                    ++inside;
+                    wrong += label != 4;
+                }
+                else if (d > radius + tolerance)
+                    wrong += label != 0;
+            }
+    EXPECT_GT(inside, 10u);
+    EXPECT_EQ(wrong, 0u);
+}
+
+TEST_F(RoiTool, TheDepthSliderShowsTheLevelItMeshesAtAndWarnsOfFineOnes)
+{
+    Open({.pyramidHeight = 2, .voxelSize = {0.5f, 1, 2}});
+    EnterVR();
+    GetCore().GetMenuStateMachine()->SelectTool(true, "RoiTool");
+    MoveProbe(Right, {0.2f, -1.1f, 1.2f});
+    Tap(Right, Button::Menu);
+    Step(60);
+    RunFrames();
+    ClickWidget(Right, DisplayView::ToolMenu, "meshesTab");
+    ASSERT_TRUE(FindWidget(DisplayView::ToolMenu, "meshesTabContent")->IsVisible());
+    const struct
+    {
+        float value;
+        std::string level;
+        bool warned;
+    } cases[] = {{2, "3", true}, {0.4f, "1", false}, {5, "3", true}, {-1, "1", false}};
+    for (const auto& c : cases)
+    {
+        GetCore().GetEventManager()->Post(
+            ZR::BasicEvents::GUIAction{.action = "mc_sliders", .argument = "mc_depth", .value0 = c.value},
+            ZR::EVENT_GROUP_RIGHT_HAND);
+        Step();
+        auto* label = dynamic_cast<Label*>(FindWidget(DisplayView::ToolMenu, "depth_selection_label"));
+        ASSERT_TRUE(label);
+        EXPECT_EQ(label->text, c.level) << c.value;
+        EXPECT_EQ(FindWidget(DisplayView::ToolMenu, "precision_warning_text")->IsVisible(), c.warned) << c.value;
+        EXPECT_EQ(ConfigManager::GetFloatVariable("mcDepth"), std::clamp(c.value, 0.0f, 2.0f));
+    }
 }
 
 TEST_F(RoiTool, HoldsNoButtonOnceThePutAwayHandTakesAnotherTool)
@@ -490,10 +573,17 @@ TEST_F(RoiTool, BadMenuEventsChangeNothing)
     Choose(Radial::Right);
     Roi().SetMaskEditMode(RoiToolLogic::Select);
     ConfigManager::SetFloatVariable("mcSmoothness", 3);
-    ConfigManager::SetIntVariable("dilateDirLock", 1);
+    ConfigManager::SetIntVariable("dilateDirLock", 0);
     MoveProbe(Right, {0.2f, -1.1f, 1.2f});
     Tap(Right, Button::Menu);
     Step(60);
+    RunFrames();
+    // The events are heard: a good one takes effect.
+    GetCore().GetEventManager()->Post(ZR::BasicEvents::GUIAction{.action = "select_dilate_direction", .argument = "1"},
+                                      ZR::EVENT_GROUP_RIGHT_HAND);
+    Step();
+    ASSERT_EQ(ConfigManager::GetIntVariable("dilateDirLock"), 1);
+    ConfigManager::SetIntVariable("dilateDirLock", 2);
     const float nan = std::numeric_limits<float>::quiet_NaN();
     const ZR::BasicEvents::GUIAction events[] = {
         {.action = "no_such_action", .argument = "1"},
@@ -523,7 +613,7 @@ TEST_F(RoiTool, BadMenuEventsChangeNothing)
     EXPECT_EQ(Roi().GetSelectedRoiID(), 1);
     EXPECT_EQ(Roi().GetROICount(), 1);
     EXPECT_EQ(ConfigManager::GetFloatVariable("mcSmoothness"), 3);
-    EXPECT_EQ(ConfigManager::GetIntVariable("dilateDirLock"), 1);
+    EXPECT_EQ(ConfigManager::GetIntVariable("dilateDirLock"), 2);
 }
 
 TEST_F(RoiTool, AnUnknownBrushPaintsWithNoCursorAndFailsNothing)
