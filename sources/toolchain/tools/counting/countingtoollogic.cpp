@@ -8,8 +8,7 @@
 #include "geometryrenderer/geometryrenderer.h"
 #include "handheld/confirmationprompt.h"
 #include "hud/hud.h"
-#include "keyframes/itrack.h"
-#include "keyframes/keyframemanager.h"
+#include "keyframes/currentkeyframe.h"
 #include "menustates/menustatemachine.h"
 #include "projects/transformation/itransformation.h"
 #include "projects/voxelproject/voxelproject.h"
@@ -150,18 +149,7 @@ void CountingToolLogic::EditAtTip(VoxelProject& project, const ControllerPtr& co
         EditProofPoint(points, tip, GetReach(project), thumbOnPad);
     else
         EditCountingPoint(points, tip, GetReach(project), thumbOnPad);
-    RefreshKeyFrame();
-}
-
-/// The key frame of the movie at the current time keeps the annotations as they now are.
-void CountingToolLogic::RefreshKeyFrame()
-{
-    const KeyFrameManager* keyFrames = GetCore().GetKeyFrameManager();
-    if (!keyFrames || !keyFrames->GetAreKeyFramesActive())
-        return;
-    const auto [start, hold] = keyFrames->GetKeyFrameTime(KeyFrameManager::MovieTrack);
-    if (start != -1 || hold != -1)
-        keyFrames->GetKeyFrameTrack(KeyFrameManager::MovieTrack)->AddWorldStateKeyFrame(start, hold, false);
+    RefreshCurrentKeyFrame(GetCore());
 }
 
 void CountingToolLogic::EditCountingPoint(CountingPointManager& points, const glm::vec3& tip, float reach,
@@ -271,8 +259,7 @@ void CountingToolLogic::Update(float seconds)
     if (!project || IsProofreading(*points))
         ClosePrompts();
     // Nothing of the tool shows in a video being captured.
-    const KeyFrameManager* keyFrames = GetCore().GetKeyFrameManager();
-    if (!points || (keyFrames && keyFrames->GetIsCapturing()))
+    if (!points || IsCapturingKeyFrames(GetCore()))
         return;
 
     DrawCursor(*project, seconds);

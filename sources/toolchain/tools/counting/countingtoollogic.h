@@ -51,7 +51,6 @@ private:
     void EditCountingPoint(CountingPointManager& points, const glm::vec3& tip, float reach, bool thumbOnPad);
     void EditProofPoint(CountingPointManager& points, glm::vec3 tip, float reach, bool thumbOnPad);
     void SetRadialItems(const VoxelProject& project);
-    void RefreshKeyFrame();
 
     void FollowGrip();
     void ClosePrompts();
