@@ -40,6 +40,7 @@
 #include "projects/voxelproject/voxelproject.h"
 #include "room/roommanager.h"
 #include "sphinxvoicecontroller/voicecommandmanager.h"
+#include "stage/dronecamera.h"
 #include "statesync/worldstate.h"
 #include "virtualdisplay/virtualdisplay.h"
 #include "vrselector/screensaver.h"
@@ -86,6 +87,7 @@ struct Core::Managers
     std::unique_ptr<MonitorLaser> monitorLaser;
     std::unique_ptr<CaptureManager> captureManager;
     std::unique_ptr<AvatarManager> avatarManager;
+    std::unique_ptr<DroneCamera> droneCamera;
 
     std::unique_ptr<MultiplayerServer> localServer;
     std::unique_ptr<StateSync::WorldState> worldState;
@@ -186,6 +188,7 @@ void Core::CreateWindowManagers(glm::ivec2 dpi)
     Create(m.monitorLaser, this);
     Create(m.captureManager, this);
     Create(m.avatarManager, this);
+    Create(m.droneCamera, this);
 
     Create(m.localServer);
     Create(m.worldState).Reset();
@@ -307,6 +310,7 @@ GeometryRenderer* Core::GetGeometryRenderer() const { return m_managers->geometr
 ZR::IMaterialFactory* Core::GetMaterialFactory() const { return m_managers->materialFactory.get(); }
 LabelTextureFactory* Core::GetLabelTextureFactory() const { return m_managers->labelTextureFactory.get(); }
 CaptureManager* Core::GetCaptureManager() const { return m_managers->captureManager.get(); }
+DroneCamera* Core::GetDroneCamera() const { return m_managers->droneCamera.get(); }
 
 MenuStateMachine* Core::GetMenuStateMachine() const { return m_managers->menus.get(); }
 VirtualDisplay* Core::GetVirtualDisplay() const { return m_managers->display.get(); }

@@ -7,6 +7,7 @@
 class AvatarManager;
 class BaseProject;
 class CSharpCallback;
+class DroneCamera;
 class CloudXRConcierge;
 class DDEHandler;
 class CaptureManager;
@@ -123,6 +124,7 @@ public:
     ZR::IMaterialFactory* GetMaterialFactory() const;
     LabelTextureFactory* GetLabelTextureFactory() const;
     CaptureManager* GetCaptureManager() const;
+    DroneCamera* GetDroneCamera() const;
     MaskOctreeRasterExtractor* GetMaskOctreeExtractor() const;
 
     // Menus and hand-held widgets.

@@ -26,6 +26,7 @@
 #include "projectfileio/project.h"
 #include "room/roommanager.h"
 #include "sphinxvoicecontroller/voicecommandmanager.h"
+#include "stage/dronecamera.h"
 #include "taskmanager/taskmanager.h"
 #include "toolchain/toolchain.h"
 #include "tutorial/tutorial.h"
@@ -308,6 +309,8 @@ void qzApplication::SetScreenViewportSize(const ZR::ScreenBufferSizes& sizes)
 {
     if (m_stage)
         m_stage->renderer.SetScreenViewportSize(sizes);
+    if (m_core && m_core->GetDroneCamera())
+        m_core->GetDroneCamera()->SetCaptureSize(sizes);
 }
 
 void qzApplication::SetVRViewportSize(const ZR::ScreenBufferSizes& sizes)

@@ -21,6 +21,7 @@
 #include "room/roommanager.h"
 #include "room/seating.h"
 #include "sphinxvoicecontroller/voicecommandmanager.h"
+#include "stage/dronecamera.h"
 #include "statesync/worldstate.h"
 #include "taskmanager/taskmanager.h"
 #include "toolchain/hands.h"
@@ -150,6 +151,7 @@ void FrameUpdater::UpdateInterface(float seconds, const ZR::ScreenBufferSizes& s
 {
     m_core.GetMenuStateMachine()->Update(seconds, m_core.GetCamera());
     m_core.GetRoom()->Update(seconds);
+    m_core.GetDroneCamera()->Update();
     ZR::ScreenBufferSizes sizes = screenSizes;
     m_core.GetVRSelector()->Update(sizes, 72.0f / glm::vec2(glm::max(dpi, 1)), seconds);
     m_core.GetMonitorLaser()->Update(seconds);

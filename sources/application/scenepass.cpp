@@ -17,6 +17,7 @@
 #include "projects/voxelproject/voxelproject.h"
 #include "qzapplication.h"
 #include "room/roommanager.h"
+#include "stage/dronecamera.h"
 #include "toolchain/toolchain.h"
 #include "virtualdisplay/virtualdisplay.h"
 #include "vrselector/screensaver.h"
@@ -151,6 +152,10 @@ void ScenePass::DrawSurroundings()
         return;
     m_renderer.DrawSkybox(m_core.GetCamera(), skybox);
     m_renderer.AddNode(m_core.GetRoom()->GetNode()).Render(m_core.GetCamera());
+    // The desktop films from inside the drone, so only a headset's eyes see its model.
+    if (ZR::SceneNode* drone = m_core.GetDroneCamera()->GetNode();
+        drone->m_visible && m_core.GetVRSelector()->ShouldUseVirtualDisplay())
+        m_renderer.AddNode(drone).Render(m_core.GetCamera());
 }
 
 void ScenePass::DrawGUI()

@@ -5,6 +5,7 @@
 #include "keyframes/keyframemanager.h"
 #include "qzapplication.h"
 #include "room/roommanager.h"
+#include "stage/dronecamera.h"
 
 // Each call holds its own share of the receiver, whose callbacks may install another.
 
@@ -33,7 +34,8 @@ void CaptureManager::FinishCapture()
         keyFrames->SetAreMenusDirty(true, true);
         keyFrames->SetTime(0, false);
     }
-    m_receiver.reset();
+    const DroneCamera* drone = m_core->GetDroneCamera();
+    m_receiver = drone && drone->GetIsDroneEnabled() ? drone->GetCaptureReceiver() : nullptr;
     if (RoomManager* room = m_core->GetRoom(); room && room->HasProgressBar())
         room->CloseProgressBar();
 }

@@ -12,6 +12,7 @@
 #include "menustates/menustatemachine.h"
 #include "projects/openvolumes.h"
 #include "projects/voxelproject/voxelproject.h"
+#include "stage/dronecamera.h"
 #include "vrselector/vrselector.h"
 
 namespace
@@ -268,8 +269,9 @@ void KeyFrameManager::Advance(float seconds)
 void KeyFrameManager::ResetCameraTransformation()
 {
     m_playIntroSequence = false;
-    // A headset user is not moved under a running capture.
-    if (m_core->GetVRSelector()->ShouldUseVirtualDisplay() && m_isCapturing)
+    // A headset user is not moved under a running capture, nor while the drone films them.
+    const DroneCamera* drone = m_core->GetDroneCamera();
+    if (m_core->GetVRSelector()->ShouldUseVirtualDisplay() && (m_isCapturing || (drone && drone->GetIsDroneEnabled())))
         return;
     PlaceViewerAtStart(*m_core);
 }

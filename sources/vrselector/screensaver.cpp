@@ -8,6 +8,7 @@
 #include "keyframes/keyframemanager.h"
 #include "projectfileio/project.h"
 #include "projects/voxelproject/voxelproject.h"
+#include "stage/dronecamera.h"
 #include "toolchain/toolchain.h"
 #include "virtualdisplay/virtualdisplay.h"
 #include "vrselector/vrselector.h"
@@ -107,6 +108,8 @@ void ScreenSaver::SetShowOn(bool on)
     RememberHead();
     m_screenSaverTime = 0;
     m_screenSaverOn = on;
+    if (on)
+        m_core->GetDroneCamera()->SetDroneEnabled(false);
     m_core->GetKeyFrameManager()->SetPlayIntroSequence(on);
     // Onlookers see the whole picture on the monitor, not just its middle.
     if (VoxelProject* volume = BaseProject::ToVoxelProject(m_core->GetProject()))

@@ -13,6 +13,7 @@
 #include "multiplayer/multiplayerclient.h"
 #include "projects/openvolumes.h"
 #include "projects/voxelproject/voxelproject.h"
+#include "stage/dronecamera.h"
 #include "taskmanager/taskmanager.h"
 #include "toolchain/toolchain.h"
 #include "vrselector/projecttitle.h"
@@ -110,6 +111,7 @@ void VRSelector::TurnOff()
 {
     m_panel->ShowMessage("");
     m_state = Off;
+    m_core->GetDroneCamera()->SetDroneEnabled(false);
     CreateDesktopDevice();
     if (VoxelProject* volume = BaseProject::ToVoxelProject(m_core->GetProject()))
         volume->SetFoveated(false);

@@ -49,3 +49,7 @@ using Vect4Parameter = RenderSchemes::Render::Vect4Parameter;
 %header_file("capture/capturereciever.h")
 
 %header_file("capture/capturemanager.h")
+
+%ignore DroneCamera::FocusOnHead;
+%ignore DroneCamera::FocusOnProject;
+%header_file("stage/dronecamera.h")

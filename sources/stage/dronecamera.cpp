@@ -1,0 +1,193 @@
+#include "stage/dronecamera.h"
+
+#include "application/models.h"
+#include "avatarmanager/avatarmanager.h"
+#include "capture/capturemanager.h"
+#include "capture/dronecapturereceiver.h"
+#include "configsettings/configmanager.h"
+#include "core.h"
+#include "foundation/voxels/octree/octreedriver.h"
+#include "geometryrenderer/geometryrenderer.h"
+#include "keyframes/keyframemanager.h"
+#include "multiplayer/multiplayerclient.h"
+#include "projects/transformation/itransformation.h"
+#include "projects/voxelproject/voxelproject.h"
+#include "zrframework/zrcamera/camera.h"
+#include "zrframework/zrcamera/vrworldtransform.h"
+#include "zrframework/zrgui/zrguiloader.h"
+#include "zrframework/zrscene/zrscenenode.h"
+
+namespace
+{
+constexpr const char* k_modelPath = "models/DroneCamera/CameraModel.bdae";
+constexpr const char* k_positionSetting = "lastDronePosition";
+/// Nearer than this to the presenter's head, the drone hides, so as not to fill their view.
+constexpr float k_nearestHeadDistance = 0.4f;
+/// The size to film at before the window has told its own.
+constexpr glm::ivec2 k_fallbackCaptureSize{870, 546};
+
+bool IsCapturingMovie(const Core& core)
+{
+    return core.GetKeyFrameManager()->GetIsCapturing();
+}
+
+/// The user's colour as the session shows it, or the interface's accent offline.
+glm::ivec3 PresenterColor(const Core& core)
+{
+    if (core.GetMultiplayerClient()->GetState() != MultiplayerClient::Connected)
+        return glm::ivec3(GUILoader::GetInstance().GetColorVariable("AccentSolid") * 255.f);
+    const auto argb = uint32_t(ConfigManager::GetIntVariable("avatarColorARGB"));
+    return {int(argb >> 16 & 0xFF), int(argb >> 8 & 0xFF), int(argb & 0xFF)};
+}
+} // namespace
+
+DroneCamera::DroneCamera(Core* core)
+    : m_core(core),
+      m_position(ConfigManager::GetVec3Variable(k_positionSetting)),
+      m_model(LoadModel(*core, k_modelPath))
+{
+    m_model->m_visible = false;
+    m_lastFrame = MakeFrame();
+}
+
+DroneCamera::~DroneCamera()
+{
+    ConfigManager::SetVec3Variable(k_positionSetting, m_position);
+}
+
+void DroneCamera::SetDroneEnabled(bool on)
+{
+    if (on == m_isEnabled || (on && IsCapturingMovie(*m_core)))
+        return;
+
+    CaptureManager& capture = *m_core->GetCaptureManager();
+    m_isEnabled = on;
+    if (!on)
+    {
+        if (!IsCapturingMovie(*m_core) && capture.GetCaptureReceiver() == m_receiver)
+            capture.SetReciever(nullptr);
+        return;
+    }
+
+    m_receiver = std::make_shared<DroneCaptureReceiver>(
+        glm::ivec2(m_captureSize.m_framebufferWidth, m_captureSize.m_framebufferHeight));
+    // A thumbnail or a film in progress finishes first; the capture manager then hands over to the drone.
+    if (!capture.GetCaptureReceiver())
+        capture.SetReciever(m_receiver);
+}
+
+std::shared_ptr<CaptureReciever> DroneCamera::GetCaptureReceiver() const
+{
+    return m_receiver;
+}
+
+void DroneCamera::SetDronePosition(const glm::vec3& position)
+{
+    m_position = position;
+}
+
+void DroneCamera::SetFocusMode(int mode)
+{
+    m_focusMode = mode;
+    if (mode != FocusOnProject)
+        m_focus = m_core->GetVRWorldTransform()->GetTrackedPosition();
+    else if (const VoxelProject* project = m_core->GetCurrentProject())
+        m_focus = project->GetTransformation()->LocalToWorld(glm::vec3(0.f));
+}
+
+void DroneCamera::SetCaptureSize(ZR::ScreenBufferSizes sizes)
+{
+    m_captureSize = sizes;
+    m_hasCaptureSizeChanged = true;
+}
+
+DroneCamera::Frame DroneCamera::MakeFrame() const
+{
+    if (m_focus == m_position)
+        return m_lastFrame;
+    Frame frame;
+    frame.forward = glm::normalize(m_focus - m_position);
+    const glm::vec3 level(-frame.forward.y, frame.forward.x, 0.f);
+    // Straight above or below its focus the drone keeps the roll it had.
+    frame.right = level == glm::vec3(0.f) ? m_lastFrame.right : glm::normalize(level);
+    frame.up = glm::normalize(glm::cross(frame.forward, frame.right));
+    return frame;
+}
+
+glm::mat4 DroneCamera::GetTransform() const
+{
+    const Frame frame = MakeFrame();
+    return glm::mat4(glm::vec4(frame.right, 0.f), glm::vec4(frame.up, 0.f), glm::vec4(frame.forward, 0.f),
+                     glm::vec4(m_position, 1.f));
+}
+
+void DroneCamera::Update()
+{
+    m_model->m_visible = m_isEnabled && !m_isTooClose;
+    m_shouldDrawAvatarMesh = false;
+    if (std::exchange(m_isEnableRequested, false))
+        return SetDroneEnabled(true);
+    if (!m_isEnabled)
+        return;
+
+    if (VoxelProject* project = m_core->GetCurrentProject())
+        project->GetOctree()->SetFakeHeadPosition(m_position);
+    if (m_hasCaptureSizeChanged)
+        ApplySizeChange();
+    FollowFocus();
+
+    m_lastFrame = MakeFrame();
+    FilmFromDrone(m_lastFrame);
+
+    const glm::vec3 head = m_core->GetVRWorldTransform()->GetHeadPosition();
+    m_isTooClose = glm::distance(head, m_position) < k_nearestHeadDistance;
+    DrawPresenterHead();
+}
+
+void DroneCamera::ApplySizeChange()
+{
+    if (m_captureSize.m_framebufferWidth == 0 || m_captureSize.m_framebufferHeight == 0)
+        m_captureSize = {k_fallbackCaptureSize.x, k_fallbackCaptureSize.y, k_fallbackCaptureSize.x,
+                         k_fallbackCaptureSize.y};
+    m_receiver->SetSize({m_captureSize.m_framebufferWidth, m_captureSize.m_framebufferHeight});
+    m_hasCaptureSizeChanged = false;
+}
+
+void DroneCamera::FollowFocus()
+{
+    const VoxelProject* project = m_core->GetCurrentProject();
+    if (m_focusMode == FocusOnProject && project)
+        m_focus = project->GetTransformation()->LocalToWorld(glm::vec3(0.f));
+    else if (m_focusMode != FocusOnProject)
+        m_focus = m_core->GetVRWorldTransform()->GetHeadPosition();
+}
+
+void DroneCamera::FilmFromDrone(const Frame& frame)
+{
+    ZR::Camera& camera = *m_core->GetCamera();
+    camera.SetPosition(m_position);
+    camera.SetDirection(frame.forward);
+    // A film keeps the model where it was when filming began.
+    if (IsCapturingMovie(*m_core))
+        return;
+    m_model->SetLocalMatrix(glm::mat4(glm::vec4(frame.right, 0.f), glm::vec4(frame.up, 0.f),
+                                      glm::vec4(frame.forward, 0.f), glm::vec4(m_position, 1.f)));
+}
+
+void DroneCamera::DrawPresenterHead()
+{
+    ZR::VRWorldTransform& world = *m_core->GetVRWorldTransform();
+    glm::mat4 head = glm::mat4(glm::mat3(world.GetMatrix()));
+    head[3] = glm::vec4(world.GetHeadPosition(), 1.f);
+    // The voice's loudness belongs to the audio scene, which this build lacks: the mouth stays shut.
+    constexpr float k_mouthOpen = 0.f;
+
+    if (m_core->GetAvatarManager()->HasUserAvatar(-1))
+    {
+        m_shouldDrawAvatarMesh = true;
+        m_avatarMouthOpen = k_mouthOpen;
+        return;
+    }
+    m_core->GetGeometryRenderer()->DrawAvatar(PresenterColor(*m_core), head, k_mouthOpen, true,
+                                              ConfigManager::GetIntVariable("avatarEmotion"));
+}
