@@ -43,9 +43,11 @@ std::vector<Raster> SampleFinestBlocks(ProjectIO::Project& project, int frame, c
 
 std::vector<ValueMap> Measure(ProjectIO::Project project, int frame, std::shared_ptr<std::atomic<bool>> stop)
 {
-    const Specimen specimen = JudgeSpecimen(project.GetBlockSynchronous(frame, 0, {}, false));
+    const Specimens specimens = JudgeSpecimens(project.GetBlockSynchronous(frame, 0, {}, false));
     const std::vector<Raster> finest = SampleFinestBlocks(project, frame, *stop);
-    return MeasureValueMaps(finest, project.GetPyramidHeight(), project.GetTreeK(), specimen);
+    if (*stop)
+        return {};
+    return MeasureValueMaps(finest, project.GetPyramidHeight(), project.GetTreeK(), specimens);
 }
 } // namespace
 

@@ -14,7 +14,7 @@ namespace
 {
 constexpr int k_lastEntry = ValueMap::k_entries - 1;
 
-/// Of the root's voxels, the share that must reach this part of the brightest for the specimen to be solid.
+/// Of the root's voxels, the share that must reach this part of the brightest for a channel to show solid matter.
 constexpr float k_brightPart = 0.25f;
 constexpr float k_solidShare = 0.05f;
 
@@ -28,11 +28,14 @@ constexpr double k_leastCubesPerEntry = 8;
 /// Solid matter is the opposite case. A coarse voxel on its rim is mostly empty space, and drawn as the mean it would
 /// stop rays in weak, dark matter that the finer levels do not have; the mean of fourth roots keeps it faint, so that
 /// rays end in the matter beyond, as they do at the finest level.
-float ExponentOf(Specimen specimen)
+glm::vec4 ExponentsOf(const Specimens& specimens)
 {
     constexpr float k_sparseExponent = 3.25f;
     constexpr float k_solidExponent = 0.25f;
-    return specimen == Specimen::Sparse ? k_sparseExponent : k_solidExponent;
+    glm::vec4 exponents;
+    for (int channel = 0; channel < 4; ++channel)
+        exponents[channel] = specimens[channel] == Specimen::Sparse ? k_sparseExponent : k_solidExponent;
+    return exponents;
 }
 
 /// Each channel of a block as values from 0 to 1, channel after channel, x fastest.
@@ -87,11 +90,15 @@ struct CubeSums
     int voxelsPerCube = 1;
 };
 
-CubeSums SumsOfVoxels(Planes values, float exponent)
+CubeSums SumsOfVoxels(Planes values, const glm::vec4& exponents)
 {
     Planes powers = values;
-    for (float& power : powers.values)
-        power = std::pow(power, exponent);
+    for (int channel = 0; channel < powers.channels; ++channel)
+    {
+        float* power = powers.Channel(channel);
+        std::for_each(power, power + powers.VoxelCount(),
+                      [&](float& value) { value = std::pow(value, exponents[channel]); });
+    }
     return {std::move(values), std::move(powers), 1};
 }
 
@@ -132,7 +139,7 @@ bool JoinCubes(CubeSums& sums, glm::ivec3 factor)
 class LevelTally
 {
 public:
-    void Add(const CubeSums& sums, const glm::vec4& end, float exponent)
+    void Add(const CubeSums& sums, const glm::vec4& end, const glm::vec4& exponents)
     {
         for (int channel = 0; channel < sums.values.channels; ++channel)
         {
@@ -144,7 +151,7 @@ public:
             {
                 const float mean = totals[cube] / float(sums.voxelsPerCube);
                 const int entry = std::min(int(std::lround(mean / end[channel] * k_lastEntry)), k_lastEntry);
-                m_drawn[entry][channel] += std::pow(powers[cube] / float(sums.voxelsPerCube), 1 / exponent);
+                m_drawn[entry][channel] += std::pow(powers[cube] / float(sums.voxelsPerCube), 1 / exponents[channel]);
                 m_cubes[entry][channel] += 1;
             }
         }
@@ -256,25 +263,28 @@ glm::vec4 ValueMap::Invert(const glm::vec4& drawn) const
             InvertChannel(3, drawn[3])};
 }
 
-Specimen JudgeSpecimen(const Raster& root)
+Specimens JudgeSpecimens(const Raster& root)
 {
+    Specimens specimens;
+    specimens.fill(Specimen::Sparse);
     if (!root.Valid())
-        return Specimen::Sparse;
+        return specimens;
     const Planes planes = ToPlanes(root);
     const glm::vec4 highest = HighestOf(planes);
-
-    size_t bright = 0;
-    for (size_t voxel = 0; voxel < planes.VoxelCount(); ++voxel)
+    for (int channel = 0; channel < std::min(planes.channels, 4); ++channel)
     {
-        bool isBright = false;
-        for (int channel = 0; channel < std::min(planes.channels, 4); ++channel)
-            isBright |= highest[channel] > 0 && planes.Channel(channel)[voxel] >= k_brightPart * highest[channel];
-        bright += isBright;
+        const float* values = planes.Channel(channel);
+        const float bright = k_brightPart * highest[channel];
+        const auto brightCount = std::count_if(values, values + planes.VoxelCount(),
+                                               [&](float value) { return highest[channel] > 0 && value >= bright; });
+        if (float(brightCount) >= k_solidShare * float(planes.VoxelCount()))
+            specimens[channel] = Specimen::Solid;
     }
-    return float(bright) >= k_solidShare * float(planes.VoxelCount()) ? Specimen::Solid : Specimen::Sparse;
+    return specimens;
 }
 
-std::vector<ValueMap> MeasureValueMaps(std::span<const Raster> finest, int height, int treeK, Specimen specimen)
+std::vector<ValueMap> MeasureValueMaps(std::span<const Raster> finest, int height, int treeK,
+                                       const Specimens& specimens)
 {
     std::vector<ValueMap> maps(height + 1);
     std::vector<Raster> blocks;
@@ -287,14 +297,14 @@ std::vector<ValueMap> MeasureValueMaps(std::span<const Raster> finest, int heigh
     for (const Raster& block : blocks)
         end = glm::max(end, HighestOf(ToPlanes(block)));
 
-    const float exponent = ExponentOf(specimen);
+    const glm::vec4 exponents = ExponentsOf(specimens);
     const glm::ivec3 factor(2, 2, treeK == 8 ? 2 : 1);
     std::vector<LevelTally> tallies(height);
     for (const Raster& block : blocks)
     {
-        CubeSums sums = SumsOfVoxels(ToPlanes(block), exponent);
+        CubeSums sums = SumsOfVoxels(ToPlanes(block), exponents);
         for (int depth = 1; depth <= height && JoinCubes(sums, factor); ++depth)
-            tallies[depth - 1].Add(sums, end, exponent);
+            tallies[depth - 1].Add(sums, end, exponents);
     }
 
     // A level deeper than a block is tall draws as the deepest that could be measured.

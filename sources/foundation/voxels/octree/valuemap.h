@@ -4,6 +4,7 @@
 
 #include <glm/vec4.hpp>
 
+#include <array>
 #include <span>
 #include <vector>
 
@@ -45,7 +46,7 @@ private:
     std::vector<glm::vec4> m_drawn;
 };
 
-/// The kind of specimen, which decides what the voxels beneath a coarse one are taken to show.
+/// The kind of specimen that a channel shows, which decides what the voxels beneath a coarse one are taken to show.
 enum class Specimen
 {
     /// Thin bright matter in the dark, as fibres and cells in fluorescence: a coarse voxel must carry its brightest
@@ -55,9 +56,14 @@ enum class Specimen
     Solid
 };
 
-/// Sparse when little of the root block, which holds the whole volume, is bright against its own highest value.
-Specimen JudgeSpecimen(const Raster& root);
+/// By channel.
+using Specimens = std::array<Specimen, 4>;
+
+/// A channel is sparse when little of the root block, which holds the whole volume, is bright in it against the
+/// channel's own highest value. A channel that is not there counts as sparse.
+Specimens JudgeSpecimens(const Raster& root);
 
 /// One map for each level from the root (0) to the finest (`height`), which is drawn as stored, measured from a
 /// sample of blocks of the finest level. A node of `treeK` 8 halves its block on every axis; of 4, it keeps z.
-std::vector<ValueMap> MeasureValueMaps(std::span<const Raster> finest, int height, int treeK, Specimen specimen);
+std::vector<ValueMap> MeasureValueMaps(std::span<const Raster> finest, int height, int treeK,
+                                       const Specimens& specimens);

@@ -37,6 +37,11 @@ float PowerMean(float shareOfBright, float exponent)
 
 constexpr float k_sparse = 3.25f, k_solid = 0.25f;
 
+Specimens Alike(Specimen specimen)
+{
+    return {specimen, specimen, specimen, specimen};
+}
+
 struct Case
 {
     const char* name;
@@ -63,7 +68,7 @@ TEST(ValueMaps, ACoarseVoxelIsDrawnAsThePowerMeanOfThoseBeneathIt)
     };
     for (const Case& c : cases)
     {
-        const std::vector<ValueMap> maps = MeasureValueMaps(std::array{c.block}, 2, c.treeK, c.specimen);
+        const std::vector<ValueMap> maps = MeasureValueMaps(std::array{c.block}, 2, c.treeK, Alike(c.specimen));
         ASSERT_EQ(maps.size(), 3u);
         EXPECT_TRUE(maps[2].IsIdentity()) << c.name;
         const float stored = EntryOf(c.mean);
@@ -75,7 +80,7 @@ TEST(ValueMaps, ACoarseVoxelIsDrawnAsThePowerMeanOfThoseBeneathIt)
 TEST(ValueMaps, ValuesBeyondTheMeasuredOnesKeepTheirProportion)
 {
     const std::vector<ValueMap> maps =
-        MeasureValueMaps(std::array{Lattice(glm::ivec3(8), glm::ivec3(2))}, 1, 8, Specimen::Sparse);
+        MeasureValueMaps(std::array{Lattice(glm::ivec3(8), glm::ivec3(2))}, 1, 8, Alike(Specimen::Sparse));
     const ValueMap& coarse = maps[0];
     const float stored = EntryOf(1 / 8.0f), drawn = PowerMean(1 / 8.0f, k_sparse);
     EXPECT_NEAR(coarse.Apply(glm::vec4(2 * stored)).x, 2 * drawn, 1e-3f);
@@ -87,11 +92,12 @@ TEST(ValueMaps, ValuesBeyondTheMeasuredOnesKeepTheirProportion)
 TEST(ValueMaps, ChannelsAreMeasuredApartAndAnEmptyOneIsDrawnAsStored)
 {
     const Raster dots = Lattice(glm::ivec3(8), glm::ivec3(2));
-    const Raster block = Raster::Combine(Raster::Combine(dots, Uniform(100)), Uniform(0));
-    const ValueMap coarse = MeasureValueMaps(std::array{block}, 1, 8, Specimen::Sparse)[0];
-    const glm::vec4 drawn = coarse.Apply({EntryOf(1 / 8.0f), 100 / k_bright, 0.3f, 0.6f});
+    const Raster block = Raster::Combine(dots, dots, Uniform(0));
+    const Specimens specimens{Specimen::Sparse, Specimen::Solid, Specimen::Sparse, Specimen::Sparse};
+    const ValueMap coarse = MeasureValueMaps(std::array{block}, 1, 8, specimens)[0];
+    const glm::vec4 drawn = coarse.Apply({EntryOf(1 / 8.0f), EntryOf(1 / 8.0f), 0.3f, 0.6f});
     EXPECT_NEAR(drawn.x, PowerMean(1 / 8.0f, k_sparse), 2e-4f);
-    EXPECT_NEAR(drawn.y, 100 / k_bright, 1e-5f);
+    EXPECT_NEAR(drawn.y, PowerMean(1 / 8.0f, k_solid), 1e-6f);
     EXPECT_EQ(drawn.z, 0.3f) << "a channel without data";
     EXPECT_EQ(drawn.w, 0.6f) << "a channel that is not there";
 }
@@ -99,8 +105,8 @@ TEST(ValueMaps, ChannelsAreMeasuredApartAndAnEmptyOneIsDrawnAsStored)
 TEST(ValueMaps, WithoutSampleOrLevelsEverythingIsDrawnAsStored)
 {
     for (const std::vector<ValueMap>& maps :
-         {MeasureValueMaps({}, 2, 8, Specimen::Sparse),
-          MeasureValueMaps(std::array{Lattice(glm::ivec3(8), glm::ivec3(2))}, 0, 8, Specimen::Sparse)})
+         {MeasureValueMaps({}, 2, 8, Alike(Specimen::Sparse)),
+          MeasureValueMaps(std::array{Lattice(glm::ivec3(8), glm::ivec3(2))}, 0, 8, Alike(Specimen::Sparse))})
     {
         for (const ValueMap& map : maps)
             EXPECT_TRUE(map.IsIdentity());
@@ -118,14 +124,17 @@ TEST(ValueMaps, ADrawnMapNeverFallsAsTheStoredValueRises)
     EXPECT_NEAR(map.Invert(glm::vec4(0.7f)).x, (9 + 0.5f) / k_lastEntry, 1e-6f);
 }
 
-TEST(ValueMaps, TheRootTellsSparseFromSolidSpecimens)
+TEST(ValueMaps, TheRootTellsSparseFromSolidMatterInEachChannel)
 {
     const auto ball = [](float radius) {
         return MakeVolume(Raster::R16, glm::ivec3(16), [=](glm::ivec3 voxel) {
             return glm::vec4(glm::distance(glm::vec3(voxel), glm::vec3(7.5f)) < radius ? 30000 : 40);
         });
     };
-    EXPECT_EQ(JudgeSpecimen(ball(7)), Specimen::Solid);
-    EXPECT_EQ(JudgeSpecimen(ball(2)), Specimen::Sparse);
-    EXPECT_EQ(JudgeSpecimen(Lattice(glm::ivec3(16), glm::ivec3(8))), Specimen::Sparse);
+    using enum Specimen;
+    EXPECT_EQ(JudgeSpecimens(ball(7)), (Specimens{Solid, Sparse, Sparse, Sparse}));
+    EXPECT_EQ(JudgeSpecimens(ball(2)), Alike(Sparse));
+    EXPECT_EQ(JudgeSpecimens(Raster::Combine(ball(2), ball(7))), (Specimens{Sparse, Solid, Sparse, Sparse}));
+    const Raster sparseDots = Lattice(glm::ivec3(16), glm::ivec3(8), Raster::R16);
+    EXPECT_EQ(JudgeSpecimens(sparseDots), Alike(Sparse));
 }
