@@ -27,6 +27,38 @@ static class Host
         return 1;
     }
 
+    static string ExpectNull(string message, Action call)
+    {
+        try
+        {
+            call();
+            return message + ": nothing was raised";
+        }
+        catch (ArgumentNullException error)
+        {
+            return error.Message.Contains(message) ? null : message + ": said \"" + error.Message + "\"";
+        }
+    }
+
+    /// The room's intro plays by the host's frames, and the drone refuses what it cannot read.
+    static string CheckKeyFramesAndDrone(Core core)
+    {
+        KeyFrameManager keyFrames = core.GetKeyFrameManager();
+        keyFrames.SetPlayIntroSequence(true);
+        keyFrames.Update(0.25f);
+        keyFrames.Update(0.5f);
+        int time = keyFrames.GetTime();
+        keyFrames.SetPlayIntroSequence(false);
+        if (time != 750 || keyFrames.GetTime() != 0)
+            return "the intro played to " + time + " ms";
+
+        DroneCamera drone = core.GetDroneCamera();
+        return ExpectNull("glm::vec3 const & type is null", () => drone.SetDronePosition(null)) ??
+               ExpectNull("Attempt to dereference null glm::vec3", () => drone.SetFocusPoint(null)) ??
+               ExpectNull("Attempt to dereference null std::pair< bool,bool >", () => drone.SetAreMenusDirty(null)) ??
+               ExpectNull("Attempt to dereference null ZR::ScreenBufferSizes", () => drone.SetCaptureSize(null));
+    }
+
     static int Main(string[] arguments)
     {
         string stack = arguments[0], folder = arguments[1], picture = arguments[2];
@@ -71,6 +103,9 @@ static class Host
         Raster frame = app.OffScreenRender(new ivec2(320, 240), false, 60);
         libTevoran.WritePngFile(frame, picture, Location.Type.WorkingDir, false);
         core.GetVolumeLibrary().SetRemoteProjectOpenedCallback(null);
+        string keyFrameFault = CheckKeyFramesAndDrone(core);
+        if (keyFrameFault != null)
+            return Fail(keyFrameFault);
 
         driver.Close();
         driver.Update();
