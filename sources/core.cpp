@@ -12,6 +12,7 @@
 #include "datalibraries/presentationlibrary.h"
 #include "datalibraries/pythonscriptlibrary.h"
 #include "datalibraries/shadersettinglibrary.h"
+#include "datalibraries/supplementalfilemanager/supplementalfilemanager.h"
 #include "datalibraries/supplementallibrary.h"
 #include "datalibraries/teleprompterscriptlibrary.h"
 #include "datalibraries/volumelibrary.h"
@@ -92,6 +93,7 @@ struct Core::Managers
     std::unique_ptr<MultiplayerServer> localServer;
     std::unique_ptr<StateSync::WorldState> worldState;
     std::unique_ptr<MultiplayerClient> multiplayerClient;
+    std::unique_ptr<SupplementalFileManager> supplementalFileManager;
     std::unique_ptr<ServerSecretaryRelay> serverSecretaryRelay;
     std::unique_ptr<HUD> hud;
     std::unique_ptr<DDEHandler> ddeHandler;
@@ -193,6 +195,7 @@ void Core::CreateWindowManagers(glm::ivec2 dpi)
     Create(m.localServer);
     Create(m.worldState).Reset();
     Create(m.multiplayerClient, m.worldState.get());
+    Create(m.supplementalFileManager, this);
     Create(m.serverSecretaryRelay);
     Create(m.hud, this).Init({1920, 1080}, {50, 50});
     Create(m.ddeHandler, this);
@@ -286,6 +289,10 @@ bool Core::HasAttachedProject() const { return GetAttachedProject() != nullptr; 
 
 VolumeLibrary* Core::GetVolumeLibrary() const { return m_managers->volumeLibrary.get(); }
 SupplementalLibrary* Core::GetSupplementalLibrary() const { return m_managers->supplementalLibrary.get(); }
+SupplementalFileManager* Core::GetSupplementalFileManager() const
+{
+    return m_managers->supplementalFileManager.get();
+}
 NarrationLibrary* Core::GetNarrationLibrary() const { return m_managers->narrationLibrary.get(); }
 PresentationLibrary* Core::GetPresentationLibrary() const { return m_managers->presentationLibrary.get(); }
 PythonScriptLibrary* Core::GetPythonScriptLibrary() const { return m_managers->pythonScriptLibrary.get(); }

@@ -35,6 +35,7 @@ class RoomManager;
 class ScreenSaver;
 class ServerSecretaryRelay;
 class ShaderSettingLibrary;
+class SupplementalFileManager;
 class SupplementalLibrary;
 class Tablet;
 class TeleprompterScriptLibrary;
@@ -98,6 +99,8 @@ public:
     // Data libraries: these exist with or without a window.
     VolumeLibrary* GetVolumeLibrary() const;
     SupplementalLibrary* GetSupplementalLibrary() const;
+    /// With a window only.
+    SupplementalFileManager* GetSupplementalFileManager() const;
     NarrationLibrary* GetNarrationLibrary() const;
     PresentationLibrary* GetPresentationLibrary() const;
     PythonScriptLibrary* GetPythonScriptLibrary() const;

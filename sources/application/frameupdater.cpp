@@ -8,6 +8,7 @@
 #include "capture/capturesettings.h"
 #include "configsettings/configmanager.h"
 #include "core.h"
+#include "datalibraries/supplementalfilemanager/supplementalfilemanager.h"
 #include "handheld/confirmationprompt.h"
 #include "handheld/flipmenu.h"
 #include "handheld/tablet.h"
@@ -130,6 +131,7 @@ void FrameUpdater::UpdateScene(float seconds)
     if (!m_core.GetKeyFrameManager()->GetIsCapturing())
         m_projects.FollowSession();
     m_core.GetCaptureManager()->Update(seconds);
+    m_core.GetSupplementalFileManager()->Update(seconds);
     m_core.GetAvatarManager()->Update(seconds);
     RoomText::PushWelcome(m_core);
     m_projects.Update(seconds, IsMouseFree());

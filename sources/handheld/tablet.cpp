@@ -2,6 +2,7 @@
 
 #include "configsettings/configmanager.h"
 #include "core.h"
+#include "datalibraries/supplementalfilemanager/supplementalfilemanager.h"
 #include "foundation/records/whiteboardstroke.h"
 #include "foundation/roimanager/roimanager.h"
 #include "handheld/tabletscreen.h"
@@ -176,8 +177,9 @@ void Tablet::SelectTab(Tab tab)
     Widget<Label>(name + "TabLabel").SetText(k_highlight + name + k_highlightEnd);
     Widget(name + "Content").SetVisible(true);
 
-    // The room's display stops showing the board when the board goes.
-    if (m_activeTab == WhiteboardTab && tab != WhiteboardTab)
+    // The room's display stops showing the board when the board goes, unless it shows a picture.
+    if (m_activeTab == WhiteboardTab && tab != WhiteboardTab &&
+        m_core->GetSupplementalFileManager()->GetDisplayImageName().empty())
         m_core->GetRoom()->SetDisplayState(0);
     m_activeTab = tab;
     if (tab == ColocalizationTab)

@@ -2,6 +2,7 @@
 
 %header_file("datalibraries/volumelibrary.h")
 %header_file("datalibraries/supplementallibrary.h")
+%header_file("datalibraries/supplementalfilemanager/supplementalfilemanager.h")
 %header_file("datalibraries/pythonscriptlibrary.h")
 %header_file("datalibraries/teleprompterscriptlibrary.h")
 %header_file("datalibraries/shadersettinglibrary.h")
