@@ -377,4 +377,34 @@ TEST_F(KeyFrames, StepsThroughATimeSeriesMoveTheTimeline)
     EXPECT_EQ(volume.GetCurrentFrameId(), 2);
     EXPECT_EQ(Manager().GetTime(), int(std::ceil(1000 / volume.GetFrameHzValue())));
 }
+TEST_F(KeyFrames, StereoCaptureFilmsAnOverUnderPanorama)
+{
+    ConfigManager::SetIntVariable("captureFrameRate", 10);
+    ConfigManager::SetStringVariable("videoCaptureMode", "Stereo for Phone");
+    Open();
+    Step(2);
+    for (const int start : {0, 1000})
+    {
+        Live().headTransforms[0] = glm::translate(glm::mat4(1), {0, -1.5f, 1.5f});
+        Movie().AddWorldStateKeyFrame(start, 0, true);
+    }
+
+    CaptureManager& capture = *GetCore().GetCaptureManager();
+    capture.SetReciever(std::make_shared<KeyframeCaptureReceiver>("film/panorama", glm::ivec2(256, 256),
+                                                                  Manager().GetEndTime(), &GetCore()));
+    Manager().SetShouldStartCapture(true);
+    ASSERT_TRUE(RunUntil([&] { return !capture.GetCaptureReceiver(); }));
+    capture.SetReciever(nullptr);
+
+    EXPECT_EQ(Execute("ffprobe -v error -select_streams v -show_entries stream=width,height -of csv=p=0 "
+                      "film/panorama.mp4"),
+              "256,256\n");
+    const std::string frame = Execute("ffmpeg -v error -i film/panorama.mp4 -frames 1 -f rawvideo -pix_fmt gray -");
+    ASSERT_EQ(frame.size(), 256u * 256);
+    const std::string top = frame.substr(0, frame.size() / 2), bottom = frame.substr(frame.size() / 2);
+    EXPECT_NE(top, bottom) << "the eyes are apart";
+    for (const std::string& half : {top, bottom})
+        EXPECT_GT(std::ranges::count_if(half, [](char c) { return uint8_t(c) > 20; }), int(half.size() / 10))
+            << "each half is a picture of the room";
+}
 } // namespace
