@@ -21,6 +21,7 @@
 #include <glm/gtx/norm.hpp>
 #include <gmock/gmock.h>
 
+#include <map>
 #include <set>
 
 using Radial = RadialMenuComponent;
@@ -146,6 +147,47 @@ TEST_F(RoiTool, OffersWhatTheRegionAllowsOnTheRadialMenu)
     Release(Right, Button::Touchpad);
 }
 
+TEST_F(RoiTool, DiscardingTheBoxResetsIt)
+{
+    SetUpTool();
+    DrawBox({-0.08f, -0.1f, 1.05f}, {0.06f, 0.15f, 1.35f});
+    Choose(Radial::Left);
+    EXPECT_FALSE(Roi().GetIsRoiDrawn());
+    EXPECT_FALSE(Roi().GetLocked());
+    // Another box can be drawn now.
+    DrawBox({-0.05f, -0.05f, 1.1f}, {0.05f, 0.05f, 1.3f});
+    EXPECT_TRUE(Roi().GetIsRoiDrawn());
+    EXPECT_TRUE(IsAt(Roi().GetMin(), Placement().WorldToLocal({-0.05f, -0.05f, 1.1f}), 1e-3f));
+}
+
+TEST_F(RoiTool, ARegionIsDeletedAfterTwoAndAHalfSecondsOfHoldingAndDeselected)
+{
+    SetUpTool();
+    DrawBox({-0.08f, -0.1f, 1.05f}, {0.06f, 0.15f, 1.35f});
+    Choose(Radial::Right);
+    ASSERT_EQ(Roi().GetSelectedRoiID(), 1);
+    MoveProbe(Right, {0.2f, -1.1f, 1.2f});
+    Tap(Right, Button::Menu);
+    Step(60);
+    RunFrames();
+
+    // Let go early, and nothing is deleted.
+    PointAtWidget(Right, DisplayView::ToolMenu, "delete_item");
+    Press(Right, Button::Trigger);
+    Step(int(2.4f * 60));
+    Release(Right, Button::Trigger);
+    Step(2);
+    EXPECT_EQ(Roi().GetROICount(), 1);
+
+    Press(Right, Button::Trigger);
+    Step(int(2.45f * 60));
+    EXPECT_EQ(Roi().GetROICount(), 1);
+    Step(6);
+    EXPECT_EQ(Roi().GetROICount(), 0);
+    EXPECT_EQ(Roi().GetSelectedRoiID(), 0);
+    Release(Right, Button::Trigger);
+}
+
 TEST_F(RoiTool, ChoosesNothingForAProjectThatClosedWhileTheMenuWasUp)
 {
     SetUpTool();
@@ -246,6 +288,63 @@ TEST_F(RoiTool, ASphereStrokeMarksTheVoxelsWithinTheBrushOfTheMappedTip)
             }
     EXPECT_GT(inside, 10u);
     EXPECT_EQ(wrong, 0u);
+}
+
+/// The voxels of each label in the renderer's mask, as NumPy's bincount gives them.
+std::map<uint16_t, size_t> CountLabels(DenseVoxelRenderer& renderer)
+{
+    renderer.ReadMaskBack();
+    const Raster& mask = *renderer.GetMaskRaster();
+    std::map<uint16_t, size_t> counts;
+    for (int z = 0; z < mask.GetSize().z; ++z)
+        for (int y = 0; y < mask.GetSize().y; ++y)
+            for (int x = 0; x < mask.GetSize().x; ++x)
+                ++counts[mask.Row<uint16_t>(y, z)[x]];
+    counts.erase(0);
+    return counts;
+}
+
+TEST_F(RoiTool, DeleteErasesTheMaskAtTheTipAndUndoBringsItBack)
+{
+    SetUpTool();
+    ConfigManager::SetBoolVariable("maskBlank", true);
+    DrawBox({-0.3f, -0.3f, 0.6f}, {0.3f, 0.3f, 1.8f});
+    Choose(Radial::Right);
+    ASSERT_TRUE(Roi().GetLocked());
+    Tools().GetHeldTool(true)->GetComponent<RoiToolLogic>()->SetBrushSizeStep(10);
+    DenseVoxelRenderer& renderer = *GetCore().GetCurrentProject()->GetDVR().lock();
+    const auto stroke = [&](glm::vec3 tip) {
+        MoveProbe(Right, tip);
+        Press(Right, Button::Trigger);
+        Step(2);
+        RenderComplete({64, 64});
+        Release(Right, Button::Trigger);
+        Step(2);
+        RenderComplete({64, 64});
+    };
+    const glm::vec3 a{-0.03f, 0, 1.1f}, b{0.03f, 0, 1.3f};
+    GetCore().GetCurrentProject()->SetMaskID(4, false);
+    stroke(a);
+    GetCore().GetCurrentProject()->SetMaskID(6, false);
+    stroke(b);
+    const std::map<uint16_t, size_t> painted = CountLabels(renderer);
+    ASSERT_EQ(painted.size(), 2u);
+    ASSERT_GT(painted.at(4), 0u);
+
+    Roi().SetMaskEditMode(RoiToolLogic::Delete);
+    stroke(a);
+    const std::map<uint16_t, size_t> deleted = CountLabels(renderer);
+    EXPECT_EQ(deleted.count(4), 0u);
+    EXPECT_EQ(deleted.at(6), painted.at(6));
+
+    Press(Right, Button::Touchpad);
+    Step(2);
+    ASSERT_EQ(RadialMenu().GetLabel(Radial::Right), "Undo");
+    Release(Right, Button::Touchpad);
+    Step(2);
+    Choose(Radial::Right);
+    RenderComplete({64, 64});
+    EXPECT_EQ(CountLabels(renderer), painted);
 }
 
 TEST_F(RoiTool, TheDepthSliderShowsTheLevelItMeshesAtAndWarnsOfFineOnes)
