@@ -111,6 +111,8 @@ void ROIManager::SelectRoiByID(int id)
         ResetROI();
     project->CreateHistogram();
     project->CalculateColoc();
+    // The statistics were of the former region's masks.
+    project->GetMultivariateDataMap().at(MVD::MaskStatistics)->ClearData();
 }
 
 void ROIManager::ShowRegion(VoxelProject& project, const RoiMeta& region, const Raster& mask)

@@ -355,6 +355,8 @@ void DenseVoxelActionMenuState::Save(VoxelProject& project)
     project.SaveShaderSettings();
     project.SaveCutPlanes();
     project.SaveCutPlanesColorList();
+    if (project.GetCurrentMultivariateDataSource() == MVD::ImportedTable)
+        project.SaveAnnotationMVDAxisIndex();
     MarkUnsaved(false);
     RefreshShaderPresets(project);
 }

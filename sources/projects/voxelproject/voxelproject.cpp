@@ -520,6 +520,7 @@ void VoxelProject::OnNonUIRender(int depthTexture, bool multisampled, ZR::Camera
     GetGrFront()->Draw(*camera, m_transformation->GetCorrectedTransform());
 
     m_dvidGrabber->Draw(*camera, *this);
+    MeasureNextMask();
     m_octree->Draw(depthTexture, multisampled, camera);
     m_octree->OnDrawFinish();
 }

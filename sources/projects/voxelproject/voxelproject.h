@@ -241,6 +241,11 @@ public:
     MultivariateDataMap& GetMultivariateDataMap() { return m_multivariateDataMap; }
     /// Keeps the imported table's choice of columns in the project.
     void SaveAnnotationMVDAxisIndex();
+    /// Measures the masks of the volume one per drawn view, from the highest id down, into the mask statistics,
+    /// while the session shows them; the plot of the annotated masks is only rebuilt.
+    void CreateStackForMaskMVD();
+    /// One row of the mask statistics, from the mask's voxels of full resolution in each bin and channel.
+    void UpdateMaskMVD(uint16_t id, const std::vector<glm::vec4>& voxelCounts);
 
     /// The column of the project's table whose cells name masks.
     std::string m_annotatedMaskIDColumnName;
@@ -302,11 +307,14 @@ private:
     void LoadMultivariateData();
     void WithdrawMultivariateData();
     void UpdateMultivariateData();
+    void MeasureNextMask();
 
     std::unique_ptr<Parts> m_parts;
     std::unique_ptr<PacedTaskManager> m_taskManager; ///< The project's own workers, for counting.
     std::shared_ptr<IAutoCounter> m_autoCounter;
     MultivariateDataMap m_multivariateDataMap;
+    std::vector<uint16_t> m_maskStatsQueue; ///< The last is measured next.
+    bool m_isComputingMaskStats = false;
     std::unique_ptr<RenderSchemes> m_renderSchemes;
     std::shared_ptr<DenseVoxelRenderer> m_dvr;
     std::shared_ptr<DataSliceRenderer> m_dataSliceRenderer;

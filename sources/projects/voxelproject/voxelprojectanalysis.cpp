@@ -199,7 +199,8 @@ void VoxelProject::ShowMeasurements() const
     Tablet* tablet = m_core->GetTablet();
     if (!tablet || !tablet->GetIsShown())
         return;
-    if (m_octree->GetIsHistogramReady())
+    // A mask statistics pass measures one mask at a time, not what the tablet shows.
+    if (m_octree->GetIsHistogramReady() && m_maskStatsQueue.empty())
     {
         tablet->SetHistogram(m_octree->GetHistogram(), GetColorMatrix());
         tablet->SetAverageIntensities(m_octree->GetAverageIntensities(), GetColorMatrix());

@@ -1,6 +1,8 @@
 // The project's multivariate plots: the imported table, the mask statistics and the imported table by mask.
 
 #include "core.h"
+#include "foundation/roimanager/roimanager.h"
+#include "foundation/voxels/octree/octreedriver.h"
 #include "interactiveobject/objectscene.h"
 #include "multiplayer/multiplayerclient.h"
 #include "projectfileio/dbaccessor.h"
@@ -9,8 +11,11 @@
 #include "projects/voxelproject/voxelprojectparts.h"
 #include "statesync/worldstate.h"
 #include "zrframework/zrlog.h"
+#include "zrframework/zrstrings.h"
 
 #include <glm/gtc/matrix_transform.hpp>
+
+#include <cmath>
 
 namespace
 {
@@ -32,6 +37,41 @@ MVD::Loader MaskStatisticsTable(int channelCount)
             columns.push_back(std::make_shared<MVD::FloatColumn>("Ch. " + std::to_string(channel) + statistic));
     }
     return MVD::Loader(k_maskStatisticsName, std::move(columns));
+}
+
+/// One channel of a mask's statistics, from its voxels in each bin.
+struct ChannelStatistics
+{
+    double min = 255;
+    double max = 0;
+    double sum = 0;
+    double mean = 0;
+    double deviation = 0;
+};
+
+ChannelStatistics MeasureChannel(const std::vector<glm::vec4>& voxelCounts, int channel)
+{
+    ChannelStatistics statistics;
+    double voxels = 0;
+    for (size_t bin = 0; bin < voxelCounts.size(); ++bin)
+    {
+        const double count = voxelCounts[bin][channel];
+        if (count <= 0)
+            continue;
+        statistics.min = std::min(statistics.min, double(bin));
+        statistics.max = std::max(statistics.max, double(bin));
+        statistics.sum += count * double(bin);
+        voxels += count;
+    }
+    if (voxels == 0)
+        return statistics;
+    statistics.mean = statistics.sum / voxels;
+    double squares = 0;
+    for (size_t bin = 0; bin < voxelCounts.size(); ++bin)
+        squares +=
+            double(voxelCounts[bin][channel]) * (double(bin) - statistics.mean) * (double(bin) - statistics.mean);
+    statistics.deviation = std::sqrt(squares / voxels);
+    return statistics;
 }
 
 /// The stored table, or an empty one if there is none or it is damaged.
@@ -111,4 +151,54 @@ void VoxelProject::UpdateMultivariateData()
         return;
     if (const MVD::DataSource source = GetCurrentMultivariateDataSource(); source != MVD::NoSource)
         m_multivariateDataMap.at(source)->Update();
+}
+
+void VoxelProject::CreateStackForMaskMVD()
+{
+    const MVD::DataSource source = GetCurrentMultivariateDataSource();
+    if (source == MVD::MaskStatistics)
+    {
+        m_maskStatsQueue = m_octree->GetMaskedTags();
+    }
+    else if (source == MVD::AnnotatedMasks)
+    {
+        MVD::Visualization& plot = *m_multivariateDataMap.at(MVD::AnnotatedMasks);
+        plot.SetData(MVD::Loader(plot.GetData()));
+        plot.Rebuild();
+    }
+}
+
+void VoxelProject::MeasureNextMask()
+{
+    if (!m_maskStatsQueue.empty())
+    {
+        m_octree->SetMaskID(m_maskStatsQueue.back());
+        m_maskStatsQueue.pop_back();
+        m_octree->SetCreateHistogram(true, OctreeDriver::PlainHistogram, true);
+        m_isComputingMaskStats = true;
+    }
+    else if (m_isComputingMaskStats)
+    {
+        m_octree->SetMaskID(GetROIManager()->GetMaskID());
+        CreateHistogram();
+        m_isComputingMaskStats = false;
+    }
+}
+
+void VoxelProject::UpdateMaskMVD(uint16_t id, const std::vector<glm::vec4>& voxelCounts)
+{
+    std::vector<std::string> row = {std::to_string(id), ZR::Format("%f", m_octree->GetMaskedVolumeByID(id))};
+    for (int channel = 0; channel < GetChannelCount(); ++channel)
+    {
+        const ChannelStatistics statistics = MeasureChannel(voxelCounts, channel);
+        for (const double value :
+             {statistics.min, statistics.max, statistics.sum, statistics.mean, statistics.deviation})
+            row.push_back(ZR::Format("%f", value));
+    }
+    // The plot is rebuilt once, after the last mask of a pass.
+    MVD::Visualization& plot = *m_multivariateDataMap.at(MVD::MaskStatistics);
+    plot.GetData().AddRow(std::to_string(id), row);
+    plot.GetData().SetModified(false);
+    if (m_maskStatsQueue.empty())
+        plot.Rebuild();
 }

@@ -145,3 +145,31 @@ TEST_F(MultivariatePlot, APeersUnknownColumnsAndSourcesChangeNothing)
     Volume().SaveAnnotationMVDAxisIndex();
     EXPECT_EQ(Reopen().GetMultivariateDataMap().at(MVD::ImportedTable)->GetAxisIndex(), glm::ivec4(2, 1, 2, 3));
 }
+
+TEST_F(MultivariatePlot, MaskStatisticsComeFromTheMasksVoxelCounts)
+{
+    Open(TestVolume{.type = Raster::RG8});
+    Visualization& plot = *Volume().GetMultivariateDataMap().at(MVD::MaskStatistics);
+    const MVD::Loader::Columns& columns = plot.GetData().GetColumns();
+    ASSERT_EQ(columns.size(), 12u);
+    EXPECT_EQ(columns[11]->GetName(), "Ch. 2 Standard Deviation");
+
+    // Channel 0: two voxels of 10, one of 40; channel 1 is empty.
+    std::vector<glm::vec4> counts(256, glm::vec4(0));
+    counts[10].x = 2;
+    counts[40].x = 1;
+    Volume().UpdateMaskMVD(7, counts);
+    const double mean = 60.0 / 3;
+    const double deviation = std::sqrt((2 * 10.0 * 10.0 + 20.0 * 20.0) / 3);
+    const std::vector<std::pair<int, double>> expected = {{0, 7},    {2, 10},        {3, 40}, {4, 60},
+                                                          {5, mean}, {6, deviation}, {8, 0},  {11, 0}};
+    for (const auto& [column, value] : expected)
+        EXPECT_NEAR(std::stod(*columns[column]->FormatValue("7")), value, 1e-4 * std::max(1.0, value)) << column;
+    ASSERT_EQ(plot.GetPoints().size(), 1u);
+    EXPECT_EQ(plot.GetPoints()[0].m_key, "7");
+
+    Session().mvdSource = MVD::MaskStatistics;
+    Volume().CreateStackForMaskMVD();
+    RunFrames(3);
+    EXPECT_EQ(plot.GetPoints().size(), 1u);
+}

@@ -110,6 +110,12 @@ public:
             regions->SaveRoiMask();
     }
 
+    void OnMaskHistogram(uint16_t maskID, const std::vector<glm::vec4>& voxelCounts) override
+    {
+        if (VoxelProject* project = GetProject())
+            project->UpdateMaskMVD(maskID, voxelCounts);
+    }
+
     void OnVariantChanged(const RenderSchemes::Render& render) override
     {
         if (MultiplayerClient* client = m_core.GetMultiplayerClient())
