@@ -347,6 +347,20 @@ TEST_F(Drawing, ASliceShowsTheSectionInUncolouredChannels)
     const Picture slice = Picture::Read({512, 512});
     for (const glm::ivec2 voxel : {glm::ivec2(5, 9), glm::ivec2(33, 60), glm::ivec2(62, 17)})
         EXPECT_TRUE(IsNear(slice.At(voxel.x * 8 + 4, 511 - voxel.y * 8 - 4), {voxel * 4, 0, 0}, 3));
+
+    // From the root alone the slice shows the means that are stored, not the brighter values that the volume is drawn
+    // with. The plane of green lies in the second quarter of a root voxel: its mean, z, is sampled at 5/8 of its
+    // centre.
+    ConfigManager::SetIntVariable("maxLevel", 1);
+    DrawSettled();
+    m_driver->RenderSlice(glm::inverse(m_placement.GetCorrectedTransform() * slab), glm::mat4(1), true)->Bind();
+    const Picture coarse = Picture::Read({512, 512});
+    for (const glm::ivec2 voxel : {glm::ivec2(5, 18), glm::ivec2(33, 61), glm::ivec2(58, 34)})
+    {
+        const glm::ivec4 pixel = coarse.At(voxel.x * 8 + 4, 511 - voxel.y * 8 - 4);
+        EXPECT_NEAR(pixel.r, voxel.x * 4, 3) << voxel.x;
+        EXPECT_NEAR(pixel.g, voxel.y * 5 / 8.0f, 3) << voxel.y;
+    }
 }
 
 TEST_F(Drawing, OrthogonalPatchesTakeThePlaceOfTheVolume)
