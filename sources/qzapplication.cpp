@@ -242,6 +242,7 @@ void qzApplication::InitStage()
 
     m_stage->toolchain = std::make_shared<Toolchain>(&core);
     m_stage->toolchain->Init();
+    m_stage->toolchain->SetUsageReporter(m_usageReporter.get());
     core.GetMenuStateMachine()->SetToolchain(m_stage->toolchain);
 
     core.GetMenuStateMachine()->ResetToRoot();

@@ -73,7 +73,7 @@ public:
         const fs::path path = FileSystem::GetAbsolutePath(k_configFile, k_folder);
         const std::string xml = ConfigManager::m_variables.ToXml();
         if (ZR::ReadWholeFile(path) != xml)
-            ZR::ReplaceFile(path, xml, path.parent_path() / k_unfinishedFile);
+            ZR::ReplacePrivateFile(path, xml, path.parent_path() / k_unfinishedFile);
     }
 
     void RestoreDefaults()
@@ -143,8 +143,12 @@ void ConfigManager::ResetVariable(const char* name)
 boost::filesystem::path ConfigManager::CreateTempConfig()
 {
     const std::lock_guard lock(s_fileMutex);
+    // The copy takes over the permissions of the file it replaces.
+    const fs::path copy = FileSystem::GetAbsolutePath(k_transferFile, k_folder);
+    if (FileSystem::IsFile(k_configFile, k_folder))
+        ZR::MakePrivate(copy);
     FileSystem::Copy(k_configFile, k_folder, k_transferFile, k_folder);
-    return FileSystem::GetAbsolutePath(k_transferFile, k_folder);
+    return copy;
 }
 
 void ConfigManager::CopyTempToConfig()

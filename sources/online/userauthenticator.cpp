@@ -28,8 +28,6 @@ fs::path GetCachePath()
     return ZR::FileSystem::GetAbsolutePath(k_cacheFile, ZR::Location::ProgramData);
 }
 
-constexpr fs::perms k_ownerOnly = fs::owner_read | fs::owner_write;
-
 /// The cache's order, which is not the record's: the admin id comes after the role.
 void SerialiseCache(ZRSerialisation::Serialiser& s, Record& r)
 {
@@ -47,7 +45,7 @@ std::optional<Record> ReadCache()
         return std::nullopt;
 
     boost::system::error_code ignored;
-    fs::permissions(path, k_ownerOnly, ignored);
+    ZR::MakePrivate(path);
     try
     {
         Record record;
@@ -64,22 +62,13 @@ std::optional<Record> ReadCache()
     }
 }
 
-/// Readable by the user alone, and replaced whole.
 void WriteCache(Record record)
 {
-    const fs::path path = GetCachePath();
-    const fs::path temporary = path.string() + ".tmp";
-    boost::system::error_code ignored;
-    fs::permissions(path, k_ownerOnly, ignored);
-    ZR::ReplaceFile(
-        path,
-        [&](ZR::FileHandle& file) {
-            fs::permissions(temporary, k_ownerOnly);
-            ZRSerialisation::Serialiser writer(file, ZRSerialisation::Serialiser::Writing);
-            SerialiseCache(writer, record);
-            return true;
-        },
-        temporary);
+    ZR::ReplacePrivateFile(GetCachePath(), [&](ZR::FileHandle& file) {
+        ZRSerialisation::Serialiser writer(file, ZRSerialisation::Serialiser::Writing);
+        SerialiseCache(writer, record);
+        return true;
+    });
 }
 
 void DeleteCache()

@@ -10,6 +10,7 @@
 #include "toolchain/components/radialmenucomponent.h"
 #include "toolchain/controllerconstants.h"
 #include "toolchain/toolscene.h"
+#include "usagereporter/usagereporter.h"
 #include "virtualdisplay/virtualdisplay.h"
 #include "vrselector/vrselector.h"
 #include "zrframework/zrgui/zrguiactor.h"
@@ -77,8 +78,21 @@ void Toolchain::Update(float seconds)
             m_controllerConstants->DrawButtonLabels(*tool);
         }
     }
+    LogToolTime(seconds);
     ShareHands();
     m_sceneRenderer->Update();
+}
+
+/// Under the pair held, as "transformToolR_CutplaneToolL".
+void Toolchain::LogToolTime(float seconds)
+{
+    if (!m_usageReporter)
+        return;
+    const auto part = [this](bool right) {
+        const std::string& name = GetToolName(right);
+        return (name.empty() ? std::string("NoTool") : name) + (right ? "R" : "L");
+    };
+    m_usageReporter->UpdateLogTime(part(true) + "_" + part(false), seconds);
 }
 
 void Toolchain::Draw(ZR::Camera* camera)

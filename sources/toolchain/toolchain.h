@@ -11,6 +11,7 @@
 
 class ControllerConstants;
 class GUIActor;
+class UsageReporter;
 
 namespace ZR
 {
@@ -30,7 +31,10 @@ public:
 
     /// Reads "Toolchain.xml" and "ControllerConstants.xml".
     void Init();
+    /// Also adds the frame to the usage log's time of the pair of tools held.
     void Update(float seconds);
+    /// Not owned; null for no usage log.
+    void SetUsageReporter(UsageReporter* reporter) { m_usageReporter = reporter; }
     /// The tools of this user and of the others, for one view.
     void Draw(ZR::Camera* camera);
 
@@ -92,10 +96,12 @@ private:
 
     void ShareToolNames();
     void ShareHands();
+    void LogToolTime(float seconds);
     void DrawTool(Tool& tool, const ZR::Camera& camera);
     void DrawRemoteTools(const ZR::Camera& camera);
 
     Core* m_core;
+    UsageReporter* m_usageReporter = nullptr;
     std::unique_ptr<GUIActor> m_radialMenuTemplate;
     ToolFactory m_toolFactory;
     std::array<Hand, 2> m_hands; ///< Left, right.

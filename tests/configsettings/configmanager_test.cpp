@@ -174,6 +174,8 @@ TEST_F(Settings, TheCallbackSeesTheSavedFileAndACopyTakesEffectOnLoading)
 
         ConfigManager::CopyTempToConfig();
         EXPECT_EQ(ConfigManager::GetIntVariable("maxLevel"), 4);
+        for (const char* name : {"config.xml", "temp_config.xml"})
+            EXPECT_EQ(fs::status(folder / name).permissions(), fs::owner_read | fs::owner_write) << "tokens " << name;
         ConfigManager::LoadConfig();
         EXPECT_EQ(ConfigManager::GetIntVariable("maxLevel"), 3);
     });

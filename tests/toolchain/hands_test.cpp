@@ -5,13 +5,19 @@
 #include "interactiveobject/objectscene.h"
 #include "menustates/menustatemachine.h"
 #include "projects/transformation/itransformation.h"
+#include "qzapplication.h"
 #include "room/roommanager.h"
 #include "room/seating.h"
+#include "taskmanager/taskmanager.h"
 #include "toolchain/components/radialmenucomponent.h"
+#include "toolchain/toolchain.h"
 #include "toolchain/toolfactory/toolchainregistry.h"
 #include "toolchain/tooltest.h"
 #include "tutorial/tutorial.h"
 #include "zrframework/zrcamera/vrworldtransform.h"
+#include "zrframework/zrfilesystem/zrfilesystem.h"
+#include "zrframework/zrfilesystem/zrsafefiles.h"
+#include "zrframework/zrscramble.h"
 
 #include <gmock/gmock.h>
 
@@ -593,4 +599,21 @@ TEST_P(EitherHeadset, TheWatchIsWornOnTheWristBehindTheControllersHandle)
     EXPECT_GT(watch.z, 0.17f);
     EXPECT_LT(watch.z, 0.24f);
     EXPECT_LT(glm::length(glm::vec2(watch)), 0.05f);
+}
+
+TEST_F(HandsTest, TheUsageLogTimesEachPairOfToolsHeld)
+{
+    EnterVR();
+    const std::string key =
+        App().GetToolchain()->GetRightToolName() + "R_" + App().GetToolchain()->GetLeftToolName() + "L";
+    ASSERT_NE(key, "R_L");
+    // A save comes first in a frame, so the second holds the first's time.
+    Step(2, 31);
+    TaskManager::GetInstance().WaitUntilIdle();
+
+    std::string log =
+        ZR::ReadWholeFile(ZR::FileSystem::GetAbsolutePath("metrics.json", ZR::Location::ProgramData)).value_or("");
+    const std::string scrambleKey = ConfigManager::GetStringVariable("usageLogKey");
+    ZR::Scramble(log.data(), log.size(), scrambleKey.c_str());
+    EXPECT_THAT(log, testing::HasSubstr("\"" + key + "\" : 31"));
 }

@@ -5,6 +5,10 @@
 #include "zrframework/zrfilesystem/zrstdiofile.h"
 #include "zrframework/zrlog.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
 
 namespace ZR
@@ -105,6 +109,38 @@ bool ReplaceFile(const fs::path& target, std::string_view contents, const fs::pa
 {
     const auto write = [contents](FileHandle& file) { return file.Write(contents.data(), contents.size()); };
     return ReplaceFile(target, write, temporary);
+}
+
+bool MakePrivate(const fs::path& file)
+{
+    const int descriptor = open(file.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, S_IRUSR | S_IWUSR);
+    if (descriptor < 0)
+        return false;
+    const bool isPrivate = fchmod(descriptor, S_IRUSR | S_IWUSR) == 0;
+    close(descriptor);
+    return isPrivate;
+}
+
+bool ReplacePrivateFile(const fs::path& target, const std::function<bool(FileHandle&)>& write,
+                        const fs::path& temporary)
+{
+    boost::system::error_code error;
+    const fs::path resolved = FollowLinks(target);
+    if (fs::exists(resolved, error))
+        fs::permissions(resolved, fs::owner_read | fs::owner_write, error);
+
+    FileReplacement replacement(target, temporary);
+    if (MakePrivate(replacement.GetTemporaryPath()) && WriteAndClose(replacement.GetTemporaryPath(), write) &&
+        replacement.Commit())
+        return true;
+    QZERROR("Could not write %s", target.c_str());
+    return false;
+}
+
+bool ReplacePrivateFile(const fs::path& target, std::string_view contents, const fs::path& temporary)
+{
+    const auto write = [contents](FileHandle& file) { return file.Write(contents.data(), contents.size()); };
+    return ReplacePrivateFile(target, write, temporary);
 }
 
 std::optional<std::string> ReadWholeFile(const fs::path& path)

@@ -43,6 +43,15 @@ private:
 bool ReplaceFile(const fs::path& target, const std::function<bool(FileHandle&)>& write, const fs::path& temporary = {});
 bool ReplaceFile(const fs::path& target, std::string_view contents, const fs::path& temporary = {});
 
+/// `ReplaceFile` for a file that its owner alone may read or write, as one holding secrets. An old file is made so
+/// before anything is written.
+bool ReplacePrivateFile(const fs::path& target, const std::function<bool(FileHandle&)>& write,
+                        const fs::path& temporary = {});
+bool ReplacePrivateFile(const fs::path& target, std::string_view contents, const fs::path& temporary = {});
+
+/// Makes a file, an empty one if it is missing, readable and writable by its owner alone. False if it cannot be.
+bool MakePrivate(const fs::path& file);
+
 /// All of a file on disk, or nothing if it cannot be read.
 std::optional<std::string> ReadWholeFile(const fs::path& path);
 
