@@ -347,6 +347,31 @@ TEST_F(RoiTool, DeleteErasesTheMaskAtTheTipAndUndoBringsItBack)
     EXPECT_EQ(CountLabels(renderer), painted);
 }
 
+TEST_F(RoiTool, ThePaintedMaskIsSavedWithItsRegionWhenTheTriggerComesUp)
+{
+    SetUpTool();
+    ConfigManager::SetBoolVariable("maskBlank", true);
+    DrawBox({-0.3f, -0.3f, 0.6f}, {0.3f, 0.3f, 1.8f});
+    Choose(Radial::Right);
+    ASSERT_TRUE(Roi().GetLocked());
+    Tools().GetHeldTool(true)->GetComponent<RoiToolLogic>()->SetBrushSizeStep(10);
+    GetCore().GetCurrentProject()->SetMaskID(9, false);
+    MoveProbe(Right, {0.01f, 0, 1.2f});
+    Press(Right, Button::Trigger);
+    Step(2);
+    RenderComplete({64, 64});
+    Release(Right, Button::Trigger);
+    Step(2);
+    const std::map<uint16_t, size_t> painted = CountLabels(*GetCore().GetCurrentProject()->GetDVR().lock());
+    ASSERT_EQ(painted.size(), 1u);
+    ASSERT_TRUE(StepUntil([&] { return !Roi().GetHasRunningTasks(); }));
+
+    Reopen();
+    Roi().SelectRoiByID(1);
+    RenderComplete({64, 64});
+    EXPECT_EQ(CountLabels(*GetCore().GetCurrentProject()->GetDVR().lock()), painted);
+}
+
 TEST_F(RoiTool, TheDepthSliderShowsTheLevelItMeshesAtAndWarnsOfFineOnes)
 {
     Open({.pyramidHeight = 2, .voxelSize = {0.5f, 1, 2}});
