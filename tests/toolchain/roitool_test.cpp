@@ -115,6 +115,27 @@ TEST_F(RoiTool, DragsTheCornerThatTheTipIsAt)
     EXPECT_EQ(Roi().GetHighlightedEdgeIndex(), -1);
 }
 
+TEST_F(RoiTool, OneHandEditsTheBoxAtATime)
+{
+    SetUpTool();
+    GetCore().GetMenuStateMachine()->SelectTool(false, "RoiTool");
+    Step(2);
+    DrawBox({-0.08f, -0.1f, 1.05f}, {0.06f, 0.15f, 1.35f});
+    const std::vector<glm::vec3> corners = Roi().GetRoiCorners();
+    ASSERT_EQ(corners.size(), 8u);
+    const glm::vec3 min = Roi().GetMin(), max = Roi().GetMax();
+
+    // The right hand marks a corner, so the left one cannot take the opposite one.
+    MoveProbe(Right, Placement().LocalToWorld(corners[0]) + glm::vec3(0.05f, 0, 0));
+    MoveProbe(Left, Placement().LocalToWorld(corners[7]));
+    Press(Left, Button::Trigger);
+    MoveProbe(Left, Placement().LocalToWorld(corners[7]) + glm::vec3(0.02f));
+    Release(Left, Button::Trigger);
+    Step();
+    EXPECT_TRUE(IsAt(Roi().GetMin(), min, 1e-4f));
+    EXPECT_TRUE(IsAt(Roi().GetMax(), max, 1e-4f));
+}
+
 TEST_F(RoiTool, OffersWhatTheRegionAllowsOnTheRadialMenu)
 {
     SetUpTool();
