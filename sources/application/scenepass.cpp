@@ -11,6 +11,7 @@
 #include "handheld/wristwatch.h"
 #include "hud/hud.h"
 #include "interactiveobject/spheres/primativemeshrenderer.h"
+#include "keyframes/keyframemanager.h"
 #include "menustates/menustatemachine.h"
 #include "multiplayer/multiplayerclient.h"
 #include "projects/openvolumes.h"
@@ -71,10 +72,14 @@ void ScenePass::NonGUIDraw(const View& view)
     if (IsThumbnail() && view.offScreen && m_core.GetProject())
         thumbnailView.emplace(m_core);
     SetUpCamera(view);
+    const DroneCamera& drone = *m_core.GetDroneCamera();
+    const bool isCaptureView =
+        view.offScreen && (m_core.GetKeyFrameManager()->GetIsCapturing() || drone.GetIsDroneEnabled());
+    ShowCaptureOnRoomDisplay(isCaptureView);
     const bool showsInterface =
         !IsThumbnail() && (!view.offScreen || ConfigManager::GetBoolVariable("RenderToolsForScreenshot"));
 
-    DrawSurroundings();
+    DrawSurroundings(isCaptureView);
     DrawMeshHighlights(m_core);
 
     DrawParticipants(view);
@@ -145,13 +150,37 @@ int ScenePass::ChooseSkybox()
     return skybox;
 }
 
-void ScenePass::DrawSurroundings()
+void ScenePass::ShowCaptureOnRoomDisplay(bool isCaptureView)
+{
+    RoomManager& room = *m_core.GetRoom();
+    const KeyFrameManager& keyFrames = *m_core.GetKeyFrameManager();
+    if (isCaptureView)
+        return room.DisplaySlideRaster();
+    if (!keyFrames.GetIsCapturing())
+        return;
+    const int end = keyFrames.GetEndTime();
+    const float progress = end > 0 ? float(keyFrames.GetTime()) / float(end) : 0.f;
+    room.DisplayOffscreenCapture(m_core.GetCaptureManager()->GetLastRaster(), progress);
+    m_core.GetHUD()->SetProgress(progress);
+}
+
+void ScenePass::DrawSurroundings(bool isCaptureView)
 {
     const int skybox = ChooseSkybox();
     if (IsThumbnail())
         return;
     m_renderer.DrawSkybox(m_core.GetCamera(), skybox);
-    m_renderer.AddNode(m_core.GetRoom()->GetNode()).Render(m_core.GetCamera());
+
+    // Whoever watches a film being made, or the intro, sees it in the room, even one they have hidden.
+    RoomManager& room = *m_core.GetRoom();
+    const KeyFrameManager& keyFrames = *m_core.GetKeyFrameManager();
+    const bool showRoom = (keyFrames.GetIsCapturing() || keyFrames.GetPlayIntroSequence()) && !isCaptureView;
+    const bool wasVisible = room.GetRoomVisibilityState();
+    if (showRoom)
+        room.SetRoomVisibleState(true);
+    m_renderer.AddNode(room.GetNode()).Render(m_core.GetCamera());
+    if (showRoom)
+        room.SetRoomVisibleState(wasVisible);
     // The desktop films from inside the drone, so only a headset's eyes see its model.
     if (ZR::SceneNode* drone = m_core.GetDroneCamera()->GetNode();
         drone->m_visible && m_core.GetVRSelector()->ShouldUseVirtualDisplay())

@@ -39,7 +39,9 @@ private:
     bool IsThumbnail() const;
     void SetUpCamera(const View& view);
     int ChooseSkybox();
-    void DrawSurroundings();
+    /// A film's own frames show the slides; every other view shows the film's progress.
+    void ShowCaptureOnRoomDisplay(bool isCaptureView);
+    void DrawSurroundings(bool isCaptureView);
     void DrawParticipants(const View& view);
     void DrawGUI();
     void DrawFurniture();
