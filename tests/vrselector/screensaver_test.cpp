@@ -2,7 +2,12 @@
 
 #include "configsettings/configmanager.h"
 #include "datalibraries/volumelibrary.h"
+#include "keyframes/keyframemanager.h"
+#include "room/roommanager.h"
+#include "stage/dronecamera.h"
 #include "support/application/headsettest.h"
+#include "zrframework/zrcamera/camera.h"
+#include "zrframework/zrscene/zrscenenode.h"
 
 namespace
 {
@@ -68,5 +73,29 @@ TEST_F(ScreenSaverTest, ShowsTheProjectsWithAKeywordInTurn)
     EXPECT_EQ(ShownAfter(1), "c");
     EXPECT_EQ(ShownAfter(38), "a");
     RunFrames();
+}
+TEST_F(ScreenSaverTest, PlaysTheRoomsIntroTourWithTheDroneOff)
+{
+    Open();
+    EnterVR();
+    KeyFrameManager& keyFrames = *GetCore().GetKeyFrameManager();
+    DroneCamera& drone = *GetCore().GetDroneCamera();
+    drone.SetShouldEnableDrone();
+    Step(15, 1);
+    ASSERT_TRUE(Saver().GetIsScreenSaverOn());
+    EXPECT_FALSE(drone.GetIsDroneEnabled());
+    EXPECT_TRUE(keyFrames.GetPlayIntroSequence());
+
+    // The show moves the camera that the monitor shows, not the headset's world.
+    keyFrames.SetTime(6000, false);
+    Step(1, 0);
+    const glm::mat4 camera = GetCore().GetRoom()->GetNode()->FindNode("Camera_002")->GetWorldMatrix();
+    EXPECT_NEAR(glm::distance(GetCore().GetCamera()->GetPosition(), glm::vec3(camera[3])), 0, 1e-4);
+
+    m_headset.head.position.x += 0.1f;
+    Step(2);
+    EXPECT_FALSE(Saver().GetIsScreenSaverOn());
+    EXPECT_FALSE(keyFrames.GetPlayIntroSequence());
+    EXPECT_EQ(keyFrames.GetTime(), 0);
 }
 } // namespace
