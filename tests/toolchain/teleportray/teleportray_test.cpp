@@ -29,3 +29,26 @@ TEST(TeleportRay, KeepsItsTargetWhenLevelAndLosesItWhenRising)
     ray.Trace(0);
     EXPECT_EQ(ray.GetHitPoint(), TeleportRay::k_noTarget);
 }
+
+TEST(TeleportRay, ReportsTheMarkerWhereNoFloorIsReached)
+{
+    struct Case
+    {
+        const char* what;
+        glm::vec3 origin, direction;
+        size_t dashes;
+    } const cases[] = {
+        {"a fresh ray whose crossing lies beyond its reach", {0, 0, 100}, {1, 0, -0.01f}, 50},
+        {"a ray that rises", {0, 0, 1}, {0, 1, 1}, 50},
+        {"a start on the floor", {0, 0, 0}, {0, 1, -1}, 0},
+        {"a start below the floor, whose first dash ends below it too", {0, 0, -1}, {0, 1, 1}, 0},
+    };
+    for (const Case& c : cases)
+    {
+        TeleportRay ray;
+        ray.Init(c.origin, c.direction);
+        const std::vector<TeleportRay::Dash> dashes = ray.Trace(0);
+        EXPECT_EQ(ray.GetHitPoint(), TeleportRay::k_noTarget) << c.what;
+        EXPECT_EQ(dashes.size(), c.dashes) << c.what;
+    }
+}
