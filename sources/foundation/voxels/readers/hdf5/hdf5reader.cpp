@@ -186,7 +186,7 @@ void HDF5Reader::OpenFile(std::string path)
     catch (const std::runtime_error& error)
     {
         m_file = std::make_shared<File>();
-        QZASSERT(false, "%s (%s)", error.what(), path.c_str());
+        QZERROR("%s (%s)", error.what(), path.c_str());
     }
 }
 
