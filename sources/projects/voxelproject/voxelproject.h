@@ -308,6 +308,12 @@ private:
     void WithdrawMultivariateData();
     void UpdateMultivariateData();
     void MeasureNextMask();
+    /// The mask that a point of the statistics or the annotated-mask plot names; 0 for none.
+    uint16_t MaskOfPoint(MVD::DataSource source, const MVD::VisualizationPoint& point) const;
+    /// The same, highlighted.
+    uint16_t HighlightMaskOfPoint(MVD::DataSource source, const MVD::VisualizationPoint& point);
+    bool ColorPointsByMask(MVD::DataSource source, std::vector<MVD::VisualizationPoint>& points);
+    void InstallMaskCallbacks(MVD::DataSource source);
 
     std::unique_ptr<Parts> m_parts;
     std::unique_ptr<PacedTaskManager> m_taskManager; ///< The project's own workers, for counting.

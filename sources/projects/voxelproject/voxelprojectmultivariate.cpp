@@ -1,8 +1,10 @@
 // The project's multivariate plots: the imported table, the mask statistics and the imported table by mask.
 
+#include "common/colors.h"
 #include "core.h"
 #include "foundation/roimanager/roimanager.h"
 #include "foundation/voxels/octree/octreedriver.h"
+#include "foundation/voxels/raycasting/densevoxelrenderer.h"
 #include "interactiveobject/objectscene.h"
 #include "multiplayer/multiplayerclient.h"
 #include "projectfileio/dbaccessor.h"
@@ -74,6 +76,30 @@ ChannelStatistics MeasureChannel(const std::vector<glm::vec4>& voxelCounts, int 
     return statistics;
 }
 
+constexpr int k_maskColors = 16;
+constexpr int k_bitMaskCount = 32;
+constexpr const char* k_maskIDColumn = "Mask ID";
+
+/// A decimal number that fits a mask id, or 0.
+uint16_t ParseMaskID(const std::string& text)
+{
+    try
+    {
+        const int id = std::stoi(text);
+        return id > 0 && id <= UINT16_MAX ? uint16_t(id) : 0;
+    }
+    catch (const std::exception&)
+    {
+        return 0;
+    }
+}
+
+/// The mask's colour among the masks, with no alpha.
+glm::ivec4 MaskColor(int id)
+{
+    return glm::ivec4(GetPaletteColorInt((id - 1) % k_maskColors + 1), 0);
+}
+
 /// The stored table, or an empty one if there is none or it is damaged.
 MVD::Loader LoadImportedTable(const ProjectIO::DBAccessor& db)
 {
@@ -114,6 +140,7 @@ void VoxelProject::LoadMultivariateData()
     imported.SetData(table);
     byMask.SetData(table);
     m_multivariateDataMap.at(MVD::MaskStatistics)->SetData(MaskStatisticsTable(GetChannelCount()));
+    InstallMaskCallbacks(MVD::MaskStatistics);
     m_annotatedMaskIDColumnName = table.GetColumns().empty() ? "" : table.GetColumns().front()->GetName();
     if (table.GetColumns().empty() || GetIsAttached())
     {
@@ -123,6 +150,7 @@ void VoxelProject::LoadMultivariateData()
         return;
     }
 
+    InstallMaskCallbacks(MVD::AnnotatedMasks);
     imported.LoadAxisIndex(db);
     imported.Rebuild();
     byMask.Rebuild();
@@ -201,4 +229,72 @@ void VoxelProject::UpdateMaskMVD(uint16_t id, const std::vector<glm::vec4>& voxe
     plot.GetData().SetModified(false);
     if (m_maskStatsQueue.empty())
         plot.Rebuild();
+}
+
+/// The statistics name a mask by its id, the imported table by the column `m_annotatedMaskIDColumnName`.
+uint16_t VoxelProject::MaskOfPoint(MVD::DataSource source, const MVD::VisualizationPoint& point) const
+{
+    if (!point.m_isValid)
+        return 0;
+    if (source == MVD::MaskStatistics)
+        return ParseMaskID(point.m_key);
+    for (const std::shared_ptr<MVD::Column>& column : m_multivariateDataMap.at(source)->GetData().GetColumns())
+    {
+        if (column->GetName() != m_annotatedMaskIDColumnName)
+            continue;
+        try
+        {
+            return uint16_t(std::clamp(column->GetIntValue(point.m_key), 0, int(UINT16_MAX)));
+        }
+        catch (const std::exception&)
+        {
+            return 0;
+        }
+    }
+    return 0;
+}
+
+uint16_t VoxelProject::HighlightMaskOfPoint(MVD::DataSource source, const MVD::VisualizationPoint& point)
+{
+    if (!m_dvr)
+        return 0;
+    const uint16_t id = MaskOfPoint(source, point);
+    // With bit masks the renderer highlights a mask's bit, while everything else knows the mask by its id.
+    const bool isBit = m_dvr->GetUseBitMasks() && id != 0;
+    m_dvr->SetSelectedMaskID(isBit ? uint16_t(1u << ((id - 1) % k_bitMaskCount)) : id);
+    return id;
+}
+
+bool VoxelProject::ColorPointsByMask(MVD::DataSource source, std::vector<MVD::VisualizationPoint>& points)
+{
+    const std::vector<uint16_t> present = m_octree->GetMaskedTags();
+    for (MVD::VisualizationPoint& point : points)
+    {
+        const uint16_t id = MaskOfPoint(source, point);
+        if (source == MVD::MaskStatistics && id == 0)
+            QZERROR("Invalid mask scatterplot point");
+        else if (source == MVD::MaskStatistics)
+            point.m_color = MaskColor(id);
+        else
+            point.m_color = std::ranges::count(present, id) ? MaskColor(id) : glm::ivec4(0);
+    }
+    return true;
+}
+
+void VoxelProject::InstallMaskCallbacks(MVD::DataSource source)
+{
+    MVD::Visualization& plot = *m_multivariateDataMap.at(source);
+    plot.SetPointHoveredCallback(
+        [this, source](const MVD::VisualizationPoint& point) { HighlightMaskOfPoint(source, point); });
+    plot.SetPointSelectedCallback([this, source](const MVD::VisualizationPoint& point) {
+        const uint16_t id = HighlightMaskOfPoint(source, point);
+        const bool isPresent = source == MVD::MaskStatistics || std::ranges::count(m_octree->GetMaskedTags(), id);
+        if (id != 0 && isPresent)
+            SetMaskID(id, false);
+    });
+    plot.SetCustomizeColorsCallback([this, source](const std::string& column,
+                                                   std::vector<MVD::VisualizationPoint>& points) {
+        const std::string& maskColumn = source == MVD::MaskStatistics ? k_maskIDColumn : m_annotatedMaskIDColumnName;
+        return column == maskColumn && ColorPointsByMask(source, points);
+    });
 }

@@ -1,5 +1,7 @@
 #include "foundation/multivariatedata/mvdplotrules.h"
 #include "foundation/multivariateplot/mvdvisualization.h"
+#include "foundation/roimanager/roimanager.h"
+#include "foundation/voxels/raycasting/densevoxelrenderer.h"
 #include "interactiveobject/objectscene.h"
 #include "multiplayer/multiplayerclient.h"
 #include "projectfileio/project.h"
@@ -172,4 +174,18 @@ TEST_F(MultivariatePlot, MaskStatisticsComeFromTheMasksVoxelCounts)
     Volume().CreateStackForMaskMVD();
     RunFrames(3);
     EXPECT_EQ(plot.GetPoints().size(), 1u);
+}
+
+TEST_F(MultivariatePlot, APickedStatisticsPointSelectsItsMaskInBitMaskMode)
+{
+    Open();
+    Visualization& plot = *Volume().GetMultivariateDataMap().at(MVD::MaskStatistics);
+    Volume().UpdateMaskMVD(3, std::vector<glm::vec4>(256, glm::vec4(1)));
+    const std::shared_ptr<DenseVoxelRenderer> dvr = Volume().GetDVR().lock();
+    dvr->SetUseBitMasks(true);
+    ASSERT_EQ(plot.GetPoints().size(), 1u);
+    const MVD::VisualizationPoint point = plot.GetPoints()[0];
+    plot.OnPointHoverEnter(point, true);
+    plot.OnPointSelect(point);
+    EXPECT_EQ(Volume().GetROIManager()->GetMaskID(), 3);
 }
