@@ -2,6 +2,8 @@
 
 #include "core.h"
 #include "geometryrenderer/geometryrenderer.h"
+#include "keyframes/currentkeyframe.h"
+#include "stage/dronecamera.h"
 #include "vrselector/vrselector.h"
 #include "zrframework/zrcamera/camera.h"
 #include "zrframework/zrcamera/vrworldtransform.h"
@@ -56,7 +58,9 @@ void MonitorLaser::Aim(glm::vec2 pointer, const ZR::ScreenBufferSizes& sizes)
 
 void MonitorLaser::Update(float seconds)
 {
-    if (!m_core->GetVRSelector()->ShouldUseVirtualDisplay() || m_remainingSeconds <= 0)
+    // A film or the drone's picture would show it.
+    if (!m_core->GetVRSelector()->ShouldUseVirtualDisplay() || m_remainingSeconds <= 0 ||
+        m_core->GetDroneCamera()->GetIsDroneEnabled() || IsCapturingKeyFrames(*m_core))
         return;
 
     // It starts ahead of and below the eyes, or the wearer would look straight down the beam.
