@@ -17,6 +17,7 @@
 #include "datalibraries/teleprompterscriptlibrary.h"
 #include "datalibraries/volumelibrary.h"
 #include "exhibra/presentationsdatasupplier.h"
+#include "exhibra/relay/exhibrarelay.h"
 #include "exhibra/viewdatasupplier.h"
 #include "geometryrenderer/geometryrenderer.h"
 #include "handheld/confirmationprompt.h"
@@ -77,6 +78,7 @@ struct Core::Managers
 
     std::unique_ptr<RoomManager> room;
     std::unique_ptr<UserAuthenticator> userAuthenticator;
+    std::unique_ptr<ExhibraRelay> exhibraRelay;
     std::unique_ptr<ZR::VRWorldTransform> worldTransform;
     std::unique_ptr<LabelTextureFactory> labelTextureFactory;
     std::unique_ptr<VoiceCmd::VoiceCommandManager> voiceCommands;
@@ -179,6 +181,7 @@ void Core::CreateWindowManagers(glm::ivec2 dpi)
 
     Create(m.room).Init(this);
     Create(m.userAuthenticator);
+    Create(m.exhibraRelay).SetRoomManager(m.room.get(), m.userAuthenticator.get());
     Create(m.worldTransform);
     Create(m.labelTextureFactory);
     Create(m.voiceCommands);
@@ -215,6 +218,7 @@ Core::~Core()
     Managers& m = *m_managers;
 
     m.nngListener.reset();
+    m.exhibraRelay.reset();
     m.userAuthenticator.reset();
     m.captureManager.reset();
     CloseProjects();
@@ -342,6 +346,7 @@ UserGeometrySync* Core::GetUserGeometrySync() const { return m_managers->userGeo
 UserAuthenticator* Core::GetUserAuthenticator() const { return m_managers->userAuthenticator.get(); }
 CloudXRConcierge* Core::GetCloudXRConcierge() const { return m_managers->cloudXRConcierge.get(); }
 DDEHandler* Core::GetDDEHandler() const { return m_managers->ddeHandler.get(); }
+ExhibraRelay* Core::GetExhibraRelay() const { return m_managers->exhibraRelay.get(); }
 PresentationsDataSupplier* Core::GetPresentationsDataSupplier() const { return m_managers->presentationsDataSupplier.get(); }
 ViewDataSupplier* Core::GetViewDataSupplier() const { return m_managers->viewDataSupplier.get(); }
 // clang-format on

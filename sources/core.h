@@ -10,6 +10,7 @@ class CSharpCallback;
 class DroneCamera;
 class CloudXRConcierge;
 class DDEHandler;
+class ExhibraRelay;
 class CaptureManager;
 class CardManager;
 class ConfirmationPrompt;
@@ -152,6 +153,7 @@ public:
     UserAuthenticator* GetUserAuthenticator() const;
     CloudXRConcierge* GetCloudXRConcierge() const;
     DDEHandler* GetDDEHandler() const;
+    ExhibraRelay* GetExhibraRelay() const;
     PresentationsDataSupplier* GetPresentationsDataSupplier() const;
     ViewDataSupplier* GetViewDataSupplier() const;
 

@@ -10,6 +10,7 @@
 #include "room/roomscreens.h"
 #include "room/seating.h"
 #include "statesync/worldstate.h"
+#include "taskmanager/taskmanager.h"
 #include "zrframework/zrcamera/camera.h"
 #include "zrframework/zrgl/zrgl.h"
 #include "zrframework/zrgui/zrguiloader.h"
@@ -312,8 +313,7 @@ void RoomManager::OpenProgressBar(std::string title)
     if (!m_openProgressBarCallback)
         return;
     m_hasProgressBar = true;
-    if (HUD* hud = GetHUD(m_core))
-        hud->ShowProgressBar();
+    ChangeHudOnFrameThread([](HUD& hud) { hud.ShowProgressBar(); });
     m_openProgressBarCallback->PerformVoidCallbackStringArg(title);
 }
 
@@ -322,8 +322,7 @@ void RoomManager::UpdateProgressBar(float fraction)
     if (!m_updateProgressBarCallback || !std::isfinite(fraction) || fraction >= 1)
         return;
     m_updateProgressBarCallback->PerformVoidCallbackFloatArg(fraction * 100);
-    if (HUD* hud = GetHUD(m_core))
-        hud->SetProgress(fraction);
+    ChangeHudOnFrameThread([fraction](HUD& hud) { hud.SetProgress(fraction); });
 }
 
 void RoomManager::CloseProgressBar()
@@ -332,6 +331,14 @@ void RoomManager::CloseProgressBar()
         return;
     m_closeProgressBarCallback->PerformVoidCallback();
     m_hasProgressBar = false;
-    if (HUD* hud = GetHUD(m_core))
-        hud->HideProgressBar();
+    ChangeHudOnFrameThread([](HUD& hud) { hud.HideProgressBar(); });
+}
+
+/// The host may drive the bar from its own thread while the frame thread draws the HUD.
+void RoomManager::ChangeHudOnFrameThread(std::function<void(HUD&)> change)
+{
+    TaskManager::GetInstance().PushMainThreadTask([core = m_core, change = std::move(change)] {
+        if (HUD* hud = GetHUD(core))
+            change(*hud);
+    });
 }

@@ -6,12 +6,14 @@
 
 #include <glm/mat4x4.hpp>
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
 class Core;
 class CSharpCallback;
+class HUD;
 class ITransformation;
 class RoomScreens;
 
@@ -87,6 +89,7 @@ public:
     void SetProgressBarCallback(CSharpCallback* callback) { m_openProgressBarCallback = callback; }
     void SetUpdateProgressBarCallback(CSharpCallback* callback) { m_updateProgressBarCallback = callback; }
     void SetCloseProgressBarCallback(CSharpCallback* callback) { m_closeProgressBarCallback = callback; }
+    /// The host's callbacks are called at once, from any thread; the HUD follows on the frame thread.
     void OpenProgressBar(std::string title);
     void UpdateProgressBar(float fraction);
     void CloseProgressBar();
@@ -98,6 +101,7 @@ public:
 #endif
 
 private:
+    void ChangeHudOnFrameThread(std::function<void(HUD&)> change);
     /// Null outside a session.
     const StateSync::WorldValues* GetSharedValues() const;
     void FollowSession(const StateSync::WorldValues& shared);

@@ -19,3 +19,4 @@
 
 %header_file("exhibra/presentationsdatasupplier.h")
 %header_file("exhibra/viewdatasupplier.h")
+%header_file("exhibra/relay/exhibrarelay.h")
