@@ -11,6 +11,7 @@
 
 #include <json/value.h>
 
+#include <array>
 #include <cstdio>
 #include <ctime>
 
@@ -97,11 +98,18 @@ std::string ReadText(const Json::Value& answer, const char* name)
     return member.isString() ? member.asString() : std::string();
 }
 
-void ReadCredentials(const Json::Value& answer, const std::string& suffix, Credentials& set)
+/// The answer's members of one credential set, in the order of its fields.
+using CredentialMembers = std::array<const char*, 5>;
+constexpr CredentialMembers k_computeMembers = {"aws_key_id", "aws_key_secret", "aws_key_expiration",
+                                                "aws_session_token", "aws_role_id"};
+constexpr CredentialMembers k_storageMembers = {"aws_key_id_dydb_s3", "aws_key_secret_dydb_s3",
+                                                "aws_key_expiration_dydb_s3", "aws_session_token_dydb_s3",
+                                                "aws_role_id_dydb_s3"};
+
+void ReadCredentials(const Json::Value& answer, const CredentialMembers& members, Credentials& set)
 {
-    const auto read = [&](const char* name) { return ReadText(answer, (name + suffix).c_str()); };
-    set = {read("aws_key_id"), read("aws_key_secret"), read("aws_key_expiration"), read("aws_session_token"),
-           read("aws_role_id")};
+    set = {ReadText(answer, members[0]), ReadText(answer, members[1]), ReadText(answer, members[2]),
+           ReadText(answer, members[3]), ReadText(answer, members[4])};
 }
 
 /// The text after the last colon, or all of it.
@@ -219,8 +227,8 @@ int UserAuthenticator::Ask(const std::string& url, Update update)
                 m_record.role = ReadText(answer, "user_role");
                 m_record.email = ReadText(answer, "user_email");
             }
-            ReadCredentials(answer, "", m_record.ec2_ssm_creds);
-            ReadCredentials(answer, "_dydb_s3", m_record.dydb_s3_creds);
+            ReadCredentials(answer, k_computeMembers, m_record.ec2_ssm_creds);
+            ReadCredentials(answer, k_storageMembers, m_record.dydb_s3_creds);
             m_record.adminID = ReadText(answer, "admin_id");
             result = k_accepted;
         }
