@@ -1,0 +1,17 @@
+#include "toolchain/tools/coordinates/coordinatetoolmenuhandler.h"
+
+#include "toolchain/toolfactory/toolchainregistry.h"
+#include "zrframework/zrgui/zrguiactor.h"
+#include "zrframework/zrgui/zrguiloader.h"
+
+namespace
+{
+const bool k_registered = ToolchainRegistry::Register<CoordinateToolMenuHandler>("CoordinateToolMenuHandler");
+} // namespace
+
+std::unique_ptr<GUIActor> CoordinateToolMenuHandler::LoadMenu()
+{
+    std::unique_ptr<GUIActor> root = GUILoader::GetInstance().LoadDOC("CoordinateToolMenu.xml");
+    m_menu = root.get();
+    return root;
+}
