@@ -73,6 +73,26 @@ class View(FolderTest):
                 self.assertRegex(result.stderr, rf"\Atevoran: .*{reason}.*\n\Z")
                 self.assertFalse((self.folder / "out.png").exists())
 
+    def test_a_damaged_snapshot_is_kept_beside_the_project_and_named(self):
+        snapshot = self.folder / "letter/letter.qzm"
+        damaged = snapshot.read_bytes()[:len(snapshot.read_bytes()) // 2]
+        snapshot.write_bytes(damaged)
+        picture = ["view", "letter", "--picture", "out.png"]
+
+        result = self.run_tevoran(*picture)
+        self.assertEqual(result.returncode, 0)
+        (kept,) = (self.folder / "letter").glob("letter.qzm.damaged-*")
+        self.assertEqual(kept.read_bytes(), damaged)
+        backup = self.folder / "letter/letter.bak"
+        self.assertEqual(result.stderr, f"tevoran: warning: a damaged file of the project is kept as {kept}; "
+                                        f"the project opens as it was saved before, from {backup}\n")
+        self.assertTrue((self.folder / "out.png").exists())
+
+        # Once set aside, it is not reported again, and no later session touches it.
+        self.assertEqual(self.run_tevoran(*picture).stderr, "")
+        self.assertEqual(list((self.folder / "letter").glob("letter.qzm.damaged-*")), [kept])
+        self.assertEqual(kept.read_bytes(), damaged)
+
     def test_the_library_keeps_another_project_of_the_same_name(self):
         self.run_tevoran("convert", "stack.tif", "other/letter")
         for project in "letter", "other/letter", "letter":
