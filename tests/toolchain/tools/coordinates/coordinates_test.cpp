@@ -137,3 +137,18 @@ TEST_F(CoordinatesTest, TheMenuExplainsTheToolAndFits)
     EXPECT_GT(menu.CountLit(), 1000);
     ZR::FrameBuffer::Unbind();
 }
+
+TEST_F(CoordinatesTest, WithoutAVolumeTheScreenKeepsItsLastTextsAndTheTriggerDoesNothing)
+{
+    Start();
+    MoveProbe(Right, k_tip);
+    Step();
+    GetCore().CloseProjects();
+    Step();
+    MoveProbe(Right, k_tip + glm::vec3(0.5f, 0, 0));
+    Tap(Right, Button::Trigger);
+    Tap(Right, Button::Touchpad);
+    Step();
+    EXPECT_EQ(Coordinates(), k_worldCoordinates);
+    EXPECT_EQ(Scene()->GetFrame(), Frame::Object) << "the pad still switches";
+}
