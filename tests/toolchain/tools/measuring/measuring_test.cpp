@@ -3,11 +3,14 @@
 #include "foundation/measuringtoolmanager/measuringtoolmanager.h"
 #include "menustates/menustatemachine.h"
 #include "projects/transformation/itransformation.h"
+#include "support/graphics/textfit.h"
 #include "toolchain/components/radialmenucomponent.h"
 #include "toolchain/tools/measuring/measuringtoollogic.h"
 #include "toolchain/tools/measuring/measuringtoolmenuhandler.h"
 #include "toolchain/tools/measuring/measuringtoolscene.h"
 #include "toolchain/tooltest.h"
+#include "virtualdisplay/virtualdisplay.h"
+#include "zrframework/zrgl/zrfbo.h"
 #include "zrframework/zrgui/zrguiactor.h"
 
 #include <gmock/gmock.h>
@@ -271,4 +274,45 @@ TEST_P(MeasuringTest, TheControllerScreenShowsTheModeAndTheValues)
     const Picture angle = seeTheScreen();
     angle.Save(name + "_angle");
     EXPECT_GT(distance.CountDifferent(angle, 30), 20) << "the screen's text changes with the mode";
+}
+
+TEST_F(MeasuringTest, TheLengthInProgressIsDrawnFromItsPointsToTheTip)
+{
+    m_headset.eyeSize = glm::ivec2(800);
+    Start();
+    // Before the volume, so that it hides nothing.
+    const glm::vec3 front(0, -0.3f, 0), middle = (k_a + k_c) * 0.5f + front;
+    PlaceAt(k_a + front);
+    PlaceAt(k_b + front);
+    MoveProbe(Right, k_c + front);
+    MoveHead(middle + glm::vec3(0, -0.35f, 0.05f));
+    LookAt(middle);
+    const Picture placing = SeeWith(Left);
+    placing.Save("measuring_in_progress");
+    GetCore().GetMenuStateMachine()->SelectTool(true, "transformTool");
+    EXPECT_GT(placing.CountDifferent(SeeWith(Left), 30), 100) << "the dashed segments and their points";
+}
+
+TEST_F(MeasuringTest, TheMenuAndTheRadialMenuFitTheirTexts)
+{
+    m_headset.eyeSize = glm::ivec2(900);
+    Start();
+    Tap(Right, Button::Menu);
+    Step(60);
+    MoveProbe(Right, GetHead() + glm::vec3(0.1f, 0.35f, -0.3f));
+    Press(Right, Button::Touchpad);
+    RunFrames();
+    VirtualDisplay& display = *GetCore().GetVirtualDisplay();
+    for (const auto& [view, name] : {std::pair(int(DisplayView::ToolMenu), "measuring-menu"),
+                                     std::pair(int(DisplayView::RightRadial), "measuring-radial")})
+    {
+        SCOPED_TRACE(name);
+        const GUIActor* tree = GetCore().GetMenuStateMachine()->GetViews().GetActor(view);
+        ASSERT_TRUE(tree);
+        ExpectTextsFit(*tree, display.GetDPI());
+        display.GetFrameBuffer(view)->BindForReading();
+        Picture::Read(display.GetFrameBuffer(view)->GetSize()).Save(std::string("view-") + name);
+        ZR::FrameBuffer::Unbind();
+    }
+    Release(Right, Button::Touchpad);
 }
