@@ -1,11 +1,14 @@
 #include "toolchain/tooltest.h"
 
 #include "menustates/menustatemachine.h"
+#include "support/graphics/picture.h"
+#include "support/graphics/textfit.h"
 #include "toolchain/components/radialmenucomponent.h"
 #include "toolchain/toolfactory/toolchainregistry.h"
 #include "toolchain/toolmenuhandler.h"
 #include "virtualdisplay/virtualdisplay.h"
 #include "zrframework/zrcamera/vrworldtransform.h"
+#include "zrframework/zrgl/zrfbo.h"
 #include "zrframework/zrgui/zrguiactor.h"
 #include "zrframework/zrgui/zrguiloader.h"
 
@@ -131,4 +134,30 @@ testing::AssertionResult IsAt(glm::vec3 actual, glm::vec3 expected, float tolera
     if (glm::distance(actual, expected) <= tolerance)
         return testing::AssertionSuccess();
     return testing::AssertionFailure() << "it is at " << actual.x << ", " << actual.y << ", " << actual.z;
+}
+
+void ToolTest::ExpectViewFits(int view, const std::string& picture)
+{
+    SCOPED_TRACE(picture);
+    VirtualDisplay& display = *GetCore().GetVirtualDisplay();
+    const GUIActor* tree = GetCore().GetMenuStateMachine()->GetViews().GetActor(view);
+    ASSERT_TRUE(tree);
+    ExpectTextsFit(*tree, display.GetDPI());
+
+    const ZR::FrameBuffer& target = *display.GetFrameBuffer(view);
+    target.BindForReading();
+    Picture::Read(target.GetSize()).Save("view-" + picture);
+    ZR::FrameBuffer::Unbind();
+}
+
+void ToolTest::ExpectMenuAndRadialFit(const std::string& picture)
+{
+    Tap(Right, Button::Menu);
+    Step(60);
+    MoveProbe(Right, GetHead() + glm::vec3(0.1f, 0.35f, -0.3f));
+    Press(Right, Button::Touchpad);
+    RunFrames();
+    ExpectViewFits(DisplayView::ToolMenu, picture + "-menu");
+    ExpectViewFits(DisplayView::RightRadial, picture + "-radial");
+    Release(Right, Button::Touchpad);
 }

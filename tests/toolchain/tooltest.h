@@ -28,6 +28,12 @@ protected:
     void MoveProbe(Side hand, glm::vec3 position);
     glm::vec3 GetProbe(Side hand);
     glm::vec3 GetHead();
+
+    /// Checks that every text of the view fits its widget, and saves the view as "view-<picture>" for a person.
+    void ExpectViewFits(int view, const std::string& picture);
+    /// Opens the menus and the right hand's radial menu of the tool in hand, and checks both views as
+    /// "<picture>-menu" and "<picture>-radial".
+    void ExpectMenuAndRadialFit(const std::string& picture);
 };
 
 testing::AssertionResult IsAt(glm::vec3 actual, glm::vec3 expected, float tolerance = 1e-3f);

@@ -8,26 +8,7 @@
 #include "zrframework/zrgl/zrfbo.h"
 #include "zrframework/zrgui/zrguiactor.h"
 
-namespace
-{
-class ViewLayouts : public ToolTest
-{
-protected:
-    void ExpectViewFits(int view, const std::string& picture)
-    {
-        SCOPED_TRACE(picture);
-        VirtualDisplay& display = *GetCore().GetVirtualDisplay();
-        const GUIActor* tree = GetCore().GetMenuStateMachine()->GetViews().GetActor(view);
-        ASSERT_TRUE(tree);
-        ExpectTextsFit(*tree, display.GetDPI());
-
-        const ZR::FrameBuffer& target = *display.GetFrameBuffer(view);
-        target.BindForReading();
-        Picture::Read(target.GetSize()).Save("view-" + picture);
-        ZR::FrameBuffer::Unbind();
-    }
-};
-} // namespace
+using ViewLayouts = ToolTest;
 
 TEST_F(ViewLayouts, EveryViewInTheHeadsetFitsItsTexts)
 {

@@ -61,6 +61,14 @@ void RadialMenuComponent::SetCallback(int section, int kind, std::function<void(
         m_callbacks.erase({section, kind});
 }
 
+void RadialMenuComponent::SetItem(int section, std::shared_ptr<ZR::Texture> icon, const std::string& label,
+                                  std::function<void()> onActivated)
+{
+    SetIcon(section, std::move(icon));
+    SetCallback(section, Activated, std::move(onActivated));
+    SetLabel(section, label);
+}
+
 void RadialMenuComponent::Run(CallbackKind kind, Section section) const
 {
     // A copy, since a callback may replace itself.

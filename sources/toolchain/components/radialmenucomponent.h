@@ -55,6 +55,9 @@ public:
     void SetIcon(int section, std::shared_ptr<ZR::Texture> icon);
     /// An empty function removes the callback. A section is offered while it has any.
     void SetCallback(int section, int kind, std::function<void()> callback);
+    /// An item with its icon and label that runs `onActivated` when chosen.
+    void SetItem(int section, std::shared_ptr<ZR::Texture> icon, const std::string& label,
+                 std::function<void()> onActivated);
 
     bool OnButtonPress(const ControllerPtr& controller, const ControllerPtr& other, Button button) override;
     bool OnButtonUnpress(const ControllerPtr& controller, const ControllerPtr& other, Button button) override;

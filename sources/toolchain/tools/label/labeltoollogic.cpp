@@ -69,15 +69,9 @@ void LabelToolLogic::SetRadialItems()
     if (!radial)
         return;
     radial->SetLabel(Radial::Centre, "Cancel");
-    radial->SetIcon(Radial::Up, m_icons[Hide]);
-    radial->SetCallback(Radial::Up, Radial::Activated, [this] { ToggleShowLabels(); });
-    radial->SetLabel(Radial::Up, "Hide Labels");
-    radial->SetIcon(Radial::Right, m_icons[Next]);
-    radial->SetCallback(Radial::Right, Radial::Activated, [this] { StepSize(1); });
-    radial->SetLabel(Radial::Right, "Increase Size");
-    radial->SetIcon(Radial::Left, m_icons[Previous]);
-    radial->SetCallback(Radial::Left, Radial::Activated, [this] { StepSize(-1); });
-    radial->SetLabel(Radial::Left, "Decrease Size");
+    radial->SetItem(Radial::Up, m_icons[Hide], "Hide Labels", [this] { ToggleShowLabels(); });
+    radial->SetItem(Radial::Right, m_icons[Next], "Increase Size", [this] { StepSize(1); });
+    radial->SetItem(Radial::Left, m_icons[Previous], "Decrease Size", [this] { StepSize(-1); });
 }
 
 void LabelToolLogic::StepSize(int change)

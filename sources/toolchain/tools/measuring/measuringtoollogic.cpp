@@ -71,15 +71,9 @@ void MeasuringToolLogic::SetRadialItems()
     if (!radial)
         return;
     radial->SetLabel(Radial::Centre, "Cancel");
-    radial->SetIcon(Radial::Up, m_icons[Hide]);
-    radial->SetCallback(Radial::Up, Radial::Activated, [this] { ToggleShowMeasurements(); });
-    radial->SetLabel(Radial::Up, "Hide Measurements");
-    radial->SetIcon(Radial::Right, m_icons[Check]);
-    radial->SetCallback(Radial::Right, Radial::Activated, m_finish);
-    radial->SetLabel(Radial::Right, "Finish Measurement");
-    radial->SetIcon(Radial::Left, m_icons[Angle]);
-    radial->SetCallback(Radial::Left, Radial::Activated, [this] { ToggleAngleMode(); });
-    radial->SetLabel(Radial::Left, "Angle Mode");
+    radial->SetItem(Radial::Up, m_icons[Hide], "Hide Measurements", [this] { ToggleShowMeasurements(); });
+    radial->SetItem(Radial::Right, m_icons[Check], "Finish Measurement", m_finish);
+    radial->SetItem(Radial::Left, m_icons[Angle], "Angle Mode", [this] { ToggleAngleMode(); });
 }
 
 glm::vec3 MeasuringToolLogic::GetTipProjectPosition() const

@@ -144,16 +144,8 @@ protected:
 
     void ExpectViewFits(int view, const std::string& picture)
     {
-        SCOPED_TRACE(picture);
         RunFrames();
-        VirtualDisplay& display = *GetCore().GetVirtualDisplay();
-        const GUIActor* tree = GetCore().GetMenuStateMachine()->GetViews().GetActor(view);
-        ASSERT_TRUE(tree);
-        ExpectTextsFit(*tree, display.GetDPI());
-        const ZR::FrameBuffer& target = *display.GetFrameBuffer(view);
-        target.BindForReading();
-        Picture::Read(target.GetSize()).Save("view-" + picture);
-        ZR::FrameBuffer::Unbind();
+        ToolTest::ExpectViewFits(view, picture);
     }
 };
 } // namespace

@@ -222,22 +222,5 @@ TEST_F(LabelTest, TheMenuAndTheRadialMenuFitTheirTexts)
 {
     m_headset.eyeSize = glm::ivec2(900);
     Start();
-    Tap(Right, Button::Menu);
-    Step(60);
-    MoveProbe(Right, GetHead() + glm::vec3(0.1f, 0.35f, -0.3f));
-    Press(Right, Button::Touchpad);
-    RunFrames();
-    VirtualDisplay& display = *GetCore().GetVirtualDisplay();
-    for (const auto& [view, name] : {std::pair(int(DisplayView::ToolMenu), "label-menu"),
-                                     std::pair(int(DisplayView::RightRadial), "label-radial")})
-    {
-        SCOPED_TRACE(name);
-        const GUIActor* tree = GetCore().GetMenuStateMachine()->GetViews().GetActor(view);
-        ASSERT_TRUE(tree);
-        ExpectTextsFit(*tree, display.GetDPI());
-        display.GetFrameBuffer(view)->BindForReading();
-        Picture::Read(display.GetFrameBuffer(view)->GetSize()).Save(std::string("view-") + name);
-        ZR::FrameBuffer::Unbind();
-    }
-    Release(Right, Button::Touchpad);
+    ExpectMenuAndRadialFit("label");
 }
