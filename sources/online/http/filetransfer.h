@@ -1,0 +1,35 @@
+#pragma once
+
+#include <curl/curl.h>
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+namespace WebUtils
+{
+/// What the file transfers share: an http(s) handle that trusts the configured anchors and reports its progress,
+/// and the rule that a transfer fails when no byte has moved for 20 s. Used on the calling thread only.
+using CurlHandle = std::unique_ptr<CURL, decltype(&curl_easy_cleanup)>;
+
+/// Tells a transfer to go on until its byte count has stood still for too long.
+class StallGuard
+{
+public:
+    StallGuard();
+
+    /// False once `bytes` has not changed for 20 s.
+    bool KeepGoing(curl_off_t bytes);
+
+private:
+    int64_t m_lastActivity;
+    curl_off_t m_lastBytes = 0;
+};
+
+/// A handle for `url`, limited to http and https, with its connect time-out, the trust anchors of the settings and
+/// `onProgress` called with `progressData`; null if libcurl could not make one.
+CurlHandle OpenFileTransfer(const std::string& url, curl_xferinfo_callback onProgress, void* progressData);
+
+/// Runs the transfer; true if it ended without error and with a 2xx status. A failure is logged with `what`.
+bool PerformFileTransfer(CURL* handle, const char* what);
+} // namespace WebUtils
