@@ -1,8 +1,10 @@
 #include "toolchain/tools/common/toolmenuwidgets.h"
 
+#include "common/colors.h"
 #include "zrframework/zrgui/zrguiactor.h"
 #include "zrframework/zrgui/zrguilabel.h"
 #include "zrframework/zrgui/zrguiloader.h"
+#include "zrframework/zrgui/zrguiradiobutton.h"
 #include "zrframework/zrgui/zrguisliders.h"
 #include "zrframework/zrstrings.h"
 
@@ -15,6 +17,7 @@ namespace
 {
 constexpr const char* k_selectedTitle = "<b><c#e89c38ff>%s</c></b>";
 constexpr float k_fullWidth = 100;
+constexpr glm::ivec2 k_colorGrid(4, 2);
 
 glm::vec4 GetColor(const char* name)
 {
@@ -77,6 +80,17 @@ void SetLabel(GUIActor& menu, const std::string& label, const std::string& text)
 {
     if (auto* found = menu.FindActor<Label>(label))
         found->SetText(text, false);
+}
+
+void FillColorList(GUIActor& menu, const std::string& list, int selected)
+{
+    RadioButton* colors = menu.FindActor<RadioButton>(list);
+    if (!colors)
+        return;
+    std::vector<glm::vec4> values;
+    for (const glm::vec4& color : k_colorValues)
+        values.push_back(color / 255.0f);
+    colors->FillCheckBoxList(k_colorGrid, selected, k_colorNames, values);
 }
 
 std::optional<int> ParseIndex(const std::string& argument)

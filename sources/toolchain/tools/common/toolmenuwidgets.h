@@ -36,6 +36,8 @@ void SetChecked(GUIActor& menu, const std::string& checkBox, bool checked);
 void SetSlider(GUIActor& menu, const std::string& slider, float minimum, float maximum, float value);
 void SetValueLabel(GUIActor& menu, const std::string& label, const std::string& text);
 void SetLabel(GUIActor& menu, const std::string& label, const std::string& text);
+/// Fills a check-box list with the seven named series colours, in four rows of two, with `selected` ticked.
+void FillColorList(GUIActor& menu, const std::string& list, int selected);
 /// The index that a check-box list or a list item carries as its argument; nothing unless it is all decimal digits.
 std::optional<int> ParseIndex(const std::string& argument);
 

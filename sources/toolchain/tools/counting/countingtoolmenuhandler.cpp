@@ -33,7 +33,6 @@ namespace
 constexpr const char* k_layout = "CountingToolMenu.xml";
 constexpr const char* k_channelNames[] = {"Ch. 1", "Ch. 2", "Ch. 3", "Ch. 4"};
 constexpr glm::vec4 k_choiceColor(0.298f, 0.616f, 0.741f, 1.0f);
-constexpr glm::ivec2 k_colorGrid(4, 2);
 constexpr float k_oneSecond = 1, k_deleteAllSeconds = 2;
 constexpr const char* k_regionCount = "%d of %d regions";
 constexpr const char* k_coverage = "%0.2f";
@@ -67,14 +66,6 @@ float GetVoxelDiagonal(const VoxelProject* project)
 float GetCoverage(const CountProofreader& proofreader, int stride)
 {
     return stride >= 1 && stride <= proofreader.GetMaxStride() ? proofreader.GetCoverageForStride(stride) : 100.0f;
-}
-
-std::vector<glm::vec4> GetSeriesColors()
-{
-    std::vector<glm::vec4> colors;
-    for (const glm::vec4& color : k_colorValues)
-        colors.push_back(color / 255.0f);
-    return colors;
 }
 
 RadioButton* FindChoice(GUIActor* menu, const std::string& name)
@@ -168,11 +159,7 @@ std::unique_ptr<GUIActor> CountingToolMenuHandler::LoadMenu()
 
 void CountingToolMenuHandler::FillChoices(const VoxelProject* project)
 {
-    if (RadioButton* colors = FindChoice(m_menu, "count_color_radio_button"))
-    {
-        const int color = GetScene() ? GetScene()->GetColorIndex() : 0;
-        colors->FillCheckBoxList(k_colorGrid, color, k_colorNames, GetSeriesColors());
-    }
+    FillColorList(*m_menu, "count_color_radio_button", GetScene() ? GetScene()->GetColorIndex() : 0);
     if (RadioButton* channels = FindChoice(m_menu, "auto_channel_radio_button"))
     {
         const int count = std::clamp(project ? project->GetChannelCount() : 1, 1, int(std::size(k_channelNames)));

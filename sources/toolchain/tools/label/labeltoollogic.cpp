@@ -28,8 +28,6 @@ constexpr float k_pulse = 2.0f;
 constexpr glm::ivec4 k_red(255, 0, 0, 255), k_orange(255, 153, 5, 255), k_white(255);
 constexpr float k_tipCross = 0.01f, k_tipCrossWidth = 0.001f;
 constexpr float k_labelCross = 0.02f, k_labelCrossWidth = 0.002f;
-/// Below it the thumb's position gives no direction.
-constexpr float k_shortestDirection = 0.001f;
 
 const bool k_registered = ToolchainRegistry::Register<LabelToolLogic>("LabelToolLogic");
 
@@ -168,10 +166,7 @@ bool LabelToolLogic::OnButtonTouch(const ControllerPtr& controller, const Contro
 {
     if (button != Controller::Touchpad || !GetCore().GetCurrentProject() || !controller)
         return false;
-    m_dial.touched = true;
-    const glm::vec2 thumb = Hands::GetAxis(*controller);
-    if (glm::length(thumb) > k_shortestDirection)
-        m_dial.lastDirection = glm::normalize(thumb);
+    m_dial.Touch(Hands::GetAxis(*controller));
     return true;
 }
 

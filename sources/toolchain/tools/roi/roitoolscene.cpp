@@ -56,10 +56,7 @@ bool RoiToolScene::OnButtonTouch(const ControllerPtr& controller, const Controll
     ToolScene::OnButtonTouch(controller, other, button);
     if (button != Controller::Touchpad || !LockedRegion(GetCore().GetCurrentProject()))
         return false;
-    m_dial.touched = true;
-    const glm::vec2 thumb = Hands::GetAxis(*controller);
-    const float length = glm::length(thumb);
-    m_dial.lastDirection = length > 0.001f ? thumb / length : thumb;
+    m_dial.Touch(Hands::GetAxis(*controller));
     return true;
 }
 

@@ -22,6 +22,8 @@ constexpr float k_coastingFriction = 0.99f;
 constexpr float k_drift = 2;
 constexpr float k_restBand[] = {0.49f, 0.51f};
 constexpr float k_flipPerUpdate = 0.1f;
+/// A touch nearer the centre than this gives no direction.
+constexpr float k_shortestDirection = 0.001f;
 
 float Cross(glm::vec2 from, glm::vec2 to)
 {
@@ -37,6 +39,14 @@ float TouchpadDial::Wheel::GetStepAngle() const
 float TouchpadDial::Wheel::GetRestingAngle(int step) const
 {
     return (float(step) + 0.5f) * GetStepAngle();
+}
+
+void TouchpadDial::Touch(glm::vec2 thumb)
+{
+    touched = true;
+    const float length = glm::length(thumb);
+    if (length > k_shortestDirection)
+        lastDirection = thumb / length;
 }
 
 void TouchpadDial::Update(std::optional<glm::vec2> thumb, float seconds, const std::function<void(float)>& pulse)
@@ -120,4 +130,16 @@ void TouchpadDial::Flip()
     constexpr float k_midpoint = k_pi / 2;
     if ((before - k_midpoint) * (flipAngle - k_midpoint) < 0)
         activeWheel = std::min(targetWheel, int(wheels.size()) - 1);
+}
+
+DialTurn GetDialTurn(int before, int after, int stepCount)
+{
+    const int last = stepCount - 1;
+    const bool wrappedForward = before == 0 && after == last;
+    const bool wrappedBackward = before == last && after == 0;
+    if (wrappedForward || (after < before && !wrappedBackward))
+        return DialTurn::Forward;
+    if (wrappedBackward || after > before)
+        return DialTurn::Backward;
+    return DialTurn::None;
 }

@@ -29,6 +29,9 @@ struct TouchpadDial
 
     explicit TouchpadDial(int wheelCount = 1) : wheels(wheelCount) {}
 
+    /// The thumb has come down on the pad at `thumb`, which aims the dial unless it is at the very centre.
+    void Touch(glm::vec2 thumb);
+
     /// One frame. The thumb is the pad's first axis, from -1 to 1 on each, or nothing when the hand has no controller;
     /// `pulse` is called for each change of step while it has one.
     void Update(std::optional<glm::vec2> thumb, float seconds, const std::function<void(float strength)>& pulse = {});
@@ -54,3 +57,13 @@ private:
     int Settle(Wheel& wheel, float seconds) const;
     void Flip();
 };
+
+/// Which way the step of a cyclic dial of `stepCount` detents moved between two frames: a falling step is a turn
+/// forward, except from the last step to 0, which is the wrap of a rising one; from 0 to the last is forward.
+enum class DialTurn
+{
+    None,
+    Forward,
+    Backward,
+};
+DialTurn GetDialTurn(int before, int after, int stepCount);

@@ -168,4 +168,31 @@ TEST_P(Dial, TurnsSettlesAndReportsItsSteps)
 
 INSTANTIATE_TEST_SUITE_P(Cases, Dial, testing::ValuesIn(k_cases),
                          [](const testing::TestParamInfo<DialCase>& info) { return info.param.name; });
+
+TEST(DialTurn, FallingStepsTurnForwardAndTheWrapTakesTheShortWayRound)
+{
+    struct Row
+    {
+        int before, after, stepCount;
+        DialTurn turn;
+    };
+    const Row rows[] = {
+        {5, 4, 8, DialTurn::Forward},   {4, 5, 8, DialTurn::Backward},   {3, 3, 8, DialTurn::None},
+        {0, 7, 8, DialTurn::Forward},   {7, 0, 8, DialTurn::Backward},   {6, 2, 8, DialTurn::Forward},
+        {0, 11, 12, DialTurn::Forward}, {11, 0, 12, DialTurn::Backward}, {0, 7, 12, DialTurn::Backward},
+    };
+    for (const Row& row : rows)
+        EXPECT_EQ(GetDialTurn(row.before, row.after, row.stepCount), row.turn)
+            << row.before << " to " << row.after << " of " << row.stepCount;
+}
+
+TEST(DialTurn, ATouchAimsTheDialUnlessItIsAtTheCentre)
+{
+    TouchpadDial dial;
+    dial.Touch({0, -0.5f});
+    EXPECT_TRUE(dial.touched);
+    EXPECT_EQ(dial.lastDirection, glm::vec2(0, -1));
+    dial.Touch({0.0005f, 0});
+    EXPECT_EQ(dial.lastDirection, glm::vec2(0, -1));
+}
 } // namespace
