@@ -1,0 +1,226 @@
+#include "foundation/meshset/geometry/meshsplit.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <set>
+
+using namespace MeshSplit;
+
+namespace
+{
+constexpr Side P = Side::Positive, N = Side::Negative;
+
+struct ColoredVertex
+{
+    glm::vec3 position;
+    uint32_t normalWord;
+    uint32_t colorWord;
+    glm::vec2 uv;
+};
+
+/// Stride 7: each vertex's packed words are distinct, so a copied word can be traced to its corner.
+MeshGeometry MakeColored(const std::vector<glm::vec3>& positions, std::vector<uint32_t> indices)
+{
+    MeshGeometry mesh;
+    mesh.stride = 7;
+    for (size_t i = 0; i < positions.size(); ++i)
+    {
+        const ColoredVertex vertex{positions[i], 0x7F000000u + uint32_t(i), 0xFF102030u + uint32_t(i),
+                                   glm::vec2(positions[i].x, 10 * positions[i].y)};
+        const size_t first = mesh.vertices.size();
+        mesh.vertices.resize(first + 7);
+        std::memcpy(&mesh.vertices[first], &vertex, sizeof vertex);
+    }
+    mesh.SetIndices(std::move(indices));
+    mesh.FitBox();
+    return mesh;
+}
+
+ColoredVertex GetVertex(const MeshGeometry& mesh, uint32_t i)
+{
+    ColoredVertex vertex;
+    std::memcpy(&vertex, &mesh.vertices[size_t(i) * 7], sizeof vertex);
+    return vertex;
+}
+
+glm::vec3 Normal(const MeshGeometry& mesh, int triangle)
+{
+    const glm::vec3 a = mesh.GetPosition(mesh.GetIndex(3 * triangle));
+    const glm::vec3 b = mesh.GetPosition(mesh.GetIndex(3 * triangle + 1));
+    const glm::vec3 c = mesh.GetPosition(mesh.GetIndex(3 * triangle + 2));
+    return glm::cross(b - a, c - a);
+}
+
+// Two triangles of the z = 0 plane sharing the edge 1-2, wound towards +z, and the plane x = 0.5.
+//   2 --- 3
+//   | \   |
+//   0 --- 1
+const std::vector<glm::vec3> k_square{{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {1, 1, 0}};
+const Plane k_halfway{{0.5f, 0, 0}, {2, 0, 0}};
+} // namespace
+
+TEST(MeshSplit, OrderingATriangleTurnsItsLoneCornerLastAndKeepsTheWinding)
+{
+    const struct
+    {
+        std::array<Side, 3> sides;
+        std::array<uint32_t, 3> ordered;
+        Side pairSide;
+    } cases[] = {
+        {{P, P, N}, {0, 1, 2}, P}, {{P, N, N}, {1, 2, 0}, N}, {{P, N, P}, {2, 0, 1}, P},
+        {{N, N, P}, {0, 1, 2}, N}, {{N, P, N}, {2, 0, 1}, N}, {{N, P, P}, {1, 2, 0}, P},
+    };
+    for (const auto& c : cases)
+    {
+        std::array<uint32_t, 3> triangle{0, 1, 2};
+        EXPECT_EQ(OrderTriangleByPlane(c.sides, triangle), c.pairSide);
+        EXPECT_EQ(triangle, c.ordered);
+    }
+}
+
+TEST(MeshSplit, NeighboursShareOneCutVertexPerSideAndKeepTheirWinding)
+{
+    const MeshGeometry source = MakeColored(k_square, {0, 1, 2, 2, 1, 3});
+    const Halves halves = SplitMeshByPlane(source, k_halfway);
+
+    // Each side has its two source corners and the three vertices where x = 0.5 crosses edges 0-1, 1-2 and 2-3.
+    for (const MeshGeometry* half : {&halves.positive, &halves.negative})
+    {
+        EXPECT_EQ(half->GetVertexCount(), 5);
+        EXPECT_EQ(half->GetIndexCount(), 9);
+        EXPECT_FALSE(half->indices16.empty());
+        for (int t = 0; t < 3; ++t)
+            EXPECT_GT(Normal(*half, t).z, 0) << "triangle " << t;
+        std::set<uint32_t> used;
+        for (int i = 0; i < half->GetIndexCount(); ++i)
+            used.insert(half->GetIndex(i));
+        EXPECT_EQ(used.size(), 5u) << "a cut vertex was made twice or left unused";
+    }
+    EXPECT_EQ(halves.positive.box, (MeshBox{{0.5f, 0, 0}, {1, 1, 0}}));
+    EXPECT_EQ(halves.negative.box, (MeshBox{{0, 0, 0}, {0.5f, 1, 0}}));
+}
+
+TEST(MeshSplit, ACutVertexCopiesThePackedWordsAndInterpolatesTheTextureCoordinates)
+{
+    // One triangle with its corner 2 alone on the positive side; corners 0 and 1 carry the copied words.
+    const MeshGeometry source = MakeColored({{0, 0, 0}, {0, 1, 0}, {1, 0.5f, 0}}, {0, 1, 2});
+    const Halves halves = SplitMeshByPlane(source, {{0.25f, 0, 0}, {1, 0, 0}});
+    ASSERT_EQ(halves.negative.GetVertexCount(), 4);
+    ASSERT_EQ(halves.positive.GetVertexCount(), 3);
+
+    // Vertex 2 and 3 of the negative side are the crossings of edges 0-2 and 1-2, a quarter of the way along.
+    const ColoredVertex onFirst = GetVertex(halves.negative, 2), onSecond = GetVertex(halves.negative, 3);
+    EXPECT_EQ(onFirst.position, glm::vec3(0.25f, 0.125f, 0));
+    EXPECT_EQ(onFirst.normalWord, 0x7F000000u);
+    EXPECT_EQ(onFirst.colorWord, 0xFF102030u);
+    EXPECT_FLOAT_EQ(onFirst.uv.x, 0.25f);
+    EXPECT_FLOAT_EQ(onFirst.uv.y, 1.25f);
+    EXPECT_EQ(onSecond.colorWord, 0xFF102031u);
+    EXPECT_FLOAT_EQ(onSecond.uv.y, 8.75f);
+    const ColoredVertex onPositive = GetVertex(halves.positive, 1);
+    EXPECT_EQ(std::memcmp(&onPositive, &onFirst, sizeof onFirst), 0) << "the sides differ";
+}
+
+TEST(MeshSplit, AVertexOnThePlaneAndOneWithoutAPositionGoToTheNegativeSide)
+{
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const MeshGeometry source = MakeColored({{0.5f, 0, 0}, {nan, 0, 0}, {0.6f, 0, 0}}, {});
+    const Halves halves = SplitMeshByPlane(source, k_halfway);
+    EXPECT_EQ(halves.negative.GetVertexCount(), 2);
+    EXPECT_EQ(halves.positive.GetVertexCount(), 1);
+}
+
+TEST(MeshSplit, APlaneThatMissesLeavesOneSideEmpty)
+{
+    const MeshGeometry source = MakeColored(k_square, {0, 1, 2, 2, 1, 3});
+    const Halves halves = SplitMeshByPlane(source, {{5, 0, 0}, {1, 0, 0}});
+    EXPECT_EQ(halves.positive.GetIndexCount(), 0);
+    EXPECT_EQ(halves.negative.GetIndices(), source.GetIndices());
+    EXPECT_EQ(halves.negative.vertices, source.vertices);
+}
+
+TEST(MeshSplit, EachHalfTakesTheIndexWidthOfItsOwnVertexCount)
+{
+    // A strip of 70,000 vertices, of which the first 60,000 lie left of the plane.
+    std::vector<glm::vec3> positions;
+    std::vector<uint32_t> indices;
+    for (uint32_t i = 0; i < 70'000; ++i)
+    {
+        positions.emplace_back(float(i / 2), float(i % 2), 0);
+        if (i >= 2)
+            indices.insert(indices.end(), {i - 2, i - 1, i});
+    }
+    const MeshGeometry source = MakeColored(positions, indices);
+    ASSERT_TRUE(source.indices16.empty());
+    const Halves halves = SplitMeshByPlane(source, {{29'999.5f, 0, 0}, {1, 0, 0}});
+    EXPECT_FALSE(halves.negative.indices16.empty());
+    EXPECT_EQ(halves.negative.GetVertexCount(), 60'000 + 3) << "the plane crosses three edges";
+    EXPECT_FALSE(halves.positive.indices16.empty());
+}
+
+TEST(MeshSplit, MergingConcatenatesPlainVerticesAndOffsetsTheSecondsIndices)
+{
+    const MeshGeometry first = MakeColored(k_square, {0, 1, 2, 2, 1, 3});
+    const MeshGeometry second = MeshGeometry::FromAttributes({{{5, 5, 5}, {6, 5, 5}, {5, 7, 5}}, {0, 1, 2}});
+
+    const MeshGeometry merged = MergeMeshes(first, second);
+    EXPECT_EQ(merged.stride, 4);
+    ASSERT_EQ(merged.GetVertexCount(), 7);
+    for (int i = 0; i < 4; ++i)
+        EXPECT_EQ(std::memcmp(&merged.vertices[4 * i], &first.vertices[7 * i], 16), 0) << "vertex " << i;
+    EXPECT_EQ(std::memcmp(&merged.vertices[16], second.vertices.data(), 48), 0);
+    EXPECT_EQ(merged.GetIndices(), (std::vector<uint32_t>{0, 1, 2, 2, 1, 3, 4, 5, 6}));
+    EXPECT_FALSE(merged.indices16.empty());
+    EXPECT_EQ(merged.box, (MeshBox{{0, 0, 0}, {6, 7, 5}}));
+}
+
+TEST(MeshSplit, MergingTakesLongIndicesWhenEitherOperandHasThemOrTheVerticesNeedThem)
+{
+    const auto make = [](int vertexCount, bool isLong) {
+        MeshGeometry mesh;
+        mesh.vertices.assign(size_t(vertexCount) * 4, 0);
+        if (isLong)
+            mesh.indices32 = {0, 1, uint32_t(vertexCount - 1)};
+        else
+            mesh.indices16 = {0, 1, uint16_t(vertexCount - 1)};
+        mesh.box = {glm::vec3(0), glm::vec3(1)};
+        return mesh;
+    };
+    const struct
+    {
+        int firstCount;
+        bool firstLong;
+        int secondCount;
+        bool secondLong;
+        bool mergedLong;
+    } cases[] = {
+        {40'000, false, 40'000, false, true}, {30'000, false, 35'535, false, false},
+        {30'000, false, 35'536, false, true}, {10, true, 10, false, true},
+        {10, true, 10, true, true},
+    };
+    for (const auto& c : cases)
+    {
+        const MeshGeometry merged = MergeMeshes(make(c.firstCount, c.firstLong), make(c.secondCount, c.secondLong));
+        EXPECT_EQ(merged.indices16.empty(), c.mergedLong) << c.firstCount << " + " << c.secondCount;
+        EXPECT_EQ(merged.GetIndex(5), uint32_t(c.firstCount + c.secondCount - 1));
+    }
+}
+
+TEST(MeshSplit, AResultNameSkipsThoseThatAreTaken)
+{
+    const std::set<std::string> taken{"a_p.obj", "a_p_2.obj", "b_m", "dir.v2/c_n"};
+    const auto isTaken = [&](const std::string& name) { return taken.contains(name); };
+    const struct
+    {
+        const char* source;
+        const char* suffix;
+        const char* result;
+    } cases[] = {
+        {"a.obj", k_positiveSuffix, "a_p_3.obj"}, {"a.obj", k_negativeSuffix, "a_n.obj"},
+        {"b", k_mergedSuffix, "b_m_2"},           {"dir.v2/c", k_negativeSuffix, "dir.v2/c_n_2"},
+        {".obj", k_positiveSuffix, ".obj_p"},     {"x.tar.gz", k_mergedSuffix, "x.tar_m.gz"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(ChooseResultName(c.source, c.suffix, isTaken), c.result) << c.source;
+}
