@@ -1,5 +1,6 @@
 #include "multiplayer/multiplayerclient.h"
 
+#include "audio/voice.h"
 #include "multiplayer/clientlink.h"
 #include "multiplayer/updateoutbox.h"
 #include "statesync/sectiontypes.h"
@@ -23,14 +24,6 @@ namespace
 std::string CopySamples(const short* samples, size_t byteCount)
 {
     return {reinterpret_cast<const char*>(samples), std::min(byteCount, sizeof(Records::AudioBuffer::buffer))};
-}
-
-int MeanAmplitude(std::span<const short> samples)
-{
-    int sum = 0;
-    for (const short sample : samples)
-        sum += std::abs(sample);
-    return sum / static_cast<int>(Records::AudioBuffer::k_sampleCount);
 }
 
 /// Offline, what the others left behind in these sections would go on being drawn.
@@ -130,7 +123,7 @@ void MultiplayerClient::UpdateAudioBuffer(const short* samples, size_t byteCount
         ZR::Scramble(bytes.data(), bytes.size(), GetAudioKey().c_str());
 
     Publish(Entry::UserAudioBuffer, time, bytes);
-    Publish(Entry::UserAudioBufferMeans, MeanAmplitude({samples, bytes.size() / sizeof(short)}));
+    Publish(Entry::UserAudioBufferMeans, Voice::Loudness({samples, bytes.size() / sizeof(short)}));
 }
 
 void MultiplayerClient::UpdateProjectTransform(const glm::mat4& transform)

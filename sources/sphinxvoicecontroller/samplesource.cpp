@@ -1,46 +1,18 @@
 #include "sphinxvoicecontroller/samplesource.h"
 
+#include "audio/audiodiagnostics.h"
 #include "zrframework/zrlog.h"
 
 #include <AL/al.h>
 #include <AL/alc.h>
-#include <alsa/asoundlib.h>
 
 #include <algorithm>
 #include <cstdio>
-#include <cstdlib>
-#include <mutex>
 
 namespace
 {
 /// Holds a few reads' worth, since the worker reads only when the frame thread wakes it.
 constexpr int k_captureBufferSamples = ISampleSource::k_sampleRate * 2;
-
-/// The sound library's own log level that keeps it silent; its log would go to the standard error.
-constexpr const char* k_silentOpenAlLogLevel = "0";
-
-void LogAlsaError(const char* file, int line, const char* function, int error, const char* format, ...)
-{
-    char message[512];
-    va_list arguments;
-    va_start(arguments, format);
-    std::vsnprintf(message, sizeof(message), format, arguments);
-    va_end(arguments);
-    if (error)
-        Print(LogInfo, "ALSA %s:%d (%s): %s: %s", file, line, function, message, snd_strerror(error));
-    else
-        Print(LogInfo, "ALSA %s:%d (%s): %s", file, line, function, message);
-}
-
-/// Before the sound library's first use, since it reads its log level only then. A level that the user has set is kept.
-void RouteAudioDiagnostics()
-{
-    static std::once_flag routed;
-    std::call_once(routed, [] {
-        snd_lib_error_set_handler(LogAlsaError);
-        setenv("ALSOFT_LOGLEVEL", k_silentOpenAlLogLevel, 0);
-    });
-}
 
 class Microphone : public ISampleSource
 {

@@ -155,4 +155,13 @@ bool CopyBytes(const FileHandle& source, FileHandle& target, uint64_t size)
 {
     return ReadInPieces(source, size, [&](std::string_view piece) { return target.Write(piece.data(), piece.size()); });
 }
+fs::path FirstFreeNumberedPath(const fs::path& base, const std::string& extension)
+{
+    fs::path candidate = base.string() + extension;
+    boost::system::error_code error;
+    for (int number = 2; fs::exists(candidate, error); ++number)
+        candidate = base.string() + std::to_string(number) + extension;
+    return candidate;
+}
+
 } // namespace ZR

@@ -16,6 +16,10 @@ std::optional<fs::path> ConfineToFolder(const fs::path& folder, std::string_view
 /// Whether a name from outside is a single level that `ConfineToFolder` accepts.
 bool IsPlainFileName(std::string_view name);
 
+/// `base` followed by `extension` if no such file exists, else the first free one of `base` followed by 2, 3, 4 and so
+/// on, then `extension`.
+fs::path FirstFreeNumberedPath(const fs::path& base, const std::string& extension);
+
 /// Replaces a file so that a failure or a power cut leaves the old contents or the new, never a mixture. Write the
 /// new file at `GetTemporaryPath`, close it and `Commit`; without that, the temporary file is removed again.
 class FileReplacement
