@@ -70,8 +70,14 @@ ToolTest::ToolTest()
 
 GUIActor* ToolTest::FindWidget(int view, const std::string& name)
 {
-    GUIActor* tree = GetCore().GetMenuStateMachine()->GetViews().GetActor(view);
-    return tree ? tree->FindActor(name) : nullptr;
+    GUIActor* found = GetCore().GetMenuStateMachine()->GetViews().GetActor(view);
+    for (size_t start = 0; found && start <= name.size();)
+    {
+        const size_t end = std::min(name.find('/', start), name.size());
+        found = found->FindActor(name.substr(start, end - start));
+        start = end + 1;
+    }
+    return found;
 }
 
 void ToolTest::PointAtWidget(Side hand, int view, const std::string& name)

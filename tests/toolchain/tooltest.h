@@ -19,6 +19,7 @@ protected:
     friend class ProbeMenuHandler;
 
     Toolchain& Tools() { return *App().GetToolchain(); }
+    /// A name may be a path of names, as "item_root_2/delete_item" for the widget within that item.
     GUIActor* FindWidget(int view, const std::string& name);
     /// The display must have been drawn where it is.
     void PointAtWidget(Side hand, int view, const std::string& name);

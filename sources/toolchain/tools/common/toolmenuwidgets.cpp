@@ -1,6 +1,7 @@
 #include "toolchain/tools/common/toolmenuwidgets.h"
 
 #include "common/colors.h"
+#include "zrframework/zrevents/basicevents.h"
 #include "zrframework/zrgui/zrguiactor.h"
 #include "zrframework/zrgui/zrguilabel.h"
 #include "zrframework/zrgui/zrguiloader.h"
@@ -264,4 +265,18 @@ void FillList(GUIActor& list, const GUIActor& itemTemplate, float itemHeight, st
         root->SetName(rootName + "_" + std::to_string(id));
         list.AddChild(std::move(item));
     }
+}
+
+void EmptyList(GUIActor* list)
+{
+    if (!list)
+        return;
+    list->ForEachChild([](GUIActor* child) { child->Unsubscribe(); });
+    list->DeleteChildren();
+}
+
+void SubscribeItems(GUIActor& list, ZR::EventManager& events, bool rightHand)
+{
+    const uint8_t mask = rightHand ? ZR::EVENT_GROUP_RIGHT_HAND : ZR::EVENT_GROUP_LEFT_HAND;
+    list.ForEachChild([&](GUIActor* item) { item->Subscribe(&events, mask); });
 }

@@ -10,6 +10,11 @@
 
 class GUIActor;
 
+namespace ZR
+{
+class EventManager;
+}
+
 // What every tool menu does with its widgets: panels, tab bars, buttons that are not always available, sliders with
 // their value labels, lists built from an item template, and buttons that act only when held. Widgets are found by name
 // from the menu's root each time, never kept. Frame thread only.
@@ -120,3 +125,7 @@ private:
 /// set to the id, its root renamed to the root's name, "_" and the id, and coloured as current for `currentId`.
 void FillList(GUIActor& list, const GUIActor& itemTemplate, float itemHeight, std::span<const int> ids, int currentId,
               const std::function<void(GUIActor& item, int id)>& fill, const std::string& rootName = "item_root");
+/// Unsubscribes and deletes the items of a list. Nothing for null.
+void EmptyList(GUIActor* list);
+/// Lets the hand's menu handler hear the items of a list just filled, as it hears the rest of its menu.
+void SubscribeItems(GUIActor& list, ZR::EventManager& events, bool rightHand);

@@ -100,14 +100,6 @@ void FillRadio(GUIActor& menu, const char* name, glm::ivec2 grid, int selected, 
         list->FillCheckBoxList(grid, selected, labels, k_checkBoxColour);
 }
 
-void EmptyList(GUIActor* list)
-{
-    if (!list)
-        return;
-    list->ForEachChild([](GUIActor* child) { child->Unsubscribe(); });
-    list->DeleteChildren();
-}
-
 void SetVisibleAndEnabled(GUIActor* actor, bool on)
 {
     if (!actor)
@@ -493,8 +485,7 @@ void RoiToolMenuHandler::RefreshModeLists(VoxelProject* project)
 
 void RoiToolMenuHandler::SubscribeItems(GUIActor& list) const
 {
-    const uint8_t mask = m_tool->IsRightHand() ? ZR::EVENT_GROUP_RIGHT_HAND : ZR::EVENT_GROUP_LEFT_HAND;
-    list.ForEachChild([&](GUIActor* item) { item->Subscribe(GetCore().GetEventManager(), mask); });
+    ::SubscribeItems(list, *GetCore().GetEventManager(), m_tool->IsRightHand());
 }
 
 void RoiToolMenuHandler::RefreshGeneralTab(VoxelProject* project)
