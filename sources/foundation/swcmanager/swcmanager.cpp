@@ -84,6 +84,7 @@ void SWCManager::ReplaceGraph(SWCP::Graph graph)
 {
     std::lock_guard lock(m_mutex);
     m_skeleton.Replace(std::move(graph));
+    m_proofreading.Restart();
 }
 
 bool SWCManager::IngestSWCGraph(const SWCP::Graph& graph, const ProjectIO::CoordinateFrame& frame)
@@ -148,6 +149,7 @@ int64_t SWCManager::InsertPoint(glm::vec3 position, float radius, int type)
         vertex = SWCP::Vertex(m_skeleton.NextId(), type, local.x, local.y, local.z, radius);
         vertex.visited = true;
         m_skeleton.Add(vertex);
+        m_proofreading.Rebuild();
     }
     if (!IsDemo())
         StoreVertex(vertex);
@@ -161,6 +163,7 @@ void SWCManager::InsertEdge(int64_t first, int64_t second)
         std::lock_guard lock(m_mutex);
         if (!m_skeleton.Join(first, second, m_loopControl))
             return;
+        m_proofreading.Rebuild();
     }
     if (!IsDemo())
     {
@@ -208,6 +211,7 @@ void SWCManager::DeletePoint(int64_t id)
     if (!m_skeleton.Find(id))
         return;
     const std::vector<SWCP::Edge> removed = m_skeleton.Remove(id);
+    m_proofreading.Rebuild();
     if (IsDemo())
         return;
 

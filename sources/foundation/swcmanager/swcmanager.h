@@ -288,6 +288,11 @@ public:
     {
         return m_tracing.GetHelperGraph();
     }
+    /// The skeleton contracted to its roots, branch points and leaves, with their visits.
+    const std::map<int64_t, ContractedNode>& GetContractedNodes() const
+    {
+        return m_proofreading.GetEntries();
+    }
     const std::vector<int64_t>& GetNodesToVisit() const
     {
         return m_proofreading.GetNodesToVisit();

@@ -78,6 +78,13 @@ void LoadOrSkip(const char* what, Load load)
     }
 }
 
+/// The skeletons, and where their review stopped.
+void LoadSkeletons(SWCManager& skeletons, const ProjectIO::DBAccessor& database, BaseProject& project)
+{
+    skeletons.InjectDB(database);
+    skeletons.ReadJSON(&project);
+}
+
 /// Builds only the program that is about to be used.
 void SelectColorVariants(RenderSchemes& schemes, bool hasSeveralChannels)
 {
@@ -340,7 +347,7 @@ void VoxelProject::LoadAnnotations()
     LoadOrSkip("labels", [&] { m_labelManager->InjectDB(database); });
     LoadOrSkip("cut-plane colours", [&] { m_cutPlaneManager->InjectDB(database); });
     m_swcManager->SetTransform(m_parts->project.GetSWCTransform());
-    LoadOrSkip("skeletons", [&] { m_swcManager->InjectDB(database); });
+    LoadOrSkip("skeletons", [&] { LoadSkeletons(*m_swcManager, database, *this); });
     m_pdbManager->SetTransform(m_parts->project.GetSWCTransform());
     LoadOrSkip("protein structures", [&] { m_pdbManager->InjectDB(database); });
     m_meshReviewPointManager->SetDBAccessor(database);
@@ -358,7 +365,7 @@ void VoxelProject::ReinjectDB()
         return;
 
     const ProjectIO::DBAccessor database = m_parts->project.GetDBAccessor();
-    LoadOrSkip("skeletons", [&] { m_swcManager->InjectDB(database); });
+    LoadOrSkip("skeletons", [&] { LoadSkeletons(*m_swcManager, database, *this); });
     LoadOrSkip("protein structures", [&] { m_pdbManager->InjectDB(database); });
     LoadMeshes();
 }

@@ -126,7 +126,30 @@ def hoc(folder):
         assert len(names) == 1 and lists[str(names.pop())] == membership[name], (name, membership.get(name))
 
 
-COMMANDS = {"components": components, "sholl": sholl, "hoc": hoc}
+def contraction(folder):
+    """The contracted skeleton's nodes are the roots and the vertices of degree other than 2, each hanging from the
+    first node on its way to its root."""
+    data = json.loads((folder / "graph.json").read_text())
+    graph = nx.Graph()
+    graph.add_nodes_from(data["vertices"])
+    graph.add_edges_from(data["edges"])
+    children = {child for _, child in data["edges"]}
+    roots = {v for v in data["vertices"] if v not in children}
+    expected = {v for v in graph if graph.degree(v) != 2} | roots
+    actual = {node: (parent_vertex, parent_node) for node, parent_vertex, parent_node in data["nodes"]}
+    assert set(actual) == expected, sorted(set(actual) ^ expected)
+    for component in nx.connected_components(graph):
+        (root,) = roots & component
+        for node in expected & component:
+            if node == root:
+                assert actual[node] == (-1, -1), (node, actual[node])
+                continue
+            path = nx.shortest_path(graph, node, root)
+            first_node = next(v for v in path[1:] if v in expected)
+            assert actual[node] == (path[1], first_node), (node, actual[node], path)
+
+
+COMMANDS = {"contraction": contraction, "components": components, "sholl": sholl, "hoc": hoc}
 
 if __name__ == "__main__":
     COMMANDS[sys.argv[1]](Path(sys.argv[2]))

@@ -519,6 +519,46 @@ TEST_F(Skeleton, ComponentsAndPathsAfterRandomEditsMatchAnIndependentGraph)
     EXPECT_TRUE(Reference("components", m_folder));
 }
 
+TEST_F(Skeleton, ContractsLoadedAndEditedTreesAsAnIndependentGraphDoes)
+{
+    // Two random trees, each vertex the child of an earlier one of its tree.
+    std::mt19937 random(11);
+    SWCP::Graph graph;
+    for (int64_t id = 0; id < 300; ++id)
+    {
+        graph.vertices.emplace_back(id, 3, double(id), 0.0, 0.0, 1.0f);
+        const int64_t first = id < 150 ? 0 : 150;
+        if (id != first)
+            graph.edges.emplace_back(first + int64_t(random() % uint64_t(id - first)), id);
+    }
+    Load(graph);
+    for (int i = 0; i < 5; ++i)
+        m_swc.InsertEdge(m_swc.InsertPoint(glm::vec3(0.0f), 1, 3), int64_t(random() % 300));
+    m_swc.DeletePoint(17);
+
+    Json::Value document;
+    for (const SWCP::Edge& edge : m_swc.GetGraph().edges)
+    {
+        Json::Value pair;
+        pair.append(Json::Int64(edge.idParent));
+        pair.append(Json::Int64(edge.idChild));
+        document["edges"].append(pair);
+    }
+    for (const SWCP::Vertex& vertex : m_swc.GetGraph().vertices)
+        document["vertices"].append(Json::Int64(vertex.id));
+    for (const auto& [id, node] : m_swc.GetContractedNodes())
+    {
+        Json::Value entry;
+        entry.append(Json::Int64(id));
+        entry.append(Json::Int64(node.parentVertex));
+        entry.append(Json::Int64(node.parentNode));
+        document["nodes"].append(entry);
+    }
+    fs::create_directories(m_folder);
+    WriteText(m_folder / "graph.json", Json::StyledWriter().write(document));
+    EXPECT_TRUE(Reference("contraction", m_folder));
+}
+
 TEST_F(Skeleton, ShollCountsOfABranchedTreeWithAnisotropicVoxelsMatchNumPy)
 {
     m_db.PutVec3("voxelSize", glm::vec3(0.5f, 1.0f, 2.0f));

@@ -1,11 +1,48 @@
 #include "foundation/swcmanager/skeleton/proofreadingwalk.h"
 
+#include "foundation/swcmanager/skeleton/contractedgraph.h"
+
 #include "zrframework/zrlog.h"
 
 #include <json/json.h>
 
 #include <algorithm>
 #include <sstream>
+
+void ProofreadingWalk::Restart()
+{
+    m_entries.clear();
+    m_nodesToVisit.clear();
+    m_visitHistory.clear();
+    m_visitedCount = 0;
+    Rebuild();
+}
+
+/// A root is ready while it is not visited, any other node once its parent node is visited and it is not.
+void ProofreadingWalk::Rebuild()
+{
+    std::map<int64_t, Entry> entries;
+    for (const auto& [id, link] : ContractSkeleton(m_skeleton))
+    {
+        const auto before = m_entries.find(id);
+        entries[id] = {link.parentVertex, link.parentNode, before != m_entries.end() && before->second.isVisited};
+    }
+    m_entriesByParentNode.clear();
+    for (auto& [id, entry] : entries)
+    {
+        const auto parent = entries.find(entry.parentNode);
+        const bool parentVisited = entry.parentNode == -1 || (parent != entries.end() && parent->second.isVisited);
+        entry.isReady = !entry.isVisited && parentVisited;
+        m_entriesByParentNode.emplace(entry.parentNode, id);
+    }
+    m_entries = std::move(entries);
+}
+
+bool ProofreadingWalk::IsRoot(int64_t id) const
+{
+    const auto found = m_entries.find(id);
+    return found != m_entries.end() && found->second.parentNode == -1;
+}
 
 ProofreadingWalk::Entry& ProofreadingWalk::EntryOf(int64_t id)
 {
@@ -75,8 +112,7 @@ void ProofreadingWalk::Visit(int64_t id)
 
 bool ProofreadingWalk::TakeBackLastVisit()
 {
-    if (m_visitHistory.empty() ||
-        std::ranges::find(m_skeleton.GetGraph().rootIDs, m_visitHistory.back()) != m_skeleton.GetGraph().rootIDs.end())
+    if (m_visitHistory.empty() || IsRoot(m_visitHistory.back()))
         return false;
 
     const int64_t id = m_visitHistory.back();

@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-/// The walk of a proofreader over a skeleton, from branch point to branch point. A visit marks the vertices from a
-/// branch point back to where the walk came from, in the vertices' `visited` flags of the skeleton it was given, which
-/// must outlive it; the branch points beyond become ready. Visits can be taken back, saved and replayed.
+/// The walk of a proofreader over a skeleton, from node to node of its contraction (roots, branch points and leaves). A
+/// visit marks the vertices from a node back to its parent node, in the vertices' `visited` flags of the skeleton it
+/// was given, which must outlive it; the nodes beyond become ready. Visits can be taken back, saved and replayed.
 class ProofreadingWalk
 {
 public:
@@ -24,8 +24,13 @@ public:
 
     explicit ProofreadingWalk(SkeletonGraph& skeleton) : m_skeleton(skeleton) {}
 
+    /// For a skeleton that was loaded: contracts it afresh and forgets every visit.
+    void Restart();
+    /// After the skeleton's edges changed: contracts it afresh, keeping the visits of the ids that are still nodes.
+    void Rebuild();
+
     void Visit(int64_t id);
-    /// Undoes the last visit, unless there is none or it was of a root. False then.
+    /// Undoes the last visit, unless there is none or it was of a root of the contraction. False then.
     bool TakeBackLastVisit();
     bool IsReady(int64_t id) const;
     /// The next branch point with an unmarked neighbour, or -1.
@@ -45,6 +50,7 @@ public:
 private:
     Entry& EntryOf(int64_t id);
     void SetMark(int64_t id, bool marked);
+    bool IsRoot(int64_t id) const;
 
     SkeletonGraph& m_skeleton;
     std::map<int64_t, Entry> m_entries;
