@@ -5,7 +5,7 @@
 #include <vector>
 
 /// The structure types of the setting "swcTypes": items of a code and a name joined by ":", separated by ";". Items
-/// without a ":" are passed over; a code that is not a number throws as `std::stoi` does.
+/// without a ":", or whose code does not begin with a decimal number, are passed over.
 namespace SWCTypes
 {
 std::vector<std::pair<int, std::string>> Parse(const std::string& setting);
