@@ -65,8 +65,13 @@ std::optional<HttpRequest> Receive(Channel& socket)
 
 void Send(Channel& socket, const HttpReply& reply)
 {
-    std::string bytes = ZR::Format("HTTP/1.1 %d Reply\r\nConnection: close\r\nContent-Length: %zu\r\n", reply.status,
-                                   reply.body.size());
+    // A reply to HEAD states the length of what it describes.
+    const bool isLengthGiven = std::any_of(reply.headers.begin(), reply.headers.end(), [](const std::string& header) {
+        return ZR::ToLower(header).starts_with("content-length:");
+    });
+    std::string bytes = ZR::Format("HTTP/1.1 %d Reply\r\nConnection: close\r\n", reply.status);
+    if (!isLengthGiven)
+        bytes += ZR::Format("Content-Length: %zu\r\n", reply.body.size());
     for (const std::string& header : reply.headers)
         bytes += header + "\r\n";
     bytes += "\r\n" + reply.body;

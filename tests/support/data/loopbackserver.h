@@ -28,7 +28,7 @@ struct HttpReply
 
     int status = 200;
     std::string body = {};
-    /// Whole lines. The length is added.
+    /// Whole lines. The length of the body is added unless one of them gives a length.
     std::vector<std::string> headers = {};
 };
 
