@@ -18,6 +18,20 @@ void InteractiveObject::SetPositionAndRotation(const glm::vec3& position, const 
     QZASSERT(m_rotation[3][3] == 1.0f, "RotationMatrix[3].w is not equal to 1.0");
 }
 
+void InteractiveObject::Grab()
+{
+    if (!m_isGrabbed && m_onGrab)
+        m_onGrab();
+    m_isGrabbed = m_wasGrabbed = true;
+}
+
+void InteractiveObject::Release()
+{
+    if (m_isGrabbed && m_onRelease)
+        m_onRelease();
+    m_isGrabbed = false;
+}
+
 glm::mat4 InteractivePoint::GetTransform() const
 {
     return glm::translate(glm::mat4(1), m_position) * m_rotation;

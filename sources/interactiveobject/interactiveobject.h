@@ -36,6 +36,11 @@ public:
     void SetPriority(int priority) { m_priority = priority; }
     bool IsHovered() const { return m_isHoveredPrimary || m_isHoveredSecondary; }
 
+    /// Marks it held, telling its owner unless it already was.
+    void Grab();
+    /// Marks it let go, telling its owner if it was held.
+    void Release();
+
     void SetOnGrab(Callback callback) { m_onGrab = std::move(callback); }
     void SetOnRelease(Callback callback) { m_onRelease = std::move(callback); }
     void SetOnDeselect(Callback callback) { m_onDeselect = std::move(callback); }

@@ -50,9 +50,7 @@ bool DefaultToolObjectMover::OnButtonPress(const ControllerPtr& controller, cons
     if (object->m_vibrateOnHover)
         controller->SetHapticPulse(0.25f);
     m_isGrabbing = true;
-    if (!object->m_isGrabbed)
-        Call(object->m_onGrab);
-    object->m_isGrabbed = object->m_wasGrabbed = true;
+    object->Grab();
 
     // After the callback, which may have moved the object.
     Rebase(*object);
@@ -85,9 +83,7 @@ bool DefaultToolObjectMover::Release()
         partner->Rebase(*object);
         return true;
     }
-    if (object->m_isGrabbed)
-        Call(object->m_onRelease);
-    object->m_isGrabbed = false;
+    object->Release();
     return true;
 }
 

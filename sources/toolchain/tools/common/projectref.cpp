@@ -12,3 +12,13 @@ VoxelProject* ProjectRef::Find(const Core& core) const
     BaseProject* loaded = core.GetProject();
     return loaded && loaded == m_project ? BaseProject::ToVoxelProject(loaded) : nullptr;
 }
+
+void ForBoundProjects(const Core& core, const ProjectRef& project, const std::function<void(VoxelProject&)>& run)
+{
+    VoxelProject* target = project.Find(core);
+    if (!target)
+        return;
+    if (core.HasBoundProject())
+        run(*core.GetAttachedProject());
+    run(*target);
+}

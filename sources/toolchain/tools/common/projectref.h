@@ -1,5 +1,7 @@
 #pragma once
 
+#include <functional>
+
 class BaseProject;
 class Core;
 class VoxelProject;
@@ -17,3 +19,7 @@ public:
 private:
     const void* m_project;
 };
+
+/// Runs `run` on the attached project, if it is bound to the one that `project` names, and then on that one. Nothing if
+/// that has closed.
+void ForBoundProjects(const Core& core, const ProjectRef& project, const std::function<void(VoxelProject&)>& run);

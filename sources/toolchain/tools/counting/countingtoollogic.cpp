@@ -59,14 +59,10 @@ bool HasProofPoints(const CountingPointManager& points)
 }
 
 /// Runs a toggle on the manager of the project that the item was set up for, and of the attached one bound to it.
-void ForBoundManagers(Core& core, const ProjectRef& project, const std::function<void(CountingPointManager&)>& run)
+void ForBoundManagers(const Core& core, const ProjectRef& project,
+                      const std::function<void(CountingPointManager&)>& run)
 {
-    VoxelProject* target = project.Find(core);
-    if (!target)
-        return;
-    if (core.HasBoundProject())
-        run(*core.GetAttachedProject()->GetCountingPointManager());
-    run(*target->GetCountingPointManager());
+    ForBoundProjects(core, project, [&](VoxelProject& each) { run(*each.GetCountingPointManager()); });
 }
 } // namespace
 
