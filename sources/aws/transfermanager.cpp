@@ -326,11 +326,16 @@ struct TransferManager::Upload
         return std::nullopt;
     }
 
-    void Abort(const std::string& uploadId) const { Send(PartRequest("DELETE", uploadId)); }
+    /// Sent also after a cancel, which is when it is needed most.
+    void Abort(const std::string& uploadId) const
+    {
+        configuration.s3Client->GetConnection().Send(PartRequest("DELETE", uploadId));
+    }
 
     AwsWire::Response Send(AwsWire::Request request) const
     {
-        return configuration.s3Client->GetConnection().Send(std::move(request));
+        return configuration.s3Client->GetConnection().Send(std::move(request),
+                                                            [this] { return handle.ShouldContinue(); });
     }
 };
 
@@ -366,7 +371,8 @@ struct TransferManager::Download
     std::optional<AWSError> Measure(uint64_t& size) const
     {
         const AwsWire::Response response = configuration.s3Client->GetConnection().Send(
-            S3::ObjectRequest("HEAD", handle.GetBucketName(), handle.GetKey()));
+            S3::ObjectRequest("HEAD", handle.GetBucketName(), handle.GetKey()),
+            [this] { return handle.ShouldContinue(); });
         if (!response.IsSuccess())
             return AwsWire::ErrorOf(response);
         const auto length = response.headers.find("content-length");

@@ -365,7 +365,7 @@ void Batch::Run(size_t parallel, const std::function<std::unique_ptr<Exchange>()
     }
 }
 
-Response Batch::Perform(Request request)
+Response Batch::Perform(Request request, const std::function<bool()>& keepGoing)
 {
     auto exchange = std::make_unique<Exchange>();
     exchange->request = std::move(request);
@@ -376,7 +376,7 @@ Response Batch::Perform(Request request)
             response = std::move(finished.response);
             return true;
         },
-        [] { return true; });
+        [&] { return !keepGoing || keepGoing(); });
     return response;
 }
 
@@ -394,10 +394,10 @@ void Connection::Sign(Request& request) const
     AwsWire::Sign(request, m_endpoint, m_credentials, m_configuration.region, m_service, std::time(nullptr));
 }
 
-Response Connection::Send(Request request) const
+Response Connection::Send(Request request, const std::function<bool()>& keepGoing) const
 {
     Sign(request);
-    return Batch(m_endpoint, m_configuration).Perform(std::move(request));
+    return Batch(m_endpoint, m_configuration).Perform(std::move(request), keepGoing);
 }
 
 Aws::Client::AWSError ErrorOf(const Response& response)

@@ -90,7 +90,7 @@ public:
              const std::function<bool(Exchange&)>& done, const std::function<bool()>& keepGoing);
 
     /// One exchange alone.
-    Response Perform(Request request);
+    Response Perform(Request request, const std::function<bool()>& keepGoing = {});
 
 private:
     Endpoint m_endpoint;
@@ -107,8 +107,8 @@ public:
 
     /// Signs `request` with the present time.
     void Sign(Request& request) const;
-    /// Signs and sends one request, blocking until it has ended.
-    Response Send(Request request) const;
+    /// Signs and sends one request, blocking until it has ended or `keepGoing`, asked while it runs, is false.
+    Response Send(Request request, const std::function<bool()>& keepGoing = {}) const;
 
     const Endpoint& GetEndpoint() const { return m_endpoint; }
     const Aws::Client::ClientConfiguration& GetConfiguration() const { return m_configuration; }
