@@ -14,6 +14,7 @@
 #include "toolchain/toolfactory/toolchainregistry.h"
 #include "toolchain/tooltest.h"
 #include "tutorial/tutorial.h"
+#include "vrselector/screensaver.h"
 #include "zrframework/zrcamera/vrworldtransform.h"
 #include "zrframework/zrfilesystem/zrfilesystem.h"
 #include "zrframework/zrfilesystem/zrsafefiles.h"
@@ -259,10 +260,22 @@ TEST_P(EitherHeadset, TeleportsOnlyWithinTheRoomAndNotInDemoMode)
     outside.Save(GetParam() == VRSelector::Oculus ? "tools_teleport_refused_stick" : "tools_teleport_refused_wand");
     EXPECT_GT(outside.Count(isRefused), 300);
     ReleaseTeleport(GetParam());
-    ConfigManager::SetBoolVariable("demoMode", true);
-    AimTeleport(GetParam(), {0, 1, 0});
-    ReleaseTeleport(GetParam());
-    EXPECT_TRUE(IsAt(GetHead(), {0.5f, 0.5f, 1.5f}, 0.01f));
+
+    // Neither in demo mode nor at an exhibit.
+    const std::function<void(bool)> refusals[] = {
+        [](bool on) { ConfigManager::SetBoolVariable("demoMode", on); },
+        [this](bool on) { GetCore().GetScreenSaver()->SetIsExhibitMode(on); },
+    };
+    for (const auto& refuse : refusals)
+    {
+        refuse(true);
+        Step();
+        const glm::vec3 before = GetHead();
+        AimTeleport(GetParam(), {0, 1, 0});
+        ReleaseTeleport(GetParam());
+        EXPECT_TRUE(IsAt(GetHead(), before, 0.01f));
+        refuse(false);
+    }
 }
 
 TEST_P(EitherHeadset, ASidewaysFlickTurnsOnceAboutTheHead)

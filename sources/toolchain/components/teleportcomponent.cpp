@@ -9,6 +9,7 @@
 #include "room/seating.h"
 #include "toolchain/tool.h"
 #include "tutorial/tutorial.h"
+#include "vrselector/screensaver.h"
 #include "vrselector/vrselector.h"
 #include "zrframework/zrcamera/vrworldtransform.h"
 
@@ -27,7 +28,9 @@ constexpr glm::vec3 k_takeOffColor(0, 50, 0);
 
 bool TeleportComponent::IsAllowed() const
 {
-    return !ConfigManager::GetBoolVariable("demoMode") && !Hands::IsMirrorMode(GetCore());
+    // An exhibit's visitors stay where the exhibit has put them.
+    return !ConfigManager::GetBoolVariable("demoMode") && !Hands::IsMirrorMode(GetCore()) &&
+           !GetCore().GetScreenSaver()->GetIsExhibitMode();
 }
 
 void TeleportComponent::Press()
