@@ -4,10 +4,12 @@
 
 #include "core.h"
 #include "datalibraries/volumelibrary.h"
+#include "foundation/meshset/meshset.h"
 #include "handheld/tablet.h"
 #include "menustates/mainmenu/mainmenulist.h"
 #include "menustates/menumirror.h"
 #include "menustates/menustatemachine.h"
+#include "menustates/meshreviewmenustate.h"
 #include "menustates/volumeactions/moviecontrols.h"
 #include "menustates/volumeactions/renderoptions.h"
 #include "menustates/volumeactions/rendersliders.h"
@@ -49,6 +51,15 @@ void DenseVoxelActionMenuState::Load()
     RegisterMovieEvents();
     RegisterProjectEvents();
     ShowProject(*project);
+    ResumeMeshReview(*project);
+}
+
+void DenseVoxelActionMenuState::ResumeMeshReview(const VoxelProject& project)
+{
+    // A copy of another user's menu is loaded without being stacked.
+    const MeshSet* meshSet = project.GetMeshSetPtr().get();
+    if (meshSet && meshSet->IsReviewMode() && m_machine->GetCurrentState() == this)
+        m_machine->PushState<MeshReviewMenuState>();
 }
 
 VoxelProject* DenseVoxelActionMenuState::GetOpenProject() const

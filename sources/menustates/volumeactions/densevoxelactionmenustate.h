@@ -52,6 +52,8 @@ private:
     using ProjectHandler = std::function<void(VoxelProject&, const GUIAction&)>;
 
     VoxelProject* GetOpenProject() const;
+    /// Brings the mesh review menu back over this one while the project's meshes are under review.
+    void ResumeMeshReview(const VoxelProject& project);
     void ListenForVoice();
     /// The handler is called only while a project is open.
     void On(const std::string& action, ProjectHandler handler);
