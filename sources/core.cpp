@@ -3,6 +3,9 @@
 #include "application/monitorlaser.h"
 #include "application/usergeometrysync.h"
 #include "avatarmanager/avatarmanager.h"
+#include "aws/ec2handler.h"
+#include "aws/s3handler.h"
+#include "aws/ssmhandler.h"
 #include "capture/capturemanager.h"
 #include "cloudxr/cloudxrconcierge.h"
 #include "common/csharpcallback.h"
@@ -106,6 +109,9 @@ struct Core::Managers
     std::unique_ptr<PrimativeMeshRenderer> instancedMeshRenderer;
     std::unique_ptr<ConfirmationPrompt> confirmationPrompt;
     std::unique_ptr<FlipMenu> flipMenu;
+    std::unique_ptr<S3Handler> s3Handler;
+    std::unique_ptr<EC2Handler> ec2Handler;
+    std::unique_ptr<SSMHandler> ssmHandler;
     std::unique_ptr<CloudXRConcierge> cloudXRConcierge;
 
     std::unique_ptr<BaseProject> project;
@@ -209,6 +215,9 @@ void Core::CreateWindowManagers(glm::ivec2 dpi)
     Create(m.instancedMeshRenderer, this);
     Create(m.confirmationPrompt, this);
     Create(m.flipMenu, this).Init();
+    Create(m.s3Handler, m.userAuthenticator.get());
+    Create(m.ec2Handler, m.userAuthenticator.get());
+    Create(m.ssmHandler, m.userAuthenticator.get());
     Create(m.cloudXRConcierge);
 }
 
@@ -219,6 +228,10 @@ Core::~Core()
 
     m.nngListener.reset();
     m.exhibraRelay.reset();
+    // The cloud handlers use the account until their transfer threads have stopped.
+    m.s3Handler.reset();
+    m.ec2Handler.reset();
+    m.ssmHandler.reset();
     m.userAuthenticator.reset();
     m.captureManager.reset();
     CloseProjects();
@@ -345,6 +358,9 @@ NNGListener* Core::GetNNGListener() const { return m_managers->nngListener.get()
 UserGeometrySync* Core::GetUserGeometrySync() const { return m_managers->userGeometrySync.get(); }
 UserAuthenticator* Core::GetUserAuthenticator() const { return m_managers->userAuthenticator.get(); }
 CloudXRConcierge* Core::GetCloudXRConcierge() const { return m_managers->cloudXRConcierge.get(); }
+S3Handler* Core::GetS3Handler() const { return m_managers->s3Handler.get(); }
+EC2Handler* Core::GetEC2Handler() const { return m_managers->ec2Handler.get(); }
+SSMHandler* Core::GetSSMHandler() const { return m_managers->ssmHandler.get(); }
 DDEHandler* Core::GetDDEHandler() const { return m_managers->ddeHandler.get(); }
 ExhibraRelay* Core::GetExhibraRelay() const { return m_managers->exhibraRelay.get(); }
 PresentationsDataSupplier* Core::GetPresentationsDataSupplier() const { return m_managers->presentationsDataSupplier.get(); }

@@ -10,6 +10,7 @@ class CSharpCallback;
 class DroneCamera;
 class CloudXRConcierge;
 class DDEHandler;
+class EC2Handler;
 class ExhibraRelay;
 class CaptureManager;
 class CardManager;
@@ -33,6 +34,8 @@ class PresentationsDataSupplier;
 class PrimativeMeshRenderer;
 class PythonScriptLibrary;
 class RoomManager;
+class S3Handler;
+class SSMHandler;
 class ScreenSaver;
 class ServerSecretaryRelay;
 class ShaderSettingLibrary;
@@ -152,6 +155,9 @@ public:
     // Online services, with a window only.
     UserAuthenticator* GetUserAuthenticator() const;
     CloudXRConcierge* GetCloudXRConcierge() const;
+    S3Handler* GetS3Handler() const;
+    EC2Handler* GetEC2Handler() const;
+    SSMHandler* GetSSMHandler() const;
     DDEHandler* GetDDEHandler() const;
     ExhibraRelay* GetExhibraRelay() const;
     PresentationsDataSupplier* GetPresentationsDataSupplier() const;

@@ -7,6 +7,7 @@
 #include "application/stereocapture.h"
 #include "application/viewerplacement.h"
 #include "avatarmanager/avatarmanager.h"
+#include "aws/awscore.h"
 #include "configsettings/configmanager.h"
 #include "core.h"
 #include "datalibraries/cardmanager/cardmanager.h"
@@ -252,6 +253,7 @@ void qzApplication::InitStage()
     core.GetVoiceCommandManager()->RegisterPushToTalkKey(core.GetInputManager());
     Tutorial::GetInstance().Init(&core);
     DDEHandler::Init();
+    Aws::InitAPI({});
 }
 
 void qzApplication::InjectHWND(void* nativeWindow)
@@ -283,6 +285,7 @@ void qzApplication::Free()
     m_core.reset();
     DICOMReader::CleanupDecoderCodecs();
     DDEHandler::Free();
+    Aws::ShutdownAPI({});
     if (m_hasGlfw)
     {
         RenderSchemes::Free();

@@ -4,6 +4,7 @@
 #include "application/roomtext.h"
 #include "application/usergeometrysync.h"
 #include "avatarmanager/avatarmanager.h"
+#include "aws/s3handler.h"
 #include "capture/capturemanager.h"
 #include "capture/capturesettings.h"
 #include "configsettings/configmanager.h"
@@ -52,6 +53,7 @@ void FrameUpdater::Update(float seconds, const ZR::ScreenBufferSizes& screenSize
     SitAtMirrorTable();
     FollowDroneCamera();
     FollowTrackingSpace();
+    m_core.GetS3Handler()->Update();
     TakeLaunchLinks();
 
     // Everyone has now had the chance to take in what the session changed. A capture applies its own states, which
