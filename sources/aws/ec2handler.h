@@ -42,8 +42,10 @@ public:
     bool StopInstance(const std::string& instanceId);
 
 private:
+#ifndef SWIG
     template <class Request, class Call>
     auto Send(const Request& request, const Call& call);
+#endif
 
     UserAuthenticator* m_account;
     Aws::Auth::AWSCredentials m_credentials;

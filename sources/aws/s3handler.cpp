@@ -156,7 +156,7 @@ auto S3Handler::Send(const Operation& operation)
         });
 }
 
-std::map<std::string, uint64_t> S3Handler::ListFiles()
+std::map<std::string, unsigned long long> S3Handler::ListFiles()
 {
     const std::string prefix = GetAccountID() + "/";
     const auto outcome = Send([&](const Aws::S3::S3Client& client) { return client.ListObjects({k_bucket, prefix}); });
@@ -165,7 +165,7 @@ std::map<std::string, uint64_t> S3Handler::ListFiles()
         QZERROR("S3 error listing files: %s", outcome.GetError().GetMessage().c_str());
         return {};
     }
-    std::map<std::string, uint64_t> files;
+    std::map<std::string, unsigned long long> files;
     for (const Aws::S3::Model::Object& object : outcome.GetResult().contents)
         if (object.key.starts_with(prefix))
             files[object.key.substr(prefix.size())] = object.size;

@@ -79,7 +79,7 @@ public:
     std::string GetAccountID() const;
 
     /// The user's files: name below the account's folder to size in bytes. Empty after a failure.
-    std::map<std::string, uint64_t> ListFiles();
+    std::map<std::string, unsigned long long> ListFiles();
     bool DeleteS3File(const boost::filesystem::path& name);
 
     /// `key` is used as it is: a file of the user's is stored under a key that begins with the account id and "/".
@@ -99,6 +99,7 @@ public:
     /// Begins the front transfer when it waits, or again when its pause after a failure has passed. Frame thread.
     void Update();
 
+#ifndef SWIG
 private:
     using Clock = std::chrono::steady_clock;
     enum class Direction
@@ -147,4 +148,5 @@ private:
     std::deque<Queued> m_queue;
     std::atomic<float> m_progress = 0;
     bool m_isMirroring = false;
+#endif
 };

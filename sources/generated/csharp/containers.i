@@ -17,6 +17,7 @@
 %template(PresentationEntryList) std::vector<PresentationEntry>;
 %template(ViewProjectList) std::vector<ViewProject>;
 %template(FileHandleList) std::vector<ZR::FileHandle>;
+%template(InstanceDetailsList) std::vector<EC2Handler::InstanceDetails>;
 %template(RasterList) std::vector<Raster>;
 %template(RoiMetaList) std::vector<ROIManager::RoiMeta>;
 %template(RoomInfoList) std::vector<PrivateRoomInfo>;

@@ -1,4 +1,4 @@
-// Online services: the account, usage, updates, picture archives and launch links.
+// Online services: the account, usage, updates, cloud storage and machines, picture archives and launch links.
 
 %ignore UserAuthenticator::Result;
 %header_file("online/userauthenticator.h")
@@ -20,3 +20,9 @@
 %header_file("exhibra/presentationsdatasupplier.h")
 %header_file("exhibra/viewdatasupplier.h")
 %header_file("exhibra/relay/exhibrarelay.h")
+
+// Hosts know the account's storage folder by its older name.
+%rename(GetVorlenID) S3Handler::GetAccountID;
+%header_file("aws/s3handler.h")
+%header_file("aws/ec2handler.h")
+%header_file("aws/ssmhandler.h")

@@ -106,6 +106,23 @@ static class Errors
         DicomServerList loaded = archives.LoadServers();
         Check(loaded.Count == 1 && loaded[0].host == "pacs.example.org" && loaded[0].port == "104",
               "the archives came back as " + loaded.Count);
+
+        // Before credentials, the cloud handlers refuse at once and send nothing.
+        var storage = new S3Handler(account);
+        Expect<ArgumentNullException>("boost::filesystem::path const & type is null", () => storage.DeleteS3File(null));
+        Expect<ArgumentNullException>("null string", () => storage.AddUploadTask(new path("a"), null));
+        Expect<ArgumentNullException>("Attempt to dereference null boost::filesystem::path",
+                                      () => storage.CancelTransfer(null, new path("b")));
+        Check(!storage.CancelTransfer(new path("a"), new path("b")), "a cancel with nothing queued");
+        Check(storage.ListFiles().Count == 0 && storage.GetVorlenID() == "", "files listed without credentials");
+        storage.AddDownloadTask(new path("a"), new path("b"));
+        storage.Update();
+        Check(!storage.GetIsInProgress() && storage.GetProgress() == 0, "a transfer began without credentials");
+        Check(new EC2Handler(account).DescribeInstances().Count == 0, "machines listed without credentials");
+        var commands = new SSMHandler(account);
+        Expect<ArgumentNullException>("null string", () => commands.SendPowerShellCommand("i-1", null, ""));
+        Check(!commands.SendPowerShellCommand("i-1", "dir", ""), "a command sent without credentials");
+        storage.Dispose();
     }
 
     /// Hosts give the display's half angle in whole radians, although the library keeps it as a float.
