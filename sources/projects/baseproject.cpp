@@ -7,6 +7,7 @@
 #include "foundation/swcmanager/swcmanager.h"
 #include "keyframes/currentkeyframe.h"
 #include "keyframes/keyframemanager.h"
+#include "projects/features/projectfeature.h"
 #include "projects/geometrydoublebuffer.h"
 #include "room/roommanager.h"
 #include "sphinxvoicecontroller/grammarrule.h"
@@ -67,6 +68,7 @@ BaseProject::BaseProject(Core* core, bool isAttached) : m_core(core), m_isAttach
 BaseProject::~BaseProject()
 {
     StopBackgroundDrawing();
+    DestroyFeatures();
     // The movie belongs to the loaded project; what is stored of it stays.
     if (KeyFrameManager* keyFrames = m_core ? m_core->GetKeyFrameManager() : nullptr; keyFrames && !m_isAttached)
         keyFrames->ResetUserKeyFrames();
@@ -259,7 +261,7 @@ void BaseProject::EventReceiver_OnEvent(const VoiceCmd::VoiceCommandEvent& event
         ToggleRoom();
     if (event.words[1] == "annotation")
     {
-        m_swcManager->SetShowSWC(!m_swcManager->GetShowSWC());
+        GetSWCManager()->SetShowSWC(!GetSWCManager()->GetShowSWC());
         m_countingPointManager->SetShowCount(!m_countingPointManager->GetShowCount());
         m_pointTraceManager->SetShowPoints(!m_pointTraceManager->GetShowPoints());
     }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "projects/features/projectfeatureregistry.h"
 #include "projects/transformation/itransformation.h"
 #include "zrframework/zrevents/eventmanager.h"
 
@@ -8,6 +9,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 class Core;
 class CountProofreader;
@@ -44,10 +46,11 @@ namespace ZR
 class Camera;
 }
 
-/// A data set as it stands in the room: its placement, its annotation managers and the geometry that they draw.
+/// A data set as it stands in the room: its placement, its features (annotation managers and helpers of the volume, see
+/// `ProjectFeatureRegistry`) and the geometry that they draw.
 ///
-/// Frame thread only. The getters lend objects that live as long as the project. Without a `Core` a project has no
-/// managers and only holds values; it must not be updated or drawn.
+/// Frame thread only. The getters lend features that live as long as the project. Without a `Core` a project has no
+/// features and only holds values; it must not be updated or drawn.
 class BaseProject : public ZR::EventReceiver<VoiceCmd::VoiceCommandEvent>
 {
 public:
@@ -86,38 +89,109 @@ public:
     /// Whether this is the second volume, shown beside the loaded project.
     bool GetIsAttached() const { return m_isAttached; }
 
-    // Managers
+    // Features
 
-    CountProofreader* GetCountProofreader() const { return m_countProofreader.get(); }
-    CountingPointManager* GetCountingPointManager() const { return m_countingPointManager.get(); }
-    CutPlaneManager* GetCutPlaneManager() const { return m_cutPlaneManager.get(); }
-    DVIDGrabber* GetDVIDGrabber() const { return m_dvidGrabber.get(); }
-    DecoratorToolManager* GetDecoratorToolManager() const { return m_decoratorToolManager.get(); }
-    DrawingManager* GetDrawingManager() const { return m_drawingManager.get(); }
-    LabelManager* GetLabelManager() const { return m_labelManager.get(); }
-    MeasuringToolManager* GetMeasuringToolManager() const { return m_measuringToolManager.get(); }
-    MeshManager* GetMeshManager() const { return m_meshManager.get(); }
-    MeshReviewPointManager* GetMeshReviewPointManager() const { return m_meshReviewPointManager.get(); }
-    OnionTrackingManager* GetOnionTrackingManager() const { return m_onionTrackingManager.get(); }
-    PDBManager* GetPDBManager() const { return m_pdbManager.get(); }
-    PointTraceManager* GetPointTraceManager() const { return m_pointTraceManager.get(); }
-    ROIManager* GetROIManager() const { return m_roiManager.get(); }
-    RayCaster* GetRayCaster() const { return m_rayCaster.get(); }
-    SWCManager* GetSWCManager() const { return m_swcManager.get(); }
-    HeadSlabManager* GetSlabManager() const { return m_slabManager.get(); }
+#ifndef SWIG
+    /// The project's feature of class T; null without a `Core`, or if T has no row in the registry.
+    template <class T>
+    T* GetFeature() const
+    {
+        const int slot = ProjectFeatureRegistry::SlotOf<T>();
+        return slot >= 0 && size_t(slot) < m_features.size() ? static_cast<T*>(m_features[size_t(slot)].get())
+                                                             : nullptr;
+    }
+#endif
+
+    CountProofreader* GetCountProofreader() const
+    {
+        return m_countProofreader.get();
+    }
+    CountingPointManager* GetCountingPointManager() const
+    {
+        return m_countingPointManager.get();
+    }
+    CutPlaneManager* GetCutPlaneManager() const
+    {
+        return m_cutPlaneManager.get();
+    }
+    DVIDGrabber* GetDVIDGrabber() const;
+    DecoratorToolManager* GetDecoratorToolManager() const
+    {
+        return m_decoratorToolManager.get();
+    }
+    DrawingManager* GetDrawingManager() const
+    {
+        return m_drawingManager.get();
+    }
+    LabelManager* GetLabelManager() const
+    {
+        return m_labelManager.get();
+    }
+    MeasuringToolManager* GetMeasuringToolManager() const
+    {
+        return m_measuringToolManager.get();
+    }
+    MeshManager* GetMeshManager() const
+    {
+        return m_meshManager.get();
+    }
+    MeshReviewPointManager* GetMeshReviewPointManager() const
+    {
+        return m_meshReviewPointManager.get();
+    }
+    OnionTrackingManager* GetOnionTrackingManager() const
+    {
+        return m_onionTrackingManager.get();
+    }
+    PDBManager* GetPDBManager() const
+    {
+        return m_pdbManager.get();
+    }
+    PointTraceManager* GetPointTraceManager() const
+    {
+        return m_pointTraceManager.get();
+    }
+    ROIManager* GetROIManager() const
+    {
+        return m_roiManager.get();
+    }
+    RayCaster* GetRayCaster() const
+    {
+        return m_rayCaster.get();
+    }
+    SWCManager* GetSWCManager() const;
+    HeadSlabManager* GetSlabManager() const
+    {
+        return m_slabManager.get();
+    }
 
     /// Takes this frame's geometry, in local coordinates. It is another renderer after most updates.
     GeometryRenderer* GetGrFront() const;
 
     // Placement
 
-    ITransformation* GetTransformation() const { return m_transformation.get(); }
+    ITransformation* GetTransformation() const
+    {
+        return m_transformation.get();
+    }
     /// Whoever moves the project sets this, and the frame loop then tells the session.
-    bool GetIsTransformationDirty() const { return m_isTransformationDirty; }
-    void SetIsTransformationDirty(bool dirty) { m_isTransformationDirty = dirty; }
+    bool GetIsTransformationDirty() const
+    {
+        return m_isTransformationDirty;
+    }
+    void SetIsTransformationDirty(bool dirty)
+    {
+        m_isTransformationDirty = dirty;
+    }
     /// Whether tools move the selected mesh in place of the project.
-    bool GetMoveMeshOnly() const { return m_moveMeshOnly; }
-    void SetMoveMeshOnly(bool meshOnly) { m_moveMeshOnly = meshOnly; }
+    bool GetMoveMeshOnly() const
+    {
+        return m_moveMeshOnly;
+    }
+    void SetMoveMeshOnly(bool meshOnly)
+    {
+        m_moveMeshOnly = meshOnly;
+    }
 
     /// To the default placement if one was given, and otherwise one unit large in front of the user.
     void ResetPositionInRoom();
@@ -129,10 +203,22 @@ public:
     void SetTransformationTestDVR() {}
 
     /// A steady turn about an axis of the room.
-    void SetRotateX(bool rotate) { m_rotates.x = rotate; }
-    void SetRotateY(bool rotate) { m_rotates.y = rotate; }
-    void SetRotateZ(bool rotate) { m_rotates.z = rotate; }
-    bool GetRotateZ() const { return m_rotates.z; }
+    void SetRotateX(bool rotate)
+    {
+        m_rotates.x = rotate;
+    }
+    void SetRotateY(bool rotate)
+    {
+        m_rotates.y = rotate;
+    }
+    void SetRotateZ(bool rotate)
+    {
+        m_rotates.z = rotate;
+    }
+    bool GetRotateZ() const
+    {
+        return m_rotates.z;
+    }
 
     // Markers
 
@@ -176,12 +262,19 @@ protected:
     /// Returns when no worker draws for the project, and none will again. A derived destructor begins with this.
     void StopBackgroundDrawing();
 
+    /// Each feature's step, in the order of the registry. A feature that cannot load is logged, and left as it was.
+    void LoadFeatures(const ProjectIO::DBAccessor& database);
+    void ResetFeatures();
+    void DrawFeatures(const ZR::Camera& camera);
+    /// Last made, first destroyed; after this the getters return null. A derived destructor calls it while what the
+    /// features save through is still there.
+    void DestroyFeatures();
+
     Core* m_core;
     std::unique_ptr<ITransformation> m_transformation; ///< The derived project creates it.
     int m_fadeTimeMs = 0;
 
     std::shared_ptr<PointTraceManager> m_pointTraceManager;
-    std::shared_ptr<SWCManager> m_swcManager;
     std::shared_ptr<PDBManager> m_pdbManager;
     std::shared_ptr<CountingPointManager> m_countingPointManager;
     std::shared_ptr<MeshReviewPointManager> m_meshReviewPointManager;
@@ -193,7 +286,6 @@ protected:
     std::shared_ptr<DecoratorToolManager> m_decoratorToolManager;
     std::shared_ptr<MeshManager> m_meshManager;
     std::shared_ptr<HeadSlabManager> m_slabManager;
-    std::shared_ptr<DVIDGrabber> m_dvidGrabber;
     std::shared_ptr<OnionTrackingManager> m_onionTrackingManager;
     std::shared_ptr<LabelManager> m_labelManager;
     std::shared_ptr<DrawingManager> m_drawingManager;
@@ -214,6 +306,7 @@ private:
     void Spin(float seconds);
     void DrawBoundingBox();
 
+    std::vector<std::unique_ptr<ProjectFeature>> m_features; ///< By their slot in the registry.
     std::string m_projectName;
     bool m_isAttached;
     std::unique_ptr<GeometryDoubleBuffer> m_geometry;

@@ -1,4 +1,5 @@
-// The one place that knows every manager of a project: in which order they are made, and what each does in a frame.
+// The one place that knows every manager of a project: how each is reached, and what those that are not yet features
+// of the registry do in a frame.
 
 #include "core.h"
 #include "foundation/countingpointmanager/countingpointmanager.h"
@@ -18,12 +19,46 @@
 #include "foundation/roimanager/roimanager.h"
 #include "foundation/swcmanager/swcmanager.h"
 #include "projects/baseproject.h"
+#include "projects/features/projectfeatureregistry.h"
 #include "projects/raycaster/raycaster.h"
 #include "sphinxvoicecontroller/voicecommandevent.h"
+#include "zrframework/zrlog.h"
+
+namespace
+{
+template <class Step>
+void ForEach(const std::vector<std::unique_ptr<ProjectFeature>>& features, Step step)
+{
+    for (const auto& feature : features)
+    {
+        if (feature)
+            step(*feature);
+    }
+}
+} // namespace
+
+DVIDGrabber* BaseProject::GetDVIDGrabber() const
+{
+    return GetFeature<DVIDGrabber>();
+}
+
+SWCManager* BaseProject::GetSWCManager() const
+{
+    return GetFeature<SWCManager>();
+}
 
 void BaseProject::CreateManagers()
 {
-    m_swcManager = std::make_shared<SWCManager>();
+    m_features = ProjectFeatureRegistry::CreateAll({
+        .project = *this,
+        .core = m_core,
+        .session = m_core->GetMultiplayerClient(),
+        .world = m_core->GetWorldState(),
+        .room = m_core->GetRoom(),
+        .scene = m_core->GetObjectScene(),
+        .labels = m_core->GetLabelTextureFactory(),
+        .events = m_core->GetEventManager(),
+    });
     m_pointTraceManager = std::make_shared<PointTraceManager>();
     m_countingPointManager = std::make_shared<CountingPointManager>();
     m_countingPointManager->InjectCore(m_core);
@@ -43,14 +78,14 @@ void BaseProject::CreateManagers()
     m_onionTrackingManager = std::make_shared<OnionTrackingManager>();
     m_onionTrackingManager->InjectCore(m_core);
     m_labelManager = std::make_shared<LabelManager>(m_core);
-    m_dvidGrabber = DVIDGrabber::Create();
     m_pdbManager = std::make_shared<PDBManager>(m_core);
     m_drawingManager = std::make_shared<DrawingManager>(m_core, this);
 }
 
 void BaseProject::UpdateManagers(float seconds)
 {
-    m_dvidGrabber->Update(seconds);
+    const FeatureFrame frame{.seconds = seconds, .geometry = GetGrFront()};
+    ForEach(m_features, [&](ProjectFeature& feature) { feature.Update(frame); });
     m_meshManager->Update();
     m_roiManager->Update(GetGrFront(), this);
     m_pointTraceManager->Update(GetGrFront(), this);
@@ -70,6 +105,38 @@ void BaseProject::UpdateManagers(float seconds)
 /// Runs on a worker, for the managers whose geometry can be large.
 void BaseProject::DrawInBackground(GeometryRenderer* renderer)
 {
-    m_swcManager->Update(renderer, this);
+    ForEach(m_features, [&](ProjectFeature& feature) { feature.DrawInBackground(*renderer); });
     m_pdbManager->Update(renderer, this);
+}
+
+void BaseProject::DrawFeatures(const ZR::Camera& camera)
+{
+    ForEach(m_features, [&](ProjectFeature& feature) { feature.Draw(camera); });
+}
+
+void BaseProject::LoadFeatures(const ProjectIO::DBAccessor& database)
+{
+    for (size_t slot = 0; slot < m_features.size(); ++slot)
+    {
+        try
+        {
+            if (m_features[slot])
+                m_features[slot]->Load(database);
+        }
+        catch (const std::exception& error)
+        {
+            QZERROR("Could not load the project's %s: %s", ProjectFeatureRegistry::GetName(slot), error.what());
+        }
+    }
+}
+
+void BaseProject::ResetFeatures()
+{
+    ForEach(m_features, [](ProjectFeature& feature) { feature.Reset(); });
+}
+
+void BaseProject::DestroyFeatures()
+{
+    while (!m_features.empty())
+        m_features.pop_back();
 }

@@ -3,6 +3,7 @@
 #include "foundation/dvid/service/dvidimageservice.h"
 #include "projectfileio/dbaccessor.h"
 #include "projects/baseproject.h"
+#include "projects/features/projectfeatureregistry.h"
 #include "zrframework/zrcamera/camera.h"
 #include "zrframework/zrgl/zrgl.h"
 #include "zrframework/zrlog.h"
@@ -20,11 +21,33 @@ std::string ReadSetting(const ProjectIO::DBAccessor& database, const std::string
 {
     return database.GetString(experiment + "::" + name);
 }
+const bool k_registered = ProjectFeatureRegistry::Register<DVIDGrabber>(
+    "DVID slices", [](const ProjectServices&) -> ProjectFeatureRegistry::Feature { return DVIDGrabber::Create(); });
 } // namespace
 
-std::shared_ptr<DVIDGrabber> DVIDGrabber::Create()
+std::unique_ptr<DVIDGrabber> DVIDGrabber::Create()
 {
-    return std::shared_ptr<DVIDGrabber>(new DVIDGrabber());
+    return std::unique_ptr<DVIDGrabber>(new DVIDGrabber());
+}
+
+void DVIDGrabber::Attach(const ProjectServices& services)
+{
+    m_project = &services.project;
+}
+
+void DVIDGrabber::Update(const FeatureFrame& frame)
+{
+    Update(frame.seconds);
+}
+
+void DVIDGrabber::Draw(const ZR::Camera& camera)
+{
+    Draw(camera, *m_project);
+}
+
+void DVIDGrabber::Load(const ProjectIO::DBAccessor& database)
+{
+    Open(database);
 }
 
 DVIDGrabber::~DVIDGrabber()

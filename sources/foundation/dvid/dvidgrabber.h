@@ -1,6 +1,7 @@
 #pragma once
 
 #include "foundation/dvid/service/dvidslice.h"
+#include "projects/features/projectfeature.h"
 #include "taskmanager/taskmanager.h"
 #include "zrframework/zrgl/zrglname.h"
 
@@ -11,11 +12,6 @@
 class BaseProject;
 class DVIDImageService;
 
-namespace ProjectIO
-{
-class DBAccessor;
-}
-
 namespace ZR
 {
 class Camera;
@@ -23,11 +19,12 @@ class Program;
 } // namespace ZR
 
 /// Shows, inside a project's volume, one plane of the image that a DVID server holds. Frame thread only; planes are
-/// fetched in the background, and neither a fetch nor its result outlives the grabber.
-class DVIDGrabber
+/// fetched in the background, and neither a fetch nor its result outlives the grabber. As a feature of its project it
+/// opens with the project, takes in planes each frame and draws in the scene.
+class DVIDGrabber : public ProjectFeature
 {
 public:
-    static std::shared_ptr<DVIDGrabber> Create();
+    static std::unique_ptr<DVIDGrabber> Create();
     /// Abandons a fetch that is under way.
     ~DVIDGrabber();
 
@@ -57,9 +54,15 @@ public:
 private:
     DVIDGrabber() = default;
 
+    void Attach(const ProjectServices& services) override;
+    void Update(const FeatureFrame& frame) override;
+    void Draw(const ZR::Camera& camera) override;
+    void Load(const ProjectIO::DBAccessor& database) override;
+
     void UpdateSliceMesh();
     void UploadSliceImage(const uint8_t* samples, int width, int height);
 
+    const BaseProject* m_project = nullptr;
     DVIDSlice m_slice;
     /// Three corners of the plane; the geometry stage adds the fourth.
     std::array<glm::vec3, 3> m_corners{};

@@ -7,6 +7,7 @@
 #include "foundation/swcmanager/swcp/swcgraph.h"
 #include "projectfileio/coordinateframe.h"
 #include "projectfileio/dbaccessor.h"
+#include "projects/features/projectfeature.h"
 
 #include <boost/filesystem/path.hpp>
 #include <glm/glm.hpp>
@@ -41,7 +42,10 @@ using pointVec = std::vector<point_t>;
 /// the loaders are thrown; file exports return false with the reason logged.
 ///
 /// `Update`, `ComputeShollAnalysis` and the members that take a `BaseProject` are defined in the application layer.
-class SWCManager
+///
+/// As a feature of its project it draws in the background, loads with the project and is emptied when another file
+/// opens in it.
+class SWCManager : public ProjectFeature
 {
 public:
     /// An entry of the proofreading walk.
@@ -346,6 +350,11 @@ public:
 #endif
 
 private:
+    void Attach(const ProjectServices& services) override;
+    void DrawInBackground(GeometryRenderer& geometry) override;
+    void Load(const ProjectIO::DBAccessor& database) override;
+    void Reset() override;
+
     void ReplaceGraph(SWCP::Graph graph);
     glm::vec3 WorldToSkeleton(const glm::vec3& position) const;
     glm::vec3 SkeletonToWorld(const glm::vec3& position) const;
@@ -354,6 +363,7 @@ private:
     glm::vec3 DirectionToUnvisited(int64_t id, BaseProject* project);
     glm::vec3 HelperPosition(uint64_t index) const;
 
+    BaseProject* m_project = nullptr;
     glm::mat4 m_transform{1.0f};
     SkeletonGraph m_skeleton;
     ShollAnalysis m_sholl{m_skeleton};

@@ -136,6 +136,7 @@ VoxelProject::~VoxelProject()
     // The regions save their masks through the octree, and the meshes through the project.
     m_roiManager.reset();
     m_meshManager.reset();
+    DestroyFeatures();
     if (!m_core)
         return;
 
@@ -241,7 +242,6 @@ void VoxelProject::OpenProjectFile(const char* path, bool /*isAttached*/, bool s
     LoadOrSkip("cut planes", [&] { LoadCutPlanes(share); });
     LoadOrSkip("citation", [&] { LoadCitation(); });
     LoadOrSkip("grey-level estimate", [&] { EstimateTotalGrayValue(); });
-    m_dvidGrabber->Open(project.GetDBAccessor());
     if (HasLiveDirectory(project))
         MakeLiveProject();
 
@@ -331,7 +331,7 @@ void VoxelProject::LeaveAnnotations()
         m_roiManager->SelectRoiByID(0);
     m_roiManager->InjectDB({});
     m_pointTraceManager->ClearAllTrace();
-    m_swcManager->InjectDB({});
+    ResetFeatures();
 }
 
 void VoxelProject::LoadAnnotations()
@@ -346,8 +346,8 @@ void VoxelProject::LoadAnnotations()
     LoadOrSkip("decorations", [&] { m_decoratorToolManager->InjectDB(database); });
     LoadOrSkip("labels", [&] { m_labelManager->InjectDB(database); });
     LoadOrSkip("cut-plane colours", [&] { m_cutPlaneManager->InjectDB(database); });
-    m_swcManager->SetTransform(m_parts->project.GetSWCTransform());
-    LoadOrSkip("skeletons", [&] { LoadSkeletons(*m_swcManager, database, *this); });
+    GetSWCManager()->SetTransform(m_parts->project.GetSWCTransform());
+    LoadFeatures(database);
     m_pdbManager->SetTransform(m_parts->project.GetSWCTransform());
     LoadOrSkip("protein structures", [&] { m_pdbManager->InjectDB(database); });
     m_meshReviewPointManager->SetDBAccessor(database);
@@ -365,7 +365,7 @@ void VoxelProject::ReinjectDB()
         return;
 
     const ProjectIO::DBAccessor database = m_parts->project.GetDBAccessor();
-    LoadOrSkip("skeletons", [&] { LoadSkeletons(*m_swcManager, database, *this); });
+    LoadOrSkip("skeletons", [&] { LoadSkeletons(*GetSWCManager(), database, *this); });
     LoadOrSkip("protein structures", [&] { m_pdbManager->InjectDB(database); });
     LoadMeshes();
 }
@@ -526,7 +526,7 @@ void VoxelProject::OnNonUIRender(int depthTexture, bool multisampled, ZR::Camera
     m_meshSet->NonUIRender(camera);
     GetGrFront()->Draw(*camera, m_transformation->GetCorrectedTransform());
 
-    m_dvidGrabber->Draw(*camera, *this);
+    DrawFeatures(*camera);
     MeasureNextMask();
     m_octree->Draw(depthTexture, multisampled, camera);
     m_octree->OnDrawFinish();

@@ -10,6 +10,7 @@
 #include "foundation/voxels/imagefiles/saveimage.h"
 #include "geometryrenderer/geometryrenderer.h"
 #include "projects/baseproject.h"
+#include "projects/features/projectfeatureregistry.h"
 #include "projects/voxelproject/voxelproject.h"
 #include "zrframework/zrcamera/camera.h"
 #include "zrframework/zrfilesystem/zrfilesystem.h"
@@ -37,7 +38,30 @@ std::string ProofreadFileName(BaseProject* project)
 {
     return project->GetProjectName() + "_proofread.json";
 }
+
+const bool k_registered = ProjectFeatureRegistry::Register<SWCManager>("skeletons");
 } // namespace
+
+void SWCManager::Attach(const ProjectServices& services)
+{
+    m_project = &services.project;
+}
+
+void SWCManager::DrawInBackground(GeometryRenderer& geometry)
+{
+    Update(&geometry, m_project);
+}
+
+void SWCManager::Load(const ProjectIO::DBAccessor& database)
+{
+    InjectDB(database);
+    ReadJSON(m_project);
+}
+
+void SWCManager::Reset()
+{
+    InjectDB({});
+}
 
 void SWCManager::Update(GeometryRenderer* renderer, BaseProject* project)
 {
