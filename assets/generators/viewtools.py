@@ -2,7 +2,7 @@
 
 "CutplaneBlades.pvr" is the blade beside the cut plane tool's hand: its texture coordinates (0, 0), (1, 0) and (0, 1)
 are the blade's outer far corner, its inner far corner and its outer near corner, so that the corner (1, 1) lies at the
-tip of the controller, where the blade is held.
+tip of the controller, where the blade is held. "cameraFlash.pvr" is the camera's flash.
 """
 import numpy as np
 
@@ -27,4 +27,14 @@ def cut_plane_blade():
     return color
 
 
+def camera_flash():
+    """A white burst that fades to clear at its rim."""
+    v, u = (np.mgrid[0:SIZE, 0:SIZE] + 0.5) / SIZE * 2 - 1
+    glow = np.clip(1 - np.hypot(u, v), 0, 1) ** 0.6
+    color = np.ones((SIZE, SIZE, 4))
+    color[..., 3] = glow
+    return color
+
+
 pvr.write("Textures/CutplaneBlades.pvr", cut_plane_blade())
+pvr.write("Textures/cameraFlash.pvr", camera_flash())

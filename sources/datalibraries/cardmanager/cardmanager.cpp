@@ -20,6 +20,9 @@
 #include <boost/uuid/uuid_io.hpp>
 #include <json/value.h>
 
+#include <mutex>
+#include <set>
+
 namespace
 {
 constexpr int k_thumbnailDivisor = 8;
@@ -120,8 +123,17 @@ CardRecord CardManager::CreateCard()
 
 std::string CardManager::MakePicturePath(const std::string& projectName)
 {
-    const std::string file = ZR::FileSystem::GenDateTimeSecStr() + ".png";
-    return ZR::IsPlainFileName(projectName) ? projectName + '/' + file : file;
+    // Two pictures of one second get names of their own; one still being written in the background counts as taken.
+    static std::mutex s_lock;
+    static std::set<std::string> s_given;
+    const std::string stem =
+        (ZR::IsPlainFileName(projectName) ? projectName + '/' : std::string()) + ZR::FileSystem::GenDateTimeSecStr();
+    const std::lock_guard lock(s_lock);
+    std::string path = stem + ".png";
+    for (int copy = 2; s_given.contains(path) || ZR::FileSystem::IsFile(path, ZR::Location::UserPictures); ++copy)
+        path = stem + "_" + std::to_string(copy) + ".png";
+    s_given.insert(path);
+    return path;
 }
 
 std::string CardManager::SaveCard(CardRecord card, Raster picture)

@@ -33,7 +33,8 @@ public:
     /// Stores the card under a new name with the picture, whose bottom row comes first, and writes the picture to the
     /// user's pictures. Returns its path there at once; the card-saved callback follows in a later frame.
     std::string SaveCard(CardRecord card, Raster picture);
-    /// For a picture taken now. A name that cannot be a folder's, as a peer's might be, gets none.
+    /// For a picture taken now, never the same twice: "_2", "_3"... follow a name already taken. A project name that
+    /// cannot be a folder's, as a peer's might be, gets no folder. Any thread.
     static std::string MakePicturePath(const std::string& projectName);
     bool SaveCardToDB(std::string projectName, std::string cardName, const CardRecord& card);
     /// These give a default card for one that is not there, and throw as `ZRSerialisation` does for a damaged one.

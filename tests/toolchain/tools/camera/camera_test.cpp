@@ -1,0 +1,178 @@
+#include "capture/capturemanager.h"
+#include "capture/capturereciever.h"
+#include "configsettings/configmanager.h"
+#include "core.h"
+#include "foundation/voxels/imagefiles/imagecodecs.h"
+#include "handheld/confirmationprompt.h"
+#include "hud/hud.h"
+#include "menustates/menustatemachine.h"
+#include "toolchain/tool.h"
+#include "toolchain/tools/camera/cameratoollogic.h"
+#include "toolchain/tooltest.h"
+#include "virtualdisplay/displayviews.h"
+#include "zrframework/zrfilesystem/zrfilesystem.h"
+
+#include <fstream>
+#include <iterator>
+
+namespace
+{
+class CameraTest : public ToolTest, public testing::WithParamInterface<VRSelector::State>
+{
+protected:
+    void Start(VRSelector::State device = VRSelector::OpenVR, bool withVolume = true)
+    {
+        m_headset.eyeSize = glm::ivec2(300);
+        if (withVolume)
+            Open();
+        EnterVR(device);
+        for (const bool right : {true, false})
+            GetCore().GetMenuStateMachine()->SelectTool(right, "CameraTool");
+        Step();
+        ASSERT_TRUE(Camera(true).GetComponent<CameraToolLogic>());
+    }
+
+    Tool& Camera(bool right) { return *Tools().GetHeldTool(right); }
+    CameraToolLogic& Logic(bool right = true) { return *Camera(right).GetComponent<CameraToolLogic>(); }
+    ConfirmationPrompt& Prompt() { return *GetCore().GetConfirmationPrompt(); }
+
+    /// Shoots with the right hand and waits for the picture to be offered.
+    void Shoot()
+    {
+        Press(Right, Button::Trigger);
+        ASSERT_TRUE(Logic().IsAiming());
+        Release(Right, Button::Trigger);
+        // The picture is taken as a frame is drawn.
+        ASSERT_TRUE(RunUntil([&] { return Logic().IsOffering(); }));
+    }
+
+    /// The picture as it was written, once it has been.
+    Raster ReadSaved(const std::string& path)
+    {
+        if (!StepUntil([&] { return ZR::FileSystem::IsNonEmptyFile(path, ZR::Location::UserPictures); }))
+            return {};
+        std::ifstream file(ZR::FileSystem::GetAbsolutePath(path, ZR::Location::UserPictures).string(),
+                           std::ios::binary);
+        const std::vector<uint8_t> png{std::istreambuf_iterator<char>(file), {}};
+        return DecodePNG(png);
+    }
+};
+} // namespace
+
+INSTANTIATE_TEST_SUITE_P(Runtimes, CameraTest, testing::Values(VRSelector::OpenVR, VRSelector::Oculus));
+
+TEST_P(CameraTest, TheFrustumShowsWhileAimingThenTheFlashThenThePicture)
+{
+    Start(GetParam());
+    LookAt({0, 0, 1.2f});
+    const Picture before = SeeWith(Left);
+    m_headset.hands[Right].pulses.clear();
+    Press(Right, Button::Trigger);
+    const Picture aiming = SeeWith(Left);
+    aiming.Save("camera_aiming");
+    EXPECT_GT(aiming.CountDifferent(before, 30), 50) << "the frustum's lines";
+
+    Release(Right, Button::Trigger);
+    ASSERT_TRUE(RunUntil([&] { return Logic().IsOffering(); }));
+    EXPECT_FALSE(m_headset.hands[Right].pulses.empty());
+    const Picture flash = SeeWith(Left);
+    flash.Save("camera_flash");
+    Step(6);
+    const Picture offered = SeeWith(Left);
+    offered.Save("camera_offered");
+    EXPECT_TRUE(Prompt().GetIsShown());
+    const auto isWhite = [](glm::ivec4 p) { return p.r > 240 && p.g > 240 && p.b > 240; };
+    EXPECT_GT(flash.Count(isWhite), offered.Count(isWhite) + 100) << "the flash is a white burst over the picture";
+    EXPECT_GT(offered.CountDifferent(aiming, 30), 1000) << "the picture before the head";
+}
+
+TEST_F(CameraTest, SaveWritesThePictureAndTwoShotsInOneSecondGiveTwoFiles)
+{
+    Start();
+    const Raster view = App().OffScreenRender({2560, 1440});
+    Shoot();
+    Logic().SavePicture();
+    const std::string first = Logic().GetSavedPath();
+    EXPECT_FALSE(Logic().IsOffering());
+    Shoot();
+    Logic().SavePicture();
+    const std::string second = Logic().GetSavedPath();
+    EXPECT_NE(first, second);
+
+    for (const std::string& path : {first, second})
+    {
+        const Raster saved = ReadSaved(path);
+        ASSERT_TRUE(saved.Valid()) << path;
+        EXPECT_EQ(saved.GetSize(), glm::ivec3(2560, 1440, 1));
+    }
+    // The picture is what the view shows, upright in the file: its top row first, where the view's comes last.
+    const Raster saved = ReadSaved(first).MirrorY();
+    ASSERT_EQ(saved.GetSize(), view.GetSize());
+    ASSERT_EQ(saved.GetDataType(), view.GetDataType());
+    double difference = 0;
+    for (size_t i = 0; i < view.GetDataSize(); ++i)
+        difference += std::abs(int(saved.GetData()[i]) - int(view.GetData()[i]));
+    EXPECT_LE(difference / double(view.GetDataSize()), 2.0);
+}
+
+TEST_F(CameraTest, WithoutAVolumeThePictureIsSavedAsAFileAlone)
+{
+    Start(VRSelector::OpenVR, false);
+    Shoot();
+    Logic().SavePicture();
+    EXPECT_TRUE(ReadSaved(Logic().GetSavedPath()).Valid());
+}
+
+TEST_F(CameraTest, TheOtherHandsCameraWaitsUntilTheShotIsAnswered)
+{
+    Start();
+    Shoot();
+    // While the prompt is shown its pointer takes the trigger; with the prompt put away by the grip, the other
+    // camera refuses.
+    Press(Left, Button::Trigger);
+    EXPECT_FALSE(Logic(false).IsAiming());
+    Release(Left, Button::Trigger);
+    Prompt().SetIsShown(false);
+    Press(Left, Button::Trigger);
+    EXPECT_FALSE(Logic(false).IsAiming());
+    Release(Left, Button::Trigger);
+    EXPECT_FALSE(Logic(false).IsOffering());
+    EXPECT_TRUE(Logic().IsOffering());
+
+    Logic().DiscardPicture();
+    Prompt().SetIsShown(false);
+    Press(Left, Button::Trigger);
+    EXPECT_TRUE(Logic(false).IsAiming());
+}
+
+TEST_F(CameraTest, AShotWaitsForACaptureUnderWayAndBothPicturesArrive)
+{
+    Start();
+    Raster other;
+    GetCore().GetCaptureManager()->SetReciever(
+        std::make_shared<CaptureCallbackReceiver>(glm::ivec2(64, 48), false, [&](Raster picture) { other = picture; }));
+    Shoot();
+    EXPECT_EQ(other.GetSize(), glm::ivec3(64, 48, 1));
+    Logic().SavePicture();
+    EXPECT_EQ(ReadSaved(Logic().GetSavedPath()).GetSize(), glm::ivec3(2560, 1440, 1));
+}
+
+TEST_F(CameraTest, WithoutConfirmationThePictureIsSavedAfterTheFlash)
+{
+    ConfigManager::SetBoolVariable("cameraToolSkipConfirmation", true);
+    Start();
+    Shoot();
+    ASSERT_TRUE(RunUntil([&] { return !Logic().IsOffering(); }));
+    EXPECT_FALSE(Prompt().GetIsShown());
+    EXPECT_TRUE(ReadSaved(Logic().GetSavedPath()).Valid());
+}
+
+TEST_F(CameraTest, TheMenuFitsItsTexts)
+{
+    Start();
+    m_headset.eyeSize = glm::ivec2(900);
+    Tap(Right, Button::Menu);
+    Step(60);
+    RunFrames();
+    ExpectViewFits(DisplayView::ToolMenu, "camera-menu");
+}
