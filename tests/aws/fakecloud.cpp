@@ -217,7 +217,8 @@ HttpReply FakeCloud::AnswerStorage(const HttpRequest& request)
     return {206, object->second.substr(first, last - first + 1)};
 }
 
-bool FakeCloud::SignaturesAreRight(const std::map<std::string, std::pair<std::string, std::string>>& secrets) const
+bool FakeCloud::RequestsAreRight(const std::map<std::string, std::pair<std::string, std::string>>& secrets,
+                                 const std::vector<Expected>& expected) const
 {
     Json::Value record(Json::objectValue);
     for (const auto& [keyId, secret] : secrets)
@@ -235,6 +236,16 @@ bool FakeCloud::SignaturesAreRight(const std::map<std::string, std::pair<std::st
             entry["headers"][name] = value;
         entry["body"] = Base64(request.body);
         record["requests"].append(entry);
+    }
+    record["expected"] = Json::Value(Json::arrayValue);
+    for (const Expected& request : expected)
+    {
+        Json::Value entry(Json::objectValue);
+        entry["index"] = static_cast<Json::UInt64>(request.index);
+        entry["service"] = request.service;
+        entry["operation"] = request.operation;
+        EXPECT_TRUE(Json::Reader().parse(request.params, entry["params"])) << request.params;
+        record["expected"].append(entry);
     }
     std::ofstream("requests.json") << record;
     return std::system(SIGNATURE_COMMAND " requests.json") == 0;
@@ -283,11 +294,11 @@ std::string CloudTest::Log() const
     return s_log;
 }
 
-void CloudTest::ExpectSignaturesRight() const
+void CloudTest::ExpectRequestsRight(const std::vector<FakeCloud::Expected>& expected) const
 {
     std::map<std::string, std::pair<std::string, std::string>> secrets;
     for (const std::string prefix : {"", "new"})
         for (const std::string suffix : {"", "_dydb_s3"})
             secrets[prefix + "AKID" + suffix] = {prefix + "SECRET" + suffix, prefix + "SESSION" + suffix};
-    EXPECT_TRUE(m_cloud.SignaturesAreRight(secrets));
+    EXPECT_TRUE(m_cloud.RequestsAreRight(secrets, expected));
 }

@@ -33,8 +33,20 @@ public:
 
     void Interject(Interjection interjection);
 
-    /// Recomputes every request's signature with botocore; true if all are right.
-    bool SignaturesAreRight(const std::map<std::string, std::pair<std::string, std::string>>& secrets) const;
+    /// A request that should be what botocore makes of an operation with these parameters.
+    struct Expected
+    {
+        size_t index;
+        std::string service;
+        std::string operation;
+        /// JSON, as botocore's parameters.
+        std::string params;
+    };
+
+    /// Recomputes every request's signature with botocore and compares the expected ones with its serialisation;
+    /// true if all are right.
+    bool RequestsAreRight(const std::map<std::string, std::pair<std::string, std::string>>& secrets,
+                          const std::vector<Expected>& expected) const;
 
     std::string instancesAnswer;
 
@@ -64,7 +76,7 @@ protected:
     /// Makes the back-end's next logins answer with credentials whose texts begin with `prefix`.
     void AnswerLoginsWith(const std::string& prefix, bool isAccepted = true);
     std::string Log() const;
-    void ExpectSignaturesRight() const;
+    void ExpectRequestsRight(const std::vector<FakeCloud::Expected>& expected = {}) const;
 
     TestAuthority m_authority;
     FakeCloud m_cloud{m_authority};

@@ -71,7 +71,11 @@ TEST_F(Machines, ListsTheUsersMachinesInTheOrderOfTheAnswerAndSignsEveryRequest)
     EXPECT_THAT(requests[0].headers.at("authorization"), HasSubstr("/us-east-2/ec2/aws4_request"));
     EXPECT_EQ(requests[0].headers.at("x-amz-security-token"), "SESSION");
     EXPECT_THAT(Log(), Not(HasSubstr("SECRET")));
-    ExpectSignaturesRight();
+    ExpectRequestsRight({
+        {0, "ec2", "DescribeInstances", R"({"Filters": [{"Name": "tag:UserID", "Values": ["id 42"]}]})"},
+        {1, "ec2", "StartInstances", R"({"InstanceIds": ["i-2"]})"},
+        {2, "ec2", "StopInstances", R"({"InstanceIds": ["i-1"]})"},
+    });
 }
 
 TEST_F(Machines, SendsThePowerShellScriptWithItsWorkingDirectoryOnlyWhenOneIsGiven)
@@ -92,7 +96,12 @@ TEST_F(Machines, SendsThePowerShellScriptWithItsWorkingDirectoryOnlyWhenOneIsGiv
     EXPECT_EQ(requests[0].headers.at("x-amz-target"), "AmazonSSM.SendCommand");
     EXPECT_EQ(requests[0].headers.at("content-type"), "application/x-amz-json-1.1");
     EXPECT_THAT(requests[0].headers.at("authorization"), HasSubstr("/us-east-2/ssm/aws4_request"));
-    ExpectSignaturesRight();
+    const std::string command = R"({"InstanceIds": ["i-1"], "DocumentName": "AWS-RunPowerShellScript", )"
+                                R"("Parameters": {"commands": ["Get-Date"])";
+    ExpectRequestsRight({
+        {0, "ssm", "SendCommand", command + R"(, "workingDirectory": ["C:\\Work"]}})"},
+        {1, "ssm", "SendCommand", command + "}}"},
+    });
 }
 
 TEST_F(Machines, OnlyTheExactExpiredTokenErrorRefreshesOnceAndRetriesWithTheNewCredentials)
@@ -121,7 +130,7 @@ TEST_F(Machines, OnlyTheExactExpiredTokenErrorRefreshesOnceAndRetriesWithTheNewC
             EXPECT_THAT(Log(), HasSubstr("EC2 error starting instance i-1: token gone")) << code;
         m_machines.SetCredentials();
     }
-    ExpectSignaturesRight();
+    ExpectRequestsRight();
 }
 
 TEST_F(Machines, AFailedRefreshKeepsTheFirstErrorAndDoesNotRepeatTheRequest)

@@ -70,7 +70,7 @@ TEST_F(Storage, UploadsKeepTheirKeyWhileDownloadsListsAndDeletesWorkInTheAccount
 {
     EXPECT_EQ(m_storage->GetAccountID(), k_folder);
     ZR::ReplaceFile("local.bin", "some bytes");
-    m_storage->AddUploadTask("local.bin", "a b/ü+?.bin", &m_started, &m_ended);
+    m_storage->AddUploadTask("local.bin", "a b/ü+~?.bin", &m_started, &m_ended);
     m_storage->AddUploadTask("local.bin", Key("sub dir/..x/ü+?.bin"), nullptr, &m_ended);
     m_cloud.Put(Key("top.txt"), "top");
     m_storage->AddDownloadTask("top.txt", "fetched.txt", nullptr, &m_ended);
@@ -80,15 +80,26 @@ TEST_F(Storage, UploadsKeepTheirKeyWhileDownloadsListsAndDeletesWorkInTheAccount
     EXPECT_FALSE(m_storage->GetIsInProgress());
     EXPECT_EQ(m_storage->GetProgress(), 0.0f);
 
-    EXPECT_EQ(m_cloud.Get("a b/ü+?.bin"), "some bytes");
+    EXPECT_EQ(m_cloud.Get("a b/ü+~?.bin"), "some bytes");
     EXPECT_EQ(ZR::ReadWholeFile("fetched.txt"), "top");
     EXPECT_THAT(m_storage->ListFiles(), ElementsAre(Pair("sub dir/..x/ü+?.bin", 10u), Pair("top.txt", 3u)));
     EXPECT_TRUE(m_storage->DeleteS3File("top.txt"));
     EXPECT_FALSE(m_storage->DeleteS3File("top.txt"));
     EXPECT_THAT(Log(), HasSubstr("S3 error deleting top.txt: "));
-    EXPECT_THAT(m_cloud.Targets(), testing::Contains("PUT /tevoran.user.data/a%20b/%C3%BC%2B%3F.bin"));
-    EXPECT_THAT(m_cloud.Targets(), testing::Contains("GET /tevoran.user.data?prefix=id%2042_dydb_s3%2F"));
-    ExpectSignaturesRight();
+    const std::vector<std::string> targets = m_cloud.Targets();
+    const auto indexOf = [&](const std::string& target) {
+        const size_t index = std::find(targets.begin(), targets.end(), target) - targets.begin();
+        EXPECT_LT(index, targets.size()) << target;
+        return index;
+    };
+    ExpectRequestsRight({
+        {indexOf("PUT /tevoran.user.data/a%20b/%C3%BC%2B~%3F.bin"), "s3", "PutObject",
+         R"({"Bucket": "tevoran.user.data", "Key": "a b/ü+~?.bin", "ContentType": "application/octet-stream"})"},
+        {indexOf("GET /tevoran.user.data?prefix=id%2042_dydb_s3%2F"), "s3", "ListObjects",
+         R"({"Bucket": "tevoran.user.data", "Prefix": "id 42_dydb_s3/"})"},
+        {indexOf("DELETE /tevoran.user.data/id%2042_dydb_s3/top.txt"), "s3", "DeleteObject",
+         R"({"Bucket": "tevoran.user.data", "Key": "id 42_dydb_s3/top.txt"})"},
+    });
 }
 
 TEST_F(Storage, LargeFilesMoveInPartsAndArriveWhole)
@@ -171,7 +182,7 @@ TEST_F(Storage, AnExpiredTokenIsRefreshedOnceAndTheTransferGoesOnWithTheNewCrede
     ASSERT_TRUE(RunUntilEnded(m_ended));
     EXPECT_EQ(m_ended.performed, 1);
     EXPECT_THAT(m_cloud.GetRequests().back().headers.at("authorization"), HasSubstr("Credential=newAKID_dydb_s3/"));
-    ExpectSignaturesRight();
+    ExpectRequestsRight();
 }
 
 TEST_F(Storage, CancellingRemovesWaitingTransfersAndStopsTheRunningOne)
@@ -203,12 +214,31 @@ TEST_F(Storage, CancellingRemovesWaitingTransfersAndStopsTheRunningOne)
     EXPECT_FALSE(boost::filesystem::exists("slow.txt"));
 }
 
+TEST_F(Storage, CancellingARunningMultipartUploadAbortsItAtTheService)
+{
+    ZR::ReplaceFile("large.bin", Pattern(11u << 20));
+    m_cloud.Interject([](const HttpRequest& request) -> std::optional<HttpReply> {
+        if (request.target.find("partNumber=") != std::string::npos)
+            return HttpReply::Stall();
+        return std::nullopt;
+    });
+    m_storage->AddUploadTask("large.bin", Key("large.bin"), nullptr, &m_ended);
+    ASSERT_TRUE(RunUntil([&] { return m_cloud.OpenUploadCount() == 1 && m_cloud.GetRequests().size() > 1; }));
+    EXPECT_TRUE(m_storage->CancelTransfer("large.bin", Key("large.bin")));
+    ASSERT_TRUE(RunUntilEnded(m_ended));
+    EXPECT_EQ(m_ended.cancelled, 1);
+    EXPECT_EQ(m_cloud.OpenUploadCount(), 0u) << "the parts sent are discarded";
+    EXPECT_THAT(m_cloud.Targets(), testing::Contains(testing::StartsWith(
+                                       "DELETE /tevoran.user.data/id%2042_dydb_s3/large.bin?uploadId=")));
+    EXPECT_FALSE(m_cloud.Get(Key("large.bin")).has_value());
+}
+
 TEST_F(Storage, AnotherAccountCancelsEveryTransferAndLoggingOutStopsRequests)
 {
     m_cloud.Interject([](const HttpRequest&) { return std::optional(HttpReply::Stall()); });
     m_storage->AddDownloadTask("a", "a.txt", &m_started, &m_ended);
     m_storage->AddDownloadTask("b", "b.txt", &m_started, &m_ended);
-    m_storage->Update();
+    ASSERT_TRUE(RunUntil([&] { return !m_cloud.GetRequests().empty(); }));
     m_storage->ClearCredentials();
     EXPECT_EQ(m_ended.cancelled, 2);
     EXPECT_EQ(m_started.performed, 1);
