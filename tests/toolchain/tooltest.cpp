@@ -130,6 +130,25 @@ void ToolTest::MoveProbe(Side hand, glm::vec3 position)
     Step(2);
 }
 
+void ToolTest::HoverRadial(glm::vec3 towards)
+{
+    ScriptedHeadset::Hand& hand = m_headset.hands[Right];
+    m_radialCentre = GetProbe(Right);
+    hand.pressed[Button::Touchpad] = hand.touched[Button::Touchpad] = true;
+    Step(1, 0);
+    hand.position += ToRoom(m_radialCentre + 0.1f * towards) - ToRoom(m_radialCentre);
+    Step(2, 0);
+}
+
+void ToolTest::LeaveRadial()
+{
+    ScriptedHeadset::Hand& hand = m_headset.hands[Right];
+    hand.position += ToRoom(m_radialCentre) - ToRoom(GetProbe(Right));
+    Step(2, 0);
+    hand.pressed[Button::Touchpad] = hand.touched[Button::Touchpad] = false;
+    Step(1, 0);
+}
+
 glm::vec3 ToolTest::GetHead()
 {
     return GetCore().GetVRWorldTransform()->GetHeadPosition();

@@ -16,6 +16,7 @@ protected:
     ToolTest();
 
     static inline std::vector<std::string> s_log;
+    glm::vec3 m_radialCentre{0};
     friend class ProbeMenuHandler;
 
     Toolchain& Tools() { return *App().GetToolchain(); }
@@ -28,6 +29,10 @@ protected:
     /// Moves the point with which tools touch things, and lets the tools see it.
     void MoveProbe(Side hand, glm::vec3 position);
     glm::vec3 GetProbe(Side hand);
+    /// Opens the right hand's radial menu and holds the tip over the item that lies `towards` it, in frames of no
+    /// time; `LeaveRadial` brings the tip back to the centre and lets the pad go, choosing nothing.
+    void HoverRadial(glm::vec3 towards);
+    void LeaveRadial();
     glm::vec3 GetHead();
 
     /// Checks that every text of the view fits its widget, and saves the view as "view-<picture>" for a person.

@@ -62,20 +62,6 @@ protected:
             KeyFrames().GetKeyFrameTrack(k_movie)->AddWorldStateKeyFrame(start, hold, true);
     }
 
-    /// Opens the radial menu and holds the tip over the item, in frames of no time, so that a run has taken none.
-    void Hover(glm::vec3 towards)
-    {
-        m_tip = GetProbe(Right);
-        SetPad(true);
-        ShiftTip(0.1f * towards);
-    }
-
-    void LeaveRadial()
-    {
-        ShiftTip(-(GetProbe(Right) - m_tip));
-        SetPad(false);
-    }
-
     /// Chooses the item, and brings the tip back.
     void Choose(glm::vec3 towards)
     {
@@ -84,20 +70,6 @@ protected:
         MoveProbe(Right, tip + 0.1f * towards);
         Release(Right, Button::Touchpad);
         MoveProbe(Right, tip);
-    }
-
-    void SetPad(bool pressed)
-    {
-        m_headset.hands[Right].pressed[Button::Touchpad] = pressed;
-        m_headset.hands[Right].touched[Button::Touchpad] = pressed;
-        Step(1, 0);
-    }
-
-    void ShiftTip(glm::vec3 offset)
-    {
-        const glm::vec3 tip = GetProbe(Right);
-        m_headset.hands[Right].position += ToRoom(tip + offset) - ToRoom(tip);
-        Step(2, 0);
     }
 
     /// Circles the thumb on the pad by `degrees` in steps of 2 degrees, one frame each, and calls `onStep` with the
@@ -116,7 +88,6 @@ protected:
         }
     }
 
-    glm::vec3 m_tip{0};
     float m_thumbAngle = 90;
 };
 
@@ -181,7 +152,7 @@ TEST_F(KeyFrameToolTest, HoveringAnArrowRunsTheCursorInWholeStepsAtTwiceRealTime
     Start();
     KeyFrames().SetTime(1000, false);
     // The frames are handed to the logic itself, so that their lengths are exact.
-    Hover({1, 0, 0});
+    HoverRadial({1, 0, 0});
     Logic().Update(0.12f);
     EXPECT_EQ(KeyFrames().GetTime(), 1200);
     EXPECT_NEAR(Logic().GetRunSeconds(), 0.02f, 1e-6);
@@ -189,7 +160,7 @@ TEST_F(KeyFrameToolTest, HoveringAnArrowRunsTheCursorInWholeStepsAtTwiceRealTime
     Logic().Update(0.5f);
     EXPECT_EQ(KeyFrames().GetTime(), 1200) << "leaving the item stops the run";
 
-    Hover({-1, 0, 0});
+    HoverRadial({-1, 0, 0});
     Logic().Update(0.05f);
     EXPECT_EQ(KeyFrames().GetTime(), 1200) << "exactly one step's time is not yet a step";
     Logic().Update(0.01f);
@@ -223,7 +194,7 @@ TEST_F(KeyFrameToolTest, InMoveModeTheCursorCarriesItsKeyFrameAndTheLaterOnes)
     AddKeyFrames({{0, 0}, {1000, 500}, {3000, 0}});
     KeyFrames().SetTime(1000, false);
     Logic().SetMoveMode(true);
-    Hover({1, 0, 0});
+    HoverRadial({1, 0, 0});
     Logic().Update(0.1f + 1e-4f);
     LeaveRadial();
     EXPECT_EQ(Movie(), (std::map<int, int>{{0, 0}, {1200, 500}, {3200, 0}}));
