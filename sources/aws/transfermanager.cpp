@@ -320,7 +320,7 @@ struct TransferManager::Upload
         pugi::xml_document answer;
         if (response.IsSuccess() && answer.load_buffer(response.body.data(), response.body.size()) &&
             answer.child("Error"))
-            return AwsWire::ErrorOf({500, "", {}, response.body});
+            return AwsWire::ErrorOf({500, "", false, {}, response.body});
         if (!response.IsSuccess())
             return AwsWire::ErrorOf(response);
         return std::nullopt;

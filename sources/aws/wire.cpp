@@ -19,6 +19,7 @@ namespace
 constexpr const char* k_algorithm = "AWS4-HMAC-SHA256";
 constexpr const char* k_storageService = "s3";
 constexpr int k_pollMilliseconds = 100;
+constexpr const char* k_encryptedScheme = "https://";
 
 /// Error names that mean "not now" rather than "never".
 const std::set<std::string> k_slowDownErrors = {"Throttling", "ThrottlingException", "RequestLimitExceeded",
@@ -202,6 +203,12 @@ std::unique_ptr<Transfer> Open(std::unique_ptr<Exchange> exchange, const Endpoin
 void Finish(Transfer& transfer, CURLcode result)
 {
     Response& response = transfer.exchange->response;
+    if (result == CURLE_UNSUPPORTED_PROTOCOL)
+    {
+        response.isRefused = true;
+        response.transportError = "the cloud is reached over https only";
+        return;
+    }
     if (result != CURLE_OK)
     {
         response.status = 0;
@@ -331,7 +338,10 @@ void Batch::Run(size_t parallel, const std::function<std::unique_ptr<Exchange>()
                 return;
             running.push_back(Open(std::move(exchange), m_endpoint, m_connectTimeoutMs, m_stallTimeoutMs));
             Transfer* transfer = running.back().get();
-            if (!transfer->handle || !multi || curl_multi_add_handle(multi.get(), transfer->handle.get()) != CURLM_OK)
+            if (!m_endpoint.origin.starts_with(k_encryptedScheme))
+                end(transfer, CURLE_UNSUPPORTED_PROTOCOL);
+            else if (!transfer->handle || !multi ||
+                     curl_multi_add_handle(multi.get(), transfer->handle.get()) != CURLM_OK)
                 end(transfer, CURLE_FAILED_INIT);
         }
     };
@@ -403,7 +413,7 @@ Response Connection::Send(Request request, const std::function<bool()>& keepGoin
 Aws::Client::AWSError ErrorOf(const Response& response)
 {
     if (response.status == 0)
-        return {"NetworkError", response.transportError, 0, true};
+        return {"NetworkError", response.transportError, 0, !response.isRefused};
 
     std::string name;
     std::string message;

@@ -58,6 +58,8 @@ struct Response
     /// 0 when no answer arrived; then `transportError` says why.
     long status = 0;
     std::string transportError;
+    /// Not sent, and never will be: the address would carry the credentials in the clear.
+    bool isRefused = false;
     /// By lower-case name.
     std::map<std::string, std::string> headers;
     /// Empty when a sink took the body.
@@ -77,7 +79,8 @@ struct Exchange
     int64_t bytesMoved = 0;
 };
 
-/// Runs exchanges side by side, at most `parallel` at a time. `next` gives the following exchange to start, or null
+/// Runs exchanges side by side, at most `parallel` at a time. Only an https endpoint is sent anything, since every
+/// request carries the session token. `next` gives the following exchange to start, or null
 /// when there are no more for now; `done` is told of each one as it ends and returns false to stop the run. `keepGoing`
 /// is asked while exchanges run; false aborts the ones in flight (their answers get status 0). Returns once none is
 /// in flight and `next` gave null.

@@ -1,6 +1,7 @@
 #include "aws/cloudaccount.h"
 #include "aws/ec2handler.h"
 #include "aws/ssmhandler.h"
+#include "configsettings/configmanager.h"
 #include "fakecloud.h"
 
 #include <json/json.h>
@@ -159,6 +160,14 @@ TEST_F(Machines, AfterClearingTheCredentialsNothingGoesOutSigned)
 
     m_machines.SetCredentials();
     EXPECT_EQ(m_machines.DescribeInstances().size(), 3u);
+}
+
+TEST_F(Machines, APlainHttpEndpointIsSentNothing)
+{
+    ConfigManager::SetStringVariable("awsEC2Endpoint", "http://127.0.0.1:1");
+    m_machines.SetCredentials();
+    EXPECT_THAT(m_machines.DescribeInstances(), IsEmpty());
+    EXPECT_THAT(Log(), HasSubstr("EC2 error describing instances: the cloud is reached over https only"));
 }
 
 TEST_F(Machines, ARefusalOrAnUnreachableServiceGivesAnEmptyListAndALine)
