@@ -31,7 +31,10 @@ SWCManager::SWCManager()
 {
 }
 
-SWCManager::~SWCManager() = default;
+SWCManager::~SWCManager()
+{
+    WaitForBackgroundWork();
+}
 
 // Look-ups
 
@@ -59,6 +62,7 @@ void SWCManager::StoreVertex(const SWCP::Vertex& vertex)
 
 void SWCManager::InjectDB(ProjectIO::DBAccessor db)
 {
+    WaitForBackgroundWork();
     m_db = db;
     SWCRecords::Stored stored;
     try

@@ -13,8 +13,12 @@
 #include <glm/glm.hpp>
 #include <glm/gtc/quaternion.hpp>
 
+#include <atomic>
+#include <condition_variable>
 #include <cstdint>
+#include <functional>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <set>
 #include <string>
@@ -176,6 +180,7 @@ public:
     {
         m_helperGraphRadius = radius;
     }
+    /// Any thread, while no other changes the helper nodes.
     uint64_t GetHelperNodeCount() const
     {
         return m_tracing.GetNodes().size();
@@ -199,11 +204,24 @@ public:
     int64_t InsertHelperNode(glm::vec3 position);
     /// The first helper node at exactly this point, or the number of helper nodes.
     uint64_t GetHelperNodeIndex(point_t point);
-    /// Joins every two helper nodes within the helper radius. Returns the number of helper edges drawn.
+    /// Joins every two helper nodes within the helper radius. Returns the number of helper edges drawn. The graph is
+    /// built without the lock and swapped in under it, so that the frame goes on meanwhile.
     int64_t RecalculateHelperGraph();
     /// Joins the last two helper nodes of `ids` in the on-the-fly or the temporary trace. False when they were joined
     /// directly rather than along the helper graph.
     bool ComputeShortestPath(const std::vector<int64_t>& ids, bool onTheFly);
+#ifndef SWIG
+    /// Work on another thread that uses this manager, such as a helper-graph calculation or a path search: while a
+    /// ticket is held the manager stays, for its destruction and `InjectDB` wait for it.
+    using WorkTicket = std::shared_ptr<void>;
+    WorkTicket HoldForBackgroundWork();
+    /// Waits until no work holds a ticket.
+    void WaitForBackgroundWork();
+    /// As above, but stops early, building nothing and returning 0, once `stop` is set.
+    int64_t RecalculateHelperGraph(const std::atomic<bool>& stop);
+    /// As above; the segment is only added while `isWanted`, asked under the lock, holds.
+    bool ComputeShortestPath(const std::vector<int64_t>& ids, bool onTheFly, const std::function<bool()>& isWanted);
+#endif
     void TempTracingToSWC(int type);
     void UndoTempTrace();
     bool IsTempTraceEmpty();
@@ -370,6 +388,9 @@ private:
     ProofreadingWalk m_proofreading{m_skeleton};
     AssistedTracing m_tracing;
     std::mutex m_mutex;
+    std::mutex m_workMutex;
+    std::condition_variable m_workDone;
+    int m_workCount = 0;
     bool m_visualizeHelperGraph = false;
     bool m_visualizeAllHelperGraphEdges = true;
     float m_helperGraphRadius = 15;
@@ -384,5 +405,5 @@ private:
     float m_maxVoltage = 0;
     glm::vec3 m_hoveredNodePosition{0.0f};
     bool m_isNodeHovered = false;
-    bool m_isDirectLinkingEnabled = false;
+    std::atomic<bool> m_isDirectLinkingEnabled = false; ///< Also read by path searches.
 };

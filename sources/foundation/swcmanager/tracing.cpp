@@ -32,22 +32,73 @@ uint64_t SWCManager::GetHelperNodeIndex(point_t point)
 
 int64_t SWCManager::RecalculateHelperGraph()
 {
+    const std::atomic<bool> never = false;
+    return RecalculateHelperGraph(never);
+}
+
+int64_t SWCManager::RecalculateHelperGraph(const std::atomic<bool>& stop)
+{
+    std::vector<point_t> nodes;
+    double radius;
+    {
+        std::lock_guard lock(m_mutex);
+        nodes = m_tracing.GetNodes();
+        radius = m_helperGraphRadius;
+    }
+    AssistedTracing::NetworkPtr network =
+        AssistedTracing::Build(std::move(nodes), radius, m_tracing.GetNodesDoneCounter(), stop);
+    if (!network)
+        return 0;
+    const int64_t edges = int64_t(network->edges.size());
     std::lock_guard lock(m_mutex);
-    return m_tracing.Recalculate(m_helperGraphRadius);
+    m_tracing.Install(std::move(network));
+    return edges;
 }
 
 bool SWCManager::ComputeShortestPath(const std::vector<int64_t>& ids, bool onTheFly)
+{
+    return ComputeShortestPath(ids, onTheFly, [] { return true; });
+}
+
+bool SWCManager::ComputeShortestPath(const std::vector<int64_t>& ids, bool onTheFly,
+                                     const std::function<bool()>& isWanted)
 {
     if (ids.size() < 2)
         return false;
     const size_t start = size_t(ids[ids.size() - 2]);
     const size_t goal = size_t(ids.back());
+    AssistedTracing::NetworkPtr network;
+    {
+        std::lock_guard lock(m_mutex);
+        network = m_tracing.GetNetwork();
+    }
     const std::vector<int64_t> path =
-        m_isDirectLinkingEnabled ? std::vector<int64_t>() : m_tracing.FindPath(start, goal);
+        m_isDirectLinkingEnabled ? std::vector<int64_t>() : AssistedTracing::FindPath(*network, start, goal);
 
     std::lock_guard lock(m_mutex);
-    m_tracing.AddSegment(start, goal, path, onTheFly);
+    if (isWanted())
+        m_tracing.AddSegment(start, goal, path, onTheFly);
     return !path.empty();
+}
+
+SWCManager::WorkTicket SWCManager::HoldForBackgroundWork()
+{
+    {
+        std::lock_guard lock(m_workMutex);
+        ++m_workCount;
+    }
+    return WorkTicket(this, [](void* manager) {
+        SWCManager& self = *static_cast<SWCManager*>(manager);
+        std::lock_guard lock(self.m_workMutex);
+        if (--self.m_workCount == 0)
+            self.m_workDone.notify_all();
+    });
+}
+
+void SWCManager::WaitForBackgroundWork()
+{
+    std::unique_lock lock(m_workMutex);
+    m_workDone.wait(lock, [this] { return m_workCount == 0; });
 }
 
 void SWCManager::TempTracingToSWC(int type)

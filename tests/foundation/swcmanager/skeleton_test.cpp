@@ -228,7 +228,7 @@ TEST_F(Skeleton, FindsShortestPathsAndUndoesThem)
     nodes.push_back({1000, 0, 0});
     m_swc.SetHelperNodes(nodes);
     m_swc.SetHelperGraphRadius(10);
-    EXPECT_EQ(m_swc.RecalculateHelperGraph(), 18);
+    EXPECT_EQ(m_swc.RecalculateHelperGraph(), 9);
 
     EXPECT_TRUE(m_swc.ComputeShortestPath({2, 5}, false));
     EXPECT_TRUE(m_swc.ComputeShortestPath({5, 7}, false));

@@ -98,35 +98,47 @@ glm::vec3 AssistedTracing::PositionOf(uint64_t index) const
 
 int64_t AssistedTracing::Recalculate(double radius)
 {
-    m_nodesDone = 0;
-    Print(LogInfo, "Joining %zu helper nodes", m_nodes.size());
+    const std::atomic<bool> never = false;
+    Install(Build(m_nodes, radius, m_nodesDone, never));
+    return int64_t(m_network->edges.size());
+}
 
-    const KDTree tree(m_nodes);
-    const auto indexOf = IndexNodes(m_nodes);
-    m_graph = HelperGraph(m_nodes.size());
-    m_edges.clear();
-    for (const Point& point : m_nodes)
+AssistedTracing::NetworkPtr AssistedTracing::Build(std::vector<Point> nodes, double radius, std::atomic<uint64_t>& done,
+                                                   const std::atomic<bool>& stop)
+{
+    done = 0;
+    Print(LogInfo, "Joining %zu helper nodes", nodes.size());
+
+    auto network = std::make_shared<Network>();
+    const KDTree tree(nodes);
+    const auto indexOf = IndexNodes(nodes);
+    network->graph = HelperGraph(nodes.size());
+    for (const Point& point : nodes)
     {
+        if (stop)
+            return nullptr;
         const uint64_t a = indexOf.at(point);
         for (const uint64_t neighbour : tree.NeighborhoodIndices(point, radius))
         {
-            const Point& other = m_nodes[neighbour];
-            if (other == point)
-                continue;
+            const Point& other = nodes[neighbour];
             const uint64_t b = indexOf.at(other);
-            boost::add_edge(b, a, Distance(point, other), m_graph);
-            m_edges.push_back(b | (a << 32));
+            // Each pair once, from its first node.
+            if (other == point || b <= a)
+                continue;
+            boost::add_edge(b, a, Distance(point, other), network->graph);
+            network->edges.push_back(b | (a << 32));
         }
-        ++m_nodesDone;
+        ++done;
     }
-    return int64_t(m_edges.size());
+    network->nodes = std::move(nodes);
+    return network;
 }
 
-std::vector<int64_t> AssistedTracing::FindPath(size_t start, size_t goal) const
+std::vector<int64_t> AssistedTracing::FindPath(const Network& network, size_t start, size_t goal)
 {
     std::vector<int64_t> path;
-    const size_t count = boost::num_vertices(m_graph);
-    if (start >= count || goal >= count || start >= m_nodes.size() || goal >= m_nodes.size())
+    const size_t count = boost::num_vertices(network.graph);
+    if (start >= count || goal >= count || start >= network.nodes.size() || goal >= network.nodes.size())
         return path;
 
     std::vector<size_t> predecessors(count);
@@ -134,7 +146,7 @@ std::vector<int64_t> AssistedTracing::FindPath(size_t start, size_t goal) const
     std::vector<double> costs(count, std::numeric_limits<double>::max());
     try
     {
-        boost::astar_search(m_graph, start, DistanceToGoal(m_nodes, goal),
+        boost::astar_search(network.graph, start, DistanceToGoal(network.nodes, goal),
                             boost::predecessor_map(predecessors.data())
                                 .distance_map(distances.data())
                                 .rank_map(costs.data())
@@ -193,8 +205,7 @@ void AssistedTracing::UndoTempSegment()
 
 void AssistedTracing::ClearGraph()
 {
-    m_edges.clear();
-    m_graph = HelperGraph();
+    m_network = std::make_shared<Network>();
     m_nodes.clear();
 }
 

@@ -13,7 +13,7 @@ TEST(AssistedTracing, RecalculatingReplacesTheHelperEdges)
     AssistedTracing tracing;
     tracing.SetNodes(k_line);
     const int64_t edges = tracing.Recalculate(1.5);
-    EXPECT_EQ(edges, 6) << "each of the three neighbouring pairs, from either end";
+    EXPECT_EQ(edges, 3) << "each of the three neighbouring pairs, once";
     EXPECT_EQ(tracing.Recalculate(1.5), edges);
     EXPECT_EQ(tracing.GetHelperEdges().size(), size_t(edges));
     EXPECT_EQ(tracing.GetNodesDone(), 5u);

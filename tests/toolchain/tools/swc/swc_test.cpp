@@ -1,0 +1,368 @@
+#include "configsettings/configmanager.h"
+#include "core.h"
+#include "foundation/countingpointmanager/countingpointmanager.h"
+#include "foundation/swcmanager/skeleton/swcframes.h"
+#include "foundation/swcmanager/swcmanager.h"
+#include "hud/hud.h"
+#include "menustates/menustatemachine.h"
+#include "projects/transformation/itransformation.h"
+#include "toolchain/components/radialmenucomponent.h"
+#include "toolchain/tools/swc/swctoollogic.h"
+#include "toolchain/tools/swc/swctoolmenuhandler.h"
+#include "toolchain/tools/swc/swctoolscene.h"
+#include "toolchain/tooltest.h"
+#include "zrframework/zrcamera/vrworldtransform.h"
+#include "zrframework/zrfilesystem/zrsafefiles.h"
+
+#include <gmock/gmock.h>
+
+#include <json/json.h>
+
+#include <glm/geometric.hpp>
+
+#include <random>
+
+using testing::ElementsAre;
+
+namespace
+{
+using Radial = RadialMenuComponent;
+using State = SWCToolState;
+
+/// Inside the volume, which is one unit wide at (0, 0, 1.2), and more than the reach apart.
+constexpr glm::vec3 k_spots[] = {
+    {-0.2f, 0, 1.1f}, {-0.1f, 0, 1.15f}, {0, 0, 1.2f}, {-0.1f, 0.05f, 1.3f}, {0.15f, -0.05f, 1.05f}};
+constexpr glm::vec3 k_towardsUp(0, 0, 1), k_towardsLeft(-1, 0, 0), k_towardsRight(1, 0, 0);
+
+fs::path Scratch(const std::string& name)
+{
+    const fs::path folder = fs::path(getenv("HOME")) / name;
+    fs::create_directories(folder);
+    return folder;
+}
+
+bool Reference(const std::string& command, const fs::path& folder)
+{
+    return std::system((REFERENCE_COMMAND " " + command + " " + folder.string()).c_str()) == 0;
+}
+
+class SWCTest : public ToolTest, public testing::WithParamInterface<VRSelector::State>
+{
+protected:
+    void Start(VRSelector::State device = VRSelector::OpenVR, const TestVolume& volume = {})
+    {
+        for (const char* hand : {"R", "L"})
+        {
+            ConfigManager::SetIntVariable((std::string("assistedTracingCh.") + hand).c_str(), 0);
+            ConfigManager::SetBoolVariable((std::string("lockRadius") + hand).c_str(), false);
+            ConfigManager::SetBoolVariable((std::string("swcCut") + hand).c_str(), false);
+        }
+        Open(volume);
+        EnterVR(device);
+        GetCore().GetMenuStateMachine()->SelectTool(true, "SWCTool");
+        Step();
+    }
+
+    Tool& Held() { return *Tools().GetHeldTool(true); }
+    SWCToolLogic& Logic() { return *Held().GetComponent<SWCToolLogic>(); }
+    SWCToolScene& Scene() { return *Held().GetComponent<SWCToolScene>(); }
+    SWCManager& Skeleton() { return *Volume().GetSWCManager(); }
+    std::string RadialLabel(int item) { return Held().GetComponent<Radial>()->GetLabel(item); }
+
+    glm::vec3 ToLocal(glm::vec3 world) { return Volume().GetTransformation()->WorldToLocal(world); }
+    /// The skeleton's own frame, in which it keeps its vertices.
+    glm::vec3 ToSkeleton(glm::vec3 world)
+    {
+        return glm::inverse(Skeleton().GetTransform()) * glm::vec4(ToLocal(world), 1);
+    }
+    /// Room units per skeleton unit.
+    float RadiusScale()
+    {
+        const glm::vec3 diagonal = glm::vec3(Skeleton().GetTransform() * glm::vec4(glm::vec3(0.57735026f), 0));
+        return Volume().GetTransformation()->GetScale() * glm::length(diagonal);
+    }
+
+    void TapAt(glm::vec3 spot)
+    {
+        MoveProbe(Right, spot);
+        Tap(Right, Button::Trigger);
+    }
+
+    void ChooseRadial(glm::vec3 towards)
+    {
+        const glm::vec3 tip = GetProbe(Right);
+        Press(Right, Button::Touchpad);
+        MoveProbe(Right, tip + 0.1f * towards);
+        Release(Right, Button::Touchpad);
+        MoveProbe(Right, tip);
+    }
+
+    std::vector<std::string> RadialLabels()
+    {
+        return {RadialLabel(Radial::Up), RadialLabel(Radial::Down), RadialLabel(Radial::Left),
+                RadialLabel(Radial::Right), RadialLabel(Radial::Centre)};
+    }
+
+    const SWCP::Vertex& VertexOf(int64_t id)
+    {
+        for (const SWCP::Vertex& vertex : Skeleton().GetGraph().vertices)
+            if (vertex.id == id)
+                return vertex;
+        ADD_FAILURE() << "no vertex " << id;
+        return Skeleton().GetGraph().vertices.front();
+    }
+};
+} // namespace
+
+INSTANTIATE_TEST_SUITE_P(Runtimes, SWCTest, testing::Values(VRSelector::OpenVR, VRSelector::Oculus));
+
+TEST_P(SWCTest, TracesAChainABranchAndAJoinAsTheExportShows)
+{
+    Start(GetParam());
+    Json::Value expected;
+    const auto place = [&](int spot) {
+        Json::Value node;
+        const glm::vec3 at = ToSkeleton(k_spots[spot]);
+        for (const float coordinate : {at.x, at.y, at.z})
+            node["position"].append(coordinate);
+        node["radius"] = Logic().GetNodeRadius() / RadiusScale();
+        expected["nodes"].append(node);
+        TapAt(k_spots[spot]);
+    };
+    const auto edge = [&](int a, int b) {
+        Json::Value pair;
+        pair.append(a);
+        pair.append(b);
+        expected["edges"].append(pair);
+    };
+
+    place(0);
+    EXPECT_EQ(Logic().GetState(), State::Tracing);
+    place(1);
+    place(2);
+    edge(0, 1);
+    edge(1, 2);
+    ChooseRadial(k_towardsRight);
+    EXPECT_EQ(Logic().GetCurrentNode(), -1) << "Finish Current Segment";
+
+    // A branch from the middle node.
+    MoveProbe(Right, k_spots[1]);
+    EXPECT_EQ(Logic().GetState(), State::Hovering);
+    Tap(Right, Button::Trigger);
+    EXPECT_EQ(Logic().GetCurrentNode(), 1);
+    place(3);
+    edge(1, 3);
+    ChooseRadial(k_towardsRight);
+
+    // A new node, joined back to the chain's end.
+    MoveProbe(Right, k_spots[4] + glm::vec3(0, 0, 0.1f));
+    EXPECT_EQ(Logic().GetState(), State::Idle);
+    place(4);
+    const size_t before = Skeleton().GetGraph().vertices.size();
+    TapAt(k_spots[2]);
+    EXPECT_EQ(Skeleton().GetGraph().vertices.size(), before) << "a press on a node joins it, placing none";
+    edge(4, 2);
+    ASSERT_EQ(Skeleton().GetGraph().edges.size(), 4u);
+
+    const fs::path folder = Scratch("tree");
+    ASSERT_TRUE(ZR::ReplaceFile(folder / "expected.json", Json::StyledWriter().write(expected)));
+    ASSERT_TRUE(Skeleton().DumpSWC(folder / "tree.swc", ProjectIO::CoordinateFrame(glm::vec3(1), glm::vec3(0)), "t"));
+    EXPECT_TRUE(Reference("tree", folder));
+}
+
+TEST_P(SWCTest, HoldingTheTriggerASecondMovesTheNodeAndTheGripDeletes)
+{
+    Start(GetParam());
+    TapAt(k_spots[0]);
+    TapAt(k_spots[1]);
+    ChooseRadial(k_towardsRight);
+
+    // Held a second on a node: the segment ends and the node follows the tip.
+    MoveProbe(Right, k_spots[1]);
+    Press(Right, Button::Trigger);
+    Step(62);
+    EXPECT_EQ(Logic().GetState(), State::Moving);
+    glm::vec3 tip = k_spots[1];
+    for (int i = 0; i < 10; ++i)
+        MoveProbe(Right, tip += glm::vec3(0.004f, 0, 0));
+    Release(Right, Button::Trigger);
+    EXPECT_EQ(Logic().GetState(), State::Idle);
+    EXPECT_TRUE(IsAt(SWCFrames::PositionOf(VertexOf(1)), ToSkeleton(tip), 1e-4f));
+
+    // The grip deletes what the trigger touches, and gives back the state before.
+    Press(Right, Button::Grip);
+    Step(30);
+    EXPECT_EQ(Logic().GetState(), State::Deleting);
+    EXPECT_THAT(RadialLabels(), ElementsAre("", "", "", "", "Cancel"));
+    MoveProbe(Right, k_spots[0]);
+    Tap(Right, Button::Trigger);
+    Release(Right, Button::Grip);
+    Step(30);
+    EXPECT_EQ(Logic().GetState(), State::Idle) << "the state before, a finished segment left by the tip";
+    ASSERT_EQ(Skeleton().GetGraph().vertices.size(), 1u);
+    EXPECT_EQ(Skeleton().GetGraph().vertices[0].id, 1);
+    EXPECT_TRUE(Skeleton().GetGraph().edges.empty());
+}
+
+TEST_F(SWCTest, EditingTypeRetypesWhatTheTriggerSweepsAndHidingHidesTheSkeletons)
+{
+    Start();
+    TapAt(k_spots[0]);
+    TapAt(k_spots[1]);
+    TapAt(k_spots[2]);
+    ChooseRadial(k_towardsRight);
+    Logic().SetNodeType(4);
+    Logic().SetState(State::EditingType);
+    MoveProbe(Right, k_spots[0]);
+    Press(Right, Button::Trigger);
+    MoveProbe(Right, k_spots[1]);
+    Release(Right, Button::Trigger);
+    EXPECT_EQ(VertexOf(0).type, 4);
+    EXPECT_EQ(VertexOf(1).type, 4);
+    EXPECT_NE(VertexOf(2).type, 4);
+
+    Logic().SetState(State::Idle);
+    EXPECT_THAT(RadialLabels(),
+                ElementsAre("Hide SWCs", "", "Enable Linking Mode", "Finish Current Segment", "Cancel"));
+    ChooseRadial(k_towardsUp);
+    EXPECT_FALSE(Skeleton().GetShowSWC());
+    EXPECT_EQ(Logic().GetState(), State::Hidden);
+    EXPECT_THAT(RadialLabels(), ElementsAre("Show SWCs", "", "", "", "Cancel"));
+    ChooseRadial(k_towardsUp);
+    EXPECT_TRUE(Skeleton().GetShowSWC());
+    EXPECT_EQ(Logic().GetState(), State::Hovering) << "shown again, with the tip on a node";
+}
+
+TEST_F(SWCTest, TheDialSetsTheRadiusUnlessItIsLocked)
+{
+    Start();
+    const auto circle = [&] {
+        Touch(Right, Button::Touchpad);
+        for (int i = 0; i < 90; ++i)
+        {
+            const float angle = float(i) * 0.15f;
+            MoveStick(Right, {std::cos(angle), std::sin(angle)});
+        }
+        MoveStick(Right, {0, 0});
+        Touch(Right, Button::Touchpad, false);
+        Step(30);
+    };
+    ConfigManager::SetBoolVariable("lockRadiusR", true);
+    const int locked = Scene().GetRadiusStep();
+    circle();
+    EXPECT_EQ(Scene().GetRadiusStep(), locked);
+
+    ConfigManager::SetBoolVariable("lockRadiusR", false);
+    circle();
+    const int turned = Scene().GetRadiusStep();
+    EXPECT_NE(turned, locked);
+    EXPECT_FLOAT_EQ(Logic().GetNodeRadius(), float(turned) * SWCToolLogic::k_radiusPerStep);
+}
+
+TEST_F(SWCTest, TheCutPlaneFollowsTheController)
+{
+    Start();
+    ConfigManager::SetBoolVariable("swcCutR", true);
+    PointAt(Right, {0.1f, 0.3f, 1.4f});
+    MoveProbe(Right, {0.02f, 0.01f, 1.2f});
+    Step();
+    // Three points of the plane through the controller across its y axis, in the volume's coordinates.
+    const Controller& controller = *Held().GetController();
+    const ZR::VRWorldTransform& world = *GetCore().GetVRWorldTransform();
+    const glm::mat4 pose = world.TransformMatrix(controller.transform);
+    const glm::vec3 origin = world.TransformPoint(controller.position);
+    const glm::vec3 a = ToLocal(origin), b = ToLocal(origin + glm::vec3(pose[0])),
+                    c = ToLocal(origin + glm::vec3(pose[2]));
+    glm::vec3 normal = glm::normalize(glm::cross(b - a, c - a));
+    if (glm::dot(normal, glm::vec3(glm::inverse(Volume().GetTransformation()->GetCorrectedTransform()) * -pose[1])) < 0)
+        normal = -normal;
+    const glm::vec4 expected(normal, -glm::dot(normal, a));
+    const std::vector<glm::vec4> planes = Volume().GetPlaneList();
+    ASSERT_FALSE(planes.empty());
+    const bool found = std::ranges::any_of(planes, [&](const glm::vec4& plane) {
+        return glm::length(plane - expected) < 1e-3f * std::max(1.0f, std::abs(expected.w));
+    });
+    EXPECT_TRUE(found) << expected.x << ' ' << expected.y << ' ' << expected.z << ' ' << expected.w;
+}
+
+namespace
+{
+class SWCMenuTest : public SWCTest
+{
+protected:
+    void StartWithMenu(const TestVolume& volume = {})
+    {
+        m_headset.eyeSize = glm::ivec2(900);
+        Start(VRSelector::OpenVR, volume);
+        Tap(Right, Button::Menu);
+        Step(60);
+        ASSERT_TRUE(Find("manualTab"));
+    }
+
+    GUIActor* Find(const std::string& name) { return FindWidget(DisplayView::ToolMenu, name); }
+
+    void Post(ZR::BasicEvents::GUIAction action)
+    {
+        action.pointer = 0;
+        GetCore().GetEventManager()->Post(action, ZR::EVENT_GROUP_RIGHT_HAND);
+        Step();
+    }
+};
+} // namespace
+
+TEST_F(SWCMenuTest, EveryLayoutWidgetIsThereAndBothTabsFitTheirTexts)
+{
+    m_headset.eyeSize = glm::ivec2(900);
+    Start();
+    ExpectMenuAndRadialFit("swc");
+    for (const char* name : {"manualTab",
+                             "assistedTab",
+                             "manualTabContent",
+                             "assistedTabContent",
+                             "swc_types_scrollwindow",
+                             "swc_color_radio_button",
+                             "trace_cut_checkbox",
+                             "edit_node_type_checkbox",
+                             "sholl_analysis_checkbox",
+                             "swctool_lockRadius",
+                             "show_counting_points_checkbox",
+                             "swc_channel_radio_button",
+                             "patch_size_slider",
+                             "patch_size_value",
+                             "linker_type_checkbox",
+                             "knn_slider",
+                             "knn_value",
+                             "calculate_nodes",
+                             "clear_nodes",
+                             "ManualLabel",
+                             "AssistedLabel"})
+        EXPECT_TRUE(Find(name)) << name;
+    Post({.action = "assistedTab"});
+    ASSERT_TRUE(Find("assistedTabContent")->IsVisible());
+    SeeWith(Right);
+    ExpectViewFits(DisplayView::ToolMenu, "swc-assisted");
+}
+
+TEST_F(SWCMenuTest, NodeTypesAndChannelsAreChosenAndBadArgumentsChangeNothing)
+{
+    ConfigManager::SetStringVariable("swcTypes", "x:Soma;1:Soma;;3:Dendrite;7:");
+    StartWithMenu();
+    for (const auto& [argument, type] :
+         {std::pair("1", 3), std::pair("99", 3), std::pair("x", 3), std::pair("-1", 3), std::pair("2", 7)})
+    {
+        Post({.action = "select_swc_color", .argument = argument});
+        EXPECT_EQ(Logic().GetNodeType(), type) << argument;
+    }
+    Post({.action = "swctool_snapping", .argument = "1"});
+    EXPECT_EQ(ConfigManager::GetIntVariable("assistedTracingCh.R"), 1);
+    Post({.action = "swctool_snapping", .argument = "one"});
+    EXPECT_EQ(ConfigManager::GetIntVariable("assistedTracingCh.R"), 1);
+    Post({.action = "swc_patch_size", .value0 = std::numeric_limits<float>::quiet_NaN()});
+    EXPECT_TRUE(std::isfinite(ConfigManager::GetFloatVariable("patchSizeR")));
+
+    Post({.action = "sholl_analysis", .checked = true});
+    EXPECT_EQ(Logic().GetState(), State::Sholl);
+    Post({.action = "sholl_analysis", .checked = false});
+    EXPECT_EQ(Logic().GetState(), State::Idle);
+    ConfigManager::SetStringVariable("swcTypes", "0:Undefined;1:Soma;2:Axon;3:Dendrite;4:Apical;5:Fork;6:End;7:Custom");
+}
