@@ -35,6 +35,10 @@
 
 namespace
 {
+/// Where the desktop watches from while a volume counts its objects: the room's front, looking in.
+constexpr glm::vec3 k_introPosition(0, 1.5f, 2);
+constexpr glm::vec3 k_introDirection(0, 1, 0);
+
 void BeginOpaqueDrawing(glm::ivec2 size)
 {
     glViewport(0, 0, size.x, size.y);
@@ -118,6 +122,12 @@ bool ScenePass::IsThumbnail() const
     return m_core.GetCaptureManager()->GetIsThumbnailCapture();
 }
 
+bool ScenePass::IsIntroRunning() const
+{
+    const VoxelProject* current = m_core.GetCurrentProject();
+    return !m_core.GetVRSelector()->ShouldUseVirtualDisplay() && current && !current->AreClimbersDone();
+}
+
 void ScenePass::SetUpCamera(const View& view)
 {
     ZR::Camera& camera = *m_core.GetCamera();
@@ -128,7 +138,12 @@ void ScenePass::SetUpCamera(const View& view)
     }
     else
     {
-        if (!view.offScreen || IsThumbnail())
+        if (IsIntroRunning())
+        {
+            camera.SetDirection(k_introDirection);
+            camera.SetPosition(k_introPosition);
+        }
+        if (!view.offScreen || IsThumbnail() || IsIntroRunning())
             camera.SetUp({0, 0, 1});
         camera.SetFieldOfView(view.fov, float(view.size.x) / float(view.size.y));
         camera.SetPixelsPerRadian(float(view.size.y) * 3 / std::numbers::pi_v<float>);
@@ -174,7 +189,8 @@ void ScenePass::DrawSurroundings(bool isCaptureView)
     // Whoever watches a film being made, or the intro, sees it in the room, even one they have hidden.
     RoomManager& room = *m_core.GetRoom();
     const KeyFrameManager& keyFrames = *m_core.GetKeyFrameManager();
-    const bool showRoom = (keyFrames.GetIsCapturing() || keyFrames.GetPlayIntroSequence()) && !isCaptureView;
+    const bool showRoom =
+        (keyFrames.GetIsCapturing() || keyFrames.GetPlayIntroSequence() || IsIntroRunning()) && !isCaptureView;
     const bool wasVisible = room.GetRoomVisibilityState();
     if (showRoom)
         room.SetRoomVisibleState(true);

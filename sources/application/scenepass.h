@@ -37,6 +37,8 @@ public:
 
 private:
     bool IsThumbnail() const;
+    /// On the desktop, while the current volume still counts its objects.
+    bool IsIntroRunning() const;
     void SetUpCamera(const View& view);
     int ChooseSkybox();
     /// A film's own frames show the slides; every other view shows the film's progress.

@@ -2,6 +2,7 @@
 #include "foundation/countingpointmanager/countingpointmanager.h"
 #include "room/roommanager.h"
 #include "support/application/volumetest.h"
+#include "zrframework/zrcamera/camera.h"
 
 #include <gmock/gmock.h>
 
@@ -104,6 +105,24 @@ TEST_F(AutoCounter, TheDirectModeFindsTheObjectsInsideOneTile)
     const std::vector<int> hits = Hits(Accepted());
     for (const size_t ball : {0, 1, 3, 4})
         EXPECT_EQ(hits[ball], 1) << ball;
+}
+
+TEST_F(AutoCounter, TheDesktopWatchesFromTheRoomsFrontWhileTheCountRuns)
+{
+    const ZR::Camera& camera = *GetCore().GetCamera();
+    RunFrames();
+    const glm::vec3 usersPosition = camera.GetPosition();
+    ASSERT_NE(usersPosition, glm::vec3(0, 1.5f, 2));
+
+    Volume().TiledConvolution();
+    RunFrames();
+    ASSERT_FALSE(Volume().AreClimbersDone());
+    EXPECT_EQ(camera.GetPosition(), glm::vec3(0, 1.5f, 2));
+    EXPECT_NEAR(glm::distance(camera.GetDirection(), glm::vec3(0, 1, 0)), 0, 1e-6f);
+
+    ASSERT_TRUE(RunUntil([&] { return Volume().AreClimbersDone(); }));
+    RunFrames();
+    EXPECT_EQ(camera.GetPosition(), usersPosition) << "once done, the view is the user's again";
 }
 
 TEST_F(AutoCounter, AResetCountLeavesNoPoints)
