@@ -5,6 +5,7 @@ Usage: reference.py COMMAND FOLDER   A failed check ends with an exception.
          with csv into networkx: the same graph, positions within 1e-4 and radii within 1e-4 relative.
   pairs  FOLDER/points.json holds points and a radius; writes FOLDER/pairs.json, the number of pairs that
          scipy's cKDTree finds within it.
+  paths  FOLDER/paths.json: traces through the helper graph are networkx's shortest paths.
 """
 
 import csv
@@ -50,7 +51,27 @@ def pairs(folder):
     (folder / "pairs.json").write_text(json.dumps({"pairs": len(found)}))
 
 
-COMMANDS = {"tree": tree, "pairs": pairs}
+def paths(folder):
+    """FOLDER/paths.json: points, a radius and searches of [start, goal, trace or null]. A trace must be a shortest
+    path of the graph that joins the points within the radius, and a missing one must have no path."""
+    data = json.loads((folder / "paths.json").read_text())
+    points = np.array(data["points"])
+    graph = nx.Graph()
+    graph.add_nodes_from(range(len(points)))
+    for a, b in cKDTree(points).query_pairs(data["radius"]):
+        graph.add_edge(a, b, weight=float(np.linalg.norm(points[a] - points[b])))
+    for start, goal, trace in data["searches"]:
+        if trace is None:
+            assert not nx.has_path(graph, start, goal), (start, goal)
+            continue
+        assert trace[0] == start and trace[-1] == goal, (start, goal, trace)
+        assert all(graph.has_edge(a, b) for a, b in zip(trace, trace[1:])), trace
+        length = sum(graph[a][b]["weight"] for a, b in zip(trace, trace[1:]))
+        shortest = nx.shortest_path_length(graph, start, goal, weight="weight")
+        assert abs(length - shortest) < 1e-6, (trace, length, nx.shortest_path(graph, start, goal, weight="weight"))
+
+
+COMMANDS = {"tree": tree, "pairs": pairs, "paths": paths}
 
 if __name__ == "__main__":
     COMMANDS[sys.argv[1]](Path(sys.argv[2]))

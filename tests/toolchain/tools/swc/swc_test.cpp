@@ -63,7 +63,7 @@ protected:
         Step();
     }
 
-    Tool& Held() { return *Tools().GetHeldTool(true); }
+    Tool& Held() { return *Tools().GetToolFactory().FindTool("SWCTool", true); }
     SWCToolLogic& Logic() { return *Held().GetComponent<SWCToolLogic>(); }
     SWCToolScene& Scene() { return *Held().GetComponent<SWCToolScene>(); }
     SWCManager& Skeleton() { return *Volume().GetSWCManager(); }
@@ -365,4 +365,163 @@ TEST_F(SWCMenuTest, NodeTypesAndChannelsAreChosenAndBadArgumentsChangeNothing)
     Post({.action = "sholl_analysis", .checked = false});
     EXPECT_EQ(Logic().GetState(), State::Idle);
     ConfigManager::SetStringVariable("swcTypes", "0:Undefined;1:Soma;2:Axon;3:Dendrite;4:Apical;5:Fork;6:End;7:Custom");
+}
+
+namespace
+{
+class SWCLinkingTest : public SWCTest
+{
+protected:
+    /// Two clusters of counting points, further apart than the helper radius.
+    void StartWithPoints()
+    {
+        Start();
+        std::mt19937 random(3);
+        std::uniform_real_distribution<float> near(-6, 6);
+        for (int i = 0; i < 30; ++i)
+        {
+            const glm::vec3 local = i < 20 ? glm::vec3(-8 + near(random), near(random), near(random))
+                                           : glm::vec3(11 + near(random) / 3, near(random) / 3, near(random) / 3);
+            Volume().GetCountingPointManager()->InsertPoint(local, 0);
+            m_points.push_back(glm::inverse(Skeleton().GetTransform()) * glm::vec4(local, 1));
+        }
+        Skeleton().SetHelperGraphRadius(k_radius);
+    }
+
+    Json::Value PointsDocument()
+    {
+        Json::Value document;
+        for (const glm::vec3& point : m_points)
+        {
+            Json::Value row;
+            for (const float coordinate : {point.x, point.y, point.z})
+                row.append(coordinate);
+            document["points"].append(row);
+        }
+        document["radius"] = k_radius;
+        return document;
+    }
+
+    glm::vec3 WorldOfHelper(int index)
+    {
+        return Volume().GetTransformation()->LocalToWorld(Skeleton().GetVertex(index, false).position);
+    }
+
+    /// Hovers `goal` in a link trace from `start`, and waits for the search to end.
+    Json::Value Search(int start, int goal)
+    {
+        MoveProbe(Right, WorldOfHelper(start));
+        Press(Right, Button::Trigger);
+        EXPECT_EQ(Logic().GetState(), State::LinkTracing);
+        MoveProbe(Right, WorldOfHelper(goal));
+        EXPECT_TRUE(StepUntil([&] {
+            return Logic().GetLinking().GetPendingSearchCount() == 0 || !Skeleton().GetOnTheFlyTrace().empty() ||
+                   Logic().IsPathNotFound();
+        }));
+        Step(5);
+        Json::Value search;
+        search.append(start);
+        search.append(goal);
+        if (Logic().IsPathNotFound())
+            search.append(Json::Value::null);
+        else
+        {
+            Json::Value trace;
+            for (const SWCManager::TracePoint& point : Skeleton().GetOnTheFlyTrace())
+                trace.append(Json::Int64(point.helperIndex));
+            search.append(trace);
+        }
+        Release(Right, Button::Trigger);
+        ChooseRadial(k_towardsLeft); // "Delete Current Trace "
+        return search;
+    }
+
+    static constexpr float k_radius = 5;
+    std::vector<glm::vec3> m_points;
+};
+} // namespace
+
+TEST_F(SWCLinkingTest, TheHelperGraphIsAnnouncedOnceAndTracesFollowShortestPaths)
+{
+    StartWithPoints();
+    ChooseRadial(k_towardsLeft);
+    ASSERT_TRUE(StepUntil([&] { return !Logic().IsCalculatingNodes(); }));
+    Step();
+    EXPECT_EQ(Logic().GetState(), State::Linking);
+    EXPECT_THAT(RadialLabels(), ElementsAre("Hide Graph", "", "Disable Linking Mode", "", "Cancel"));
+
+    const fs::path folder = Scratch("linking");
+    ASSERT_TRUE(ZR::ReplaceFile(folder / "points.json", Json::StyledWriter().write(PointsDocument())));
+    ASSERT_TRUE(Reference("pairs", folder));
+    Json::Value pairs;
+    std::istringstream(ZR::ReadWholeFile(folder / "pairs.json").value_or("")) >> pairs;
+    const std::string message =
+        "Calculation complete. Found " + std::to_string(pairs["pairs"].asInt()) + " connections between 30 nodes.";
+    EXPECT_EQ(GetCore().GetHUD()->GetShownText(), message);
+
+    // The radial menu of a link trace, and searches within a cluster and across the gap.
+    MoveProbe(Right, WorldOfHelper(0));
+    Press(Right, Button::Trigger);
+    EXPECT_THAT(RadialLabels(), ElementsAre("Enable Direct Linking", "Undo Trace Step", "Delete Current Trace ",
+                                            "Accept Current Trace", "Cancel"));
+    Release(Right, Button::Trigger);
+    ChooseRadial(k_towardsLeft);
+    Json::Value document = PointsDocument();
+    for (const int goal : {7, 13, 19})
+        document["searches"].append(Search(0, goal));
+    EXPECT_TRUE(document["searches"][0][2].isArray()) << "within the cluster a path is found";
+    const Json::Value across = Search(0, 25);
+    EXPECT_TRUE(across[2].isNull()) << "the clusters are further apart than the radius";
+    document["searches"].append(across);
+    ASSERT_TRUE(ZR::ReplaceFile(folder / "paths.json", Json::StyledWriter().write(document)));
+    EXPECT_TRUE(Reference("paths", folder));
+
+    // With direct linking the gap is crossed without a word.
+    MoveProbe(Right, WorldOfHelper(0));
+    Press(Right, Button::Trigger);
+    ChooseRadial(k_towardsUp);
+    EXPECT_TRUE(Skeleton().GetIsDirectLinkingEnabled());
+    MoveProbe(Right, WorldOfHelper(25));
+    Step(30);
+    EXPECT_FALSE(Logic().IsPathNotFound());
+    Release(Right, Button::Trigger);
+    Step(400);
+    EXPECT_NE(GetCore().GetHUD()->GetShownText(), message) << "the announcement is shown once";
+}
+
+TEST_F(SWCLinkingTest, DuringALongCalculationTheControlsWaitAndAClosedProjectWaitsForIt)
+{
+    m_headset.eyeSize = glm::ivec2(900);
+    Start();
+    std::mt19937 random(9);
+    std::uniform_real_distribution<float> anywhere(-15, 15);
+    std::vector<glm::vec3> points;
+    for (int i = 0; i < 100000; ++i)
+        points.emplace_back(anywhere(random), anywhere(random), anywhere(random));
+    CountingPointManager& counting = *Volume().GetCountingPointManager();
+    counting.InsertTempPoints(points, {glm::vec3(-16), glm::vec3(16)});
+    counting.ClearTempPoints(true);
+    ASSERT_EQ(counting.GetCountPointList().size(), points.size());
+    Skeleton().SetHelperGraphRadius(0.5f);
+    Tap(Right, Button::Menu);
+    Step(60);
+    Logic().SetState(State::Linking);
+    ASSERT_TRUE(Logic().IsCalculatingNodes());
+    Step();
+    EXPECT_FALSE(FindWidget(DisplayView::ToolMenu, "calculate_nodes")->IsEnabled());
+    EXPECT_FALSE(FindWidget(DisplayView::ToolMenu, "linker_type_checkbox")->IsEnabled());
+    Logic().SetState(State::Deleting);
+    EXPECT_EQ(Logic().GetState(), State::Linking) << "no change of state while the graph is calculated";
+    ASSERT_TRUE(StepUntil([&] { return !Logic().IsCalculatingNodes(); }));
+    Step();
+    EXPECT_TRUE(FindWidget(DisplayView::ToolMenu, "calculate_nodes")->IsEnabled());
+    EXPECT_EQ(Skeleton().GetNumberOfNodesCalculated(), 100000u);
+
+    // Again, and the volume closes while the calculation runs.
+    Logic().ClearNodes();
+    Logic().CalculateNodes();
+    ASSERT_TRUE(Logic().IsCalculatingNodes());
+    GetCore().CloseProjects();
+    Step(3);
+    EXPECT_FALSE(Logic().IsCalculatingNodes());
 }
