@@ -12,6 +12,7 @@
 #include "toolchain/tools/swc/swctoolscene.h"
 #include "toolchain/tooltest.h"
 #include "zrframework/zrcamera/vrworldtransform.h"
+#include "zrframework/zrfilesystem/zrfilesystem.h"
 #include "zrframework/zrfilesystem/zrsafefiles.h"
 
 #include <gmock/gmock.h>
@@ -524,4 +525,81 @@ TEST_F(SWCLinkingTest, DuringALongCalculationTheControlsWaitAndAClosedProjectWai
     GetCore().CloseProjects();
     Step(3);
     EXPECT_FALSE(Logic().IsCalculatingNodes());
+}
+
+TEST_P(SWCTest, AssistedTracingPlacesTheNodeOnABrightTubeAsWideAsItIs)
+{
+    constexpr float k_tubeRadius = 2.5f;
+    TestVolume tube;
+    tube.voxels = [](glm::ivec3 voxel, int) {
+        const glm::vec2 across = glm::vec2(voxel.y, voxel.z) + 0.5f - 16.0f;
+        return glm::vec4(glm::length(across) < k_tubeRadius ? 0.8f : 0.0f);
+    };
+    m_headset.eyeSize = glm::ivec2(600);
+    Start(GetParam(), tube);
+    ConfigManager::SetFloatVariable("patchSizeR", 0.6f);
+    ConfigManager::SetIntVariable("assistedTracingCh.R", 1);
+
+    // The patch reaches up from below the tube, across it.
+    m_headset.hands[Right].orientation = glm::mat3(glm::vec3(0, 1, 0), glm::vec3(1, 0, 0), glm::vec3(0, 0, -1));
+    const glm::vec3 axis = Volume().GetTransformation()->LocalToWorld({3, 0, 0});
+    MoveProbe(Right, axis - glm::vec3(0, 0, 0.15f));
+    const glm::mat4 controller = Logic().GetControllerProjectMatrix(Held().GetController());
+    ASSERT_NEAR(glm::normalize(glm::vec3(controller[0])).x, 0, 1e-3) << "the patch lies across the tube";
+    ASSERT_TRUE(StepUntil([&] { return std::isfinite(Logic().GetNodeRadius()); }));
+    RenderComplete();
+    Step(3);
+    MoveHead(axis + glm::vec3(0.35f, -0.25f, 0.05f));
+    LookAt(axis);
+    SeeWith(Left).Save(GetParam() == VRSelector::Oculus ? "swc_assisted_stick" : "swc_assisted_wand");
+
+    Tap(Right, Button::Trigger);
+    ASSERT_EQ(Skeleton().GetGraph().vertices.size(), 1u);
+    const SWCManager::PointInfo node = Skeleton().GetVertex(Skeleton().GetGraph().vertices[0].id);
+    EXPECT_NEAR(node.position.y, 0, 1) << "within a voxel of the axis";
+    EXPECT_NEAR(node.position.z, 0, 1);
+    const float radius = node.radius * RadiusScale() / Volume().GetTransformation()->GetScale();
+    EXPECT_NEAR(radius, k_tubeRadius, 0.2f * k_tubeRadius);
+}
+
+TEST_F(SWCTest, TheShollRadiusSnapsToTheIntervalWhileTheTriggerDragsFromTheOrigin)
+{
+    m_headset.eyeSize = glm::ivec2(600);
+    TestVolume empty;
+    empty.voxels = [](glm::ivec3, int) { return glm::vec4(0); };
+    Start(VRSelector::OpenVR, empty);
+    ConfigManager::SetIntVariable("shollRadiusInterval", 4);
+    for (const int spot : {0, 1, 2})
+        TapAt(k_spots[spot]);
+    ChooseRadial(k_towardsRight);
+    Logic().SetState(State::Sholl);
+    TapAt(k_spots[1]);
+    EXPECT_EQ(Skeleton().GetShollOrigin().id, 1);
+
+    MoveProbe(Right, k_spots[1]);
+    Press(Right, Button::Trigger);
+    const glm::vec3 away = k_spots[1] + glm::vec3(0, 0, 0.3f);
+    MoveProbe(Right, away);
+    const float distance = glm::distance(ToSkeleton(away), ToSkeleton(k_spots[1]));
+    const float snapped = 4 * std::round(distance / 4);
+    EXPECT_FLOAT_EQ(Skeleton().GetShollRadius(), snapped) << distance;
+    MoveHead(away + glm::vec3(0.05f, -0.25f, 0.1f));
+    LookAt(away + glm::vec3(0, 0, 0.05f));
+    SeeWith(Left).Save("swc_sholl");
+    Release(Right, Button::Trigger);
+    EXPECT_GT(Skeleton().GetShollSphereCount(), 0);
+    const fs::path documents = ZR::FileSystem::GetAbsolutePath("", ZR::Location::Documents);
+    bool written = false;
+    for (const fs::directory_entry& entry : fs::directory_iterator(documents))
+        written |= entry.path().extension() == ".csv" && entry.path().filename().string().starts_with("sholl_");
+    EXPECT_TRUE(written) << documents;
+
+    // Below half an interval from the origin the radius is left as it was.
+    ConfigManager::SetIntVariable("shollRadiusInterval", 0);
+    MoveProbe(Right, k_spots[1]);
+    Press(Right, Button::Trigger);
+    Step(3);
+    EXPECT_FLOAT_EQ(Skeleton().GetShollRadius(), snapped);
+    Release(Right, Button::Trigger);
+    ConfigManager::SetIntVariable("shollRadiusInterval", 10);
 }
