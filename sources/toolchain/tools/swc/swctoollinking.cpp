@@ -35,6 +35,8 @@ void SWCToolLogic::CalculateNodes()
     }
     if (SWCToolMenuHandler* menu = GetMenu())
         menu->SetControlsEnabled(false);
+    // The searches read the helper graph that the calculation replaces.
+    m_linking.WaitForSearches();
     m_linking.StartCalculation(*skeleton, std::move(nodes));
     skeleton->SetVisualizeHelperGraph(true);
     skeleton->SetVisualizeAllHelperGraphEdges(true);
