@@ -603,3 +603,21 @@ TEST_F(SWCTest, TheShollRadiusSnapsToTheIntervalWhileTheTriggerDragsFromTheOrigi
     Release(Right, Button::Trigger);
     ConfigManager::SetIntVariable("shollRadiusInterval", 10);
 }
+
+TEST_P(SWCTest, TheRadialMenuOfEveryStateFitsItsTexts)
+{
+    m_headset.eyeSize = glm::ivec2(900);
+    Start(GetParam());
+    const std::string model = GetParam() == VRSelector::Oculus ? "stick" : "wand";
+    for (const State state : {State::Idle, State::Hidden, State::Deleting, State::Linking})
+    {
+        Logic().SetState(state);
+        StepUntil([&] { return !Logic().IsCalculatingNodes(); });
+        MoveProbe(Right, GetHead() + glm::vec3(0.1f, 0.35f, -0.3f));
+        Press(Right, Button::Touchpad);
+        RunFrames();
+        ExpectViewFits(DisplayView::RightRadial, "swc-radial-" + model + "-" + std::to_string(int(state)));
+        Release(Right, Button::Touchpad);
+        Step();
+    }
+}
