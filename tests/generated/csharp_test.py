@@ -1,14 +1,21 @@
-"""A C# host under Mono: conversion, the window and its frames, a picture, the log and a callback, and the end."""
+"""A C# host under Mono: conversion, the window and its frames, a picture, the log and a callback, a registration,
+and the end."""
 import subprocess
 import sys
 import unittest
 from pathlib import Path
 
+import contextlib
+import io
+
+import nibabel
 import numpy as np
 import tifffile
 from PIL import Image
 
 sys.path.insert(0, str(Path(__file__).parents[1] / "foundation" / "voxels" / "probe"))
+sys.path.insert(0, str(Path(__file__).parents[1] / "foundation" / "voxels" / "imageprocessing" / "registration"))
+from fixtures import brain, correlation
 from probe import PROGRAMS, FolderTest
 
 HOST = PROGRAMS.parent / "lib" / "Host.exe"
@@ -16,17 +23,26 @@ ERRORS = PROGRAMS.parent / "lib" / "Errors.exe"
 
 
 class CSharpHost(FolderTest):
-    def test_a_host_converts_shows_and_saves_the_volume_and_ends_cleanly(self):
+    def test_a_host_converts_shows_and_saves_the_volume_registers_and_ends_cleanly(self):
         folder = self.new_folder()
         volume = np.zeros((16, 64, 96), np.uint16)
         volume[:, :12, :] = volume[:, :, :12] = 3000
         tifffile.imwrite(folder / "stack.tif", volume, photometric="minisblack")
         (folder / "projects").mkdir()
+        with contextlib.redirect_stdout(io.StringIO()) as printed:
+            brain(folder)
+        before = float(printed.getvalue())
 
-        run = subprocess.run(["mono", HOST, folder / "stack.tif", folder / "projects", folder / "picture.png"],
-                             cwd=folder, capture_output=True, text=True, timeout=240)
+        run = subprocess.run(["mono", HOST, folder / "stack.tif", folder / "projects", folder / "picture.png",
+                              folder / "fixed", folder / "moving"],
+                             cwd=folder, capture_output=True, text=True, timeout=400)
         self.assertEqual((run.returncode, run.stderr), (0, ""))
-        callback, frames, *log = run.stdout.splitlines()
+        callback, frames, registration, *log = run.stdout.splitlines()
+        self.assertEqual(registration, "registration: 0 0.1 1")
+        written = [np.asarray(nibabel.load(folder / "projects" / name).dataobj) for name in ("fixed.nii", "moving.nii")]
+        for image in written:
+            self.assertEqual((image.dtype, image.min(), image.max()), (np.uint16, 0, 65535))
+        self.assertGreater(correlation(*written), 0.98, f"from {before}")
         self.assertEqual(callback, "callback: from a thread")
         self.assertTrue((folder / "projects" / "volume" / "volume.qzg").is_file())
         self.assertIn("I: Compiling RayCast Volume", log)

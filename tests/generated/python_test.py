@@ -154,6 +154,8 @@ class Annotations(FolderTest):
                         self.file("huge.csv", "a,b,c\n1,2,3\n1" + "0" * 50 + ",2,3\n")):
             self.assertFalse(self.project.ImportMultivariateDataCSV("default", refused))
             self.assertEqual(self.project.GetNumberOfMVDPoints("default"), 21)
+        self.project.DeleteMultivariateData("default")
+        self.assertEqual(self.project.GetNumberOfMVDPoints("default"), 0)
 
     def test_measurements_cross_csv_and_json(self):
         lengths = self.file("lengths.csv", "anchors\n1,2,3,4,5,6,\n0,0,0,3,4,0,\n")

@@ -1,5 +1,5 @@
 // A host as a C# program writes one: it converts a stack, starts the library with a window, opens the project,
-// draws frames until the volume is complete, saves a picture of it, and shuts down.
+// draws frames until the volume is complete, saves a picture of it, registers two image series, and shuts down.
 using System;
 using System.Collections.Generic;
 using System.IO;
@@ -59,6 +59,38 @@ static class Host
                ExpectNull("Attempt to dereference null ZR::ScreenBufferSizes", () => drone.SetCaptureSize(null));
     }
 
+    /// Aligns the second series of slices with the first, writing both into `targets`, and runs frames until the end.
+    /// The distinct progress values seen, or null if the run did not end.
+    static List<float> Register(ExecutionDriver driver, string fixedSlices, string movingSlices, string targets)
+    {
+        var registration = new ElastixRegistration();
+        foreach (string slices in new[] { fixedSlices, movingSlices })
+        {
+            string[] files = Directory.GetFiles(slices);
+            Array.Sort(files, StringComparer.Ordinal);
+            if (!registration.AddImageSeries(new StringList(files)))
+                return null;
+        }
+        var written = new StringList(new[] { Path.Combine(targets, "fixed.nii"), Path.Combine(targets, "moving.nii") });
+        if (!registration.WriteRegisteredFiles(written))
+            return null;
+        var seen = new List<float>();
+        for (var waited = System.Diagnostics.Stopwatch.StartNew(); waited.Elapsed < TimeSpan.FromMinutes(5);)
+        {
+            float progress = registration.GetProgress();
+            if (seen.Count == 0 || Math.Abs(seen[seen.Count - 1] - progress) > 1e-6f)
+                seen.Add(progress);
+            if (progress == 1)
+            {
+                registration.Dispose();
+                return seen;
+            }
+            driver.Update();
+            Thread.Sleep(5);
+        }
+        return null;
+    }
+
     static int Main(string[] arguments)
     {
         string stack = arguments[0], folder = arguments[1], picture = arguments[2];
@@ -106,6 +138,12 @@ static class Host
         string keyFrameFault = CheckKeyFramesAndDrone(core);
         if (keyFrameFault != null)
             return Fail(keyFrameFault);
+        // Mono waits at exit for every thread that has called into it, and the library's workers outlive the run
+        // and log its program's output: they are kept out of the host's log from here on.
+        NativeLog.SendTo(null);
+        List<float> progress = Register(driver, arguments[3], arguments[4], folder);
+        if (progress == null)
+            return Fail("the registration did not end");
 
         driver.Close();
         driver.Update();
@@ -114,6 +152,7 @@ static class Host
 
         Console.WriteLine("callback: " + string.Join(",", names.Names));
         Console.WriteLine("frames: " + frames);
+        Console.WriteLine("registration: " + string.Join(" ", progress.ConvertAll(p => p.ToString("0.##"))));
         lock (log)
             Console.Write(string.Join("", log));
         return 0;

@@ -6,6 +6,7 @@
 #include <openssl/ssl.h>
 
 #include <netinet/in.h>
+#include <signal.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -105,6 +106,8 @@ LoopbackServer::LoopbackServer(Handler handler, const TestAuthority& authority)
 LoopbackServer::LoopbackServer(Raw raw) : m_listener(socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0))
 {
     setenv("no_proxy", "127.0.0.1", true);
+    // A TLS connection that the client has dropped is written to when it is shut down, or when an alert is sent.
+    signal(SIGPIPE, SIG_IGN);
 
     sockaddr_in address{};
     address.sin_family = AF_INET;
