@@ -154,9 +154,15 @@ void DVIDSliceToolLogic::HideAfterHold(DVIDGrabber& grabber, float seconds)
 /// Unpinned, the slice moves with the hand along its normal in whole project units; what is less is dropped.
 void DVIDSliceToolLogic::FollowHand(DVIDGrabber& grabber, VoxelProject& project)
 {
-    const glm::vec3 tip = GetControllerTipProjectPosition(m_tool->GetController());
-    if (!grabber.GetIsPinned())
-        grabber.MoveAlongNormal(int(glm::dot(tip - m_previousTip, grabber.GetSliceNormal())));
+    const ControllerPtr& controller = m_tool->GetController();
+    // A release that a component before this one took ends the placing too.
+    if (m_placing && controller && !Hands::IsPressed(*controller, Controller::Trigger))
+        m_placing = false;
+    const glm::vec3 tip = GetControllerTipProjectPosition(controller);
+    // A move of no whole unit asks for nothing, or it would replace a move still on its way.
+    const int units = int(glm::dot(tip - m_previousTip, grabber.GetSliceNormal()));
+    if (!grabber.GetIsPinned() && units != 0)
+        grabber.MoveAlongNormal(units);
     m_previousTip = tip;
     if (m_placing)
         PlaceSlice(project);

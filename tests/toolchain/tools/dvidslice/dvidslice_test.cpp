@@ -114,7 +114,7 @@ TEST_P(DVIDSliceTest, ATriggerReleaseRequestsTheSliceInTheHandsPlaneAndCutsTheVo
     EXPECT_NEAR(plane.w, cut.w, 1e-4f);
 }
 
-TEST_P(DVIDSliceTest, TheDialStepsAPinnedSliceAndAFreeOneFollowsTheHandInWholeUnits)
+TEST_P(DVIDSliceTest, EachDetentOfTheDialStepsAPinnedSliceOneUnit)
 {
     Start(GetParam());
     const DVIDSlice placed = Place(k_centre, {0, 1, 0});
@@ -138,17 +138,25 @@ TEST_P(DVIDSliceTest, TheDialStepsAPinnedSliceAndAFreeOneFollowsTheHandInWholeUn
     }
     MoveStick(Right, glm::vec2(0));
     EXPECT_GE(detents, 2);
+}
 
-    // Freed by a release of the pad, 2.7 units of the hand along the normal in one frame move it by 2.
+TEST_P(DVIDSliceTest, AFreeSliceFollowsTheHandInWholeUnits)
+{
+    Start(GetParam());
+    const DVIDSlice placed = Place(k_centre, {0, 1, 0});
+    ASSERT_TRUE(StepUntilShown(placed.centre));
     Tap(Right, Button::Touchpad);
-    ASSERT_FALSE(Grabber().GetIsPinned());
+    ASSERT_FALSE(Grabber().GetIsPinned()) << "a release of the pad frees it";
     Step(5);
-    ASSERT_TRUE(IsNear(Grabber().GetSlice().centre, centre, 1e-3f)) << "a still hand moves nothing";
+    ASSERT_TRUE(IsNear(Grabber().GetSlice().centre, placed.centre, 1e-3f)) << "a still hand moves nothing";
+
+    // 2.7 units of the hand along the normal in one frame move it by 2.
     const ITransformation& placement = *Volume().GetTransformation();
     const glm::vec3 tip = GetProbe(Right);
     const glm::vec3 alongNormal = placement.LocalToWorld(placement.WorldToLocal(tip) + 2.7f * placed.normal);
     m_headset.hands[Right].position += ToRoom(alongNormal) - ToRoom(tip);
-    EXPECT_TRUE(StepUntilShown(centre + 2.0f * placed.normal));
+    EXPECT_TRUE(StepUntilShown(placed.centre + 2.0f * placed.normal))
+        << glm::dot(Grabber().GetSlice().centre - placed.centre, placed.normal) << " units";
 }
 
 TEST_F(DVIDSliceTest, HoldingThePadHidesTheSlice)
