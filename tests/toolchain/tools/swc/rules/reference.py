@@ -2,6 +2,7 @@
 
 Usage: reference.py FOLDER   Reads FOLDER/patch.raw (512 x 512 bytes, row 0 first) and writes FOLDER/reference.json
 with the centre, the median of each ring and the radius in pixels (null when no ring qualifies).
+       reference.py time SEED   Prints the seconds that one analysis of a random patch takes, the best of five.
 """
 
 import json
@@ -43,7 +44,13 @@ def analyse(patch):
     return cx, cy, medians, float(np.sqrt(2 * mean_square))
 
 
-folder = Path(sys.argv[1])
-patch = np.frombuffer((folder / "patch.raw").read_bytes(), dtype=np.uint8).reshape(SIZE, SIZE)
-cx, cy, medians, radius = analyse(patch)
-(folder / "reference.json").write_text(json.dumps({"cx": cx, "cy": cy, "medians": medians, "radius": radius}))
+if sys.argv[1] == "time":
+    import timeit
+
+    patch = np.random.default_rng(int(sys.argv[2])).integers(0, 256, (SIZE, SIZE), dtype=np.uint8)
+    print(min(timeit.repeat(lambda: analyse(patch), number=1, repeat=5)))
+else:
+    folder = Path(sys.argv[1])
+    patch = np.frombuffer((folder / "patch.raw").read_bytes(), dtype=np.uint8).reshape(SIZE, SIZE)
+    cx, cy, medians, radius = analyse(patch)
+    (folder / "reference.json").write_text(json.dumps({"cx": cx, "cy": cy, "medians": medians, "radius": radius}))
