@@ -77,13 +77,21 @@ void CheckSection(const StateBuffer& buffer, Section<T> section)
 }
 } // namespace
 
-StateBuffer::StateBuffer() : m_data(ZR::FileHandle::CreateInMemory())
+/// Every section at its default, encoded once: the state of each key frame of a movie starts from this.
+const StateBuffer& StateBuffer::GetDefaults()
 {
-    ForEachSection([this](auto section) {
-        m_offsets[section.index] = m_data.Tell();
-        ZRSerialisation::Write(m_data, DefaultValue(section));
-    });
+    static const StateBuffer s_defaults = [] {
+        StateBuffer defaults(Offsets{}, {});
+        ForEachSection([&](auto section) {
+            defaults.m_offsets[section.index] = defaults.m_data.Tell();
+            ZRSerialisation::Write(defaults.m_data, DefaultValue(section));
+        });
+        return defaults;
+    }();
+    return s_defaults;
 }
+
+StateBuffer::StateBuffer() : StateBuffer(GetDefaults()) {}
 
 StateBuffer::StateBuffer(const StateBuffer& other) : StateBuffer(other.m_offsets, other.m_data.GetView()) {}
 

@@ -105,6 +105,7 @@ private:
     using Offsets = std::array<uint64_t, k_sectionCount>;
 
     StateBuffer(const Offsets& offsets, std::string_view bytes);
+    static const StateBuffer& GetDefaults();
 
     std::string_view GetSectionBytes(size_t index) const;
     void SetSectionBytes(size_t index, std::string_view bytes);

@@ -117,13 +117,39 @@ void SerialiseBytes(Serialiser& s, void* bytes, size_t size)
 {
     s.m_isReading ? s.ReadBytes(bytes, size) : s.WriteBytes(bytes, size);
 }
+
+void SerialiseFields(Serialiser& s, WorldValues& values)
+{
+    for (const auto& [sinceVersion, field] : k_storedFields)
+    {
+        // The version is the last field of the first group.
+        if (sinceVersion > 1 && sinceVersion > values.version)
+            break;
+
+        if (field.offset == offsetof(WorldValues, confetti))
+            for (Confetti& confetti : values.confetti)
+                SerialiseBytes(s, &confetti, k_confettiBytes);
+        else
+            SerialiseBytes(s, field.In(values), field.size);
+    }
+}
+
+/// Reads into `staged` in place; a damaged or newer record throws half way.
+void ReadValues(Serialiser& s, WorldValues& staged)
+{
+    SerialiseFields(s, staged);
+    if (staged.version > k_valuesVersion)
+        throw std::runtime_error("Cannot read this WorldState, which is from a newer version of Tevoran");
+    staged.Sanitise();
+}
 } // namespace
 
 void WorldState::Reset()
 {
     const WorldValues defaults;
     m_values = MemoryFileOf(&defaults, sizeof defaults);
-    m_audio = MemoryFileOf(std::string(k_audioBlockBytes, '\0').data(), k_audioBlockBytes);
+    // Most states never hear a voice, among them every key frame of a movie: the block is made by the first.
+    m_audio = {};
     m_buffer = StateBuffer();
     m_supplementalImageName.clear();
     m_supplementalImage = {};
@@ -132,8 +158,11 @@ void WorldState::Reset()
 
 AudioBuffer WorldState::GetAudio(uint32_t slot) const
 {
-    const char* record = m_audio.GetPointerConst() + AudioOffset(slot);
+    const size_t offset = AudioOffset(slot);
     AudioBuffer audio;
+    if (!m_audio.Valid())
+        return audio;
+    const char* record = m_audio.GetPointerConst() + offset;
     std::memcpy(audio.buffer, record, sizeof audio.buffer);
     std::memcpy(&audio.timestamp, record + sizeof audio.buffer, sizeof audio.timestamp);
     return audio;
@@ -141,7 +170,10 @@ AudioBuffer WorldState::GetAudio(uint32_t slot) const
 
 void WorldState::SetAudio(uint32_t slot, const AudioBuffer& audio)
 {
-    char* record = m_audio.GetPointer() + AudioOffset(slot);
+    const size_t offset = AudioOffset(slot);
+    if (!m_audio.Valid())
+        m_audio = MemoryFileOf(std::string(k_audioBlockBytes, '\0').data(), k_audioBlockBytes);
+    char* record = m_audio.GetPointer() + offset;
     std::memcpy(record, audio.buffer, sizeof audio.buffer);
     std::memcpy(record + sizeof audio.buffer, &audio.timestamp, sizeof audio.timestamp);
 }
@@ -151,40 +183,25 @@ void WorldState::Serialise(Serialiser& s)
     if (s.m_isWriting)
         return s(Values(), m_buffer);
 
-    WorldValues values;
-    s(values, m_buffer);
+    // Read in place into new memory, which becomes the values of a state read afresh, as each key frame of a movie is;
+    // the rest of such a state is at its defaults.
+    static const WorldValues k_defaults;
+    ZR::FileHandle values = MemoryFileOf(m_values.Valid() ? &Values() : &k_defaults, sizeof(WorldValues));
+    ReadValues(s, *reinterpret_cast<WorldValues*>(values.GetPointer()));
+    s(m_buffer);
     if (!m_values.Valid())
-    {
-        const StateBuffer buffer = std::move(m_buffer);
-        Reset();
-        m_buffer = buffer;
-    }
-    Values() = values;
+        m_values = std::move(values);
+    else
+        std::memcpy(m_values.GetPointer(), values.GetPointerConst(), sizeof(WorldValues));
 }
 
 void Serialise(Serialiser& s, WorldValues& values)
 {
+    if (s.m_isWriting)
+        return SerialiseFields(s, values);
     WorldValues staged = values;
-    for (const auto& [sinceVersion, field] : k_storedFields)
-    {
-        // The version is the last field of the first group.
-        if (sinceVersion > 1 && sinceVersion > staged.version)
-            break;
-
-        if (field.offset == offsetof(WorldValues, confetti))
-            for (Confetti& confetti : staged.confetti)
-                SerialiseBytes(s, &confetti, k_confettiBytes);
-        else
-            SerialiseBytes(s, field.In(staged), field.size);
-    }
-
-    if (s.m_isReading)
-    {
-        if (staged.version > k_valuesVersion)
-            throw std::runtime_error("Cannot read this WorldState, which is from a newer version of Tevoran");
-        staged.Sanitise();
-        values = staged;
-    }
+    ReadValues(s, staged);
+    values = staged;
 }
 
 void Serialise(Serialiser& s, WorldStateTrack& track)

@@ -18,7 +18,7 @@ namespace StateSync
 ///     const auto labels = state.m_buffer.GetSlot(StateSync::Sections::Labels);
 ///
 /// Usable only after `Reset`, and by one thread at a time. A copy shares the values, the audio and the image with its
-/// source, and has its own state buffer.
+/// source, and has its own state buffer; the audio only once a voice has been set, as until then there is none.
 class WorldState
 {
 public:
@@ -28,7 +28,7 @@ public:
     WorldValues& Values() { return *reinterpret_cast<WorldValues*>(m_values.GetPointer()); }
     const WorldValues& Values() const { return *reinterpret_cast<const WorldValues*>(m_values.GetPointerConst()); }
 
-    /// The latest voice buffer of a user slot. What came over the network is still scrambled.
+    /// The latest voice buffer of a user slot, silent before any. What came over the network is still scrambled.
     Records::AudioBuffer GetAudio(uint32_t slot) const;
     void SetAudio(uint32_t slot, const Records::AudioBuffer& audio);
 
