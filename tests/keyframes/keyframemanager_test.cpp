@@ -376,6 +376,27 @@ TEST_F(KeyFrames, StepsThroughATimeSeriesMoveTheTimeline)
     volume.LoadNextFrame();
     EXPECT_EQ(volume.GetCurrentFrameId(), 2);
     EXPECT_EQ(Manager().GetTime(), int(std::ceil(1000 / volume.GetFrameHzValue())));
+    Manager().SetPlayKeyFrameSequence(false);
+
+    // Looping, the series carries the timeline on past its last frame while the movie lasts longer.
+    Movie().AddWorldStateKeyFrame(0, 0, true);
+    Movie().AddWorldStateKeyFrame(10000, 0, true);
+    volume.LoadNextFrame();
+    EXPECT_EQ(volume.GetCurrentFrameId(), 0);
+    EXPECT_EQ(Manager().GetTime(), int(std::ceil(3000 / volume.GetFrameHzValue())));
+    volume.LoadNextFrame();
+    EXPECT_EQ(volume.GetCurrentFrameId(), 1);
+    EXPECT_EQ(Manager().GetTime(), int(std::ceil(4000 / volume.GetFrameHzValue())));
+
+    // Past the movie's end it starts again from the first frame.
+    Manager().DeleteAllKeyFrames();
+    Movie().AddWorldStateKeyFrame(0, 0, true);
+    volume.LoadFrame(2);
+    volume.LoadNextFrame();
+    EXPECT_EQ(volume.GetCurrentFrameId(), 0);
+    volume.LoadNextFrame();
+    EXPECT_EQ(volume.GetCurrentFrameId(), 1);
+    EXPECT_EQ(Manager().GetTime(), int(std::ceil(1000 / volume.GetFrameHzValue())));
 }
 TEST_F(KeyFrames, StereoCaptureFilmsAnOverUnderPanorama)
 {

@@ -1,6 +1,7 @@
 #include "projects/voxelproject/playback.h"
 
 #include <algorithm>
+#include <cmath>
 #include <utility>
 
 namespace
@@ -17,6 +18,9 @@ bool Playback::Show(int frame, int frameCount)
         return false;
 
     m_frame = frame;
+    const int positionFrame = int(std::round(m_position));
+    if (frame != positionFrame && frame != Wrap(positionFrame, frameCount))
+        m_position = float(frame);
     m_isFrameComplete = false;
     return true;
 }
@@ -24,6 +28,7 @@ bool Playback::Show(int frame, int frameCount)
 void Playback::Rewind()
 {
     m_frame = -1;
+    m_position = 0;
     m_stallCheckedFrame = -1;
     m_isFrameComplete = false;
 }
@@ -32,6 +37,18 @@ int Playback::GetNeighbour(Direction direction, int frameCount) const
 {
     const int next = m_frame + direction;
     return m_isLooping ? Wrap(next, frameCount) : std::clamp(next, 0, frameCount - 1);
+}
+
+int Playback::TakeFrameAtPosition(int frameCount, bool isPastMovieEnd)
+{
+    const int frame = int(std::round(m_position));
+    if (frame >= frameCount && isPastMovieEnd)
+        m_position = float(m_isLooping ? 0 : frameCount - 1);
+    else if (frame < 0 && m_isLooping)
+        m_position = float(frameCount - 1);
+    else if (frame < 0)
+        return 0;
+    return Wrap(int(std::round(m_position)), frameCount);
 }
 
 std::optional<Playback::Direction> Playback::Advance(float seconds, bool areBlocksMissing, int frameCount)

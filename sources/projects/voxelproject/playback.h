@@ -28,6 +28,16 @@ public:
     /// The frame that a step leads to. At the ends it wraps around if the movie loops, and otherwise stays.
     int GetNeighbour(Direction direction, int frameCount) const;
 
+    /// The position that the steps of a movie move by a frame each, without wrapping, and that the key-frame time
+    /// follows, so that a looping movie carries the timeline on past its last frame. Showing a frame other than the
+    /// position's own puts it there.
+    float GetPosition() const { return m_position; }
+    void MovePosition(Direction direction) { m_position += float(direction); }
+    /// The frame to show at the position. Beyond the last frame it wraps, while the timeline has not passed the movie's
+    /// end (`isPastMovieEnd`); after that the position starts again or stays at the last frame as the movie loops or
+    /// not. Before the first frame a looping movie goes to the last; one that does not stays at the first.
+    int TakeFrameAtPosition(int frameCount, bool isPastMovieEnd);
+
     /// Lets time pass, and returns the step that is due. A frame is not left before all its blocks have been there.
     std::optional<Direction> Advance(float seconds, bool areBlocksMissing, int frameCount);
 
@@ -47,6 +57,7 @@ private:
     Direction ChooseDirection(int frameCount);
 
     int m_frame = -1;
+    float m_position = 0;
     bool m_isFrameComplete = false;
     bool m_isPlaying = false;
     bool m_isLooping = true;

@@ -71,8 +71,12 @@ void VoxelProject::SwitchFrame(bool forward)
         QZWARNING("Can not load next frame! There only one frame.");
     if (frameCount <= 1)
         return;
-    LoadFrame(m_parts->playback.GetNeighbour(forward ? Playback::Forward : Playback::Backward, frameCount));
+    Playback& playback = m_parts->playback;
+    playback.MovePosition(forward ? Playback::Forward : Playback::Backward);
     UpdateKeyFrameTime();
+    const KeyFrameManager* keyFrames = m_core->GetKeyFrameManager();
+    const bool isPastMovieEnd = keyFrames && keyFrames->GetTime() > keyFrames->GetEndTime();
+    LoadFrame(playback.TakeFrameAtPosition(frameCount, isPastMovieEnd));
 }
 
 void VoxelProject::UpdateKeyFrameTime()
@@ -82,7 +86,8 @@ void VoxelProject::UpdateKeyFrameTime()
         keyFrames->GetIsCapturing())
         return;
     // Rounded up, so that the frame that the timeline shows at that time is this one, not the one before it.
-    keyFrames->SetTime(int(std::ceil(float(std::max(GetCurrentFrameId(), 0)) * 1000.f / GetFrameHzValue())), false);
+    const float position = std::max(m_parts->playback.GetPosition(), 0.f);
+    keyFrames->SetTime(int(std::ceil(position * 1000.f / GetFrameHzValue())), false);
     keyFrames->SetAreMenusDirty(true, true);
 }
 

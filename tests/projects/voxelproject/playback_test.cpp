@@ -66,3 +66,53 @@ TEST(Playback, WaitsForTheBlocksOfAFrame)
     EXPECT_THAT(Play(playback, 1, k_step), ElementsAre(2));
     EXPECT_FALSE(playback.IsStalling());
 }
+
+TEST(Playback, ThePositionRunsOnPastTheLastFrameUntilTheMovieEnds)
+{
+    // Three steps forward from frame 0 of three, looping or not, with the timeline before or past the movie's end.
+    struct Case
+    {
+        bool looping, pastMovieEnd;
+        std::vector<int> frames;
+        float position;
+    };
+    const Case cases[] = {{true, false, {1, 2, 0}, 3}, {true, true, {1, 2, 0}, 0}, {false, true, {1, 2, 2}, 2}};
+    for (const Case& c : cases)
+    {
+        Playback playback;
+        playback.Show(0, k_frames);
+        if (!c.looping)
+            playback.ToggleLoop();
+        std::vector<int> frames;
+        for (int step = 0; step < 3; ++step)
+        {
+            playback.MovePosition(Playback::Forward);
+            playback.Show(playback.TakeFrameAtPosition(k_frames, c.pastMovieEnd), k_frames);
+            frames.push_back(playback.GetFrame());
+        }
+        EXPECT_EQ(frames, c.frames) << c.looping << c.pastMovieEnd;
+        EXPECT_EQ(playback.GetPosition(), c.position) << c.looping << c.pastMovieEnd;
+    }
+}
+
+TEST(Playback, AStepBackFromTheFirstFrameWithoutLoopingTakesTwoStepsToUndo)
+{
+    Playback playback;
+    playback.Show(0, k_frames);
+    playback.ToggleLoop();
+    playback.MovePosition(Playback::Backward);
+    playback.Show(playback.TakeFrameAtPosition(k_frames, false), k_frames);
+    EXPECT_EQ(playback.GetFrame(), 0);
+    EXPECT_EQ(playback.GetPosition(), -1) << "showing the frame already shown keeps the position";
+
+    playback.MovePosition(Playback::Forward);
+    playback.Show(playback.TakeFrameAtPosition(k_frames, false), k_frames);
+    EXPECT_EQ(playback.GetFrame(), 0);
+    playback.MovePosition(Playback::Forward);
+    playback.Show(playback.TakeFrameAtPosition(k_frames, false), k_frames);
+    EXPECT_EQ(playback.GetFrame(), 1);
+
+    // A frame chosen directly, a whole frame away, moves the position to it.
+    playback.Show(2, k_frames);
+    EXPECT_EQ(playback.GetPosition(), 2);
+}
