@@ -621,3 +621,19 @@ TEST_P(SWCTest, TheRadialMenuOfEveryStateFitsItsTexts)
         Step();
     }
 }
+
+TEST_F(SWCLinkingTest, ARebuiltToolBarTurnsAssistedTracingOffAndDropsTheHelperGraph)
+{
+    StartWithPoints();
+    ConfigManager::SetIntVariable("assistedTracingCh.R", 2);
+    ConfigManager::SetIntVariable("assistedTracingCh.L", 1);
+    Logic().SetState(State::Linking);
+    ASSERT_TRUE(StepUntil([&] { return !Logic().IsCalculatingNodes(); }));
+    ASSERT_EQ(Skeleton().GetHelperNodeCount(), 30u);
+    GetCore().GetMenuStateMachine()->SetToolbarDirty(true);
+    Step(3);
+    EXPECT_EQ(ConfigManager::GetIntVariable("assistedTracingCh.R"), 0);
+    EXPECT_EQ(ConfigManager::GetIntVariable("assistedTracingCh.L"), 0);
+    EXPECT_EQ(Skeleton().GetHelperNodeCount(), 0u);
+    EXPECT_EQ(Logic().GetState(), State::Idle);
+}
