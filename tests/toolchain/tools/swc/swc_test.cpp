@@ -637,3 +637,37 @@ TEST_F(SWCLinkingTest, ARebuiltToolBarTurnsAssistedTracingOffAndDropsTheHelperGr
     EXPECT_EQ(Skeleton().GetHelperNodeCount(), 0u);
     EXPECT_EQ(Logic().GetState(), State::Idle);
 }
+
+TEST_F(SWCTest, AHandThatSwitchesToolsWhileHoldingLeavesNoHeldState)
+{
+    Start();
+    TapAt(k_spots[0]);
+    ChooseRadial(k_towardsRight);
+    const auto switchAway = [&] {
+        GetCore().GetMenuStateMachine()->SelectTool(true, "transformTool");
+        Step(3);
+        for (const Button button : {Button::Trigger, Button::Grip})
+            Release(Right, button);
+        GetCore().GetMenuStateMachine()->SelectTool(true, "SWCTool");
+        Step(3);
+    };
+    // Moving a node.
+    MoveProbe(Right, k_spots[0]);
+    Press(Right, Button::Trigger);
+    Step(62);
+    ASSERT_EQ(Logic().GetState(), State::Moving);
+    switchAway();
+    EXPECT_NE(Logic().GetState(), State::Moving);
+    const glm::vec3 kept = SWCFrames::PositionOf(VertexOf(0));
+    MoveProbe(Right, k_spots[2]);
+    EXPECT_TRUE(IsAt(SWCFrames::PositionOf(VertexOf(0)), kept, 1e-6f)) << "the node no longer follows";
+
+    // Deleting, with the grip held.
+    Press(Right, Button::Grip);
+    Step(30);
+    ASSERT_EQ(Logic().GetState(), State::Deleting);
+    switchAway();
+    EXPECT_NE(Logic().GetState(), State::Deleting);
+    MoveProbe(Right, k_spots[0]);
+    EXPECT_EQ(Skeleton().GetGraph().vertices.size(), 1u);
+}
