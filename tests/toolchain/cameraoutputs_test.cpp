@@ -1,12 +1,17 @@
+#include "datalibraries/supplementalfilemanager/supplementalfilemanager.h"
 #include "foundation/voxels/imagefiles/imagecodecs.h"
+#include "foundation/voxels/imagefiles/saveimage.h"
 #include "statesync/worldstate.h"
+#include "support/application/sessiontest.h"
 #include "support/application/volumetest.h"
 #include "toolchain/tools/camera/cameraoutputs.h"
 #include "zrframework/zrfilesystem/zrfilesystem.h"
+#include "zrframework/zrfilesystem/zrmemoryfile.h"
 
 #include <gmock/gmock.h>
 
 using CameraOutputsTest = VolumeTest;
+using CameraOutputsInSession = WithPeer<VolumeTest>;
 
 TEST_F(CameraOutputsTest, PicturesGoInTheProjectsFolderUnlessItsNameWouldLeadElsewhere)
 {
@@ -32,4 +37,13 @@ TEST_F(CameraOutputsTest, APictureOnTheTVIsSharedAsAPng)
     ASSERT_TRUE(state.m_supplementalImage.Valid() && state.m_supplementalImage.ReadAll(png));
     const Raster shared = DecodePNG(std::span(reinterpret_cast<const uint8_t*>(png.data()), png.size()));
     EXPECT_EQ(shared.GetSize(), glm::ivec3(32, 24, 1));
+}
+
+TEST_F(CameraOutputsInSession, APeersPictureOnTheTVReachesTheDisplayThroughTheSupplementalManager)
+{
+    const Raster picture = App().OffScreenRender({32, 24}, false, 60);
+    const std::vector<uint8_t> png = Raster2PNG(picture);
+    m_peer.UpdateSupplementalImage("TVImage.png", ZR::FileHandle(new ZR::MemoryFile(png.data(), png.size()), ""));
+    EXPECT_TRUE(Until([&] { return GetCore().GetSupplementalFileManager()->GetDisplayImageName() == "TVImage.png"; }));
+    EXPECT_EQ(GetCore().GetWorldState()->m_supplementalImageName, "TVImage.png");
 }

@@ -16,8 +16,12 @@ namespace CameraOutputs
 {
 /// Returns the path within the user's pictures: the time, in a folder named after the project if there is one.
 std::string SaveCapturePng(Core& core, const Raster& picture);
-/// The same, and with a project open also stores the card.
+/// The same, and with a project open also stores the card; then uploads the picture (`UploadCapture`).
 std::string SaveCaptureCard(Core& core, const CardRecord& card, const Raster& picture);
+/// On a worker: once the saved picture at `path` (within the user's pictures) has been written, queues its upload to
+/// the user's cloud storage, if the user is logged in and the headset binds itself. Gives up after 30 s without the
+/// file.
+void UploadCapture(Core& core, const std::string& path);
 /// For everyone in the room.
 void ShowCaptureOnTV(Core& core, const Raster& picture);
 
