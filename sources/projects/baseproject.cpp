@@ -59,7 +59,16 @@ BaseProject::BaseProject(Core* core, bool isAttached) : m_core(core), m_isAttach
     if (!m_core)
         return;
 
-    CreateManagers();
+    CreateFeatures({
+        .project = *this,
+        .core = m_core,
+        .session = m_core->GetMultiplayerClient(),
+        .world = m_core->GetWorldState(),
+        .room = m_core->GetRoom(),
+        .scene = m_core->GetObjectScene(),
+        .labels = m_core->GetLabelTextureFactory(),
+        .events = m_core->GetEventManager(),
+    });
     m_core->GetEventManager()->Subscribe<VoiceCmd::VoiceCommandEvent>(this);
     RegisterVoiceCommands();
     m_geometry = std::make_unique<GeometryDoubleBuffer>([this](GeometryRenderer* back) { DrawInBackground(back); });
@@ -119,7 +128,7 @@ void BaseProject::Update(float seconds)
     // Once a frame, by the loaded project only.
     if (KeyFrameManager* keyFrames = m_core->GetKeyFrameManager(); keyFrames && !m_isAttached)
         keyFrames->Update(seconds);
-    UpdateManagers(seconds);
+    UpdateFeatures(seconds);
 
     if (m_transformation->SetMirrorMode(m_core->GetWorldState()->Values().isMirrorModeEnabled))
         m_isTransformationDirty = true;
@@ -262,7 +271,7 @@ void BaseProject::EventReceiver_OnEvent(const VoiceCmd::VoiceCommandEvent& event
     if (event.words[1] == "annotation")
     {
         GetSWCManager()->SetShowSWC(!GetSWCManager()->GetShowSWC());
-        m_countingPointManager->SetShowCount(!m_countingPointManager->GetShowCount());
-        m_pointTraceManager->SetShowPoints(!m_pointTraceManager->GetShowPoints());
+        GetCountingPointManager()->SetShowCount(!GetCountingPointManager()->GetShowCount());
+        GetPointTraceManager()->SetShowPoints(!GetPointTraceManager()->GetShowPoints());
     }
 }

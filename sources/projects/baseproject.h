@@ -102,68 +102,23 @@ public:
     }
 #endif
 
-    CountProofreader* GetCountProofreader() const
-    {
-        return m_countProofreader.get();
-    }
-    CountingPointManager* GetCountingPointManager() const
-    {
-        return m_countingPointManager.get();
-    }
-    CutPlaneManager* GetCutPlaneManager() const
-    {
-        return m_cutPlaneManager.get();
-    }
+    CountProofreader* GetCountProofreader() const;
+    CountingPointManager* GetCountingPointManager() const;
+    CutPlaneManager* GetCutPlaneManager() const;
     DVIDGrabber* GetDVIDGrabber() const;
-    DecoratorToolManager* GetDecoratorToolManager() const
-    {
-        return m_decoratorToolManager.get();
-    }
-    DrawingManager* GetDrawingManager() const
-    {
-        return m_drawingManager.get();
-    }
-    LabelManager* GetLabelManager() const
-    {
-        return m_labelManager.get();
-    }
-    MeasuringToolManager* GetMeasuringToolManager() const
-    {
-        return m_measuringToolManager.get();
-    }
-    MeshManager* GetMeshManager() const
-    {
-        return m_meshManager.get();
-    }
-    MeshReviewPointManager* GetMeshReviewPointManager() const
-    {
-        return m_meshReviewPointManager.get();
-    }
-    OnionTrackingManager* GetOnionTrackingManager() const
-    {
-        return m_onionTrackingManager.get();
-    }
-    PDBManager* GetPDBManager() const
-    {
-        return m_pdbManager.get();
-    }
-    PointTraceManager* GetPointTraceManager() const
-    {
-        return m_pointTraceManager.get();
-    }
-    ROIManager* GetROIManager() const
-    {
-        return m_roiManager.get();
-    }
-    RayCaster* GetRayCaster() const
-    {
-        return m_rayCaster.get();
-    }
+    DecoratorToolManager* GetDecoratorToolManager() const;
+    DrawingManager* GetDrawingManager() const;
+    LabelManager* GetLabelManager() const;
+    MeasuringToolManager* GetMeasuringToolManager() const;
+    MeshManager* GetMeshManager() const;
+    MeshReviewPointManager* GetMeshReviewPointManager() const;
+    OnionTrackingManager* GetOnionTrackingManager() const;
+    PDBManager* GetPDBManager() const;
+    PointTraceManager* GetPointTraceManager() const;
+    ROIManager* GetROIManager() const;
+    RayCaster* GetRayCaster() const;
     SWCManager* GetSWCManager() const;
-    HeadSlabManager* GetSlabManager() const
-    {
-        return m_slabManager.get();
-    }
+    HeadSlabManager* GetSlabManager() const;
 
     /// Takes this frame's geometry, in local coordinates. It is another renderer after most updates.
     GeometryRenderer* GetGrFront() const;
@@ -264,7 +219,7 @@ protected:
 
     /// Each feature's step, in the order of the registry. A feature that cannot load is logged, and left as it was.
     void LoadFeatures(const ProjectIO::DBAccessor& database);
-    void ResetFeatures();
+    void UnloadFeatures();
     void DrawFeatures(const ZR::Camera& camera);
     /// Last made, first destroyed; after this the getters return null. A derived destructor calls it while what the
     /// features save through is still there.
@@ -274,22 +229,6 @@ protected:
     std::unique_ptr<ITransformation> m_transformation; ///< The derived project creates it.
     int m_fadeTimeMs = 0;
 
-    std::shared_ptr<PointTraceManager> m_pointTraceManager;
-    std::shared_ptr<PDBManager> m_pdbManager;
-    std::shared_ptr<CountingPointManager> m_countingPointManager;
-    std::shared_ptr<MeshReviewPointManager> m_meshReviewPointManager;
-    std::shared_ptr<CountProofreader> m_countProofreader;
-    std::shared_ptr<CutPlaneManager> m_cutPlaneManager;
-    std::shared_ptr<ROIManager> m_roiManager;
-    std::shared_ptr<RayCaster> m_rayCaster;
-    std::shared_ptr<MeasuringToolManager> m_measuringToolManager;
-    std::shared_ptr<DecoratorToolManager> m_decoratorToolManager;
-    std::shared_ptr<MeshManager> m_meshManager;
-    std::shared_ptr<HeadSlabManager> m_slabManager;
-    std::shared_ptr<OnionTrackingManager> m_onionTrackingManager;
-    std::shared_ptr<LabelManager> m_labelManager;
-    std::shared_ptr<DrawingManager> m_drawingManager;
-
 private:
     enum class BoxState
     {
@@ -298,10 +237,10 @@ private:
         Fading
     };
 
-    void CreateManagers();
+    void CreateFeatures(const ProjectServices& services);
     /// Lets "annotation" and "room" be said while the volume viewer is open.
     void RegisterVoiceCommands();
-    void UpdateManagers(float seconds);
+    void UpdateFeatures(float seconds);
     void DrawInBackground(GeometryRenderer* renderer);
     void Spin(float seconds);
     void DrawBoundingBox();

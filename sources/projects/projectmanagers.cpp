@@ -1,7 +1,5 @@
-// The one place that knows every manager of a project: how each is reached, and what those that are not yet features
-// of the registry do in a frame.
+// A project's features: the getters that the bindings name, and each step of the project over all of them.
 
-#include "core.h"
 #include "foundation/countingpointmanager/countingpointmanager.h"
 #include "foundation/countingpointmanager/countproofreader.h"
 #include "foundation/cutplanemanager/cutplanemanager.h"
@@ -21,7 +19,6 @@
 #include "projects/baseproject.h"
 #include "projects/features/projectfeatureregistry.h"
 #include "projects/raycaster/raycaster.h"
-#include "sphinxvoicecontroller/voicecommandevent.h"
 #include "zrframework/zrlog.h"
 
 namespace
@@ -37,9 +34,79 @@ void ForEach(const std::vector<std::unique_ptr<ProjectFeature>>& features, Step 
 }
 } // namespace
 
+CountProofreader* BaseProject::GetCountProofreader() const
+{
+    return GetFeature<CountProofreader>();
+}
+
+CountingPointManager* BaseProject::GetCountingPointManager() const
+{
+    return GetFeature<CountingPointManager>();
+}
+
+CutPlaneManager* BaseProject::GetCutPlaneManager() const
+{
+    return GetFeature<CutPlaneManager>();
+}
+
 DVIDGrabber* BaseProject::GetDVIDGrabber() const
 {
     return GetFeature<DVIDGrabber>();
+}
+
+DecoratorToolManager* BaseProject::GetDecoratorToolManager() const
+{
+    return GetFeature<DecoratorToolManager>();
+}
+
+DrawingManager* BaseProject::GetDrawingManager() const
+{
+    return GetFeature<DrawingManager>();
+}
+
+LabelManager* BaseProject::GetLabelManager() const
+{
+    return GetFeature<LabelManager>();
+}
+
+MeasuringToolManager* BaseProject::GetMeasuringToolManager() const
+{
+    return GetFeature<MeasuringToolManager>();
+}
+
+MeshManager* BaseProject::GetMeshManager() const
+{
+    return GetFeature<MeshManager>();
+}
+
+MeshReviewPointManager* BaseProject::GetMeshReviewPointManager() const
+{
+    return GetFeature<MeshReviewPointManager>();
+}
+
+OnionTrackingManager* BaseProject::GetOnionTrackingManager() const
+{
+    return GetFeature<OnionTrackingManager>();
+}
+
+PDBManager* BaseProject::GetPDBManager() const
+{
+    return GetFeature<PDBManager>();
+}
+
+PointTraceManager* BaseProject::GetPointTraceManager() const
+{
+    return GetFeature<PointTraceManager>();
+}
+
+ROIManager* BaseProject::GetROIManager() const
+{
+    return GetFeature<ROIManager>();
+}
+
+RayCaster* BaseProject::GetRayCaster() const
+{
+    return GetFeature<RayCaster>();
 }
 
 SWCManager* BaseProject::GetSWCManager() const
@@ -47,66 +114,26 @@ SWCManager* BaseProject::GetSWCManager() const
     return GetFeature<SWCManager>();
 }
 
-void BaseProject::CreateManagers()
+HeadSlabManager* BaseProject::GetSlabManager() const
 {
-    m_features = ProjectFeatureRegistry::CreateAll({
-        .project = *this,
-        .core = m_core,
-        .session = m_core->GetMultiplayerClient(),
-        .world = m_core->GetWorldState(),
-        .room = m_core->GetRoom(),
-        .scene = m_core->GetObjectScene(),
-        .labels = m_core->GetLabelTextureFactory(),
-        .events = m_core->GetEventManager(),
-    });
-    m_pointTraceManager = std::make_shared<PointTraceManager>();
-    m_countingPointManager = std::make_shared<CountingPointManager>();
-    m_countingPointManager->InjectCore(m_core);
-    m_countingPointManager->SetProject(this);
-    m_meshReviewPointManager = std::make_shared<MeshReviewPointManager>();
-    m_core->GetEventManager()->Subscribe<VoiceCmd::VoiceCommandEvent>(m_meshReviewPointManager.get());
-    m_countProofreader = std::make_shared<CountProofreader>();
-    m_cutPlaneManager = std::make_shared<CutPlaneManager>();
-    m_roiManager = std::make_shared<ROIManager>(m_core, m_isAttached);
-    m_meshManager = std::make_shared<MeshManager>(m_core);
-    m_rayCaster = std::make_shared<RayCaster>(m_core);
-    m_measuringToolManager = std::make_shared<MeasuringToolManager>();
-    m_measuringToolManager->InjectCore(m_core, this);
-    m_decoratorToolManager = std::make_shared<DecoratorToolManager>();
-    m_decoratorToolManager->InjectCore(m_core);
-    m_slabManager = std::make_shared<HeadSlabManager>();
-    m_onionTrackingManager = std::make_shared<OnionTrackingManager>();
-    m_onionTrackingManager->InjectCore(m_core);
-    m_labelManager = std::make_shared<LabelManager>(m_core);
-    m_pdbManager = std::make_shared<PDBManager>(m_core);
-    m_drawingManager = std::make_shared<DrawingManager>(m_core, this);
+    return GetFeature<HeadSlabManager>();
 }
 
-void BaseProject::UpdateManagers(float seconds)
+void BaseProject::CreateFeatures(const ProjectServices& services)
+{
+    m_features = ProjectFeatureRegistry::CreateAll(services);
+}
+
+void BaseProject::UpdateFeatures(float seconds)
 {
     const FeatureFrame frame{.seconds = seconds, .geometry = GetGrFront()};
     ForEach(m_features, [&](ProjectFeature& feature) { feature.Update(frame); });
-    m_meshManager->Update();
-    m_roiManager->Update(GetGrFront(), this);
-    m_pointTraceManager->Update(GetGrFront(), this);
-    m_countingPointManager->Update(seconds, GetGrFront(), m_core->GetRoom(), this);
-    if (m_countingPointManager->GetState() == CountingPointManager::Proofreading)
-        m_countProofreader->Update(seconds, GetGrFront(), m_core->GetRoom(), this);
-    m_meshReviewPointManager->Update(GetGrFront(), this);
-    m_measuringToolManager->Update(GetGrFront(), this, m_core->GetLabelTextureFactory());
-    m_decoratorToolManager->Update(GetGrFront(), this, seconds);
-    m_onionTrackingManager->Update(this, GetGrFront(), m_core->GetLabelTextureFactory());
-    m_labelManager->Update(this, GetGrFront(), m_core->GetLabelTextureFactory());
-    m_rayCaster->Update(seconds);
-    m_drawingManager->Update(seconds);
-    m_pdbManager->UpdateSynchronous(GetGrFront(), this);
 }
 
-/// Runs on a worker, for the managers whose geometry can be large.
+/// Runs on a worker, for the features whose geometry can be large.
 void BaseProject::DrawInBackground(GeometryRenderer* renderer)
 {
     ForEach(m_features, [&](ProjectFeature& feature) { feature.DrawInBackground(*renderer); });
-    m_pdbManager->Update(renderer, this);
 }
 
 void BaseProject::DrawFeatures(const ZR::Camera& camera)
@@ -130,9 +157,9 @@ void BaseProject::LoadFeatures(const ProjectIO::DBAccessor& database)
     }
 }
 
-void BaseProject::ResetFeatures()
+void BaseProject::UnloadFeatures()
 {
-    ForEach(m_features, [](ProjectFeature& feature) { feature.Reset(); });
+    ForEach(m_features, [](ProjectFeature& feature) { feature.Unload(); });
 }
 
 void BaseProject::DestroyFeatures()

@@ -9,6 +9,7 @@
 #include "geometryrenderer/geometryrenderer.h"
 #include "multiplayer/multiplayerclient.h"
 #include "projects/editpolicy.h"
+#include "projects/features/projectfeatureregistry.h"
 #include "projects/voxelproject/voxelproject.h"
 #include "statesync/worldstate.h"
 
@@ -40,7 +41,26 @@ bool EraseFirst(std::vector<glm::vec3>& points, const glm::vec3& point)
     points.erase(found);
     return true;
 }
+
+const bool k_registered = ProjectFeatureRegistry::Register<CountingPointManager>("counting points");
 } // namespace
+
+void CountingPointManager::Attach(const ProjectServices& services)
+{
+    InjectCore(services.core);
+    SetProject(&services.project);
+    m_room = services.room;
+}
+
+void CountingPointManager::Update(const FeatureFrame& frame)
+{
+    Update(frame.seconds, frame.geometry, m_room, m_project);
+}
+
+void CountingPointManager::Load(const ProjectIO::DBAccessor& database)
+{
+    InjectDB(database);
+}
 
 CountingPointManager::CountingPointManager()
 {

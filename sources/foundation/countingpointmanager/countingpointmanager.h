@@ -3,6 +3,7 @@
 #include "foundation/records/colorpoint.h"
 #include "projectfileio/coordinateframe.h"
 #include "projectfileio/dbaccessor.h"
+#include "projects/features/projectfeature.h"
 #include "sphinxvoicecontroller/voicecommandevent.h"
 #include "zrframework/zrevents/eventmanager.h"
 
@@ -28,7 +29,7 @@ class VoxelProject;
 /// An edit changes memory, is stored if `MayStoreEdits`, and is told to the session. Positions are in the project's
 /// local coordinates. Frame thread only, except that one worker may call `InsertTempPoints`, `SetDrawTempPoints` and
 /// `SetDrawLastTempPoints`, in that order, while no temporary points are drawn.
-class CountingPointManager : public ZR::EventReceiver<VoiceCmd::VoiceCommandEvent>
+class CountingPointManager : public ZR::EventReceiver<VoiceCmd::VoiceCommandEvent>, public ProjectFeature
 {
 public:
     using ColorPoint = Records::ColorPoint;
@@ -140,6 +141,10 @@ public:
 #endif
 
 private:
+    void Attach(const ProjectServices& services) override;
+    void Update(const FeatureFrame& frame) override;
+    void Load(const ProjectIO::DBAccessor& database) override;
+
     static constexpr float k_proofOutputSeconds = 30;
 
     /// The corners of the region of interest, if one is drawn.
@@ -155,6 +160,7 @@ private:
     void TakeSharedPoints();
     void Draw(GeometryRenderer& renderer, const BaseProject& project) const;
 
+    RoomManager* m_room = nullptr;
     Core* m_core = nullptr;
     BaseProject* m_project = nullptr;
     ProjectIO::DBAccessor m_db;

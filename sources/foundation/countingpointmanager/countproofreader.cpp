@@ -1,10 +1,12 @@
 #include "foundation/countingpointmanager/countproofreader.h"
 
 #include "configsettings/configmanager.h"
+#include "foundation/countingpointmanager/countingpointmanager.h"
 #include "foundation/voxels/octree/octreedriver.h"
 #include "foundation/voxels/raycasting/densevoxelrenderer.h"
 #include "foundation/voxels/renderschemes/renderschemes.h"
 #include "geometryrenderer/geometryrenderer.h"
+#include "projects/features/projectfeatureregistry.h"
 #include "projects/voxelproject/voxelproject.h"
 #include "room/roommanager.h"
 #include "zrframework/zrlog.h"
@@ -69,7 +71,26 @@ void PrintEstimate(RoomManager& room, const Counts::ProofSession& session)
     room.PushTextline("<c#20a0d0ff>Total Count After Correction: %f +/- %f</c>", session.predictedTotal,
                       float(session.regionCount) * session.samplingError);
 }
+
+const bool k_registered = ProjectFeatureRegistry::Register<CountProofreader>("proofreading session");
 } // namespace
+
+void CountProofreader::Attach(const ProjectServices& services)
+{
+    m_project = &services.project;
+    m_room = services.room;
+}
+
+void CountProofreader::Update(const FeatureFrame& frame)
+{
+    if (m_project->GetCountingPointManager()->GetState() == CountingPointManager::Proofreading)
+        Update(frame.seconds, frame.geometry, m_room, m_project);
+}
+
+void CountProofreader::Load(const ProjectIO::DBAccessor& database)
+{
+    InjectDB(database);
+}
 
 void CountProofreader::InjectDB(ProjectIO::DBAccessor db)
 {

@@ -2,6 +2,7 @@
 
 #include "foundation/countingpointmanager/counts/proofsession.h"
 #include "projectfileio/dbaccessor.h"
+#include "projects/features/projectfeature.h"
 
 #include <map>
 #include <utility>
@@ -15,7 +16,7 @@ class RoomManager;
 ///
 /// A session is `Reset`, `SetBounds`, `ComputeRegions` and `Start`, or else `ResumeSession`; then `Update` every frame,
 /// and `FinishSession`. Whatever needs a current region does nothing without one. Frame thread only.
-class CountProofreader
+class CountProofreader : public ProjectFeature
 {
 public:
     using ProofSession = Counts::ProofSession;
@@ -72,10 +73,17 @@ public:
     static void ShowWholeVolume(BaseProject* project);
 
 private:
+    void Attach(const ProjectServices& services) override;
+    /// While the counting points are being proofread.
+    void Update(const FeatureFrame& frame) override;
+    void Load(const ProjectIO::DBAccessor& database) override;
+
     bool HasCurrentRegion() const;
     void Visit(int region);
     void PrintProgress(RoomManager& room);
 
+    BaseProject* m_project = nullptr;
+    RoomManager* m_room = nullptr;
     ProjectIO::DBAccessor m_db;
     ProofSession m_running;
     ProofSession m_session;

@@ -1,6 +1,7 @@
 #include "foundation/cutplanemanager/cutplanemanager.h"
 
 #include "projectfileio/dbaccessor.h"
+#include "projects/features/projectfeatureregistry.h"
 
 #include <algorithm>
 #include <vector>
@@ -24,7 +25,14 @@ bool IsPlaneIndex(int index)
 {
     return index >= 0 && index < CutPlaneManager::k_colorCount;
 }
+
+const bool k_registered = ProjectFeatureRegistry::Register<CutPlaneManager>("cut-plane colours");
 } // namespace
+
+void CutPlaneManager::Load(const ProjectIO::DBAccessor& database)
+{
+    InjectDB(database);
+}
 
 CutPlaneManager::CutPlaneManager() : m_colors(k_defaultColors) {}
 

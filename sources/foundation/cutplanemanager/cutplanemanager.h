@@ -1,17 +1,14 @@
 #pragma once
 
+#include "projects/features/projectfeature.h"
+
 #include <glm/vec4.hpp>
 
 #include <array>
 #include <utility>
 
-namespace ProjectIO
-{
-class DBAccessor;
-}
-
 /// The colours in which tools and menus show a project's cut planes. The planes themselves are the `OctreeDriver`'s.
-class CutPlaneManager
+class CutPlaneManager : public ProjectFeature
 {
 public:
     static constexpr int k_colorCount = 10;
@@ -25,13 +22,15 @@ public:
 
     /// Takes the stored colours, if there are any.
     void InjectDB(const ProjectIO::DBAccessor& database);
-    void Save(ProjectIO::DBAccessor database) const;
+    void Save(ProjectIO::DBAccessor database) const override;
 
     /// One flag for each hand's menu, which clears it when it has caught up.
     std::pair<bool, bool> GetAreMenusDirty() const { return m_areMenusDirty; }
     void SetAreMenusDirty(std::pair<bool, bool> dirty) { m_areMenusDirty = dirty; }
 
 private:
+    void Load(const ProjectIO::DBAccessor& database) override;
+
     std::array<glm::vec4, k_colorCount> m_colors;
     std::pair<bool, bool> m_areMenusDirty{true, true};
 };

@@ -7,6 +7,7 @@
 #include "projectfileio/meta/entrykeys.h"
 #include "projects/baseproject.h"
 #include "projects/editpolicy.h"
+#include "projects/features/projectfeatureregistry.h"
 #include "statesync/worldstate.h"
 
 #include <climits>
@@ -110,7 +111,7 @@ glm::ivec4 ColorOf(const T& item)
 }
 
 /// A cone, a flat step and the shaft.
-void Draw(GeometryRenderer& renderer, const Arrow& arrow, float scale)
+void DrawDecoration(GeometryRenderer& renderer, const Arrow& arrow, float scale)
 {
     constexpr float k_headLength = 0.33f;
     constexpr float k_headWidth = 1.75f;
@@ -123,12 +124,30 @@ void Draw(GeometryRenderer& renderer, const Arrow& arrow, float scale)
     renderer.CommitCylinders();
 }
 
-void Draw(GeometryRenderer& renderer, const Box& box, float scale)
+void DrawDecoration(GeometryRenderer& renderer, const Box& box, float scale)
 {
     constexpr float k_solid = -1;
     renderer.DrawBox(nullptr, box.min, box.max, glm::mat4(1), k_solid, scale * box.edgeRadius / 2, ColorOf(box));
 }
+
+const bool k_registered = ProjectFeatureRegistry::Register<DecoratorToolManager>("decorations");
 } // namespace
+
+void DecoratorToolManager::Attach(const ProjectServices& services)
+{
+    InjectCore(services.core);
+    m_project = &services.project;
+}
+
+void DecoratorToolManager::Update(const FeatureFrame& frame)
+{
+    Update(frame.geometry, m_project, frame.seconds);
+}
+
+void DecoratorToolManager::Load(const ProjectIO::DBAccessor& database)
+{
+    InjectDB(database);
+}
 
 template <class T>
 void DecoratorToolManager::Load(List<T>& list)
@@ -221,9 +240,9 @@ void DecoratorToolManager::Update(GeometryRenderer* renderer, BaseProject* proje
     {
         const float scale = project->GetTransformation()->GetScale();
         for (const Arrow& arrow : m_arrows.items)
-            Draw(*renderer, arrow, scale);
+            DrawDecoration(*renderer, arrow, scale);
         for (const Box& box : m_boxes.items)
-            Draw(*renderer, box, scale);
+            DrawDecoration(*renderer, box, scale);
     }
     UnselectAll();
 }

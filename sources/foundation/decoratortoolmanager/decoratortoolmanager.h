@@ -2,6 +2,7 @@
 
 #include "foundation/records/decorations.h"
 #include "projectfileio/dbaccessor.h"
+#include "projects/features/projectfeature.h"
 
 #include <vector>
 
@@ -13,7 +14,7 @@ class GeometryRenderer;
 ///
 /// An edit changes memory, is stored if `MayStoreEdits`, and is told to the session. Positions are in the project's
 /// local coordinates. Frame thread only.
-class DecoratorToolManager
+class DecoratorToolManager : public ProjectFeature
 {
 public:
     using Arrow = Records::Arrow;
@@ -46,6 +47,10 @@ public:
     void SetIsShowingDecorations(bool show) { m_isShowingDecorations = show; }
 
 private:
+    void Attach(const ProjectServices& services) override;
+    void Update(const FeatureFrame& frame) override;
+    void Load(const ProjectIO::DBAccessor& database) override;
+
     template <class T>
     struct List
     {
@@ -66,6 +71,7 @@ private:
     template <class T>
     void TakeShared(List<T>& list);
 
+    BaseProject* m_project = nullptr;
     Core* m_core = nullptr;
     ProjectIO::DBAccessor m_db;
     List<Arrow> m_arrows;

@@ -4,6 +4,7 @@
 #include "hud/solidtexture.h"
 #include "multiplayer/multiplayerclient.h"
 #include "projects/baseproject.h"
+#include "projects/features/projectfeatureregistry.h"
 #include "statesync/worldstate.h"
 #include "zrframework/zrcamera/camera.h"
 #include "zrframework/zrgl/zrgl.h"
@@ -87,7 +88,22 @@ const ZR::Program& BeginBrushDrawing(const ZR::Camera& camera, const glm::mat4& 
     program.SetUniform("u_smoothing", k_piecesPerSegment);
     return program;
 }
+
+const bool k_registered = ProjectFeatureRegistry::Register<DrawingManager>(
+    "drawings", [](const ProjectServices& services) -> ProjectFeatureRegistry::Feature {
+        return std::make_unique<DrawingManager>(services.core, &services.project);
+    });
 } // namespace
+
+void DrawingManager::Update(const FeatureFrame& frame)
+{
+    Update(frame.seconds);
+}
+
+void DrawingManager::Load(const ProjectIO::DBAccessor& database)
+{
+    InjectDB(database);
+}
 
 DrawingManager::DrawingManager(Core* core, BaseProject* project) : m_core(core), m_project(project)
 {

@@ -2,6 +2,7 @@
 
 #include "foundation/records/drawingnode.h"
 #include "projectfileio/dbaccessor.h"
+#include "projects/features/projectfeature.h"
 
 #include <glm/gtc/type_precision.hpp>
 
@@ -23,7 +24,7 @@ class Texture;
 ///
 /// Every user of a session has a list of strokes, which grows node by node from the world state. Outside a session the
 /// user draws into the first list, the only one that is stored. Frame thread only, with the OpenGL context current.
-class DrawingManager
+class DrawingManager : public ProjectFeature
 {
 public:
     using DrawingNode = Records::DrawingNode;
@@ -83,6 +84,9 @@ public:
     void SetMenuRefreshFlags(std::pair<bool, bool> flags) { m_menuRefreshFlags = flags; }
 
 private:
+    void Update(const FeatureFrame& frame) override;
+    void Load(const ProjectIO::DBAccessor& database) override;
+
     static constexpr size_t k_userSlots = 32;
 
     struct Brush

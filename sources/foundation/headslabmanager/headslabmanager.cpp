@@ -2,12 +2,15 @@
 
 #include "configsettings/configmanager.h"
 #include "projects/baseproject.h"
+#include "projects/features/projectfeatureregistry.h"
 #include "zrframework/zrcamera/vrworldtransform.h"
 
 namespace
 {
 constexpr float k_distanceFromEyes = 0.4f;
-}
+
+const bool k_registered = ProjectFeatureRegistry::Register<HeadSlabManager>("head slab");
+} // namespace
 
 void HeadSlabManager::Update(ZR::VRWorldTransform* world, BaseProject* project)
 {

@@ -1,4 +1,5 @@
 #pragma once
+#include "projects/features/projectfeature.h"
 
 #include <glm/fwd.hpp>
 
@@ -13,7 +14,7 @@ class VRWorldTransform;
 }
 
 /// Limits a volume to a slab that begins a little in front of the eyes and follows the head.
-class HeadSlabManager
+class HeadSlabManager : public ProjectFeature
 {
 public:
     /// Switching it off leaves the last planes in force.

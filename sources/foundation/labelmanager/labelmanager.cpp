@@ -8,6 +8,7 @@
 #include "multiplayer/multiplayerclient.h"
 #include "projects/baseproject.h"
 #include "projects/editpolicy.h"
+#include "projects/features/projectfeatureregistry.h"
 #include "statesync/worldstate.h"
 #include "zrframework/zrstrings.h"
 #include "zrframework/zrtextengine/labeltexturefactory.h"
@@ -79,7 +80,28 @@ LabelManager::LabelTexture Render(const std::string& text, LabelTextureFactory& 
     const glm::ivec2 size = engine.GetTextSize(wrapped, k_white, style);
     return {factory.GetTexture(wrapped, k_white, k_background, style, size, true), size};
 }
+
+const bool k_registered = ProjectFeatureRegistry::Register<LabelManager>(
+    "labels", [](const ProjectServices& services) -> ProjectFeatureRegistry::Feature {
+        return std::make_unique<LabelManager>(services.core);
+    });
 } // namespace
+
+void LabelManager::Attach(const ProjectServices& services)
+{
+    m_project = &services.project;
+    m_textFactory = services.labels;
+}
+
+void LabelManager::Update(const FeatureFrame& frame)
+{
+    Update(m_project, frame.geometry, m_textFactory);
+}
+
+void LabelManager::Load(const ProjectIO::DBAccessor& database)
+{
+    InjectDB(database);
+}
 
 void LabelManager::InjectDB(DBAccessor database)
 {

@@ -2,6 +2,7 @@
 
 #include "foundation/records/placedlabelinfo.h"
 #include "projectfileio/dbaccessor.h"
+#include "projects/features/projectfeature.h"
 
 #include <map>
 #include <memory>
@@ -23,7 +24,7 @@ class Texture;
 ///
 /// An edit changes memory, is stored if `MayStoreEdits`, and is told to the session. Positions are in the project's
 /// local coordinates. Frame thread only, with the OpenGL context current.
-class LabelManager
+class LabelManager : public ProjectFeature
 {
 public:
     using PlacedLabelInfo = Records::PlacedLabelInfo;
@@ -63,6 +64,10 @@ public:
     int GetPreviousLabelIndex(int index) const;
 
 private:
+    void Attach(const ProjectServices& services) override;
+    void Update(const FeatureFrame& frame) override;
+    void Load(const ProjectIO::DBAccessor& database) override;
+
     void AddToCatalogue(const std::string& text, LabelTextureFactory& factory);
     void MigrateLegacyLabels();
     void LoadPlacedLabels();
@@ -70,6 +75,8 @@ private:
     void Delete(ProjectIO::DBBatch& batch, const PlacedLabelInfo& label) const;
     void Publish();
 
+    BaseProject* m_project = nullptr;
+    LabelTextureFactory* m_textFactory = nullptr;
     Core* m_core;
     ProjectIO::DBAccessor m_database;
     std::vector<PlacedLabelInfo> m_placedLabels;

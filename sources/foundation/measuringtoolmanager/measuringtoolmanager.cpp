@@ -7,6 +7,7 @@
 #include "multiplayer/multiplayerclient.h"
 #include "projects/baseproject.h"
 #include "projects/editpolicy.h"
+#include "projects/features/projectfeatureregistry.h"
 #include "statesync/worldstate.h"
 #include "zrframework/zrlog.h"
 
@@ -26,7 +27,25 @@ bool TakeIfDifferent(T& own, T shared)
     own = std::move(shared);
     return true;
 }
+
+const bool k_registered = ProjectFeatureRegistry::Register<MeasuringToolManager>("measurements");
 } // namespace
+
+void MeasuringToolManager::Attach(const ProjectServices& services)
+{
+    InjectCore(services.core, &services.project);
+    m_textFactory = services.labels;
+}
+
+void MeasuringToolManager::Update(const FeatureFrame& frame)
+{
+    Update(frame.geometry, m_project, m_textFactory);
+}
+
+void MeasuringToolManager::Load(const ProjectIO::DBAccessor& database)
+{
+    InjectDB(database);
+}
 
 glm::vec3* MeasuringToolManager::Selection::GetPosition() const
 {

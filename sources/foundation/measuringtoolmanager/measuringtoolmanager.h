@@ -3,6 +3,7 @@
 #include "foundation/records/anchors.h"
 #include "projectfileio/coordinateframe.h"
 #include "projectfileio/dbaccessor.h"
+#include "projects/features/projectfeature.h"
 
 #include <boost/filesystem/path.hpp>
 
@@ -29,7 +30,7 @@ class Texture;
 ///
 /// An edit changes memory, is stored if `MayStoreEdits`, and is told to the session. Positions are in the project's
 /// local coordinates. Without `InjectCore` it only loads, edits, imports and exports. Frame thread only.
-class MeasuringToolManager
+class MeasuringToolManager : public ProjectFeature
 {
 public:
     using Anchor = Records::Anchor;
@@ -114,6 +115,10 @@ public:
     void SetMenuRefreshFlags(std::pair<bool, bool> flags) { m_menuRefreshFlags = flags; }
 
 private:
+    void Attach(const ProjectServices& services) override;
+    void Update(const FeatureFrame& frame) override;
+    void Load(const ProjectIO::DBAccessor& database) override;
+
     using LabelPoint = std::shared_ptr<InteractivePointDualTransformation>;
 
     struct Caption
@@ -133,6 +138,7 @@ private:
     void FollowSession();
     void FollowProject();
 
+    LabelTextureFactory* m_textFactory = nullptr;
     Core* m_core = nullptr;
     BaseProject* m_project = nullptr;
     ProjectIO::DBAccessor m_db;

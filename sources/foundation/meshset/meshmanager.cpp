@@ -7,6 +7,7 @@
 #include "foundation/meshset/records/meshstore.h"
 #include "foundation/meshset/surfacemesh.h"
 #include "multiplayer/multiplayerclient.h"
+#include "projects/features/projectfeatureregistry.h"
 #include "statesync/worldstate.h"
 #include "zrframework/zrlog.h"
 
@@ -48,6 +49,11 @@ T ReadOr(T fallback, const char* what, const std::string& mesh, Read read)
         return fallback;
     }
 }
+
+const bool k_registered = ProjectFeatureRegistry::Register<MeshManager>(
+    "meshes", [](const ProjectServices& services) -> ProjectFeatureRegistry::Feature {
+        return std::make_unique<MeshManager>(services.core);
+    });
 } // namespace
 
 /// The meshes of one `SaveEditedMeshesAsync`. Only the frame thread touches it.
@@ -90,6 +96,11 @@ void MeshManager::InjectDB(const ProjectIO::DBAccessor& database)
         m_tags[name] = std::make_shared<Tag>(Tag{.name = name});
         m_tagOpacities[name] = store.GetTagOpacity(name);
     }
+}
+
+void MeshManager::Update(const FeatureFrame&)
+{
+    Update();
 }
 
 void MeshManager::Update()

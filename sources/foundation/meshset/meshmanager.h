@@ -3,6 +3,7 @@
 #include "foundation/meshset/geometry/meshgeometry.h"
 #include "foundation/meshset/marchingcubes/marchingcubes.h"
 #include "projectfileio/dbaccessor.h"
+#include "projects/features/projectfeature.h"
 #include "taskmanager/taskmanager.h"
 
 #include <array>
@@ -38,7 +39,7 @@ class Texture;
 /// `MeshTransfer`.
 ///
 /// Frame thread only, unless noted. Destroying it finishes the saves under way and drops all other work.
-class MeshManager : public ProjectIO::DBAccessor
+class MeshManager : public ProjectIO::DBAccessor, public ProjectFeature
 {
 public:
     using Tag = MeshTag;
@@ -145,6 +146,8 @@ public:
     void CopyMeshMaterials(const std::string& source, const std::vector<std::string>& targets);
 
 private:
+    void Update(const FeatureFrame& frame) override;
+
     struct SaveBatch;
     struct Creation;
     struct BlockJob;

@@ -6,6 +6,7 @@
 #include "foundation/meshset/surfacemesh.h"
 #include "geometryrenderer/geometryrenderer.h"
 #include "projectfileio/meta/meshkeys.h"
+#include "projects/features/projectfeatureregistry.h"
 #include "projects/voxelproject/voxelproject.h"
 #include "sphinxvoicecontroller/voicecommandevent.h"
 #include "zrframework/zrlog.h"
@@ -79,7 +80,25 @@ Json::Value ToJson(const ReviewPoint& point)
         WriteVector(marker, "direction_", point.direction);
     return marker;
 }
+
+const bool k_registered = ProjectFeatureRegistry::Register<MeshReviewPointManager>("mesh review points");
 } // namespace
+
+void MeshReviewPointManager::Attach(const ProjectServices& services)
+{
+    m_project = &services.project;
+    services.events->Subscribe<VoiceCmd::VoiceCommandEvent>(this);
+}
+
+void MeshReviewPointManager::Update(const FeatureFrame& frame)
+{
+    Update(frame.geometry, m_project);
+}
+
+void MeshReviewPointManager::Load(const ProjectIO::DBAccessor& database)
+{
+    SetDBAccessor(database);
+}
 
 void MeshReviewPointManager::SetDBAccessor(const ProjectIO::DBAccessor& database)
 {

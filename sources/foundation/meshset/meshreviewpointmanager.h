@@ -1,6 +1,7 @@
 #pragma once
 
 #include "projectfileio/dbaccessor.h"
+#include "projects/features/projectfeature.h"
 #include "zrframework/zrevents/eventmanager.h"
 
 #include <glm/glm.hpp>
@@ -21,7 +22,7 @@ struct VoiceCommandEvent;
 
 /// The coloured markers that a reviewer leaves on each tag's meshes. It keeps them, with the tags' grades and review
 /// times, as one JSON document in the project; peers see none of it. Frame thread only.
-class MeshReviewPointManager : public ZR::EventReceiver<VoiceCmd::VoiceCommandEvent>
+class MeshReviewPointManager : public ZR::EventReceiver<VoiceCmd::VoiceCommandEvent>, public ProjectFeature
 {
 public:
     using TagPtr = std::shared_ptr<MeshTag>;
@@ -72,9 +73,14 @@ public:
     void EventReceiver_OnEvent(const VoiceCmd::VoiceCommandEvent& event) override;
 
 private:
+    void Attach(const ProjectServices& services) override;
+    void Update(const FeatureFrame& frame) override;
+    void Load(const ProjectIO::DBAccessor& database) override;
+
     void Clear();
     void SaveChanges();
 
+    BaseProject* m_project = nullptr;
     std::map<TagPtr, std::vector<ReviewPoint>> m_points;
     std::map<int, std::vector<ReviewPoint>> m_strokes; ///< By the id of their last point.
     std::vector<ReviewPoint> m_openStroke;

@@ -7,6 +7,7 @@
 #include "interactiveobject/objectscene.h"
 #include "multiplayer/multiplayerclient.h"
 #include "projects/editpolicy.h"
+#include "projects/features/projectfeatureregistry.h"
 #include "projects/voxelproject/voxelproject.h"
 #include "statesync/worldstate.h"
 #include "zrframework/sha256.h"
@@ -55,7 +56,26 @@ void DrawTrail(GeometryRenderer& renderer, const OnionPointSeries& series, int f
         renderer.AddVertex(past->second, k_trailWidth, {series.m_color, k_trailAlpha});
     renderer.CommitLines();
 }
+
+const bool k_registered = ProjectFeatureRegistry::Register<OnionTrackingManager>("onion series");
 } // namespace
+
+void OnionTrackingManager::Attach(const ProjectServices& services)
+{
+    InjectCore(services.core);
+    m_project = &services.project;
+    m_textFactory = services.labels;
+}
+
+void OnionTrackingManager::Update(const FeatureFrame& frame)
+{
+    Update(m_project, frame.geometry, m_textFactory);
+}
+
+void OnionTrackingManager::Load(const ProjectIO::DBAccessor& database)
+{
+    InjectDB(database);
+}
 
 float GetOnionPointRadius()
 {

@@ -4,6 +4,7 @@
 #include "foundation/records/onionpointseries.h"
 #include "projectfileio/coordinateframe.h"
 #include "projectfileio/dbaccessor.h"
+#include "projects/features/projectfeature.h"
 
 #include <boost/filesystem/path.hpp>
 
@@ -30,7 +31,7 @@ float GetOnionPointRadius();
 /// Positions are in the project's local coordinates. A series is known by its grab handle; one that belongs to no
 /// series is ignored. Edits are published at once, and stored unless a session runs or the setting "demoMode" is on.
 /// Frame thread only.
-class OnionTrackingManager
+class OnionTrackingManager : public ProjectFeature
 {
 public:
     using OnionPointSeries = Records::OnionPointSeries;
@@ -68,6 +69,10 @@ public:
     bool IngestCSV(const boost::filesystem::path& path, const ProjectIO::CoordinateFrame& frame);
 
 private:
+    void Attach(const ProjectServices& services) override;
+    void Update(const FeatureFrame& frame) override;
+    void Load(const ProjectIO::DBAccessor& database) override;
+
     using SeriesMap = std::map<int, OnionPointSeries>;
 
     SeriesMap::iterator FindSeries(const InteractiveObjectPtr& handle);
@@ -79,6 +84,8 @@ private:
     void DrawSeries(GeometryRenderer& renderer, const OnionPointSeries& series, int frame) const;
     void DrawNumber(GeometryRenderer& renderer, LabelTextureFactory& labels, int id, const glm::vec3& position);
 
+    BaseProject* m_project = nullptr;
+    LabelTextureFactory* m_textFactory = nullptr;
     ProjectIO::DBAccessor m_db;
     std::shared_ptr<ObjectScene> m_objectScene;
     SeriesMap m_series; ///< None is without positions.

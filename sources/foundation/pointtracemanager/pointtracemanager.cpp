@@ -4,6 +4,7 @@
 #include "foundation/annotationfiles/pointseries.h"
 #include "foundation/pointtracemanager/storage/tracestorage.h"
 #include "geometryrenderer/geometryrenderer.h"
+#include "projects/features/projectfeatureregistry.h"
 #include "projects/voxelproject/voxelproject.h"
 
 namespace
@@ -16,7 +17,29 @@ bool IsTraceID(int id)
 {
     return id >= 0 && id < PointSeries::k_count;
 }
+
+const bool k_registered = ProjectFeatureRegistry::Register<PointTraceManager>("point traces");
 } // namespace
+
+void PointTraceManager::Attach(const ProjectServices& services)
+{
+    m_project = &services.project;
+}
+
+void PointTraceManager::Update(const FeatureFrame& frame)
+{
+    Update(frame.geometry, m_project);
+}
+
+void PointTraceManager::Load(const ProjectIO::DBAccessor& database)
+{
+    InjectDB(database);
+}
+
+void PointTraceManager::Unload()
+{
+    ClearAllTrace();
+}
 
 PointTraceManager::PointTraceManager() : m_traces(TraceStorage::CreateEmpty()) {}
 

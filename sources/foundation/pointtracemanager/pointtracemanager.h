@@ -3,6 +3,7 @@
 #include "foundation/records/trace.h"
 #include "projectfileio/coordinateframe.h"
 #include "projectfileio/dbaccessor.h"
+#include "projects/features/projectfeature.h"
 
 #include <boost/filesystem/path.hpp>
 
@@ -17,7 +18,7 @@ class GeometryRenderer;
 ///
 /// Positions are in the project's local coordinates. An id other than 0 to 6 is ignored, and has no points. Edits are
 /// stored at once, unless the setting "demoMode" is on. Frame thread only.
-class PointTraceManager
+class PointTraceManager : public ProjectFeature
 {
 public:
     using Trace = Records::Trace;
@@ -68,9 +69,15 @@ public:
     bool IngestJSON(const boost::filesystem::path& path, const ProjectIO::CoordinateFrame& frame);
 
 private:
+    void Attach(const ProjectServices& services) override;
+    void Update(const FeatureFrame& frame) override;
+    void Load(const ProjectIO::DBAccessor& database) override;
+    void Unload() override;
+
     const Trace::PointMap& GetPoints(int id) const;
     void Save(int id);
 
+    BaseProject* m_project = nullptr;
     bool m_showPoints = true;
     std::vector<Trace> m_traces;
     float m_defaultPointRadius = 0.001f;

@@ -13,6 +13,7 @@
 #include "foundation/voxels/renderschemes/renderschemes.h"
 #include "multiplayer/multiplayerclient.h"
 #include "projectfileio/project.h"
+#include "projects/features/projectfeatureregistry.h"
 #include "projects/voxelproject/voxelproject.h"
 #include "taskmanager/taskmanager.h"
 #include "zrframework/zrassert.h"
@@ -60,7 +61,37 @@ bool IsIndexOf(int index, const auto& list)
 {
     return index >= 0 && index < std::ssize(list);
 }
+
+const bool k_registered = ProjectFeatureRegistry::Register<ROIManager>(
+    "regions", [](const ProjectServices& services) -> ProjectFeatureRegistry::Feature {
+        return std::make_unique<ROIManager>(services.core, services.project.GetIsAttached());
+    });
 } // namespace
+
+void ROIManager::Attach(const ProjectServices& services)
+{
+    m_project = &services.project;
+}
+
+void ROIManager::Update(const FeatureFrame& frame)
+{
+    Update(frame.geometry, m_project);
+}
+
+void ROIManager::Load(const ProjectIO::DBAccessor& database)
+{
+    InjectDB(database);
+}
+
+void ROIManager::Unload()
+{
+    FinishTasks();
+    const VoxelProject* volume = BaseProject::ToVoxelProject(m_project);
+    const bool hasDirtyMask = volume && volume->GetDVR().lock()->GetMaskDirty();
+    if (GetShowRoi() || GetSelectedRoiID() != 0 || hasDirtyMask)
+        SelectRoiByID(0);
+    InjectDB({});
+}
 
 ROIManager::ROIManager(Core* core, bool forAttachedProject)
     : m_core(core),

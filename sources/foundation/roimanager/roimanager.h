@@ -3,6 +3,7 @@
 #include "foundation/records/roimeta.h"
 #include "foundation/voxels/raster.h"
 #include "projectfileio/dbaccessor.h"
+#include "projects/features/projectfeature.h"
 
 #include <glm/glm.hpp>
 
@@ -32,7 +33,7 @@ class CollisionMesh;
 ///
 /// It serves the loaded or the attached project of `Core`, and changes no box or mask while that is not open. Frame
 /// thread only, but for `GetHasRunningTasks`. With the setting "demoMode" regions and masks are not stored or deleted.
-class ROIManager
+class ROIManager : public ProjectFeature
 {
 public:
     using RoiMeta = Records::RoiMeta;
@@ -174,6 +175,12 @@ public:
 #endif
 
 private:
+    void Attach(const ProjectServices& services) override;
+    void Update(const FeatureFrame& frame) override;
+    void Load(const ProjectIO::DBAccessor& database) override;
+    /// Finishes the mask work of the file that was open, and lets it go.
+    void Unload() override;
+
     /// Null unless it is open.
     VoxelProject* GetProject() const;
     /// The axis of the 2-D segmentation, while that is on.
@@ -191,6 +198,7 @@ private:
     void ShowRegion(VoxelProject& project, const RoiMeta& region, const Raster& mask);
     void AdoptMeshMask(const aabbf& box, const aabbf& dataBounds, const Raster& mask, DenseVoxelRenderer& dvr);
 
+    BaseProject* m_project = nullptr;
     Core* m_core;
     bool m_forAttachedProject;
 

@@ -371,7 +371,7 @@ private:
     void Attach(const ProjectServices& services) override;
     void DrawInBackground(GeometryRenderer& geometry) override;
     void Load(const ProjectIO::DBAccessor& database) override;
-    void Reset() override;
+    void Unload() override;
 
     void ReplaceGraph(SWCP::Graph graph);
     glm::vec3 WorldToSkeleton(const glm::vec3& position) const;

@@ -10,6 +10,6 @@ void ProjectFeature::Draw(const ZR::Camera&) {}
 
 void ProjectFeature::Load(const ProjectIO::DBAccessor&) {}
 
-void ProjectFeature::Save(ProjectIO::DBAccessor) {}
+void ProjectFeature::Save(ProjectIO::DBAccessor) const {}
 
-void ProjectFeature::Reset() {}
+void ProjectFeature::Unload() {}

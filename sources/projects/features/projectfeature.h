@@ -66,7 +66,7 @@ public:
     /// without it.
     virtual void Load(const ProjectIO::DBAccessor& database);
     /// Writes what the feature does not store as it is edited.
-    virtual void Save(ProjectIO::DBAccessor database);
+    virtual void Save(ProjectIO::DBAccessor database) const;
     /// Forgets the file that was open, before another opens in the same project.
-    virtual void Reset();
+    virtual void Unload();
 };

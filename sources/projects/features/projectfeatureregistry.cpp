@@ -13,6 +13,21 @@ namespace
 constexpr std::array k_features = {
     "skeletons",
     "DVID slices",
+    "meshes",
+    "regions",
+    "point traces",
+    "counting points",
+    "proofreading session",
+    "mesh review points",
+    "measurements",
+    "decorations",
+    "onion series",
+    "labels",
+    "ray caster",
+    "drawings",
+    "protein structures",
+    "cut-plane colours",
+    "head slab",
 };
 
 auto& GetFactories()

@@ -9,6 +9,7 @@
 #include "hud/hud.h"
 #include "multiplayer/multiplayerclient.h"
 #include "projectfileio/project.h"
+#include "projects/features/projectfeatureregistry.h"
 #include "projects/raycaster/raycasterdrawing.h"
 #include "projects/transformation/itransformation.h"
 #include "projects/voxelproject/voxelproject.h"
@@ -49,7 +50,17 @@ bool IsUsableBox(const glm::mat4& box)
 {
     return std::isnormal(glm::determinant(glm::dmat4(box)));
 }
+
+const bool k_registered = ProjectFeatureRegistry::Register<RayCaster>(
+    "ray caster", [](const ProjectServices& services) -> ProjectFeatureRegistry::Feature {
+        return std::make_unique<RayCaster>(services.core);
+    });
 } // namespace
+
+void RayCaster::Update(const FeatureFrame& frame)
+{
+    Update(frame.seconds);
+}
 
 RayCaster::RayCaster(Core* core) : m_core(core) {}
 

@@ -2,6 +2,7 @@
 
 #include "foundation/voxels/octree/octreehost.h"
 #include "foundation/voxels/raster.h"
+#include "projects/features/projectfeature.h"
 #include "projects/raycaster/sheet/sheetsite.h"
 #include "zrframework/zrgl/zrglname.h"
 
@@ -22,7 +23,7 @@ class Texture;
 /// Place a box across the sheet (`SetTransform`, `SetSitePending`) and have the project `CastRays`. The octree driver
 /// casts them as it next draws, and the `Update` after that measures. Sites last as long as the project is open.
 /// Frame thread only.
-class RayCaster : public IRayProfileTarget
+class RayCaster : public IRayProfileTarget, public ProjectFeature
 {
 public:
     using Site = SheetSite;
@@ -84,6 +85,8 @@ public:
     void DrawPreview(const glm::mat4& box, UserGeometrySync* sync);
 
 private:
+    void Update(const FeatureFrame& frame) override;
+
     struct Label
     {
         glm::ivec2 pixelSize;

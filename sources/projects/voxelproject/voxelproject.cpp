@@ -134,8 +134,6 @@ VoxelProject::~VoxelProject()
     StopBackgroundDrawing();
     DropLiveProject();
     // The regions save their masks through the octree, and the meshes through the project.
-    m_roiManager.reset();
-    m_meshManager.reset();
     DestroyFeatures();
     if (!m_core)
         return;
@@ -326,37 +324,20 @@ void VoxelProject::LoadLook()
 /// Nothing of the former file may be shown in, or saved to, the next one.
 void VoxelProject::LeaveAnnotations()
 {
-    m_roiManager->FinishTasks();
-    if (m_roiManager->GetShowRoi() || m_roiManager->GetSelectedRoiID() != 0 || m_dvr->GetMaskDirty())
-        m_roiManager->SelectRoiByID(0);
-    m_roiManager->InjectDB({});
-    m_pointTraceManager->ClearAllTrace();
-    ResetFeatures();
+    UnloadFeatures();
 }
 
 void VoxelProject::LoadAnnotations()
 {
-    const ProjectIO::DBAccessor database = m_parts->project.GetDBAccessor();
-    LoadOrSkip("point traces", [&] { m_pointTraceManager->InjectDB(database); });
-    LoadOrSkip("onion series", [&] { m_onionTrackingManager->InjectDB(database); });
-    LoadOrSkip("drawings", [&] { m_drawingManager->InjectDB(database); });
-    LoadOrSkip("counting points", [&] { m_countingPointManager->InjectDB(database); });
-    LoadOrSkip("proofreading session", [&] { m_countProofreader->InjectDB(database); });
-    LoadOrSkip("measurements", [&] { m_measuringToolManager->InjectDB(database); });
-    LoadOrSkip("decorations", [&] { m_decoratorToolManager->InjectDB(database); });
-    LoadOrSkip("labels", [&] { m_labelManager->InjectDB(database); });
-    LoadOrSkip("cut-plane colours", [&] { m_cutPlaneManager->InjectDB(database); });
     GetSWCManager()->SetTransform(m_parts->project.GetSWCTransform());
-    LoadFeatures(database);
-    m_pdbManager->SetTransform(m_parts->project.GetSWCTransform());
-    LoadOrSkip("protein structures", [&] { m_pdbManager->InjectDB(database); });
-    m_meshReviewPointManager->SetDBAccessor(database);
+    GetPDBManager()->SetTransform(m_parts->project.GetSWCTransform());
+    LoadFeatures(m_parts->project.GetDBAccessor());
     LoadMeshes();
-    LoadOrSkip("regions", [&] { m_roiManager->InjectDB(database); });
 
-    m_measuringToolManager->SetupScaleBar();
-    m_core->GetObjectScene()->RemoveObject(m_measuringToolManager->GetScaleBar());
-    m_core->GetObjectScene()->AddObject(m_measuringToolManager->GetScaleBar());
+    MeasuringToolManager& measurements = *GetMeasuringToolManager();
+    measurements.SetupScaleBar();
+    m_core->GetObjectScene()->RemoveObject(measurements.GetScaleBar());
+    m_core->GetObjectScene()->AddObject(measurements.GetScaleBar());
 }
 
 void VoxelProject::ReinjectDB()
@@ -366,7 +347,7 @@ void VoxelProject::ReinjectDB()
 
     const ProjectIO::DBAccessor database = m_parts->project.GetDBAccessor();
     LoadOrSkip("skeletons", [&] { LoadSkeletons(*GetSWCManager(), database, *this); });
-    LoadOrSkip("protein structures", [&] { m_pdbManager->InjectDB(database); });
+    LoadOrSkip("protein structures", [&] { GetPDBManager()->InjectDB(database); });
     LoadMeshes();
 }
 
@@ -377,10 +358,11 @@ void VoxelProject::LoadMeshes()
     m_meshSet = std::make_shared<MeshSet>(*this);
     m_meshSet->SetBaseMatrix(glm::translate(glm::mat4(1), (min - max) / 2.0f));
 
-    LoadOrSkip("mesh tags", [&] { m_meshManager->InjectDB(m_parts->project.GetDBAccessor()); });
+    MeshManager& meshes = *GetMeshManager();
+    LoadOrSkip("mesh tags", [&] { meshes.InjectDB(m_parts->project.GetDBAccessor()); });
     LoadOrSkip("meshes", [&] {
-        m_meshManager->LoadMeshList(m_meshSet.get());
-        m_meshManager->LoadMeshes(m_meshSet.get());
+        meshes.LoadMeshList(m_meshSet.get());
+        meshes.LoadMeshes(m_meshSet.get());
     });
 }
 
@@ -487,7 +469,7 @@ void VoxelProject::ShowStatus()
 
 void VoxelProject::UpdateCutting()
 {
-    m_slabManager->Update(m_core->GetVRWorldTransform(), this);
+    GetSlabManager()->Update(m_core->GetVRWorldTransform(), this);
 
     RenderSchemes::Render& render = *m_renderSchemes->GetCurrentRender();
     if (GetPlaneCount() > 0 && !render.IsOptionEnabled("CUT_PLANE"))

@@ -128,7 +128,7 @@ ChannelSums SumChannels(const Raster& block)
 
 void VoxelProject::SetMaskID(uint16_t id, bool countVolume)
 {
-    m_roiManager->SetMaskID(id);
+    GetROIManager()->SetMaskID(id);
     m_octree->SetMaskID(id);
     m_dvr->SetMaskID(id);
 
@@ -158,7 +158,7 @@ void VoxelProject::DilateMasks(bool start)
     if (!m_dvr->GetMaskDirty() || m_dvr->GetDilationState() != DenseVoxelRenderer::DilationIdle)
         return;
 
-    const int channel = m_roiManager->GetMaskDilateChannel();
+    const int channel = GetROIManager()->GetMaskDilateChannel();
     const glm::vec2 thresholds =
         m_renderSchemes->GetCurrentRender()->GetNativeThreshold(channel, GetChannelCount() > 1);
     m_dvr->StartDilation(channel, glm::clamp(thresholds, 0.0f, 1.0f));
@@ -248,7 +248,7 @@ void VoxelProject::CreateMesh()
     RenderSchemes::Render& render = *m_renderSchemes->GetCurrentRender();
     const bool useColorMap = render.IsOptionEnabled("COLORMAP");
     const int channel = meshes->GetMeshChannel();
-    const auto [min, max] = m_roiManager->GetNormalizedRoiForMarchingCubes();
+    const auto [min, max] = GetROIManager()->GetNormalizedRoiForMarchingCubes();
     meshes->SetRoiBox({min, max});
     meshes->SetMeshByIntensity(false);
 
@@ -276,7 +276,7 @@ void VoxelProject::CreateMeshByIntensity()
             value = uint16_t(value << 8);
     m_octree->SetIsIntensityListReady(false);
 
-    const auto [min, max] = m_roiManager->GetNormalizedRoiForMarchingCubes();
+    const auto [min, max] = GetROIManager()->GetNormalizedRoiForMarchingCubes();
     meshes->SetRoiBox({min, max});
     meshes->SetMeshByIntensity(true);
     const ZR::Program& program = *DenseVoxelRenderer::GetMaskProgram();

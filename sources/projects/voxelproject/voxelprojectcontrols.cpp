@@ -321,16 +321,16 @@ void VoxelProject::ShareProjectSettings()
 {
     ShareShaderSettings();
     ShareCutPlanes();
-    m_roiManager->SetPerformRoi(true);
-    m_onionTrackingManager->UpdateWorldState();
+    GetROIManager()->SetPerformRoi(true);
+    GetOnionTrackingManager()->UpdateWorldState();
 
     MultiplayerClient& client = *m_core->GetMultiplayerClient();
     const TransferFunction& transferFunction = *m_renderSchemes->GetTransferFunction();
     client.UpdateTransferFunctionColors(transferFunction.GetColors());
     client.UpdateTransferFunctionOpacity(transferFunction.GetOpacities());
 
-    client.UpdateSurfaceTagOpacities(m_meshManager->GetTagOpacities());
-    client.UpdateSurfaceGlobalOpacity(m_meshManager->GetSurfaceGlobalOpacity());
+    client.UpdateSurfaceTagOpacities(GetMeshManager()->GetTagOpacities());
+    client.UpdateSurfaceGlobalOpacity(GetMeshManager()->GetSurfaceGlobalOpacity());
     if (!m_meshSet)
         return;
     ProjectEntries(*this).SetMeshTransform(m_meshSet->GetTransform());
@@ -345,7 +345,7 @@ void VoxelProject::ReceiveSharedProjectSettings()
     ProjectEntries entries(*this);
     SharedLook::ReceiveRender(*m_renderSchemes, entries);
     if (SharedLook::ReceiveVariant(*m_renderSchemes, entries))
-        m_renderSchemes->GetCurrentRender()->EnableOption("ROI", m_roiManager->GetIsRoiDrawn(), true);
+        m_renderSchemes->GetCurrentRender()->EnableOption("ROI", GetROIManager()->GetIsRoiDrawn(), true);
     // A film at its best quality takes every sample, whatever stride the shared parameters ask for.
     if (!m_isAdjustingUniforms && SharedLook::ReceiveParameters(*m_renderSchemes, entries) &&
         m_core->GetKeyFrameManager()->GetIsCapturing() && ConfigManager::GetBoolVariable("useHighDataQuality"))
@@ -454,5 +454,5 @@ void VoxelProject::SaveCutPlanes()
 
 void VoxelProject::SaveCutPlanesColorList()
 {
-    m_cutPlaneManager->Save(m_parts->project.GetDBAccessor());
+    GetCutPlaneManager()->Save(m_parts->project.GetDBAccessor());
 }

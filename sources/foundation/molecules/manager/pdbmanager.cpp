@@ -5,6 +5,7 @@
 #include "foundation/meshset/meshset.h"
 #include "geometryrenderer/geometryrenderer.h"
 #include "interactiveobject/objectscene.h"
+#include "projects/features/projectfeatureregistry.h"
 #include "projects/transformation/itransformation.h"
 #include "projects/voxelproject/voxelproject.h"
 #include "zrframework/zrcamera/vrworldtransform.h"
@@ -46,7 +47,32 @@ std::optional<Molecule> LoadMolecule(const ProjectIO::DBAccessor& database, cons
     }
     return MoleculeFiles::ReadMolecule(name);
 }
+
+const bool k_registered = ProjectFeatureRegistry::Register<PDBManager>(
+    "protein structures", [](const ProjectServices& services) -> ProjectFeatureRegistry::Feature {
+        return std::make_unique<PDBManager>(services.core);
+    });
 } // namespace
+
+void PDBManager::Attach(const ProjectServices& services)
+{
+    m_project = &services.project;
+}
+
+void PDBManager::Update(const FeatureFrame& frame)
+{
+    UpdateSynchronous(frame.geometry, m_project);
+}
+
+void PDBManager::DrawInBackground(GeometryRenderer& geometry)
+{
+    Update(&geometry, m_project);
+}
+
+void PDBManager::Load(const ProjectIO::DBAccessor& database)
+{
+    InjectDB(database);
+}
 
 /// A molecule, with a point to pick for each atom. Only `GetMolecule` and `GetHighlight` are for other threads.
 class PDBManager::Structure : public std::enable_shared_from_this<Structure>

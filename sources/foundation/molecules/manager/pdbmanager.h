@@ -2,6 +2,7 @@
 
 #include "foundation/molecules/molecule.h"
 #include "projectfileio/dbaccessor.h"
+#include "projects/features/projectfeature.h"
 
 #include <glm/mat4x4.hpp>
 
@@ -15,7 +16,7 @@ class GeometryRenderer;
 
 /// The protein structures of a project: draws them as balls and sticks, and lets a hand pick their atoms.
 /// `Update` may run on a worker; everything else belongs to the frame thread.
-class PDBManager
+class PDBManager : public ProjectFeature
 {
 public:
     explicit PDBManager(Core* core);
@@ -36,6 +37,11 @@ public:
     static std::string GetAtomInfoText(const Atom& atom);
 
 private:
+    void Attach(const ProjectServices& services) override;
+    void Update(const FeatureFrame& frame) override;
+    void DrawInBackground(GeometryRenderer& geometry) override;
+    void Load(const ProjectIO::DBAccessor& database) override;
+
     class Structure;
     class Painter;
 
@@ -54,6 +60,7 @@ private:
     void SetInteractionEnabled(bool enabled);
     void DrawLabel(GeometryRenderer& renderer, const Atom& atom) const;
 
+    BaseProject* m_project = nullptr;
     Core* m_core;
     glm::mat4 m_transform{1};
     bool m_interactionEnabled = false;

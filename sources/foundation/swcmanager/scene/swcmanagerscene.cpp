@@ -58,7 +58,7 @@ void SWCManager::Load(const ProjectIO::DBAccessor& database)
     ReadJSON(m_project);
 }
 
-void SWCManager::Reset()
+void SWCManager::Unload()
 {
     InjectDB({});
 }
