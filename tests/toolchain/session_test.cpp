@@ -62,3 +62,40 @@ TEST_F(ToolSession, AnotherUsersToolIsDrawnAndMirroredIfItsNameIsKnown)
     EXPECT_TRUE(menu.FindActor("Ping"));
     EXPECT_EQ(Tools().GetLeftToolName(), "transformTool");
 }
+
+namespace
+{
+class OpenBeforeTheSession : public WithPeer<ToolTest>
+{
+protected:
+    void SetUp() override
+    {
+        EnterVR();
+        Open();
+        WithPeer::SetUp();
+    }
+};
+
+std::string OpenedInSession(const StateSync::WorldState& world)
+{
+    return world.m_buffer.GetSlot(StateSync::Sections::OpenedProject);
+}
+} // namespace
+
+TEST_F(OpenBeforeTheSession, AVolumeOpenedBeforeOrDuringTheSessionStaysOpenAndTheSessionNamesIt)
+{
+    ASSERT_TRUE(GetCore().GetProject());
+    const std::string name = Volume().GetProjectName();
+    EXPECT_TRUE(Until([&] { return OpenedInSession(m_peerWorld) == name; }));
+
+    // What the other user sends does not make this one follow a session without a project.
+    m_peer.UpdateToolNames("transformTool", "transformTool");
+    Step(30);
+    Until([] { return true; });
+    ASSERT_TRUE(GetCore().GetProject());
+
+    VoxelProject& second = Open(TestVolume{.name = "second"});
+    Step(30);
+    EXPECT_EQ(GetCore().GetProject(), &second);
+    EXPECT_TRUE(Until([&] { return OpenedInSession(m_peerWorld) == second.GetProjectName(); }));
+}

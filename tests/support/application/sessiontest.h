@@ -3,9 +3,10 @@
 #include "core.h"
 #include "multiplayer/multiplayerclient.h"
 #include "statesync/worldstate.h"
-#include "support/application/apptest.h"
+#include "support/application/volumetest.h"
 
 #include <functional>
+#include <type_traits>
 
 /// Where the clients of a test find the server on this machine.
 inline constexpr uint32_t k_loopback = 0x7F000001;
@@ -18,9 +19,14 @@ template <class Fixture>
 class WithPeer : public Fixture
 {
 protected:
+    /// A volume that the test opened before is opened again once the session runs, and shared with it.
     void SetUp() override
     {
         Fixture::SetUp();
+        fs::path opened;
+        if constexpr (std::is_base_of_v<VolumeTest, Fixture>)
+            if (this->GetCore().GetProject())
+                opened = this->Volume().GetPathToProjectFile();
         ServeSession(this->GetCore());
         m_peerWorld.Reset();
         for (MultiplayerClient* client : {&Own(), &m_peer})
@@ -29,6 +35,9 @@ protected:
             client->Connect({.address = k_loopback}, "");
             ASSERT_TRUE(Until([&] { return client->GetUserId() >= 0; }));
         }
+        if constexpr (std::is_base_of_v<VolumeTest, Fixture>)
+            if (!opened.empty())
+                this->Open(opened);
     }
 
     /// Steps the application and the peer until the condition holds; false if it still does not after a minute.

@@ -2,8 +2,10 @@
 
 #include "configsettings/configmanager.h"
 #include "foundation/voxels/octree/octreedriver.h"
+#include "multiplayer/multiplayerclient.h"
 #include "projectfileio/project.h"
 #include "projects/openvolumes.h"
+#include "qzapplication.h"
 #include "room/roommanager.h"
 #include "zrframework/zrcamera/camera.h"
 
@@ -81,6 +83,8 @@ fs::path TestVolume::Write() const
 
 VoxelProject& VolumeTest::Open(const fs::path& file)
 {
+    if (IsInSession())
+        return OpenInSession(file);
     GetCore().SetProject(new VoxelProject(&GetCore(), false));
     return Load(Volume(), file);
 }
@@ -90,6 +94,25 @@ VoxelProject& VolumeTest::Attach(const TestVolume& volume)
     GetCore().SetAttachedProject(new VoxelProject(&GetCore(), true));
     GetCore().ResetProjectSelection();
     return Load(*GetCore().GetAttachedProject(), volume.Write());
+}
+
+bool VolumeTest::IsInSession()
+{
+    return GetCore().GetMultiplayerClient()->GetState() != MultiplayerClient::Off;
+}
+
+/// The session names the project first, and each user then opens it from the library; a volume opened only here would
+/// close at the next snapshot, which names none.
+VoxelProject& VolumeTest::OpenInSession(const fs::path& file)
+{
+    const auto isOpen = [&] {
+        const VoxelProject* volume = BaseProject::ToVoxelProject(GetCore().GetProject());
+        return volume && volume->IsOpen() && fs::equivalent(volume->GetPathToProjectFile(), file);
+    };
+    if (!App().OpenProjectByPath(file.string()) || !StepUntil(isOpen))
+        throw std::runtime_error("The session did not open " + file.string());
+    Volume().LoadFirstFrame();
+    return Volume();
 }
 
 VoxelProject& VolumeTest::Reopen()

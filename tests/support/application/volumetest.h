@@ -36,7 +36,8 @@ struct TestVolume
 class VolumeTest : public AppTest
 {
 protected:
-    /// These open past the library and the menus, and load the first frame. They do not wait for its blocks.
+    /// These open past the library and the menus, and load the first frame. They do not wait for its blocks. In a
+    /// session `Open` goes the way a user does, through the library and the session, and waits until it has opened.
     VoxelProject& Open(const TestVolume& volume = {}) { return Open(volume.Write()); }
     VoxelProject& Open(const fs::path& file);
     VoxelProject& Attach(const TestVolume& volume);
@@ -50,6 +51,8 @@ protected:
     void HideSurroundings();
     /// `Render`, once every block that the view wants is there.
     Picture RenderComplete(glm::ivec2 size = {320, 240});
+    bool IsInSession();
+    VoxelProject& OpenInSession(const fs::path& file);
     /// Where the last picture showed a point of the loaded volume's local coordinates.
     glm::ivec2 PixelOf(const glm::vec3& local, const Picture& picture);
 };
