@@ -2,6 +2,9 @@
 #include "core.h"
 #include "foundation/countingpointmanager/countingpointmanager.h"
 #include "foundation/countingpointmanager/countproofreader.h"
+#include "foundation/labelmanager/labelmanager.h"
+#include "foundation/records/colorpoint.h"
+#include "foundation/records/placedlabelinfo.h"
 #include "handheld/confirmationprompt.h"
 #include "hud/hud.h"
 #include "menustates/menustatemachine.h"
@@ -540,4 +543,36 @@ TEST_F(RemoteCounting, AnotherUsersCountingAndLabelToolsAreDrawnWithABlankScreen
     const Picture with = SeeWith(Left);
     with.Save("counting_remote");
     EXPECT_GT(with.CountDifferent(without), 300);
+}
+
+TEST_F(RemoteCounting, PointsLabelsAndTheCursorReachTheOtherUser)
+{
+    VoxelProject& volume = Open();
+    volume.GetProjectFile().CreateLabel("default", "Nucleus");
+    volume.GetLabelManager()->InjectDB(volume.GetProjectFile().GetDBAccessor());
+    GetCore().GetMenuStateMachine()->SelectTool(true, "CountingTool");
+    Step();
+    const StateSync::StateBuffer& seen = m_peerWorld.m_buffer;
+    const int slot = Own().GetUserId();
+
+    // The cursor at the tip is drawn for the other user too.
+    const glm::vec3 spot(0.05f, 0, 1.2f);
+    MoveProbe(Right, spot);
+    EXPECT_TRUE(Until([&] { return !seen.GetSlot(StateSync::Sections::UserGeometry).at(slot).empty(); }));
+
+    Tap(Right, Button::Trigger);
+    ASSERT_TRUE(Until([&] { return seen.GetSlot(StateSync::Sections::CountingPoints).size() == 1; }));
+    EXPECT_TRUE(Until([&] { return volume.GetCountingPointManager()->GetTotalCount() == 1; }));
+    const Records::ColorPoint point = seen.GetSlot(StateSync::Sections::CountingPoints).front();
+    EXPECT_TRUE(IsAt(point.position, volume.GetTransformation()->WorldToLocal(spot), 1e-4f));
+
+    GetCore().GetMenuStateMachine()->SelectTool(true, "LabelTool");
+    Step();
+    const glm::vec3 there(-0.1f, 0.05f, 1.25f);
+    MoveProbe(Right, there);
+    Tap(Right, Button::Trigger);
+    ASSERT_TRUE(Until([&] { return seen.GetSlot(StateSync::Sections::Labels).size() == 1; }));
+    const Records::PlacedLabelInfo label = seen.GetSlot(StateSync::Sections::Labels).front();
+    EXPECT_EQ(label.text, "Nucleus");
+    EXPECT_TRUE(IsAt(label.position, volume.GetTransformation()->WorldToLocal(there), 1e-4f));
 }
