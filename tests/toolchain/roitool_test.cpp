@@ -368,6 +368,79 @@ TEST_F(RoiTool, DeleteErasesTheMaskAtTheTipAndUndoBringsItBack)
     EXPECT_EQ(CountLabels(renderer), painted);
 }
 
+TEST_F(RoiTool, SelectPicksTheMaskAtTheTipAndMergeJoinsTheTouchedMaskIntoThePickedOne)
+{
+    SetUpTool();
+    ConfigManager::SetBoolVariable("maskBlank", true);
+    DrawBox({-0.3f, -0.3f, 0.6f}, {0.3f, 0.3f, 1.8f});
+    Choose(Radial::Right);
+    ASSERT_TRUE(Roi().GetLocked());
+    Tools().GetHeldTool(true)->GetComponent<RoiToolLogic>()->SetBrushSizeStep(10);
+    DenseVoxelRenderer& renderer = *GetCore().GetCurrentProject()->GetDVR().lock();
+    const auto stroke = [&](glm::vec3 tip) {
+        MoveProbe(Right, tip);
+        Press(Right, Button::Trigger);
+        Step(2);
+        RenderComplete({64, 64});
+        Release(Right, Button::Trigger);
+        Step(2);
+        RenderComplete({64, 64});
+    };
+    const glm::vec3 a{-0.03f, 0, 1.1f}, b{0.03f, 0, 1.3f};
+    GetCore().GetCurrentProject()->SetMaskID(4, false);
+    stroke(a);
+    GetCore().GetCurrentProject()->SetMaskID(6, false);
+    stroke(b);
+    const std::map<uint16_t, size_t> painted = CountLabels(renderer);
+    ASSERT_EQ(painted.size(), 2u);
+
+    Roi().SetMaskEditMode(RoiToolLogic::Select);
+    GetCore().GetCurrentProject()->SetMaskID(1, false);
+    stroke(a);
+    EXPECT_EQ(Roi().GetMaskID(), 4);
+    EXPECT_EQ(CountLabels(renderer), painted) << "a pick changes no voxel";
+
+    Roi().SetMaskEditMode(RoiToolLogic::Merge);
+    stroke(a);
+    stroke(b);
+    const std::map<uint16_t, size_t> merged = CountLabels(renderer);
+    EXPECT_EQ(merged, (std::map<uint16_t, size_t>{{4, painted.at(4) + painted.at(6)}}));
+}
+
+TEST_F(RoiTool, DilateGrowsTheMasksIntoTheDataWhileTheTriggerIsHeld)
+{
+    SetUpTool();
+    ConfigManager::SetBoolVariable("maskBlank", true);
+    DrawBox({-0.3f, -0.3f, 0.6f}, {0.3f, 0.3f, 1.8f});
+    Choose(Radial::Right);
+    ASSERT_TRUE(Roi().GetLocked());
+    DenseVoxelRenderer& renderer = *GetCore().GetCurrentProject()->GetDVR().lock();
+    GetCore().GetCurrentProject()->SetMaskID(4, false);
+    MoveProbe(Right, {0, 0, 1.2f});
+    Press(Right, Button::Trigger);
+    Step(2);
+    RenderComplete({64, 64});
+    Release(Right, Button::Trigger);
+    Step(2);
+    RenderComplete({64, 64});
+    const size_t painted = CountLabels(renderer)[4];
+    ASSERT_GT(painted, 0u);
+
+    Roi().SetMaskEditMode(RoiToolLogic::Dilate);
+    Press(Right, Button::Trigger);
+    for (int frame = 0; frame < 20; ++frame)
+        RenderComplete({64, 64});
+    Release(Right, Button::Trigger);
+    Step(2);
+    RenderComplete({64, 64});
+    const std::map<uint16_t, size_t> grown = CountLabels(renderer);
+    EXPECT_GT(grown.at(4), painted);
+    EXPECT_EQ(grown.size(), 1u);
+    for (int frame = 0; frame < 5; ++frame)
+        RenderComplete({64, 64});
+    EXPECT_EQ(CountLabels(renderer), grown) << "letting go stops the growth";
+}
+
 TEST_F(RoiTool, ThePaintedMaskIsSavedWithItsRegionWhenTheTriggerComesUp)
 {
     SetUpTool();
