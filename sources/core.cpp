@@ -2,6 +2,8 @@
 
 #include "application/monitorlaser.h"
 #include "application/usergeometrysync.h"
+#include "audio/audiorecorder.h"
+#include "audio/scene/audioscene.h"
 #include "avatarmanager/avatarmanager.h"
 #include "aws/ec2handler.h"
 #include "aws/s3handler.h"
@@ -38,6 +40,7 @@
 #include "multiplayer/multiplayerclient.h"
 #include "multiplayer/multiplayerserver.h"
 #include "multiplayer/serversecretaryrelay.h"
+#include "narration/narrationplayer.h"
 #include "online/dde/ddehandler.h"
 #include "online/userauthenticator.h"
 #include "projectfileio/masks/maskoctreerasterextractor.h"
@@ -77,6 +80,7 @@ struct Core::Managers
     std::unique_ptr<VirtualDisplay> mirrorDisplay;
     std::unique_ptr<Tablet> tablet;
     std::unique_ptr<Wristwatch> wristwatch;
+    std::unique_ptr<AudioRecorder> audioRecorder;
     std::unique_ptr<MenuStateMachine> menus;
 
     std::unique_ptr<RoomManager> room;
@@ -94,6 +98,8 @@ struct Core::Managers
     std::unique_ptr<CaptureManager> captureManager;
     std::unique_ptr<AvatarManager> avatarManager;
     std::unique_ptr<DroneCamera> droneCamera;
+    std::unique_ptr<AudioScene> audioScene;
+    std::unique_ptr<NarrationPlayer> narrationPlayer;
 
     std::unique_ptr<MultiplayerServer> localServer;
     std::unique_ptr<StateSync::WorldState> worldState;
@@ -182,6 +188,7 @@ void Core::CreateWindowManagers(glm::ivec2 dpi)
     CreateDisplay(m.mirrorDisplay, *this, dpi).SetMode(VirtualDisplay::Curved);
     Create(m.tablet, this).Init({780, 520}, {72, 72});
     Create(m.wristwatch, this).Init();
+    Create(m.audioRecorder);
     Create(m.menus, m.display.get()).SetMirrorDisplay(m.mirrorDisplay.get());
     m.menus->Init(this);
 
@@ -200,6 +207,8 @@ void Core::CreateWindowManagers(glm::ivec2 dpi)
     Create(m.captureManager, this);
     Create(m.avatarManager, this);
     Create(m.droneCamera, this);
+    Create(m.audioScene, this);
+    Create(m.narrationPlayer, this);
 
     Create(m.localServer);
     Create(m.worldState).Reset();
@@ -335,6 +344,9 @@ ZR::IMaterialFactory* Core::GetMaterialFactory() const { return m_managers->mate
 LabelTextureFactory* Core::GetLabelTextureFactory() const { return m_managers->labelTextureFactory.get(); }
 CaptureManager* Core::GetCaptureManager() const { return m_managers->captureManager.get(); }
 DroneCamera* Core::GetDroneCamera() const { return m_managers->droneCamera.get(); }
+AudioScene* Core::GetAudioScene() const { return m_managers->audioScene.get(); }
+NarrationPlayer* Core::GetNarrationPlayer() const { return m_managers->narrationPlayer.get(); }
+AudioRecorder* Core::GetAudioRecorder() const { return m_managers->audioRecorder.get(); }
 
 MenuStateMachine* Core::GetMenuStateMachine() const { return m_managers->menus.get(); }
 VirtualDisplay* Core::GetVirtualDisplay() const { return m_managers->display.get(); }

@@ -4,6 +4,8 @@
 
 #include <memory>
 
+class AudioRecorder;
+class AudioScene;
 class AvatarManager;
 class BaseProject;
 class CSharpCallback;
@@ -28,6 +30,7 @@ class MultiplayerClient;
 class MultiplayerServer;
 class NNGListener;
 class NarrationLibrary;
+class NarrationPlayer;
 class ObjectScene;
 class PresentationLibrary;
 class PresentationsDataSupplier;
@@ -132,6 +135,9 @@ public:
     LabelTextureFactory* GetLabelTextureFactory() const;
     CaptureManager* GetCaptureManager() const;
     DroneCamera* GetDroneCamera() const;
+    AudioScene* GetAudioScene() const;
+    NarrationPlayer* GetNarrationPlayer() const;
+    AudioRecorder* GetAudioRecorder() const;
     MaskOctreeRasterExtractor* GetMaskOctreeExtractor() const;
 
     // Menus and hand-held widgets.

@@ -3,6 +3,7 @@
 #include "application/monitorlaser.h"
 #include "application/roomtext.h"
 #include "application/usergeometrysync.h"
+#include "audio/scene/audioscene.h"
 #include "avatarmanager/avatarmanager.h"
 #include "aws/s3handler.h"
 #include "capture/capturemanager.h"
@@ -18,6 +19,7 @@
 #include "interactiveobject/objectscene.h"
 #include "keyframes/keyframemanager.h"
 #include "menustates/menustatemachine.h"
+#include "narration/narrationplayer.h"
 #include "online/dde/ddehandler.h"
 #include "qzapplication.h"
 #include "room/roommanager.h"
@@ -33,6 +35,7 @@
 #include "virtualdisplay/virtualdisplay.h"
 #include "vrselector/screensaver.h"
 #include "vrselector/vrselector.h"
+#include "zrframework/zrcamera/camera.h"
 #include "zrframework/zrcamera/camerafreeflightcontroller.h"
 #include "zrframework/zrcamera/vrworldtransform.h"
 #include "zrframework/zrstats/renderstats.h"
@@ -57,8 +60,8 @@ void FrameUpdater::Update(float seconds, const ZR::ScreenBufferSizes& screenSize
     TakeLaunchLinks();
 
     // Everyone has now had the chance to take in what the session changed. A capture applies its own states, which
-    // must stay applied from one video frame to the next.
-    if (!m_core.GetKeyFrameManager()->GetIsCapturing())
+    // must stay applied from one video frame to the next, and a restored narration waits for its projects to open.
+    if (!m_core.GetKeyFrameManager()->GetIsCapturing() && !m_core.GetNarrationPlayer()->GetIsRestoringState())
         m_core.GetWorldState()->m_isDirty = false;
 }
 
@@ -73,7 +76,8 @@ void FrameUpdater::UpdateConnection(float seconds)
     }
 
     const int userId = client.GetUserId();
-    if (std::exchange(m_lastUserId, userId) != userId && userId != -1)
+    const bool isRecording = m_core.GetNarrationPlayer()->GetState() == NarrationPlayer::Recording;
+    if (std::exchange(m_lastUserId, userId) != userId && userId != -1 && !isRecording)
         m_core.GetKeyFrameManager()->ResetCameraTransformation();
 
     const MultiplayerClient::State previous = std::exchange(m_lastClientState, client.GetState());
@@ -128,9 +132,28 @@ void FrameUpdater::UpdateViewer(float seconds)
     m_freeFlight.Update(seconds, false);
 }
 
+void FrameUpdater::UpdateAudio(float seconds)
+{
+    AudioScene& audio = *m_core.GetAudioScene();
+    audio.Update(seconds);
+    const NarrationPlayer::State narration = m_core.GetNarrationPlayer()->GetState();
+    const bool isNarrationPlaying = narration == NarrationPlayer::Playing || narration == NarrationPlayer::Paused;
+    if (!isNarrationPlaying && m_core.GetMultiplayerClient()->GetState() != MultiplayerClient::Connected)
+        return;
+    const ZR::Camera& camera = *m_core.GetCamera();
+    audio.SetListenerPosition(m_core.GetVRWorldTransform()->GetHeadPosition());
+    audio.SetListenerOrientation(camera.GetDirection(), camera.GetUp());
+}
+
 void FrameUpdater::UpdateScene(float seconds)
 {
-    if (!m_core.GetKeyFrameManager()->GetIsCapturing())
+    const bool isCapturing = m_core.GetKeyFrameManager()->GetIsCapturing();
+    NarrationPlayer& narration = *m_core.GetNarrationPlayer();
+    UpdateAudio(seconds);
+    // A capture steps the narration itself, once for each video frame.
+    if (!isCapturing)
+        narration.Update(seconds);
+    if (!isCapturing || narration.GetState() == NarrationPlayer::Playing)
         m_projects.FollowSession();
     m_core.GetCaptureManager()->Update(seconds);
     m_core.GetSupplementalFileManager()->Update(seconds);

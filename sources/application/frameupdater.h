@@ -30,6 +30,7 @@ private:
     void UpdateViewer(float seconds);
     void UpdateDisplays(float seconds);
     void UpdateHandHeld(float seconds);
+    void UpdateAudio(float seconds);
     void UpdateScene(float seconds);
     void ShareWithSession(float seconds);
     void UpdateInterface(float seconds, const ZR::ScreenBufferSizes& screenSizes, glm::ivec2 dpi);

@@ -3,9 +3,11 @@
 #include "capture/capturesettings.h"
 #include "core.h"
 #include "keyframes/keyframemanager.h"
+#include "narration/narrationplayer.h"
 #include "qzapplication.h"
 #include "room/roommanager.h"
 #include "stage/dronecamera.h"
+#include "statesync/worldstate.h"
 
 // Each call holds its own share of the receiver, whose callbacks may install another.
 
@@ -21,8 +23,20 @@ void CaptureManager::Update(double seconds)
     KeyFrameManager* keyFrames = m_core->GetKeyFrameManager();
     // The playback goes at the video's pace, one frame time at a time, however long a frame takes to draw.
     if (keyFrames && keyFrames->GetIsCapturing() && receiver->IsFrameNeeded())
-        keyFrames->SetTime(int(double(receiver->GetNextFrameTime()) * 1000.0), true);
+    {
+        const float frameTime = receiver->GetNextFrameTime();
+        if (NarrationPlayer* narration = PlayingNarration())
+            narration->Update(frameTime - float(narration->GetElapsedSeconds()));
+        else
+            keyFrames->SetTime(int(double(frameTime) * 1000.0), true);
+    }
     receiver->Update(seconds);
+}
+
+NarrationPlayer* CaptureManager::PlayingNarration() const
+{
+    NarrationPlayer* narration = m_core->GetNarrationPlayer();
+    return narration && narration->GetState() == NarrationPlayer::Playing ? narration : nullptr;
 }
 
 void CaptureManager::FinishCapture()
@@ -31,8 +45,11 @@ void CaptureManager::FinishCapture()
     {
         keyFrames->SetIsCapturing(false);
         m_core->GetRoom()->UpdateDisplayContent();
-        keyFrames->SetAreMenusDirty(true, true);
-        keyFrames->SetTime(0, false);
+        if (!PlayingNarration())
+        {
+            keyFrames->SetAreMenusDirty(true, true);
+            keyFrames->SetTime(0, false);
+        }
     }
     const DroneCamera* drone = m_core->GetDroneCamera();
     m_receiver = drone && drone->GetIsDroneEnabled() ? drone->GetCaptureReceiver() : nullptr;
@@ -56,6 +73,13 @@ void CaptureManager::DoOffScreenRender(qzApplication* app)
     }
     if (!receiver->IsFrameNeeded())
         return;
+
+    // Until the narration has placed the viewer where it was recorded, its video gets empty frames.
+    const NarrationPlayer* narration = PlayingNarration();
+    const glm::vec4 narrator = m_core->GetWorldState()->Values().headTransforms[0][3];
+    if (keyFrames && keyFrames->GetIsCapturing() && narration &&
+        (narrator == glm::vec4(0) || !narration->GetHasAppliedViewerPosition()))
+        return receiver->PushFrame(Raster());
 
     const bool stereo = keyFrames && keyFrames->GetIsCapturing() && IsStereoCaptureMode();
     receiver->PreRender(m_core);

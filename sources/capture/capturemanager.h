@@ -5,6 +5,7 @@
 #include <memory>
 #include <utility>
 
+class NarrationPlayer;
 class qzApplication;
 
 /// Feeds the current receiver with frames and audio until it is done. Frame thread only.
@@ -34,6 +35,8 @@ public:
     void SetAreMenusDirty(std::pair<bool, bool> dirty) { m_menusDirty = dirty; }
 
 private:
+    /// Null unless a narration plays.
+    NarrationPlayer* PlayingNarration() const;
     /// Ends a capture whose receiver is done, and a movie's capture with it.
     void FinishCapture();
 

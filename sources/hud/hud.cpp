@@ -208,6 +208,8 @@ void HUD::DrawInWorld()
         PlaceNotice(notice);
     if (ShowsPanel())
         PlacePanel();
+    if (m_fadeOpacity > 0)
+        DrawFade(m_fadeOpacity);
 
     const std::scoped_lock lock(m_noticeMutex);
     m_notice.lastsForFrame = false;

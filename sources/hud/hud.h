@@ -48,6 +48,9 @@ public:
     void DrawInWorld();
     /// Darkens this frame; 1 is black.
     void DrawFade(float alpha);
+    /// A black veil of this opacity in front of the view, from now on; 0 takes it away.
+    void SetFadeOpacity(float opacity) { m_fadeOpacity = opacity; }
+    float GetFadeOpacity() const { return m_fadeOpacity; }
 
     /// Before an off-screen render.
     void UpdateScaleBar();
@@ -87,6 +90,7 @@ private:
     std::pair<std::string, bool> m_renderedNotice; ///< The text, and whether as a warning.
     glm::ivec2 m_dpi{72};
     bool m_progressVisible = false;
+    float m_fadeOpacity = 0;
 
     mutable std::mutex m_noticeMutex;
     Notice m_notice;

@@ -48,6 +48,11 @@ std::optional<Record> RecordReader::TakeDue(double until)
     reader.Seek(start);
     Record record;
     record.time = reader.Read<double>();
+    if (!(record.time <= m_lastTime))
+    {
+        EndAsDamaged();
+        return std::nullopt;
+    }
     if (record.time > until)
         return std::nullopt;
 

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <limits>
 #include <optional>
 #include <span>
 #include <string_view>
@@ -28,11 +29,15 @@ void AppendVoiceRecord(ZR::FileHandle& stream, double time, std::span<const int1
 
 /// Takes the records of a stream held in memory one at a time, from the stream's position, which it keeps just before
 /// the first record not yet taken. It never reads past the stream's end nor copies a record: a record whose length
-/// runs past the end, or a time cut short, is damage, and the stream then counts as ended, its position at its end.
+/// runs past the end, a time cut short, or one later than `lastTime`, is damage, and the stream then counts as ended,
+/// its position at its end.
 class RecordReader
 {
 public:
-    explicit RecordReader(ZR::FileHandle stream) : m_stream(std::move(stream)) {}
+    explicit RecordReader(ZR::FileHandle stream, double lastTime = std::numeric_limits<double>::infinity())
+        : m_stream(std::move(stream)), m_lastTime(lastTime)
+    {
+    }
 
     /// The next record if its time is at or before `until`.
     std::optional<Record> TakeDue(double until);
@@ -43,6 +48,7 @@ private:
     void EndAsDamaged();
 
     ZR::FileHandle m_stream;
+    double m_lastTime;
     bool m_isDamaged = false;
 };
 

@@ -77,11 +77,13 @@ TEST(NarrationStream, DamageEndsTheStreamAfterTheLastWholeRecord)
         {"a length cut short", whole + next.substr(0, 10)},
         {"entries cut short", whole + next.substr(0, next.size() - 1)},
         {"a length of 0xFFFFFFFF", whole + Pack(0.5, 0xFFFFFFFFu) + SpinEntry(false)},
+        {"a time after the end", whole + Record(1e300, SpinEntry(false))},
+        {"a time that is no number", whole + Record(std::nan(""), SpinEntry(false))},
     };
     for (const Case& c : cases)
     {
         const ZR::FileHandle stream = ZR::FileHandle::ViewOf(c.bytes);
-        RecordReader reader(stream);
+        RecordReader reader(stream, 100);
         EXPECT_TRUE(reader.TakeDue(10)) << c.what;
         EXPECT_FALSE(reader.TakeDue(10)) << c.what;
         EXPECT_TRUE(reader.IsDamaged()) << c.what;

@@ -1,0 +1,280 @@
+#include "datalibraries/narrationlibrary.h"
+#include "datalibraries/storage/libraryfiles.h"
+#include "multiplayer/multiplayerclient.h"
+#include "narration/narrationplayer.h"
+#include "projects/transformation/itransformation.h"
+#include "statesync/stateprocessorregister.h"
+#include "statesync/worldstate.h"
+#include "support/application/volumetest.h"
+#include "support/base/logcapture.h"
+#include "zrframework/zrbounds.h"
+#include "zrframework/zrfilesystem/zrfilesystem.h"
+#include "zrframework/zrfilesystem/zrsafefiles.h"
+
+#include <gmock/gmock.h>
+
+#include <glm/gtc/matrix_transform.hpp>
+
+#include <random>
+
+namespace
+{
+using State = NarrationPlayer::State;
+
+/// A record as the file holds it, read without the player's reader.
+struct StoredRecord
+{
+    double time;
+    std::string entries;
+};
+
+/// The recording of a ".qzn" file, parsed by hand after docs/libraries.md.
+std::vector<StoredRecord> ReadRecords(const std::string& file)
+{
+    ZR::ByteReader reader(file.data(), file.size());
+    reader.Skip(2 + 4);
+    for (int list = 0; list < 2; ++list)
+        for (int count = reader.Read<int32_t>(); count > 0; --count)
+            reader.Skip(reader.Read<uint32_t>());
+    reader.Skip(4);
+    const uint64_t length = reader.Read<uint64_t>();
+    ZR::ByteReader recording(reader.ReadBytes(length));
+    std::vector<StoredRecord> records;
+    while (recording.GetRemaining() > 0)
+    {
+        const double time = recording.Read<double>();
+        const auto bytes = recording.ReadBytes(recording.Read<uint32_t>());
+        records.push_back({time, std::string(bytes.begin(), bytes.end())});
+    }
+    return records;
+}
+
+glm::mat4 Placement(int frame)
+{
+    return glm::translate(glm::mat4(1), glm::vec3(0.01f * float(frame), 0, 1.2f));
+}
+
+class Narrations : public VolumeTest
+{
+protected:
+    NarrationPlayer& Player() { return *GetCore().GetNarrationPlayer(); }
+    NarrationLibrary& Library() { return *GetCore().GetNarrationLibrary(); }
+
+    /// Records for that many frames, calling `perFrame` before each, and stops.
+    void Record(const std::string& name, int frames, const std::function<void(int)>& perFrame = {})
+    {
+        Player().RecordWithCountdown(name);
+        ASSERT_TRUE(StepUntil([&] { return Player().GetState() == State::Recording; }));
+        for (int frame = 0; frame < frames; ++frame)
+        {
+            if (perFrame)
+                perFrame(frame);
+            Step();
+        }
+        ASSERT_TRUE(Player().StopRecording());
+        EXPECT_EQ(Player().GetState(), State::Recorded);
+    }
+
+    void RecordMovingProject(const std::string& name, int frames)
+    {
+        Record(name, frames,
+               [&](int frame) { GetCore().GetMultiplayerClient()->UpdateProjectTransform(Placement(frame)); });
+        Player().SaveRecording();
+        EXPECT_EQ(Player().GetState(), State::Idle);
+    }
+
+    fs::path FileOf(const std::string& name)
+    {
+        return LibraryFiles::Locate(Library().GetPathFromFilename(name + ".qzn"));
+    }
+
+    std::string Stored(const std::string& name) { return ZR::ReadWholeFile(FileOf(name)).value_or(""); }
+
+    /// The project's placement after every record up to `time`, applied to a fresh world state.
+    static glm::mat4 ExpectedPlacement(const std::vector<StoredRecord>& records, double time)
+    {
+        StateSync::WorldState world;
+        world.Reset();
+        for (const StoredRecord& record : records)
+        {
+            if (record.time > time)
+                break;
+            for (const auto entries = ZR::FileHandle::ViewOf(record.entries); entries.GetRemaining() > 0;)
+                StateProcessorRegister::ProcessState(&world, entries, false);
+        }
+        return world.Values().projectTransformation;
+    }
+};
+
+TEST_F(Narrations, ARecordedTourReplaysTheProjectsPlacementAtItsTimesAfterARestart)
+{
+    Open();
+    RecordMovingProject("tour", 90);
+    ASSERT_THAT(Player().GetRecordingNames(), testing::Contains("tour"));
+    const std::vector<StoredRecord> records = ReadRecords(Stored("tour"));
+    ASSERT_GT(records.size(), 60u);
+    EXPECT_EQ(Player().GetRecordingDurationSeconds("tour"), 1);
+
+    Reopen();
+    ASSERT_TRUE(Player().Play("tour"));
+    EXPECT_EQ(Player().GetState(), State::Playing);
+    int sampled = 0;
+    for (int frame = 0; Player().GetState() == State::Playing && frame < 200; ++frame)
+    {
+        Step();
+        if (frame % 4 != 1 || Player().GetState() != State::Playing)
+            continue;
+        const double elapsed = Player().GetElapsedSeconds();
+        EXPECT_EQ(GetCore().GetWorldState()->Values().projectTransformation, ExpectedPlacement(records, elapsed))
+            << "at " << elapsed << " s";
+        ++sampled;
+    }
+    EXPECT_GE(sampled, 20);
+    EXPECT_EQ(Player().GetState(), State::Idle) << "it stops at the end";
+    EXPECT_EQ(GetCore().GetWorldState()->Values().projectTransformation, Placement(89));
+}
+
+TEST_F(Narrations, TrimmingAtThePauseKeepsWhatWasPlayedAndItsDuration)
+{
+    Open();
+    RecordMovingProject("long", 150);
+    const size_t recordCount = ReadRecords(Stored("long")).size();
+
+    ASSERT_TRUE(Player().Play("long"));
+    Step(80);
+    ASSERT_TRUE(Player().PausePlaying());
+    const double elapsed = Player().GetElapsedSeconds();
+    const float played = Player().GetPlaybackPercentage();
+    EXPECT_GT(played, 0.0f);
+    EXPECT_LT(played, 1.0f);
+    ASSERT_TRUE(Player().TrimRemaining());
+    EXPECT_EQ(Player().GetState(), State::Idle);
+
+    const std::vector<StoredRecord> kept = ReadRecords(Stored("long"));
+    EXPECT_LT(kept.size(), recordCount);
+    EXPECT_LE(kept.back().time, elapsed);
+    EXPECT_EQ(Player().GetRecordingDurationSeconds("long"), int(elapsed));
+    EXPECT_THAT(Player().GetRecordingNames(), testing::Contains("long"));
+}
+
+TEST_F(Narrations, ARedubKeepsEveryOtherRecordAndAStopHalfwayKeepsTheRestAsItWas)
+{
+    Open();
+    RecordMovingProject("dub", 120);
+    const std::vector<StoredRecord> original = ReadRecords(Stored("dub"));
+
+    ASSERT_TRUE(Player().Play("dub"));
+    Player().SetIsRedubbingAudio(true);
+    std::vector<int16_t> voice(1354, 1234);
+    for (int frame = 0; frame < 60; ++frame)
+    {
+        Player().UpdateAudioBuffer(voice.data(), 2708, frame * 0.1);
+        Step();
+    }
+    ASSERT_TRUE(Player().StopPlaying());
+
+    const std::vector<StoredRecord> redubbed = ReadRecords(Stored("dub"));
+    const auto isVoice = [](const StoredRecord& record) {
+        uint32_t type = 0;
+        std::memcpy(&type, record.entries.data(), sizeof type);
+        return type == IStateProcessor::UserAudioBuffer;
+    };
+    std::vector<std::pair<double, std::string>> before, after;
+    // A record with no entries is no update, and the copy leaves it out.
+    for (const StoredRecord& record : original)
+        if (!record.entries.empty())
+            before.emplace_back(record.time, record.entries);
+    size_t voices = 0;
+    for (const StoredRecord& record : redubbed)
+        if (isVoice(record))
+            ++voices;
+        else if (!record.entries.empty())
+            after.emplace_back(record.time, record.entries);
+    ASSERT_EQ(after.size(), before.size());
+    for (size_t i = 0; i < after.size(); ++i)
+    {
+        EXPECT_EQ(after[i].first, before[i].first) << "record " << i;
+        EXPECT_EQ(after[i].second, before[i].second) << "record " << i << ", the unplayed half included";
+    }
+    EXPECT_GT(voices, 10u) << "the new voice";
+    EXPECT_GT(redubbed.back().time, 1.5) << "the records not yet played are kept";
+}
+
+TEST_F(Narrations, RefusalsLogWhyAndChangeNothing)
+{
+    LogCapture log;
+    EXPECT_FALSE(Player().Play("nowhere"));
+    EXPECT_EQ(log.Count("Narration Library does not contain file 'nowhere.qzn'"), 1u);
+    EXPECT_EQ(log.Count("Recording named 'nowhere' not found. Not playing."), 1u);
+    EXPECT_EQ(Player().GetState(), State::Idle);
+
+    EXPECT_FALSE(Player().RestoreState("nowhere"));
+    EXPECT_FALSE(Player().GetIsRestoringState()) << "the frame loop would apply the state for ever";
+
+    std::string empty = "empty";
+    Library().CreateNarrationFile(1, empty, ZR::FileHandle::CreateInMemory(), 0, {}, {},
+                                  ZR::FileHandle::CreateInMemory());
+    EXPECT_FALSE(Player().Play("empty")) << "an empty recording is as good as none";
+    EXPECT_EQ(Player().GetPlaybackPercentage(), 0.0f);
+
+    Player().SaveRecording();
+    Player().DiscardRecording();
+    EXPECT_EQ(Player().GetRecordingNames(), std::vector<std::string>{"empty"});
+    Player().RecordVideo();
+    EXPECT_FALSE(Player().StopPlaying());
+    EXPECT_FALSE(Player().PausePlaying());
+    EXPECT_FALSE(Player().ResumePlaying());
+    EXPECT_FALSE(Player().TrimRemaining());
+    EXPECT_EQ(Player().GetState(), State::Idle);
+    EXPECT_FALSE(fs::exists(ZR::FileSystem::GetLocationPath(ZR::Location::UserVideos)));
+
+    std::vector<uint8_t> tooMuch(10000, 7);
+    Player().UpdateAudioBuffer(tooMuch.data(), tooMuch.size(), 1.0);
+}
+
+TEST_F(Narrations, ANameThatIsNoPlainFileNameIsSavedUnderTheTime)
+{
+    Record("scripts/tour", 10);
+    Player().SaveRecording();
+    const std::vector<std::string> names = Player().GetRecordingNames();
+    ASSERT_EQ(names.size(), 1u);
+    EXPECT_THAT(names[0], testing::MatchesRegex("[0-9]{4}-[0-9]{2}-[0-9]{2}_[0-9]{2}-[0-9]{2}-[0-9]{2}"));
+}
+
+TEST_F(Narrations, DamagedNarrationsPlayUpToTheDamageAndLeaveTheLibraryAlone)
+{
+    Open();
+    RecordMovingProject("good", 40);
+    const std::string good = Stored("good");
+
+    std::mt19937 random(7);
+    std::vector<std::string> damaged = {
+        good.substr(0, good.size() / 2),
+    };
+    for (int mutant = 0; mutant < 200; ++mutant)
+    {
+        std::string bytes = good;
+        bytes[std::uniform_int_distribution<size_t>(0, bytes.size() - 1)(random)] = char(random());
+        damaged.push_back(bytes);
+    }
+    LogCapture log;
+    for (size_t i = 0; i < damaged.size(); ++i)
+    {
+        const fs::path source = fs::absolute("bad" + std::to_string(i) + ".qzn");
+        ASSERT_TRUE(ZR::ReplaceFile(source, damaged[i]));
+        Library().ImportFile(source, "");
+    }
+    for (size_t i = 0; i < damaged.size(); ++i)
+    {
+        const std::string name = "bad" + std::to_string(i);
+        Player().GetRecordingDurationSeconds(name);
+        // The player alone is stepped, a minute at most.
+        const bool isPlaying = Player().Play(name);
+        for (int frame = 0; isPlaying && frame < 3600 && Player().GetState() != State::Idle; ++frame)
+            Player().Update(k_frameSeconds);
+        EXPECT_EQ(Player().GetState(), State::Idle) << name;
+        EXPECT_EQ(Stored(name), damaged[i]) << name;
+    }
+    EXPECT_EQ(Stored("good"), good);
+}
+} // namespace
