@@ -45,19 +45,17 @@ AudioDeviceSelector::AudioDeviceSelector()
     OpenDefaultOutput();
     m_captureDevice = OpenCapture(nullptr);
 
+    ApplyDefaultDevices();
+}
+
+void AudioDeviceSelector::ApplyDefaultDevices()
+{
     const std::string input = ConfigManager::GetStringVariable("defaultAudioInput");
     if (!input.empty() && Contains(GetAvailableInputDeviceNames(), input))
-    {
-        CloseCapture();
-        m_captureDevice = OpenCapture(input.c_str());
-        if (m_captureDevice)
-            alcCaptureStart(m_captureDevice);
-    }
-
+        SetInputDevice(input);
     const std::string output = ConfigManager::GetStringVariable("defaultAudioOutput");
     if (!output.empty() && Contains(GetAvailableOutputDeviceNames(), output))
-        if (ALCdevice* device = alcOpenDevice(output.c_str()))
-            ReplaceContext(device);
+        SetOutputDevice(output);
 }
 
 AudioDeviceSelector::~AudioDeviceSelector()

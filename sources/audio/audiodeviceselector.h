@@ -42,6 +42,9 @@ public:
     /// context kept, if it cannot be opened.
     bool SetOutputDevice(std::string name);
 
+    /// Switches to the devices that "defaultAudioInput" and "defaultAudioOutput" name, each where the lists hold it.
+    void ApplyDefaultDevices();
+
     /// Set by every change of the output context, until whoever rebuilds its sources clears it.
     bool GetIsContextDirty() const { return m_isContextDirty; }
     void SetIsContextDirty(bool isDirty) { m_isContextDirty = isDirty; }

@@ -102,7 +102,7 @@ NarrationPlayer::NarrationPlayer(Core* core) : m_core(core) {}
 
 NarrationPlayer::~NarrationPlayer()
 {
-    CaptureManager* capture = m_core->GetCaptureManager();
+    CaptureManager* capture = m_core ? m_core->GetCaptureManager() : nullptr;
     if (capture && m_previewReceiver && capture->GetCaptureReceiver().get() == m_previewReceiver)
         capture->SetReciever(nullptr);
 }

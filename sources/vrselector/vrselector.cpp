@@ -1,5 +1,7 @@
 #include "vrselector/vrselector.h"
 
+#include "audio/audiodeviceselector.h"
+#include "audio/scene/audioscene.h"
 #include "capture/capturemanager.h"
 #include "cloudxr/cloudxrconcierge.h"
 #include "configsettings/configmanager.h"
@@ -81,6 +83,12 @@ void VRSelector::SetRuntimes(std::shared_ptr<ZR::VR::Vive::IRuntime> vive,
     m_oculusRuntime = std::move(oculus);
 }
 
+void VRSelector::ApplyDefaultAudioDevices()
+{
+    if (AudioScene* audio = m_core->GetAudioScene())
+        audio->GetDeviceSelector()->ApplyDefaultDevices();
+}
+
 bool VRSelector::TrySetState(State state)
 {
     return TrySetState(state, nullptr);
@@ -88,6 +96,7 @@ bool VRSelector::TrySetState(State state)
 
 bool VRSelector::TrySetState(State state, char* errorText)
 {
+    ApplyDefaultAudioDevices();
     switch (state)
     {
     case Off:

@@ -89,6 +89,7 @@ public:
 #endif
 
 private:
+    void ApplyDefaultAudioDevices();
     void TurnOff();
     void TryHeadset(State state, char* errorText);
     bool StartHeadset(State state, char* errorText);

@@ -15,12 +15,10 @@ class SoundSystem
 {
 public:
     explicit SoundSystem(const std::vector<int16_t>& samples)
-        : m_configuration("ALSOFT_CONF", WriteConfiguration()), m_level("ALSOFT_LOGLEVEL", "0")
+        : m_configuration("ALSOFT_CONF", WriteConfiguration()),
+          m_level("ALSOFT_LOGLEVEL", "0"),
+          m_alsa("ALSA_CONFIG_PATH", k_systemAlsaConfiguration + std::string(":") + WriteMicrophone(samples))
     {
-        std::ofstream("microphone.raw", std::ios::binary)
-            .write(reinterpret_cast<const char*>(samples.data()), std::streamsize(samples.size() * 2));
-        std::ofstream(".asoundrc") << "pcm.!default { type file slave.pcm \"null\" file \"/dev/null\" infile \""
-                                   << Absolute("microphone.raw") << "\" format \"raw\" }\n";
     }
 
     static std::vector<int16_t> Sine(double hertz, double seconds, double amplitude = 8000, int rate = 12000)
@@ -32,6 +30,20 @@ public:
     }
 
 private:
+    /// ALSA reads the user's file from the home folder of its first use, which a test may have moved; this one is
+    /// named outright, after the system's.
+    static constexpr const char* k_systemAlsaConfiguration = "/usr/share/alsa/alsa.conf";
+
+    static std::string WriteMicrophone(const std::vector<int16_t>& samples)
+    {
+        std::ofstream(Absolute("microphone.raw"), std::ios::binary)
+            .write(reinterpret_cast<const char*>(samples.data()), std::streamsize(samples.size() * 2));
+        const std::string path = Absolute("microphone.conf");
+        std::ofstream(path) << "pcm.!default { type file slave.pcm \"null\" file \"/dev/null\" infile \""
+                            << Absolute("microphone.raw") << "\" format \"raw\" }\n";
+        return path;
+    }
+
     static std::string Absolute(const std::string& name) { return std::string(std::getenv("HOME")) + "/" + name; }
 
     static std::string WriteConfiguration()
@@ -43,4 +55,5 @@ private:
 
     ScopedEnvironment m_configuration;
     ScopedEnvironment m_level;
+    ScopedEnvironment m_alsa;
 };

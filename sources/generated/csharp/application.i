@@ -18,3 +18,26 @@
 %ignore KeyFrameManager::GetWorldStateTrack;
 %ignore KeyFrameManager::k_defaultTotalTime;
 %header_file("keyframes/keyframemanager.h")
+
+// Voices and narrations. The voice buffer crosses as the audio scene's own record.
+%rename(AudioScene_AudioBuffer) Records::AudioBuffer;
+%ignore Records::AudioBuffer::k_sampleCount;
+%ignore Records::AudioBuffer::Serialise;
+%header_file("foundation/records/audiobuffer.h")
+
+%ignore AudioDeviceSelector::k_captureSampleRate;
+%ignore AudioDeviceSelector::k_captureBufferSamples;
+%ignore AudioDeviceSelector::ApplyDefaultDevices;
+%header_file("audio/audiodeviceselector.h")
+
+%ignore AudioScene::k_slotCount;
+%ignore AudioScene::GetDeviceSelector;
+%rename(GetDeviceSelector) AudioScene::GetBorrowedDeviceSelector;
+%extend AudioScene {
+    /// The scene keeps it.
+    AudioDeviceSelector* GetBorrowedDeviceSelector() { return $self->GetDeviceSelector().get(); }
+}
+%header_file("audio/scene/audioscene.h")
+
+%ignore NarrationPlayer::NarrationPlayer(const NarrationPlayer&);
+%header_file("narration/narrationplayer.h")

@@ -125,6 +125,29 @@ static class Errors
         storage.Dispose();
     }
 
+    static void Narrations()
+    {
+        var player = new NarrationPlayer(null);
+        Expect<ArgumentNullException>("null string", () => Check(!player.Play(null), "Play(null) answers false"));
+        Expect<ArgumentNullException>("null string", () => Check(!player.RestoreState(null), "RestoreState(null)"));
+        Expect<ArgumentNullException>("null string", () => player.GetRecordingDurationSeconds(null));
+        Expect<ArgumentNullException>("null string", () => player.RecordWithCountdown(null));
+        Expect<ArgumentNullException>("Attempt to dereference null ZR::FileHandle",
+                                      () => player.RedubAudioBuffer(null, null, 0, 0));
+        Expect<ArgumentNullException>("PresentationFile::Narration const & type is null",
+                                      () => player.PlayPresentation(null));
+        Check(player.GetState() == NarrationPlayer.State.Idle, "a new player is idle");
+        player.Dispose();
+
+        var scene = new AudioScene(null);
+        Expect<ArgumentNullException>("glm::vec3 const & type is null", () => scene.SetListenerPosition(null));
+        Expect<ArgumentNullException>("glm::vec3 const & type is null",
+                                      () => scene.SetListenerOrientation(new vec3(1, 0, 0), null));
+        Check(scene.GetUserAmplitude(40) == 0, "a slot beyond the 32 has no voice");
+        Expect<ArgumentNullException>("null string", () => scene.GetDeviceSelector().SetInputDevice(null));
+        scene.Dispose();
+    }
+
     /// Hosts give the display's half angle in whole radians, although the library keeps it as a float.
     static void HostTypes()
     {
@@ -139,6 +162,7 @@ static class Errors
         MissingFilesAndNativeErrors();
         HostTypes();
         OnlineServices();
+        Narrations();
         foreach (string failure in Failures)
             Console.Error.WriteLine(failure);
         Console.WriteLine("after the faults, " + new IntList(new[] { 7 })[0]);
