@@ -3,6 +3,12 @@
 
 #include <gmock/gmock.h>
 
+#include <glm/gtc/quaternion.hpp>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+
 namespace
 {
 using Timeline = KeyFrameTimeline<int>;
@@ -128,6 +134,49 @@ TEST(CameraPoses, FollowTheShorterArcBetweenHoldWindows)
     EXPECT_EQ(GetPoseAt(timeline, 500).position, a.position);
     EXPECT_EQ(GetPoseAt(timeline, 3000).position, b.position);
     EXPECT_EQ(GetPoseAt({}, 10).scale, 1.f);
+}
+
+TEST(CameraPoses, TwoHundredSamplesMatchSciPysSlerpBetweenTheHoldWindows)
+{
+    struct Key
+    {
+        int start, hold;
+        glm::vec3 position;
+        glm::quat rotation;
+    };
+    const Key keys[] = {
+        {0, 1000, {1, 2, 3}, glm::angleAxis(0.4f, glm::normalize(glm::vec3(1, -0.5f, 2)))},
+        {3000, 500, {-2, 0.5f, 4}, -glm::angleAxis(2.5f, glm::normalize(glm::vec3(-1, 0.3f, 0.8f)))},
+        {5000, 0, {0.5f, -1, 2}, glm::angleAxis(-1.2f, glm::normalize(glm::vec3(0.2f, 1, -0.4f)))},
+    };
+    KeyFrameTimeline<KeyPose> timeline;
+    const std::filesystem::path file =
+        std::filesystem::temp_directory_path() / ("camera-poses-" + std::to_string(getpid()) + ".txt");
+    std::ofstream out(file);
+    out.precision(9);
+    const auto write = [&](const glm::vec3& p, const glm::quat& q) {
+        out << p.x << ' ' << p.y << ' ' << p.z << ' ' << q.x << ' ' << q.y << ' ' << q.z << ' ' << q.w << '\n';
+    };
+    for (const Key& key : keys)
+    {
+        KeyPose pose;
+        pose.position = key.position;
+        pose.rotation = key.rotation;
+        timeline.Add(key.start, key.hold, pose);
+        out << key.start << ' ' << key.hold << ' ';
+        write(key.position, key.rotation);
+    }
+    out << "-\n";
+    for (int sample = 0; sample < 200; ++sample)
+    {
+        const int time = sample * 5200 / 199;
+        const KeyPose pose = GetPoseAt(timeline, time);
+        out << time << ' ';
+        write(pose.position, pose.rotation);
+    }
+    out.close();
+    EXPECT_EQ(std::system((SLERP_REFERENCE " " + file.string()).c_str()), 0);
+    std::filesystem::remove(file);
 }
 
 TEST(CameraPoses, DecomposeDividesOutAUniformScale)
