@@ -93,6 +93,8 @@ public:
     bool IsPathNotFound() const { return m_linking.IsPathNotFound(); }
     const std::vector<int64_t>& GetLinkSelection() const { return m_linkSelection; }
     const SWCLinking& GetLinking() const { return m_linking; }
+    /// Blocks until the path previews launched so far have ended, whose results are then in the manager.
+    void WaitForPathSearches() { m_linking.WaitForSearches(); }
 
 private:
     enum Icon

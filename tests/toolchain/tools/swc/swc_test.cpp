@@ -415,11 +415,8 @@ protected:
         Press(Right, Button::Trigger);
         EXPECT_EQ(Logic().GetState(), State::LinkTracing);
         MoveProbe(Right, WorldOfHelper(goal));
-        EXPECT_TRUE(StepUntil([&] {
-            return Logic().GetLinking().GetPendingSearchCount() == 0 || !Skeleton().GetOnTheFlyTrace().empty() ||
-                   Logic().IsPathNotFound();
-        }));
-        Step(5);
+        EXPECT_EQ(Logic().GetLinking().GetPendingSearchCount(), 1u);
+        Logic().WaitForPathSearches();
         Json::Value search;
         search.append(start);
         search.append(goal);
