@@ -60,6 +60,7 @@ const bool k_registered = ProjectFeatureRegistry::Register<MeshManager>(
 struct MeshManager::SaveBatch
 {
     std::weak_ptr<MeshSet> meshSet;
+    std::function<void(bool saved)> done;
     int remaining = 0;
     bool hasFailed = false;
 };
@@ -332,15 +333,17 @@ void MeshManager::SaveMeshTransform(const glm::mat4& transform, const std::strin
     GetStore().PutTransform(name, transform);
 }
 
-void MeshManager::SaveEditedMeshesAsync(const std::shared_ptr<MeshSet>& meshSet)
+void MeshManager::SaveEditedMeshesAsync(const std::shared_ptr<MeshSet>& meshSet, std::function<void(bool saved)> done)
 {
-    const auto batch = std::make_shared<SaveBatch>(SaveBatch{.meshSet = meshSet});
+    const auto batch = std::make_shared<SaveBatch>(SaveBatch{.meshSet = meshSet, .done = std::move(done)});
     const std::vector<MeshPtr> meshes = meshSet->GetMeshListCopy();
     for (const MeshPtr& mesh : std::span(meshes).last(std::min(meshSet->GetModifiedCount(), meshes.size())))
     {
         if (mesh->IsModified() && mesh->HasCpuData())
             QueueSave(batch, mesh);
     }
+    if (batch->remaining == 0 && batch->done)
+        batch->done(true);
 }
 
 void MeshManager::QueueSave(const std::shared_ptr<SaveBatch>& batch, const MeshPtr& mesh)
@@ -377,12 +380,22 @@ void MeshManager::FinishSaving(const SaveBatch& batch)
         meshSet->RecountModifiedMeshes();
     if (!batch.hasFailed)
         Print(LogInfo, "New meshes have been saved.");
+    if (batch.done)
+        batch.done(!batch.hasFailed);
 }
 
 bool MeshManager::SaveMesh(const MeshPtr& mesh)
 {
     mesh->RemovePaintedVertices();
     return mesh->SaveToProject(GetStore(), LookUpColor(mesh->GetName(), k_savedColor));
+}
+
+bool MeshManager::SaveMeshGeometry(const std::string& name, const MeshGeometry& geometry)
+{
+    if (GetStore().StoreGeometry(name, geometry, LookUpColor(name, k_savedColor)))
+        return true;
+    QZERROR("Could not save the mesh %s: the project cannot be written to", name.c_str());
+    return false;
 }
 
 void MeshManager::DeleteMeshRecords(const std::string& name)

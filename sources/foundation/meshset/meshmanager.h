@@ -138,10 +138,13 @@ public:
 
     void SaveMeshSetTransform(const glm::mat4& transform);
     void SaveMeshTransform(const glm::mat4& transform, const std::string& name);
-    /// Saves the set's new meshes on the workers. One that cannot be written is reported, and stays modified.
-    void SaveEditedMeshesAsync(const std::shared_ptr<MeshSet>& meshSet);
+    /// Saves the set's new meshes on the workers. One that cannot be written is reported, and stays modified. Once all
+    /// have been tried, `done` hears on the frame thread whether every one was saved.
+    void SaveEditedMeshesAsync(const std::shared_ptr<MeshSet>& meshSet, std::function<void(bool saved)> done = {});
     /// Saves a mesh that has been read back, without its painted vertices. Any thread.
     bool SaveMesh(const MeshPtr& mesh);
+    /// Stores a mesh's geometry in the colour it has. Any thread.
+    bool SaveMeshGeometry(const std::string& name, const MeshGeometry& geometry);
     void DeleteMeshRecords(const std::string& name);
     void CopyMeshMaterials(const std::string& source, const std::vector<std::string>& targets);
 

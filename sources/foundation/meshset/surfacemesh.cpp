@@ -271,12 +271,24 @@ void SurfaceMesh::RemovePaintedVertices()
 
 void SurfaceMesh::BuildCollisionMesh()
 {
-    std::vector<float> positions(3 * size_t(m_geometry.GetVertexCount()));
+    m_collisionMesh = MakeCollisionMesh(m_geometry);
+}
+
+std::unique_ptr<ZR::CollisionMesh> SurfaceMesh::MakeCollisionMesh(const MeshGeometry& geometry)
+{
+    std::vector<float> positions(3 * size_t(geometry.GetVertexCount()));
     for (size_t i = 0; i < positions.size() / 3; ++i)
-        std::memcpy(&positions[3 * i], &m_geometry.vertices[i * m_geometry.stride], sizeof(glm::vec3));
+        std::memcpy(&positions[3 * i], &geometry.vertices[i * geometry.stride], sizeof(glm::vec3));
 
     auto collisionMesh = std::make_unique<ZR::CollisionMesh>();
-    collisionMesh->Build(std::move(positions), m_geometry.GetIndices());
+    collisionMesh->Build(std::move(positions), geometry.GetIndices());
+    return collisionMesh;
+}
+
+void SurfaceMesh::ReplaceGeometry(MeshGeometry geometry, std::unique_ptr<ZR::CollisionMesh> collisionMesh)
+{
+    SetGeometry(std::move(geometry));
+    m_paintedVertexCount = 0;
     m_collisionMesh = std::move(collisionMesh);
 }
 

@@ -103,6 +103,10 @@ public:
 
     /// From the main-memory copy, in place of any earlier one.
     void BuildCollisionMesh();
+    /// The picking structure of some geometry, built on any thread to be installed by `ReplaceGeometry`.
+    static std::unique_ptr<ZR::CollisionMesh> MakeCollisionMesh(const MeshGeometry& geometry);
+    /// Takes over geometry without painted vertices and its picking structure; upload it next.
+    void ReplaceGeometry(MeshGeometry geometry, std::unique_ptr<ZR::CollisionMesh> collisionMesh);
     void RebuildCollisionMesh() { BuildCollisionMesh(); }
     ZR::CollisionMesh* GetCollisionMesh() override { return m_collisionMesh.get(); }
     /// In lengths of `direction`; the largest float for a miss.
@@ -142,10 +146,10 @@ public:
     /// Whether it differs from what the project holds.
     bool IsModified() const { return m_isModified; }
     void SetModified(bool modified) { m_isModified = modified; }
-
-private:
+    /// Every vertex is in main memory, not only the first words of each.
     bool HasWholeCpuData() const;
 
+private:
     std::string m_name;
     MeshGeometry m_geometry;
     int m_vertexCount = 0;

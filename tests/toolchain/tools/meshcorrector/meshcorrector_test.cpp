@@ -1,0 +1,355 @@
+#include "core.h"
+#include "foundation/meshset/meshmanager.h"
+#include "foundation/meshset/meshset.h"
+#include "foundation/meshset/records/meshstore.h"
+#include "foundation/meshset/surfacemesh.h"
+#include "handheld/confirmationprompt.h"
+#include "hud/hud.h"
+#include "menustates/menustatemachine.h"
+#include "projectfileio/project.h"
+#include "projects/voxelproject/voxelproject.h"
+#include "support/data/testmeshes.h"
+#include "toolchain/components/radialmenucomponent.h"
+#include "toolchain/hands.h"
+#include "toolchain/tools/meshcorrector/meshcorrectortoollogic.h"
+#include "toolchain/tools/meshcorrector/meshcorrectortoolscene.h"
+#include "toolchain/tooltest.h"
+
+#include <gmock/gmock.h>
+
+#include <glm/geometric.hpp>
+
+#include <set>
+
+namespace
+{
+using Radial = RadialMenuComponent;
+using State = MeshCorrectorState;
+using MeshPtr = std::shared_ptr<SurfaceMesh>;
+using testing::ElementsAre;
+using testing::Pair;
+
+constexpr glm::vec3 k_centre(16), k_farCentre(16, 16, 4);
+constexpr float k_radius = 5;
+
+double Area(const MeshGeometry& mesh)
+{
+    double area = 0;
+    for (int i = 0; i + 2 < mesh.GetIndexCount(); i += 3)
+    {
+        const glm::dvec3 a = mesh.GetPosition(mesh.GetIndex(i)), b = mesh.GetPosition(mesh.GetIndex(i + 1));
+        const glm::dvec3 c = mesh.GetPosition(mesh.GetIndex(i + 2));
+        area += glm::length(glm::cross(b - a, c - a)) / 2;
+    }
+    return area;
+}
+
+/// A closed ball: the sheet's seam and poles welded.
+MeshGeometry ClosedBall(glm::vec3 centre)
+{
+    return MeshGeometry::FromAttributes(TestMeshes::Ball(centre, k_radius, 24));
+}
+
+/// An empty volume of 32 units with meshes stored in its project, held by the right hand's mesh corrector.
+class MeshCorrectorTest : public ToolTest, public testing::WithParamInterface<VRSelector::State>
+{
+protected:
+    void Start(const std::vector<std::pair<std::string, glm::vec3>>& balls,
+               VRSelector::State device = VRSelector::OpenVR, const MeshGeometry* wall = nullptr)
+    {
+        Open(TestVolume{.voxels = [](glm::ivec3, int) { return glm::vec4(0); }});
+        for (const auto& [name, centre] : balls)
+            Store().StoreGeometry(name, ClosedBall(centre), {255, 128, 0});
+        if (wall)
+            Store().StoreGeometry("wall.obj", *wall, {0, 128, 255});
+        Volume().ReinjectDB();
+        ASSERT_TRUE(StepUntil([&] { return Set().GetMeshes().empty() && !Manager().HasPendingTasks(); }));
+        EnterVR(device);
+        GetCore().GetMenuStateMachine()->SelectTool(true, "MeshCorrectorTool");
+        Step();
+    }
+
+    Tool& Hand() { return *Tools().GetToolFactory().FindTool("MeshCorrectorTool", true); }
+    MeshCorrectorToolLogic& Logic() { return *Hand().GetComponent<MeshCorrectorToolLogic>(); }
+    MeshStore Store() { return MeshStore(Volume().GetProjectFile().GetDBAccessor()); }
+    MeshSet& Set() { return *Volume().GetMeshSetPtr(); }
+    MeshManager& Manager() { return *Volume().GetMeshManager(); }
+    std::string RadialLabel(Radial::Section item) { return Hand().GetComponent<Radial>()->GetLabel(item); }
+
+    glm::vec3 InWorld(glm::vec3 point) { return Set().GetWorldTransform() * glm::vec4(point, 1); }
+
+    /// Holds the tip a little before a point of mesh coordinates, level with it, and points at it.
+    void AimAt(glm::vec3 point)
+    {
+        const glm::vec3 target = InWorld(point);
+        m_headset.hands[Right].orientation = ScriptedHeadset::Pose::Facing({0, 1, 0});
+        MoveProbe(Right, target - glm::vec3(0, 0.25f, 0));
+        PointAt(Right, target);
+        Step(2);
+    }
+
+    void PickAt(glm::vec3 point)
+    {
+        AimAt(point);
+        Tap(Right, Button::Trigger);
+    }
+
+    /// Holds the controller itself level at a point of mesh coordinates, so that the plane of the hand runs through it
+    /// across the room, and pulls the trigger.
+    void SplitAt(glm::vec3 point)
+    {
+        m_headset.hands[Right].position = ToRoom(InWorld(point));
+        m_headset.hands[Right].orientation = ScriptedHeadset::Pose::Facing({0, 1, 0});
+        Step(2);
+        Tap(Right, Button::Trigger);
+    }
+
+    bool WaitFor(State state)
+    {
+        return StepUntil([&] { return Logic().GetState() == state && !Manager().HasPendingTasks(); });
+    }
+
+    std::vector<std::string> StoredNames()
+    {
+        std::vector<std::string> names;
+        for (const auto& [name, box] : Store().ListMeshes())
+            names.push_back(name);
+        return names;
+    }
+
+    /// The prompt's answers lie either side of the middle, in front of the head.
+    void Answer(bool accept)
+    {
+        const glm::vec3 centre(0, -1.1f, 1.375f), right(1, 0, 0);
+        m_headset.hands[Right].orientation = ScriptedHeadset::Pose::Facing({0, 1, 0});
+        MoveProbe(Right, centre + (accept ? 0.1f : -0.1f) * right);
+        Tap(Right, Button::Trigger);
+        Step(2);
+    }
+
+    void ChooseRadial(glm::vec3 towards)
+    {
+        const glm::vec3 tip = GetProbe(Right);
+        Press(Right, Button::Touchpad);
+        MoveProbe(Right, tip + 0.1f * towards);
+        Release(Right, Button::Touchpad);
+        MoveProbe(Right, tip);
+    }
+};
+
+/// A square of 41 × 41 vertices across the middle of the volume, facing the user.
+const MeshGeometry k_wall = MeshGeometry::FromAttributes(TestMeshes::Wall({6, 16, 6}, 20, 40));
+
+constexpr glm::vec3 k_towardsReset(0, 0, 1), k_towardsBrush(0, 0, -1), k_towardsLeft(-1, 0, 0), k_towardsRight(1, 0, 0);
+} // namespace
+
+INSTANTIATE_TEST_SUITE_P(Runtimes, MeshCorrectorTest, testing::Values(VRSelector::OpenVR, VRSelector::Oculus));
+
+TEST_P(MeshCorrectorTest, AnAcceptedSplitStoresBothHalvesAlongTheHandsPlaneAndThenDropsTheSource)
+{
+    Start({{"ball.obj", k_centre}}, GetParam());
+    const double area = Area(ClosedBall(k_centre));
+    PickAt(k_centre);
+    ASSERT_EQ(Logic().GetState(), State::SplitSelected);
+
+    SplitAt(k_centre);
+    const glm::mat4 pose = Hands::GetWorldPose(GetCore(), *Hand().GetController());
+    ASSERT_TRUE(WaitFor(State::SplitReady));
+    EXPECT_TRUE(GetCore().GetConfirmationPrompt()->GetIsShown());
+    const auto positive = Set().FindMesh("ball_p.obj"), negative = Set().FindMesh("ball_n.obj");
+    ASSERT_TRUE(positive && negative);
+    EXPECT_FALSE(Set().FindMesh("ball.obj")->IsVisible());
+    SeeWith(Left).Save(GetParam() == VRSelector::Oculus ? "meshcorrector_split_stick" : "meshcorrector_split_wand");
+    EXPECT_THAT(StoredNames(), ElementsAre("ball.obj")) << "nothing is stored before the accept";
+
+    Answer(true);
+    ASSERT_TRUE(WaitFor(State::SplitIdle));
+    EXPECT_THAT(StoredNames(), ElementsAre("ball_n.obj", "ball_p.obj"));
+    EXPECT_FALSE(Set().FindMesh("ball.obj"));
+
+    // The halves make up the ball, and each lies on its side of the plane that the hand held.
+    const glm::mat4 toMesh = glm::inverse(Set().GetMeshWorldTransform(positive));
+    const glm::vec3 point = toMesh * pose[3], normal = toMesh * glm::vec4(glm::vec3(pose[1]), 0);
+    const MeshGeometry front = *Store().LoadGeometry("ball_p.obj"), back = *Store().LoadGeometry("ball_n.obj");
+    EXPECT_NEAR((Area(front) + Area(back)) / area, 1, 1e-4);
+    EXPECT_NEAR(Area(front) / area, 0.5, 0.1);
+    for (int i = 0; i < front.GetVertexCount(); ++i)
+        ASSERT_GE(glm::dot(front.GetPosition(i) - point, normal), -1e-3f * glm::length(normal)) << i;
+    for (int i = 0; i < back.GetVertexCount(); ++i)
+        ASSERT_LE(glm::dot(back.GetPosition(i) - point, normal), 1e-3f * glm::length(normal)) << i;
+}
+
+TEST_P(MeshCorrectorTest, ADiscardedSplitLeavesTheStoredMeshesAsTheyWere)
+{
+    Start({{"ball.obj", k_centre}}, GetParam());
+    const std::optional<MeshGeometry> before = Store().LoadGeometry("ball.obj");
+    PickAt(k_centre);
+    SplitAt(k_centre);
+    ASSERT_TRUE(WaitFor(State::SplitReady));
+    Answer(false);
+    ASSERT_TRUE(WaitFor(State::SplitIdle));
+    EXPECT_THAT(StoredNames(), ElementsAre("ball.obj"));
+    EXPECT_EQ(Store().LoadGeometry("ball.obj")->vertices, before->vertices);
+    EXPECT_FALSE(Set().FindMesh("ball_p.obj"));
+    EXPECT_TRUE(Set().FindMesh("ball.obj")->IsVisible());
+}
+
+TEST_F(MeshCorrectorTest, AResultTakesANameNoOtherMeshHasAndLeavesThatMeshAlone)
+{
+    Start({{"ball.obj", k_centre}, {"ball_p.obj", k_farCentre}});
+    const std::optional<MeshGeometry> other = Store().LoadGeometry("ball_p.obj");
+    PickAt(k_centre);
+    SplitAt(k_centre);
+    ASSERT_TRUE(WaitFor(State::SplitReady));
+    Answer(true);
+    ASSERT_TRUE(WaitFor(State::SplitIdle));
+    EXPECT_THAT(StoredNames(), ElementsAre("ball_n.obj", "ball_p.obj", "ball_p_2.obj"));
+    EXPECT_EQ(Store().LoadGeometry("ball_p.obj")->vertices, other->vertices);
+}
+
+TEST_F(MeshCorrectorTest, MergeAndDeleteReplaceTheirSourcesOnlyOnceAccepted)
+{
+    Start({{"ball.obj", k_centre}, {"other.obj", k_farCentre}});
+    const int vertexCount = ClosedBall(k_centre).GetVertexCount();
+    ChooseRadial(k_towardsRight);
+    ASSERT_EQ(Logic().GetState(), State::MergeIdle);
+    EXPECT_EQ(RadialLabel(Radial::Left), "Split Mode");
+
+    PickAt(k_centre);
+    PickAt(k_centre);
+    EXPECT_EQ(Logic().GetState(), State::MergeFirstSelected) << "the same mesh twice merges nothing";
+    PickAt(k_farCentre);
+    ASSERT_TRUE(WaitFor(State::MergeReady));
+    EXPECT_EQ(StoredNames().size(), 2u);
+    Answer(true);
+    ASSERT_TRUE(WaitFor(State::MergeIdle));
+    ASSERT_THAT(StoredNames(), ElementsAre("ball_m.obj"));
+    EXPECT_EQ(Store().LoadGeometry("ball_m.obj")->GetVertexCount(), 2 * vertexCount);
+
+    // Delete mode keeps the item above as merge mode left it.
+    ChooseRadial(k_towardsRight);
+    ASSERT_EQ(Logic().GetState(), State::DeleteIdle);
+    EXPECT_EQ(RadialLabel(Radial::Up), "Reset");
+    PickAt(k_centre);
+    ASSERT_EQ(Logic().GetState(), State::DeleteSelected);
+    Answer(false);
+    EXPECT_EQ(Logic().GetState(), State::DeleteIdle);
+    EXPECT_THAT(StoredNames(), ElementsAre("ball_m.obj"));
+    PickAt(k_centre);
+    Answer(true);
+    EXPECT_TRUE(StoredNames().empty());
+    EXPECT_FALSE(Set().FindMesh("ball_m.obj"));
+}
+
+TEST_F(MeshCorrectorTest, ResettingTheToolDuringASplitDropsItsResult)
+{
+    Start({{"ball.obj", k_centre}});
+    PickAt(k_centre);
+    SplitAt(k_centre);
+    Logic().ResetTool();
+    ASSERT_TRUE(StepUntil([&] { return !Manager().HasPendingTasks(); }));
+    Step(3);
+    EXPECT_EQ(Logic().GetState(), State::SplitIdle);
+    EXPECT_FALSE(Set().FindMesh("ball_p.obj"));
+    Logic().AcceptOperation();
+    Step(3);
+    EXPECT_THAT(StoredNames(), ElementsAre("ball.obj"));
+}
+
+TEST_P(MeshCorrectorTest, SavedBrushStrokesRemoveTheVerticesInsideTheSphereAndTheGripRestoresThem)
+{
+    Start({}, GetParam(), &k_wall);
+    ChooseRadial(k_towardsBrush);
+    ASSERT_EQ(Logic().GetState(), State::BrushIdle);
+    EXPECT_EQ(RadialLabel(Radial::Down), "Save Changes");
+    const glm::vec3 spot(13.2f, 16, 17.1f);
+    PickAt(spot);
+    ASSERT_EQ(Logic().GetState(), State::BrushSelected);
+
+    // The vertices within the brush, in the mesh's own units.
+    const MeshPtr wall = Set().FindMesh("wall.obj");
+    const glm::mat4 toMesh = glm::inverse(Set().GetMeshWorldTransform(wall));
+    const float radius =
+        Hand().GetComponent<MeshCorrectorToolScene>()->GetBrushRadius() * glm::length(glm::vec3(toMesh[0]));
+    int inside = 0;
+    for (int i = 0; i < k_wall.GetVertexCount(); ++i)
+    {
+        const float distance = glm::distance(k_wall.GetPosition(i), spot);
+        ASSERT_GT(std::abs(distance - radius), 1e-3f) << "a vertex lies on the sphere";
+        inside += distance < radius;
+    }
+    ASSERT_GT(inside, 2);
+
+    const auto stroke = [&](bool restore) {
+        MoveProbe(Right, InWorld(spot));
+        if (restore)
+            Press(Right, Button::Grip);
+        Press(Right, Button::Trigger);
+        Step(3);
+        Release(Right, Button::Trigger);
+        // Held past a click, which on wands switches back to the tool before.
+        if (restore)
+        {
+            Step(60);
+            Release(Right, Button::Grip);
+        }
+        Step(2);
+    };
+    stroke(false);
+    EXPECT_EQ(wall->GetPaintedVertexCount(), inside);
+    stroke(true);
+    EXPECT_EQ(wall->GetPaintedVertexCount(), 0) << "the grip restores";
+    EXPECT_TRUE(Logic().IsErasing());
+    stroke(false);
+    EXPECT_EQ(wall->GetPaintedVertexCount(), inside);
+
+    ChooseRadial(k_towardsBrush);
+    ASSERT_TRUE(WaitFor(State::BrushIdle));
+    const MeshGeometry stored = *Store().LoadGeometry("wall.obj");
+    EXPECT_EQ(stored.GetVertexCount(), k_wall.GetVertexCount() - inside);
+    for (int i = 0; i < stored.GetVertexCount(); ++i)
+        ASSERT_GE(glm::distance(stored.GetPosition(i), spot), radius);
+    EXPECT_EQ(wall->GetVertexCount(), stored.GetVertexCount());
+}
+
+TEST_F(MeshCorrectorTest, TheDialSizesTheBrushFromItsSmallestToItsLargest)
+{
+    Start({{"ball.obj", k_centre}});
+    const MeshCorrectorToolScene& scene = *Hand().GetComponent<MeshCorrectorToolScene>();
+    EXPECT_FLOAT_EQ(scene.GetBrushRadius(), 26 * 0.0008f);
+    std::set<float> radii;
+    float angle = 0;
+    MoveStick(Right, {0.9f, 0});
+    for (int frame = 0; frame < 1500 && radii.size() < 50; ++frame)
+    {
+        angle += 0.2f;
+        MoveStick(Right, 0.9f * glm::vec2(std::cos(angle), std::sin(angle)));
+        radii.insert(scene.GetBrushRadius());
+    }
+    MoveStick(Right, {0, 0});
+    ASSERT_EQ(radii.size(), 50u);
+    EXPECT_FLOAT_EQ(*radii.begin(), 0.0008f);
+    EXPECT_FLOAT_EQ(*radii.rbegin(), 0.04f);
+}
+
+TEST_F(MeshCorrectorTest, ASplitThatCannotBeSavedKeepsTheSourceAndSaysSo)
+{
+    Start({{"ball.obj", k_centre}});
+    PickAt(k_centre);
+    SplitAt(k_centre);
+    ASSERT_TRUE(WaitFor(State::SplitReady));
+
+    // The manager loses its database, as when the disk is gone.
+    const ProjectIO::DBAccessor database = Manager();
+    static_cast<ProjectIO::DBAccessor&>(Manager()) = ProjectIO::DBAccessor();
+    Logic().AcceptOperation();
+    ASSERT_TRUE(WaitFor(State::SplitReady));
+    EXPECT_THAT(GetCore().GetHUD()->GetShownText(), testing::HasSubstr("could not be saved"));
+    EXPECT_THAT(StoredNames(), ElementsAre("ball.obj"));
+    EXPECT_TRUE(Set().FindMesh("ball.obj"));
+
+    static_cast<ProjectIO::DBAccessor&>(Manager()) = database;
+    Logic().AcceptOperation();
+    ASSERT_TRUE(WaitFor(State::SplitIdle));
+    EXPECT_THAT(StoredNames(), ElementsAre("ball_n.obj", "ball_p.obj"));
+}
