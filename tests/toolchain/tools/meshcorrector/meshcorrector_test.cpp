@@ -353,3 +353,11 @@ TEST_F(MeshCorrectorTest, ASplitThatCannotBeSavedKeepsTheSourceAndSaysSo)
     ASSERT_TRUE(WaitFor(State::SplitIdle));
     EXPECT_THAT(StoredNames(), ElementsAre("ball_n.obj", "ball_p.obj"));
 }
+
+TEST_F(MeshCorrectorTest, TheMenuAndTheRadialMenuFitTheirTexts)
+{
+    Start({{"ball.obj", k_centre}});
+    ExpectMenuAndRadialFit("meshcorrector");
+    ChooseRadial(k_towardsBrush);
+    ExpectMenuAndRadialFit("meshcorrector-brush");
+}
