@@ -58,6 +58,7 @@ public:
     Halves Run()
     {
         Classify();
+        ReserveRoom();
         CopyVertices();
         SortTriangles();
         return {GetHalf(Side::Positive).Finish(m_source.stride), GetHalf(Side::Negative).Finish(m_source.stride)};
@@ -96,6 +97,30 @@ private:
         }
     }
 
+    /// Room for each side's triangles and vertices, so that neither list is copied as it grows. With none, one, two
+    /// or three of its corners on a side, a triangle gives that side 0, 3, 6 or 3 indices; a cut one adds at most two
+    /// vertices to each side.
+    void ReserveRoom()
+    {
+        constexpr size_t k_indicesByCorners[] = {0, 3, 6, 3};
+        std::array<size_t, 2> indexCounts{};
+        size_t cutCount = 0;
+        for (int i = 0; i + 2 < m_source.GetIndexCount(); i += 3)
+        {
+            int positive = 0;
+            for (int k = 0; k < 3; ++k)
+                positive += m_sides[m_source.GetIndex(i + k)] == Side::Positive;
+            indexCounts[size_t(Side::Positive)] += k_indicesByCorners[positive];
+            indexCounts[size_t(Side::Negative)] += k_indicesByCorners[3 - positive];
+            cutCount += positive == 1 || positive == 2;
+        }
+        for (size_t side = 0; side < 2; ++side)
+        {
+            m_halves[side].indices.reserve(indexCounts[side]);
+            m_halves[side].vertices.reserve((m_halves[side].sourceOf.size() + 2 * cutCount) * m_source.stride);
+        }
+    }
+
     void SortTriangles()
     {
         for (int i = 0; i + 2 < m_source.GetIndexCount(); i += 3)
@@ -131,18 +156,18 @@ private:
         if (const auto found = pair.edgeVertex.find(key); found != pair.edgeVertex.end())
             return {found->second, lone.edgeVertex.at(key)};
 
-        const std::vector<float> words = InterpolateVertex(from, to);
+        const std::array<float, k_maxStride> words = InterpolateVertex(from, to);
         const uint32_t onPair = pair.GetVertexCount(m_source.stride);
         const uint32_t onLone = lone.GetVertexCount(m_source.stride);
-        pair.vertices.insert(pair.vertices.end(), words.begin(), words.end());
-        lone.vertices.insert(lone.vertices.end(), words.begin(), words.end());
+        pair.vertices.insert(pair.vertices.end(), words.begin(), words.begin() + m_source.stride);
+        lone.vertices.insert(lone.vertices.end(), words.begin(), words.begin() + m_source.stride);
         pair.edgeVertex.emplace(key, onPair);
         lone.edgeVertex.emplace(key, onLone);
         return {onPair, onLone};
     }
 
     /// The point where the plane crosses the edge. The two corners lie on opposite sides, so the edge is not parallel.
-    std::vector<float> InterpolateVertex(uint32_t from, uint32_t to) const
+    std::array<float, k_maxStride> InterpolateVertex(uint32_t from, uint32_t to) const
     {
         const int stride = m_source.stride;
         const glm::vec3 start = m_source.GetPosition(from), end = m_source.GetPosition(to);
@@ -151,7 +176,7 @@ private:
 
         const float* a = &m_source.vertices[size_t(from) * stride];
         const float* b = &m_source.vertices[size_t(to) * stride];
-        std::vector<float> words(stride);
+        std::array<float, k_maxStride> words{};
         std::memcpy(words.data(), &crossing, sizeof crossing);
         const int firstInterpolated = FirstInterpolatedWord(stride);
         std::memcpy(&words[k_normalWord], a + k_normalWord, (firstInterpolated - k_normalWord) * sizeof(float));
