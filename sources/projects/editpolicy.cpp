@@ -6,5 +6,10 @@
 
 bool MayStoreEdits(const Core* core)
 {
-    return !ConfigManager::GetBoolVariable("demoMode") && !(core && core->GetMultiplayerClient()->IsActiveState());
+    return MayStoreEdits(core ? core->GetMultiplayerClient() : nullptr);
+}
+
+bool MayStoreEdits(const MultiplayerClient* session)
+{
+    return !ConfigManager::GetBoolVariable("demoMode") && !(session && session->IsActiveState());
 }

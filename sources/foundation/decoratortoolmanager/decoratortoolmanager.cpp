@@ -135,8 +135,15 @@ const bool k_registered = ProjectFeatureRegistry::Register<DecoratorToolManager>
 
 void DecoratorToolManager::Attach(const ProjectServices& services)
 {
-    InjectCore(services.core);
+    m_session = services.session;
+    m_world = services.world;
     m_project = &services.project;
+}
+
+void DecoratorToolManager::InjectCore(Core* core)
+{
+    m_session = core ? core->GetMultiplayerClient() : nullptr;
+    m_world = core ? core->GetWorldState() : nullptr;
 }
 
 void DecoratorToolManager::Update(const FeatureFrame& frame)
@@ -163,12 +170,12 @@ void DecoratorToolManager::Load(List<T>& list)
 template <class T>
 bool DecoratorToolManager::Publish(const List<T>& list, DBBatch changes)
 {
-    if (m_core)
-        (m_core->GetMultiplayerClient()->*Kind<T>::share)(list.items);
+    if (m_session)
+        (m_session->*Kind<T>::share)(list.items);
 
     changes.PutRecord(m_db.ScopedKey(Kind<T>::count), int(list.items.size()));
     changes.PutRecord(m_db.ScopedKey(Kind<T>::nextId), list.nextId);
-    return !MayStoreEdits(m_core) || m_db.Write(changes);
+    return !MayStoreEdits(m_session) || m_db.Write(changes);
 }
 
 template <class T>
@@ -201,7 +208,7 @@ bool DecoratorToolManager::Clear(List<T>& list)
 {
     list.items.clear();
     // Records that stay in the database keep their ids.
-    if (MayStoreEdits(m_core))
+    if (MayStoreEdits(m_session))
         list.nextId = 0;
 
     DBBatch changes;
@@ -213,7 +220,7 @@ bool DecoratorToolManager::Clear(List<T>& list)
 template <class T>
 void DecoratorToolManager::TakeShared(List<T>& list)
 {
-    std::vector<T> shared = m_core->GetWorldState()->m_buffer.GetSlot(Kind<T>::section);
+    std::vector<T> shared = m_world->m_buffer.GetSlot(Kind<T>::section);
     if (EndAlike(list.items, shared))
         return;
     list.items = std::move(shared);
@@ -231,7 +238,7 @@ void DecoratorToolManager::InjectDB(ProjectIO::DBAccessor db)
 
 void DecoratorToolManager::Update(GeometryRenderer* renderer, BaseProject* project, float)
 {
-    if (m_core && m_core->GetWorldState()->m_isDirty)
+    if (m_world && m_world->m_isDirty)
     {
         TakeShared(m_arrows);
         TakeShared(m_boxes);

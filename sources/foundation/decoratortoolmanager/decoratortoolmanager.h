@@ -9,6 +9,12 @@
 class BaseProject;
 class Core;
 class GeometryRenderer;
+class MultiplayerClient;
+
+namespace StateSync
+{
+class WorldState;
+}
 
 /// The arrows and boxes with which a user points things out in a project.
 ///
@@ -20,7 +26,8 @@ public:
     using Arrow = Records::Arrow;
     using Box = Records::Box;
 
-    void InjectCore(Core* core) { m_core = core; }
+    /// Shares the decorations in the session of `core`; without one they stay local.
+    void InjectCore(Core* core);
     /// Loads the decorations. Throws if one is damaged.
     void InjectDB(ProjectIO::DBAccessor db);
     /// Draws, and then unselects everything: a tool selects anew in each frame.
@@ -72,7 +79,8 @@ private:
     void TakeShared(List<T>& list);
 
     BaseProject* m_project = nullptr;
-    Core* m_core = nullptr;
+    MultiplayerClient* m_session = nullptr;
+    StateSync::WorldState* m_world = nullptr;
     ProjectIO::DBAccessor m_db;
     List<Arrow> m_arrows;
     List<Box> m_boxes;

@@ -1,6 +1,5 @@
 #include "foundation/drawingmanager/drawingmanager.h"
 
-#include "core.h"
 #include "hud/solidtexture.h"
 #include "multiplayer/multiplayerclient.h"
 #include "projects/baseproject.h"
@@ -91,7 +90,7 @@ const ZR::Program& BeginBrushDrawing(const ZR::Camera& camera, const glm::mat4& 
 
 const bool k_registered = ProjectFeatureRegistry::Register<DrawingManager>(
     "drawings", [](const ProjectServices& services) -> ProjectFeatureRegistry::Feature {
-        return std::make_unique<DrawingManager>(services.core, &services.project);
+        return std::make_unique<DrawingManager>(*services.session, *services.world, &services.project);
     });
 } // namespace
 
@@ -105,7 +104,8 @@ void DrawingManager::Load(const ProjectIO::DBAccessor& database)
     InjectDB(database);
 }
 
-DrawingManager::DrawingManager(Core* core, BaseProject* project) : m_core(core), m_project(project)
+DrawingManager::DrawingManager(MultiplayerClient& session, const StateSync::WorldState& world, BaseProject* project)
+    : m_session(session), m_world(world), m_project(project)
 {
     for (int index = 0; index < k_colorCount; ++index)
         FillWithColor(*(m_colorTextures[index] = ZR::Texture::Create()), {k_colors[index], 255});
@@ -124,7 +124,7 @@ void DrawingManager::InjectDB(ProjectIO::DBAccessor database)
 
 void DrawingManager::Save()
 {
-    if (!m_core->GetMultiplayerClient()->IsActiveState())
+    if (!m_session.IsActiveState())
         m_database.PutRecord(m_database.ScopedKey(k_drawings), m_userStrokes[0]);
 }
 
@@ -132,23 +132,23 @@ void DrawingManager::Save()
 
 bool DrawingManager::HasUserSlot() const
 {
-    return size_t(m_core->GetMultiplayerClient()->GetUserId()) < k_userSlots;
+    return size_t(m_session.GetUserId()) < k_userSlots;
 }
 
 std::vector<Stroke>* DrawingManager::GetUserStrokes()
 {
-    return &m_userStrokes[HasUserSlot() ? m_core->GetMultiplayerClient()->GetUserId() : 0];
+    return &m_userStrokes[HasUserSlot() ? m_session.GetUserId() : 0];
 }
 
 void DrawingManager::ClearSessionStrokes()
 {
     GetUserStrokes()->clear();
-    m_core->GetMultiplayerClient()->UpdateDrawingPoints({.command = NodeCommand::Clear});
+    m_session.UpdateDrawingPoints({.command = NodeCommand::Clear});
 }
 
 void DrawingManager::PushStroke(const Stroke& stroke)
 {
-    const bool isConnected = m_core->GetMultiplayerClient()->GetState() == MultiplayerClient::Connected;
+    const bool isConnected = m_session.GetState() == MultiplayerClient::Connected;
     (isConnected ? *GetUserStrokes() : m_userStrokes[0]).push_back(stroke);
     Save();
 }
@@ -191,7 +191,7 @@ void DrawingManager::Redo()
 
 void DrawingManager::Update(float)
 {
-    if (m_core->GetMultiplayerClient()->GetState() == MultiplayerClient::Connected)
+    if (m_session.GetState() == MultiplayerClient::Connected)
         ReplaySharedNodes();
     for (const std::vector<Stroke>& strokes : m_userStrokes)
         for (const Stroke& stroke : strokes)
@@ -201,9 +201,8 @@ void DrawingManager::Update(float)
 /// The world state holds only each user's latest node, and may hold it for several frames.
 void DrawingManager::ReplaySharedNodes()
 {
-    const MultiplayerClient& client = *m_core->GetMultiplayerClient();
-    const std::vector<DrawingNode> nodes =
-        m_core->GetWorldState()->m_buffer.GetSlot(StateSync::Sections::DrawingPoints);
+    const MultiplayerClient& client = m_session;
+    const std::vector<DrawingNode> nodes = m_world.m_buffer.GetSlot(StateSync::Sections::DrawingPoints);
     for (size_t slot = 0; slot < std::min(nodes.size(), k_userSlots); ++slot)
     {
         const DrawingNode& node = nodes[slot];

@@ -12,7 +12,12 @@
 #include <vector>
 
 class BaseProject;
-class Core;
+class MultiplayerClient;
+
+namespace StateSync
+{
+class WorldState;
+}
 
 namespace ZR
 {
@@ -36,7 +41,7 @@ public:
     /// With this colour the tool erases.
     static constexpr int k_eraserColorIndex = 7;
 
-    DrawingManager(Core* core, BaseProject* project);
+    DrawingManager(MultiplayerClient& session, const StateSync::WorldState& world, BaseProject* project);
 
     /// Loads the drawing. Throws if it is damaged.
     void InjectDB(ProjectIO::DBAccessor database);
@@ -109,7 +114,8 @@ private:
     void Save();
     void ReplaySharedNodes();
 
-    Core* m_core;
+    MultiplayerClient& m_session;
+    const StateSync::WorldState& m_world;
     BaseProject* m_project;
     ProjectIO::DBAccessor m_database;
 

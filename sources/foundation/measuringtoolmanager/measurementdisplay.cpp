@@ -2,7 +2,6 @@
 
 #include "common/colors.h"
 #include "configsettings/configmanager.h"
-#include "core.h"
 #include "foundation/measuringtoolmanager/dualtransformation.h"
 #include "foundation/measuringtoolmanager/measuringtoolmanager.h"
 #include "geometryrenderer/geometryrenderer.h"
@@ -190,8 +189,7 @@ void MeasuringToolManager::UpdateScaleBarLabel()
     const int style = engine.GetFontStyleIndex("Large");
     const glm::ivec2 size = engine.GetTextSize(round.text, k_white, style);
     m_scaleBarText = round.text;
-    m_scaleBarLabel = {
-        m_core->GetLabelTextureFactory()->GetTexture(round.text, k_white, glm::vec4(0), style, size, true), size};
+    m_scaleBarLabel = {m_textFactory->GetTexture(round.text, k_white, glm::vec4(0), style, size, true), size};
 }
 
 void MeasuringToolManager::DrawScaleBar(GeometryRenderer* renderer) const

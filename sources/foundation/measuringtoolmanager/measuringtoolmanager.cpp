@@ -33,8 +33,11 @@ const bool k_registered = ProjectFeatureRegistry::Register<MeasuringToolManager>
 
 void MeasuringToolManager::Attach(const ProjectServices& services)
 {
-    InjectCore(services.core, &services.project);
+    m_session = services.session;
+    m_world = services.world;
+    m_scene = services.scene;
     m_textFactory = services.labels;
+    m_project = &services.project;
 }
 
 void MeasuringToolManager::Update(const FeatureFrame& frame)
@@ -65,13 +68,16 @@ MeasuringToolManager::~MeasuringToolManager()
     RemoveLabelPositions();
     // A hand may still hold it.
     m_scaleBar->SetTransformChangedCallback({});
-    if (m_core)
-        m_core->GetObjectScene()->RemoveObject(m_scaleBar);
+    if (m_scene)
+        m_scene->RemoveObject(m_scaleBar);
 }
 
 void MeasuringToolManager::InjectCore(Core* core, BaseProject* project)
 {
-    m_core = core;
+    m_session = core ? core->GetMultiplayerClient() : nullptr;
+    m_world = core ? core->GetWorldState() : nullptr;
+    m_scene = core ? core->GetObjectScene() : nullptr;
+    m_textFactory = core ? core->GetLabelTextureFactory() : nullptr;
     m_project = project;
 }
 
@@ -86,7 +92,7 @@ void MeasuringToolManager::InjectDB(ProjectIO::DBAccessor db)
     Measurements::StoredLengths stored = Measurements::LoadLengths(m_db);
     m_lengthMeasurements = std::move(stored.lengths);
     m_angleMeasurements = Measurements::LoadAngles(m_db);
-    for (size_t i = 0; m_core && i < stored.numbers.size(); ++i)
+    for (size_t i = 0; m_session && i < stored.numbers.size(); ++i)
     {
         const glm::vec3 belowEnd = m_lengthMeasurements[i].back().position + GetLabelOffset();
         CreateLabelPoint(stored.numbers[i],
@@ -110,7 +116,7 @@ void MeasuringToolManager::AddLengthMeasurement(std::vector<glm::vec3> positions
 
     m_selections = {};
     m_lengthMeasurements.push_back(length);
-    if (const int number = int(m_lengthMeasurements.size()); MayStoreEdits(m_core))
+    if (const int number = int(m_lengthMeasurements.size()); MayStoreEdits(m_session))
     {
         if (Measurements::GetStoredLengthCount(m_db) == number - 1)
             Transaction(m_db).PushLength(number, length).Commit();
@@ -129,7 +135,7 @@ void MeasuringToolManager::RemoveLastLengthMeasurement()
         m_lengthMeasurements.pop_back();
         RemoveLabelPoint(m_lengthMeasurements.size());
     }
-    if (number > 0 && MayStoreEdits(m_core))
+    if (number > 0 && MayStoreEdits(m_session))
     {
         if (Measurements::GetStoredLengthCount(m_db) == number)
             Transaction(m_db).PopLength(number).Commit();
@@ -143,7 +149,7 @@ void MeasuringToolManager::AddAngleMeasurement(const glm::vec3& ref1, const glm:
 {
     m_selections = {};
     m_angleMeasurements.push_back(Measurements::MakeAngle(ref1, vertex, ref2));
-    if (const int number = int(m_angleMeasurements.size()); MayStoreEdits(m_core))
+    if (const int number = int(m_angleMeasurements.size()); MayStoreEdits(m_session))
     {
         if (Measurements::GetStoredAngleCount(m_db) == number - 1)
             Transaction(m_db).PushAngle(number, m_angleMeasurements.back()).Commit();
@@ -159,7 +165,7 @@ void MeasuringToolManager::RemoveLastAngleMeasurement()
     m_selections = {};
     if (number > 0)
         m_angleMeasurements.pop_back();
-    if (number > 0 && MayStoreEdits(m_core))
+    if (number > 0 && MayStoreEdits(m_session))
     {
         if (Measurements::GetStoredAngleCount(m_db) == number)
             Transaction(m_db).PopAngle(number).Commit();
@@ -174,7 +180,7 @@ void MeasuringToolManager::ClearLengthMeasurements()
     m_selections = {};
     m_lengthMeasurements.clear();
     RemoveLabelPositions();
-    if (MayStoreEdits(m_core))
+    if (MayStoreEdits(m_session))
         StoreAllLengths();
     PublishLengths();
 }
@@ -183,7 +189,7 @@ void MeasuringToolManager::ClearAngleMeasurements()
 {
     m_selections = {};
     m_angleMeasurements.clear();
-    if (MayStoreEdits(m_core))
+    if (MayStoreEdits(m_session))
         Transaction(m_db).ReplaceAngles({}).Commit();
     PublishAngles();
 }
@@ -239,7 +245,7 @@ void MeasuringToolManager::SaveAll()
     for (AngleAnchor& angle : m_angleMeasurements)
         angle.angle = ComputeAngle(angle.ref1, angle.position, angle.ref2);
 
-    if (MayStoreEdits(m_core))
+    if (MayStoreEdits(m_session))
     {
         StoreAllLengths();
         Transaction(m_db).ReplaceAngles(m_angleMeasurements).Commit();
@@ -272,11 +278,11 @@ glm::vec3 MeasuringToolManager::GetLabelOffset() const
 void MeasuringToolManager::AddLabelPosition(glm::vec3 position)
 {
     const int number = int(m_lengthMeasurements.size());
-    if (!m_core || m_core->GetMultiplayerClient()->IsActiveState() || std::ssize(m_labelPoints) + 1 != number)
+    if (!m_session || m_session->IsActiveState() || std::ssize(m_labelPoints) + 1 != number)
         return;
 
     CreateLabelPoint(number, position + GetLabelOffset());
-    if (MayStoreEdits(m_core))
+    if (MayStoreEdits(m_session))
         Transaction(m_db).PutLabelPosition(number, m_labelPoints.back()->GetSecondPosition()).Commit();
 }
 
@@ -291,7 +297,7 @@ void MeasuringToolManager::CreateLabelPoint(int index, const glm::vec3& position
     });
     point.SetOnRelease(
         [this, &point] { Transaction(m_db).PutLabelPosition(point.GetIndex(), point.GetSecondPosition()).Commit(); });
-    m_core->GetObjectScene()->AddObject(m_labelPoints.back());
+    m_scene->AddObject(m_labelPoints.back());
 }
 
 void MeasuringToolManager::RemoveLabelPoint(size_t place)
@@ -303,7 +309,7 @@ void MeasuringToolManager::RemoveLabelPoint(size_t place)
     const LabelPoint& point = m_labelPoints[place];
     point->SetTransformChangedCallback({});
     point->SetOnRelease({});
-    m_core->GetObjectScene()->RemoveObject(point);
+    m_scene->RemoveObject(point);
     m_labelPoints.erase(m_labelPoints.begin() + ptrdiff_t(place));
 }
 
@@ -317,19 +323,19 @@ void MeasuringToolManager::RemoveLabelPositions()
 
 void MeasuringToolManager::PublishLengths()
 {
-    if (m_core)
-        m_core->GetMultiplayerClient()->UpdateLengthMeasurements(m_lengthMeasurements);
+    if (m_session)
+        m_session->UpdateLengthMeasurements(m_lengthMeasurements);
 }
 
 void MeasuringToolManager::PublishAngles()
 {
-    if (m_core)
-        m_core->GetMultiplayerClient()->UpdateAngleMeasurements(m_angleMeasurements);
+    if (m_session)
+        m_session->UpdateAngleMeasurements(m_angleMeasurements);
 }
 
 void MeasuringToolManager::FollowSession()
 {
-    if (const StateSync::WorldState& world = *m_core->GetWorldState(); m_applySharedState && world.m_isDirty)
+    if (const StateSync::WorldState& world = *m_world; m_applySharedState && world.m_isDirty)
     {
         namespace Sections = StateSync::Sections;
         if (TakeIfDifferent(m_angleMeasurements, world.m_buffer.GetSlot(Sections::AngleMeasurements)))
@@ -339,7 +345,7 @@ void MeasuringToolManager::FollowSession()
         RemoveLabelPositions();
     }
 
-    const bool isInSession = m_core->GetMultiplayerClient()->GetState() == MultiplayerClient::Connected;
+    const bool isInSession = m_session->GetState() == MultiplayerClient::Connected;
     if (!std::exchange(m_wasInSession, isInSession) || isInSession)
         return;
     try

@@ -20,6 +20,13 @@ class GeometryRenderer;
 class InteractiveCuboidDualTransformation;
 class InteractivePointDualTransformation;
 class LabelTextureFactory;
+class MultiplayerClient;
+class ObjectScene;
+
+namespace StateSync
+{
+class WorldState;
+}
 
 namespace ZR
 {
@@ -138,8 +145,11 @@ private:
     void FollowSession();
     void FollowProject();
 
+    // All null without a session to share in and a scene to show in.
+    MultiplayerClient* m_session = nullptr;
+    const StateSync::WorldState* m_world = nullptr;
+    ObjectScene* m_scene = nullptr;
     LabelTextureFactory* m_textFactory = nullptr;
-    Core* m_core = nullptr;
     BaseProject* m_project = nullptr;
     ProjectIO::DBAccessor m_db;
 

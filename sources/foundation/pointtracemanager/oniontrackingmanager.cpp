@@ -62,9 +62,16 @@ const bool k_registered = ProjectFeatureRegistry::Register<OnionTrackingManager>
 
 void OnionTrackingManager::Attach(const ProjectServices& services)
 {
-    InjectCore(services.core);
+    m_session = services.session;
+    m_world = services.world;
     m_project = &services.project;
     m_textFactory = services.labels;
+}
+
+void OnionTrackingManager::InjectCore(Core* core)
+{
+    m_session = core ? core->GetMultiplayerClient() : nullptr;
+    m_world = core ? core->GetWorldState() : nullptr;
 }
 
 void OnionTrackingManager::Update(const FeatureFrame& frame)
@@ -121,7 +128,7 @@ OnionTrackingManager::SeriesMap::iterator OnionTrackingManager::FindSeries(const
 
 void OnionTrackingManager::Save(int id, const OnionPointSeries& series)
 {
-    if (MayStoreEdits(m_core))
+    if (MayStoreEdits(m_session))
         OnionStorage::Save(m_db, id, series);
 }
 
@@ -142,7 +149,7 @@ void OnionTrackingManager::DeleteSeries(InteractiveObjectPtr handle)
     if (found == m_series.end())
         return;
 
-    if (MayStoreEdits(m_core))
+    if (MayStoreEdits(m_session))
         OnionStorage::Delete(m_db, found->first);
     handle->SetEnabled(false);
     m_series.erase(found);
@@ -192,21 +199,20 @@ bool OnionTrackingManager::IngestCSV(const boost::filesystem::path& path, const 
 void OnionTrackingManager::UpdateWorldState()
 {
     m_multiTrackingHash = sha256(ProjectIO::EncodeRecord(m_series));
-    if (!m_core)
+    if (!m_session)
         return;
 
-    MultiplayerClient& client = *m_core->GetMultiplayerClient();
-    client.UpdateMultiTrackingHash(m_multiTrackingHash);
-    client.UpdateMultiTrackingSeries(m_series);
+    m_session->UpdateMultiTrackingHash(m_multiTrackingHash);
+    m_session->UpdateMultiTrackingSeries(m_series);
 }
 
 void OnionTrackingManager::FollowSession(int frame)
 {
     // Outside a session the entry is only what this or the other open project has last published.
-    if (!m_core || m_core->GetMultiplayerClient()->GetState() != MultiplayerClient::Connected || m_isDragging.first ||
+    if (!m_session || m_session->GetState() != MultiplayerClient::Connected || m_isDragging.first ||
         m_isDragging.second)
         return;
-    const StateSync::WorldState& world = *m_core->GetWorldState();
+    const StateSync::WorldState& world = *m_world;
     if (!world.m_isDirty || m_multiTrackingHash == world.Values().multiTrackingHash)
         return;
 

@@ -17,7 +17,13 @@ class BaseProject;
 class Core;
 class GeometryRenderer;
 class LabelTextureFactory;
+class MultiplayerClient;
 class ObjectScene;
+
+namespace StateSync
+{
+class WorldState;
+}
 
 namespace ZR
 {
@@ -38,7 +44,8 @@ public:
 
     OnionTrackingManager();
 
-    void InjectCore(Core* core) { m_core = core; }
+    /// Shares the series in the session of `core`; without one they stay local.
+    void InjectCore(Core* core);
     /// Loads the stored series in place of the present ones. Throws if one is damaged; edits are then not stored, lest
     /// they overwrite what could not be loaded.
     void InjectDB(ProjectIO::DBAccessor db);
@@ -96,5 +103,6 @@ private:
     std::pair<bool, bool> m_areMenusDirty{false, false};
     std::pair<bool, bool> m_isDragging{false, false};
     std::string m_multiTrackingHash; ///< Of the series last published or received.
-    Core* m_core = nullptr;
+    MultiplayerClient* m_session = nullptr;
+    const StateSync::WorldState* m_world = nullptr;
 };
