@@ -5,6 +5,7 @@
 #include "configsettings/configmanager.h"
 #include "core.h"
 #include "hud/hud.h"
+#include "keyframes/currentkeyframe.h"
 #include "multiplayer/multiplayerclient.h"
 #include "projects/transformation/itransformation.h"
 #include "room/roomscreens.h"
@@ -121,6 +122,9 @@ int RoomManager::GetSkyboxID() const
 ZR::SceneNode* RoomManager::GetNode()
 {
     UpdateWalls();
+    // A film shows the room that is on, also before a green screen.
+    if (m_isRoomVisible && m_core && IsCapturingKeyFrames(*m_core))
+        return m_room.get();
     const bool shown = m_isRoomVisible && GetSkyboxID() != ZR::SceneRenderer::k_greenScreen;
     return shown || m_keepTVandFloor ? m_room.get() : nullptr;
 }

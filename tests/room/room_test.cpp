@@ -1,5 +1,6 @@
 #include "configsettings/configmanager.h"
 #include "interactiveobject/spheres/primativemeshrenderer.h"
+#include "keyframes/keyframemanager.h"
 #include "room/roommanager.h"
 #include "room/seating.h"
 #include "support/application/apptest.h"
@@ -95,6 +96,19 @@ TEST_F(RoomTest, AHiddenRoomMayKeepItsFloorAndScreens)
     RunFrames();
     EXPECT_TRUE(node->FindNode("wall_px001")->m_visible);
     EXPECT_FALSE(node->FindNode("wall_px002")->m_visible);
+}
+
+TEST_F(RoomTest, AFilmShowsTheRoomThatIsOnAlsoBeforeAGreenScreen)
+{
+    ConfigManager::SetIntVariable("skyboxID", -2);
+    m_room.SetRoomVisibleState(true);
+    ASSERT_EQ(m_room.GetNode(), nullptr);
+    KeyFrameManager& keyFrames = *GetCore().GetKeyFrameManager();
+    keyFrames.SetIsCapturing(true);
+    EXPECT_NE(m_room.GetNode(), nullptr);
+    m_room.SetRoomVisibleState(false);
+    EXPECT_EQ(m_room.GetNode(), nullptr) << "a room that is off stays off";
+    keyFrames.SetIsCapturing(false);
 }
 
 TEST_F(RoomTest, FurnitureHighlightsAndHandlesAreDrawnForOneFrame)
