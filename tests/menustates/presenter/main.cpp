@@ -9,7 +9,11 @@
 #include "executiondriver.h"
 #include "multiplayer/multiplayerclient.h"
 #include "statesync/worldstate.h"
+#include "toolchain/tool.h"
+#include "toolchain/toolchain.h"
+#include "toolchain/tools/multiplayer/multiplayertoolmenuhandler.h"
 #include "zrframework/zrevents/keycodes.h"
+#include "zrframework/zrgui/zrguiactor.h"
 
 #include <poll.h>
 #include <unistd.h>
@@ -61,7 +65,7 @@ public:
         m_client.Connect({.address = k_loopback}, "");
     }
 
-    /// Claims the presenter's place once the session has given this user a slot.
+    /// Claims the presenter's place once the session has given this user a slot, as the session tool's button does.
     bool IsPresenting()
     {
         const int user = m_client.GetUserId();
@@ -70,7 +74,7 @@ public:
         if (int(m_app.GetCore().GetWorldState()->Values().GetPresenter()) == user)
             return true;
         if (!std::exchange(m_hasClaimed, true))
-            m_client.UpdateNarrationMenuState(uint16_t(user << 8));
+            ClaimWithSessionTool();
         return false;
     }
 
@@ -94,6 +98,22 @@ public:
     }
 
 private:
+    void ClaimWithSessionTool()
+    {
+        Core& core = m_app.GetCore();
+        // Without a headset no hand holds it, but its menu works all the same.
+        const auto tool = m_app.GetToolchain()->GetToolFactory().FindTool("MultiplayerTool", true);
+        auto* handler = tool ? tool->GetComponent<MultiplayerToolMenuHandler>() : nullptr;
+        if (!handler)
+        {
+            std::fputs("menu_presenter: the session tool is missing\n", stderr);
+            return;
+        }
+        // The tool's menu hears the right hand's widgets while it is open.
+        m_sessionMenu = handler->OpenMenu();
+        core.GetEventManager()->Post(ZR::BasicEvents::GUIAction{.action = "set_teacher"}, ZR::EVENT_GROUP_RIGHT_HAND);
+    }
+
     void TapKey(int key)
     {
         m_app.OnKeyPressed({key, 0, ZR::ACTION_PRESSED});
@@ -103,6 +123,7 @@ private:
     qzApplication& m_app;
     MultiplayerClient& m_client;
     bool m_hasClaimed = false;
+    std::unique_ptr<GUIActor> m_sessionMenu;
 };
 } // namespace
 
