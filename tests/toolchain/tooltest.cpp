@@ -149,6 +149,15 @@ void ToolTest::LeaveRadial()
     Step(1, 0);
 }
 
+void ToolTest::ChooseRadial(glm::vec3 towards)
+{
+    const glm::vec3 tip = GetProbe(Right);
+    Press(Right, Button::Touchpad);
+    MoveProbe(Right, tip + 0.1f * towards);
+    Release(Right, Button::Touchpad);
+    MoveProbe(Right, tip);
+}
+
 glm::vec3 ToolTest::GetHead()
 {
     return GetCore().GetVRWorldTransform()->GetHeadPosition();

@@ -33,6 +33,9 @@ protected:
     /// time; `LeaveRadial` brings the tip back to the centre and lets the pad go, choosing nothing.
     void HoverRadial(glm::vec3 towards);
     void LeaveRadial();
+    /// Presses the right hand's pad, moves the tip `towards` an item of its radial menu and lets go there, then brings
+    /// the tip back.
+    void ChooseRadial(glm::vec3 towards);
     glm::vec3 GetHead();
 
     /// Checks that every text of the view fits its widget, and saves the view as "view-<picture>" for a person.

@@ -65,15 +65,6 @@ protected:
         Release(Right, Button::Trigger);
     }
 
-    void ChooseRadial(glm::vec3 towards)
-    {
-        const glm::vec3 tip = GetProbe(Right);
-        Press(Right, Button::Touchpad);
-        MoveProbe(Right, tip + 0.1f * towards);
-        Release(Right, Button::Touchpad);
-        MoveProbe(Right, tip);
-    }
-
     /// The plane that the hand holds now, in the volume, worked out from its controller step by step: the tip 7 cm
     /// ahead, the controller's -y turned about its x axis by the angle, into the world and then into the volume.
     glm::vec4 HandWorkedPlane(float degrees, bool snap, bool storedPose)

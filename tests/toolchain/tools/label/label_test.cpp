@@ -49,15 +49,6 @@ protected:
     }
 
     /// Chooses a radial item by moving the tip towards it.
-    void ChooseRadial(glm::vec3 towards)
-    {
-        const glm::vec3 tip = GetProbe(Right);
-        Press(Right, Button::Touchpad);
-        MoveProbe(Right, tip + 0.1f * towards);
-        Release(Right, Button::Touchpad);
-        MoveProbe(Right, tip);
-    }
-
     /// The thumb goes round the rim by that many radians, in steps of a quarter, and leaves the pad.
     void Circle(float radians)
     {

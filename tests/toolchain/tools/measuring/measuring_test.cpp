@@ -54,15 +54,6 @@ protected:
         Tap(Right, Button::Trigger);
     }
 
-    void ChooseRadial(glm::vec3 towards)
-    {
-        const glm::vec3 tip = GetProbe(Right);
-        Press(Right, Button::Touchpad);
-        MoveProbe(Right, tip + 0.1f * towards);
-        Release(Right, Button::Touchpad);
-        MoveProbe(Right, tip);
-    }
-
     float Distance(glm::vec3 p, glm::vec3 q) { return glm::distance(ToProject(p), ToProject(q)); }
 };
 } // namespace

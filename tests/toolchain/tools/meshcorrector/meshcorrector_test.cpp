@@ -126,15 +126,6 @@ protected:
         Tap(Right, Button::Trigger);
         Step(2);
     }
-
-    void ChooseRadial(glm::vec3 towards)
-    {
-        const glm::vec3 tip = GetProbe(Right);
-        Press(Right, Button::Touchpad);
-        MoveProbe(Right, tip + 0.1f * towards);
-        Release(Right, Button::Touchpad);
-        MoveProbe(Right, tip);
-    }
 };
 
 /// A square of 41 × 41 vertices across the middle of the volume, facing the user.

@@ -89,15 +89,6 @@ protected:
         Tap(Right, Button::Trigger);
     }
 
-    void ChooseRadial(glm::vec3 towards)
-    {
-        const glm::vec3 tip = GetProbe(Right);
-        Press(Right, Button::Touchpad);
-        MoveProbe(Right, tip + 0.1f * towards);
-        Release(Right, Button::Touchpad);
-        MoveProbe(Right, tip);
-    }
-
     std::vector<std::string> RadialLabels()
     {
         return {RadialLabel(Radial::Up), RadialLabel(Radial::Down), RadialLabel(Radial::Left),
