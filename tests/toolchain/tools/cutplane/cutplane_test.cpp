@@ -4,6 +4,8 @@
 #include "menustates/menustatemachine.h"
 #include "projects/transformation/itransformation.h"
 #include "projects/voxelproject/voxelproject.h"
+#include "statesync/worldstate.h"
+#include "support/application/sessiontest.h"
 #include "toolchain/components/radialmenucomponent.h"
 #include "toolchain/tool.h"
 #include "toolchain/tools/cutplane/cutplane.h"
@@ -349,4 +351,51 @@ TEST_F(CutPlaneTest, AQuickGripClickSwitchesBetweenTheTransformAndTheCutPlaneToo
     Tap(Right, Button::Secondary);
     Step();
     EXPECT_EQ(Tools().GetHeldTool(true)->GetName(), "transformTool");
+}
+
+namespace
+{
+class RemoteCutPlane : public WithPeer<ToolTest>
+{
+protected:
+    void SetUp() override
+    {
+        m_headset.eyeSize = glm::ivec2(400);
+        EnterVR();
+        WithPeer::SetUp();
+    }
+
+    /// The peer holds the cut plane tool in its right hand, before the viewer, with its blade turned by `degrees`.
+    Picture SeePeersBlade(float degrees)
+    {
+        m_peer.UpdateCutplaneAngleOffset(degrees);
+        const int slot = m_peer.GetUserId();
+        EXPECT_TRUE(Until([&] { return GetCore().GetWorldState()->Values().cutplaneAngleOffsets[slot] == degrees; }));
+        RunFrames(2);
+        return SeeWith(Left);
+    }
+};
+} // namespace
+
+TEST_F(RemoteCutPlane, APeersBladeShowsAtItsHandTurnedByItsAngle)
+{
+    const glm::vec3 hand = GetHead() + glm::vec3(0.05f, 0.45f, -0.15f);
+    LookAt(hand);
+    m_peer.UpdateHandleTransforms(glm::mat4(1), glm::translate(glm::mat4(1), hand));
+    m_peer.UpdateToolNames("transformTool", "CutplaneTool");
+    const auto& buffer = GetCore().GetWorldState()->m_buffer;
+    ASSERT_TRUE(Until(
+        [&] { return buffer.GetSlot(StateSync::Sections::SecondToolNames).at(m_peer.GetUserId()) == "CutplaneTool"; }));
+    const Picture level = SeePeersBlade(0);
+    level.Save("cutplane_remote_blade");
+    const Picture turned = SeePeersBlade(60);
+    turned.Save("cutplane_remote_blade_turned");
+    m_peer.UpdateToolNames("transformTool", "transformTool");
+    ASSERT_TRUE(Until([&] {
+        return buffer.GetSlot(StateSync::Sections::SecondToolNames).at(m_peer.GetUserId()) == "transformTool";
+    }));
+    RunFrames(2);
+    const Picture without = SeeWith(Left);
+    EXPECT_GT(level.CountDifferent(without, 20), 300) << "the blade";
+    EXPECT_GT(turned.CountDifferent(level, 20), 300) << "turned by the peer's angle";
 }
