@@ -197,6 +197,11 @@ void MeshCorrectorToolLogic::OnTriggerReleased(const Target& target)
 {
     const MeshPtr hovered = GetHovered(target);
     const bool idle = !target.manager->HasPendingTasks();
+    // A step that has lost its selection, as to another project's reset, starts again.
+    if (m_selection.empty() && m_state == State::SplitSelected)
+        m_state = State::SplitIdle;
+    else if (m_selection.empty() && (m_state == State::MergeFirstSelected || m_state == State::BrushSelected))
+        m_state = m_state == State::BrushSelected ? State::BrushIdle : State::MergeIdle;
     switch (m_state)
     {
     case State::SplitIdle:
@@ -570,10 +575,12 @@ void MeshCorrectorToolLogic::InstallMenu(Mode mode)
 
 void MeshCorrectorToolLogic::ResetOperation()
 {
-    const Target target = GetTarget();
-    if (!target)
-        return;
-    const bool idle = !target.manager->HasPendingTasks();
+    if (const Target target = GetTarget())
+        DropOperation(target, true);
+}
+
+void MeshCorrectorToolLogic::DropOperation(const Target& target, bool isReset)
+{
     switch (m_state)
     {
     case State::SplitSelected:
@@ -582,14 +589,15 @@ void MeshCorrectorToolLogic::ResetOperation()
         break;
     case State::SplitReady:
     case State::MergeReady:
-        if (!idle)
+        if (target.manager->HasPendingTasks())
             break;
         {
             const Mode mode = m_state == State::SplitReady ? Mode::Split : Mode::Merge;
             m_state = mode == Mode::Split ? State::SplitIdle : State::MergeIdle;
             DropResults(target);
             ClearSelection(target);
-            InstallMenu(mode);
+            if (isReset)
+                InstallMenu(mode);
         }
         break;
     case State::MergeFirstSelected:
@@ -597,15 +605,18 @@ void MeshCorrectorToolLogic::ResetOperation()
         m_state = State::MergeIdle;
         break;
     case State::DeleteSelected:
+        if (!isReset)
+            break;
         ClearSelection(target);
         m_state = State::DeleteIdle;
         InstallMenu(Mode::Delete);
         break;
     case State::BrushSelected:
         // Still a brush state, so the erased vertices come back.
-        ClearSelection(target);
         m_state = State::BrushIdle;
-        InstallMenu(Mode::Brush);
+        ClearSelection(target);
+        if (isReset)
+            InstallMenu(Mode::Brush);
         break;
     default:
         break;
@@ -633,39 +644,13 @@ void MeshCorrectorToolLogic::CancelForProjectSwitch()
         return;
     }
     m_isCancelOwed = false;
-    const Target target = GetTarget(GetCore().GetPreviousProject());
+    Target target = GetTarget(GetCore().GetPreviousProject());
+    if (!target)
+        target = GetTarget();
     if (const ControllerPtr& controller = m_tool->GetController())
         controller->SetHapticPulse(k_pulse);
-    if (!target)
-    {
-        m_selection.clear();
-        return;
-    }
-    switch (m_state)
-    {
-    case State::SplitSelected:
-        m_state = State::SplitIdle;
-        ClearSelection(target);
-        break;
-    case State::SplitReady:
-    case State::MergeReady:
-        if (target.manager->HasPendingTasks())
-            break;
-        m_state = m_state == State::SplitReady ? State::SplitIdle : State::MergeIdle;
-        DropResults(target);
-        ClearSelection(target);
-        break;
-    case State::MergeFirstSelected:
-        ClearSelection(target);
-        m_state = State::MergeIdle;
-        break;
-    case State::BrushSelected:
-        m_state = State::BrushIdle;
-        ClearSelection(target);
-        break;
-    default:
-        break;
-    }
+    if (target)
+        DropOperation(target, false);
 }
 
 void MeshCorrectorToolLogic::ResetTool()
@@ -698,7 +683,8 @@ bool MeshCorrectorToolLogic::IsDisabled() const
 void MeshCorrectorToolLogic::Update(float)
 {
     const Target target = GetTarget();
-    if (m_isCancelOwed && m_state != State::Busy)
+    // The results of the work that it waited for are still arriving until nothing is pending.
+    if (m_isCancelOwed && m_state != State::Busy && !(target && target.manager->HasPendingTasks()))
         CancelForProjectSwitch();
     if (!target)
         return;

@@ -106,6 +106,8 @@ private:
     void RemoveSource(const Target& target, SurfaceMesh& source, const std::vector<std::string>& materialTargets);
 
     void EnterMode(Mode mode);
+    /// Leaves the step under way without keeping anything; a reset also puts the mode's menu back.
+    void DropOperation(const Target& target, bool isReset);
     /// Leaves the step under way for the first step of `mode`. False if it may not, and the menu stays.
     bool LeaveStep(const Target& target, Mode mode);
     void ClearSelection(const Target& target);

@@ -352,3 +352,24 @@ TEST_F(MeshCorrectorTest, TheMenuAndTheRadialMenuFitTheirTexts)
     ChooseRadial(k_towardsBrush);
     ExpectMenuAndRadialFit("meshcorrector-brush");
 }
+
+TEST_F(MeshCorrectorTest, ASwitchOfProjectDropsTheStepUnderWayAndWaitsForWorkInProgress)
+{
+    Start({{"ball.obj", k_centre}});
+    PickAt(k_centre);
+    ASSERT_EQ(Logic().GetState(), State::SplitSelected);
+    Logic().CancelForProjectSwitch();
+    EXPECT_EQ(Logic().GetState(), State::SplitIdle);
+    EXPECT_TRUE(Logic().GetSelection().empty());
+
+    // While the split is computed the cancel is owed; it drops the result once the split is ready.
+    PickAt(k_centre);
+    SplitAt(k_centre);
+    ASSERT_EQ(Logic().GetState(), State::Busy);
+    Logic().CancelForProjectSwitch();
+    ASSERT_TRUE(WaitFor(State::SplitIdle));
+    Step(3);
+    EXPECT_EQ(Logic().GetState(), State::SplitIdle);
+    EXPECT_FALSE(Set().FindMesh("ball_p.obj"));
+    EXPECT_THAT(StoredNames(), ElementsAre("ball.obj"));
+}
