@@ -103,7 +103,10 @@ void FrameUpdater::UpdateDisplays(float seconds)
     display.SetMode(inHeadset ? VirtualDisplay::Curved : VirtualDisplay::ScreenSpace);
     display.Update(seconds);
 
-    if (m_core.GetMultiplayerClient()->GetState() == MultiplayerClient::Connected)
+    // A narration replays its own menus.
+    const NarrationPlayer::State narration = m_core.GetNarrationPlayer()->GetState();
+    const bool isNarrationPlaying = narration == NarrationPlayer::Playing || narration == NarrationPlayer::Paused;
+    if (m_core.GetMultiplayerClient()->GetState() == MultiplayerClient::Connected && !isNarrationPlaying)
         m_core.GetMenuStateMachine()->SetMirrorMenuState(m_core.GetWorldState()->Values().narrationMenuState);
 }
 

@@ -1,6 +1,7 @@
 #include "stage/dronecamera.h"
 
 #include "application/models.h"
+#include "audio/scene/audioscene.h"
 #include "avatarmanager/avatarmanager.h"
 #include "capture/capturemanager.h"
 #include "capture/dronecapturereceiver.h"
@@ -10,6 +11,7 @@
 #include "geometryrenderer/geometryrenderer.h"
 #include "keyframes/keyframemanager.h"
 #include "multiplayer/multiplayerclient.h"
+#include "narration/narrationplayer.h"
 #include "projects/transformation/itransformation.h"
 #include "projects/voxelproject/voxelproject.h"
 #include "zrframework/zrcamera/camera.h"
@@ -174,20 +176,34 @@ void DroneCamera::FilmFromDrone(const Frame& frame)
                                       glm::vec4(frame.forward, 0.f), glm::vec4(m_position, 1.f)));
 }
 
+/// How far the presenter's mouth opens: the narrator's replayed voice while a narration films, the microphone in a
+/// session.
+float DroneCamera::PresenterMouth() const
+{
+    constexpr float k_fullVoice = 8192;
+    const AudioScene& audio = *m_core->GetAudioScene();
+    const MultiplayerClient::State client = m_core->GetMultiplayerClient()->GetState();
+    if (client == MultiplayerClient::Connected || client == MultiplayerClient::Paused)
+        return float(audio.GetCaptureAmplitude()) / k_fullVoice;
+    const bool isPlaying = m_core->GetNarrationPlayer()->GetState() == NarrationPlayer::Playing;
+    if (isPlaying && !IsCapturingMovie(*m_core))
+        return 0;
+    return float(audio.GetUserAmplitude(0)) / k_fullVoice;
+}
+
 void DroneCamera::DrawPresenterHead()
 {
     ZR::VRWorldTransform& world = *m_core->GetVRWorldTransform();
     glm::mat4 head = glm::mat4(glm::mat3(world.GetMatrix()));
     head[3] = glm::vec4(world.GetHeadPosition(), 1.f);
-    // The voice's loudness belongs to the audio scene, which this build lacks: the mouth stays shut.
-    constexpr float k_mouthOpen = 0.f;
+    const float mouthOpen = PresenterMouth();
 
     if (m_core->GetAvatarManager()->HasUserAvatar(-1))
     {
         m_shouldDrawAvatarMesh = true;
-        m_avatarMouthOpen = k_mouthOpen;
+        m_avatarMouthOpen = mouthOpen;
         return;
     }
-    m_core->GetGeometryRenderer()->DrawAvatar(PresenterColor(*m_core), head, k_mouthOpen, true,
+    m_core->GetGeometryRenderer()->DrawAvatar(PresenterColor(*m_core), head, mouthOpen, true,
                                               ConfigManager::GetIntVariable("avatarEmotion"));
 }

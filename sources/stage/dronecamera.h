@@ -79,6 +79,7 @@ private:
     void FollowFocus();
     void ApplySizeChange();
     void FilmFromDrone(const Frame& frame);
+    float PresenterMouth() const;
     void DrawPresenterHead();
 
     Core* m_core;

@@ -41,6 +41,7 @@
 #include "keyframes/keyframemanager.h"
 #include "menustates/menustatemachine.h"
 #include "multiplayer/multiplayerclient.h"
+#include "narration/narrationplayer.h"
 #include "projects/transformation/usercoordinateframetransformation.h"
 #include "projects/voxelproject/crosshair.h"
 #include "projects/voxelproject/libraryentry.h"
@@ -139,7 +140,10 @@ VoxelProject::~VoxelProject()
         return;
 
     m_core->GetInputManager()->RemoveKeyCallbacks(this);
-    WithdrawFromSession();
+    // A restored narration's projects close and open again under a session state that must stay as recorded.
+    const NarrationPlayer* narration = m_core->GetNarrationPlayer();
+    if (!narration || !narration->GetIsRestoringState())
+        WithdrawFromSession();
     m_core->GetEventManager()->Post(ZR::BasicEvents::GUIAction{.action = "histogramTab"}, ZR::EVENT_GROUP_HAND_HELD);
 }
 
@@ -331,6 +335,8 @@ void VoxelProject::LoadAnnotations()
 {
     GetSWCManager()->SetTransform(m_parts->project.GetSWCTransform());
     GetPDBManager()->SetTransform(m_parts->project.GetSWCTransform());
+    if (NarrationPlayer* narration = m_core->GetNarrationPlayer())
+        narration->InjectDB(m_parts->project.GetDBAccessor());
     LoadFeatures(m_parts->project.GetDBAccessor());
     LoadMeshes();
 
