@@ -85,13 +85,14 @@ void CutPlaneToolScene::DrawRawDataPatch(VoxelProject& project, const glm::vec3&
                           glm::vec4(worldPoint({0, 0, -0.5f}) - middle, 0),
                           glm::vec4(worldPoint({0, k_patchHalfDepth, 0}) - middle, 0), glm::vec4(middle, 1));
 
-    if (!m_patch)
     {
-        m_patch = std::make_unique<ZR::FrameBuffer>();
-        m_patch->Create(k_patchPixels, k_patchPixels, false, true, true, false);
-    }
-    {
+        // Making the framebuffer binds it too.
         const ZR::ScopedRenderTarget keep;
+        if (!m_patch)
+        {
+            m_patch = std::make_unique<ZR::FrameBuffer>();
+            m_patch->Create(k_patchPixels, k_patchPixels, false, true, true, false);
+        }
         const ZR::FrameBuffer* slice = project.GetOctree()->RenderSlice(glm::inverse(frame), glm::mat4(1), false);
         if (!slice)
             return;

@@ -35,6 +35,8 @@ public:
     /// volume's coordinates) with the volume's voxels in a thin slab about it. Leaves the bound framebuffers as they
     /// were.
     void DrawRawDataPatch(VoxelProject& project, const glm::vec3& centre, const glm::mat4& orientation, float size);
+    /// What the patch shows; null until the first.
+    const ZR::FrameBuffer* GetPatchFrameBuffer() const { return m_patch.get(); }
 
 private:
     static constexpr int k_patchPixels = 512;

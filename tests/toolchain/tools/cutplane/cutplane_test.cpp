@@ -14,6 +14,8 @@
 #include "toolchain/tooltest.h"
 #include "virtualdisplay/displayviews.h"
 #include "zrframework/zrcamera/vrworldtransform.h"
+#include "zrframework/zrgl/zrfbo.h"
+#include "zrframework/zrgl/zrgl.h"
 #include "zrframework/zrgui/zrguiactor.h"
 
 #include <glm/gtc/matrix_transform.hpp>
@@ -398,4 +400,49 @@ TEST_F(RemoteCutPlane, APeersBladeShowsAtItsHandTurnedByItsAngle)
     const Picture without = SeeWith(Left);
     EXPECT_GT(level.CountDifferent(without, 20), 300) << "the blade";
     EXPECT_GT(turned.CountDifferent(level, 20), 300) << "turned by the peer's angle";
+}
+
+TEST_F(CutPlaneTest, TheRawDataPatchShowsTheSliceOfItsViewAndLeavesTheFramebuffersAsTheyWere)
+{
+    // Each voxel's value is its place, so that a slice from another view would show other values.
+    Start(VRSelector::OpenVR,
+          {.voxels = [](glm::ivec3 voxel, int) { return glm::vec4(float(voxel.x * 8 + voxel.y) / 255.0f, 0, 0, 1); }});
+    RenderComplete();
+    auto& scene = *Hand().GetComponent<CutPlaneToolScene>();
+    const glm::vec3 centre(1.5f, -2, 3);
+    const glm::mat4 orientation = glm::rotate(glm::mat4(1), 0.4f, glm::normalize(glm::vec3(1, 2, 0.5f)));
+    const float size = 12;
+
+    ZR::FrameBuffer callers, reading;
+    callers.Create(8, 8, false, false, true, false);
+    reading.Create(8, 8, false, false, true, false);
+    callers.BindForDrawing();
+    reading.BindForReading();
+    scene.DrawRawDataPatch(Volume(), centre, orientation, size);
+    GLint draw = 0, read = 0;
+    glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &draw);
+    glGetIntegerv(GL_READ_FRAMEBUFFER_BINDING, &read);
+    EXPECT_EQ(GLuint(draw), callers.GetName());
+    EXPECT_EQ(GLuint(read), reading.GetName());
+    ZR::FrameBuffer::Unbind();
+
+    // The same view worked out here: the square onto x and y, a slab of a hundredth of its side onto z.
+    const glm::mat4 toWorld = Volume().GetTransformation()->GetCorrectedTransform();
+    const auto world = [&](glm::vec3 offset) {
+        return glm::vec3(toWorld * glm::vec4(centre + size * glm::vec3(orientation * glm::vec4(offset, 0)), 1));
+    };
+    const glm::vec3 middle = world(glm::vec3(0));
+    const glm::mat4 frame(glm::vec4(world({0.5f, 0, 0}) - middle, 0), glm::vec4(world({0, 0, -0.5f}) - middle, 0),
+                          glm::vec4(world({0, 0.01f, 0}) - middle, 0), glm::vec4(middle, 1));
+    ASSERT_TRUE(scene.GetPatchFrameBuffer());
+    scene.GetPatchFrameBuffer()->BindForReading();
+    const Picture patch = Picture::Read({512, 512});
+    ZR::FrameBuffer* slice = Volume().GetOctree()->RenderSlice(glm::inverse(frame), glm::mat4(1), false);
+    ASSERT_TRUE(slice);
+    slice->BindForReading();
+    const Picture expected = Picture::Read({512, 512});
+    ZR::FrameBuffer::Unbind();
+    patch.Save("cutplane_patch");
+    EXPECT_GT(expected.CountLit(), 1000) << "the slice crosses the volume";
+    EXPECT_EQ(patch.CountDifferent(expected, 1), 0);
 }
