@@ -11,7 +11,7 @@ bool DialScreenScene::OnButtonTouch(const ControllerPtr& controller, const Contr
     ToolScene::OnButtonTouch(controller, other, button);
     if (button == Controller::Touchpad && controller)
         m_dial.Touch(Hands::GetAxis(*controller));
-    return true;
+    return false;
 }
 
 bool DialScreenScene::OnButtonUntouch(const ControllerPtr& controller, const ControllerPtr& other, Button button)
@@ -19,7 +19,7 @@ bool DialScreenScene::OnButtonUntouch(const ControllerPtr& controller, const Con
     ToolScene::OnButtonUntouch(controller, other, button);
     if (button == Controller::Touchpad)
         m_dial.touched = false;
-    return true;
+    return false;
 }
 
 void DialScreenScene::OnPutAway()

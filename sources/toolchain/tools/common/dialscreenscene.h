@@ -6,7 +6,8 @@
 
 /// A tool's controller whose screen shows a few lines and whose touchpad is a cyclic jog dial of one wheel, which the
 /// thumb turns while it rests on the pad. The derived scene sets it up with `InitDialAndScreen`, reads each frame's
-/// turn from `UpdateDial` and renders `m_screen`. Frame thread only.
+/// turn from `UpdateDial` and renders `m_screen`. It consumes no touch, so that the radial menu below it still hears
+/// the thumb lift. Frame thread only.
 class DialScreenScene : public ToolScene
 {
 public:

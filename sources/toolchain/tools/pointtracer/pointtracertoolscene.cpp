@@ -61,7 +61,7 @@ bool PointTracerToolScene::OnButtonTouch(const ControllerPtr& controller, const 
     ToolScene::OnButtonTouch(controller, other, button);
     if (button == Controller::Touchpad && controller)
         m_wheel.Touch(Hands::GetAxis(*controller));
-    return true;
+    return false;
 }
 
 bool PointTracerToolScene::OnButtonUntouch(const ControllerPtr& controller, const ControllerPtr& other, Button button)
@@ -69,7 +69,7 @@ bool PointTracerToolScene::OnButtonUntouch(const ControllerPtr& controller, cons
     ToolScene::OnButtonUntouch(controller, other, button);
     if (button == Controller::Touchpad)
         m_wheel.Untouch();
-    return true;
+    return false;
 }
 
 void PointTracerToolScene::OnPutAway()
