@@ -75,19 +75,21 @@ void ScenePass::NonGUIDraw(const View& view)
     std::optional<ScopedThumbnailView> thumbnailView;
     if (IsThumbnail() && view.offScreen && m_core.GetProject())
         thumbnailView.emplace(m_core);
-    SetUpCamera(view);
     const DroneCamera& drone = *m_core.GetDroneCamera();
     const bool isCaptureView =
         view.offScreen && (m_core.GetKeyFrameManager()->GetIsCapturing() || drone.GetIsDroneEnabled());
+    SetUpCamera(view, isCaptureView);
     ShowCaptureOnRoomDisplay(isCaptureView);
     const bool showsInterface =
         !IsThumbnail() && (!view.offScreen || ConfigManager::GetBoolVariable("RenderToolsForScreenshot"));
+    // A film of the movie shows no hands; the drone films the presenter, hands and all.
+    const bool showsHands = showsInterface && (!isCaptureView || drone.GetIsDroneEnabled());
 
     DrawSurroundings(isCaptureView);
     DrawMeshHighlights(m_core);
 
     DrawParticipants(view);
-    if (showsInterface)
+    if (showsHands)
     {
         m_app.GetToolchain()->Draw(m_core.GetCamera());
         DrawHandHeld();
@@ -128,7 +130,7 @@ bool ScenePass::IsIntroRunning() const
     return !m_core.GetVRSelector()->ShouldUseVirtualDisplay() && current && !current->AreClimbersDone();
 }
 
-void ScenePass::SetUpCamera(const View& view)
+void ScenePass::SetUpCamera(const View& view, bool isCaptureView)
 {
     ZR::Camera& camera = *m_core.GetCamera();
     if (m_core.GetVRSelector()->ShouldUseVirtualDisplay() && !view.offScreen &&
@@ -143,7 +145,7 @@ void ScenePass::SetUpCamera(const View& view)
             camera.SetDirection(k_introDirection);
             camera.SetPosition(k_introPosition);
         }
-        if (!view.offScreen || IsThumbnail() || IsIntroRunning())
+        if (!view.offScreen || isCaptureView || IsThumbnail() || IsIntroRunning())
             camera.SetUp({0, 0, 1});
         camera.SetFieldOfView(view.fov, float(view.size.x) / float(view.size.y));
         camera.SetPixelsPerRadian(float(view.size.y) * 3 / std::numbers::pi_v<float>);

@@ -39,7 +39,7 @@ private:
     bool IsThumbnail() const;
     /// On the desktop, while the current volume still counts its objects.
     bool IsIntroRunning() const;
-    void SetUpCamera(const View& view);
+    void SetUpCamera(const View& view, bool isCaptureView);
     int ChooseSkybox();
     /// A film's own frames show the slides; every other view shows the film's progress.
     void ShowCaptureOnRoomDisplay(bool isCaptureView);

@@ -361,3 +361,21 @@ TEST_F(KeyFrameMenuTest, PlayAndFilmNeedAKeyFrameAndTheFilmIsNamedPlainly)
                       films[0].string() + "'"),
               "h264,426,240\n");
 }
+
+TEST_F(KeyFrameToolTest, AFilmOfTheMovieShowsNoHands)
+{
+    ConfigManager::SetBoolVariable("RenderToolsForScreenshot", true);
+    Start();
+    HideSurroundings();
+    const glm::vec3 inView = GetHead() + glm::vec3(0.02f, 0.3f, -0.05f), elsewhere = GetHead() + glm::vec3(0, -1, 0);
+    const auto renderWithHandAt = [&](glm::vec3 place) {
+        MoveProbe(Right, place);
+        return Render({160, 120});
+    };
+    EXPECT_GT(renderWithHandAt(inView).CountDifferent(renderWithHandAt(elsewhere)), 50) << "the hand shows";
+
+    KeyFrames().SetIsCapturing(true);
+    const Picture filmed = renderWithHandAt(inView);
+    EXPECT_EQ(filmed.CountDifferent(renderWithHandAt(elsewhere)), 0);
+    KeyFrames().SetIsCapturing(false);
+}
