@@ -659,3 +659,25 @@ TEST_F(SWCTest, AHandThatSwitchesToolsWhileHoldingLeavesNoHeldState)
     MoveProbe(Right, k_spots[0]);
     EXPECT_EQ(Skeleton().GetGraph().vertices.size(), 1u);
 }
+
+TEST_F(SWCLinkingTest, AVolumeClosedWhileSearchesRunWaitsForThem)
+{
+    StartWithPoints();
+    Logic().SetState(State::Linking);
+    ASSERT_TRUE(StepUntil([&] { return !Logic().IsCalculatingNodes(); }));
+    MoveProbe(Right, WorldOfHelper(0));
+    Press(Right, Button::Trigger);
+    ASSERT_EQ(Logic().GetState(), State::LinkTracing);
+    for (const int goal : {3, 7, 11, 25, 13, 27})
+    {
+        m_headset.hands[Right].position += ToRoom(WorldOfHelper(goal)) - ToRoom(GetProbe(Right));
+        Step(1, 0);
+    }
+    EXPECT_GT(Logic().GetLinking().GetPendingSearchCount(), 0u);
+    // The manager goes with the volume, once the searches that hold it have ended.
+    GetCore().CloseProjects();
+    Release(Right, Button::Trigger);
+    Step(3);
+    EXPECT_EQ(GetCore().GetProject(), nullptr);
+    Logic().WaitForPathSearches();
+}
