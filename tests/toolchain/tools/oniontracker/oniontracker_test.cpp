@@ -212,6 +212,22 @@ TEST_F(OnionTrackerTest, TheRadialMenuStepsFramesAndHidesThePoints)
     Release(Right, Button::Touchpad);
 }
 
+TEST_F(OnionTrackerTest, TheRadialMenuHearsTheThumbLiftAboveTheDial)
+{
+    Start();
+    auto& radial = *Hand(true).GetComponent<Radial>();
+    int exits = 0;
+    radial.SetItem(Radial::Down, nullptr, "Probe", [] {});
+    radial.SetCallback(Radial::Down, Radial::Exited, [&] { ++exits; });
+    const glm::vec3 tip = GetProbe(Right);
+    Press(Right, Button::Touchpad);
+    MoveProbe(Right, tip + glm::vec3(0, 0, -0.1f));
+    exits = 0;
+    Touch(Right, Button::Touchpad, false);
+    EXPECT_EQ(exits, 1);
+    Release(Right, Button::Touchpad);
+}
+
 TEST_F(OnionTrackerTest, ASingleFrameGreysTheToolOut)
 {
     Start(VRSelector::OpenVR, 1);
