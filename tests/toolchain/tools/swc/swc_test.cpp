@@ -681,3 +681,21 @@ TEST_F(SWCLinkingTest, AVolumeClosedWhileSearchesRunWaitsForThem)
     EXPECT_EQ(GetCore().GetProject(), nullptr);
     Logic().WaitForPathSearches();
 }
+
+TEST_P(SWCTest, TheCursorAndTheSegmentInProgressAreDrawnAtTheTip)
+{
+    const std::string name = GetParam() == VRSelector::Oculus ? "swc_cursor_stick" : "swc_cursor_wand";
+    m_headset.eyeSize = glm::ivec2(600);
+    TestVolume empty;
+    empty.voxels = [](glm::ivec3, int) { return glm::vec4(0); };
+    Start(GetParam(), empty);
+    TapAt(k_spots[0]);
+    const glm::vec3 tip = k_spots[0] + glm::vec3(0.06f, 0, 0.03f);
+    MoveProbe(Right, tip);
+    MoveHead(tip + glm::vec3(0.02f, -0.25f, 0.12f));
+    LookAt(tip);
+    const Picture tracing = SeeWith(Left);
+    tracing.Save(name);
+    GetCore().GetMenuStateMachine()->SelectTool(true, "transformTool");
+    EXPECT_GT(tracing.CountDifferent(SeeWith(Left), 30), 100) << "the cursor and the line from the node";
+}
