@@ -67,6 +67,20 @@ T DefaultValue(Section<T>)
         return T{};
 }
 
+/// The next bytes of the record: straight from a record in memory, as a stored movie's is, else read into `storage`.
+std::string_view TakeBytes(ZRSerialisation::Serialiser& s, size_t length, std::string& storage)
+{
+    const size_t position = s.m_file.Tell();
+    if (const char* memory = s.m_file.GetPointerConst())
+    {
+        s.m_file.Seek(position + length);
+        return {memory + position, length};
+    }
+    storage.resize(length);
+    s.ReadBytes(storage.data(), length);
+    return storage;
+}
+
 template <class T>
 void CheckSection(const StateBuffer& buffer, Section<T> section)
 {
@@ -188,10 +202,8 @@ void StateBuffer::ReadRecord(ZRSerialisation::Serialiser& s)
         throw std::runtime_error("The sections of the world state are out of order");
 
     s.RequireRemaining(length);
-    std::string bytes(length, '\0');
-    s.ReadBytes(bytes.data(), bytes.size());
-
-    StateBuffer candidate(offsets, bytes);
+    std::string storage;
+    StateBuffer candidate(offsets, TakeBytes(s, length, storage));
     ForEachSection([&](auto section) {
         if (section.index >= count)
             candidate.SetSlot(section, DefaultValue(section));
