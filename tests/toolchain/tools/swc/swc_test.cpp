@@ -699,3 +699,20 @@ TEST_P(SWCTest, TheCursorAndTheSegmentInProgressAreDrawnAtTheTip)
     GetCore().GetMenuStateMachine()->SelectTool(true, "transformTool");
     EXPECT_GT(tracing.CountDifferent(SeeWith(Left), 30), 100) << "the cursor and the line from the node";
 }
+
+TEST_F(SWCMenuTest, BothTabsFitTheirTextsInBothSizesWithFourChannels)
+{
+    StartWithMenu({.type = Raster::RGBA8});
+    for (const char* size : {"", "-minimised"})
+    {
+        for (const char* tab : {"manualTab", "assistedTab"})
+        {
+            Post({.action = tab});
+            ASSERT_TRUE(Find(std::string(tab) + "Content")->IsVisible());
+            SeeWith(Right);
+            ExpectViewFits(DisplayView::ToolMenu, std::string("swc-") + tab + size);
+        }
+        GetCore().GetEventManager()->Post(ZR::BasicEvents::GUIAction{.action = "minmax"}, 4);
+        Step(90);
+    }
+}
