@@ -379,3 +379,25 @@ TEST_F(KeyFrameToolTest, AFilmOfTheMovieShowsNoHands)
     EXPECT_EQ(filmed.CountDifferent(renderWithHandAt(elsewhere)), 0);
     KeyFrames().SetIsCapturing(false);
 }
+
+TEST_F(KeyFrameToolTest, EachHandsMenuRebuildsOnItsOwnFlagAndClearsOnlyThat)
+{
+    Start();
+    GetCore().GetMenuStateMachine()->SelectTool(false, "KeyFrameTool");
+    Step();
+    auto& left = *Tools().GetToolFactory().FindTool("KeyFrameTool", false)->GetComponent<KeyFrameToolMenuHandler>();
+    const std::unique_ptr<GUIActor> leftMenu = left.OpenMenu();
+    ASSERT_TRUE(leftMenu);
+    AddKeyFrames({{2000, 0}});
+
+    KeyFrames().SetAreMenusDirty(true, false);
+    left.Update(0);
+    EXPECT_FALSE(leftMenu->FindActor("keyframe_event_2000")) << "the right hand's flag is not the left's";
+    EXPECT_EQ(KeyFrames().GetAreMenusDirty(), std::pair(true, false));
+
+    KeyFrames().SetAreMenusDirty(false, true);
+    left.Update(0);
+    EXPECT_TRUE(leftMenu->FindActor("keyframe_event_2000"));
+    EXPECT_EQ(KeyFrames().GetAreMenusDirty(), std::pair(false, false));
+    left.CloseMenu();
+}
