@@ -11,6 +11,7 @@
 #include "hud/hud.h"
 #include "keyframes/currentkeyframe.h"
 #include "projects/voxelproject/voxelproject.h"
+#include "taskmanager/taskmanager.h"
 #include "toolchain/tool.h"
 #include "toolchain/toolfactory/toolchainregistry.h"
 #include "toolchain/tools/camera/cameraoutputs.h"
@@ -255,9 +256,15 @@ void CameraToolLogic::SavePicture()
 {
     if (m_state != State::Offered)
         return;
-    m_savedPath = m_hasCard && GetCore().GetCurrentProject()
-                      ? CameraOutputs::SaveCaptureCard(GetCore(), m_card, m_picture)
-                      : CameraOutputs::SaveCapturePng(GetCore(), m_picture);
+    if (m_hasCard && GetCore().GetCurrentProject())
+        m_savedPath = CameraOutputs::SaveCaptureCard(GetCore(), m_card, m_picture);
+    else
+    {
+        // A picture taken without a volume is a file alone, uploaded as a card's picture is.
+        m_savedPath = CameraOutputs::SaveCapturePng(GetCore(), m_picture);
+        TaskManager::GetInstance().PushTask(
+            [&core = GetCore(), path = m_savedPath] { CameraOutputs::UploadCapture(core, path); });
+    }
     EndShot();
 }
 
