@@ -1,5 +1,7 @@
 #include "toolchain/tools/multiplayer/multiplayertoolmenuhandler.h"
 
+#include "audio/audiodeviceselector.h"
+#include "audio/scene/audioscene.h"
 #include "configsettings/configmanager.h"
 #include "core.h"
 #include "menustates/menustate.h"
@@ -14,6 +16,10 @@
 #include "zrframework/zrgui/zrguiactor.h"
 #include "zrframework/zrgui/zrguiloader.h"
 #include "zrframework/zrgui/zrguiscrollwindow.h"
+#include "zrframework/zrgui/zrguisliders.h"
+#include "zrframework/zrstrings.h"
+
+#include <cmath>
 
 #include <array>
 #include <map>
@@ -134,14 +140,62 @@ void MultiplayerToolMenuHandler::FillUserList(GUIActor& list, const Listed& sess
             color->SetColor(UserColor(state.Values().userColors[slot]));
         if (GUIActor* leader = item.FindActor("leader_icon"))
             leader->SetVisible(uint32_t(slot) == session.leader);
-        // The voices' gains wait for spatial audio.
-        for (const char* widget : {"user_volume_row", "mute_icon"})
-            if (GUIActor* actor = item.FindActor(widget))
-                actor->SetVisible(false);
+        ShowVoice(item, slot);
     });
     SubscribeItems(list, *GetCore().GetEventManager(), m_tool->IsRightHand());
     if (auto* scroll = dynamic_cast<ScrollWindow*>(&list))
         scroll->SetInternalLength(float(others.size()) * k_itemHeight);
+}
+
+/// The voices play only through a sound device.
+AudioScene* MultiplayerToolMenuHandler::GetVoices() const
+{
+    AudioScene* audio = GetCore().GetAudioScene();
+    return audio && audio->GetDeviceSelector() && audio->GetDeviceSelector()->GetCurrentOutputContext() ? audio
+                                                                                                        : nullptr;
+}
+
+/// The user's voice gain, with its value and a mark when silenced; without voices there is none.
+void MultiplayerToolMenuHandler::ShowVoice(GUIActor& item, int slot) const
+{
+    const AudioScene* audio = GetVoices();
+    GUIActor* value = item.FindActor("user_volume_value");
+    GUIActor* mute = item.FindActor("mute_icon");
+    if (!audio)
+    {
+        for (GUIActor* actor : {item.FindActor("user_volume_row"), mute})
+            if (actor)
+                actor->SetVisible(false);
+        return;
+    }
+    const float gain = audio->GetUserGain(slot);
+    if (auto* slider = item.FindActor<Slider>("user_volume_slider"))
+        slider->SetValue(gain);
+    if (value)
+    {
+        SetValueLabel(item, "user_volume_value", ZR::Format("%.1fx", gain));
+        value->SetName("user_volume_value_" + std::to_string(slot));
+    }
+    if (mute)
+    {
+        mute->SetVisible(gain == 0);
+        mute->SetName("mute_icon_" + std::to_string(slot));
+    }
+}
+
+void MultiplayerToolMenuHandler::SetUserVolume(const GUIAction& event)
+{
+    AudioScene* audio = GetVoices();
+    const std::optional slot = ParseIndex(event.argument);
+    if (!audio || !slot || *slot >= int(StateSync::k_userSlotCount) || !std::isfinite(event.value0))
+        return;
+    audio->SetUserGain(*slot, event.value0);
+    SetValueLabel(*m_menu, "user_volume_value_" + std::to_string(*slot), ZR::Format("%.1fx", event.value0));
+    if (GUIActor* mute = m_menu->FindActor("mute_icon_" + std::to_string(*slot)))
+        mute->SetVisible(event.value0 == 0);
+    // While the slider is dragged the other hand waits for the value it is let go at.
+    if (event.isClick)
+        MarkOtherMenuDirty();
 }
 
 void MultiplayerToolMenuHandler::RefreshButtons(const Listed& session)
@@ -188,6 +242,7 @@ void MultiplayerToolMenuHandler::MarkOtherMenuDirty()
 void MultiplayerToolMenuHandler::OnMenuEvent(const GUIAction& event)
 {
     static const std::map<std::string, Handler> k_handlers{
+        {"user_volume", &MultiplayerToolMenuHandler::SetUserVolume},
         {"disconnect_multiplayer", &MultiplayerToolMenuHandler::Disconnect},
         {"teleport_to", &MultiplayerToolMenuHandler::Teleport},
         {"emotion", &MultiplayerToolMenuHandler::SetEmotion},

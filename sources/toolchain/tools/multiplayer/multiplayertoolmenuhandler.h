@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+class AudioScene;
+
 /// The session's menu in the hand: the other users with their colour, a teleport to each and the leader's mark; the
 /// avatar's emotion, the microphone, the leader's place, mirror mode and leaving. The list is built again when the
 /// session's users, the client's state, the leader or a listed name change, and when the other hand's menu marks
@@ -48,11 +50,14 @@ private:
     Listed ReadSession() const;
     void RebuildUserList();
     void FillUserList(GUIActor& list, const Listed& session);
+    AudioScene* GetVoices() const;
+    void ShowVoice(GUIActor& item, int slot) const;
     void RefreshButtons(const Listed& session);
     void RefreshEmotions();
     void RefreshMute();
     void MarkOtherMenuDirty();
 
+    void SetUserVolume(const ZR::BasicEvents::GUIAction& event);
     void Disconnect(const ZR::BasicEvents::GUIAction& event);
     void Teleport(const ZR::BasicEvents::GUIAction& event);
     void SetEmotion(const ZR::BasicEvents::GUIAction& event);

@@ -1,3 +1,4 @@
+#include "audio/scene/audioscene.h"
 #include "configsettings/configmanager.h"
 #include "core.h"
 #include "menustates/menustate.h"
@@ -234,4 +235,12 @@ TEST_F(MultiplayerToolAlone, WithoutASessionTheToolIsGreyedOutAndLeadsNobody)
     EXPECT_EQ(GetCore().GetWorldState()->Values().narrationMenuState, 0) << "no slot, no leader";
     EXPECT_FALSE(menu->FindActor("set_teacher_button")->IsEnabled());
     handler.CloseMenu();
+}
+
+TEST_F(MultiplayerToolTest, WithoutASoundDeviceThereAreNoVoiceSliders)
+{
+    OpenMenu();
+    ASSERT_TRUE(Until([&] { return Find(PeerItem()) != nullptr; }));
+    EXPECT_FALSE(Find(PeerItem() + "/user_volume_row")->IsVisible());
+    EXPECT_FALSE(Find(PeerItem() + "/mute_icon")->IsVisible());
 }
