@@ -2,14 +2,14 @@
 
 #include "zrframework/zrlog.h"
 
+#include <algorithm>
 #include <array>
-#include <cstring>
 #include <string_view>
 
 namespace
 {
-// The features of every project, in the order that they are made, updated, drawn and loaded. The order of the updates
-// is the order in which their geometry is drawn.
+// The features of every project, in the order that they are made, updated, drawn and loaded, and the reverse of the
+// order in which they are destroyed. The order of the updates is the order in which their geometry is drawn.
 constexpr std::array k_features = {
     "skeletons",
     "DVID slices",
