@@ -10,6 +10,7 @@
 #include "keyframes/cameratrack.h"
 #include "keyframes/worldstatetrack.h"
 #include "menustates/menustatemachine.h"
+#include "narration/narrationplayer.h"
 #include "projects/openvolumes.h"
 #include "projects/voxelproject/voxelproject.h"
 #include "stage/dronecamera.h"
@@ -230,6 +231,14 @@ void KeyFrameManager::LoadFramesForTime()
     ShowFrame(*attached, FrameAt(*attached, m_time), frameCount);
 }
 
+/// A narration being replayed owns the live world state, which the editing preview would overwrite.
+bool KeyFrameManager::IsNarrationReplaying() const
+{
+    const NarrationPlayer* narration = m_core->GetNarrationPlayer();
+    return narration &&
+           (narration->GetState() == NarrationPlayer::Playing || narration->GetState() == NarrationPlayer::Paused);
+}
+
 void KeyFrameManager::ApplyTracks(int time)
 {
     GetTrack(m_playIntroSequence ? IntroTrack : MovieTrack).Apply(time);
@@ -247,7 +256,7 @@ void KeyFrameManager::Update(float seconds)
         ApplyTracks(m_time);
         Advance(seconds);
     }
-    else if (!m_isCapturing && !m_shouldStartCapture)
+    else if (!m_isCapturing && !m_shouldStartCapture && !IsNarrationReplaying())
         GetTrack(MovieTrack).Preview(m_time);
 
     UpdateRotationHandle();

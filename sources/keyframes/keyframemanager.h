@@ -109,6 +109,7 @@ private:
     ITrack& GetTrack(int track) const { return *m_tracks.at(track); }
     void ExtendTotalTime();
     void LoadFramesForTime();
+    bool IsNarrationReplaying() const;
     void ApplyTracks(int time);
     void Advance(float seconds);
     void SetDataQualityForCapture(bool on);

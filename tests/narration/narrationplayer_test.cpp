@@ -1,5 +1,7 @@
 #include "datalibraries/narrationlibrary.h"
 #include "datalibraries/storage/libraryfiles.h"
+#include "keyframes/keyframemanager.h"
+#include "keyframes/worldstatetrack.h"
 #include "multiplayer/multiplayerclient.h"
 #include "narration/narrationplayer.h"
 #include "projects/transformation/itransformation.h"
@@ -276,5 +278,31 @@ TEST_F(Narrations, DamagedNarrationsPlayUpToTheDamageAndLeaveTheLibraryAlone)
         EXPECT_EQ(Stored(name), damaged[i]) << name;
     }
     EXPECT_EQ(Stored("good"), good);
+}
+} // namespace
+
+namespace
+{
+TEST_F(Narrations, TheKeyFrameEditingPreviewLeavesAReplayedNarrationAlone)
+{
+    Open();
+    RecordMovingProject("tour", 60);
+    const std::vector<StoredRecord> records = ReadRecords(Stored("tour"));
+    KeyFrameManager& keyFrames = *GetCore().GetKeyFrameManager();
+    constexpr int k_keyFrameSky = 7;
+    GetCore().GetWorldState()->Values().skyboxID = k_keyFrameSky;
+    keyFrames.GetWorldStateTrack().AddWorldStateKeyFrame(0, 0, true);
+    keyFrames.SetAreKeyFramesActive(true);
+
+    ASSERT_TRUE(Player().Play("tour"));
+    for (int frame = 0; frame < 30; ++frame)
+    {
+        keyFrames.SetTime(frame % 2, false);
+        Step();
+    }
+    ASSERT_EQ(Player().GetState(), State::Playing);
+    EXPECT_NE(GetCore().GetWorldState()->Values().skyboxID, k_keyFrameSky) << "the key frame's sky was applied";
+    EXPECT_EQ(GetCore().GetWorldState()->Values().projectTransformation,
+              ExpectedPlacement(records, Player().GetElapsedSeconds()));
 }
 } // namespace
