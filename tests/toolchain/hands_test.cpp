@@ -278,6 +278,27 @@ TEST_P(EitherHeadset, TeleportsOnlyWithinTheRoomAndNotInDemoMode)
     }
 }
 
+TEST_P(EitherHeadset, TheGripCarriesTheVolumeAsTheTriggerDoes)
+{
+    ITransformation& volume = *Open().GetTransformation();
+    EnterVR(GetParam());
+    const glm::vec3 centre = volume.GetTransform()[3];
+    MoveProbe(Right, centre + glm::vec3(0.1f, 0, 0));
+    Press(Right, Button::Grip);
+    MoveProbe(Right, centre + glm::vec3(0.1f, 0, 0.2f));
+    EXPECT_TRUE(IsAt(volume.GetTransform()[3], centre + glm::vec3(0, 0, 0.2f)));
+
+    // The trigger pulled meanwhile takes nothing over, and the grip's release ends the grab; held past a click, which
+    // on wands switches tools.
+    Tap(Right, Button::Trigger);
+    MoveProbe(Right, centre + glm::vec3(0.1f, 0, 0.3f));
+    EXPECT_TRUE(IsAt(volume.GetTransform()[3], centre + glm::vec3(0, 0, 0.3f)));
+    Step(30);
+    Release(Right, Button::Grip);
+    MoveProbe(Right, centre);
+    EXPECT_TRUE(IsAt(volume.GetTransform()[3], centre + glm::vec3(0, 0, 0.3f)));
+}
+
 TEST_P(EitherHeadset, ASidewaysFlickTurnsOnceAboutTheHead)
 {
     EnterVR(GetParam());

@@ -77,9 +77,13 @@ TransformationTool* TransformationTool::GetPartner() const
 
 bool TransformationTool::OnButtonPress(const ControllerPtr&, const ControllerPtr&, Button button)
 {
-    if (button != Controller::Trigger)
+    if (button != Controller::Trigger && button != Controller::Grip)
         return false;
+    // The other grab button changes nothing while one holds.
+    if (m_held.any())
+        return true;
 
+    m_grabButton = button;
     m_held = Pick();
     if (TransformationTool* partner = GetPartner())
     {
@@ -93,7 +97,7 @@ bool TransformationTool::OnButtonPress(const ControllerPtr&, const ControllerPtr
 
 bool TransformationTool::OnButtonUnpress(const ControllerPtr&, const ControllerPtr&, Button button)
 {
-    if (button != Controller::Trigger || m_held.none())
+    if (button != m_grabButton || m_held.none())
         return false;
     Release();
     return true;
@@ -121,7 +125,7 @@ void TransformationTool::Rebase()
 void TransformationTool::Update(float)
 {
     // A menu may have consumed the release, or another user opened other data meanwhile.
-    if (!Hands::IsPressed(*m_tool->GetController(), Controller::Trigger) || HasDataChanged())
+    if (!Hands::IsPressed(*m_tool->GetController(), m_grabButton) || HasDataChanged())
         Release();
     if (m_held.any())
         Drag();

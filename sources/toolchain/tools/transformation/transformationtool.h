@@ -7,8 +7,8 @@
 
 class VoxelProject;
 
-/// The tool that every hand starts with. The trigger holds the data, which then follows the hand; two hands on the same
-/// data move, turn and scale it. Of two volumes it takes the one that the tip is in, or else both.
+/// The tool that every hand starts with. The trigger or the grip holds the data, which then follows the hand; two hands
+/// on the same data move, turn and scale it. Of two volumes it takes the one that the tip is in, or else both.
 class TransformationTool : public ToolComponent
 {
 public:
@@ -41,6 +41,8 @@ private:
     void ToggleSpin() const;
 
     Volumes m_held;
+    /// The trigger or the grip, whichever began the grab.
+    Button m_grabButton = Controller::Trigger;
     std::array<glm::mat4, k_volumeCount> m_volumesAtGrab{};
     std::array<std::string, k_volumeCount> m_namesAtGrab;
     glm::mat4 m_handAtGrab{1};
