@@ -66,31 +66,29 @@ AudioDeviceSelector::~AudioDeviceSelector()
 
 void AudioDeviceSelector::OpenDefaultOutput()
 {
-    ALCdevice* device = alcOpenDevice(nullptr);
-    if (!device)
-        return;
-    m_outputContext = alcCreateContext(device, nullptr);
-    if (!m_outputContext)
-    {
-        alcCloseDevice(device);
-        return;
-    }
-    alcMakeContextCurrent(m_outputContext);
-    alcProcessContext(m_outputContext);
+    if (ALCdevice* device = alcOpenDevice(nullptr))
+        MakeCurrentContext(device);
 }
 
 void AudioDeviceSelector::ReplaceContext(ALCdevice* device)
 {
     CloseContext();
+    if (MakeCurrentContext(device))
+        m_isContextDirty = true;
+}
+
+/// Owns `device`: it is closed again if no context can be made on it.
+bool AudioDeviceSelector::MakeCurrentContext(ALCdevice* device)
+{
     m_outputContext = alcCreateContext(device, nullptr);
     if (!m_outputContext)
     {
         alcCloseDevice(device);
-        return;
+        return false;
     }
     alcMakeContextCurrent(m_outputContext);
     alcProcessContext(m_outputContext);
-    m_isContextDirty = true;
+    return true;
 }
 
 void AudioDeviceSelector::CloseContext()

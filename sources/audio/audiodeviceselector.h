@@ -52,6 +52,7 @@ public:
 private:
     void OpenDefaultOutput();
     void ReplaceContext(ALCdevice* device);
+    bool MakeCurrentContext(ALCdevice* device);
     void CloseContext();
     void CloseCapture();
 
