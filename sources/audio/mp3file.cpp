@@ -2,6 +2,7 @@
 
 #include "audio/audiodiagnostics.h"
 #include "audio/voice.h"
+#include "media/avowned.h"
 #include "zrframework/zrlog.h"
 
 extern "C"
@@ -17,27 +18,6 @@ extern "C"
 namespace
 {
 constexpr int64_t k_requestedBitRate = 192'000;
-
-struct Release
-{
-    void operator()(AVCodecContext* encoder) const { avcodec_free_context(&encoder); }
-    void operator()(AVFrame* frame) const { av_frame_free(&frame); }
-    void operator()(AVPacket* packet) const { av_packet_free(&packet); }
-    void operator()(AVFormatContext* container) const
-    {
-        avio_closep(&container->pb);
-        avformat_free_context(container);
-    }
-};
-
-template <class T>
-using Owned = std::unique_ptr<T, Release>;
-
-void Require(bool succeeded, const char* failure)
-{
-    if (!succeeded)
-        throw std::runtime_error(failure);
-}
 
 bool SupportsSampleRate(const AVCodec& codec, int rate)
 {
@@ -59,13 +39,13 @@ public:
         AVFormatContext* container = nullptr;
         avformat_alloc_output_context2(&container, nullptr, nullptr, path.c_str());
         m_container.reset(container);
-        Require(container, "Could not find suitable output format");
-        Require(m_packet && m_frame, "Memory error");
+        RequireAv(container, "Could not find suitable output format");
+        RequireAv(m_packet && m_frame, "Memory error");
 
         OpenEncoder();
         av_dump_format(container, 0, "", 1);
         // The prefix keeps a colon in the name from being read as a protocol.
-        Require(avio_open(&container->pb, ("file:" + path).c_str(), AVIO_FLAG_WRITE) >= 0, "Cannot open file");
+        RequireAv(avio_open(&container->pb, ("file:" + path).c_str(), AVIO_FLAG_WRITE) >= 0, "Cannot open file");
         container->strict_std_compliance = FF_COMPLIANCE_UNOFFICIAL;
         if (avformat_write_header(container, nullptr) < 0)
         {
@@ -86,8 +66,8 @@ public:
     void Finish()
     {
         Drain(nullptr);
-        Require(av_write_trailer(m_container.get()) >= 0 && avio_closep(&m_container->pb) >= 0,
-                "Error writing audio frame");
+        RequireAv(av_write_trailer(m_container.get()) >= 0 && avio_closep(&m_container->pb) >= 0,
+                  "Error writing audio frame");
         m_isFinished = true;
     }
 
@@ -98,10 +78,10 @@ private:
     void OpenEncoder()
     {
         const AVCodec* codec = avcodec_find_encoder(AV_CODEC_ID_MP3);
-        Require(codec && SupportsSampleRate(*codec, Voice::k_sampleRate), "Audio codec not found");
+        RequireAv(codec && SupportsSampleRate(*codec, Voice::k_sampleRate), "Audio codec not found");
         m_stream = avformat_new_stream(m_container.get(), nullptr);
         m_encoder.reset(avcodec_alloc_context3(codec));
-        Require(m_stream && m_encoder, "Could not alloc audio stream");
+        RequireAv(m_stream && m_encoder, "Could not alloc audio stream");
         m_stream->id = m_stream->index;
 
         AVCodecContext& encoder = *m_encoder;
@@ -113,9 +93,9 @@ private:
         encoder.time_base = {1, Voice::k_sampleRate};
         if (m_container->oformat->flags & AVFMT_GLOBALHEADER)
             encoder.flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
-        Require(avcodec_open2(&encoder, codec, nullptr) == 0 &&
-                    avcodec_parameters_from_context(m_stream->codecpar, &encoder) >= 0,
-                "Could not open audio codec");
+        RequireAv(avcodec_open2(&encoder, codec, nullptr) == 0 &&
+                      avcodec_parameters_from_context(m_stream->codecpar, &encoder) >= 0,
+                  "Could not open audio codec");
         m_stream->time_base = encoder.time_base;
 
         m_frame->format = encoder.sample_fmt;
@@ -131,7 +111,7 @@ private:
         frame.sample_rate = m_encoder->sample_rate;
         av_channel_layout_default(&frame.ch_layout, 1);
         frame.nb_samples = int(chunk.size());
-        Require(av_frame_get_buffer(&frame, 0) >= 0, "Error filling audio frame");
+        RequireAv(av_frame_get_buffer(&frame, 0) >= 0, "Error filling audio frame");
         std::copy(chunk.begin(), chunk.end(), reinterpret_cast<int16_t*>(frame.data[0]));
         frame.pts = m_samplesWritten;
         m_samplesWritten += frame.nb_samples;
@@ -141,21 +121,21 @@ private:
     /// Sends `frame`, or the end of the stream when null, and writes every packet that comes out.
     void Drain(const AVFrame* frame)
     {
-        Require(avcodec_send_frame(m_encoder.get(), frame) >= 0, "Error encoding audio frame");
+        RequireAv(avcodec_send_frame(m_encoder.get(), frame) >= 0, "Error encoding audio frame");
         int result;
         while ((result = avcodec_receive_packet(m_encoder.get(), m_packet.get())) >= 0)
         {
             av_packet_rescale_ts(m_packet.get(), m_encoder->time_base, m_stream->time_base);
             m_packet->stream_index = m_stream->index;
-            Require(av_interleaved_write_frame(m_container.get(), m_packet.get()) >= 0, "Error writing audio frame");
+            RequireAv(av_interleaved_write_frame(m_container.get(), m_packet.get()) >= 0, "Error writing audio frame");
         }
-        Require(result == AVERROR(EAGAIN) || result == AVERROR_EOF, "Error encoding audio frame");
+        RequireAv(result == AVERROR(EAGAIN) || result == AVERROR_EOF, "Error encoding audio frame");
     }
 
-    Owned<AVFormatContext> m_container;
-    Owned<AVCodecContext> m_encoder;
-    Owned<AVFrame> m_frame{av_frame_alloc()};
-    Owned<AVPacket> m_packet{av_packet_alloc()};
+    AvOwned<AVFormatContext> m_container;
+    AvOwned<AVCodecContext> m_encoder;
+    AvOwned<AVFrame> m_frame{av_frame_alloc()};
+    AvOwned<AVPacket> m_packet{av_packet_alloc()};
     AVStream* m_stream = nullptr;
     int64_t m_samplesWritten = 0;
     bool m_isFinished = false;

@@ -1,4 +1,5 @@
 #include "capture/video/videofile.h"
+#include "media/avowned.h"
 
 #include "zrframework/zrlog.h"
 
@@ -19,27 +20,14 @@ namespace
 constexpr int k_audioBitRate = 192'000;
 constexpr int k_framesPerKeyFrame = 10;
 
-struct Release
+struct Release : AvRelease
 {
-    void operator()(AVCodecContext* encoder) const { avcodec_free_context(&encoder); }
-    void operator()(AVFrame* frame) const { av_frame_free(&frame); }
-    void operator()(AVPacket* packet) const { av_packet_free(&packet); }
+    using AvRelease::operator();
     void operator()(SwsContext* scaler) const { sws_freeContext(scaler); }
-    void operator()(AVFormatContext* container) const
-    {
-        avio_closep(&container->pb);
-        avformat_free_context(container);
-    }
 };
 
 template <class T>
-using Owned = std::unique_ptr<T, Release>;
-
-void Require(bool succeeded, const char* failure)
-{
-    if (!succeeded)
-        throw std::runtime_error(failure);
-}
+using Owned = AvOwned<T, Release>;
 
 /// An encoder with its stream and the frame that feeds it.
 struct Track
@@ -61,14 +49,14 @@ public:
         AVFormatContext* container = nullptr;
         avformat_alloc_output_context2(&container, nullptr, "mp4", nullptr);
         m_container.reset(container);
-        Require(container, "Could not find suitable output format");
-        Require(m_packet && m_video.frame && m_audio.frame, "Memory error");
+        RequireAv(container, "Could not find suitable output format");
+        RequireAv(m_packet && m_video.frame && m_audio.frame, "Memory error");
 
         OpenVideo(format);
         OpenAudio();
         // The prefix keeps a colon in the name from being read as a protocol.
-        Require(avio_open(&container->pb, ("file:" + path).c_str(), AVIO_FLAG_WRITE) >= 0, "Cannot open file");
-        Require(avformat_write_header(container, nullptr) >= 0, "Cannot open file");
+        RequireAv(avio_open(&container->pb, ("file:" + path).c_str(), AVIO_FLAG_WRITE) >= 0, "Cannot open file");
+        RequireAv(avformat_write_header(container, nullptr) >= 0, "Cannot open file");
     }
 
     void AddFrame(const Raster& raster)
@@ -77,8 +65,8 @@ public:
         const glm::ivec3 size = raster.GetSize();
         m_scaler.reset(sws_getCachedContext(m_scaler.release(), size.x, size.y, AV_PIX_FMT_RGB24, frame.width,
                                             frame.height, AV_PIX_FMT_YUV420P, SWS_BICUBLIN, nullptr, nullptr, nullptr));
-        Require(raster.GetDataType() == Raster::RGB8 && m_scaler && av_frame_make_writable(&frame) >= 0,
-                m_video.writeFailure);
+        RequireAv(raster.GetDataType() == Raster::RGB8 && m_scaler && av_frame_make_writable(&frame) >= 0,
+                  m_video.writeFailure);
 
         const uint8_t* const topRow[4] = {raster.GetScanLinePtr(size.y - 1, 0)};
         const int stride[4] = {-int(raster.GetScanLineSizeAligned())};
@@ -103,17 +91,17 @@ public:
             EncodeSamples(m_carry);
         Encode(m_video, nullptr);
         Encode(m_audio, nullptr);
-        Require(av_write_trailer(m_container.get()) >= 0 && avio_closep(&m_container->pb) >= 0, m_video.writeFailure);
+        RequireAv(av_write_trailer(m_container.get()) >= 0 && avio_closep(&m_container->pb) >= 0, m_video.writeFailure);
     }
 
 private:
     AVCodecContext& CreateEncoder(Track& track, AVCodecID id, const char* noCodec, const char* noStream)
     {
         const AVCodec* codec = avcodec_find_encoder(id);
-        Require(codec, noCodec);
+        RequireAv(codec, noCodec);
         track.stream = avformat_new_stream(m_container.get(), nullptr);
         track.encoder.reset(avcodec_alloc_context3(codec));
-        Require(track.stream && track.encoder, noStream);
+        RequireAv(track.stream && track.encoder, noStream);
         track.stream->id = track.stream->index;
         track.encoder->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
         return *track.encoder;
@@ -121,9 +109,9 @@ private:
 
     static void OpenEncoder(Track& track, const char* failure)
     {
-        Require(avcodec_open2(track.encoder.get(), nullptr, nullptr) >= 0 &&
-                    avcodec_parameters_from_context(track.stream->codecpar, track.encoder.get()) >= 0,
-                failure);
+        RequireAv(avcodec_open2(track.encoder.get(), nullptr, nullptr) >= 0 &&
+                      avcodec_parameters_from_context(track.stream->codecpar, track.encoder.get()) >= 0,
+                  failure);
         track.stream->time_base = track.encoder->time_base;
     }
 
@@ -143,7 +131,7 @@ private:
         av_opt_set(encoder.priv_data, "tune", "zerolatency", 0);
         av_opt_set(encoder.priv_data, "qp", "18", 0);
         OpenEncoder(m_video, "Could not open video codec");
-        Require(av_frame_get_buffer(m_video.frame.get(), 0) >= 0, "Memory error");
+        RequireAv(av_frame_get_buffer(m_video.frame.get(), 0) >= 0, "Memory error");
     }
 
     void OpenAudio()
@@ -160,13 +148,13 @@ private:
         encoder.profile = FF_PROFILE_AAC_LOW;
         OpenEncoder(m_audio, "Could not open audio codec");
         frame.nb_samples = encoder.frame_size;
-        Require(av_frame_get_buffer(&frame, 0) >= 0, "Could not allocate audio frame");
+        RequireAv(av_frame_get_buffer(&frame, 0) >= 0, "Could not allocate audio frame");
     }
 
     void EncodeSamples(std::span<const uint8_t> bytes)
     {
         AVFrame& frame = *m_audio.frame;
-        Require(av_frame_make_writable(&frame) >= 0, "Error filling audio frame");
+        RequireAv(av_frame_make_writable(&frame) >= 0, "Error filling audio frame");
         frame.nb_samples = int(bytes.size() / sizeof(int16_t));
         auto* samples = reinterpret_cast<float*>(frame.data[0]);
         for (int i = 0; i < frame.nb_samples; ++i)
@@ -183,7 +171,7 @@ private:
     /// Writes whatever packets the encoder has ready after `frame`; null drains it.
     void Encode(Track& track, const AVFrame* frame)
     {
-        Require(avcodec_send_frame(track.encoder.get(), frame) >= 0, track.writeFailure);
+        RequireAv(avcodec_send_frame(track.encoder.get(), frame) >= 0, track.writeFailure);
         int result;
         while ((result = avcodec_receive_packet(track.encoder.get(), m_packet.get())) >= 0)
         {
@@ -191,9 +179,9 @@ private:
             m_packet->duration = std::max<int64_t>(m_packet->duration, 1);
             av_packet_rescale_ts(m_packet.get(), track.encoder->time_base, track.stream->time_base);
             m_packet->stream_index = track.stream->index;
-            Require(av_interleaved_write_frame(m_container.get(), m_packet.get()) >= 0, track.writeFailure);
+            RequireAv(av_interleaved_write_frame(m_container.get(), m_packet.get()) >= 0, track.writeFailure);
         }
-        Require(result == AVERROR(EAGAIN) || result == AVERROR_EOF, track.writeFailure);
+        RequireAv(result == AVERROR(EAGAIN) || result == AVERROR_EOF, track.writeFailure);
     }
 
     Owned<AVFormatContext> m_container;
