@@ -3,6 +3,7 @@
 #include "core.h"
 #include "geometryrenderer/geometryrenderer.h"
 #include "multiplayer/multiplayerclient.h"
+#include "narration/narrationplayer.h"
 #include "projects/transformation/itransformation.h"
 #include "projects/voxelproject/voxelproject.h"
 #include "toolchain/components/radialmenucomponent.h"
@@ -72,8 +73,9 @@ void DrawingToolLogic::ActOnDrawing(void (*action)(DrawingManager&, bool rightHa
 
 bool DrawingToolLogic::IsSharingLive() const
 {
-    // A narration being recorded would count too; the application records none.
-    return GetCore().GetMultiplayerClient()->GetState() == MultiplayerClient::Connected;
+    const NarrationPlayer* narration = GetCore().GetNarrationPlayer();
+    return GetCore().GetMultiplayerClient()->GetState() == MultiplayerClient::Connected ||
+           (narration && narration->GetState() == NarrationPlayer::Recording);
 }
 
 void DrawingToolLogic::SetRadialItems(const DrawingManager& drawing)

@@ -46,7 +46,8 @@ private:
         IconCount
     };
 
-    /// Radial items 2 and 3 cycle the colour instead while others see the drawing as it is made.
+    /// Radial items 2 and 3 cycle the colour instead while the drawing is shared as it is made: in a session, or into
+    /// a narration being recorded.
     bool IsSharingLive() const;
     void SetRadialItems(const DrawingManager& drawing);
     void ActOnDrawing(void (*action)(DrawingManager&, bool rightHand));

@@ -1,6 +1,7 @@
 #include "core.h"
 #include "foundation/drawingmanager/drawingmanager.h"
 #include "menustates/menustatemachine.h"
+#include "narration/narrationplayer.h"
 #include "projects/transformation/itransformation.h"
 #include "toolchain/components/radialmenucomponent.h"
 #include "toolchain/tools/drawing/drawingfixture.h"
@@ -78,6 +79,27 @@ TEST_F(DrawingTest, TheEraserTakesWholeStrokesAndUndoAndRedoMoveTheNewest)
     EXPECT_TRUE(Strokes().empty()) << "Undo";
     Choose({1, 0, 0});
     EXPECT_EQ(Strokes().size(), 1u) << "Redo";
+}
+
+TEST_F(DrawingTest, WhileANarrationIsRecordedTheRadialMenuCyclesTheColour)
+{
+    Start();
+    NarrationPlayer& narration = *GetCore().GetNarrationPlayer();
+    narration.RecordWithCountdown("drawn");
+    ASSERT_TRUE(StepUntil([&] { return narration.GetState() == NarrationPlayer::Recording; }));
+    Step();
+    auto& radial = *Hand().GetComponent<Radial>();
+    EXPECT_EQ(radial.GetLabel(Radial::Left), "Prev Color");
+    EXPECT_EQ(radial.GetLabel(Radial::Right), "Next Color");
+    Drawing().SetColorIndex(0, true);
+    Choose({-1, 0, 0});
+    EXPECT_EQ(Drawing().GetColorIndex(true), DrawingManager::k_eraserColorIndex - 1) << "Red is preceded by Violet";
+
+    ASSERT_TRUE(narration.StopRecording());
+    narration.DiscardRecording();
+    Step();
+    EXPECT_EQ(radial.GetLabel(Radial::Left), "Undo");
+    EXPECT_EQ(radial.GetLabel(Radial::Right), "Redo");
 }
 
 TEST_F(DrawingTest, PuttingTheToolAwayMidStrokeKeepsTheStroke)
