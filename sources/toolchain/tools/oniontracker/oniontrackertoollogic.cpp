@@ -8,6 +8,7 @@
 #include "toolchain/hands.h"
 #include "toolchain/tool.h"
 #include "toolchain/toolfactory/toolchainregistry.h"
+#include "toolchain/tools/common/framestepping.h"
 #include "toolchain/tools/oniontracker/oniontrackertoolscene.h"
 #include "zrframework/zrtexture/zrtexturemanager.h"
 
@@ -49,16 +50,8 @@ void OnionTrackerToolLogic::Init(const pugi::xml_node&)
     Radial* radial = m_tool->GetComponent<Radial>();
     if (!radial)
         return;
-    Core& core = GetCore();
     radial->SetLabel(Radial::Centre, "Cancel");
-    radial->SetItem(Radial::Right, m_icons[Next], "Next Frame", [&core] {
-        if (VoxelProject* project = core.GetCurrentProject())
-            project->LoadNextFrame();
-    });
-    radial->SetItem(Radial::Left, m_icons[Previous], "Previous Frame", [&core] {
-        if (VoxelProject* project = core.GetCurrentProject())
-            project->LoadPreviousFrame();
-    });
+    FrameStepping::SetRadialItems(GetCore(), *radial, m_icons[Next], m_icons[Previous]);
 }
 
 OnionTrackerToolScene* OnionTrackerToolLogic::GetScene() const
@@ -74,8 +67,7 @@ int OnionTrackerToolLogic::GetColorIndex() const
 
 bool OnionTrackerToolLogic::IsDisabled() const
 {
-    const VoxelProject* project = GetCore().GetCurrentProject();
-    return project && project->GetFrameCount() == 1;
+    return FrameStepping::HasSingleFrame(GetCore());
 }
 
 bool OnionTrackerToolLogic::OnButtonPress(const ControllerPtr& controller, const ControllerPtr&, Button button)

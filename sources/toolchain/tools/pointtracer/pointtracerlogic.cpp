@@ -11,6 +11,7 @@
 #include "toolchain/hands.h"
 #include "toolchain/tool.h"
 #include "toolchain/toolfactory/toolchainregistry.h"
+#include "toolchain/tools/common/framestepping.h"
 #include "toolchain/tools/common/projectref.h"
 #include "toolchain/tools/pointtracer/pointtracertoolscene.h"
 #include "zrframework/zrtexture/zrtexturemanager.h"
@@ -57,17 +58,9 @@ void PointTracerLogic::Init(const pugi::xml_node&)
     Radial* radial = m_tool->GetComponent<Radial>();
     if (!radial)
         return;
-    Core& core = GetCore();
     radial->SetLabel(Radial::Centre, "Cancel");
     radial->SetItem(Radial::Down, m_icons[Erase], "Draw Mode", [this] { ToggleEraser(); });
-    radial->SetItem(Radial::Right, m_icons[Next], "Next Frame", [&core] {
-        if (VoxelProject* project = core.GetCurrentProject())
-            project->LoadNextFrame();
-    });
-    radial->SetItem(Radial::Left, m_icons[Previous], "Previous Frame", [&core] {
-        if (VoxelProject* project = core.GetCurrentProject())
-            project->LoadPreviousFrame();
-    });
+    FrameStepping::SetRadialItems(GetCore(), *radial, m_icons[Next], m_icons[Previous]);
 }
 
 PointTracerToolScene* PointTracerLogic::GetScene() const
@@ -83,8 +76,7 @@ int PointTracerLogic::GetColorIndex() const
 
 bool PointTracerLogic::IsDisabled() const
 {
-    const VoxelProject* project = GetCore().GetCurrentProject();
-    return project && project->GetFrameCount() == 1;
+    return FrameStepping::HasSingleFrame(GetCore());
 }
 
 /// The item names the mode that it enters, once it has been used.
