@@ -135,11 +135,11 @@ private:
                 continue;
             }
             const Side pairSide = OrderTriangleByPlane(sides, triangle);
-            CutTriangle(GetHalf(pairSide), GetHalf(Opposite(pairSide)), triangle);
+            SplitTriangleByPlane(GetHalf(pairSide), GetHalf(Opposite(pairSide)), triangle);
         }
     }
 
-    void CutTriangle(Half& pair, Half& lone, const std::array<uint32_t, 3>& triangle)
+    void SplitTriangleByPlane(Half& pair, Half& lone, const std::array<uint32_t, 3>& triangle)
     {
         const auto [t0, t1, t2] = triangle;
         const auto [pair02, lone02] = CutEdge(pair, lone, t0, t2);
