@@ -48,6 +48,7 @@
 #include "projects/voxelproject/voxelproject.h"
 #include "room/roommanager.h"
 #include "sphinxvoicecontroller/voicecommandmanager.h"
+#include "stage/confettimanager.h"
 #include "stage/dronecamera.h"
 #include "statesync/worldstate.h"
 #include "virtualdisplay/virtualdisplay.h"
@@ -105,6 +106,7 @@ struct Core::Managers
     std::unique_ptr<StateSync::WorldState> worldState;
     std::unique_ptr<MultiplayerClient> multiplayerClient;
     std::unique_ptr<SupplementalFileManager> supplementalFileManager;
+    std::unique_ptr<ConfettiManager> confettiManager;
     std::unique_ptr<ServerSecretaryRelay> serverSecretaryRelay;
     std::unique_ptr<HUD> hud;
     std::unique_ptr<DDEHandler> ddeHandler;
@@ -214,6 +216,7 @@ void Core::CreateWindowManagers(glm::ivec2 dpi)
     Create(m.worldState).Reset();
     Create(m.multiplayerClient, m.worldState.get());
     Create(m.supplementalFileManager, this);
+    Create(m.confettiManager, this);
     Create(m.serverSecretaryRelay);
     Create(m.hud, this).Init({1920, 1080}, {50, 50});
     Create(m.ddeHandler, this);
@@ -358,6 +361,7 @@ ConfirmationPrompt* Core::GetConfirmationPrompt() const { return m_managers->con
 
 StateSync::WorldState* Core::GetWorldState() const { return m_managers->worldState.get(); }
 MultiplayerClient* Core::GetMultiplayerClient() const { return m_managers->multiplayerClient.get(); }
+ConfettiManager* Core::GetConfettiManager() const { return m_managers->confettiManager.get(); }
 
 MaskOctreeRasterExtractor* Core::GetMaskOctreeExtractor() const
 {

@@ -11,6 +11,7 @@ class BaseProject;
 class CSharpCallback;
 class DroneCamera;
 class CloudXRConcierge;
+class ConfettiManager;
 class DDEHandler;
 class EC2Handler;
 class ExhibraRelay;
@@ -152,6 +153,7 @@ public:
     // Sessions with other users and programs.
     StateSync::WorldState* GetWorldState() const;
     MultiplayerClient* GetMultiplayerClient() const;
+    ConfettiManager* GetConfettiManager() const;
     MultiplayerServer* GetLocalServer() const;
     ServerSecretaryRelay* GetServerSecretaryRelay() const;
     UserGeometrySync* GetUserGeometrySync() const;

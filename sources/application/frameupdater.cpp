@@ -25,6 +25,7 @@
 #include "room/roommanager.h"
 #include "room/seating.h"
 #include "sphinxvoicecontroller/voicecommandmanager.h"
+#include "stage/confettimanager.h"
 #include "stage/dronecamera.h"
 #include "statesync/worldstate.h"
 #include "taskmanager/taskmanager.h"
@@ -69,6 +70,7 @@ void FrameUpdater::UpdateConnection(float seconds)
 {
     MultiplayerClient& client = *m_core.GetMultiplayerClient();
     client.Update(seconds);
+    m_core.GetConfettiManager()->Update(seconds);
     if (client.GetShowTCPWarning())
     {
         m_core.GetHUD()->ShowMessage("Check Firewall (TCP)", 5000);

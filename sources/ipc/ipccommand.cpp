@@ -15,7 +15,7 @@ std::shared_ptr<IPCCommand> Make(Core* core)
 
 using Factory = std::shared_ptr<IPCCommand> (*)(Core*);
 
-// Playing presentations and shooting confetti are not built yet.
+// Playing presentations is not built yet.
 const std::map<IPCCommandId, Factory> k_commands = {
     {IPCCommandId::OpenProject, Make<OpenProjectCommand>},
     {IPCCommandId::CreateProject, Make<CreateProjectCommand>},
@@ -23,6 +23,7 @@ const std::map<IPCCommandId, Factory> k_commands = {
     {IPCCommandId::ExportShaderSettings, Make<ExportShaderSettingsCommand>},
     {IPCCommandId::RefreshLists, Make<RefreshListsCommand>},
     {IPCCommandId::JoinServer, Make<JoinServerCommand>},
+    {IPCCommandId::ShootConfetti, Make<ShootConfettiCommand>},
     {IPCCommandId::DisplayMessage, Make<DisplayMessageCommand>},
     {IPCCommandId::Authenticate, Make<AuthenticateCommand>},
     {IPCCommandId::Shutdown, Make<ShutdownCommand>},

@@ -56,6 +56,8 @@ using ExportShaderSettingsCommand = PlainCommand<IPCCommandId::ExportShaderSetti
 using RefreshListsCommand = PlainCommand<IPCCommandId::RefreshLists>;
 /// An access code, or a single blank to leave the session.
 using JoinServerCommand = PlainCommand<IPCCommandId::JoinServer>;
+/// How many celebrations, in decimal digits.
+using ShootConfettiCommand = PlainCommand<IPCCommandId::ShootConfetti>;
 using DisplayMessageCommand = PlainCommand<IPCCommandId::DisplayMessage>;
 /// A user token and the user's id, apart by a blank.
 using AuthenticateCommand = PlainCommand<IPCCommandId::Authenticate>;
@@ -69,6 +71,8 @@ template <>
 void RefreshListsCommand::Execute(const char* payload, size_t size);
 template <>
 void JoinServerCommand::Execute(const char* payload, size_t size);
+template <>
+void ShootConfettiCommand::Execute(const char* payload, size_t size);
 template <>
 void DisplayMessageCommand::Execute(const char* payload, size_t size);
 template <>

@@ -7,10 +7,14 @@
 #include "multiplayer/multiplayerclient.h"
 #include "multiplayer/serversecretaryrelay.h"
 #include "online/userauthenticator.h"
+#include "stage/confettimanager.h"
 #include "statesync/stateprocessorregister.h"
 #include "zrframework/zrevents/basicevents.h"
 #include "zrframework/zrevents/eventmanager.h"
 #include "zrframework/zrtextengine/textengine.h"
+
+#include <algorithm>
+#include <optional>
 
 namespace
 {
@@ -18,6 +22,18 @@ namespace
 constexpr std::string_view k_singleBlank = " ";
 constexpr int k_messageWidth = 500;
 constexpr int k_messageMilliseconds = 15000;
+constexpr int k_maxCelebrations = 50;
+
+/// Decimal digits only, at least one; any number past the most is the most.
+std::optional<int> ParseCelebrationCount(const std::string& text)
+{
+    if (text.empty() || !std::ranges::all_of(text, [](char c) { return c >= '0' && c <= '9'; }))
+        return std::nullopt;
+    int count = 0;
+    for (const char digit : text)
+        count = std::min(count * 10 + (digit - '0'), k_maxCelebrations);
+    return std::max(count, 1);
+}
 } // namespace
 
 template <>
@@ -55,6 +71,21 @@ void JoinServerCommand::Execute(const char* payload, size_t size)
         client.Init();
         client.Connect(room, "");
         FinishWith("Connecting to the selected server.");
+    });
+}
+
+template <>
+void ShootConfettiCommand::Execute(const char* payload, size_t size)
+{
+    const std::optional<int> count = ParseCelebrationCount(GetText(payload, size));
+    if (!count)
+        return FinishWith("Invalid argument for shooting confetti.");
+
+    OnFrameThread([this, count = *count] {
+        ConfettiManager& confetti = *m_core->GetConfettiManager();
+        for (int i = 0; i < count; ++i)
+            confetti.ShootConfetti();
+        FinishWith("Shooting confetti.");
     });
 }
 

@@ -3,12 +3,14 @@
 #include "datalibraries/volumelibrary.h"
 #include "foundation/voxels/imagefiles/saveimage.h"
 #include "foundation/voxels/renderschemes/renderschemes.h"
+#include "geometryrenderer/geometryrenderer.h"
 #include "hud/hud.h"
 #include "ipc/channel/channel.h"
 #include "ipc/ipccommand.h"
 #include "ipc/nnglistener.h"
 #include "online/userauthenticator.h"
 #include "projectfileio/project.h"
+#include "stage/confettimanager.h"
 #include "support/application/volumetest.h"
 #include "support/data/loopbackserver.h"
 #include "support/data/testauthority.h"
@@ -224,6 +226,29 @@ TEST_F(Listener, ShowsMessagesAndLooksUpRooms)
                 ElementsAre("Could not find a server with access code: abc123"));
     EXPECT_THAT(Send(IPCCommandId::JoinServer, " "), ElementsAre("Disconnecting from multiplayer server."));
     EXPECT_THAT(Send(IPCCommandId::Shutdown), ElementsAre("Tevoran is shutting down."));
+}
+
+TEST_F(Listener, ShootsAsManyCelebrationsAsAsked)
+{
+    GeometryRenderer& renderer = *GetCore().GetGeometryRenderer();
+    const auto countPieces = [&] {
+        renderer.Reset(false);
+        GetCore().GetConfettiManager()->Update(0);
+        return renderer.GetLists().vertices.size();
+    };
+    constexpr size_t k_celebration = 48 * 20;
+
+    EXPECT_THAT(Send(IPCCommandId::ShootConfetti, "3"), ElementsAre("Shooting confetti."));
+    EXPECT_EQ(countPieces(), 3 * k_celebration);
+    EXPECT_THAT(Send(IPCCommandId::ShootConfetti, "0"), ElementsAre("Shooting confetti."));
+    EXPECT_EQ(countPieces(), 4 * k_celebration);
+    EXPECT_THAT(Send(IPCCommandId::ShootConfetti, "99999999999999999999999"), ElementsAre("Shooting confetti."));
+    EXPECT_EQ(countPieces(), 54 * k_celebration);
+
+    for (const char* invalid : {"3x", "", "-1", " 2", "12a"})
+        EXPECT_THAT(Send(IPCCommandId::ShootConfetti, invalid), ElementsAre("Invalid argument for shooting confetti."))
+            << invalid;
+    EXPECT_EQ(countPieces(), 54 * k_celebration);
 }
 
 TEST_F(Listener, LogsInWithATokenFromAnotherProgram)

@@ -12,6 +12,7 @@
 #include "menustates/menustatemachine.h"
 #include "projects/transformation/itransformation.h"
 #include "projects/voxelproject/voxelproject.h"
+#include "stage/confettimanager.h"
 #include "toolchain/components/radialmenucomponent.h"
 #include "toolchain/toolfactory/toolchainregistry.h"
 #include "toolchain/tools/common/projectref.h"
@@ -226,8 +227,10 @@ void CountingToolLogic::SetRadialItems(const VoxelProject& project)
         });
         setItem(Radial::Right, m_icons[Next], "Next Region", [&core] {
             VoxelProject* current = core.GetCurrentProject();
-            if (current && !current->GetCountProofreader()->NextRegion())
-                core.GetHUD()->ShowMessage(k_finished, k_messageMilliseconds);
+            if (!current || current->GetCountProofreader()->NextRegion())
+                return;
+            core.GetHUD()->ShowMessage(k_finished, k_messageMilliseconds);
+            core.GetConfettiManager()->ShootConfetti();
         });
         return;
     }

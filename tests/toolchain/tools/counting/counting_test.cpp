@@ -5,11 +5,13 @@
 #include "foundation/labelmanager/labelmanager.h"
 #include "foundation/records/colorpoint.h"
 #include "foundation/records/placedlabelinfo.h"
+#include "geometryrenderer/geometryrenderer.h"
 #include "handheld/confirmationprompt.h"
 #include "hud/hud.h"
 #include "menustates/menustatemachine.h"
 #include "projectfileio/project.h"
 #include "projects/transformation/itransformation.h"
+#include "stage/confettimanager.h"
 #include "support/application/sessiontest.h"
 #include "support/graphics/textfit.h"
 #include "toolchain/components/radialmenucomponent.h"
@@ -427,6 +429,10 @@ TEST_F(CountingMenuTest, TheStrideSliderAndTheRegionCountFollowTheSession)
         finished = GetCore().GetHUD()->GetShownText() == "Finished! Use menu to save.";
     }
     EXPECT_TRUE(finished);
+    GeometryRenderer& renderer = *GetCore().GetGeometryRenderer();
+    renderer.Reset(false);
+    GetCore().GetConfettiManager()->Update(0);
+    EXPECT_EQ(renderer.GetLists().vertices.size(), 48 * 20u) << "the end of the pass is celebrated";
     HoldWidget("save_session", 101);
     LetGo();
     EXPECT_EQ(Points().GetState(), CountingPointManager::Counting);
