@@ -1,9 +1,11 @@
 #include "online/dde/ddehandler.h"
 
+#include "audio/audiorecorder.h"
 #include "common/csharpcallback.h"
 #include "core.h"
 #include "multiplayer/multiplayerclient.h"
 #include "multiplayer/serversecretaryrelay.h"
+#include "narration/narrationplayer.h"
 #include "online/ddelink.h"
 #include "platform/dialogs.h"
 #include "statesync/stateprocessorregister.h"
@@ -117,6 +119,7 @@ void DDEHandler::Join(const std::string& accessCode)
         return ShowError("Incompatible Server Version",
                          "This version of Tevoran is not compatible with the selected server.");
 
+    StopNarrationAndMemos();
     MultiplayerClient& client = *m_core->GetMultiplayerClient();
     if (client.GetState() == MultiplayerClient::Connected)
     {
@@ -127,4 +130,16 @@ void DDEHandler::Join(const std::string& accessCode)
         return;
     client.Init();
     client.Connect(room, "");
+}
+
+void DDEHandler::StopNarrationAndMemos()
+{
+    NarrationPlayer& player = *m_core->GetNarrationPlayer();
+    if (player.GetState() == NarrationPlayer::Playing)
+        player.StopPlaying();
+    if (player.GetState() == NarrationPlayer::Recording)
+        player.StopRecording();
+    AudioRecorder& recorder = *m_core->GetAudioRecorder();
+    if (recorder.GetIsRecording())
+        recorder.StopRecording();
 }

@@ -27,6 +27,8 @@ public:
 
 private:
     void Join(const std::string& accessCode);
+    /// A room that is joined ends a narration being played or recorded, and a voice memo.
+    void StopNarrationAndMemos();
 
     Core* m_core;
     CSharpCallback* m_linkCallback = nullptr;

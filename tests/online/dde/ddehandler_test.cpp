@@ -1,8 +1,12 @@
 #include "online/dde/ddehandler.h"
 
+#include "audio/audiorecorder.h"
 #include "common/csharpcallback.h"
 #include "configsettings/configmanager.h"
+#include "multiplayer/multiplayerclient.h"
+#include "narration/narrationplayer.h"
 #include "platform/runtimefolder.h"
+#include "statesync/stateprocessorregister.h"
 #include "support/application/apptest.h"
 #include "support/data/loopbackserver.h"
 #include "support/platform/scripteddialogs.h"
@@ -125,6 +129,31 @@ TEST_F(LaunchLinks, AnAccessCodeIsLookedUpAndAnUnknownOneToldOfInABox)
     EXPECT_EQ(user.messages[0].text, "Could not find a server with access code: AB12CD");
     Step(2);
     EXPECT_EQ(user.messages.size(), 1u) << "done once";
+}
+
+TEST_F(LaunchLinks, JoiningARoomEndsTheNarrationRecordingAndTheVoiceMemo)
+{
+    const LoopbackServer rooms([](const HttpRequest&) {
+        return HttpReply::Json(R"({"instance_id": "i-7", "public_ip": "127.0.0.1", "region": "eu", "usercount": 1,
+                                   "proc_hash": ")" +
+                               StateProcessorRegister::GetProcessorHash() + R"("})");
+    });
+    ConfigManager::SetStringVariable("backendURL", rooms.GetUrl());
+    NarrationPlayer& player = *GetCore().GetNarrationPlayer();
+    player.RecordWithCountdown("tour");
+    ASSERT_TRUE(StepUntil([&] { return player.GetState() == NarrationPlayer::Recording; }));
+    AudioRecorder& recorder = *GetCore().GetAudioRecorder();
+    recorder.StartRecording();
+    ASSERT_TRUE(recorder.GetIsRecording());
+
+    LinkSender sender;
+    sender.Send("join::AB12CD");
+    Step(2);
+    EXPECT_NE(player.GetState(), NarrationPlayer::Recording);
+    EXPECT_FALSE(recorder.GetIsRecording());
+    EXPECT_TRUE(fs::exists(recorder.GetCurrentFilePath()));
+    EXPECT_EQ(GetCore().GetMultiplayerClient()->GetState(), MultiplayerClient::Connected)
+        << "the recording's link to the client is gone, so the room is joined";
 }
 
 TEST_F(LaunchLinks, ASenderOfAnotherTopicIsTurnedAway)
