@@ -6,6 +6,7 @@
 #include "multiplayer/multiplayerclient.h"
 #include "projectfileio/project.h"
 #include "statesync/worldstate.h"
+#include "support/application/sessiontest.h"
 #include "support/application/volumetest.h"
 #include "zrframework/zrcamera/camera.h"
 #include "zrframework/zrfilesystem/zrsafefiles.h"
@@ -13,6 +14,7 @@
 #include <gmock/gmock.h>
 
 #include <glm/gtc/matrix_transform.hpp>
+#include <glm/gtx/string_cast.hpp>
 
 using MVD::Visualization;
 
@@ -188,4 +190,21 @@ TEST_F(MultivariatePlot, APickedStatisticsPointSelectsItsMaskInBitMaskMode)
     plot.OnPointHoverEnter(point, true);
     plot.OnPointSelect(point);
     EXPECT_EQ(Volume().GetROIManager()->GetMaskID(), 3);
+}
+
+using SharedMultivariatePlot = WithPeer<MultivariatePlot>;
+
+TEST_F(SharedMultivariatePlot, ThePeerSeesTheSourceThePoseAndTheChosenAxes)
+{
+    Visualization& plot = OpenWithTable();
+    plot.SetAxisIndex(3, MVD::AxisX);
+    plot.SetAxisIndex(MVD::k_noColumn, MVD::AxisColor);
+    plot.Rebuild();
+    const StateSync::WorldValues& peer = m_peerWorld.Values();
+    EXPECT_TRUE(Until([&] { return peer.mvdAxisIndex == glm::ivec4(3, 1, 2, -1); }))
+        << glm::to_string(peer.mvdAxisIndex);
+    EXPECT_EQ(peer.mvdSource, MVD::ImportedTable);
+    EXPECT_EQ(peer.mvdTransformation, m_pose);
+    Step(3);
+    EXPECT_EQ(plot.GetAxisIndex(), glm::ivec4(3, 1, 2, -1)) << "the session's echo leaves the choice alone";
 }
