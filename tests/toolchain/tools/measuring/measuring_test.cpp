@@ -290,3 +290,20 @@ TEST_F(MeasuringTest, TheMenuAndTheRadialMenuFitTheirTexts)
     Start();
     ExpectMenuAndRadialFit("measuring");
 }
+
+TEST_F(MeasuringTest, WithinCutPlanesAPointOnTheCutAwaySideIsRefusedWithAPulse)
+{
+    Start();
+    ConfigManager::SetBoolVariable("measureWithinCutplanes", true);
+    const glm::vec3 a = ToProject(k_a), b = ToProject(k_b);
+    const glm::vec3 normal(0, 0, a.z > b.z ? 1 : -1);
+    Volume().SetCutPlaneObject(glm::vec4(normal, -glm::dot((a + b) * 0.5f, normal)));
+    Step();
+
+    PlaceAt(k_a);
+    ASSERT_EQ(Logic().GetPointCount(), 1) << "the kept side";
+    m_headset.hands[Right].pulses.clear();
+    PlaceAt(k_b);
+    EXPECT_EQ(Logic().GetPointCount(), 1) << "the side cut away";
+    EXPECT_FALSE(m_headset.hands[Right].pulses.empty());
+}
