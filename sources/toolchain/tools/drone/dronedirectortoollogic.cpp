@@ -10,9 +10,9 @@
 #include "toolchain/components/radialmenucomponent.h"
 #include "toolchain/tool.h"
 #include "toolchain/toolfactory/toolchainregistry.h"
+#include "toolchain/tools/common/radialsetup.h"
 #include "virtualdisplay/virtualdisplay.h"
 #include "zrframework/zrcamera/vrworldtransform.h"
-#include "zrframework/zrtexture/zrtexturemanager.h"
 
 #include <algorithm>
 
@@ -49,8 +49,7 @@ DroneCamera* DroneDirectorToolLogic::GetDrone() const
 
 void DroneDirectorToolLogic::Init(const pugi::xml_node&)
 {
-    for (int icon = 0; icon < IconCount; ++icon)
-        m_icons[icon] = ZR::TextureManager::GetInstance()->GetTexture(k_iconFiles[icon], true);
+    LoadIcons(m_icons, k_iconFiles);
     Radial* radial = m_tool->GetComponent<Radial>();
     if (!radial)
         return;
@@ -69,9 +68,8 @@ void DroneDirectorToolLogic::Init(const pugi::xml_node&)
     {
         radial->SetIcon(section, m_icons[icon]);
         radial->SetLabel(section, label);
-        radial->SetCallback(section, Radial::Held, [this, stick] { m_stick = stick; });
-        radial->SetCallback(section, Radial::Exited, stop);
-        radial->SetCallback(section, Radial::Activated, stop);
+        SetWhileSelected(
+            *radial, section, Radial::Held, [this, stick] { m_stick = stick; }, stop);
     }
 }
 

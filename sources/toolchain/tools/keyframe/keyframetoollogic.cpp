@@ -7,8 +7,8 @@
 #include "toolchain/components/radialmenucomponent.h"
 #include "toolchain/tool.h"
 #include "toolchain/toolfactory/toolchainregistry.h"
+#include "toolchain/tools/common/radialsetup.h"
 #include "toolchain/tools/keyframe/keyframetoolmenuhandler.h"
-#include "zrframework/zrtexture/zrtexturemanager.h"
 
 namespace
 {
@@ -29,8 +29,7 @@ KeyFrameManager* KeyFrameToolLogic::GetKeyFrames() const
 
 void KeyFrameToolLogic::Init(const pugi::xml_node&)
 {
-    for (int icon = 0; icon < IconCount; ++icon)
-        m_icons[icon] = ZR::TextureManager::GetInstance()->GetTexture(k_iconFiles[icon], true);
+    LoadIcons(m_icons, k_iconFiles);
 
     Radial* radial = m_tool->GetComponent<Radial>();
     if (!radial)
@@ -44,11 +43,8 @@ void KeyFrameToolLogic::Init(const pugi::xml_node&)
     const auto stop = [this] { m_run = Run::Still; };
     const std::pair<Radial::Section, Run> runs[] = {{Radial::Right, Run::Forward}, {Radial::Left, Run::Backward}};
     for (const auto& [section, run] : runs)
-    {
-        radial->SetCallback(section, Radial::Entered, [this, run] { StartRun(run); });
-        radial->SetCallback(section, Radial::Exited, stop);
-        radial->SetCallback(section, Radial::Activated, stop);
-    }
+        SetWhileSelected(
+            *radial, section, Radial::Entered, [this, run] { StartRun(run); }, stop);
     radial->SetIcon(Radial::Right, m_icons[Next]);
     radial->SetLabel(Radial::Right, "Increase Place On Timeline");
     radial->SetIcon(Radial::Left, m_icons[Previous]);

@@ -9,8 +9,8 @@
 #include "toolchain/tool.h"
 #include "toolchain/toolfactory/toolchainregistry.h"
 #include "toolchain/tools/common/framestepping.h"
+#include "toolchain/tools/common/radialsetup.h"
 #include "toolchain/tools/oniontracker/oniontrackertoolscene.h"
-#include "zrframework/zrtexture/zrtexturemanager.h"
 
 #include <glm/geometric.hpp>
 
@@ -45,8 +45,7 @@ OnionTrackerToolLogic::~OnionTrackerToolLogic() = default;
 
 void OnionTrackerToolLogic::Init(const pugi::xml_node&)
 {
-    for (int icon = 0; icon < IconCount; ++icon)
-        m_icons[icon] = ZR::TextureManager::GetInstance()->GetTexture(k_iconFiles[icon], true);
+    LoadIcons(m_icons, k_iconFiles);
     Radial* radial = m_tool->GetComponent<Radial>();
     if (!radial)
         return;

@@ -13,8 +13,8 @@
 #include "toolchain/toolfactory/toolchainregistry.h"
 #include "toolchain/tools/common/framestepping.h"
 #include "toolchain/tools/common/projectref.h"
+#include "toolchain/tools/common/radialsetup.h"
 #include "toolchain/tools/pointtracer/pointtracertoolscene.h"
-#include "zrframework/zrtexture/zrtexturemanager.h"
 
 #include <glm/geometric.hpp>
 
@@ -53,8 +53,7 @@ PointTracerLogic::~PointTracerLogic() = default;
 
 void PointTracerLogic::Init(const pugi::xml_node&)
 {
-    for (int icon = 0; icon < IconCount; ++icon)
-        m_icons[icon] = ZR::TextureManager::GetInstance()->GetTexture(k_iconFiles[icon], true);
+    LoadIcons(m_icons, k_iconFiles);
     Radial* radial = m_tool->GetComponent<Radial>();
     if (!radial)
         return;
