@@ -14,7 +14,7 @@ TextureManager* TextureManager::GetInstance()
 
 TexturePtr TextureManager::GetTexture(const std::string& name, bool sRGB)
 {
-    std::weak_ptr<Texture>& entry = m_textures[name];
+    std::weak_ptr<Texture>& entry = m_textures[{name, sRGB}];
     TexturePtr texture = entry.lock();
     if (!texture || !texture->IsAlive())
         entry = texture = LoadTexture(name, sRGB);

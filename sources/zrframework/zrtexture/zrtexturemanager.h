@@ -4,6 +4,7 @@
 
 #include <map>
 #include <string>
+#include <utility>
 
 namespace ZR
 {
@@ -15,14 +16,15 @@ public:
 
     void SetBaseFolder(const std::string& folder) { m_baseFolder = folder; }
 
-    /// The texture that is already in use under this name, whatever its `sRGB` was, or else a newly loaded one.
+    /// The texture that is already in use under this name and colour setting, or else a newly loaded one. A file
+    /// asked for both as sRGB and as linear is held twice, once in each setting.
     TexturePtr GetTexture(const std::string& name, bool sRGB = false);
 
     /// Loads a PVR file past the cache. Never null: a missing or damaged file is reported and gives no image.
     TexturePtr LoadTexture(const std::string& name, bool sRGB = false) const;
 
 private:
-    std::map<std::string, std::weak_ptr<Texture>> m_textures;
+    std::map<std::pair<std::string, bool>, std::weak_ptr<Texture>> m_textures;
     std::string m_baseFolder;
 };
 } // namespace ZR

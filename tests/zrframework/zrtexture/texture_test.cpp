@@ -7,6 +7,13 @@ namespace
 {
 using Textures = GLTest;
 
+GLint InternalFormat(const ZR::Texture& texture)
+{
+    GLint format = 0;
+    glGetTextureLevelParameteriv(texture.GetName(), 0, GL_TEXTURE_INTERNAL_FORMAT, &format);
+    return format;
+}
+
 TEST_F(Textures, AWholeFileUploadsEveryLevelAndAShortOneNone)
 {
     struct Case
@@ -40,11 +47,24 @@ TEST_F(Textures, AWholeFileUploadsEveryLevelAndAShortOneNone)
 TEST_F(Textures, TheManagerSharesWithoutKeepingAlive)
 {
     ZR::TexturePtr sky = ZR::TextureManager::GetInstance()->GetTexture("skybox_2.pvr");
-    EXPECT_EQ(ZR::TextureManager::GetInstance()->GetTexture("skybox_2.pvr", true), sky);
+    EXPECT_EQ(ZR::TextureManager::GetInstance()->GetTexture("skybox_2.pvr"), sky);
     const GLuint name = sky->GetName();
     sky.reset();
     EXPECT_FALSE(glIsTexture(name));
     EXPECT_TRUE(ZR::TextureManager::GetInstance()->GetTexture("skybox_2.pvr")->m_cubeMap);
     EXPECT_EQ(ZR::TextureManager::GetInstance()->GetTexture("absent.pvr")->m_width, 0);
+}
+
+TEST_F(Textures, TheManagerKeepsEachColourSettingApart)
+{
+    ZR::TextureManager& manager = *ZR::TextureManager::GetInstance();
+    const ZR::TexturePtr linear = manager.GetTexture("starGold.pvr");
+    const ZR::TexturePtr srgb = manager.GetTexture("starGold.pvr", true);
+    ASSERT_NE(srgb, linear);
+    EXPECT_EQ(manager.GetTexture("starGold.pvr", true), srgb);
+    EXPECT_EQ(manager.GetTexture("starGold.pvr"), linear);
+    EXPECT_EQ(InternalFormat(*srgb), InternalFormat(*manager.LoadTexture("starGold.pvr", true)));
+    EXPECT_EQ(InternalFormat(*linear), InternalFormat(*manager.LoadTexture("starGold.pvr")));
+    EXPECT_NE(InternalFormat(*srgb), InternalFormat(*linear));
 }
 } // namespace
