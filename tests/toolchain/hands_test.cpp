@@ -3,7 +3,9 @@
 #include "handheld/wristwatch.h"
 #include "interactiveobject/interactiveobject.h"
 #include "interactiveobject/objectscene.h"
+#include "keyframes/keyframemanager.h"
 #include "menustates/menustatemachine.h"
+#include "narration/narrationplayer.h"
 #include "projects/transformation/itransformation.h"
 #include "qzapplication.h"
 #include "room/roommanager.h"
@@ -551,6 +553,44 @@ TEST_F(HandsTest, TheTeleportSnapsToAChairAndSeatsTheUser)
     AimTeleport(VRSelector::OpenVR, chair + glm::vec3(0.25f, 0, 0));
     ReleaseTeleport(VRSelector::OpenVR);
     EXPECT_TRUE(IsAt(GetHead(), chair + glm::vec3(0, 0, 1.2f), 0.01f));
+}
+
+TEST_F(HandsTest, TheTeleportWaitsWhileANarrationIsFilmed)
+{
+    EnterVR();
+    NarrationPlayer& player = *GetCore().GetNarrationPlayer();
+    player.RecordWithCountdown("tour");
+    ASSERT_TRUE(StepUntil([&] { return player.GetState() == NarrationPlayer::Recording; }));
+    Step(300);
+    ASSERT_TRUE(player.StopRecording());
+    player.SaveRecording();
+    ASSERT_TRUE(player.Play("tour"));
+
+    KeyFrameManager& keyFrames = *GetCore().GetKeyFrameManager();
+    const glm::vec3 before = GetHead();
+    keyFrames.SetIsCapturing(true);
+    AimTeleport(VRSelector::OpenVR, {0.5f, 0.5f, 0});
+    ReleaseTeleport(VRSelector::OpenVR);
+    EXPECT_TRUE(IsAt(GetHead(), before, 0.01f)) << "teleported while filming";
+
+    // Neither the capture nor the playback alone holds the user back.
+    const std::function<void()> halves[] = {
+        [&] { keyFrames.SetIsCapturing(false); },
+        [&] {
+            keyFrames.SetIsCapturing(true);
+            ASSERT_TRUE(player.StopPlaying());
+        },
+    };
+    const glm::vec3 targets[] = {{0.5f, 0.5f, 0}, {-0.5f, 0.5f, 0}};
+    for (int half = 0; half < 2; ++half)
+    {
+        halves[half]();
+        AimTeleport(VRSelector::OpenVR, targets[half]);
+        ReleaseTeleport(VRSelector::OpenVR);
+        EXPECT_TRUE(IsAt(GetHead(), targets[half] + glm::vec3(0, 0, 1.5f), 0.01f)) << half;
+    }
+    ASSERT_EQ(player.GetState(), NarrationPlayer::Idle);
+    keyFrames.SetIsCapturing(false);
 }
 
 TEST_F(HandsTest, TheTutorialHearsOfGrabsAndTeleportsAndCanTurnTheMoverOff)

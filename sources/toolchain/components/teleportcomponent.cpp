@@ -3,6 +3,8 @@
 #include "configsettings/configmanager.h"
 #include "core.h"
 #include "geometryrenderer/geometryrenderer.h"
+#include "keyframes/keyframemanager.h"
+#include "narration/narrationplayer.h"
 #include "projects/openvolumes.h"
 #include "projects/voxelproject/voxelproject.h"
 #include "room/roommanager.h"
@@ -26,11 +28,21 @@ constexpr glm::vec3 k_outsideColor(100, 10, 10);
 constexpr glm::vec3 k_takeOffColor(0, 50, 0);
 } // namespace
 
+namespace
+{
+/// A capture filming a narration's playback follows the narrator's path, not the viewer's.
+bool IsFilmingNarration(const Core& core)
+{
+    return core.GetKeyFrameManager()->GetIsCapturing() &&
+           core.GetNarrationPlayer()->GetState() == NarrationPlayer::Playing;
+}
+} // namespace
+
 bool TeleportComponent::IsAllowed() const
 {
     // An exhibit's visitors stay where the exhibit has put them.
     return !ConfigManager::GetBoolVariable("demoMode") && !Hands::IsMirrorMode(GetCore()) &&
-           !GetCore().GetScreenSaver()->GetIsExhibitMode();
+           !GetCore().GetScreenSaver()->GetIsExhibitMode() && !IsFilmingNarration(GetCore());
 }
 
 void TeleportComponent::Press()
