@@ -66,12 +66,16 @@ void Service::Serve(UrlConnection& connection)
         // Attached before unlocking, so that a cancel finds the request in one place or the other.
         const ResponceRequestBond bond = std::move(m_queue.front());
         m_queue.pop_front();
+        ++m_inFlight;
         const bool isAttached = connection.AttachRequest(bond.request, bond.response);
         lock.unlock();
 
         if (isAttached)
             connection.RunRequest();
         OnRequestFinished(bond);
+
+        lock.lock();
+        --m_inFlight;
     }
 }
 
@@ -165,7 +169,8 @@ void Service::CancelAll()
 bool Service::Finished()
 {
     const std::scoped_lock lock(m_mutex);
-    return m_queue.empty() && std::ranges::none_of(m_connections, [](const UrlConnectionPtr& connection) {
+    return m_queue.empty() && m_inFlight == 0 &&
+           std::ranges::none_of(m_connections, [](const UrlConnectionPtr& connection) {
                return connection->GetState() == UrlConnection::State::RUNNING;
            });
 }

@@ -49,7 +49,7 @@ public:
     /// A request that still waits fails, and is called back, before this returns; a running one soon after.
     void Cancel(UrlRequest& request);
     void CancelAll();
-    /// Whether nothing waits or runs.
+    /// Whether nothing waits or runs, the callbacks of finished requests included.
     bool Finished();
 
 #ifndef SWIG
@@ -73,6 +73,7 @@ private:
     std::mutex m_mutex;
     std::condition_variable m_wakeUp;
     Queue m_queue;
+    int m_inFlight = 0; ///< Taken off the queue and not yet finished, callback included.
     std::vector<UrlConnectionPtr> m_connections;
     std::vector<std::thread> m_workers;
     std::string m_token;
