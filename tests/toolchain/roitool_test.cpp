@@ -72,6 +72,42 @@ protected:
         Release(Right, Button::Touchpad);
         MoveProbe(Right, centre);
     }
+
+    /// A region drawn around the volume and locked over a blank mask, ready to paint.
+    void LockBlankRegion()
+    {
+        SetUpTool();
+        ConfigManager::SetBoolVariable("maskBlank", true);
+        DrawBox({-0.3f, -0.3f, 0.6f}, {0.3f, 0.3f, 1.8f});
+        Choose(Radial::Right);
+    }
+
+    DenseVoxelRenderer& Renderer() { return *GetCore().GetCurrentProject()->GetDVR().lock(); }
+
+    /// One trigger click at `tip`, with the render finished after the press and after the release.
+    void Stroke(glm::vec3 tip)
+    {
+        MoveProbe(Right, tip);
+        Press(Right, Button::Trigger);
+        Step(2);
+        RenderComplete({64, 64});
+        Release(Right, Button::Trigger);
+        Step(2);
+        RenderComplete({64, 64});
+    }
+
+    /// Mask 4 painted at `k_first` and mask 6 at `k_second`, with a brush of step 10.
+    void PaintTwoMasks()
+    {
+        Tools().GetHeldTool(true)->GetComponent<RoiToolLogic>()->SetBrushSizeStep(10);
+        GetCore().GetCurrentProject()->SetMaskID(4, false);
+        Stroke(k_first);
+        GetCore().GetCurrentProject()->SetMaskID(6, false);
+        Stroke(k_second);
+    }
+
+    inline static const glm::vec3 k_first{-0.03f, 0, 1.1f};
+    inline static const glm::vec3 k_second{0.03f, 0, 1.3f};
 };
 
 TEST_F(RoiTool, DrawsTheBoxBetweenTheTwoTipPositions)
@@ -235,15 +271,9 @@ TEST_F(RoiTool, PaintsTheCurrentMaskInALockedRegion)
     ASSERT_TRUE(Roi().GetLocked());
     GetCore().GetCurrentProject()->SetMaskID(3, false);
 
-    const glm::vec3 tip{0.02f, 0.01f, 1.21f};
-    MoveProbe(Right, tip);
-    Press(Right, Button::Trigger);
-    Step(2);
-    RenderComplete({64, 64});
-    Release(Right, Button::Trigger);
-    Step(2);
+    Stroke({0.02f, 0.01f, 1.21f});
 
-    DenseVoxelRenderer& renderer = *GetCore().GetCurrentProject()->GetDVR().lock();
+    DenseVoxelRenderer& renderer = Renderer();
     renderer.ReadMaskBack();
     const Raster& mask = *renderer.GetMaskRaster();
     ASSERT_TRUE(mask.Valid());
@@ -274,13 +304,7 @@ TEST_F(RoiTool, ASphereStrokeMarksTheVoxelsWithinTheBrushOfTheMappedTip)
     // The largest brush, as the dial's first step gives it.
     Tools().GetHeldTool(true)->GetComponent<RoiToolLogic>()->SetBrushSizeStep(16);
 
-    const glm::vec3 tip{0.01f, 0.02f, 1.22f};
-    MoveProbe(Right, tip);
-    Press(Right, Button::Trigger);
-    Step(2);
-    RenderComplete({64, 64});
-    Release(Right, Button::Trigger);
-    Step(2);
+    Stroke({0.01f, 0.02f, 1.22f});
 
     const float brush = Tools().GetHeldTool(true)->GetComponent<RoiToolLogic>()->GetBrushSize();
     const glm::vec3 centre = Placement().WorldToLocal(GetProbe(Right));
@@ -327,33 +351,16 @@ std::map<uint16_t, size_t> CountLabels(DenseVoxelRenderer& renderer)
 
 TEST_F(RoiTool, DeleteErasesTheMaskAtTheTipAndUndoBringsItBack)
 {
-    SetUpTool();
-    ConfigManager::SetBoolVariable("maskBlank", true);
-    DrawBox({-0.3f, -0.3f, 0.6f}, {0.3f, 0.3f, 1.8f});
-    Choose(Radial::Right);
+    LockBlankRegion();
     ASSERT_TRUE(Roi().GetLocked());
-    Tools().GetHeldTool(true)->GetComponent<RoiToolLogic>()->SetBrushSizeStep(10);
-    DenseVoxelRenderer& renderer = *GetCore().GetCurrentProject()->GetDVR().lock();
-    const auto stroke = [&](glm::vec3 tip) {
-        MoveProbe(Right, tip);
-        Press(Right, Button::Trigger);
-        Step(2);
-        RenderComplete({64, 64});
-        Release(Right, Button::Trigger);
-        Step(2);
-        RenderComplete({64, 64});
-    };
-    const glm::vec3 a{-0.03f, 0, 1.1f}, b{0.03f, 0, 1.3f};
-    GetCore().GetCurrentProject()->SetMaskID(4, false);
-    stroke(a);
-    GetCore().GetCurrentProject()->SetMaskID(6, false);
-    stroke(b);
+    DenseVoxelRenderer& renderer = Renderer();
+    PaintTwoMasks();
     const std::map<uint16_t, size_t> painted = CountLabels(renderer);
     ASSERT_EQ(painted.size(), 2u);
     ASSERT_GT(painted.at(4), 0u);
 
     Roi().SetMaskEditMode(RoiToolLogic::Delete);
-    stroke(a);
+    Stroke(k_first);
     const std::map<uint16_t, size_t> deleted = CountLabels(renderer);
     EXPECT_EQ(deleted.count(4), 0u);
     EXPECT_EQ(deleted.at(6), painted.at(6));
@@ -370,59 +377,33 @@ TEST_F(RoiTool, DeleteErasesTheMaskAtTheTipAndUndoBringsItBack)
 
 TEST_F(RoiTool, SelectPicksTheMaskAtTheTipAndMergeJoinsTheTouchedMaskIntoThePickedOne)
 {
-    SetUpTool();
-    ConfigManager::SetBoolVariable("maskBlank", true);
-    DrawBox({-0.3f, -0.3f, 0.6f}, {0.3f, 0.3f, 1.8f});
-    Choose(Radial::Right);
+    LockBlankRegion();
     ASSERT_TRUE(Roi().GetLocked());
-    Tools().GetHeldTool(true)->GetComponent<RoiToolLogic>()->SetBrushSizeStep(10);
-    DenseVoxelRenderer& renderer = *GetCore().GetCurrentProject()->GetDVR().lock();
-    const auto stroke = [&](glm::vec3 tip) {
-        MoveProbe(Right, tip);
-        Press(Right, Button::Trigger);
-        Step(2);
-        RenderComplete({64, 64});
-        Release(Right, Button::Trigger);
-        Step(2);
-        RenderComplete({64, 64});
-    };
-    const glm::vec3 a{-0.03f, 0, 1.1f}, b{0.03f, 0, 1.3f};
-    GetCore().GetCurrentProject()->SetMaskID(4, false);
-    stroke(a);
-    GetCore().GetCurrentProject()->SetMaskID(6, false);
-    stroke(b);
+    DenseVoxelRenderer& renderer = Renderer();
+    PaintTwoMasks();
     const std::map<uint16_t, size_t> painted = CountLabels(renderer);
     ASSERT_EQ(painted.size(), 2u);
 
     Roi().SetMaskEditMode(RoiToolLogic::Select);
     GetCore().GetCurrentProject()->SetMaskID(1, false);
-    stroke(a);
+    Stroke(k_first);
     EXPECT_EQ(Roi().GetMaskID(), 4);
     EXPECT_EQ(CountLabels(renderer), painted) << "a pick changes no voxel";
 
     Roi().SetMaskEditMode(RoiToolLogic::Merge);
-    stroke(a);
-    stroke(b);
+    Stroke(k_first);
+    Stroke(k_second);
     const std::map<uint16_t, size_t> merged = CountLabels(renderer);
     EXPECT_EQ(merged, (std::map<uint16_t, size_t>{{4, painted.at(4) + painted.at(6)}}));
 }
 
 TEST_F(RoiTool, DilateGrowsTheMasksIntoTheDataWhileTheTriggerIsHeld)
 {
-    SetUpTool();
-    ConfigManager::SetBoolVariable("maskBlank", true);
-    DrawBox({-0.3f, -0.3f, 0.6f}, {0.3f, 0.3f, 1.8f});
-    Choose(Radial::Right);
+    LockBlankRegion();
     ASSERT_TRUE(Roi().GetLocked());
-    DenseVoxelRenderer& renderer = *GetCore().GetCurrentProject()->GetDVR().lock();
+    DenseVoxelRenderer& renderer = Renderer();
     GetCore().GetCurrentProject()->SetMaskID(4, false);
-    MoveProbe(Right, {0, 0, 1.2f});
-    Press(Right, Button::Trigger);
-    Step(2);
-    RenderComplete({64, 64});
-    Release(Right, Button::Trigger);
-    Step(2);
-    RenderComplete({64, 64});
+    Stroke({0, 0, 1.2f});
     const size_t painted = CountLabels(renderer)[4];
     ASSERT_GT(painted, 0u);
 
@@ -450,13 +431,8 @@ TEST_F(RoiTool, ThePaintedMaskIsSavedWithItsRegionWhenTheTriggerComesUp)
     ASSERT_TRUE(Roi().GetLocked());
     Tools().GetHeldTool(true)->GetComponent<RoiToolLogic>()->SetBrushSizeStep(10);
     GetCore().GetCurrentProject()->SetMaskID(9, false);
-    MoveProbe(Right, {0.01f, 0, 1.2f});
-    Press(Right, Button::Trigger);
-    Step(2);
-    RenderComplete({64, 64});
-    Release(Right, Button::Trigger);
-    Step(2);
-    const std::map<uint16_t, size_t> painted = CountLabels(*GetCore().GetCurrentProject()->GetDVR().lock());
+    Stroke({0.01f, 0, 1.2f});
+    const std::map<uint16_t, size_t> painted = CountLabels(Renderer());
     ASSERT_EQ(painted.size(), 1u);
     ASSERT_TRUE(StepUntil([&] { return !Roi().GetHasRunningTasks(); }));
 

@@ -3,6 +3,7 @@
 #include "core.h"
 #include "projects/voxelproject/voxelproject.h"
 #include "toolchain/components/radialmenucomponent.h"
+#include "toolchain/tools/common/projectref.h"
 
 void FrameStepping::SetRadialItems(const Core& core, RadialMenuComponent& radial,
                                    const std::shared_ptr<ZR::Texture>& next,
@@ -22,4 +23,14 @@ bool FrameStepping::HasSingleFrame(const Core& core)
 {
     const VoxelProject* project = core.GetCurrentProject();
     return project && project->GetFrameCount() == 1;
+}
+
+void FrameStepping::SetShowItem(const Core& core, RadialMenuComponent& radial, const VoxelProject& project, bool shown,
+                                const std::shared_ptr<ZR::Texture>& icon,
+                                std::function<void(VoxelProject&, bool)> apply)
+{
+    radial.SetItem(RadialMenuComponent::Up, icon, shown ? "Hide Points" : "Show Points",
+                   [&core, target = ProjectRef(&project), shown, apply = std::move(apply)] {
+                       ForBoundProjects(core, target, [&apply, shown](VoxelProject& each) { apply(each, !shown); });
+                   });
 }

@@ -1,9 +1,11 @@
 #pragma once
 
+#include <functional>
 #include <memory>
 
 class Core;
 class RadialMenuComponent;
+class VoxelProject;
 
 namespace ZR
 {
@@ -19,4 +21,20 @@ void SetRadialItems(const Core& core, RadialMenuComponent& radial, const std::sh
 
 /// A project of a single frame has nothing to follow.
 bool HasSingleFrame(const Core& core);
+
+/// Up hides the points of `project` when `shown`, else shows them; `apply` makes that change in a project, and runs for
+/// `project` and the volume bound to it.
+void SetShowItem(const Core& core, RadialMenuComponent& radial, const VoxelProject& project, bool shown,
+                 const std::shared_ptr<ZR::Texture>& icon, std::function<void(VoxelProject&, bool)> apply);
+
+/// Up shows or hides the points that `points(project)` holds (a manager with `GetShowPoints` and `SetShowPoints`),
+/// with the icon `show` or `hide` for what the item does.
+template <class Points>
+void SetShowPointsItem(const Core& core, RadialMenuComponent& radial, const VoxelProject& project, Points points,
+                       const std::shared_ptr<ZR::Texture>& show, const std::shared_ptr<ZR::Texture>& hide)
+{
+    const bool shown = points(project)->GetShowPoints();
+    SetShowItem(core, radial, project, shown, shown ? hide : show,
+                [points](VoxelProject& each, bool show) { points(each)->SetShowPoints(show); });
+}
 } // namespace FrameStepping

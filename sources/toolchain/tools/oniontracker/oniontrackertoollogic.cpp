@@ -136,16 +136,10 @@ void OnionTrackerToolLogic::StartDrag(VoxelProject& project, const ControllerPtr
 
 void OnionTrackerToolLogic::SetShowPointsItem(const VoxelProject& project)
 {
-    Radial* radial = m_tool->GetComponent<Radial>();
-    if (!radial)
-        return;
-    const bool shown = project.GetOnionTrackingManager()->GetShowPoints();
-    radial->SetItem(Radial::Up, m_icons[shown ? Hide : Show], shown ? "Hide Points" : "Show Points",
-                    [&core = GetCore(), target = ProjectRef(&project), shown] {
-                        ForBoundProjects(core, target, [shown](VoxelProject& each) {
-                            each.GetOnionTrackingManager()->SetShowPoints(!shown);
-                        });
-                    });
+    if (Radial* radial = m_tool->GetComponent<Radial>())
+        FrameStepping::SetShowPointsItem(
+            GetCore(), *radial, project, [](auto& each) { return each.GetOnionTrackingManager(); }, m_icons[Show],
+            m_icons[Hide]);
 }
 
 bool OnionTrackerToolLogic::OnButtonUnpress(const ControllerPtr& controller, const ControllerPtr&, Button button)

@@ -12,7 +12,6 @@
 #include "toolchain/tool.h"
 #include "toolchain/toolfactory/toolchainregistry.h"
 #include "toolchain/tools/common/framestepping.h"
-#include "toolchain/tools/common/projectref.h"
 #include "toolchain/tools/common/radialsetup.h"
 #include "toolchain/tools/pointtracer/pointtracertoolscene.h"
 
@@ -106,16 +105,10 @@ bool PointTracerLogic::OnButtonPress(const ControllerPtr&, const ControllerPtr&,
 
 void PointTracerLogic::SetShowPointsItem(const VoxelProject& project)
 {
-    Radial* radial = m_tool->GetComponent<Radial>();
-    if (!radial)
-        return;
-    const bool shown = project.GetPointTraceManager()->GetShowPoints();
-    radial->SetItem(Radial::Up, m_icons[shown ? Hide : Show], shown ? "Hide Points" : "Show Points",
-                    [&core = GetCore(), target = ProjectRef(&project), shown] {
-                        ForBoundProjects(core, target, [shown](VoxelProject& each) {
-                            each.GetPointTraceManager()->SetShowPoints(!shown);
-                        });
-                    });
+    if (Radial* radial = m_tool->GetComponent<Radial>())
+        FrameStepping::SetShowPointsItem(
+            GetCore(), *radial, project, [](auto& each) { return each.GetPointTraceManager(); }, m_icons[Show],
+            m_icons[Hide]);
 }
 
 bool PointTracerLogic::OnButtonUnpress(const ControllerPtr& controller, const ControllerPtr&, Button button)
