@@ -165,6 +165,11 @@ void RadialMenuComponent::Close()
     Share();
 }
 
+void RadialMenuComponent::ShowForHand(bool rightHand)
+{
+    GetCore().GetMenuStateMachine()->SetRadialMenu(m_menu.get(), rightHand);
+}
+
 void RadialMenuComponent::Activate()
 {
     m_tool->GetController()->SetHapticPulse(1);

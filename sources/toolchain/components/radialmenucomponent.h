@@ -69,6 +69,8 @@ public:
     void OpenIfRequested();
     /// Hides the menu without choosing an item.
     void Close();
+    /// Hands this menu to the menu state machine again as the radial menu of that hand.
+    void ShowForHand(bool rightHand);
 
 private:
     bool IsOpen() const;

@@ -106,6 +106,8 @@ public:
 
     bool IsHeld(const std::string& action) const;
     float GetHeldSeconds() const { return m_heldSeconds; }
+    /// The pointer that pressed the held button.
+    int GetHeldPointer() const { return m_pointer; }
     int GetHeldItem() const { return m_heldItem; }
 
 private:

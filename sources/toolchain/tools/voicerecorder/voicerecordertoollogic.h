@@ -22,7 +22,6 @@ public:
 
 private:
     void SetRecordStopItem(bool showRecord);
-    void DrawLevelMeter(const glm::vec3& tip, const glm::vec3& across, const glm::vec3& forward) const;
     void DrawRecordingLight(const glm::vec3& tip, const glm::vec3& across, const glm::vec3& forward, float seconds);
 
     float m_blinkPhase = 0;

@@ -1,0 +1,310 @@
+#include "core.h"
+#include "datalibraries/narrationlibrary.h"
+#include "datalibraries/presentationlibrary.h"
+#include "handheld/confirmationprompt.h"
+#include "menustates/menustatemachine.h"
+#include "multiplayer/multiplayerclient.h"
+#include "narration/narrationplayer.h"
+#include "support/application/sessiontest.h"
+#include "toolchain/components/radialmenucomponent.h"
+#include "toolchain/tools/common/levelmeter.h"
+#include "toolchain/tools/narrator/narratortoollogic.h"
+#include "toolchain/tools/narrator/narratortoolmenuhandler.h"
+#include "toolchain/tooltest.h"
+#include "zrframework/zrgui/zrguianchors.h"
+#include "zrframework/zrgui/zrguilabel.h"
+#include "zrframework/zrgui/zrguiscrollwindow.h"
+
+#include <gmock/gmock.h>
+
+namespace
+{
+using Radial = RadialMenuComponent;
+using State = NarrationPlayer::State;
+
+TEST(NarratorTexts, TheTimeLabelShowsWholeElapsedSecondsOverTheTotal)
+{
+    EXPECT_EQ(FormatPlaybackTime(125.7, 3601), "<c#aaaaaaff>2:05</c> <b>/ 60:01</b>");
+    EXPECT_EQ(FormatPlaybackTime(0, 59), "<c#aaaaaaff>0:00</c> <b>/ 0:59</b>");
+}
+
+TEST(LevelMeter, BarsGrowWithTheLoudnessUpToTenCentimetres)
+{
+    const struct
+    {
+        int amplitude;
+        std::array<float, 5> lengths;
+    } cases[] = {
+        {2000, {0.011f, 0.061f, 0.1f, 0.081f, 0.021f}},
+        {0, {0.001005f, 0.00103f, 0.00105f, 0.00104f, 0.00101f}},
+        {-40, {0.001005f, 0.00103f, 0.00105f, 0.00104f, 0.00101f}},
+        {1000000, {0.1f, 0.1f, 0.1f, 0.1f, 0.1f}},
+    };
+    for (const auto& each : cases)
+        for (int bar = 0; bar < 5; ++bar)
+            EXPECT_NEAR(GetLevelMeterBarLength(bar, each.amplitude), each.lengths[size_t(bar)], 1e-6f)
+                << each.amplitude << " bar " << bar;
+}
+
+class NarratorTest : public ToolTest
+{
+protected:
+    void Start()
+    {
+        EnterVR();
+        GetCore().GetMenuStateMachine()->SelectTool(true, "NarratorTool");
+        Step();
+        ASSERT_TRUE(Menu());
+    }
+
+    NarrationPlayer& Player() { return *GetCore().GetNarrationPlayer(); }
+    NarrationLibrary& Library() { return *GetCore().GetNarrationLibrary(); }
+    Tool& Narrator() { return *Tools().GetHeldTool(true); }
+    Radial& RadialMenu() { return *Narrator().GetComponent<Radial>(); }
+    NarratorToolMenuHandler* Menu() { return Narrator().GetComponent<NarratorToolMenuHandler>(); }
+
+    std::vector<std::string> Labels()
+    {
+        return {RadialMenu().GetLabel(Radial::Up), RadialMenu().GetLabel(Radial::Down),
+                RadialMenu().GetLabel(Radial::Left), RadialMenu().GetLabel(Radial::Right)};
+    }
+
+    /// Records a few frames through the player and saves them under `name`.
+    void Record(const std::string& name)
+    {
+        Player().RecordWithCountdown(name);
+        ASSERT_TRUE(StepUntil([&] { return Player().GetState() == State::Recording; }));
+        Step(20);
+        ASSERT_TRUE(Player().StopRecording());
+        Player().SaveRecording();
+        ASSERT_EQ(Player().GetState(), State::Idle);
+    }
+
+    void OpenMenu()
+    {
+        Tap(Right, Button::Menu);
+        Step(60);
+        RunFrames();
+        SeeWith(Right);
+        MoveProbe(Right, GetHead() + glm::vec3(0.15f, 0.3f, -0.25f));
+    }
+
+    void Click(const std::string& name)
+    {
+        ClickWidget(Right, DisplayView::ToolMenu, name);
+        Step();
+        RunFrames();
+        SeeWith(Right);
+    }
+
+    /// Holds the trigger on a widget for that long, then lets go.
+    void Hold(const std::string& name, float seconds)
+    {
+        PointAtWidget(Right, DisplayView::ToolMenu, name);
+        Press(Right, Button::Trigger);
+        Step(int(seconds * 60));
+        Release(Right, Button::Trigger);
+        Step();
+    }
+
+    std::string RowText(int row)
+    {
+        const GUIActor* item = FindWidget(DisplayView::ToolMenu, "Button_" + std::to_string(row));
+        const auto* label =
+            item ? dynamic_cast<const Label*>(const_cast<GUIActor*>(item)->FindActor("ButtonLabel")) : nullptr;
+        return label ? label->text : "(none)";
+    }
+
+    float RowTop(int row)
+    {
+        const GUIActor* item = FindWidget(DisplayView::ToolMenu, "Button_" + std::to_string(row));
+        return item ? item->FindParameter(GUIAnchorKind::Top)->value : -1;
+    }
+
+    float ListLength()
+    {
+        const auto* list =
+            dynamic_cast<const ScrollWindow*>(FindWidget(DisplayView::ToolMenu, "recordings_scrollwindow"));
+        return list ? list->GetInternalLength() : -1;
+    }
+
+    bool IsEnabled(const std::string& widget) { return FindWidget(DisplayView::ToolMenu, widget)->IsEnabled(); }
+};
+
+TEST_F(NarratorTest, TheRadialMenuRecordsSavesPlaysPausesAndStops)
+{
+    Start();
+    EXPECT_THAT(Labels(), testing::ElementsAre("", "Record", "", "")) << "nothing selected to play";
+
+    ChooseRadial({0, 0, -1});
+    ASSERT_TRUE(StepUntil([&] { return Player().GetState() == State::Recording; }));
+    Step(30);
+    EXPECT_THAT(Labels(), testing::ElementsAre("", "Stop", "", ""));
+
+    ChooseRadial({0, 0, -1});
+    Step();
+    ASSERT_EQ(Player().GetState(), State::Recorded);
+    ConfirmationPrompt& prompt = *GetCore().GetConfirmationPrompt();
+    ASSERT_TRUE(prompt.GetIsShown());
+    EXPECT_THAT(Labels(), testing::ElementsAre("Play", "Record", "", ""));
+
+    // Save is the prompt's right-hand answer.
+    const glm::vec3 centre(0, -1.1f, 1.375f), right(1, 0, 0);
+    m_headset.hands[Right].orientation = ScriptedHeadset::Pose::Facing({0, 1, 0});
+    MoveProbe(Right, centre + 0.1f * right);
+    Tap(Right, Button::Trigger);
+    Step(2);
+    ASSERT_EQ(Player().GetState(), State::Idle);
+    ASSERT_EQ(Player().GetRecordingNames().size(), 1u);
+    EXPECT_EQ(Menu()->GetSelectedName(), Player().GetRecordingNames()[0]) << "the new recording is selected";
+    EXPECT_FALSE(Player().GetHidePrompt().first) << "the right hand took its flag";
+    EXPECT_TRUE(Player().GetHidePrompt().second);
+    EXPECT_THAT(Labels(), testing::ElementsAre("Play", "Record", "", ""));
+
+    ChooseRadial({0, 0, 1});
+    ASSERT_EQ(Player().GetState(), State::Playing);
+    EXPECT_THAT(Labels(), testing::ElementsAre("Pause", "Stop", "", "Fast Forward"));
+    HoverRadial({1, 0, 0});
+    EXPECT_EQ(Player().GetNextTimeMultiplier(), 3.0f);
+    LeaveRadial();
+
+    ChooseRadial({0, 0, 1});
+    ASSERT_EQ(Player().GetState(), State::Paused);
+    EXPECT_THAT(Labels(), testing::ElementsAre("Play", "Stop", "", ""));
+    ChooseRadial({0, 0, 1});
+    EXPECT_EQ(Player().GetState(), State::Playing) << "resumed";
+    ChooseRadial({0, 0, -1});
+    EXPECT_EQ(Player().GetState(), State::Idle);
+}
+
+TEST_F(NarratorTest, AnEmptyLibraryListsItsFolderAndThePresentations)
+{
+    Start();
+    OpenMenu();
+    EXPECT_EQ(RowText(0), "Narrations");
+    EXPECT_EQ(RowTop(0), 0.0f);
+    EXPECT_EQ(RowText(1), "Presentations");
+    EXPECT_EQ(RowTop(1), 85.0f);
+    EXPECT_EQ(ListLength(), 140.0f);
+    EXPECT_TRUE(Menu()->GetSelectedName().empty());
+    EXPECT_FALSE(IsEnabled("delete_current_recording_button"));
+    EXPECT_TRUE(IsEnabled("recording_capture_button"));
+    ExpectViewFits(DisplayView::ToolMenu, "narrator-menu-empty");
+}
+
+TEST_F(NarratorTest, TheListSelectsTheLastRecordingAndDeletesItOnlyAfterTwoSecondsHeld)
+{
+    Record("first");
+    Record("second");
+    Start();
+    OpenMenu();
+    const std::vector<std::string> names = Player().GetRecordingNames();
+    ASSERT_EQ(names.size(), 2u);
+    EXPECT_EQ(Menu()->GetSelectedName(), names.back()) << "the default selection";
+    EXPECT_EQ(RowTop(2), 170.0f);
+    EXPECT_EQ(RowText(3), "Presentations");
+    EXPECT_EQ(ListLength(), 310.0f);
+    EXPECT_TRUE(IsEnabled("recording_pause_play_checkbox"));
+    EXPECT_TRUE(IsEnabled("delete_current_recording_button"));
+    ExpectViewFits(DisplayView::ToolMenu, "narrator-menu");
+
+    Hold("delete_current_recording_button", 1.9f);
+    EXPECT_EQ(Player().GetRecordingNames().size(), 2u) << "let go too early";
+    const GUIActor* progress = FindWidget(DisplayView::ToolMenu, "delete_current_recording_progress");
+    EXPECT_EQ(progress->FindParameter(GUIAnchorKind::Width)->value, 0.0f);
+
+    const std::string selected = Menu()->GetSelectedName();
+    Hold("delete_current_recording_button", 2.1f);
+    EXPECT_THAT(Player().GetRecordingNames(), testing::Not(testing::Contains(selected)));
+    EXPECT_EQ(Player().GetRecordingNames().size(), 1u);
+    Step();
+    EXPECT_EQ(Menu()->GetSelectedName(), Player().GetRecordingNames()[0]) << "a new default after the rebuild";
+}
+
+TEST_F(NarratorTest, ASelectedPresentationCannotBeDeletedNorRedubbed)
+{
+    Record("tour");
+    GetCore().GetPresentationLibrary()->CreatePresentationFile("Lecture", "me", "", 0, {}, {}, {}, {}, {});
+    Start();
+    OpenMenu();
+    EXPECT_EQ(RowText(1), "tour");
+    EXPECT_EQ(RowText(3), "Lecture");
+    Click("Button_3");
+    ASSERT_TRUE(Menu()->GetSelectedIsPresentation());
+    EXPECT_FALSE(IsEnabled("delete_current_recording_button"));
+    EXPECT_FALSE(IsEnabled("record_audio_button"));
+    EXPECT_FALSE(IsEnabled("restore_state_button"));
+
+    Hold("delete_current_recording_button", 2.5f);
+    EXPECT_THAT(Player().GetRecordingNames(), testing::ElementsAre("tour"));
+}
+
+TEST_F(NarratorTest, FoldersOpenAndTheBackButtonClimbsNoHigherThanTheNarrations)
+{
+    Library().CreateFolder("narration/a");
+    Library().CreateFolder("narration/a/b");
+    Start();
+    OpenMenu();
+    EXPECT_FALSE(FindWidget(DisplayView::ToolMenu, "BackButton")->IsVisible());
+    ASSERT_EQ(RowText(1), "a");
+    Click("Button_1");
+    EXPECT_EQ(RowText(0), "a");
+    ASSERT_EQ(RowText(1), "b");
+    Click("Button_1");
+    EXPECT_EQ(RowText(0), "b");
+    EXPECT_TRUE(FindWidget(DisplayView::ToolMenu, "BackButton")->IsVisible());
+
+    Click("BackButton");
+    EXPECT_EQ(RowText(0), "a");
+    EXPECT_TRUE(FindWidget(DisplayView::ToolMenu, "BackButton")->IsVisible());
+    Click("BackButton");
+    EXPECT_EQ(RowText(0), "Narrations");
+    EXPECT_FALSE(FindWidget(DisplayView::ToolMenu, "BackButton")->IsVisible());
+}
+
+TEST_F(NarratorTest, TheMenuRecordsStopsAndPlaysButCannotRecordInASession)
+{
+    Start();
+    OpenMenu();
+    Click("recording_capture_button");
+    ASSERT_TRUE(StepUntil([&] { return Player().GetState() == State::Recording; }));
+    Step(180);
+    RunFrames();
+    EXPECT_TRUE(IsEnabled("recording_stop_button"));
+    EXPECT_FALSE(IsEnabled("recording_capture_button"));
+    Click("recording_stop_button");
+    ASSERT_EQ(Player().GetState(), State::Recorded);
+    Player().SaveRecording();
+    Step();
+    ASSERT_EQ(Player().GetRecordingNames().size(), 1u);
+    EXPECT_EQ(RowText(1), Player().GetRecordingNames()[0]) << "the list shows the new recording";
+
+    EXPECT_FALSE(GetCore().GetConfirmationPrompt()->GetIsShown()) << "saved elsewhere, the prompt goes";
+    Click("recording_pause_play_checkbox");
+    ASSERT_EQ(Player().GetState(), State::Playing);
+
+    // Playback shows the menus as they were recorded; the user's own come back when asked for.
+    ASSERT_TRUE(Player().PausePlaying());
+    Step();
+    OpenMenu();
+    EXPECT_TRUE(IsEnabled("trim_remaining_button"));
+    EXPECT_FALSE(FindWidget(DisplayView::ToolMenu, "recording_pause_play_checkbox")->GetChecked());
+    EXPECT_FALSE(IsEnabled("recording_capture_button"));
+    Click("recording_stop_button");
+    EXPECT_EQ(Player().GetState(), State::Idle);
+}
+
+class NarratorSessionTest : public WithPeer<NarratorTest>
+{
+};
+
+TEST_F(NarratorSessionTest, NothingRecordsInASession)
+{
+    Start();
+    ChooseRadial({0, 0, -1});
+    Step(240);
+    EXPECT_EQ(Player().GetState(), State::Idle);
+    OpenMenu();
+    EXPECT_FALSE(IsEnabled("recording_capture_button"));
+}
+} // namespace
