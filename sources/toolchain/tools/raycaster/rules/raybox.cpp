@@ -1,5 +1,6 @@
 #include "toolchain/tools/raycaster/rules/raybox.h"
 
+#include <glm/geometric.hpp>
 #include <glm/gtc/matrix_transform.hpp>
 
 #include <cmath>
@@ -34,5 +35,47 @@ glm::mat4 LockRotation(LockMode mode)
         rotation[1] = glm::vec4(-1, 0, 0, 0);
     }
     return rotation;
+}
+
+namespace
+{
+/// The way that a locked box's rays run when it is not flipped, in the world.
+glm::vec4 RayReference(LockMode mode, const glm::mat4& dataToWorld)
+{
+    switch (mode)
+    {
+    case LockMode::Axial:
+        return -dataToWorld[2];
+    case LockMode::Sagittal:
+        return dataToWorld[0];
+    case LockMode::Coronal:
+        return -dataToWorld[1];
+    default:
+        return glm::vec4(0);
+    }
+}
+} // namespace
+
+glm::mat4 Frame::GetOriented() const
+{
+    return isFlipped ? matrix * glm::mat4(glm::vec4(1, 0, 0, 0), glm::vec4(0, -1, 0, 0), glm::vec4(0, 0, -1, 0),
+                                          glm::vec4(0, 0, 0, 1))
+                     : matrix;
+}
+
+Frame PlaceFrame(LockMode mode, const Volume& volume, const Hand& hand)
+{
+    const glm::vec4 handInData = volume.worldToData * glm::vec4(hand.position, 1);
+    Frame frame;
+    if (mode == LockMode::Unlocked)
+        frame.matrix = volume.worldToData * hand.rotation;
+    else
+    {
+        frame.matrix = LockRotation(mode) * volume.worldToData * volume.rotation;
+        const glm::vec4 pointing = hand.rotation * glm::vec4(0, -1, 0, 0);
+        frame.isFlipped = glm::dot(RayReference(mode, volume.dataToWorld), pointing) < 0;
+    }
+    frame.matrix[3] = handInData;
+    return frame;
 }
 } // namespace RayBox

@@ -26,4 +26,33 @@ glm::mat4 ShapeMatrix(float unit, float halfWidth, float distance, float halfDep
 
 /// The turn of a locked box in the volume's frame: the rays, the box's -y, along the mode's axis. Identity unlocked.
 glm::mat4 LockRotation(LockMode mode);
+
+/// The volume, as the box is placed in it.
+struct Volume
+{
+    glm::mat4 worldToData;
+    glm::mat4 rotation;    ///< Of the data in the room.
+    glm::mat4 dataToWorld; ///< Without the voxels' aspect.
+};
+
+/// The hand, in the world.
+struct Hand
+{
+    glm::mat4 rotation;
+    glm::vec3 position;
+};
+
+/// The box's frame in the volume before its sizes, at the hand. Unlocked it turns with the hand; locked, its axes are
+/// the data's, and it is flipped when the hand points against the mode's rays.
+struct Frame
+{
+    glm::mat4 matrix{1};
+    bool isFlipped = false;
+
+    /// With the flip applied.
+    glm::mat4 GetOriented() const;
+};
+
+/// A mode out of range gives a box along the data's axes that never flips.
+Frame PlaceFrame(LockMode mode, const Volume& volume, const Hand& hand);
 } // namespace RayBox
