@@ -122,7 +122,7 @@ TEST_F(MenuLayouts, TheMenusOfAVolume)
 
     Press("SettingsButton");
     ExpectMenuFits("settings-general");
-    for (const std::string tab : {"octree", "controller"})
+    for (const std::string tab : {"octree", "capture", "audio", "controller"})
     {
         Press("button_" + tab + "Tab");
         ExpectMenuFits("settings-" + tab);

@@ -16,6 +16,8 @@ constexpr struct
 } k_tabs[] = {
     {"button_generalTab", "GeneralLabel", "General", "ConfigMenu_General.xml", BindGeneralTab},
     {"button_octreeTab", "OctreeLabel", "Rendering", "ConfigMenu_Octree.xml", BindRenderingTab},
+    {"button_captureTab", "VideoLabel", "Video", "ConfigMenu_VideoCapture.xml", BindVideoTab},
+    {"button_audioTab", "AudioLabel", "Audio", "ConfigMenu_Audio.xml", BindAudioTab},
     {"button_controllerTab", "ControllerLabel", "Controller", "ConfigMenu_Controller.xml", BindControllerTab},
 };
 } // namespace
@@ -61,15 +63,16 @@ void ConfigMenuState::BuildTab(size_t index)
     content.DeleteChildren();
 
     m_tab = std::make_unique<SettingsTab>(*content.AddChild(LoadPrototype(k_tabs[index].layout, "ScrollingList")));
+    m_tab->SetSubscriber([this] { SubscribeWidgets(); });
     k_tabs[index].bind(*m_tab, *GetCore());
     m_tab->Refresh();
     SubscribeWidgets();
 }
 
-void ConfigMenuState::Update(float, ZR::Camera*)
+void ConfigMenuState::Update(float seconds, ZR::Camera*)
 {
     if (m_tab)
-        m_tab->Refresh();
+        m_tab->Refresh(seconds);
 }
 
 void ConfigMenuState::EventReceiver_OnEvent(const GUIAction& event)

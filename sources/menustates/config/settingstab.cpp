@@ -58,15 +58,18 @@ void SettingsTab::BindCheckBox(const char* name, Value<bool> value)
     m_refreshers.push_back([&box, get = value.get] { box.SetChecked(get()); });
 }
 
-void SettingsTab::BindSlider(const char* name, const char* label, Format format, Value<float> value)
+void SettingsTab::BindSlider(const char* name, const char* label, Format format, Value<float> value,
+                             std::function<bool()> isLocked)
 {
     auto& slider = RequireWidget<Slider>(m_page, name);
-    m_handlers[slider.GetAction()] = [set = value.set](const Action& event) {
-        if (!event.isClick)
+    m_handlers[slider.GetAction()] = [set = value.set, isLocked, &slider, get = value.get](const Action& event) {
+        if (isLocked && isLocked())
+            slider.SetValue(get());
+        else if (!event.isClick)
             set(event.value0);
     };
-    m_refreshers.push_back([&slider, get = value.get] {
-        if (!slider.IsDragging())
+    m_refreshers.push_back([&slider, get = value.get, isLocked] {
+        if (!slider.IsDragging() || (isLocked && isLocked()))
             slider.SetValue(get());
     });
     BindLabel(label, [&slider, format] { return format(slider.GetValue()); });
@@ -82,9 +85,24 @@ void SettingsTab::BindVisibility(const char* name, std::function<bool()> isVisib
     m_refreshers.push_back([&widget = RequireWidget(m_page, name), isVisible] { widget.SetVisible(isVisible()); });
 }
 
+void SettingsTab::BindChecked(const char* name, std::function<bool()> isChecked)
+{
+    m_refreshers.push_back([&widget = RequireWidget(m_page, name), isChecked] { widget.SetChecked(isChecked()); });
+}
+
 void SettingsTab::BindAction(const char* action, std::function<void()> handler)
 {
     m_handlers[action] = [handler](const Action&) { handler(); };
+}
+
+void SettingsTab::BindArgumentAction(const char* action, std::function<void(const std::string&)> handler)
+{
+    m_handlers[action] = [handler](const Action& event) { handler(event.argument); };
+}
+
+void SettingsTab::BindPeriodic(float seconds, std::function<void()> refresh)
+{
+    m_periodics.push_back({seconds, seconds, std::move(refresh)});
 }
 
 void SettingsTab::BindStepper(const char* backAction, const char* forwardAction, const std::function<void(int)>& step)
@@ -105,10 +123,18 @@ bool SettingsTab::Handle(const Action& event)
     return true;
 }
 
-void SettingsTab::Refresh()
+void SettingsTab::Refresh(float seconds)
 {
     for (const auto& refresh : m_refreshers)
         refresh();
+    for (Periodic& periodic : m_periodics)
+    {
+        periodic.waited += seconds;
+        if (periodic.waited < periodic.seconds)
+            continue;
+        periodic.waited = 0;
+        periodic.refresh();
+    }
 }
 
 const StateSync::WorldValues* GetSessionValues(const Core& core)

@@ -341,7 +341,6 @@ void NarratorToolMenuHandler::ChangeVolume(const GUIAction& event)
     GetCore().GetAudioScene()->SetUserGain(k_narrationVoice, volume);
     ShowVolume(volume);
     ConfigManager::SetFloatVariable(k_volumeSetting, volume);
-    ConfigManager::SaveConfig();
     if (event.isClick)
         Player().PerformVolumeCallback();
 }
