@@ -51,6 +51,8 @@ public:
     /// Whether such a state is anywhere on the stack.
     bool HasMenu(MenuId id) const;
     bool IsAtRoot() const { return m_states.size() == 1; }
+    /// How many states the stack holds.
+    size_t GetDepth() const { return m_states.size(); }
     /// A project is open and no menu covers it.
     bool IsAtProjectRoot() const { return m_states.size() == 3 && IsCurrentMenu(MenuId::Viewer); }
     bool IsAtVolumeMenu() const { return m_states.size() == 4 && IsCurrentMenu(MenuId::VolumeActions); }

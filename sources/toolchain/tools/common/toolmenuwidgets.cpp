@@ -18,7 +18,8 @@ namespace
 {
 constexpr const char* k_selectedTitle = "<b><c#e89c38ff>%s</c></b>";
 constexpr float k_fullWidth = 100;
-constexpr glm::ivec2 k_colorGrid(4, 2);
+constexpr glm::ivec2 k_colorGrid(4, 2), k_colorAndEraserGrid(2, 4);
+constexpr glm::vec4 k_eraserColor(130, 130, 130, 255);
 
 glm::vec4 GetColor(const char* name)
 {
@@ -30,6 +31,23 @@ std::string Capitalised(std::string text)
     if (!text.empty())
         text[0] = char(std::toupper(static_cast<unsigned char>(text[0])));
     return text;
+}
+
+void FillColors(GUIActor& menu, const std::string& list, int selected, bool withEraser)
+{
+    RadioButton* colors = menu.FindActor<RadioButton>(list);
+    if (!colors)
+        return;
+    std::vector<std::string> names = k_colorNames;
+    std::vector<glm::vec4> values;
+    for (const glm::vec4& color : k_colorValues)
+        values.push_back(color / 255.0f);
+    if (withEraser)
+    {
+        names.push_back("Eraser");
+        values.push_back(k_eraserColor / 255.0f);
+    }
+    colors->FillCheckBoxList(withEraser ? k_colorAndEraserGrid : k_colorGrid, selected, names, values);
 }
 
 void SetArgumentOfActions(GUIActor& widget, const std::string& argument)
@@ -85,13 +103,12 @@ void SetLabel(GUIActor& menu, const std::string& label, const std::string& text)
 
 void FillColorList(GUIActor& menu, const std::string& list, int selected)
 {
-    RadioButton* colors = menu.FindActor<RadioButton>(list);
-    if (!colors)
-        return;
-    std::vector<glm::vec4> values;
-    for (const glm::vec4& color : k_colorValues)
-        values.push_back(color / 255.0f);
-    colors->FillCheckBoxList(k_colorGrid, selected, k_colorNames, values);
+    FillColors(menu, list, selected, false);
+}
+
+void FillColorListWithEraser(GUIActor& menu, const std::string& list, int selected)
+{
+    FillColors(menu, list, selected, true);
 }
 
 std::optional<int> ParseIndex(const std::string& argument)

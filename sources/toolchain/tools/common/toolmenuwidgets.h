@@ -43,6 +43,8 @@ void SetValueLabel(GUIActor& menu, const std::string& label, const std::string& 
 void SetLabel(GUIActor& menu, const std::string& label, const std::string& text);
 /// Fills a check-box list with the seven named series colours, in four rows of two, with `selected` ticked.
 void FillColorList(GUIActor& menu, const std::string& list, int selected);
+/// The same with "Eraser", in grey, as the eighth choice, in two rows of four.
+void FillColorListWithEraser(GUIActor& menu, const std::string& list, int selected);
 /// The index that a check-box list or a list item carries as its argument; nothing unless it is all decimal digits.
 std::optional<int> ParseIndex(const std::string& argument);
 

@@ -7,15 +7,13 @@
 #include "geometryrenderer/geometryrenderer.h"
 #include "handheld/confirmationprompt.h"
 #include "hud/hud.h"
-#include "menustates/menustatemachine.h"
 #include "projects/voxelproject/voxelproject.h"
-#include "toolchain/components/linepointercomponent.h"
 #include "toolchain/components/radialmenucomponent.h"
 #include "toolchain/hands.h"
 #include "toolchain/tool.h"
 #include "toolchain/toolfactory/toolchainregistry.h"
+#include "toolchain/tools/common/meshtools.h"
 #include "toolchain/tools/meshcorrector/meshcorrectortoolscene.h"
-#include "virtualdisplay/virtualdisplay.h"
 #include "zrframework/zrcollision/zrcollisionmesh.h"
 #include "zrframework/zrlog.h"
 #include "zrframework/zrtexture/zrtexturemanager.h"
@@ -33,7 +31,6 @@ const bool k_registered = ToolchainRegistry::Register<MeshCorrectorToolLogic>("M
 constexpr const char* k_iconFiles[] = {
     "splitMesh.pvr", "mergeMesh.pvr", "erase.pvr", "eraseVertices.pvr", "Transformation_ResetMesh.pvr",
     "checkMark.pvr"};
-constexpr float k_laserLength = 100, k_laserWidth = 0.002f;
 constexpr float k_discThickness = 0.001f;
 constexpr glm::ivec4 k_discColor(50, 0, 0, 255);
 constexpr glm::ivec3 k_brushColor(10, 120, 10);
@@ -145,10 +142,7 @@ MeshCorrectorToolScene* MeshCorrectorToolLogic::GetScene() const
 
 bool MeshCorrectorToolLogic::IsPointingAtMenu() const
 {
-    Core& core = GetCore();
-    const ControllerPtr& controller = m_tool->GetController();
-    return controller && core.GetMenuStateMachine()->AreMenusOpen() &&
-           core.GetVirtualDisplay()->GetIntersection(controller).distance > 0;
+    return MeshTools::IsPointingAtMenus(GetCore(), m_tool->GetController());
 }
 
 MeshCorrectorToolLogic::MeshPtr MeshCorrectorToolLogic::GetHovered(const Target& target) const
@@ -673,9 +667,7 @@ void MeshCorrectorToolLogic::OnPutAway()
 
 bool MeshCorrectorToolLogic::IsDisabled() const
 {
-    const Target target = GetTarget();
-    return target && target.set->GetMeshes().empty() && target.set->GetMeshListCopy().empty() &&
-           !target.manager->HasPendingTasks();
+    return MeshTools::HasNoMeshes(GetCore().GetCurrentProject());
 }
 
 // Each frame
@@ -724,14 +716,8 @@ void MeshCorrectorToolLogic::Highlight()
 
 void MeshCorrectorToolLogic::UpdateHover(const Target& target)
 {
-    const ControllerPtr& controller = m_tool->GetController();
-    if (!controller || IsPointingAtMenu())
-        return;
-    const Hands::Ray ray = Hands::GetPointerRay(GetCore(), *controller);
-    const auto [distance, mesh] = target.set->Pick(ray.origin, ray.direction);
-    if (const LinePointerComponent* laser = m_tool->GetComponent<LinePointerComponent>())
-        laser->DrawLine(controller, std::min(distance, k_laserLength), k_laserWidth, GetLaserColor(m_state), false);
-    target.manager->SetHoveredMesh(mesh, m_tool->IsRightHand());
+    if (const auto hit = MeshTools::Aim(*m_tool, *target.set, GetLaserColor(m_state), false))
+        target.manager->SetHoveredMesh(hit->mesh, m_tool->IsRightHand());
 }
 
 void MeshCorrectorToolLogic::DrawPlaneOrBrush(bool plane)
