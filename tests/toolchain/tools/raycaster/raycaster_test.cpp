@@ -11,6 +11,7 @@
 #include "toolchain/tools/raycaster/raycastertoollogic.h"
 #include "toolchain/tools/raycaster/raycastertoolmenuhandler.h"
 #include "toolchain/tooltest.h"
+#include "virtualdisplay/displayviews.h"
 #include "zrframework/zrcamera/vrworldtransform.h"
 #include "zrframework/zrfilesystem/zrfilesystem.h"
 #include "zrframework/zrgui/zrguiactor.h"
@@ -102,6 +103,33 @@ protected:
         glm::mat4 pose = world.TransformMatrix(controller.transform);
         pose[3] = glm::vec4(world.TransformPoint(controller.position), 1);
         return pose;
+    }
+
+    /// A sheet 48 mm thick across z, of 64 voxels of 2 mm on each side, in which one voxel in four of its core is a
+    /// pore; weighed and calibrated as `RayCasterTest` does.
+    void OpenSlab()
+    {
+        const auto slab = [](glm::ivec3 v, int) {
+            const bool isPore = v.z > 20 && v.z < 43 && v.x % 2 == 0 && v.y % 2 == 0;
+            return glm::vec4(v.z >= 20 && v.z < 44 && !isPore);
+        };
+        Start({.voxels = slab, .size = glm::ivec3(64), .voxelSize = glm::vec3(2)}, "mm");
+        ProjectIO::Project file = Volume().GetProjectFile();
+        file.SetSampleWeight(100);
+        const uint64_t solidVoxels = 64 * 64 * 24 - 32 * 32 * 22;
+        file.GetDBAccessor().PutRecord("estimatedGrayLevelCh1", solidVoxels * 255);
+    }
+
+    /// Rays along z through the whole slab, from its top face down, over a square of 52 mm.
+    void AimAcrossTheSlab()
+    {
+        OpenMenu();
+        Post({.action = "select_ray_lock_mode", .argument = "1"});
+        Post({.action = "boxScale", .value0 = 0.2f});
+        HoverRadial(k_up);
+        Step(200);
+        LeaveRadial();
+        HoldAt({0, -26, 64}, k_down);
     }
 
     std::unique_ptr<GUIActor> m_menu;
@@ -269,4 +297,112 @@ TEST_F(RayCasterToolTest, AChangeInOneHandsMenuRefreshesOnlyTheOthers)
     Post({.action = "cast_ray_on_launching", .checked = true});
     EXPECT_TRUE(ConfigManager::GetBoolVariable("rayCastOnLaunch"));
     EXPECT_TRUE(m_menu->FindActor("auto_ray_cast_checkbox")->GetChecked());
+}
+
+TEST_F(RayCasterToolTest, ACastAcrossASlabMeasuresItsThicknessAndPorosityAndTheSiteExports)
+{
+    m_headset.eyeSize = glm::ivec2(600);
+    OpenSlab();
+    AimAcrossTheSlab();
+    const glm::mat4 box = Logic().GetBoxTransform();
+    Tap(Right, Button::Trigger);
+    ASSERT_TRUE(RunUntil([&] { return !Rays().GetSites().empty(); }));
+    EXPECT_EQ(Rays().GetSites().back().transform, box) << "the site is where the box was cast";
+    RunFrames(2);
+    SeeWith(Left).Save("raycaster-site");
+
+    Post({.action = "export"});
+    ASSERT_TRUE(RunUntil([&] { return !Rays().IsExportPending(); }));
+    TaskManager::GetInstance().WaitUntilIdle();
+    const fs::path folder = ZR::FileSystem::GetAbsolutePath("RayCaster", ZR::Location::Documents);
+    const std::set<fs::path> files(fs::directory_iterator(folder), {});
+    ASSERT_EQ(files.size(), 2u) << "the table and its picture";
+    EXPECT_EQ(std::system((REFERENCE_COMMAND " " + files.begin()->string() + " 48 0.25").c_str()), 0);
+}
+
+TEST_F(RayCasterToolTest, WithAPreviewTheSiteWaitsForSaveAndTheBoxStaysWhereItWasCast)
+{
+    OpenSlab();
+    AimAcrossTheSlab();
+    Post({.action = "skip_preview", .checked = false});
+    const glm::mat4 box = Logic().GetBoxTransform();
+    Tap(Right, Button::Trigger);
+    ASSERT_TRUE(RunUntil([&] { return Rays().HasResults(); }));
+    EXPECT_TRUE(Rays().GetSites().empty());
+    EXPECT_TRUE(Rays().IsSitePending());
+
+    // While the results show, the box holds still and the arrows do nothing.
+    HoldAt({10, 0, 30}, k_right);
+    HoverRadial(k_down);
+    Step(5);
+    LeaveRadial();
+    EXPECT_EQ(Logic().GetBoxTransform(), box);
+    EXPECT_FLOAT_EQ(Logic().GetMaxDistance(), 0.5f);
+
+    // The menu shows the profile and the measurement.
+    m_menu->FindActor<Label>("ThicknessText")->text.clear();
+    Step();
+    EXPECT_EQ(m_menu->FindActor<Label>("ThicknessText")->text, "") << "refreshed only when marked dirty";
+    Rays().SetAreMenusDirty({true, false});
+    Step();
+    EXPECT_THAT(m_menu->FindActor<Label>("ThicknessText")->text, testing::StartsWith("Thickness: "));
+    GetCore().GetMenuStateMachine()->SetToolbarDirty(true);
+    Tap(Right, Button::Menu);
+    Step(60);
+    RunFrames();
+    ExpectViewFits(DisplayView::ToolMenu, "raycaster-results");
+    // The measured share of the rays, 0 to 1, of the box's 128 mm height, and that through its 52 mm square.
+    const auto textOf = [&](const char* name) {
+        return dynamic_cast<Label&>(*FindWidget(DisplayView::ToolMenu, name)).text;
+    };
+    EXPECT_EQ(textOf("ThicknessText"), "Thickness: 128.00 mm");
+    EXPECT_EQ(textOf("VolumeText"), "Volume: 346112.00 cubic mm");
+    Tap(Right, Button::Menu);
+
+    ChooseRadial(k_right);
+    ASSERT_EQ(Rays().GetSites().size(), 1u);
+    EXPECT_FALSE(Rays().HasResults());
+    EXPECT_NEAR(Rays().GetSites().back().thickness, 48, 1);
+    Step(2);
+    EXPECT_NE(Logic().GetBoxTransform(), box) << "free again, it follows the hand";
+}
+
+TEST_F(RayCasterToolTest, TheMenuAndTheRadialMenuFit)
+{
+    m_headset.eyeSize = glm::ivec2(900);
+    OpenSlab();
+    Tap(Right, Button::Trigger);
+    ASSERT_TRUE(RunUntil([&] { return !Rays().GetSites().empty(); }));
+    ExpectMenuAndRadialFit("raycaster");
+}
+
+namespace
+{
+class RemoteRayCaster : public WithPeer<RayCasterToolTest>
+{
+protected:
+    void SetUp() override
+    {
+        EnterVR();
+        WithPeer::SetUp();
+    }
+};
+} // namespace
+
+TEST_F(RemoteRayCaster, ACastInASessionGoesToTheOthersAndChangesNothingHereUntilTheSharedStateReturns)
+{
+    OpenSlab();
+    AimAcrossTheSlab();
+    const glm::mat4 box = Logic().GetBoxTransform();
+    Tap(Right, Button::Trigger);
+    EXPECT_EQ(Rays().GetTransform(), glm::mat4(0)) << "not yet";
+    EXPECT_FALSE(Rays().IsSitePending());
+
+    ASSERT_TRUE(Until([&] { return glm::mat4(m_peerWorld.Values().rayCasterTransform) == box; }));
+    EXPECT_TRUE(m_peerWorld.Values().isRayCasterSaved) << "stored at once, as the preview is skipped";
+    ASSERT_TRUE(Until([&] { return !Rays().GetSites().empty(); })) << "the shared state brings the cast back";
+    EXPECT_EQ(Rays().GetSites().back().transform, box);
+
+    ChooseRadial(k_left);
+    ASSERT_TRUE(Until([&] { return glm::mat4(m_peerWorld.Values().rayCasterTransform) == glm::mat4(1); }));
 }
