@@ -110,7 +110,8 @@ void NarrationPlayer::FollowSession()
         m_areMenusDirty = {true, true};
         m_lastClientState = client.GetState();
     }
-    if (client.GetState() != MultiplayerClient::Connected)
+    // A take that joining a session stopped still waits to be saved or discarded.
+    if (client.GetState() != MultiplayerClient::Connected || m_state == Recorded)
         return;
     const auto shared = State(m_core->GetWorldState()->Values().narrationState);
     if (shared == m_state)

@@ -84,6 +84,8 @@ public:
     float GetPlaybackPercentage();
     std::string GetPlayingNarrationName() const { return m_playingNarrationName; }
     State GetState() const { return m_state; }
+    /// Playing or paused: the scene shows the narration's world state.
+    bool IsReplaying() const { return m_state == Playing || m_state == Paused; }
     bool GetIsRestoringState() const { return m_isRestoringState; }
     void SetIsRestoringState(bool restoring) { m_isRestoringState = restoring; }
     bool GetHasAppliedViewerPosition() const { return m_hasAppliedViewerPosition; }

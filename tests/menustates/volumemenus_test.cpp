@@ -6,6 +6,7 @@
 #include "menustates/menumirror.h"
 #include "menustates/menustatemachine.h"
 #include "menustates/transferfunction/transferfunctionpresets.h"
+#include "narration/narrationplayer.h"
 #include "room/roommanager.h"
 #include "room/seating.h"
 #include "sphinxvoicecontroller/voicecommandevent.h"
@@ -344,6 +345,27 @@ TEST_F(VolumeMenus, PresetsAreSavedAndRestored)
     EXPECT_EQ(presets.Get("text")->opacities, (TransferFunction::OpacityAnchors{{0.25f, 1.0f}}));
     EXPECT_FALSE(presets.Get("bad"));
     EXPECT_FALSE(presets.Get("flat"));
+}
+
+TEST_F(VolumeMenus, ClosingTheProjectFirstEndsANarrationReplayedOverIt)
+{
+    OpenMenuOf({});
+    NarrationPlayer& player = *GetCore().GetNarrationPlayer();
+    player.RecordWithCountdown("tour");
+    ASSERT_TRUE(StepUntil([&] { return player.GetState() == NarrationPlayer::Recording; }));
+    Step(120);
+    ASSERT_TRUE(player.StopRecording());
+    player.SaveRecording();
+
+    ASSERT_TRUE(player.Play("tour"));
+    Step(10);
+    ASSERT_TRUE(player.PausePlaying());
+    if (!Machine().IsAtVolumeMenu())
+        PressMenuKey();
+    ASSERT_TRUE(Machine().IsAtVolumeMenu());
+    Press("CloseButton");
+    EXPECT_EQ(player.GetState(), NarrationPlayer::Idle);
+    EXPECT_FALSE(GetCore().GetProject());
 }
 
 TEST_F(VolumeMenus, SettingsAreStoredAndStepWithinTheirLimits)

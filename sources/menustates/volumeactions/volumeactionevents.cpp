@@ -11,6 +11,7 @@
 #include "menustates/volumeactions/rendersliders.h"
 #include "menustates/widgetlookup.h"
 #include "multiplayer/multiplayerclient.h"
+#include "narration/narrationplayer.h"
 #include "projects/voxelproject/channelcolors.h"
 #include "projects/voxelproject/projectentries.h"
 #include "toolchain/menus/wristmenu.h"
@@ -363,6 +364,9 @@ void DenseVoxelActionMenuState::Save(VoxelProject& project)
 
 void DenseVoxelActionMenuState::Close(VoxelProject& project)
 {
+    // A narration replayed over the project ends before the project does.
+    if (NarrationPlayer& narration = *GetCore()->GetNarrationPlayer(); narration.IsReplaying())
+        narration.StopPlaying();
     MultiplayerClient& client = *GetCore()->GetMultiplayerClient();
     if (client.IsActiveState())
         ShareEmptyScene(client);

@@ -135,7 +135,7 @@ void DDEHandler::Join(const std::string& accessCode)
 void DDEHandler::StopNarrationAndMemos()
 {
     NarrationPlayer& player = *m_core->GetNarrationPlayer();
-    if (player.GetState() == NarrationPlayer::Playing)
+    if (player.IsReplaying())
         player.StopPlaying();
     if (player.GetState() == NarrationPlayer::Recording)
         player.StopRecording();

@@ -154,6 +154,11 @@ TEST_F(LaunchLinks, JoiningARoomEndsTheNarrationRecordingAndTheVoiceMemo)
     EXPECT_TRUE(fs::exists(recorder.GetCurrentFilePath()));
     EXPECT_EQ(GetCore().GetMultiplayerClient()->GetState(), MultiplayerClient::Connected)
         << "the recording's link to the client is gone, so the room is joined";
+
+    Step(10);
+    ASSERT_EQ(player.GetState(), NarrationPlayer::Recorded) << "the take stopped by the join waits to be saved";
+    player.SaveRecording();
+    EXPECT_THAT(player.GetRecordingNames(), testing::Contains("tour"));
 }
 
 TEST_F(LaunchLinks, ASenderOfAnotherTopicIsTurnedAway)
