@@ -1,0 +1,13 @@
+#pragma once
+
+#include "toolchain/toolscene.h"
+
+/// The transformation tool's controller, with a sphere at the tip while points are placed: red before the first point
+/// of a pair, blue before the second.
+class TransformationToolScene : public DefaultToolScene
+{
+public:
+    using DefaultToolScene::DefaultToolScene;
+
+    void Update(float seconds) override;
+};

@@ -1,0 +1,226 @@
+#include "core.h"
+#include "foundation/meshset/meshmanager.h"
+#include "foundation/meshset/meshset.h"
+#include "foundation/meshset/records/meshstore.h"
+#include "foundation/meshset/surfacemesh.h"
+#include "hud/hud.h"
+#include "multiplayer/multiplayerclient.h"
+#include "projectfileio/project.h"
+#include "projects/transformation/itransformation.h"
+#include "projects/voxelproject/voxelproject.h"
+#include "statesync/worldstate.h"
+#include "support/data/testmeshes.h"
+#include "toolchain/components/radialmenucomponent.h"
+#include "toolchain/tools/transformation/transformationtool.h"
+#include "toolchain/tooltest.h"
+#include "virtualdisplay/displayviews.h"
+
+#include <gmock/gmock.h>
+
+#include <glm/gtc/matrix_transform.hpp>
+
+namespace
+{
+using Radial = RadialMenuComponent;
+using PointMode = TransformationTool::PointMode;
+
+constexpr glm::vec3 k_centre(16), k_aside(16, 16, 6);
+constexpr float k_radius = 5;
+constexpr glm::vec3 k_towardsResetSurfaces(-1, 0, 0), k_towardsSurfacesOnly(1, 0, 0);
+
+MeshGeometry ClosedBall(glm::vec3 centre)
+{
+    return MeshGeometry::FromAttributes(TestMeshes::Ball(centre, k_radius, 24));
+}
+
+testing::AssertionResult IsNear(const glm::mat4& actual, const glm::mat4& expected, float tolerance)
+{
+    for (int column = 0; column < 4; ++column)
+    {
+        for (int row = 0; row < 4; ++row)
+        {
+            if (std::abs(actual[column][row] - expected[column][row]) > tolerance)
+                return testing::AssertionFailure() << "differs at column " << column << ", row " << row << ": "
+                                                   << actual[column][row] << " for " << expected[column][row];
+        }
+    }
+    return testing::AssertionSuccess();
+}
+
+/// A volume of 32 units whose project holds meshes, in the hands of the transformation tool.
+class TransformationTest : public ToolTest, public testing::WithParamInterface<VRSelector::State>
+{
+protected:
+    void Start(const std::vector<std::pair<std::string, glm::vec3>>& balls,
+               VRSelector::State device = VRSelector::OpenVR)
+    {
+        Open();
+        for (const auto& [name, centre] : balls)
+            Store().StoreGeometry(name, ClosedBall(centre), {255, 128, 0});
+        Volume().ReinjectDB();
+        ASSERT_TRUE(StepUntil([&] { return Set().GetMeshes().empty() && !Manager().HasPendingTasks(); }));
+        EnterVR(device);
+    }
+
+    TransformationTool& Logic(Side hand = Right)
+    {
+        return *Tools().GetToolFactory().FindTool("transformTool", hand == Right)->GetComponent<TransformationTool>();
+    }
+    std::string RadialLabel(Radial::Section item)
+    {
+        return Tools().GetToolFactory().FindTool("transformTool", true)->GetComponent<Radial>()->GetLabel(item);
+    }
+    MeshStore Store() { return MeshStore(Volume().GetProjectFile().GetDBAccessor()); }
+    MeshSet& Set() { return *Volume().GetMeshSetPtr(); }
+    MeshManager& Manager() { return *Volume().GetMeshManager(); }
+    ITransformation& Placement() { return *Volume().GetTransformation(); }
+
+    /// A point of mesh coordinates where the mesh is shown.
+    glm::vec3 InWorld(const std::string& mesh, glm::vec3 point)
+    {
+        return Set().GetMeshWorldTransform(Set().FindMesh(mesh)) * glm::vec4(point, 1);
+    }
+
+    void Grab(Side hand, glm::vec3 at, glm::vec3 by, Button button = Button::Trigger)
+    {
+        MoveProbe(hand, at);
+        Press(hand, button);
+        MoveProbe(hand, at + by);
+        Release(hand, button);
+    }
+
+    void OpenMenu()
+    {
+        Tap(Right, Button::Menu);
+        Step(60);
+        RunFrames();
+        SeeWith(Right);
+        MoveProbe(Right, GetHead() + glm::vec3(0.15f, 0.3f, -0.25f));
+    }
+
+    void CloseMenu()
+    {
+        Tap(Right, Button::Menu);
+        Step(10);
+    }
+
+    void Click(const std::string& name)
+    {
+        ClickWidget(Right, DisplayView::ToolMenu, name);
+        Step();
+        RunFrames();
+        SeeWith(Right);
+    }
+
+    GUIActor* Widget(const std::string& name) { return FindWidget(DisplayView::ToolMenu, name); }
+
+    /// Places a point at the tip with the right hand.
+    void Place(glm::vec3 world)
+    {
+        MoveProbe(Right, world);
+        Tap(Right, Button::Trigger);
+    }
+};
+} // namespace
+
+INSTANTIATE_TEST_SUITE_P(Runtimes, TransformationTest, testing::Values(VRSelector::OpenVR, VRSelector::Oculus));
+
+TEST_P(TransformationTest, InSurfacesOnlyModeAGrabMovesTheMeshesAndLeavesTheVolume)
+{
+    Start({{"ball.obj", k_centre}}, GetParam());
+    const glm::mat4 placement = Placement().GetTransform();
+    ChooseRadial(k_towardsSurfacesOnly);
+    ASSERT_TRUE(Volume().GetMoveMeshOnly());
+    EXPECT_EQ(RadialLabel(Radial::Right), "Transform All Objects");
+
+    const glm::vec3 before = InWorld("ball.obj", k_centre);
+    Grab(Right, before + glm::vec3(0.05f, 0, 0), {0, 0, 0.1f});
+    EXPECT_TRUE(IsAt(InWorld("ball.obj", k_centre), before + glm::vec3(0, 0, 0.1f)));
+    EXPECT_TRUE(IsNear(Placement().GetTransform(), placement, 1e-6f));
+    EXPECT_TRUE(IsNear(Store().GetSetTransform(), Set().GetTransform(), 1e-5f));
+
+    // The same grab with whole objects moves the volume, meshes and all.
+    ChooseRadial(k_towardsSurfacesOnly);
+    EXPECT_FALSE(Volume().GetMoveMeshOnly());
+    EXPECT_EQ(RadialLabel(Radial::Right), "Transform Surfaces Only");
+    const glm::vec3 moved = InWorld("ball.obj", k_centre);
+    Grab(Right, moved, {0, 0.1f, 0}, Button::Grip);
+    EXPECT_TRUE(IsAt(InWorld("ball.obj", k_centre), moved + glm::vec3(0, 0.1f, 0)));
+    EXPECT_TRUE(IsAt(Placement().GetPosition(), glm::vec3(placement[3]) + glm::vec3(0, 0.1f, 0)));
+}
+
+TEST_F(TransformationTest, ASelectedMeshMovesAloneIsStoredAndSharedAndResetSurfacesPutsEveryMeshBack)
+{
+    Start({{"ball.obj", k_centre}, {"other.obj", k_aside}});
+    const MeshSet::MeshPtr ball = Set().FindMesh("ball.obj");
+    Manager().SetSelectedMesh(ball);
+    ChooseRadial(k_towardsSurfacesOnly);
+    const glm::vec3 ballBefore = InWorld("ball.obj", k_centre), otherBefore = InWorld("other.obj", k_aside);
+
+    Grab(Right, ballBefore, {0.1f, 0, 0});
+    EXPECT_TRUE(IsAt(InWorld("ball.obj", k_centre), ballBefore + glm::vec3(0.1f, 0, 0)));
+    EXPECT_TRUE(IsAt(InWorld("other.obj", k_aside), otherBefore));
+    EXPECT_TRUE(IsNear(Set().GetTransform(), glm::mat4(1), 0));
+    EXPECT_TRUE(IsNear(Store().GetTransform("ball.obj"), ball->GetTransform(), 1e-5f));
+    const auto shared = GetCore().GetWorldState()->m_buffer.GetSlot(StateSync::Sections::IndependentMeshTransforms);
+    ASSERT_TRUE(shared.contains("ball.obj"));
+    EXPECT_TRUE(IsNear(shared.at("ball.obj"), ball->GetTransform(), 1e-5f));
+
+    // With nothing selected the whole set moves; then every transform goes back to none.
+    Manager().SetSelectedMesh(nullptr);
+    Grab(Right, otherBefore, {0, 0, 0.1f});
+    EXPECT_TRUE(IsAt(InWorld("other.obj", k_aside), otherBefore + glm::vec3(0, 0, 0.1f)));
+    ChooseRadial(k_towardsResetSurfaces);
+    EXPECT_TRUE(IsAt(InWorld("ball.obj", k_centre), ballBefore));
+    EXPECT_TRUE(IsAt(InWorld("other.obj", k_aside), otherBefore));
+    for (const std::string name : {"ball.obj", "other.obj"})
+        EXPECT_TRUE(IsNear(Store().GetTransform(name), glm::mat4(1), 0)) << name;
+    EXPECT_TRUE(IsNear(Store().GetSetTransform(), glm::mat4(1), 0));
+}
+
+TEST_F(TransformationTest, SurfacesOnlyIsRefusedWithAMessageForAProjectWithoutMeshes)
+{
+    Start({});
+    ChooseRadial(k_towardsSurfacesOnly);
+    EXPECT_FALSE(Volume().GetMoveMeshOnly());
+    EXPECT_EQ(GetCore().GetHUD()->GetShownText(), "Project doesn't contain Meshes");
+    EXPECT_EQ(RadialLabel(Radial::Right), "Transform Surfaces Only");
+}
+
+TEST_F(TransformationTest, SavingTheAlignmentStoresTheMeshesWhereTheyAreShownAndAReopenMovesNothingTwice)
+{
+    Start({{"ball.obj", k_centre}, {"other.obj", k_aside}});
+    const MeshGeometry stored = *Store().LoadGeometry("ball.obj");
+    ChooseRadial(k_towardsSurfacesOnly);
+    const glm::vec3 before = InWorld("ball.obj", k_centre);
+    m_headset.hands[Right].orientation = ScriptedHeadset::Pose::Facing({0, 1, 0});
+    MoveProbe(Right, before);
+    Press(Right, Button::Trigger);
+    m_headset.hands[Right].orientation = ScriptedHeadset::Pose::Facing({1, 1, 0});
+    MoveProbe(Right, before + glm::vec3(0.05f, 0, 0.1f));
+    Release(Right, Button::Trigger);
+    const glm::mat4 toBase = glm::inverse(Set().GetBaseMatrix());
+    const glm::mat4 moved = toBase * Set().GetTransform() * Set().GetBaseMatrix();
+    const glm::vec3 shown = InWorld("ball.obj", k_centre);
+    ASSERT_FALSE(IsNear(moved, glm::mat4(1), 1e-2f)) << "the grab turned and moved the meshes";
+
+    OpenMenu();
+    Click("save_surface_alignment");
+    EXPECT_TRUE(IsNear(Set().GetTransform(), glm::mat4(1), 0));
+    const glm::vec3 centre = moved * glm::vec4(k_centre, 1);
+    EXPECT_TRUE(IsAt(InWorld("ball.obj", centre), shown));
+    const MeshGeometry saved = *Store().LoadGeometry("ball.obj");
+    ASSERT_EQ(saved.GetVertexCount(), stored.GetVertexCount());
+    for (int i = 0; i < saved.GetVertexCount(); ++i)
+    {
+        const glm::vec3 expected = moved * glm::vec4(stored.GetPosition(i), 1);
+        ASSERT_LT(glm::distance(saved.GetPosition(i), expected), 1e-5f * glm::length(k_centre)) << i;
+    }
+    EXPECT_TRUE(IsNear(Store().GetTransform("ball.obj"), glm::mat4(1), 0));
+    EXPECT_TRUE(IsNear(Store().GetSetTransform(), glm::mat4(1), 0));
+
+    Reopen();
+    ASSERT_TRUE(StepUntil([&] { return Set().GetMeshes().empty() && !Manager().HasPendingTasks(); }));
+    EXPECT_TRUE(IsAt(InWorld("ball.obj", centre), shown));
+    EXPECT_TRUE(IsNear(Set().GetTransform(), glm::mat4(1), 0));
+}
