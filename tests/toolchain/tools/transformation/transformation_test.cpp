@@ -62,7 +62,7 @@ protected:
         EnterVR(device);
     }
 
-    TransformationTool& Logic(Side hand = Right)
+    TransformationTool& Logic(Side hand = Left)
     {
         return *Tools().GetToolFactory().FindTool("transformTool", hand == Right)->GetComponent<TransformationTool>();
     }
@@ -104,21 +104,22 @@ protected:
         Step(10);
     }
 
+    /// In the left hand's menu, which the right hand's ray reaches best.
     void Click(const std::string& name)
     {
-        ClickWidget(Right, DisplayView::ToolMenu, name);
+        ClickWidget(Right, DisplayView::ToolMenu, "UserContentLeft/" + name);
         Step();
         RunFrames();
         SeeWith(Right);
     }
 
-    GUIActor* Widget(const std::string& name) { return FindWidget(DisplayView::ToolMenu, name); }
+    GUIActor* Widget(const std::string& name) { return FindWidget(DisplayView::ToolMenu, "UserContentLeft/" + name); }
 
-    /// Places a point at the tip with the right hand.
+    /// Places a point at the tip with the left hand.
     void Place(glm::vec3 world)
     {
-        MoveProbe(Right, world);
-        Tap(Right, Button::Trigger);
+        MoveProbe(Left, world);
+        Tap(Left, Button::Trigger);
     }
 };
 } // namespace
@@ -223,4 +224,166 @@ TEST_F(TransformationTest, SavingTheAlignmentStoresTheMeshesWhereTheyAreShownAnd
     ASSERT_TRUE(StepUntil([&] { return Set().GetMeshes().empty() && !Manager().HasPendingTasks(); }));
     EXPECT_TRUE(IsAt(InWorld("ball.obj", centre), shown));
     EXPECT_TRUE(IsNear(Set().GetTransform(), glm::mat4(1), 0));
+}
+
+namespace
+{
+/// Five points on a ball of mesh coordinates, not in one plane.
+std::vector<glm::vec3> PointsOnBall()
+{
+    std::vector<glm::vec3> points;
+    for (const glm::vec3 direction : {glm::vec3(1, 0, 0), glm::vec3(0, 1, 0), glm::vec3(0, 0, 1),
+                                      glm::vec3(-0.6f, -0.8f, 0), glm::vec3(0, -0.6f, -0.8f)})
+        points.push_back(k_centre + k_radius * direction);
+    return points;
+}
+
+float WorldDiagonal(const ITransformation& placement)
+{
+    const auto [low, high] = placement.GetBounds();
+    return glm::distance(placement.LocalToWorld(low), placement.LocalToWorld(high));
+}
+} // namespace
+
+TEST_F(TransformationTest, PairsPlacedOnTheMeshesAndInTheVolumePutTheMeshesOnTheVolume)
+{
+    Start({{"ball.obj", k_centre}});
+    // The meshes stand off their volume, turned.
+    const glm::mat4 off = glm::rotate(glm::translate(glm::mat4(1), {8, 0, 5}), 0.5f, {0, 0, 1});
+    Set().SetTransform(off);
+    Step();
+    OpenMenu();
+    Click("point_checkbox_1");
+    EXPECT_EQ(Logic().GetPointMode(), PointMode::MeshPointSet);
+    EXPECT_TRUE(Widget("point_checkbox_1")->GetChecked());
+    EXPECT_FALSE(Widget("point_checkbox_0")->GetChecked());
+    EXPECT_FALSE(Widget("point_checkbox_2")) << "there is no second volume";
+    CloseMenu();
+
+    const glm::mat4 base = Set().GetBaseMatrix();
+    const std::vector<glm::vec3> points = PointsOnBall();
+    for (size_t i = 0; i < points.size(); ++i)
+    {
+        Place(InWorld("ball.obj", points[i]));
+        Place(Placement().LocalToWorld(base * glm::vec4(points[i], 1)));
+        if (i == 1)
+            SeeWith(Left).Save("transformation_pairs");
+    }
+    Place(InWorld("ball.obj", k_centre)); // half a pair, which the fit leaves out
+    ASSERT_EQ(TransformationTool::GetPointPairs().GetEntries().size(), points.size() + 1);
+
+    OpenMenu();
+    Click("confirm_point_set");
+    EXPECT_EQ(Logic().GetPointMode(), PointMode::Manipulation);
+    EXPECT_TRUE(Widget("point_checkbox_0")->GetChecked());
+    EXPECT_FALSE(Widget("point_checkbox_1")->GetChecked());
+    const float tolerance = 1e-3f * WorldDiagonal(Placement());
+    for (const glm::vec3& point : points)
+        EXPECT_TRUE(IsAt(InWorld("ball.obj", point), Placement().LocalToWorld(base * glm::vec4(point, 1)), tolerance));
+    EXPECT_TRUE(IsNear(Store().GetSetTransform(), Set().GetTransform(), 1e-5f));
+}
+
+TEST_F(TransformationTest, TooFewPairsAreRefusedWithAPulseAndKept)
+{
+    Start({{"ball.obj", k_centre}});
+    OpenMenu();
+    Click("point_checkbox_1");
+    CloseMenu();
+    const std::vector<glm::vec3> points = PointsOnBall();
+    for (size_t i = 0; i < 3; ++i)
+    {
+        Place(InWorld("ball.obj", points[i]));
+        Place(Placement().LocalToWorld(Set().GetBaseMatrix() * glm::vec4(points[i] + glm::vec3(1), 1)));
+    }
+    const glm::mat4 before = Set().GetTransform();
+    OpenMenu();
+    m_headset.hands[Left].pulses.clear();
+    Click("confirm_point_set");
+    EXPECT_FALSE(m_headset.hands[Left].pulses.empty());
+    EXPECT_EQ(Logic().GetPointMode(), PointMode::MeshPointSet);
+    EXPECT_EQ(TransformationTool::GetPointPairs().GetEntries().size(), 4u) << "no point was placed by the clicks";
+    EXPECT_TRUE(IsNear(Set().GetTransform(), before, 0));
+}
+
+TEST_F(TransformationTest, PairsPlacedInBothVolumesPutTheAttachedOneOnTheLoadedOne)
+{
+    Start({});
+    VoxelProject& attached = Attach({.name = "second"});
+    ITransformation& second = *attached.GetTransformation();
+    second.SetPosition({0.6f, 0.3f, 1.4f});
+    second.SetRotation(glm::rotate(glm::mat4(1), 0.7f, glm::normalize(glm::vec3(1, 1, 0))));
+    second.SetScale(0.8f);
+    attached.SetIsTransformationDirty(true);
+    Step();
+    OpenMenu();
+    Click("point_checkbox_2");
+    ASSERT_EQ(Logic().GetPointMode(), PointMode::VolumePointSet);
+    CloseMenu();
+
+    const std::vector<glm::vec3> points = {{10, 0, 0}, {0, 10, 0}, {0, 0, 10}, {-8, -6, 0}, {0, -6, -8}};
+    for (const glm::vec3& point : points)
+    {
+        Place(second.LocalToWorld(point));
+        Place(Placement().LocalToWorld(point));
+    }
+    SeeWith(Left).Save("transformation_volume_pairs");
+    OpenMenu();
+    Click("confirm_point_set");
+    EXPECT_EQ(Logic().GetPointMode(), PointMode::Manipulation);
+    const float tolerance = 1e-3f * WorldDiagonal(Placement());
+    for (const glm::vec3& point : points)
+        EXPECT_TRUE(IsAt(second.LocalToWorld(point), Placement().LocalToWorld(point), tolerance));
+}
+
+TEST_F(TransformationTest, ThePointAtTheTipIsDraggedAndAModeOnOneHandPutsTheOtherBackToMoving)
+{
+    Start({{"ball.obj", k_centre}});
+    Logic(Right).SetPointMode(PointMode::MeshPointSet);
+    OpenMenu();
+    Click("point_checkbox_1");
+    EXPECT_EQ(Logic(Right).GetPointMode(), PointMode::Manipulation);
+    CloseMenu();
+
+    const glm::vec3 first = InWorld("ball.obj", k_centre + glm::vec3(k_radius, 0, 0));
+    Place(first);
+    EXPECT_TRUE(TransformationTool::GetPointPairs().IsAwaitingSecondPoint());
+    SeeWith(Left).Save("transformation_touch");
+    const glm::vec3 to = first + glm::vec3(0, 0, 0.05f);
+    MoveProbe(Left, first + glm::vec3(0.005f, 0, 0));
+    Press(Left, Button::Trigger);
+    for (int step = 1; step <= 5; ++step)
+        MoveProbe(Left, glm::mix(first, to, step / 5.0f));
+    Release(Left, Button::Trigger);
+
+    const std::span<const TransformationPointPair> entries = TransformationTool::GetPointPairs().GetEntries();
+    ASSERT_EQ(entries.size(), 1u) << "the touch placed nothing";
+    EXPECT_TRUE(IsAt(Placement().LocalToWorld(entries[0].first), to));
+    EXPECT_TRUE(TransformationTool::GetPointPairs().IsAwaitingSecondPoint());
+}
+
+TEST_F(TransformationTest, LockedVolumesMoveTogether)
+{
+    Start({});
+    ITransformation& second = *Attach({.name = "second"}).GetTransformation();
+    second.SetPosition({2, 0, 1.2f});
+    GetCore().GetAttachedProject()->SetIsTransformationDirty(true);
+    Step();
+    OpenMenu();
+    Click("project_checkbox");
+    ASSERT_TRUE(TransformationTool::GetProjectLock());
+    CloseMenu();
+
+    const glm::vec3 first = Placement().GetPosition();
+    Grab(Right, first, {0, 0, 0.1f});
+    EXPECT_TRUE(IsAt(Placement().GetPosition(), first + glm::vec3(0, 0, 0.1f)));
+    EXPECT_TRUE(IsAt(second.GetPosition(), {2, 0, 1.3f}));
+    TransformationTool::SetProjectLock(false);
+}
+
+TEST_F(TransformationTest, TheMenuAndTheRadialMenuFit)
+{
+    Start({{"ball.obj", k_centre}});
+    Attach({.name = "second"});
+    Step();
+    ExpectMenuAndRadialFit("transformation");
 }
