@@ -14,6 +14,7 @@
 #include "toolchain/components/radialmenucomponent.h"
 #include "toolchain/tool.h"
 #include "toolchain/toolfactory/toolchainregistry.h"
+#include "toolchain/tools/roi/roiprojecthandle.h"
 #include "toolchain/tools/roi/roitoolicons.h"
 #include "toolchain/tools/roi/roitoolscene.h"
 #include "toolchain/tools/roi/rules/roirules.h"
@@ -47,6 +48,7 @@ constexpr int k_promptViews[] = {5, 4};
 } // namespace
 
 bool RoiToolLogic::s_meshRequested = false;
+std::optional<RoiProjectHandle> RoiToolLogic::s_meshProject;
 
 RoiToolLogic::RoiToolLogic(Tool* tool) : ToolComponent(tool)
 {
@@ -109,6 +111,21 @@ void RoiToolLogic::ResetEditState()
     s_meshRequested = false;
     RebuildRadialMenu();
     Refresh(true, false);
+}
+
+void RoiToolLogic::SetMeshRequested(const VoxelProject& project)
+{
+    s_meshRequested = true;
+    s_meshProject.emplace(project);
+}
+
+void RoiToolLogic::ResetForProject()
+{
+    // The launch of the surfaces itself has the tool bars rebuilt, which resets the tools: their prompt must follow.
+    const VoxelProject* project = GetCore().GetCurrentProject();
+    const bool awaitsSurfaces = s_meshRequested && project && s_meshProject && s_meshProject->Names(*project);
+    ResetEditState();
+    s_meshRequested = awaitsSurfaces;
 }
 
 bool RoiToolLogic::OnButtonPress(const ControllerPtr& controller, const ControllerPtr&, Button button)

@@ -4,6 +4,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <span>
 
 class DenseVoxelRenderer;
@@ -53,8 +54,10 @@ public:
     void Refresh(bool propagate, bool skipCount);
     /// Forgets held buttons and the surfaces prompt, and rebuilds the radial menu.
     void ResetEditState();
-    /// Surfaces were asked for; the prompt to keep them comes once they are made.
-    static void SetMeshRequested() { s_meshRequested = true; }
+    /// As `ResetEditState`, but surfaces that are being made for the current project are still awaited.
+    void ResetForProject();
+    /// Surfaces were asked for from the project; the prompt to keep them comes once they are made.
+    static void SetMeshRequested(const VoxelProject& project);
     void RebuildRadialMenu();
     void ShowSurfacesPrompt(bool show);
     void ToggleMaskShowMode();
@@ -117,6 +120,7 @@ private:
     void ResetForSurfaces();
 
     static bool s_meshRequested;
+    static std::optional<RoiProjectHandle> s_meshProject; ///< Whose surfaces are awaited.
 
     glm::vec3 m_boxStart{0};
     glm::vec3 m_boxEnd{0};

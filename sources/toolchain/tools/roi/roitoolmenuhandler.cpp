@@ -3,6 +3,7 @@
 #include "common/colors.h"
 #include "configsettings/configmanager.h"
 #include "core.h"
+#include "foundation/multivariateplot/mvdvisualization.h"
 #include "foundation/records/maskstroke.h"
 #include "foundation/roimanager/roimanager.h"
 #include "foundation/voxels/octree/octreedriver.h"
@@ -156,7 +157,7 @@ void RoiToolMenuHandler::OnPutAway()
 void RoiToolMenuHandler::ResetForProject()
 {
     if (RoiToolLogic* logic = GetLogic())
-        logic->ResetEditState();
+        logic->ResetForProject();
 }
 
 void RoiToolMenuHandler::MarkOtherMenuDirty() const
@@ -323,6 +324,17 @@ bool RoiToolMenuHandler::OnGeneralEvent(const ZR::BasicEvents::GUIAction& event,
     return true;
 }
 
+namespace
+{
+/// The plot of the mask statistics shows the masks of the selected region, so it follows a change of region.
+void RefreshMaskStatistics(VoxelProject& project)
+{
+    const VoxelProject::MultivariateDataMap& plots = project.GetMultivariateDataMap();
+    if (const auto plot = plots.find(MVD::MaskStatistics); plot != plots.end() && plot->second)
+        plot->second->Rebuild();
+}
+} // namespace
+
 void RoiToolMenuHandler::SelectRegion(VoxelProject& project, int id)
 {
     m_holds.Release(m_menu, "delete_mask");
@@ -348,6 +360,7 @@ void RoiToolMenuHandler::DeselectRegion(VoxelProject& project)
     if (const auto renderer = RendererOf(&project))
         renderer->StopDilation();
     roi.SelectRoiByID(0);
+    RefreshMaskStatistics(project);
     if (MenuStateMachine* menus = GetCore().GetMenuStateMachine())
         menus->SetToolbarDirty(true);
     OctreeDriver& octree = *project.GetOctree();
@@ -694,6 +707,7 @@ bool RoiToolMenuHandler::DeleteRegion(int id)
         roi.SelectRoiByID(0);
     Refresh();
     MarkOtherMenuDirty();
+    RefreshMaskStatistics(*project);
     return true;
 }
 

@@ -48,17 +48,6 @@ int PyramidHeight(const VoxelProject* project)
     return project ? project->GetProjectFile().GetPyramidHeight() : 0;
 }
 
-/// The level shown for a meshing depth, and the one meshed, which is one less.
-int ShownLevel(float depth, int height)
-{
-    return int(std::lround(float(height) * depth * 0.5f + 1));
-}
-
-int MeshedLevel(float depth, int height)
-{
-    return int(std::lround(float(height) * depth * 0.5f));
-}
-
 float Clamped(float value, float highest)
 {
     return std::clamp(value, 0.0f, highest);
@@ -169,7 +158,7 @@ bool RoiToolMenuHandler::OnMeshesEvent(const ZR::BasicEvents::GUIAction& event, 
     else if (event.action == "mc_sliders" && event.argument == "mc_depth")
     {
         ConfigManager::SetFloatVariable("mcDepth", Clamped(event.value0, k_largestDepth));
-        const int level = ShownLevel(ConfigManager::GetFloatVariable("mcDepth"), PyramidHeight(project));
+        const int level = RoiRules::ShownMeshLevel(ConfigManager::GetFloatVariable("mcDepth"), PyramidHeight(project));
         SetValueLabel(*m_menu, "depth_selection_label", std::to_string(level));
         if (GUIActor* warning = m_menu->FindActor("precision_warning_text"))
             warning->SetVisible(level > k_precisionWarningLevel);
@@ -235,7 +224,7 @@ void RoiToolMenuHandler::RefreshMeshesTab(VoxelProject* project)
         slider->SetValue(smoothness);
     SetValueLabel(*m_menu, "smoothness_selection_label", std::to_string(int(smoothness)));
     const float depth = ConfigManager::GetFloatVariable("mcDepth");
-    const int level = ShownLevel(depth, PyramidHeight(project));
+    const int level = RoiRules::ShownMeshLevel(depth, PyramidHeight(project));
     if (auto* slider = m_menu->FindActor<Slider>("mc_depth_slider"))
     {
         slider->SetValue(depth);
@@ -297,7 +286,7 @@ bool RoiToolMenuHandler::LaunchMeshes()
     else if (roi.GetLocked())
     {
         meshes->SetSmoothingIterations(smoothness);
-        meshes->SetMeshingDepth(MeshedLevel(depth, PyramidHeight(project)));
+        meshes->SetMeshingDepth(RoiRules::MeshedLevel(depth, PyramidHeight(project)));
         if (meshes->GetMeshByIntensity())
         {
             project->CreateMeshByIntensity();
@@ -315,7 +304,7 @@ bool RoiToolMenuHandler::LaunchMeshes()
             roi.SetIsRoiDrawn(true);
             roi.SetPerformRoi(true);
         }
-        RoiToolLogic::SetMeshRequested();
+        RoiToolLogic::SetMeshRequested(*project);
     }
     return true;
 }

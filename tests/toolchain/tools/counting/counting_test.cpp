@@ -216,6 +216,44 @@ TEST_P(CountingTest, TheTriggerPlacesRecoloursAndAddsPointsAndTheGripErases)
     CheckStoredPoints();
 }
 
+/// The series whose colour points the most the way of `seen`, as red, green and blue.
+int NearestSeries(const CountingPointManager& points, glm::ivec4 seen)
+{
+    int nearest = -1;
+    float best = -1;
+    for (int series = 0; series < CountingRules::k_eraser; ++series)
+    {
+        const float alike = glm::dot(glm::normalize(glm::vec3(points.GetColorByID(series))),
+                                     glm::normalize(glm::vec3(seen) + glm::vec3(1e-3f)));
+        if (alike > best)
+            std::tie(nearest, best) = std::tuple(series, alike);
+    }
+    return nearest;
+}
+
+TEST_F(CountingTest, EachColoursPointsAreDrawnInThatColour)
+{
+    Start(VRSelector::OpenVR, {.voxels = [](glm::ivec3, int) { return glm::vec4(0); }});
+    std::vector<glm::vec3> tips;
+    for (int series = 0; series < CountingRules::k_eraser; ++series)
+    {
+        Scene().SetColor(series);
+        tips.emplace_back(-0.3f + 0.1f * float(series), 0, 1.2f + 0.05f * float(series % 2));
+        PlaceAt(tips.back());
+    }
+    ASSERT_EQ(Points().GetTotalCount(), CountingRules::k_eraser);
+    MoveProbe(Right, {0.6f, -1.4f, 0.3f});
+
+    const Picture picture = RenderComplete({640, 480});
+    picture.Save("counting_colours");
+    for (int series = 0; series < CountingRules::k_eraser; ++series)
+    {
+        const glm::ivec2 pixel = PixelOf(Volume().GetTransformation()->WorldToLocal(tips[series]), picture);
+        const glm::ivec4 seen = picture.At(pixel.x, pixel.y);
+        EXPECT_EQ(NearestSeries(Points(), seen), series) << seen.r << ' ' << seen.g << ' ' << seen.b;
+    }
+}
+
 TEST_F(CountingTest, TheScreenShowsTheColourAndItsCountOrTheEraser)
 {
     Start();

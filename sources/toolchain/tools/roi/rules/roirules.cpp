@@ -44,6 +44,16 @@ glm::u8vec4 MarkerColour(float distance)
     return glm::u8vec4(k_markerNear + (k_markerFar - k_markerNear) * t);
 }
 
+int ShownMeshLevel(float depth, int pyramidHeight)
+{
+    return MeshedLevel(depth, pyramidHeight) + 1;
+}
+
+int MeshedLevel(float depth, int pyramidHeight)
+{
+    return int(std::lround(float(pyramidHeight) * depth * 0.5f));
+}
+
 int NextMaskId(int id, bool bitMasks)
 {
     const int next = (id + 1) % ((bitMasks ? k_largestBitMask : k_largestIdMask) + 1);

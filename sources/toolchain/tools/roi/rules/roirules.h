@@ -39,6 +39,11 @@ std::optional<uint32_t> ClearFlags(int maskId);
 /// The palette entry, 1 to 16, that shows mask `id`; 0 for mask 0.
 int PaletteIndexOfMask(int id);
 
+/// The resolution level that the menu shows for a meshing depth from 0 to 2 of a pyramid of that height...
+int ShownMeshLevel(float depth, int pyramidHeight);
+/// ...and the one meshed, one less.
+int MeshedLevel(float depth, int pyramidHeight);
+
 /// The open interval of intensities, as fractions of the component's range, that a render's threshold shows.
 struct ThresholdWindow
 {

@@ -31,6 +31,22 @@ TEST(RoiRules, TheMarkerTurnsFromBlueToRedAndIsGreenWithinGrabbingReach)
         EXPECT_EQ(MarkerColour(c.distance), c.colour) << c.distance;
 }
 
+TEST(RoiRules, TheMeshingDepthChoosesALevelOfThePyramidAndTheMenuShowsTheNextOne)
+{
+    const struct
+    {
+        float depth;
+        int height;
+        int shown, meshed;
+    } cases[] = {{2, 5, 6, 5},    {0, 5, 1, 0},    {1, 5, 4, 3}, {2, 2, 3, 2},
+                 {0.4f, 2, 1, 0}, {0.5f, 2, 2, 1}, {2, 0, 1, 0}};
+    for (const auto& c : cases)
+    {
+        EXPECT_EQ(ShownMeshLevel(c.depth, c.height), c.shown) << c.depth << " of " << c.height;
+        EXPECT_EQ(MeshedLevel(c.depth, c.height), c.meshed) << c.depth << " of " << c.height;
+    }
+}
+
 TEST(RoiRules, MaskIdsStepAndWrap)
 {
     const struct

@@ -1,9 +1,16 @@
 #include "configsettings/configmanager.h"
 #include "core.h"
+#include "foundation/meshset/meshmanager.h"
+#include "foundation/meshset/meshset.h"
+#include "foundation/meshset/surfacemesh.h"
 #include "foundation/roimanager/roimanager.h"
+#include "foundation/voxels/octree/octreedriver.h"
 #include "foundation/voxels/raycasting/densevoxelrenderer.h"
 #include "foundation/voxels/renderschemes/renderschemes.h"
+#include "handheld/confirmationprompt.h"
 #include "menustates/menustatemachine.h"
+#include "projectfileio/masks/maskfile.h"
+#include "projectfileio/project.h"
 #include "projects/transformation/itransformation.h"
 #include "support/graphics/textfit.h"
 #include "toolchain/components/radialmenucomponent.h"
@@ -21,6 +28,7 @@
 #include <glm/gtx/norm.hpp>
 #include <gmock/gmock.h>
 
+#include <fstream>
 #include <map>
 #include <set>
 
@@ -106,6 +114,39 @@ protected:
         Stroke(k_second);
     }
 
+    void OpenMenu()
+    {
+        MoveProbe(Right, {0.2f, -1.1f, 1.2f});
+        Tap(Right, Button::Menu);
+        Step(60);
+        RunFrames();
+    }
+
+    void PostMenuAction(const ZR::BasicEvents::GUIAction& event)
+    {
+        GetCore().GetEventManager()->Post(event, ZR::EVENT_GROUP_RIGHT_HAND);
+        Step();
+    }
+
+    /// The voxels of the label in the stored blocks of the mask octree.
+    size_t LabelledInMaskFile(uint16_t label)
+    {
+        ProjectIO::MaskFile& masks = Volume().GetProjectFile().GetMaskFile();
+        if (!masks.Exists() || !masks.HasBlock(0, 0))
+            return 0;
+        const Raster block = masks.ReadBlock(0, 0);
+        const auto* first = block.Row<uint16_t>(0, 0);
+        return size_t(std::count(first, first + block.GetDataSize() / 2, label));
+    }
+
+    /// Runs the checks of reference.py on the volume's folder.
+    bool Reference(const std::string& command, const fs::path& file)
+    {
+        const fs::path folder = Volume().GetPathToProjectFile().parent_path();
+        return std::system((REFERENCE_COMMAND " " + command + " " + folder.string() + " " + file.string()).c_str()) ==
+               0;
+    }
+
     inline static const glm::vec3 k_first{-0.03f, 0, 1.1f};
     inline static const glm::vec3 k_second{0.03f, 0, 1.3f};
 };
@@ -149,6 +190,51 @@ TEST_F(RoiTool, DragsTheCornerThatTheTipIsAt)
     Step();
     EXPECT_EQ(Roi().GetHighlightedCornerIndex(), -1);
     EXPECT_EQ(Roi().GetHighlightedEdgeIndex(), -1);
+}
+
+/// How many pixels are of about that colour, and bright enough to be no shadow.
+int CountOfColour(const Picture& picture, glm::vec3 colour)
+{
+    return picture.Count([&](glm::ivec4 pixel) {
+        const glm::vec3 seen(pixel);
+        return std::max({seen.r, seen.g, seen.b}) > 60 &&
+               glm::dot(glm::normalize(seen), glm::normalize(colour)) > 0.97f;
+    });
+}
+
+TEST_F(RoiTool, TheMarkerOfTheNearestCornerTurnsFromBlueToGreenAsTheTipComesNear)
+{
+    m_headset.eyeSize = glm::ivec2(600);
+    Open({.voxels = [](glm::ivec3, int) { return glm::vec4(0); }, .voxelSize = {0.5f, 1, 2}});
+    EnterVR();
+    GetCore().GetMenuStateMachine()->SelectTool(true, "RoiTool");
+    Step(2);
+    DrawBox({-0.08f, -0.1f, 1.05f}, {0.06f, 0.15f, 1.35f});
+    // The corner nearest the viewer, lowest and leftmost, seen from close by; the hand points at the viewer, so that
+    // it stays behind the tip.
+    const glm::vec3 corner = Placement().LocalToWorld(Roi().GetMin());
+    MoveHead(corner + glm::vec3(0.03f, -0.3f, 0.05f));
+    LookAt(corner);
+    m_headset.hands[Right].orientation = ScriptedHeadset::Pose::Facing({0, -1, 0});
+    Step();
+    const glm::vec3 far(85, 15, 184), grabbed(25, 235, 15);
+    const struct
+    {
+        float distance;
+        glm::vec3 shown, notShown;
+    } cases[] = {{0.15f, far, grabbed}, {0.02f, grabbed, far}, {0.25f, {}, far}};
+    for (const auto& [distance, shown, notShown] : cases)
+    {
+        SCOPED_TRACE(distance);
+        MoveProbe(Right, corner + glm::vec3(-distance, 0, 0));
+        const Picture picture = SeeWith(Left);
+        picture.Save("roi-marker-" + std::to_string(int(distance * 100)));
+        if (shown != glm::vec3(0))
+        {
+            EXPECT_GT(CountOfColour(picture, shown), 20);
+        }
+        EXPECT_LT(CountOfColour(picture, notShown), 3);
+    }
 }
 
 TEST_F(RoiTool, OneHandEditsTheBoxAtATime)
@@ -223,10 +309,7 @@ TEST_F(RoiTool, ARegionIsDeletedAfterTwoAndAHalfSecondsOfHoldingAndDeselected)
     DrawBox({-0.08f, -0.1f, 1.05f}, {0.06f, 0.15f, 1.35f});
     Choose(Radial::Right);
     ASSERT_EQ(Roi().GetSelectedRoiID(), 1);
-    MoveProbe(Right, {0.2f, -1.1f, 1.2f});
-    Tap(Right, Button::Menu);
-    Step(60);
-    RunFrames();
+    OpenMenu();
 
     // Let go early, and nothing is deleted.
     PointAtWidget(Right, DisplayView::ToolMenu, "delete_item");
@@ -349,6 +432,19 @@ std::map<uint16_t, size_t> CountLabels(DenseVoxelRenderer& renderer)
     return counts;
 }
 
+/// The renderer's mask as its size in three 32-bit ints and then its labels, x fastest.
+void WriteLabels(DenseVoxelRenderer& renderer, const fs::path& file)
+{
+    renderer.ReadMaskBack();
+    const Raster& mask = *renderer.GetMaskRaster();
+    std::ofstream out(file, std::ios::binary);
+    const glm::ivec3 size = mask.GetSize();
+    out.write(reinterpret_cast<const char*>(&size), sizeof size);
+    for (int z = 0; z < size.z; ++z)
+        for (int y = 0; y < size.y; ++y)
+            out.write(reinterpret_cast<const char*>(mask.Row<uint16_t>(y, z)), std::streamsize(size.x * 2));
+}
+
 TEST_F(RoiTool, DeleteErasesTheMaskAtTheTipAndUndoBringsItBack)
 {
     LockBlankRegion();
@@ -436,10 +532,162 @@ TEST_F(RoiTool, ThePaintedMaskIsSavedWithItsRegionWhenTheTriggerComesUp)
     ASSERT_EQ(painted.size(), 1u);
     ASSERT_TRUE(StepUntil([&] { return !Roi().GetHasRunningTasks(); }));
 
+    const fs::path file = fs::path(getenv("HOME")) / "mask.raw";
+    WriteLabels(Renderer(), file);
+    EXPECT_TRUE(Reference("mask", file)) << "the stored record";
+
     Reopen();
     Roi().SelectRoiByID(1);
     RenderComplete({64, 64});
     EXPECT_EQ(CountLabels(*GetCore().GetCurrentProject()->GetDVR().lock()), painted);
+}
+
+TEST_F(RoiTool, MaskBlockModePaintsTheOctreesBlocksAndSavesThemWhenTheTriggerComesUp)
+{
+    SetUpTool();
+    Choose(Radial::Right);
+    ASSERT_TRUE(Renderer().GetMaskDisabled()) << "Mask Block Rendering Only Mode";
+    Step(2);
+    const auto [low, high] = Placement().GetBounds();
+    EXPECT_TRUE(IsAt(Roi().GetMin(), low, 1e-4f));
+    EXPECT_TRUE(IsAt(Roi().GetMax(), high, 1e-4f));
+    EXPECT_EQ(Roi().GetMaskEditMode(), RoiToolLogic::Select);
+
+    // The region is locked over the blocks, and is no stored region.
+    Press(Right, Button::Touchpad);
+    Step(2);
+    EXPECT_EQ(RadialMenu().GetLabel(Radial::Right), "Lock ROI");
+    EXPECT_EQ(RadialMenu().GetLabel(Radial::Down), "");
+    Release(Right, Button::Touchpad);
+    Step(2);
+    Choose(Radial::Right);
+    ASSERT_TRUE(Roi().GetLocked());
+    EXPECT_EQ(Roi().GetROICount(), 0);
+
+    OpenMenu();
+    PostMenuAction({.action = "select_mask_mode", .argument = "0"});
+    ASSERT_EQ(Roi().GetMaskEditMode(), RoiToolLogic::Paint);
+    Tools().GetHeldTool(true)->GetComponent<RoiToolLogic>()->SetBrushSizeStep(10);
+    GetCore().GetCurrentProject()->SetMaskID(5, false);
+    MoveProbe(Right, {0.01f, 0, 1.2f});
+    Press(Right, Button::Trigger);
+    Step(2);
+    RenderComplete({64, 64});
+    EXPECT_FALSE(Volume().GetOctree()->GetUpdatedMaskIDs().empty()) << "painted";
+    EXPECT_EQ(LabelledInMaskFile(5), 0) << "while the trigger is held";
+    Release(Right, Button::Trigger);
+    Step(2);
+    RenderComplete({64, 64});
+
+    // Deleting takes back nothing in the blocks.
+    PostMenuAction({.action = "select_mask_mode", .argument = "3"});
+    Press(Right, Button::Touchpad);
+    Step(2);
+    EXPECT_EQ(RadialMenu().GetLabel(Radial::Right), "");
+    Release(Right, Button::Touchpad);
+    Step(2);
+
+    // Leaving the region writes the painted blocks.
+    MoveProbe(Right, {0.2f, -1.1f, 1.2f});
+    ClickWidget(Right, DisplayView::ToolMenu, "roi_reset_button");
+    EXPECT_FALSE(Roi().GetLocked());
+    EXPECT_GT(LabelledInMaskFile(5), 30) << "about 70 voxels lie within the brush";
+}
+
+TEST_F(RoiTool, TheStoredRegionDecodesToTheToolsBox)
+{
+    SetUpTool();
+    DrawBox({-0.08f, -0.1f, 1.05f}, {0.06f, 0.15f, 1.35f});
+    Choose(Radial::Right);
+    ASSERT_EQ(Roi().GetSelectedRoiID(), 1);
+    const fs::path file = fs::path(getenv("HOME")) / "region.txt";
+    std::ofstream out(file);
+    const glm::vec3 voxel = Volume().GetProjectFile().GetVoxelSize(), min = Roi().GetMin(), max = Roi().GetMax();
+    out << voxel.x << ' ' << voxel.y << ' ' << voxel.z << '\n' << Roi().GetSelectedRoiID();
+    for (const glm::vec3 corner : {min, max})
+        out << ' ' << corner.x << ' ' << corner.y << ' ' << corner.z;
+    out << '\n';
+    out.close();
+    EXPECT_TRUE(Reference("region", file));
+}
+
+/// Paints mask 4 in a locked region, holds the mesh button for a second, and waits for the surfaces' prompt.
+class RoiSurfaces : public RoiTool
+{
+protected:
+    void MakeSurfaces()
+    {
+        if (!GetCore().GetMenuStateMachine()->AreMenusOpen())
+            OpenMenu();
+        ClickWidget(Right, DisplayView::ToolMenu, "meshesTab");
+        PointAtWidget(Right, DisplayView::ToolMenu, "launch_countdown_button");
+        Press(Right, Button::Trigger);
+        Step(int(1.1f * 60));
+        Release(Right, Button::Trigger);
+        Step(2);
+        ASSERT_TRUE(StepUntil([&] { return Prompt().GetIsShown(); }));
+    }
+
+    /// The prompt stands before the head, its first answer on the right. The menus are put away first.
+    void Answer(bool first)
+    {
+        if (GetCore().GetMenuStateMachine()->AreMenusOpen())
+        {
+            Tap(Right, Button::Menu);
+            Step(60);
+        }
+        const glm::vec3 centre(0, -1.1f, 1.375f), right(1, 0, 0);
+        m_headset.hands[Right].orientation = ScriptedHeadset::Pose::Facing({0, 1, 0});
+        Step();
+        MoveProbe(Right, centre + (first ? 0.1f : -0.1f) * right);
+        Tap(Right, Button::Trigger);
+        Step(2);
+    }
+
+    ConfirmationPrompt& Prompt() { return *GetCore().GetConfirmationPrompt(); }
+    MeshSet& Meshes() { return *GetCore().GetCurrentProject()->GetMeshSetPtr(); }
+
+    std::set<std::string> MeshNames()
+    {
+        std::set<std::string> names;
+        for (const auto& mesh : Meshes().GetMeshListCopy())
+            names.insert(mesh->GetName());
+        return names;
+    }
+};
+
+TEST_F(RoiSurfaces, AMeshHoldMakesSurfacesThatThePromptKeepsOrDrops)
+{
+    m_headset.eyeSize = glm::ivec2(600);
+    LockBlankRegion();
+    ASSERT_TRUE(Roi().GetLocked());
+    PaintTwoMasks();
+    ASSERT_TRUE(StepUntil([&] { return !Roi().GetHasRunningTasks(); }));
+
+    MakeSurfaces();
+    EXPECT_GT(Meshes().GetModifiedCount(), 0u);
+    SeeWith(Left).Save("roi-surfaces-prompt");
+    Answer(false);
+    EXPECT_FALSE(Prompt().GetIsShown());
+    EXPECT_TRUE(MeshNames().empty()) << "Discard Surfaces";
+
+    MakeSurfaces();
+    const std::set<std::string> made = MeshNames();
+    ASSERT_FALSE(made.empty());
+    Answer(true);
+    EXPECT_FALSE(Prompt().GetIsShown());
+    ASSERT_TRUE(StepUntil([&] { return Meshes().GetModifiedCount() == 0; })) << "Save Surfaces";
+
+    // The radial menu is the locked region's again.
+    Press(Right, Button::Touchpad);
+    Step(2);
+    EXPECT_EQ(RadialMenu().GetLabel(Radial::Up), "Hide Unmasked");
+    Release(Right, Button::Touchpad);
+    Step(2);
+
+    Reopen();
+    ASSERT_TRUE(StepUntil([&] { return MeshNames().size() == made.size(); }));
+    EXPECT_EQ(MeshNames(), made);
 }
 
 TEST_F(RoiTool, TheDepthSliderShowsTheLevelItMeshesAtAndWarnsOfFineOnes)
@@ -447,10 +695,7 @@ TEST_F(RoiTool, TheDepthSliderShowsTheLevelItMeshesAtAndWarnsOfFineOnes)
     Open({.pyramidHeight = 2, .voxelSize = {0.5f, 1, 2}});
     EnterVR();
     GetCore().GetMenuStateMachine()->SelectTool(true, "RoiTool");
-    MoveProbe(Right, {0.2f, -1.1f, 1.2f});
-    Tap(Right, Button::Menu);
-    Step(60);
-    RunFrames();
+    OpenMenu();
     ClickWidget(Right, DisplayView::ToolMenu, "meshesTab");
     ASSERT_TRUE(FindWidget(DisplayView::ToolMenu, "meshesTabContent")->IsVisible());
     const struct
@@ -618,10 +863,7 @@ TEST_F(RoiTool, EveryTabOfTheMenuFitsItsTexts)
     DrawBox({-0.08f, -0.1f, 1.05f}, {0.06f, 0.15f, 1.35f});
     Choose(Radial::Right);
     ASSERT_TRUE(Roi().GetLocked());
-    MoveProbe(Right, {0.2f, -1.1f, 1.2f});
-    Tap(Right, Button::Menu);
-    Step(60);
-    RunFrames();
+    OpenMenu();
     ASSERT_TRUE(GetCore().GetMenuStateMachine()->AreMenusOpen());
     SeeWith(Left).Save("roi-menu-open");
     VirtualDisplay& display = *GetCore().GetVirtualDisplay();
@@ -711,10 +953,7 @@ protected:
         DrawBox({-0.3f, -0.3f, 0.6f}, {0.3f, 0.3f, 1.8f});
         Choose(Radial::Right);
         ASSERT_TRUE(Roi().GetLocked());
-        MoveProbe(Right, {0.2f, -1.1f, 1.2f});
-        Tap(Right, Button::Menu);
-        Step(60);
-        RunFrames();
+        OpenMenu();
         ClickWidget(Right, DisplayView::ToolMenu, "segmentationTab");
     }
 
@@ -799,10 +1038,7 @@ TEST_F(RoiTool, BadMenuEventsChangeNothing)
     Roi().SetMaskEditMode(RoiToolLogic::Select);
     ConfigManager::SetFloatVariable("mcSmoothness", 3);
     ConfigManager::SetIntVariable("dilateDirLock", 0);
-    MoveProbe(Right, {0.2f, -1.1f, 1.2f});
-    Tap(Right, Button::Menu);
-    Step(60);
-    RunFrames();
+    OpenMenu();
     // The events are heard: a good one takes effect.
     GetCore().GetEventManager()->Post(ZR::BasicEvents::GUIAction{.action = "select_dilate_direction", .argument = "1"},
                                       ZR::EVENT_GROUP_RIGHT_HAND);
