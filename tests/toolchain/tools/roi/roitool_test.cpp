@@ -594,6 +594,40 @@ TEST_F(RoiTool, MaskBlockModePaintsTheOctreesBlocksAndSavesThemWhenTheTriggerCom
     EXPECT_GT(LabelledInMaskFile(5), 30) << "about 70 voxels lie within the brush";
 }
 
+TEST_F(RoiTool, TheSliceSliderRunsOverTheSlicesAndEachValueSegmentsThatSlice)
+{
+    SetUpTool();
+    Choose(Radial::Left);
+    ASSERT_TRUE(Roi().GetIs2DSegmentationMode()) << "2D Segmentation";
+    Step(2);
+    Choose(Radial::Right);
+    ASSERT_TRUE(Roi().GetLocked());
+    OpenMenu();
+    ClickWidget(Right, DisplayView::ToolMenu, "2DSegTab");
+
+    // Slices across z, the axis of the XY plane, two units thick.
+    const Slider* slider = dynamic_cast<Slider*>(FindWidget(DisplayView::ToolMenu, "slice_slider"));
+    ASSERT_TRUE(slider);
+    EXPECT_EQ(slider->GetMin(), 1);
+    EXPECT_EQ(slider->GetMax(), 32);
+    const float bottom = Placement().GetBounds().first.z;
+    const float thickness = Volume().GetProjectFile().GetVoxelSize().z;
+    for (const int slice : {1, 7, 32})
+    {
+        SCOPED_TRACE(slice);
+        PostMenuAction({.action = "set_slice", .value0 = float(slice) + 0.6f});
+        EXPECT_EQ(dynamic_cast<Label*>(FindWidget(DisplayView::ToolMenu, "slice_value"))->text, std::to_string(slice));
+        EXPECT_NEAR(Roi().GetMin().z, bottom + float(slice - 1) * thickness, 1e-4f);
+        EXPECT_NEAR(Roi().GetMax().z, bottom + float(slice) * thickness, 1e-4f);
+    }
+
+    // The radial menu steps the slice too.
+    MoveProbe(Right, {0, 0, 1.2f});
+    Choose(Radial::Down);
+    EXPECT_EQ(Roi().Get2DSegmentationSliceNumber(), 31) << "Previous Slice";
+    EXPECT_NEAR(Roi().GetMin().z, bottom + 30 * thickness, 1e-4f);
+}
+
 TEST_F(RoiTool, TheStoredRegionDecodesToTheToolsBox)
 {
     SetUpTool();
