@@ -14,6 +14,7 @@
 #include "keyframes/keyframemanager.h"
 #include "menustates/menustatemachine.h"
 #include "multiplayer/multiplayerclient.h"
+#include "narration/narrationplayer.h"
 #include "projects/openvolumes.h"
 #include "projects/voxelproject/voxelproject.h"
 #include "qzapplication.h"
@@ -82,8 +83,11 @@ void ScenePass::NonGUIDraw(const View& view)
     ShowCaptureOnRoomDisplay(isCaptureView);
     const bool showsInterface =
         !IsThumbnail() && (!view.offScreen || ConfigManager::GetBoolVariable("RenderToolsForScreenshot"));
-    // A film of the movie shows no hands; the drone films the presenter, hands and all.
-    const bool showsHands = showsInterface && (!isCaptureView || drone.GetIsDroneEnabled());
+    // A film of the movie shows no hands; the drone films the presenter, and a narration its narrator, hands and all.
+    const bool isFilmingNarration = IsFilmingNarration(m_core);
+    const bool showsHands = showsInterface && (!isCaptureView || drone.GetIsDroneEnabled() || isFilmingNarration);
+    // The first frames of a recording make its preview, which shows the scene alone.
+    const bool hidesInterfaces = m_core.GetNarrationPlayer()->InterfacesShouldHide();
 
     DrawSurroundings(isCaptureView);
     DrawMeshHighlights(m_core);
@@ -92,7 +96,8 @@ void ScenePass::NonGUIDraw(const View& view)
     if (showsHands)
     {
         m_app.GetToolchain()->Draw(m_core.GetCamera());
-        DrawHandHeld();
+        if (!isFilmingNarration)
+            DrawHandHeld();
     }
     m_core.GetGeometryRenderer()->DrawIdentity(camera);
     for (const VoxelProject* volume : GetOpenVolumes(m_core))
@@ -100,13 +105,14 @@ void ScenePass::NonGUIDraw(const View& view)
 
     if (!view.offScreen)
         DrawPostProcessing(view.size);
-    if (showsInterface)
+    if (showsInterface && !hidesInterfaces)
         DrawGUI();
 
     DrawFurniture();
     DrawHandles();
     DrawVolumes(m_core, view.depthTexture, view.multisampled);
-    m_core.GetMenuStateMachine()->NonGUIDraw(m_core.GetCamera());
+    if (!hidesInterfaces)
+        m_core.GetMenuStateMachine()->NonGUIDraw(m_core.GetCamera());
     if (view.offScreen && !IsThumbnail() && ConfigManager::GetBoolVariable("renderScaleBar"))
         m_core.GetHUD()->DrawScaleBar();
 
@@ -133,6 +139,8 @@ bool ScenePass::IsIntroRunning() const
 void ScenePass::SetUpCamera(const View& view, bool isCaptureView)
 {
     ZR::Camera& camera = *m_core.GetCamera();
+    if (!IsFilmingNarration(m_core))
+        m_narrator.Reset();
     if (m_core.GetVRSelector()->ShouldUseVirtualDisplay() && !view.offScreen &&
         !m_core.GetScreenSaver()->GetIsScreenSaverOn())
     {
@@ -145,8 +153,11 @@ void ScenePass::SetUpCamera(const View& view, bool isCaptureView)
             camera.SetDirection(k_introDirection);
             camera.SetPosition(k_introPosition);
         }
-        if (!view.offScreen || isCaptureView || IsThumbnail() || IsIntroRunning())
+        const bool followsNarrator = isCaptureView && ShouldFollowNarrator(m_core);
+        if (!view.offScreen || (isCaptureView && !followsNarrator) || IsThumbnail() || IsIntroRunning())
             camera.SetUp({0, 0, 1});
+        if (followsNarrator)
+            m_narrator.Follow(m_core);
         camera.SetFieldOfView(view.fov, float(view.size.x) / float(view.size.y));
         camera.SetPixelsPerRadian(float(view.size.y) * 3 / std::numbers::pi_v<float>);
     }
@@ -175,8 +186,11 @@ void ScenePass::ShowCaptureOnRoomDisplay(bool isCaptureView)
         return room.DisplaySlideRaster();
     if (!keyFrames.GetIsCapturing())
         return;
+    NarrationPlayer& narration = *m_core.GetNarrationPlayer();
     const int end = keyFrames.GetEndTime();
-    const float progress = end > 0 ? float(keyFrames.GetTime()) / float(end) : 0.f;
+    const float progress = narration.GetState() == NarrationPlayer::Playing ? narration.GetPlaybackPercentage()
+                           : end > 0                                        ? float(keyFrames.GetTime()) / float(end)
+                                                                            : 0.f;
     room.DisplayOffscreenCapture(m_core.GetCaptureManager()->GetLastRaster(), progress);
     m_core.GetHUD()->SetProgress(progress);
 }
@@ -255,17 +269,22 @@ void ScenePass::DrawHandHeld()
     m_core.GetTablet()->DrawModel();
 }
 
+/// A narration that is replayed shows its narrator as participant 0. A film shows the others only in the third person.
 void ScenePass::DrawParticipants(const View& view)
 {
     const MultiplayerClient& client = *m_core.GetMultiplayerClient();
+    const NarrationPlayer& narration = *m_core.GetNarrationPlayer();
     const bool inSession =
         client.GetState() == MultiplayerClient::Connected || client.GetState() == MultiplayerClient::Paused;
-    if (!inSession || IsThumbnail())
+    if (m_core.GetKeyFrameManager()->GetIsCapturing() && !narration.GetIsThirdPerson())
+        return;
+    if ((!inSession && !narration.IsReplaying()) || IsThumbnail())
         return;
 
     const glm::vec3 viewer =
         view.offScreen ? m_core.GetCamera()->GetPosition() : m_core.GetVRWorldTransform()->GetHeadPosition();
-    m_participants.Draw(client.GetClientSlots(), client.GetUserId(), viewer);
+    const uint32_t narrator = narration.IsReplaying() ? 1u : 0u;
+    m_participants.Draw(client.GetClientSlots() | narrator, client.GetUserId(), viewer);
 }
 
 void ScenePass::DrawPostProcessing(glm::ivec2 size)

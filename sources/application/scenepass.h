@@ -1,5 +1,6 @@
 #pragma once
 
+#include "application/narratorview.h"
 #include "application/participants.h"
 #include "zrframework/zrgl/zrfbo.h"
 #include "zrframework/zrscene/postprocessfilters.h"
@@ -54,6 +55,7 @@ private:
     qzApplication& m_app;
     Core& m_core;
     ParticipantRenderer m_participants{m_core};
+    NarratorFollower m_narrator;
     ZR::CameraFreeFlightController& m_freeFlight;
     ZR::SceneRenderer m_renderer;
     PostProcessFilters m_filters;

@@ -1,5 +1,6 @@
 #include "application/stereocapture.h"
 
+#include "application/narratorview.h"
 #include "capture/panorama/panorama.h"
 #include "configsettings/configmanager.h"
 #include "core.h"
@@ -44,9 +45,9 @@ Cube RenderCube(qzApplication& app, const glm::vec3& eye, const glm::vec3& forwa
     return cube;
 }
 
-glm::vec3 GetHeading(const ZR::Camera& camera)
+glm::vec3 GetHeading(const glm::vec3& direction)
 {
-    const glm::vec2 level(camera.GetDirection());
+    const glm::vec2 level(direction);
     return glm::length(level) > 0 ? glm::vec3(glm::normalize(level), 0) : glm::vec3(0, 1, 0);
 }
 } // namespace
@@ -58,11 +59,14 @@ Raster RenderStereoPanorama(qzApplication& app, int width)
 
     ZR::Camera& camera = *app.GetCore().GetCamera();
     const ZR::Camera viewer = camera;
-    const glm::vec3 forward = GetHeading(viewer);
+    // A film of a narration looks from where the narration was recorded.
+    const std::optional<RecordedView> recorded = GetRecordedView(app.GetCore());
+    const glm::vec3 position = recorded ? recorded->position : viewer.GetPosition();
+    const glm::vec3 forward = GetHeading(recorded ? recorded->direction : viewer.GetDirection());
     const glm::vec3 offset = k_halfEyeDistance * glm::cross(forward, k_up);
     // Rows run upwards, so the right eye comes first to lie below.
-    const Cube eyes[] = {RenderCube(app, viewer.GetPosition() + offset, forward, faceSize),
-                         RenderCube(app, viewer.GetPosition() - offset, forward, faceSize)};
+    const Cube eyes[] = {RenderCube(app, position + offset, forward, faceSize),
+                         RenderCube(app, position - offset, forward, faceSize)};
     camera = viewer;
     if (!std::ranges::all_of(eyes[0], &Raster::Valid) || !std::ranges::all_of(eyes[1], &Raster::Valid))
         return {};

@@ -7,6 +7,7 @@
 #include "hud/hud.h"
 #include "keyframes/currentkeyframe.h"
 #include "multiplayer/multiplayerclient.h"
+#include "narration/narrationplayer.h"
 #include "projects/transformation/itransformation.h"
 #include "room/roomscreens.h"
 #include "room/seating.h"
@@ -99,10 +100,14 @@ void RoomManager::Update(float seconds)
     m_textLines.clear();
 }
 
+/// In a session, and while a narration is replayed, the room is the world state's.
 const StateSync::WorldValues* RoomManager::GetSharedValues() const
 {
     const MultiplayerClient* client = m_core ? m_core->GetMultiplayerClient() : nullptr;
-    return client && client->GetState() == MultiplayerClient::Connected ? &m_core->GetWorldState()->Values() : nullptr;
+    const NarrationPlayer* narration = m_core ? m_core->GetNarrationPlayer() : nullptr;
+    const bool follows =
+        (client && client->GetState() == MultiplayerClient::Connected) || (narration && narration->IsReplaying());
+    return follows ? &m_core->GetWorldState()->Values() : nullptr;
 }
 
 void RoomManager::FollowSession(const StateSync::WorldValues& shared)

@@ -5,11 +5,13 @@
 #include "multiplayer/multiplayerclient.h"
 #include "narration/narrationplayer.h"
 #include "projects/transformation/itransformation.h"
+#include "room/roommanager.h"
 #include "statesync/stateprocessorregister.h"
 #include "statesync/worldstate.h"
 #include "support/application/volumetest.h"
 #include "support/base/logcapture.h"
 #include "zrframework/zrbounds.h"
+#include "zrframework/zrcamera/camera.h"
 #include "zrframework/zrfilesystem/zrfilesystem.h"
 #include "zrframework/zrfilesystem/zrsafefiles.h"
 
@@ -304,5 +306,51 @@ TEST_F(Narrations, TheKeyFrameEditingPreviewLeavesAReplayedNarrationAlone)
     EXPECT_NE(GetCore().GetWorldState()->Values().skyboxID, k_keyFrameSky) << "the key frame's sky was applied";
     EXPECT_EQ(GetCore().GetWorldState()->Values().projectTransformation,
               ExpectedPlacement(records, Player().GetElapsedSeconds()));
+}
+} // namespace
+
+namespace
+{
+TEST_F(Narrations, AReplayShowsTheRecordedRoomAndTheNarratorUntilItStops)
+{
+    Open();
+    RoomManager& room = *GetCore().GetRoom();
+    const int ownSky = room.GetSkyboxID();
+    const int recordedSky = ownSky == 1 ? 2 : 1;
+    Record("sky", 30, [&](int frame) {
+        GetCore().GetMultiplayerClient()->UpdateSkyboxID(recordedSky);
+        // The recording's preview is taken as a frame is drawn.
+        if (frame == 0)
+            RunFrames(3);
+    });
+    Player().SaveRecording();
+    Step();
+    ASSERT_EQ(room.GetSkyboxID(), ownSky) << "alone, the room is the user's own";
+
+    ASSERT_TRUE(Player().Play("sky"));
+    Step(5);
+    ASSERT_TRUE(Player().PausePlaying());
+    Step();
+    EXPECT_EQ(room.GetSkyboxID(), recordedSky) << "paused, the room is still the narration's";
+
+    // The narrator stands before the camera, beside the volume.
+    const ZR::Camera& camera = *GetCore().GetCamera();
+    const glm::vec3 right = glm::normalize(glm::cross(camera.GetDirection(), camera.GetUp()));
+    glm::mat4 narrator(1);
+    narrator[3] = glm::vec4(camera.GetPosition() + 0.8f * camera.GetDirection() + 0.3f * right, 1);
+    glm::mat4 away = narrator;
+    away[3] = glm::vec4(camera.GetPosition() - 3.0f * camera.GetDirection(), 1);
+    const auto renderWith = [&](const glm::mat4& head) {
+        GetCore().GetWorldState()->Values().headTransforms[0] = head;
+        return Render();
+    };
+    const Picture replayed = renderWith(narrator);
+    replayed.Save("narration_narrator");
+    EXPECT_GT(replayed.CountDifferent(renderWith(away), 30), 200) << "the narrator's avatar";
+
+    ASSERT_TRUE(Player().StopPlaying());
+    Step();
+    EXPECT_EQ(room.GetSkyboxID(), ownSky);
+    EXPECT_LT(renderWith(narrator).CountDifferent(renderWith(away), 30), 20) << "no narrator once stopped";
 }
 } // namespace
