@@ -1,9 +1,11 @@
 #include "audio/scene/audioscene.h"
 #include "configsettings/configmanager.h"
 #include "core.h"
+#include "geometryrenderer/geometryrenderer.h"
 #include "menustates/menustate.h"
 #include "menustates/menustatemachine.h"
 #include "multiplayer/multiplayerclient.h"
+#include "stage/confettimanager.h"
 #include "statesync/worldstate.h"
 #include "support/application/sessiontest.h"
 #include "toolchain/components/radialmenucomponent.h"
@@ -243,4 +245,77 @@ TEST_F(MultiplayerToolTest, WithoutASoundDeviceThereAreNoVoiceSliders)
     ASSERT_TRUE(Until([&] { return Find(PeerItem()) != nullptr; }));
     EXPECT_FALSE(Find(PeerItem() + "/user_volume_row")->IsVisible());
     EXPECT_FALSE(Find(PeerItem() + "/mute_icon")->IsVisible());
+}
+
+namespace
+{
+/// The pieces of every burst in flight, as drawn by an update that takes no time and nothing from the session.
+size_t CountPiecesInFlight(Core& core)
+{
+    core.GetGeometryRenderer()->Reset(false);
+    core.GetConfettiManager()->Update(0);
+    return core.GetGeometryRenderer()->GetLists().vertices.size();
+}
+} // namespace
+
+TEST_F(MultiplayerToolTest, PartyModeCelebratesForEveryoneWhenTheSharedTimeComesBack)
+{
+    Step();
+    Press(Right, Button::Touchpad);
+    MoveProbe(Right, GetProbe(Right) + glm::vec3(0, 0, 0.1f));
+    EXPECT_EQ(Hand().GetComponent<RadialMenuComponent>()->GetLabel(RadialMenuComponent::Up), "Party Mode");
+    Release(Right, Button::Touchpad);
+    EXPECT_EQ(CountPiecesInFlight(GetCore()), 0u) << "not before the session has it";
+
+    EXPECT_TRUE(Until([&] { return PeerSees().partyMode != 0; }));
+    EXPECT_TRUE(Until([&] { return CountPiecesInFlight(GetCore()) >= 960; })) << "once the shared time is back";
+    EXPECT_NE(GetCore().GetWorldState()->Values().partyMode, 0);
+}
+
+TEST_F(MultiplayerToolTest, HoldingTheTriggerSpraysConfettiThatTheOthersSeeUntilItIsLetGo)
+{
+    ConfettiManager& confetti = *GetCore().GetConfettiManager();
+    auto& logic = *Hand().GetComponent<MultiplayerToolLogic>();
+    const int own = Own().GetUserId();
+    Press(Right, Button::Trigger);
+    EXPECT_TRUE(logic.IsSpraying());
+    EXPECT_TRUE(Until([&] { return PeerSees().confetti[own].time != 0 && PeerSees().confetti[own].flag; }))
+        << "from the right hand";
+    Release(Right, Button::Trigger);
+    EXPECT_FALSE(confetti.GetEmitter());
+    EXPECT_TRUE(Until([&] { return PeerSees().confetti[own].time == 0; }));
+
+    // A release that this tool never hears still ends the spray, once the trigger is seen up.
+    logic.OnButtonPress(Hand().GetController(), nullptr, Controller::Trigger);
+    ASSERT_TRUE(logic.IsSpraying());
+    Step();
+    EXPECT_FALSE(logic.IsSpraying());
+
+    // So does the grip, and taking another tool.
+    Press(Right, Button::Trigger);
+    Press(Right, Button::Grip);
+    EXPECT_FALSE(logic.IsSpraying());
+    Release(Right, Button::Grip);
+    Release(Right, Button::Trigger);
+    Press(Right, Button::Trigger);
+    GetCore().GetMenuStateMachine()->SelectTool(true, "CutplaneTool");
+    Step();
+    EXPECT_FALSE(confetti.GetEmitter());
+}
+
+TEST_F(MultiplayerToolAlone, PartyModeWithoutASessionCelebratesAtOnce)
+{
+    EnterVR();
+    GetCore().GetMenuStateMachine()->SelectTool(true, "MultiplayerTool");
+    Step();
+    ASSERT_EQ(CountPiecesInFlight(GetCore()), 0u);
+    Tools().GetHeldTool(true)->GetComponent<MultiplayerToolLogic>()->PartyMode();
+    EXPECT_EQ(CountPiecesInFlight(GetCore()), 960u) << "48 bursts of 20";
+    EXPECT_EQ(GetCore().GetWorldState()->Values().partyMode, 0) << "nothing shared";
+}
+
+TEST_F(MultiplayerToolTest, TheMenuAndTheRadialMenuFit)
+{
+    m_headset.eyeSize = glm::ivec2(900);
+    ExpectMenuAndRadialFit("multiplayer");
 }
