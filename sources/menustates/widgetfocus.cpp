@@ -21,7 +21,7 @@ void WidgetFocus::Begin(GUIActor& kept)
         });
         branch = parent;
     }
-    ShowToolPanels(false);
+    ShowPanels(false);
 }
 
 void WidgetFocus::End()
@@ -33,11 +33,11 @@ void WidgetFocus::End()
         actor->SetVisible(true);
     for (auto& [actor, colors] : std::exchange(m_cleared, {}))
         actor->GetRenderProxy().m_colors = std::move(colors);
-    ShowToolPanels(true);
+    ShowPanels(true);
 }
 
-void WidgetFocus::ShowToolPanels(bool show)
+void WidgetFocus::ShowPanels(bool show)
 {
-    m_display->SetViewVisible(DisplayView::Toolbar, show);
-    m_display->SetViewVisible(DisplayView::ToolMenu, show);
+    for (const int view : m_hiddenViews)
+        m_display->SetViewVisible(view, show);
 }

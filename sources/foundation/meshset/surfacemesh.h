@@ -109,6 +109,8 @@ public:
     void ReplaceGeometry(MeshGeometry geometry, std::unique_ptr<ZR::CollisionMesh> collisionMesh);
     void RebuildCollisionMesh() { BuildCollisionMesh(); }
     ZR::CollisionMesh* GetCollisionMesh() override { return m_collisionMesh.get(); }
+    /// For work that outlives a rebuild of the structure or the mesh itself.
+    std::shared_ptr<const ZR::CollisionMesh> ShareCollisionMesh() const { return m_collisionMesh; }
     /// In lengths of `direction`; the largest float for a miss.
     float Raycast(const glm::vec3& origin, const glm::vec3& direction) const;
     bool IsOutsideBox(const glm::vec3& corner, const glm::vec3& oppositeCorner) const;
@@ -156,7 +158,7 @@ private:
     int m_indexCount = 0;
     int m_stride = VertexLayout::k_plainStride;
     int m_paintedVertexCount = 0;
-    std::unique_ptr<ZR::CollisionMesh> m_collisionMesh;
+    std::shared_ptr<ZR::CollisionMesh> m_collisionMesh;
 
     ZR::MeshBuffers m_buffers;
     std::shared_ptr<ZR::Texture> m_texture;

@@ -133,9 +133,10 @@ public:
     void SaveMaskBlock(int index, bool async);
     void ResetCurrentMask();
     /// Makes a new region of `box`, whose mask is the inside of a closed surface, and selects it in a later update.
-    /// `voxelToMesh` takes a mask voxel's indices to the coordinates of `mesh`, which must live until then. Does
-    /// nothing while a task is running.
-    void MeshToMask(aabbf box, aabbf dataBounds, glm::mat4 voxelToMesh, dvrPtr dvr, const ZR::CollisionMesh* mesh);
+    /// `voxelToMesh` takes a mask voxel's indices to the coordinates of `mesh`, which the task holds until it ends, so
+    /// that the mesh may be rebuilt or removed meanwhile. Does nothing while a task is running.
+    void MeshToMask(aabbf box, aabbf dataBounds, glm::mat4 voxelToMesh, dvrPtr dvr,
+                    std::shared_ptr<const ZR::CollisionMesh> mesh);
     /// Clears, in place, the voxels whose data lies outside the thresholds stored for the active render. Changes
     /// nothing if there are none, or unless mask and data are of one size, and both R8 or both R16.
     static Raster ThresholdMask(Raster mask, Raster data, ProjectIO::DBAccessor db);

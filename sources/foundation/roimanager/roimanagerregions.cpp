@@ -192,7 +192,7 @@ void ROIManager::ResetCurrentMask()
 }
 
 void ROIManager::MeshToMask(aabbf box, aabbf dataBounds, glm::mat4 voxelToMesh, dvrPtr dvr,
-                            const ZR::CollisionMesh* mesh)
+                            std::shared_ptr<const ZR::CollisionMesh> mesh)
 {
     if (GetHasRunningTasks() || !dvr || !mesh)
         return;

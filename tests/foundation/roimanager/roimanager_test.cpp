@@ -290,7 +290,8 @@ TEST_F(Regions, AMeshFillsItsInteriorAndTheMaskSurvivesARestart)
     {
         Manager().SetMaskID(5);
         Manager().MeshToMask(k_box, Volume().GetTransformation()->GetBounds(), glm::translate(glm::mat4(1), vec3(-16)),
-                             Volume().GetDVR().lock(), &mesh);
+                             Volume().GetDVR().lock(),
+                             std::shared_ptr<const ZR::CollisionMesh>(std::shared_ptr<void>(), &mesh));
         ASSERT_TRUE(StepUntil([&] { return !Manager().GetHasRunningTasks(); }));
         const int id = Manager().GetSelectedRoiID();
         Manager().SaveRoiMask();

@@ -15,8 +15,8 @@ MeshMaskRegion ComputeMeshMaskRegion(const MeshBox& meshBox, const glm::mat4& mo
     MeshMaskRegion result;
     result.region = {glm::clamp(moved.min, dataBounds.min, dataBounds.max),
                      glm::clamp(moved.max, dataBounds.min, dataBounds.max)};
-    const glm::vec3 step = (result.region.max - result.region.min) / glm::vec3(glm::max(voxels, glm::ivec3(1)));
+    const glm::vec3 step = (dataBounds.max - dataBounds.min) / glm::vec3(glm::max(voxels, glm::ivec3(1)));
     result.gridToModel =
-        glm::inverse(modelToData) * glm::translate(glm::mat4(1), result.region.min) * glm::scale(glm::mat4(1), step);
+        glm::inverse(modelToData) * glm::translate(glm::mat4(1), dataBounds.min) * glm::scale(glm::mat4(1), step);
     return result;
 }
