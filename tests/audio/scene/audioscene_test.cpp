@@ -1,13 +1,16 @@
+#include "application/narratorview.h"
 #include "audio/audiodeviceselector.h"
 #include "audio/audiorecorder.h"
 #include "audio/scene/audioscene.h"
 #include "audio/soundsystem.h"
+#include "capture/capturemanager.h"
 #include "configsettings/configmanager.h"
 #include "narration/narrationplayer.h"
 #include "statesync/worldstate.h"
 #include "support/application/apptest.h"
 #include "zrframework/zrcamera/camera.h"
 #include "zrframework/zrcamera/vrworldtransform.h"
+#include "zrframework/zrfilesystem/zrfilesystem.h"
 #include "zrframework/zrfilesystem/zrsafefiles.h"
 
 #include <gmock/gmock.h>
@@ -146,5 +149,62 @@ TEST_F(AudioScenes, ANewOutputRebuildsTheSources)
     Step();
     EXPECT_FALSE(selector.GetIsContextDirty());
     EXPECT_EQ(Scene().GetUserGain(5), 10.0f) << "a new source";
+}
+} // namespace
+
+namespace
+{
+/// The frequency of the loudest tone of a film's sound.
+double GetSoundPitch(const std::string& film)
+{
+    Execute("ffmpeg -v error -y -i '" + film + "' -vn -ac 1 -ar 12000 -f s16le sound.raw");
+    std::ofstream("pitch.py") << R"(
+import numpy as np
+samples = np.fromfile('sound.raw', dtype='<i2').astype(float)
+print(round(np.fft.rfftfreq(len(samples), 1 / 12000)[np.argmax(np.abs(np.fft.rfft(samples)))]))
+)";
+    return std::stod(Execute("/usr/bin/python3 pitch.py"));
+}
+
+TEST_F(AudioScenes, AFilmOfANarrationFollowsTheNarratorAndCarriesTheVoice)
+{
+    ConfigManager::SetPersistent(false);
+    ConfigManager::SetIntVariable("videoCaptureResolution", 120);
+    ConfigManager::SetIntVariable("captureFrameRate", 10);
+    // Drawn frames, which share the narrator's head.
+    Player().RecordWithCountdown("voice");
+    ASSERT_TRUE(StepUntil([&] { return Player().GetState() == NarrationPlayer::Recording; }));
+    RunFrames(120);
+    ASSERT_TRUE(Player().StopRecording());
+    Player().SaveRecording();
+    CaptureManager& capture = *GetCore().GetCaptureManager();
+
+    for (const char* film : {"voice.mp4", "voice2.mp4"})
+    {
+        // The live camera stands elsewhere; the film looks from the narrator's head.
+        GetCore().GetCamera()->SetPosition({3, 3, 3});
+        ASSERT_TRUE(Player().Play("voice"));
+        Player().RecordVideo();
+        ASSERT_TRUE(capture.GetCaptureReceiver());
+        RunFrames(3);
+        GetCore().GetCamera()->SetPosition({3, 3, 3});
+        RunFrames();
+        const std::optional<RecordedView> recorded = GetRecordedView(GetCore());
+        ASSERT_TRUE(recorded) << film;
+        EXPECT_LT(glm::distance(GetCore().GetCamera()->GetPosition(), recorded->position), 1e-3f) << film;
+        ASSERT_TRUE(RunUntil([&] { return !capture.GetCaptureReceiver(); })) << film;
+
+        const std::string path = ZR::FileSystem::GetAbsolutePath(film, ZR::Location::UserVideos).string();
+        EXPECT_THAT(Execute("ffprobe -v error -show_entries stream=codec_name -of csv=p=0 '" + path + "'"),
+                    testing::AllOf(testing::HasSubstr("h264"), testing::HasSubstr("aac")))
+            << film;
+        // The test's microphone is read a buffer a frame, faster than it would speak, so only the pictures keep time.
+        const double seconds = std::stod(
+            Execute("ffprobe -v error -select_streams v:0 -show_entries stream=duration -of csv=p=0 '" + path + "'"));
+        // Up to two frames more: the one at the end, and the one that finds it.
+        EXPECT_GE(seconds, 120 * k_frameSeconds - 1e-6) << film;
+        EXPECT_LE(seconds, 120 * k_frameSeconds + 2.0 / 10 + 1e-6) << film;
+        EXPECT_NEAR(GetSoundPitch(path), 330, 3) << film;
+    }
 }
 } // namespace
