@@ -3,6 +3,7 @@
 #include "foundation/meshset/meshmanager.h"
 #include "foundation/meshset/meshset.h"
 #include "foundation/meshset/surfacemesh.h"
+#include "foundation/records/maskstroke.h"
 #include "foundation/roimanager/roimanager.h"
 #include "foundation/voxels/octree/octreedriver.h"
 #include "foundation/voxels/raycasting/densevoxelrenderer.h"
@@ -12,6 +13,9 @@
 #include "projectfileio/masks/maskfile.h"
 #include "projectfileio/project.h"
 #include "projects/transformation/itransformation.h"
+#include "statesync/statebuffer.h"
+#include "statesync/worldstate.h"
+#include "support/application/sessiontest.h"
 #include "support/graphics/textfit.h"
 #include "toolchain/components/radialmenucomponent.h"
 #include "toolchain/tool.h"
@@ -960,6 +964,84 @@ TEST_P(RoiToolInEitherRuntime, TheThumbCirclingOnThePadSizesTheBrushInALockedReg
 }
 
 INSTANTIATE_TEST_SUITE_P(Runtimes, RoiToolInEitherRuntime, testing::Values(VRSelector::OpenVR, VRSelector::Oculus));
+
+/// The region tool in a session, as the other user sees it.
+class RoiToolInSession : public WithPeer<RoiTool>
+{
+protected:
+    void SetUp() override
+    {
+        EnterVR();
+        WithPeer::SetUp();
+        Open({.voxelSize = {0.5f, 1, 2}});
+        GetCore().GetMenuStateMachine()->SelectTool(true, "RoiTool");
+        Step(2);
+    }
+
+    /// The strokes that reach the other user while the button is held at the tip for half a second, longer than a
+    /// grip click that would give the hand its former tool.
+    std::vector<MaskStroke> StrokesOfAClick(glm::vec3 tip, Button with = Button::Trigger)
+    {
+        MoveProbe(Right, tip);
+        std::vector<MaskStroke> strokes;
+        // Each stroke travels in one snapshot.
+        const auto collectFor = [&](int frames) {
+            Until([&] {
+                for (const MaskStroke& stroke : m_peerWorld.m_buffer.GetSlot(StateSync::Sections::MaskStrokes))
+                    strokes.push_back(stroke);
+                m_peerWorld.m_buffer.SetSlot(StateSync::Sections::MaskStrokes, {});
+                return --frames < 0;
+            });
+        };
+        Press(Right, with);
+        collectFor(30);
+        Release(Right, with);
+        collectFor(20);
+        EXPECT_EQ(Tools().GetRightToolName(), "RoiTool");
+        return strokes;
+    }
+};
+
+TEST_F(RoiToolInSession, TheOtherUserReceivesTheBoxTheStrokesAndTheShowMode)
+{
+    ConfigManager::SetBoolVariable("maskBlank", true);
+    ConfigManager::SetBoolVariable("eraseCurrentMask", false);
+    DrawBox({-0.3f, -0.3f, 0.6f}, {0.3f, 0.3f, 1.8f});
+    Choose(Radial::Right);
+    const StateSync::WorldValues& seen = m_peerWorld.Values();
+    ASSERT_TRUE(Until([&] { return seen.roiLocked && Roi().GetLocked(); }));
+    EXPECT_TRUE(IsAt(seen.roi[0], Roi().GetMin(), 1e-4f));
+    EXPECT_TRUE(IsAt(seen.roi[1], Roi().GetMax(), 1e-4f));
+
+    GetCore().GetCurrentProject()->SetMaskID(3, false);
+    const glm::vec3 tip(0.01f, 0, 1.2f);
+    const std::vector<MaskStroke> painted = StrokesOfAClick(tip);
+    ASSERT_FALSE(painted.empty());
+    const float radius =
+        Tools().GetHeldTool(true)->GetComponent<RoiToolLogic>()->GetBrushSize() / Placement().GetScale();
+    for (const MaskStroke& stroke : painted)
+    {
+        EXPECT_EQ(stroke.flags, 3u + MaskStroke::MaskBlank);
+        EXPECT_TRUE(IsAt(stroke.position, Placement().WorldToLocal(tip), 1e-3f));
+        EXPECT_NEAR(stroke.radius, radius, 1e-4f);
+    }
+
+    // The grip held over the stroke erases.
+    Press(Right, Button::Trigger);
+    const std::vector<MaskStroke> erased = StrokesOfAClick(tip, Button::Grip);
+    Release(Right, Button::Trigger);
+    ASSERT_FALSE(erased.empty());
+    EXPECT_TRUE(std::ranges::any_of(erased, [](const MaskStroke& stroke) {
+        return stroke.flags == 3u + MaskStroke::MaskBlank + MaskStroke::Erase;
+    }));
+
+    // Peers name masks in a byte: a larger mask is painted here alone.
+    GetCore().GetCurrentProject()->SetMaskID(300, false);
+    EXPECT_TRUE(StrokesOfAClick(tip).empty());
+
+    Choose(Radial::Up);
+    EXPECT_TRUE(Until([&] { return seen.isShowingMasks == 2; })) << "Hide Unmasked";
+}
 
 /// Bright balls in 16 bits, in a region of the whole volume locked from the radial menu, with the Auto-Seg tab open.
 class RoiSupervoxels : public RoiTool
