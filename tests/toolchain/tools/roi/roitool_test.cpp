@@ -332,6 +332,28 @@ TEST_F(RoiTool, ARegionIsDeletedAfterTwoAndAHalfSecondsOfHoldingAndDeselected)
     Release(Right, Button::Trigger);
 }
 
+TEST_F(RoiTool, TheMenuListsStoredRegionsByNumberAndOverlappingOnesAsOV)
+{
+    SetUpTool();
+    DrawBox({-0.08f, -0.1f, 1.05f}, {0.06f, 0.15f, 1.35f});
+    Choose(Radial::Down);
+    ASSERT_EQ(Roi().GetSelectedRoiID(), -1) << "Save ROI for Overlapping Masks";
+    OpenMenu();
+    PostMenuAction({.action = "deselect_roi"});
+    ASSERT_FALSE(Roi().GetIsRoiDrawn());
+    DrawBox({-0.05f, -0.05f, 1.1f}, {0.05f, 0.05f, 1.3f});
+    Choose(Radial::Right);
+    ASSERT_EQ(Roi().GetSelectedRoiID(), 1);
+    Step(2);
+
+    for (const auto& [item, name] : {std::pair("item_root_-1", "<b>OV#1</b>"), std::pair("item_root_1", "<b>#1</b>")})
+    {
+        const auto* label = dynamic_cast<Label*>(FindWidget(DisplayView::ToolMenu, std::string(item) + "/item_name"));
+        ASSERT_TRUE(label) << item;
+        EXPECT_EQ(label->text, name);
+    }
+}
+
 TEST_F(RoiTool, ChoosesNothingForAProjectThatClosedWhileTheMenuWasUp)
 {
     SetUpTool();
@@ -377,49 +399,96 @@ TEST_F(RoiTool, PaintsTheCurrentMaskInALockedRegion)
     EXPECT_EQ(other, 0u);
 }
 
-/// Voxels of 0.5 x 1 x 2: a voxel whose centre lies farther than half its diagonal from the sphere's surface is
-/// painted exactly when it is inside.
-TEST_F(RoiTool, ASphereStrokeMarksTheVoxelsWithinTheBrushOfTheMappedTip)
+/// Voxels of 0.5 x 1 x 2: a voxel whose centre lies farther than half its diagonal from the brush's surface is
+/// painted exactly when it is inside. The flat brush is one voxel of the mask thick across the data's z axis, and the
+/// cube turns with the hand.
+TEST_F(RoiTool, AStrokeMarksTheVoxelsWithinTheBrushOfTheMappedTip)
 {
+    enum Shape
+    {
+        Ball,
+        Disc,
+        Cube
+    };
+    const struct
+    {
+        Shape shape;
+        int brushType;
+        bool flat;
+        glm::vec3 pointing;
+    } brushes[] = {{Ball, DenseVoxelRenderer::SphereBrush, false, {0, 1, 0}},
+                   {Disc, DenseVoxelRenderer::SphereBrush, true, {0, 1, 0}},
+                   {Cube, DenseVoxelRenderer::CubeBrush, false, {0.6f, 0.7f, 0.4f}}};
     SetUpTool();
     ConfigManager::SetBoolVariable("maskBlank", true);
-    ConfigManager::SetIntVariable("ROIBrushType", 0);
     DrawBox({-0.3f, -0.3f, 0.6f}, {0.3f, 0.3f, 1.8f});
     Choose(Radial::Right);
     ASSERT_TRUE(Roi().GetLocked());
-    GetCore().GetCurrentProject()->SetMaskID(4, false);
     // The largest brush, as the dial's first step gives it.
-    Tools().GetHeldTool(true)->GetComponent<RoiToolLogic>()->SetBrushSizeStep(16);
+    RoiToolLogic& logic = *Tools().GetHeldTool(true)->GetComponent<RoiToolLogic>();
+    logic.SetBrushSizeStep(16);
 
-    Stroke({0.01f, 0.02f, 1.22f});
+    uint16_t id = 3;
+    for (const auto& [shape, brushType, flat, pointing] : brushes)
+    {
+        SCOPED_TRACE(shape);
+        ConfigManager::SetIntVariable("ROIBrushType", brushType);
+        Renderer().SetFlatStroke(flat);
+        m_headset.hands[Right].orientation = ScriptedHeadset::Pose::Facing(ToRoom(pointing) - ToRoom(glm::vec3(0)));
+        Step();
+        GetCore().GetCurrentProject()->SetMaskID(++id, false);
+        Stroke({0.01f, 0.02f, 1.22f});
 
-    const float brush = Tools().GetHeldTool(true)->GetComponent<RoiToolLogic>()->GetBrushSize();
-    const glm::vec3 centre = Placement().WorldToLocal(GetProbe(Right));
-    const float radius = glm::distance(Placement().WorldToLocal(GetProbe(Right) + glm::vec3(brush, 0, 0)), centre);
-    DenseVoxelRenderer& renderer = *GetCore().GetCurrentProject()->GetDVR().lock();
-    renderer.ReadMaskBack();
-    const Raster& mask = *renderer.GetMaskRaster();
-    ASSERT_TRUE(mask.Valid());
-    const glm::vec3 low = Roi().GetMin();
-    const glm::vec3 voxel = (Roi().GetMax() - low) / glm::vec3(mask.GetSize());
-    const float tolerance = 0.5f * glm::length(voxel);
-    size_t inside = 0, wrong = 0;
-    for (int z = 0; z < mask.GetSize().z; ++z)
-        for (int y = 0; y < mask.GetSize().y; ++y)
-            for (int x = 0; x < mask.GetSize().x; ++x)
-            {
-                const float d = glm::distance(low + (glm::vec3(x, y, z) + 0.5f) * voxel, centre);
-                const uint16_t label = mask.Row<uint16_t>(y, z)[x];
-                if (d < radius - tolerance)
+        // The brush in the volume's own coordinates.
+        const glm::vec3 tip = GetProbe(Right);
+        const glm::vec3 centre = Placement().WorldToLocal(tip);
+        const float radius =
+            glm::distance(Placement().WorldToLocal(tip + glm::vec3(logic.GetBrushSize(), 0, 0)), centre);
+        const Controller& hand = *Tools().GetRightController();
+        glm::mat3 axes;
+        for (int axis = 0; axis < 3; ++axis)
+        {
+            const glm::vec3 along = ToWorld(hand.position + glm::vec3(hand.transform[axis])) - ToWorld(hand.position);
+            axes[axis] = glm::normalize(Placement().WorldToLocal(tip + along) - centre);
+        }
+
+        Renderer().ReadMaskBack();
+        const Raster& mask = *Renderer().GetMaskRaster();
+        ASSERT_TRUE(mask.Valid());
+        const glm::vec3 low = Roi().GetMin();
+        const glm::vec3 voxel = (Roi().GetMax() - low) / glm::vec3(mask.GetSize());
+        const float tolerance = 0.5f * glm::length(voxel);
+        size_t inside = 0, wrong = 0;
+        for (int z = 0; z < mask.GetSize().z; ++z)
+            for (int y = 0; y < mask.GetSize().y; ++y)
+                for (int x = 0; x < mask.GetSize().x; ++x)
                 {
-                    ++inside;
-                    wrong += label != 4;
+                    const glm::vec3 offset = low + (glm::vec3(x, y, z) + 0.5f) * voxel - centre;
+                    // How deep inside the brush's surface the voxel's centre lies.
+                    float depth = radius - glm::length(offset);
+                    if (shape == Disc)
+                    {
+                        if (std::abs(std::abs(offset.z) - 0.5f * voxel.z) < 1e-3f * voxel.z)
+                            continue;
+                        depth = std::abs(offset.z) > 0.5f * voxel.z ? -radius : radius - glm::length(glm::vec2(offset));
+                    }
+                    else if (shape == Cube)
+                    {
+                        const glm::vec3 inHand = glm::transpose(axes) * offset;
+                        depth = radius - std::max({std::abs(inHand.x), std::abs(inHand.y), std::abs(inHand.z)});
+                    }
+                    const uint16_t label = mask.Row<uint16_t>(y, z)[x];
+                    if (depth > tolerance)
+                    {
+                        ++inside;
+                        wrong += label != id;
+                    }
+                    else if (depth < -tolerance)
+                        wrong += label == id;
                 }
-                else if (d > radius + tolerance)
-                    wrong += label != 0;
-            }
-    EXPECT_GT(inside, 10u);
-    EXPECT_EQ(wrong, 0u);
+        EXPECT_GT(inside, 10u);
+        EXPECT_EQ(wrong, 0u);
+    }
 }
 
 /// The voxels of each label in the renderer's mask, as NumPy's bincount gives them.
@@ -447,6 +516,29 @@ void WriteLabels(DenseVoxelRenderer& renderer, const fs::path& file)
     for (int z = 0; z < size.z; ++z)
         for (int y = 0; y < size.y; ++y)
             out.write(reinterpret_cast<const char*>(mask.Row<uint16_t>(y, z)), std::streamsize(size.x * 2));
+}
+
+TEST_F(RoiTool, TheGripHeldDuringAStrokeErasesUnderTheBrush)
+{
+    LockBlankRegion();
+    ASSERT_TRUE(Roi().GetLocked());
+    DenseVoxelRenderer& renderer = Renderer();
+    PaintTwoMasks();
+    const std::map<uint16_t, size_t> painted = CountLabels(renderer);
+    ASSERT_EQ(painted.size(), 2u);
+
+    MoveProbe(Right, k_first);
+    Press(Right, Button::Trigger);
+    Press(Right, Button::Grip);
+    // Longer than a grip click, which would give the hand its former tool.
+    Step(30);
+    RenderComplete({64, 64});
+    Release(Right, Button::Grip);
+    Step(2);
+    RenderComplete({64, 64});
+    Release(Right, Button::Trigger);
+    ASSERT_EQ(Tools().GetRightToolName(), "RoiTool");
+    EXPECT_EQ(CountLabels(renderer), (std::map<uint16_t, size_t>{{6, painted.at(6)}}));
 }
 
 TEST_F(RoiTool, DeleteErasesTheMaskAtTheTipAndUndoBringsItBack)
