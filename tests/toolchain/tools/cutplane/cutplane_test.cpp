@@ -7,6 +7,7 @@
 #include "statesync/worldstate.h"
 #include "support/application/sessiontest.h"
 #include "toolchain/components/radialmenucomponent.h"
+#include "toolchain/pythonpeer.h"
 #include "toolchain/tool.h"
 #include "toolchain/tools/cutplane/cutplane.h"
 #include "toolchain/tools/cutplane/cutplanetoolmenuhandler.h"
@@ -445,4 +446,37 @@ TEST_F(CutPlaneTest, TheRawDataPatchShowsTheSliceOfItsViewAndLeavesTheFramebuffe
     patch.Save("cutplane_patch");
     EXPECT_GT(expected.CountLit(), 1000) << "the slice crosses the volume";
     EXPECT_EQ(patch.CountDifferent(expected, 1), 0);
+}
+
+TEST_F(RemoteCutPlane, AnotherImplementationSeesTheAngleRoundedAndTenZeroPlanesAfterAReset)
+{
+    Open();
+    GetCore().GetMenuStateMachine()->SelectTool(true, "CutplaneTool");
+    Step();
+    Tool& hand = *Tools().GetHeldTool(true);
+    auto& handler = *hand.GetComponent<CutPlaneToolMenuHandler>();
+    const std::unique_ptr<GUIActor> menu = handler.OpenMenu();
+    ASSERT_TRUE(menu);
+    GetCore().GetEventManager()->Post(ZR::BasicEvents::GUIAction{.action = "cutplane_angle_offset", .value0 = 30.4f},
+                                      ZR::EVENT_GROUP_RIGHT_HAND);
+    MoveProbe(Right, {0, 0, 1.2f});
+    Press(Right, Button::Trigger);
+    Release(Right, Button::Trigger);
+    ASSERT_TRUE(Until([&] { return m_peerWorld.Values().cutplanes[0] != glm::vec4(0); }));
+
+    using Values = StateSync::WorldValues;
+    const int port = ConfigManager::GetIntVariable("serverUDP");
+    const size_t ownAngle = offsetof(Values, cutplaneAngleOffsets) + sizeof(float) * Own().GetUserId();
+    const auto step = [&] {
+        Step();
+        m_peer.Update(k_frameSeconds);
+    };
+    PythonPeer angle(port, {PythonPeer::FieldOf(ownAngle, 30.0f)});
+    EXPECT_TRUE(angle.Finish(step)) << angle.GetOutput();
+
+    const std::array<glm::vec4, 10> none{};
+    PythonPeer reset(port, {PythonPeer::FieldOf(offsetof(Values, cutplanes), none)});
+    hand.GetComponent<CutPlane>()->ResetCuts();
+    EXPECT_TRUE(reset.Finish(step)) << reset.GetOutput();
+    handler.CloseMenu();
 }

@@ -9,6 +9,7 @@
 #include "statesync/worldstate.h"
 #include "support/application/sessiontest.h"
 #include "toolchain/components/radialmenucomponent.h"
+#include "toolchain/pythonpeer.h"
 #include "toolchain/tool.h"
 #include "toolchain/tools/multiplayer/multiplayertoollogic.h"
 #include "toolchain/tools/multiplayer/multiplayertoolmenuhandler.h"
@@ -318,4 +319,23 @@ TEST_F(MultiplayerToolTest, TheMenuAndTheRadialMenuFit)
 {
     m_headset.eyeSize = glm::ivec2(900);
     ExpectMenuAndRadialFit("multiplayer");
+}
+
+TEST_F(MultiplayerToolTest, AnotherImplementationSeesTheLeadersPlaceAndTheFace)
+{
+    OpenMenu();
+    const MenuState* state = GetCore().GetMenuStateMachine()->GetCurrentState();
+    const int menuId = state ? int(state->GetMenuId()) : 0;
+    Post({.action = "set_teacher"});
+    Post({.action = "emotion", .argument = "party"});
+
+    using Values = StateSync::WorldValues;
+    const int own = Own().GetUserId();
+    PythonPeer python(ConfigManager::GetIntVariable("serverUDP"),
+                      {PythonPeer::FieldOf(offsetof(Values, narrationMenuState), uint16_t(own * 256 + menuId)),
+                       PythonPeer::FieldOf(offsetof(Values, userEmotions) + own, uint8_t(4))});
+    EXPECT_TRUE(python.Finish([&] {
+        Step();
+        m_peer.Update(k_frameSeconds);
+    })) << python.GetOutput();
 }

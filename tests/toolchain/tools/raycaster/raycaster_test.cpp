@@ -5,8 +5,10 @@
 #include "projects/raycaster/raycaster.h"
 #include "projects/transformation/itransformation.h"
 #include "projects/voxelproject/voxelproject.h"
+#include "statesync/worldvalues.h"
 #include "support/application/sessiontest.h"
 #include "taskmanager/taskmanager.h"
+#include "toolchain/pythonpeer.h"
 #include "toolchain/tool.h"
 #include "toolchain/tools/raycaster/raycastertoollogic.h"
 #include "toolchain/tools/raycaster/raycastertoolmenuhandler.h"
@@ -20,6 +22,7 @@
 
 #include <glm/gtc/matrix_transform.hpp>
 
+#include <cstddef>
 #include <optional>
 #include <set>
 
@@ -386,6 +389,9 @@ protected:
         EnterVR();
         WithPeer::SetUp();
     }
+
+    /// Another implementation, which sees only what goes over the network.
+    std::optional<PythonPeer> m_python;
 };
 } // namespace
 
@@ -394,10 +400,18 @@ TEST_F(RemoteRayCaster, ACastInASessionGoesToTheOthersAndChangesNothingHereUntil
     OpenSlab();
     AimAcrossTheSlab();
     const glm::mat4 box = Logic().GetBoxTransform();
+    using Values = StateSync::WorldValues;
+    m_python.emplace(ConfigManager::GetIntVariable("serverUDP"),
+                     std::vector{PythonPeer::FieldOf(offsetof(Values, rayCasterTransform), box),
+                                 PythonPeer::FieldOf(offsetof(Values, isRayCasterSaved), true)});
     Tap(Right, Button::Trigger);
     EXPECT_EQ(Rays().GetTransform(), glm::mat4(0)) << "not yet";
     EXPECT_FALSE(Rays().IsSitePending());
 
+    EXPECT_TRUE(m_python->Finish([&] {
+        Step();
+        m_peer.Update(k_frameSeconds);
+    })) << m_python->GetOutput();
     ASSERT_TRUE(Until([&] { return glm::mat4(m_peerWorld.Values().rayCasterTransform) == box; }));
     EXPECT_TRUE(m_peerWorld.Values().isRayCasterSaved) << "stored at once, as the preview is skipped";
     ASSERT_TRUE(Until([&] { return !Rays().GetSites().empty(); })) << "the shared state brings the cast back";

@@ -1,0 +1,70 @@
+#include "toolchain/pythonpeer.h"
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <fstream>
+#include <sstream>
+
+extern char** environ;
+
+namespace
+{
+std::string Hex(const std::string& bytes)
+{
+    static constexpr char k_digits[] = "0123456789abcdef";
+    std::string hex;
+    for (const unsigned char byte : bytes)
+        hex += {k_digits[byte >> 4], k_digits[byte & 15]};
+    return hex;
+}
+} // namespace
+
+PythonPeer::PythonPeer(int port, const std::vector<Field>& fields)
+    : m_outputPath("python-peer-" + std::to_string(port) + ".txt")
+{
+    std::vector<std::string> arguments{"/usr/bin/python3", PYTHON_PEER, std::to_string(port)};
+    for (const Field& field : fields)
+        arguments.push_back(std::to_string(field.offset) + ":" + Hex(field.bytes));
+    std::vector<char*> argv;
+    for (std::string& argument : arguments)
+        argv.push_back(argument.data());
+    argv.push_back(nullptr);
+
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, m_outputPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    posix_spawn_file_actions_adddup2(&actions, STDOUT_FILENO, STDERR_FILENO);
+    if (posix_spawn(&m_process, argv[0], &actions, nullptr, argv.data(), environ) != 0)
+        m_process = -1;
+    posix_spawn_file_actions_destroy(&actions);
+}
+
+PythonPeer::~PythonPeer()
+{
+    if (m_process <= 0)
+        return;
+    kill(m_process, SIGKILL);
+    waitpid(m_process, nullptr, 0);
+}
+
+bool PythonPeer::Finish(const std::function<void()>& step)
+{
+    if (m_process <= 0)
+        return false;
+    int status = 0;
+    while (waitpid(m_process, &status, WNOHANG) == 0)
+        step();
+    m_process = -1;
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+std::string PythonPeer::GetOutput() const
+{
+    std::ostringstream text;
+    text << std::ifstream(m_outputPath).rdbuf();
+    return text.str();
+}

@@ -1,0 +1,40 @@
+#pragma once
+
+#include <cstddef>
+#include <functional>
+#include <string>
+#include <sys/types.h>
+#include <vector>
+
+/// A user of the session served on this machine, written in Python from the protocol's description alone and run
+/// beside the application, for what another implementation must see. It watches fields of the shared values.
+class PythonPeer
+{
+public:
+    /// Bytes that a field of `StateSync::WorldValues` should come to hold.
+    struct Field
+    {
+        size_t offset;
+        std::string bytes;
+    };
+
+    template <class T>
+    static Field FieldOf(size_t offset, const T& value)
+    {
+        return {offset, std::string(reinterpret_cast<const char*>(&value), sizeof value)};
+    }
+
+    /// Joins the session served at `port` and starts watching.
+    PythonPeer(int port, const std::vector<Field>& fields);
+    ~PythonPeer();
+    PythonPeer(const PythonPeer&) = delete;
+    PythonPeer& operator=(const PythonPeer&) = delete;
+
+    /// Runs `step` until the peer has finished; true if it saw every field as given. What it said is in `GetOutput`.
+    bool Finish(const std::function<void()>& step);
+    std::string GetOutput() const;
+
+private:
+    pid_t m_process = -1;
+    std::string m_outputPath;
+};
