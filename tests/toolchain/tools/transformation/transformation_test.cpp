@@ -1,3 +1,4 @@
+#include "configsettings/configmanager.h"
 #include "core.h"
 #include "foundation/meshset/meshmanager.h"
 #include "foundation/meshset/meshset.h"
@@ -9,6 +10,7 @@
 #include "projects/transformation/itransformation.h"
 #include "projects/voxelproject/voxelproject.h"
 #include "statesync/worldstate.h"
+#include "support/application/sessiontest.h"
 #include "support/data/testmeshes.h"
 #include "toolchain/components/radialmenucomponent.h"
 #include "toolchain/tools/transformation/transformationtool.h"
@@ -47,14 +49,14 @@ testing::AssertionResult IsNear(const glm::mat4& actual, const glm::mat4& expect
     return testing::AssertionSuccess();
 }
 
-/// A volume of 32 units whose project holds meshes, in the hands of the transformation tool.
+/// An empty volume of 32 units whose project holds meshes, in the hands of the transformation tool.
 class TransformationTest : public ToolTest, public testing::WithParamInterface<VRSelector::State>
 {
 protected:
     void Start(const std::vector<std::pair<std::string, glm::vec3>>& balls,
                VRSelector::State device = VRSelector::OpenVR)
     {
-        Open();
+        Open(TestVolume{.voxels = [](glm::ivec3, int) { return glm::vec4(0); }});
         for (const auto& [name, centre] : balls)
             Store().StoreGeometry(name, ClosedBall(centre), {255, 128, 0});
         Volume().ReinjectDB();
@@ -386,4 +388,121 @@ TEST_F(TransformationTest, TheMenuAndTheRadialMenuFit)
     Attach({.name = "second"});
     Step();
     ExpectMenuAndRadialFit("transformation");
+}
+
+namespace
+{
+bool IsRed(glm::ivec4 pixel)
+{
+    return pixel.r > 150 && pixel.g < 60 && pixel.b < 60;
+}
+
+bool IsBlue(glm::ivec4 pixel)
+{
+    return pixel.b > 150 && pixel.r < 60 && pixel.g < 60;
+}
+
+bool IsGreen(glm::ivec4 pixel)
+{
+    return pixel.g > 150 && pixel.r < 80 && pixel.b < 80;
+}
+} // namespace
+
+TEST_F(TransformationTest, TheCursorTheMarkersAndTheirNumbersAreSeen)
+{
+    m_headset.eyeSize = glm::ivec2(800);
+    Start({{"ball.obj", k_centre}});
+    const glm::vec3 near = InWorld("ball.obj", k_centre - glm::vec3(0, k_radius, 0));
+    MoveHead(near - glm::vec3(0, 0.6f, -0.1f));
+    LookAt(near);
+    // Pointing across the view, so that the tip is seen beside the controller.
+    m_headset.hands[Right].orientation = ScriptedHeadset::Pose::Facing({-1, 0, 0});
+    MoveProbe(Right, near + glm::vec3(0.1f, -0.1f, 0.05f));
+    const Picture cursor = SeeWith(Left);
+    cursor.Save("transformation_cursor");
+
+    Logic(Right).SetPointMode(PointMode::MeshPointSet);
+    MoveProbe(Right, near + glm::vec3(0.1f, -0.1f, 0.05f));
+    const Picture before = SeeWith(Left);
+    before.Save("transformation_tip");
+    EXPECT_EQ(before.Count(IsRed), 0);
+    EXPECT_EQ(before.Count(IsBlue), 0);
+
+    MoveProbe(Right, near - glm::vec3(0.03f, 0, 0));
+    Tap(Right, Button::Trigger);
+    MoveProbe(Right, near + glm::vec3(0.03f, 0, 0));
+    Tap(Right, Button::Trigger);
+    MoveProbe(Right, near + glm::vec3(0.1f, -0.1f, 0.05f));
+    Tap(Right, Button::Trigger);
+    const Picture pairs = SeeWith(Left);
+    pairs.Save("transformation_markers");
+    EXPECT_GT(pairs.Count(IsBlue), 3) << "the second point";
+    EXPECT_GT(pairs.Count(IsRed), 6) << "two first points";
+}
+
+namespace
+{
+/// The tool in a session with one more user.
+class TransformationSession : public WithPeer<TransformationTest>
+{
+protected:
+    void SetUp() override
+    {
+        m_headset.eyeSize = glm::ivec2(400);
+        EnterVR();
+        WithPeer::SetUp();
+    }
+};
+} // namespace
+
+TEST_F(TransformationSession, APeersCursorIsDrawnAtItsHandInItsColour)
+{
+    const glm::vec3 hand = GetHead() + glm::vec3(0.05f, 0.45f, -0.15f);
+    LookAt(hand);
+    // Both users of this process take their colour from the one setting.
+    constexpr int k_green = int(0xFF10F010);
+    ConfigManager::SetIntVariable("avatarColorARGB", k_green);
+    const int slot = m_peer.GetUserId();
+    m_peer.UpdateUserColor(k_green);
+    ASSERT_TRUE(Until([&] { return GetCore().GetWorldState()->Values().userColors[slot] == k_green; }));
+    m_peer.UpdateHandleTransforms(glm::mat4(1), glm::translate(glm::mat4(1), hand));
+    const auto& buffer = GetCore().GetWorldState()->m_buffer;
+    const auto holdInRight = [&](const std::string& tool) {
+        m_peer.UpdateToolNames("Probe", tool);
+        ASSERT_TRUE(
+            Until([&] { return buffer.GetSlot(StateSync::Sections::SecondToolNames).at(m_peer.GetUserId()) == tool; }));
+        RunFrames(2);
+    };
+    holdInRight("Probe");
+    const Picture without = SeeWith(Left);
+    holdInRight("transformTool");
+    const Picture seen = SeeWith(Left);
+    seen.Save("transformation_remote_cursor");
+    EXPECT_GT(seen.Count(IsGreen), without.Count(IsGreen) + 10);
+}
+
+TEST_F(TransformationSession, ResetSurfacesTellsThePeerOfEveryMesh)
+{
+    Start({{"ball.obj", k_centre}, {"other.obj", k_aside}});
+    // In a session the selection is the session's.
+    Own().UpdateSelectedMesh("ball.obj");
+    ASSERT_TRUE(Until([&] { return Manager().GetSelectedMesh() == Set().FindMesh("ball.obj"); }));
+    ChooseRadial(k_towardsSurfacesOnly);
+    Grab(Right, InWorld("ball.obj", k_centre), {0.1f, 0, 0});
+    // A mesh that the session lists no transform for has none.
+    const auto peerTransform = [&](const std::string& name) {
+        const auto shared = m_peerWorld.m_buffer.GetSlot(StateSync::Sections::IndependentMeshTransforms);
+        const auto entry = shared.find(name);
+        return entry == shared.end() ? glm::mat4(1) : glm::mat4(entry->second);
+    };
+    const glm::mat4 moved = Set().FindMesh("ball.obj")->GetTransform();
+    ASSERT_FALSE(IsNear(moved, glm::mat4(1), 1e-3f));
+    ASSERT_TRUE(Until([&] { return IsNear(peerTransform("ball.obj"), moved, 1e-5f); }));
+
+    ChooseRadial(k_towardsResetSurfaces);
+    EXPECT_TRUE(Until([&] {
+        return IsNear(peerTransform("ball.obj"), glm::mat4(1), 0) &&
+               IsNear(peerTransform("other.obj"), glm::mat4(1), 0);
+    }));
+    EXPECT_TRUE(Until([&] { return IsNear(Set().FindMesh("ball.obj")->GetTransform(), glm::mat4(1), 0); }));
 }
