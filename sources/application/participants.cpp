@@ -1,5 +1,6 @@
 #include "application/participants.h"
 
+#include "audio/scene/audioscene.h"
 #include "avatarmanager/avatarmanager.h"
 #include "core.h"
 #include "room/seating.h"
@@ -16,6 +17,8 @@ constexpr float k_personalSpace = 0.5f;
 constexpr int k_lastSlotAtTable = 10;
 /// At the table a head keeps only a tenth of its own turn.
 constexpr float k_tableSteadying = 0.9f;
+/// The voice level at which a mouth is open.
+constexpr float k_loudestVoice = 8192;
 
 glm::mat4 Steady(const glm::mat4& head)
 {
@@ -60,10 +63,11 @@ void ParticipantRenderer::AddUser(int slot, int ownSlot, const glm::vec3& viewer
     const glm::ivec3 color = glm::ivec3(argb >> 16, argb >> 8, argb) & 0xFF;
     const int emotion = world.inactiveUsers[slot] ? int(GeometryRenderer::Inactive) : world.userEmotions[slot];
     AvatarManager& avatars = *m_core.GetAvatarManager();
+    const float mouth = float(m_core.GetAudioScene()->GetUserAmplitude(slot)) / k_loudestVoice;
     if (avatars.HasUserAvatar(slot))
-        avatars.Draw(m_core.GetCamera(), slot, head, 0, Avatar::Emotion(emotion));
+        avatars.Draw(m_core.GetCamera(), slot, head, mouth, Avatar::Emotion(emotion));
     else
-        m_geometry.DrawAvatar(color, head, 0, facesViewer, emotion);
+        m_geometry.DrawAvatar(color, head, mouth, facesViewer, emotion);
     AddBadges(slot, head, color);
 }
 

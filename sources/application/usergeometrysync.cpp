@@ -2,6 +2,7 @@
 
 #include "core.h"
 #include "multiplayer/multiplayerclient.h"
+#include "narration/narrationplayer.h"
 #include "statesync/worldstate.h"
 #include "zrframework/zrlog.h"
 #include "zrframework/zrstrings.h"
@@ -79,13 +80,17 @@ void UserGeometrySync::Send()
 void UserGeometrySync::Replay()
 {
     const MultiplayerClient& client = *m_core->GetMultiplayerClient();
-    if (client.GetState() != MultiplayerClient::Connected && client.GetState() != MultiplayerClient::Paused)
+    // A narration replays its narrator, slot 0, whoever that slot is now.
+    const bool isReplaying = m_core->GetNarrationPlayer()->IsReplaying();
+    if (client.GetState() != MultiplayerClient::Connected && client.GetState() != MultiplayerClient::Paused &&
+        !isReplaying)
         return;
 
     const auto geometry = m_core->GetWorldState()->m_buffer.GetSlot(StateSync::Sections::UserGeometry);
     for (size_t slot = 0; slot < std::min<size_t>(geometry.size(), StateSync::k_userSlotCount); ++slot)
     {
-        if (int(slot) != client.GetUserId() && (client.GetClientSlots() >> slot & 1))
+        const bool isNarrator = isReplaying && slot == 0;
+        if (isNarrator || (int(slot) != client.GetUserId() && (client.GetClientSlots() >> slot & 1)))
             Apply(geometry[slot]);
     }
 }

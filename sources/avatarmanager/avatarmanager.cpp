@@ -4,6 +4,7 @@
 #include "configsettings/configmanager.h"
 #include "core.h"
 #include "multiplayer/multiplayerclient.h"
+#include "narration/narrationplayer.h"
 #include "online/http/service.h"
 #include "statesync/worldstate.h"
 #include "taskmanager/taskmanager.h"
@@ -232,7 +233,7 @@ void AvatarManager::FollowSession()
     const StateSync::WorldState& state = *m_core->GetWorldState();
     const MultiplayerClient& client = *m_core->GetMultiplayerClient();
     const int ownSlot = client.GetUserId();
-    if (!state.m_isDirty || ownSlot < 1)
+    if (!state.m_isDirty || (ownSlot < 1 && !m_core->GetNarrationPlayer()->IsReplaying()))
         return;
 
     StateSync::UserStrings urls = state.m_buffer.GetSlot(StateSync::Sections::UserAvatarURLs);

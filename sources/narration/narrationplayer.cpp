@@ -98,6 +98,12 @@ void ReloadAnnotationsOf(VoxelProject* project)
 }
 } // namespace
 
+bool IsFollowingWorldState(const Core& core)
+{
+    return core.GetMultiplayerClient()->GetState() == MultiplayerClient::Connected ||
+           core.GetNarrationPlayer()->GetState() == NarrationPlayer::Playing;
+}
+
 NarrationPlayer::NarrationPlayer(Core* core) : m_core(core) {}
 
 NarrationPlayer::~NarrationPlayer()

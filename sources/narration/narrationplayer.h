@@ -26,6 +26,10 @@ class RecordReader;
 struct Record;
 } // namespace Narration
 
+/// In a session, and while a narration plays, the scene follows the shared world state instead of the user's own
+/// settings.
+bool IsFollowingWorldState(const Core& core);
+
 /// Records and replays narrations: guided tours in which every change of the shared world state, and the narrator's
 /// voice, is kept as a timed stream (`Narration::RecordReader`) and fed back into the world state at its time.
 ///

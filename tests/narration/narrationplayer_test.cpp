@@ -1,10 +1,13 @@
+#include "application/usergeometrysync.h"
 #include "datalibraries/narrationlibrary.h"
 #include "datalibraries/storage/libraryfiles.h"
+#include "geometryrenderer/geometryrenderer.h"
 #include "keyframes/keyframemanager.h"
 #include "keyframes/worldstatetrack.h"
 #include "multiplayer/multiplayerclient.h"
 #include "narration/narrationplayer.h"
 #include "projects/transformation/itransformation.h"
+#include "projects/voxelproject/voxelproject.h"
 #include "room/roommanager.h"
 #include "statesync/stateprocessorregister.h"
 #include "statesync/worldstate.h"
@@ -352,5 +355,40 @@ TEST_F(Narrations, AReplayShowsTheRecordedRoomAndTheNarratorUntilItStops)
     Step();
     EXPECT_EQ(room.GetSkyboxID(), ownSky);
     EXPECT_LT(renderWith(narrator).CountDifferent(renderWith(away), 30), 20) << "no narrator once stopped";
+}
+} // namespace
+
+namespace
+{
+TEST_F(Narrations, AReplayShowsTheNarratorsToolGeometryAndKeepsItsColours)
+{
+    Open();
+    GeometryRenderer& renderer = *GetCore().GetGeometryRenderer();
+    Record("pointer", 30, [&](int) {
+        renderer.AddVertex({0, 0, 1}, 0.01f, glm::ivec4(255, 0, 0, 255));
+        GetCore().GetUserGeometrySync()->RecordPoints();
+        renderer.CommitPoints();
+    });
+    Player().SaveRecording();
+    const auto pointsAfterAFrame = [&] {
+        renderer.Reset(false);
+        Step();
+        return renderer.GetLists().points.size();
+    };
+    EXPECT_EQ(pointsAfterAFrame(), 0u) << "alone, nobody's geometry is replayed";
+
+    VoxelProject& volume = Volume();
+    const VoxelProject::Colors recorded = volume.GetColorIdForChannel(0);
+    const VoxelProject::Colors other = recorded == VoxelProject::Red ? VoxelProject::Blue : VoxelProject::Red;
+    ASSERT_TRUE(Player().Play("pointer"));
+    Step(3);
+    EXPECT_GT(pointsAfterAFrame(), 0u) << "the narrator's pointer";
+    volume.SetColorIdForChannel(0, other);
+    EXPECT_EQ(volume.GetColorIdForChannel(0), recorded) << "the narration owns the colours";
+
+    ASSERT_TRUE(Player().StopPlaying());
+    EXPECT_EQ(pointsAfterAFrame(), 0u);
+    volume.SetColorIdForChannel(0, other);
+    EXPECT_EQ(volume.GetColorIdForChannel(0), other);
 }
 } // namespace

@@ -6,6 +6,7 @@
 #include "foundation/meshset/meshmanager.h"
 #include "foundation/meshset/surfacemesh.h"
 #include "multiplayer/multiplayerclient.h"
+#include "narration/narrationplayer.h"
 #include "projects/baseproject.h"
 #include "statesync/worldstate.h"
 #include "zrframework/zrshader/zrshadermanager.h"
@@ -36,7 +37,7 @@ MeshManager& MeshSet::GetManager() const
 
 bool MeshSet::IsFollowingSession() const
 {
-    return m_project.GetCore()->GetMultiplayerClient()->GetState() == MultiplayerClient::Connected;
+    return IsFollowingWorldState(*m_project.GetCore());
 }
 
 void MeshSet::Update(GeometryRenderer* renderer, const glm::vec3& viewer, float seconds)

@@ -12,6 +12,7 @@
 #include "geometryrenderer/geometryrenderer.h"
 #include "keyframes/currentkeyframe.h"
 #include "multiplayer/multiplayerclient.h"
+#include "narration/narrationplayer.h"
 #include "projectfileio/project.h"
 #include "projects/voxelproject/projectentries.h"
 #include "projects/voxelproject/voxelproject.h"
@@ -76,8 +77,7 @@ void ROIManager::Update(GeometryRenderer* renderer, BaseProject* project)
     {
         SendToSession(*volume);
     }
-    else if (m_core->GetWorldState()->m_isDirty &&
-             m_core->GetMultiplayerClient()->GetState() == MultiplayerClient::Connected)
+    else if (m_core->GetWorldState()->m_isDirty && IsFollowingWorldState(*m_core))
     {
         ReceiveMasks(*volume->GetDVR().lock());
         ReceiveBox(*volume);

@@ -8,6 +8,7 @@
 #include "foundation/voxels/octree/octreedriver.h"
 #include "hud/hud.h"
 #include "multiplayer/multiplayerclient.h"
+#include "narration/narrationplayer.h"
 #include "projectfileio/project.h"
 #include "projects/features/projectfeatureregistry.h"
 #include "projects/raycaster/raycasterdrawing.h"
@@ -137,7 +138,7 @@ void RayCaster::Update(float)
         ShowResults(*project);
     if (std::exchange(m_isExportRequested, false))
         ExportSites(*project);
-    if (m_core->GetMultiplayerClient()->GetState() == MultiplayerClient::Connected)
+    if (IsFollowingWorldState(*m_core))
         FollowSession(*project);
     if (!std::exchange(m_isLaunchCastDone, true) && ConfigManager::GetBoolVariable("rayCastOnLaunch"))
         CastOnLaunch(*project);
@@ -155,7 +156,7 @@ void RayCaster::ShowResults(VoxelProject& project)
         DrawThicknessLines(*project.GetGrFront(), m_faces);
 
     MultiplayerClient& client = *m_core->GetMultiplayerClient();
-    if (isNew && m_skipPreview && client.GetState() != MultiplayerClient::Connected)
+    if (isNew && m_skipPreview && !IsFollowingWorldState(*m_core))
     {
         if (client.GetState() == MultiplayerClient::Recording)
             client.UpdateIsRayCasterSaved(true);

@@ -484,9 +484,8 @@ void VoxelProject::UpdateCutting()
         ProjectEntries(*this).SetVariant(render.GetActiveVariant());
     }
 
-    const bool isConnected = m_core->GetMultiplayerClient()->GetState() == MultiplayerClient::Connected;
-    const bool cutMeshes =
-        isConnected ? m_core->GetWorldState()->Values().cutMeshes : ConfigManager::GetBoolVariable("cutMesh");
+    const bool cutMeshes = IsFollowingWorldState(*m_core) ? m_core->GetWorldState()->Values().cutMeshes
+                                                          : ConfigManager::GetBoolVariable("cutMesh");
     int meshPlaneCount = 0;
     for (const glm::vec4& plane : GetPlaneList())
     {

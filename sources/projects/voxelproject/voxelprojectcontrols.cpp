@@ -13,6 +13,7 @@
 #include "foundation/voxels/renderschemes/renderschemes.h"
 #include "keyframes/keyframemanager.h"
 #include "multiplayer/multiplayerclient.h"
+#include "narration/narrationplayer.h"
 #include "projects/voxelproject/libraryentry.h"
 #include "projects/voxelproject/presetstore.h"
 #include "projects/voxelproject/projectentries.h"
@@ -213,6 +214,9 @@ bool VoxelProject::IsChannelShown(int channel) const
 
 void VoxelProject::SetColorIdForChannel(int channel, Colors color)
 {
+    // A narration that plays owns the colours.
+    if (m_core->GetNarrationPlayer()->GetState() == NarrationPlayer::Playing)
+        return;
     m_parts->channels.Set(channel, color);
     ApplyChannelColors();
     ProjectEntries(*this).SetColorIds(m_parts->channels.GetIds());
