@@ -2,6 +2,7 @@
 #include "core.h"
 #include "foundation/countingpointmanager/countingpointmanager.h"
 #include "foundation/countingpointmanager/countproofreader.h"
+#include "foundation/countingpointmanager/counts/proofsession.h"
 #include "foundation/labelmanager/labelmanager.h"
 #include "foundation/records/colorpoint.h"
 #include "foundation/records/placedlabelinfo.h"
@@ -474,6 +475,16 @@ TEST_F(CountingMenuTest, TheStrideSliderAndTheRegionCountFollowTheSession)
     HoldWidget("save_session", 101);
     LetGo();
     EXPECT_EQ(Points().GetState(), CountingPointManager::Counting);
+
+    // An export of the counts carries the session's results ahead of the points.
+    const Counts::ProofSession session = proofreader.GetSession();
+    ASSERT_GT(session.totalTime, 0);
+    const fs::path counts = fs::path(getenv("HOME")) / "counts.json";
+    ASSERT_TRUE(Points().DumpJSON(counts, Volume().GetProjectFile().GetCoordinateFrame()));
+    EXPECT_EQ(std::system(ZR::Format(REFERENCE_COMMAND " counts %s %d %d %d", counts.c_str(), session.regionsProofed,
+                                     session.regionCount, Points().GetTotalCount())
+                              .c_str()),
+              0);
 }
 
 TEST_F(CountingMenuTest, ChannelsAndKernelComeFromTheProjectAndTheSettings)
