@@ -1150,10 +1150,10 @@ protected:
         return std::min(value, 1.0f);
     }
 
-    void SetUpRegion()
+    void SetUpRegion(Raster::DataType type = Raster::R16)
     {
         Open({.voxels = [](glm::ivec3 voxel, int) { return glm::vec4(Brightness(voxel)); },
-              .type = Raster::R16,
+              .type = type,
               .voxelSize = {0.5f, 1, 2}});
         EnterVR();
         GetCore().GetMenuStateMachine()->SelectTool(true, "RoiTool");
@@ -1189,9 +1189,13 @@ protected:
     }
 };
 
-TEST_F(RoiSupervoxels, LabelOnlyWhatTheThresholdShowsAboutAsManyAsAsked)
+class RoiSupervoxelsOfEachType : public RoiSupervoxels, public testing::WithParamInterface<Raster::DataType>
 {
-    SetUpRegion();
+};
+
+TEST_P(RoiSupervoxelsOfEachType, LabelOnlyWhatTheThresholdShowsAboutAsManyAsAskedAndAreSavedWithTheRegion)
+{
+    SetUpRegion(GetParam());
     SetThreshold({0.2f, 1.0f});
     auto* count = dynamic_cast<Slider*>(FindWidget(DisplayView::ToolMenu, "segmentCountSlider"));
     ASSERT_TRUE(count);
@@ -1202,6 +1206,8 @@ TEST_F(RoiSupervoxels, LabelOnlyWhatTheThresholdShowsAboutAsManyAsAsked)
 
     const Raster labels = ShownMask();
     ASSERT_EQ(labels.GetSize(), glm::ivec3(32));
+    // Within a step of the data's components of the threshold, the data's rounding decides.
+    const float step = GetParam() == Raster::R8 ? 1 / 255.0f : 1e-4f;
     std::set<uint16_t> ids;
     size_t outside = 0;
     for (int z = 0; z < 32; ++z)
@@ -1212,12 +1218,18 @@ TEST_F(RoiSupervoxels, LabelOnlyWhatTheThresholdShowsAboutAsManyAsAsked)
                 if (label == 0)
                     continue;
                 ids.insert(label);
-                // Within a step of 16 bits of the threshold, the data's rounding decides.
-                outside += Brightness({x, y, z}) <= 0.2f - 1e-4f;
+                outside += Brightness({x, y, z}) <= 0.2f - step;
             }
     EXPECT_EQ(outside, 0u);
     EXPECT_NEAR(double(ids.size()), k_segments, 0.25 * k_segments);
+
+    ASSERT_TRUE(StepUntil([&] { return !Roi().GetHasRunningTasks(); }));
+    const fs::path file = fs::path(getenv("HOME")) / "mask.raw";
+    WriteLabels(Renderer(), file);
+    EXPECT_TRUE(Reference("mask", file)) << "the saved region mask is the one installed";
 }
+
+INSTANTIATE_TEST_SUITE_P(Types, RoiSupervoxelsOfEachType, testing::Values(Raster::R8, Raster::R16, Raster::RG16));
 
 TEST_F(RoiSupervoxels, AWindowThatSelectsNothingEndsTheLaunchAndChangesNoMask)
 {
