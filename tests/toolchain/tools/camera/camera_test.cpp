@@ -216,6 +216,35 @@ TEST_F(CameraTest, WithoutConfirmationThePictureIsSavedAfterTheFlash)
     EXPECT_TRUE(ReadSaved(Logic().GetSavedPath()).Valid());
 }
 
+TEST_F(CameraTest, AFailedCaptureEndsTheShotWithAMessageAndWritesNoFile)
+{
+    // Were there a picture, it would be saved at once.
+    ConfigManager::SetBoolVariable("cameraToolSkipConfirmation", true);
+    Start();
+    Press(Right, Button::Trigger);
+    Release(Right, Button::Trigger);
+    CaptureManager& captures = *GetCore().GetCaptureManager();
+    ASSERT_TRUE(StepUntil([&] { return captures.GetCaptureReceiver() != nullptr; }));
+    // As the capture manager answers a capture that could not be made.
+    captures.GetCaptureReceiver()->PushFrame(Raster());
+    EXPECT_EQ(GetCore().GetHUD()->GetShownText(), "The picture could not be taken.");
+    RunFrames(10);
+
+    EXPECT_FALSE(Logic().IsOffering());
+    EXPECT_FALSE(Prompt().GetIsShown());
+    EXPECT_TRUE(Logic().GetSavedPath().empty());
+    const fs::path pictures = ZR::FileSystem::GetAbsolutePath("", ZR::Location::UserPictures);
+    size_t written = 0;
+    if (fs::exists(pictures))
+        for (const fs::directory_entry& entry : fs::recursive_directory_iterator(pictures))
+            written += entry.path().extension() == ".png";
+    EXPECT_EQ(written, 0u);
+
+    // The shot is over: either hand can take the next.
+    Press(Left, Button::Trigger);
+    EXPECT_TRUE(Logic(false).IsAiming());
+}
+
 TEST_F(CameraTest, TheMenuFitsItsTexts)
 {
     Start();

@@ -2,6 +2,7 @@
 #include "core.h"
 #include "foundation/voxels/octree/octreedriver.h"
 #include "menustates/menustatemachine.h"
+#include "projectfileio/project.h"
 #include "projects/transformation/itransformation.h"
 #include "projects/voxelproject/voxelproject.h"
 #include "statesync/worldstate.h"
@@ -18,6 +19,8 @@
 #include "zrframework/zrgl/zrfbo.h"
 #include "zrframework/zrgl/zrgl.h"
 #include "zrframework/zrgui/zrguiactor.h"
+#include "zrframework/zrgui/zrguilabel.h"
+#include "zrframework/zrstrings.h"
 
 #include <glm/gtc/matrix_transform.hpp>
 #include <glm/gtx/component_wise.hpp>
@@ -150,6 +153,12 @@ TEST_P(CutPlaneHeldTest, ATriggerPressAndReleaseLeaveTheHandsPlaneInTheVolume)
     MoveProbe(Right, k_centre + glm::vec3(-0.2f, 0.1f, -0.1f));
     Step(3);
     EXPECT_TRUE(IsPlane(Planes()[index], expected, 1e-4f));
+
+    // As the volume's menu stores it, read back without the library.
+    Volume().SaveCutPlanes();
+    const std::string plane = ZR::Format("%.7g,%.7g,%.7g,%.7g", expected.x, expected.y, expected.z, expected.w);
+    const fs::path folder = Volume().GetPathToProjectFile().parent_path();
+    EXPECT_EQ(std::system((REFERENCE_COMMAND " " + folder.string() + " " + plane).c_str()), 0);
 }
 
 TEST_F(CutPlaneTest, NextCutplaneKeepsTheFirstCutAndBothSurviveAReopen)
@@ -338,6 +347,20 @@ TEST_F(CutPlaneTest, TheMenuAndTheRadialMenuFitTheirTexts)
     m_headset.eyeSize = glm::ivec2(900);
     Start();
     ExpectMenuAndRadialFit("cutplane");
+}
+
+TEST_F(CutPlaneTest, AVolumeInMicrometresShowsTheSlabWidthsUnitAsItIsStored)
+{
+    m_headset.eyeSize = glm::ivec2(900);
+    const fs::path file = TestVolume{}.Write();
+    ProjectIO::OpenProject(file).SetVoxelUnit("\xCE\xBCm");
+    Open(file);
+    EnterVR();
+    GetCore().GetMenuStateMachine()->SelectTool(true, "CutplaneTool");
+    Step();
+    ExpectMenuAndRadialFit("cutplane-micrometres");
+    const auto& value = dynamic_cast<const Label&>(*FindWidget(DisplayView::ToolMenu, "slab_width_value"));
+    EXPECT_THAT(value.text, testing::EndsWith(" \xCE\xBCm"));
 }
 
 TEST_F(CutPlaneTest, AQuickGripClickSwitchesBetweenTheTransformAndTheCutPlaneTools)
