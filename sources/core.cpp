@@ -43,6 +43,8 @@
 #include "narration/narrationplayer.h"
 #include "online/dde/ddehandler.h"
 #include "online/userauthenticator.h"
+#include "presentations/learningmodulestate.h"
+#include "presentations/presentationmanager.h"
 #include "projectfileio/masks/maskoctreerasterextractor.h"
 #include "projects/openvolumes.h"
 #include "projects/voxelproject/voxelproject.h"
@@ -106,6 +108,7 @@ struct Core::Managers
     std::unique_ptr<StateSync::WorldState> worldState;
     std::unique_ptr<MultiplayerClient> multiplayerClient;
     std::unique_ptr<SupplementalFileManager> supplementalFileManager;
+    std::unique_ptr<PresentationManager> presentationManager;
     std::unique_ptr<ConfettiManager> confettiManager;
     std::unique_ptr<ServerSecretaryRelay> serverSecretaryRelay;
     std::unique_ptr<HUD> hud;
@@ -121,6 +124,7 @@ struct Core::Managers
     std::unique_ptr<EC2Handler> ec2Handler;
     std::unique_ptr<SSMHandler> ssmHandler;
     std::unique_ptr<CloudXRConcierge> cloudXRConcierge;
+    std::unique_ptr<LearningModuleState> learningModuleState;
 
     std::unique_ptr<BaseProject> project;
     std::unique_ptr<VoxelProject> attachedProject;
@@ -216,6 +220,7 @@ void Core::CreateWindowManagers(glm::ivec2 dpi)
     Create(m.worldState).Reset();
     Create(m.multiplayerClient, m.worldState.get());
     Create(m.supplementalFileManager, this);
+    Create(m.presentationManager, this);
     Create(m.confettiManager, this);
     Create(m.serverSecretaryRelay);
     Create(m.hud, this).Init({1920, 1080}, {50, 50});
@@ -231,6 +236,7 @@ void Core::CreateWindowManagers(glm::ivec2 dpi)
     Create(m.ec2Handler, m.userAuthenticator.get());
     Create(m.ssmHandler, m.userAuthenticator.get());
     Create(m.cloudXRConcierge);
+    Create(m.learningModuleState, this);
 }
 
 /// Those that still call on other managers as they go are taken down first; the rest follow in reverse order.
@@ -238,6 +244,8 @@ Core::~Core()
 {
     Managers& m = *m_managers;
 
+    // Its exercises take back their buttons, menus and subscriptions.
+    m.learningModuleState.reset();
     m.nngListener.reset();
     m.exhibraRelay.reset();
     // The cloud handlers use the account until their transfer threads have stopped.
@@ -362,6 +370,8 @@ ConfirmationPrompt* Core::GetConfirmationPrompt() const { return m_managers->con
 StateSync::WorldState* Core::GetWorldState() const { return m_managers->worldState.get(); }
 MultiplayerClient* Core::GetMultiplayerClient() const { return m_managers->multiplayerClient.get(); }
 ConfettiManager* Core::GetConfettiManager() const { return m_managers->confettiManager.get(); }
+PresentationManager* Core::GetPresentationManager() const { return m_managers->presentationManager.get(); }
+LearningModuleState* Core::GetLearningModuleState() const { return m_managers->learningModuleState.get(); }
 
 MaskOctreeRasterExtractor* Core::GetMaskOctreeExtractor() const
 {

@@ -24,6 +24,7 @@ class HUD;
 class InputManager;
 class KeyFrameManager;
 class LabelTextureFactory;
+class LearningModuleState;
 class MaskOctreeRasterExtractor;
 class MenuStateMachine;
 class MonitorLaser;
@@ -34,6 +35,7 @@ class NarrationLibrary;
 class NarrationPlayer;
 class ObjectScene;
 class PresentationLibrary;
+class PresentationManager;
 class PresentationsDataSupplier;
 class PrimativeMeshRenderer;
 class PythonScriptLibrary;
@@ -139,6 +141,8 @@ public:
     AudioScene* GetAudioScene() const;
     NarrationPlayer* GetNarrationPlayer() const;
     AudioRecorder* GetAudioRecorder() const;
+    PresentationManager* GetPresentationManager() const;
+    LearningModuleState* GetLearningModuleState() const;
     MaskOctreeRasterExtractor* GetMaskOctreeExtractor() const;
 
     // Menus and hand-held widgets.

@@ -23,6 +23,7 @@
 #include "online/versionchecker.h"
 #include "platform/account.h"
 #include "platform/knownfolders.h"
+#include "presentations/learningmodulestate.h"
 #include "profiler/profilerwindow.h"
 #include "projectfileio/project.h"
 #include "room/roommanager.h"
@@ -248,6 +249,7 @@ void qzApplication::InitStage()
 
     core.GetMenuStateMachine()->ResetToRoot();
     core.GetScreenSaver()->SetToolchain(m_stage->toolchain);
+    core.GetLearningModuleState()->SetToolchain(m_stage->toolchain);
     core.GetVRSelector()->Init(&events, core.GetMenuStateMachine(), m_stage->toolchain);
     core.GetInputManager()->RegisterKeyCallback(ZR::KEY_N, ZR::ACTION_RELEASED, [this] { ToggleVisibleRoom(); });
     core.GetVoiceCommandManager()->RegisterPushToTalkKey(core.GetInputManager());

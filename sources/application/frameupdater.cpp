@@ -21,6 +21,8 @@
 #include "menustates/menustatemachine.h"
 #include "narration/narrationplayer.h"
 #include "online/dde/ddehandler.h"
+#include "presentations/learningmodulestate.h"
+#include "presentations/presentationmanager.h"
 #include "qzapplication.h"
 #include "room/roommanager.h"
 #include "room/seating.h"
@@ -157,7 +159,11 @@ void FrameUpdater::UpdateScene(float seconds)
     UpdateAudio(seconds);
     // A capture steps the narration itself, once for each video frame.
     if (!isCapturing)
+    {
         narration.Update(seconds);
+        m_core.GetLearningModuleState()->Update(seconds);
+    }
+    m_core.GetPresentationManager()->Update(seconds);
     if (!isCapturing || narration.GetState() == NarrationPlayer::Playing)
         m_projects.FollowSession();
     m_core.GetCaptureManager()->Update(seconds);

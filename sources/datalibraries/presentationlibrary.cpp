@@ -72,6 +72,20 @@ boost::filesystem::path PresentationLibrary::CreatePresentationFile(
     const std::vector<PresentationFile::PresentationItemType>& presentationOrder,
     const std::vector<PresentationFile::Narration>& narrations, const std::vector<LearningModule> learningModules)
 {
+    const fs::path path = WritePresentationFile(title, author, description, minBuildNumber, projects, files,
+                                                presentationOrder, narrations, learningModules);
+    if (!path.empty())
+        Remember(path);
+    return path;
+}
+
+boost::filesystem::path PresentationLibrary::WritePresentationFile(
+    const std::string& title, const std::string& author, const std::string& description, int minBuildNumber,
+    const std::vector<PresentationFile::NarrationProject>& projects,
+    const std::vector<PresentationFile::SupplementaryFile>& files,
+    const std::vector<PresentationFile::PresentationItemType>& presentationOrder,
+    const std::vector<PresentationFile::Narration>& narrations, const std::vector<LearningModule>& learningModules)
+{
     if (!ZR::IsPlainFileName(title + k_extension))
     {
         QZERROR("\"%s\" cannot be the title of a presentation.", title.c_str());
@@ -89,7 +103,6 @@ boost::filesystem::path PresentationLibrary::CreatePresentationFile(
 
     const fs::path path = fs::path(k_root) / (title + k_extension);
     LibraryFiles::WriteRecord(Locate(path), presentation);
-    Remember(path);
     return path;
 }
 

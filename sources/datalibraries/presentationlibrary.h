@@ -22,6 +22,15 @@ public:
         const std::vector<PresentationFile::SupplementaryFile>& files,
         const std::vector<PresentationFile::PresentationItemType>& presentationOrder,
         const std::vector<PresentationFile::Narration>& narrations, const std::vector<LearningModule> learningModules);
+#ifndef SWIG
+    /// `CreatePresentationFile` without the list: the library takes the file in at its next reload.
+    static boost::filesystem::path WritePresentationFile(
+        const std::string& title, const std::string& author, const std::string& description, int minBuildNumber,
+        const std::vector<PresentationFile::NarrationProject>& projects,
+        const std::vector<PresentationFile::SupplementaryFile>& files,
+        const std::vector<PresentationFile::PresentationItemType>& presentationOrder,
+        const std::vector<PresentationFile::Narration>& narrations, const std::vector<LearningModule>& learningModules);
+#endif
     /// As much as could be read of it.
     PresentationFile GetPresentationFile(const std::string& name) const;
     void RemoveFile(const boost::filesystem::path& path);
@@ -42,8 +51,14 @@ public:
     PresentationFile::SupplementaryFileFormat GetFileFormat(boost::filesystem::path path);
 
     /// The key of `ZR::Scramble`, which keeps out the casual reader and no one else. It is never stored.
-    void SetEncryptionKey(const std::string& key) { m_encryptionKey = key; }
-    std::string GetEncryptionKey() const { return m_encryptionKey; }
+    void SetEncryptionKey(const std::string& key)
+    {
+        m_encryptionKey = key;
+    }
+    std::string GetEncryptionKey() const
+    {
+        return m_encryptionKey;
+    }
     bool EncryptPresentationFile(const std::string& name);
     /// For a file anywhere. Logs no refusal, and throws for a damaged file.
     bool EncryptPresentationFileByPath(const std::string& path);

@@ -1,5 +1,7 @@
 #include "foundation/learningmodules/quizresults.h"
 
+#include "zrframework/zrfilesystem/zrsafefiles.h"
+
 #include <cmath>
 #include <cstdio>
 
@@ -10,7 +12,6 @@ namespace
 constexpr int k_secondsPerMinute = 60;
 constexpr int k_secondsPerHour = 3600;
 constexpr std::string_view k_needsQuotes = ",\"\r\n";
-constexpr std::string_view k_notInAName = std::string_view("/\\\0", 3);
 } // namespace
 
 std::string FormatTime(float seconds)
@@ -46,10 +47,6 @@ std::string FormatRow(const IExercise::Results& results, bool isCompleted)
 
 std::string MakeFileName(std::string_view title, std::string_view dateTime)
 {
-    std::string name(title);
-    for (char& c : name)
-        if (k_notInAName.find(c) != std::string_view::npos)
-            c = '_';
-    return name + '_' + std::string(dateTime) + ".csv";
+    return ZR::ReplaceSeparators(title) + '_' + std::string(dateTime) + ".csv";
 }
 } // namespace QuizResults

@@ -60,6 +60,15 @@ bool IsPlainFileName(std::string_view name)
     return name.find_first_of(k_separators) == std::string_view::npos && ConfineToFolder({}, name).has_value();
 }
 
+std::string ReplaceSeparators(std::string_view name)
+{
+    std::string plain(name);
+    for (char& c : plain)
+        if (c == '\0' || k_separators.find(c) != std::string_view::npos)
+            c = '_';
+    return plain;
+}
+
 FileReplacement::FileReplacement(const fs::path& target, const fs::path& temporary)
     : m_target(FollowLinks(target)), m_temporary(temporary)
 {

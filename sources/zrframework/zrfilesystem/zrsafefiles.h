@@ -16,6 +16,9 @@ std::optional<fs::path> ConfineToFolder(const fs::path& folder, std::string_view
 /// Whether a name from outside is a single level that `ConfineToFolder` accepts.
 bool IsPlainFileName(std::string_view name);
 
+/// The name with each slash, backslash and zero byte replaced by "_", so that it stays on one level.
+std::string ReplaceSeparators(std::string_view name);
+
 /// `base` followed by `extension` if no such file exists, else the first free one of `base` followed by 2, 3, 4 and so
 /// on, then `extension`.
 fs::path FirstFreeNumberedPath(const fs::path& base, const std::string& extension);

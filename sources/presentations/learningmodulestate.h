@@ -1,0 +1,59 @@
+#pragma once
+
+#include "foundation/learningmodules/exercises.h"
+#include "foundation/learningmodules/learningmodule.h"
+
+#include <memory>
+#include <vector>
+
+class Core;
+class RoomExerciseStage;
+class Toolchain;
+
+/// Runs one learning module at a time: initialises all its exercises at the start, then starts and feeds them one
+/// after the other, asking the user to enter VR for those that need a headset. The module that ran last stays readable
+/// for its results. Owned by `Core`; frame thread only.
+class LearningModuleState
+{
+public:
+    explicit LearningModuleState(Core* core);
+    ~LearningModuleState();
+    LearningModuleState(const LearningModuleState&) = delete;
+    LearningModuleState& operator=(const LearningModuleState&) = delete;
+
+    /// Stops a module that is running first. A module without exercises ends at once.
+    void RunLearningModule(const LearningModule& module);
+    void Update(float seconds);
+    /// Abandons the running module and clears the head-up message.
+    void Stop();
+    /// Until the last exercise is completed.
+    bool IsRunning();
+    /// To the current exercise; false when none is current.
+    bool OnPress(IExercise::ControllerPtr controller, IExercise::ControllerPtr secondController, int button);
+    bool OnUnpress(IExercise::ControllerPtr controller, IExercise::ControllerPtr secondController, int button);
+    void SetToolchain(std::shared_ptr<Toolchain> toolchain) { m_toolchain = std::move(toolchain); }
+    LearningModule GetCurrentLearningModule() const { return m_currentModule; }
+    /// Null unless the current exercise is a multiple-choice one, whatever its entry says.
+    MultipleChoiceExercise* GetCurrentExerciseAsMultipleChoiceExercise();
+
+#ifndef SWIG
+    /// What the exercises are lent, also to those that the host drives itself.
+    ExerciseStage& GetStage();
+#endif
+
+private:
+    IExercise* CurrentExercise() const;
+    /// Moves past completed exercises; false once the module has ended.
+    bool AdvancePastCompleted();
+    bool IsBlockedWithoutHeadset(IExercise& exercise);
+    /// Ends the run: the exercises give back what they had in the room.
+    void ClearExercises();
+
+    Core* m_core;
+    std::unique_ptr<RoomExerciseStage> m_stage;
+    LearningModule m_currentModule;
+    /// Only entries that have an exercise.
+    std::vector<LearningModule::ExerciseInfo> m_exercises;
+    size_t m_currentExercise = 0;
+    std::shared_ptr<Toolchain> m_toolchain;
+};
