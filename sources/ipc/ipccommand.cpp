@@ -15,13 +15,13 @@ std::shared_ptr<IPCCommand> Make(Core* core)
 
 using Factory = std::shared_ptr<IPCCommand> (*)(Core*);
 
-// Playing presentations is not built yet.
 const std::map<IPCCommandId, Factory> k_commands = {
     {IPCCommandId::OpenProject, Make<OpenProjectCommand>},
     {IPCCommandId::CreateProject, Make<CreateProjectCommand>},
     {IPCCommandId::ImportShaderSettings, Make<ImportShaderSettingsCommand>},
     {IPCCommandId::ExportShaderSettings, Make<ExportShaderSettingsCommand>},
     {IPCCommandId::RefreshLists, Make<RefreshListsCommand>},
+    {IPCCommandId::PlayPresentation, Make<PlayPresentationCommand>},
     {IPCCommandId::JoinServer, Make<JoinServerCommand>},
     {IPCCommandId::ShootConfetti, Make<ShootConfettiCommand>},
     {IPCCommandId::DisplayMessage, Make<DisplayMessageCommand>},

@@ -54,6 +54,8 @@ public:
 using ImportShaderSettingsCommand = PlainCommand<IPCCommandId::ImportShaderSettings>;
 using ExportShaderSettingsCommand = PlainCommand<IPCCommandId::ExportShaderSettings>;
 using RefreshListsCommand = PlainCommand<IPCCommandId::RefreshLists>;
+/// A presentation's name, or a single blank to stop only.
+using PlayPresentationCommand = PlainCommand<IPCCommandId::PlayPresentation>;
 /// An access code, or a single blank to leave the session.
 using JoinServerCommand = PlainCommand<IPCCommandId::JoinServer>;
 /// How many celebrations, in decimal digits.

@@ -1,6 +1,8 @@
 #include "common/csharpcallback.h"
 #include "configsettings/configmanager.h"
+#include "datalibraries/presentationlibrary.h"
 #include "datalibraries/volumelibrary.h"
+#include "foundation/learningmodules/exercises.h"
 #include "foundation/voxels/imagefiles/saveimage.h"
 #include "foundation/voxels/renderschemes/renderschemes.h"
 #include "geometryrenderer/geometryrenderer.h"
@@ -9,6 +11,7 @@
 #include "ipc/ipccommand.h"
 #include "ipc/nnglistener.h"
 #include "online/userauthenticator.h"
+#include "presentations/presentationmanager.h"
 #include "projectfileio/project.h"
 #include "stage/confettimanager.h"
 #include "support/application/volumetest.h"
@@ -226,6 +229,29 @@ TEST_F(Listener, ShowsMessagesAndLooksUpRooms)
                 ElementsAre("Could not find a server with access code: abc123"));
     EXPECT_THAT(Send(IPCCommandId::JoinServer, " "), ElementsAre("Disconnecting from multiplayer server."));
     EXPECT_THAT(Send(IPCCommandId::Shutdown), ElementsAre("Tevoran is shutting down."));
+}
+
+TEST_F(Listener, PlaysAndStopsLibraryPresentations)
+{
+    LearningModule quiz("Quiz");
+    quiz.AddExercise(
+        {1, ExerciseType::MultipleChoice,
+         std::make_shared<MultipleChoiceExercise>(nullptr, "Which?", "", 1, std::vector<std::string>{"a", "b"}, "a")});
+    ASSERT_FALSE(
+        GetCore()
+            .GetPresentationLibrary()
+            ->CreatePresentationFile("Tour", "", "", 0, {}, {}, {PresentationFile::LEARNING_MODULE}, {}, {quiz})
+            .empty());
+    const PresentationManager& presentations = *GetCore().GetPresentationManager();
+
+    EXPECT_THAT(Send(IPCCommandId::PlayPresentation, "Tour"), ElementsAre("Started playing presentation Tour"));
+    EXPECT_EQ(presentations.GetState(), PresentationManager::Playing);
+    EXPECT_THAT(Send(IPCCommandId::PlayPresentation, "Tour"),
+                ElementsAre("The current presentation is stopped.", "Started playing presentation Tour"));
+    EXPECT_THAT(Send(IPCCommandId::PlayPresentation, "X"), ElementsAre("No presentation named X was found."));
+    EXPECT_EQ(presentations.GetState(), PresentationManager::Playing);
+    EXPECT_THAT(Send(IPCCommandId::PlayPresentation, " "), ElementsAre("The current presentation is stopped."));
+    EXPECT_EQ(presentations.GetState(), PresentationManager::Stopped);
 }
 
 TEST_F(Listener, ShootsAsManyCelebrationsAsAsked)
