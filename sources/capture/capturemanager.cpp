@@ -4,6 +4,7 @@
 #include "core.h"
 #include "keyframes/keyframemanager.h"
 #include "narration/narrationplayer.h"
+#include "presentations/presentationmanager.h"
 #include "qzapplication.h"
 #include "room/roommanager.h"
 #include "stage/dronecamera.h"
@@ -26,11 +27,19 @@ void CaptureManager::Update(double seconds)
     {
         const float frameTime = receiver->GetNextFrameTime();
         if (NarrationPlayer* narration = PlayingNarration())
-            narration->Update(frameTime - float(narration->GetElapsedSeconds()));
+            narration->Update(frameTime - (PresentationSeconds() + float(narration->GetElapsedSeconds())));
         else
             keyFrames->SetTime(int(double(frameTime) * 1000.0), true);
     }
     receiver->Update(seconds);
+}
+
+float CaptureManager::PresentationSeconds() const
+{
+    const PresentationManager* presentations = m_core->GetPresentationManager();
+    return presentations && presentations->GetState() == PresentationManager::Playing
+               ? presentations->GetElapsedSeconds()
+               : 0;
 }
 
 NarrationPlayer* CaptureManager::PlayingNarration() const

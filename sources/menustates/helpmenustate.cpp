@@ -1,6 +1,10 @@
 #include "menustates/helpmenustate.h"
 
+#include "core.h"
 #include "menustates/menustatemachine.h"
+#include "narration/narrationplayer.h"
+#include "presentations/presentationmanager.h"
+#include "zrframework/zrfilesystem/zrfilesystem.h"
 #include "zrframework/zrgui/zrguilabel.h"
 #include "zrframework/zrgui/zrguiloader.h"
 #include "zrframework/zrgui/zrguiscrollwindow.h"
@@ -8,6 +12,7 @@
 namespace
 {
 constexpr float k_rowPitch = 85;
+constexpr const char* k_trainingFolder = "training/";
 
 constexpr struct
 {
@@ -34,7 +39,18 @@ void HelpMenuState::Load()
     if (!LoadLayout("HelpMenu.xml"))
         return;
     BuildTopicList();
+    RegisterEvent("help_menu_action", [this](const GUIAction& action) { PlayTopic(action.argument); });
     RegisterEvent("help_exit", [this](const GUIAction&) { m_machine->PopState(); });
+}
+
+void HelpMenuState::PlayTopic(const std::string& file)
+{
+    PresentationManager& presentations = *GetCore()->GetPresentationManager();
+    presentations.StopPlaying(true);
+    GetCore()->GetNarrationPlayer()->StopPlaying();
+    boost::filesystem::path path(file);
+    presentations.PlayPresentation(path);
+    presentations.UpdatePresentationOverview();
 }
 
 void HelpMenuState::BuildTopicList()
@@ -45,16 +61,19 @@ void HelpMenuState::BuildTopicList()
     if (!prototype || !list)
         return;
 
-    // A tutorial is a presentation, and presentations are not played: every topic is listed, but as not installed,
-    // even where its file is there, so that no button is offered that does nothing.
+    // Every topic is listed; one whose presentation the archive lacks is offered as not installed.
     float top = 0;
     for (const auto& [title, file] : k_topics)
     {
+        const std::string path = std::string(k_trainingFolder) + file;
+        const bool isInstalled = ZR::FileSystem::IsFile(path, ZR::Location::Resources);
         GUIActor* button = list->AddChild(prototype->CloneTree());
         button->SetParameter(GUIAnchorKind::Top, GUIAnchorUnit::Points, top);
         button->SetName(title);
-        button->SetArgument(std::string("training/") + file);
-        button->SetEnabled(false);
+        button->SetArgument(path);
+        button->SetEnabled(isInstalled);
+        if (GUIActor* missing = button->FindActor("Missing"))
+            missing->SetVisible(!isInstalled);
         button->FindActor<Label>("ButtonLabel")->SetText(title);
         top += k_rowPitch;
     }

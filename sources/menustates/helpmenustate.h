@@ -2,6 +2,8 @@
 
 #include "menustates/menustate.h"
 
+#include <string>
+
 /// Lists the training presentations beside a summary of the keys.
 class HelpMenuState : public MenuState
 {
@@ -15,4 +17,6 @@ public:
 
 private:
     void BuildTopicList();
+    /// Stops what plays, and plays the topic's presentation from the archive.
+    void PlayTopic(const std::string& file);
 };

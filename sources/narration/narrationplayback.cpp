@@ -2,6 +2,7 @@
 // placing the viewer where the narration was recorded, the fades of a presentation, the spin and the menus.
 
 #include "narration/narrationplayer.h"
+#include "presentations/presentationmanager.h"
 
 #include "capture/capturemanager.h"
 #include "capture/capturereciever.h"
@@ -132,7 +133,11 @@ bool NarrationPlayer::StepPlayback(float& seconds)
                     m_elapsedSeconds);
             m_hasReportedDamage = true;
         }
-        if (m_core->GetKeyFrameManager()->GetIsCapturing())
+        PresentationManager& presentations = *m_core->GetPresentationManager();
+        if (presentations.GetState() == PresentationManager::Playing)
+            presentations.SetElapsedSeconds(presentations.GetElapsedSeconds() + m_elapsedSeconds);
+        // A film of a presentation goes on with its next item; the presentation ends it after the last.
+        else if (m_core->GetKeyFrameManager()->GetIsCapturing())
         {
             if (const auto receiver = m_core->GetCaptureManager()->GetCaptureReceiver())
                 receiver->SetEndTime(0);

@@ -25,6 +25,7 @@
 #include "multiplayer/multiplayerclient.h"
 #include "narration/stream/narrationstream.h"
 #include "platform/process.h"
+#include "presentations/presentationmanager.h"
 #include "projectfileio/project.h"
 #include "projects/baseproject.h"
 #include "projects/transformation/itransformation.h"
@@ -339,6 +340,11 @@ bool NarrationPlayer::Play(std::string name)
         m_isRestoringState = false;
         return false;
     };
+    if (m_core->GetPresentationManager()->GetState() == PresentationManager::Playing)
+    {
+        QZERROR("Unable to play narration because a presentation is playing.");
+        return refuse();
+    }
     if (m_state == Recording)
     {
         QZERROR("NarrationPlayer is in wrong state for playing.");

@@ -2,8 +2,10 @@
 #include "datalibraries/presentationlibrary.h"
 #include "datalibraries/storage/picturetext.h"
 #include "datalibraries/volumelibrary.h"
+#include "foundation/learningmodules/exercises.h"
 #include "menustates/mainmenu/mainmenulist.h"
 #include "menustates/menustatemachine.h"
+#include "presentations/presentationmanager.h"
 #include "support/application/volumetest.h"
 #include "virtualdisplay/virtualdisplay.h"
 #include "zrframework/zrgui/zrguilabel.h"
@@ -117,6 +119,21 @@ TEST_F(MainMenu, ListsFoldersFirstAndOnlyProjectsThatExist)
     ClickWidget("ViewPresentationsSwitchCheckBox");
     EXPECT_THAT(Listed(), ElementsAre("Tour"));
     Screenshot().Save("menu_main_presentations");
+}
+
+TEST_F(MainMenu, APresentationTilePlaysItsPresentation)
+{
+    LearningModule quiz("Quiz");
+    quiz.AddExercise(
+        {1, ExerciseType::MultipleChoice,
+         std::make_shared<MultipleChoiceExercise>(nullptr, "Which?", "", 1, std::vector<std::string>{"a", "b"}, "a")});
+    GetCore().GetPresentationLibrary()->CreatePresentationFile("Tour", "", "", 0, {}, {},
+                                                               {PresentationFile::LEARNING_MODULE}, {}, {quiz});
+    PressMenuKey();
+    ClickWidget("ViewPresentationsSwitchCheckBox");
+    ASSERT_TRUE(Widget("Tour").IsEnabled());
+    ClickWidget("Tour");
+    EXPECT_EQ(GetCore().GetPresentationManager()->GetState(), PresentationManager::Playing);
 }
 
 TEST_F(MainMenu, TheListScrollsByLetterDragAndWheelAndOpensNothing)

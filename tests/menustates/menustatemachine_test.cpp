@@ -234,7 +234,7 @@ TEST_F(Menus, KeysTurnTheVolumeAndStepItsFramesUnlessAMenuIsOpen)
 
 TEST_F(Menus, HelpOpensFromTheMainMenuAndReturnsToIt)
 {
-    // Presentations are not played, so not even a tutorial whose file is there may be chosen.
+    // Only a tutorial whose file is there may be chosen.
     std::filesystem::create_directories("resources/training");
     std::ofstream("resources/training/LabelTool.qzp") << "a presentation";
     ZR::FileSystem::AddResourcesSearchPath("resources");
@@ -246,9 +246,15 @@ TEST_F(Menus, HelpOpensFromTheMainMenuAndReturnsToIt)
     ASSERT_TRUE(Machine().IsCurrentMenu(MenuId::Help));
     EXPECT_EQ(Widget("ScrollList").GetChildCount(), 12);
     EXPECT_EQ(Widget("Label Tool").GetArgument(), "training/LabelTool.qzp");
-    EXPECT_FALSE(Widget("Label Tool").IsEnabled());
-    EXPECT_TRUE(Widget("Label Tool").FindActor("Missing")->IsVisible());
+    EXPECT_TRUE(Widget("Label Tool").IsEnabled());
+    EXPECT_FALSE(Widget("Label Tool").FindActor("Missing")->IsVisible());
+    EXPECT_FALSE(Widget("Camera Tool").IsEnabled());
+    EXPECT_TRUE(Widget("Camera Tool").FindActor("Missing")->IsVisible());
     Screenshot().Save("menu_help");
+
+    // A damaged tutorial plays nothing, and the menu stays.
+    ClickWidget("Label Tool");
+    EXPECT_TRUE(Machine().IsCurrentMenu(MenuId::Help));
 
     ClickWidget("ExitButton");
     EXPECT_TRUE(Machine().IsCurrentMenu(MenuId::Main));

@@ -140,7 +140,6 @@ void MainMenuList::AddTile(const MainMenuItem& item, glm::vec2 corner)
     button.SetName(item.name);
     button.SetAction(k_looks[item.kind].action);
     button.SetArgument(item.name);
-    button.SetEnabled(item.kind != MainMenuItem::Presentation); // There is no player for them.
     m_tiles.push_back({item.kind, &button, &parts});
 }
 

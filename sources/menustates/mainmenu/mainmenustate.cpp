@@ -11,6 +11,7 @@
 #include "menustates/menustatemachine.h"
 #include "menustates/projectopening.h"
 #include "multiplayer/multiplayerclient.h"
+#include "presentations/presentationmanager.h"
 #include "sphinxvoicecontroller/rulesetregistry.h"
 #include "virtualdisplay/virtualdisplay.h"
 #include "vrselector/screensaver.h"
@@ -111,6 +112,8 @@ void MainMenuState::RegisterEvents()
         {"mm_help", [=](Argument) { openUnlessExhibit(MenuId::Help); }},
         {"dense_voxel_action", [this](Argument name) { ChooseProject(name); }},
         {"folder_action", [this](Argument name) { ShowFolder(m_currentFolder / name); }},
+        {"presentation_action",
+         [this](Argument name) { GetCore()->GetPresentationManager()->PlayPresentation(name, 0); }},
         {"mm_refresh_scroll_items", [this](Argument) { m_listDirty = true; }},
         {"previous_dir",
          [this](Argument) {

@@ -12,6 +12,7 @@
 #include "menustates/widgetlookup.h"
 #include "multiplayer/multiplayerclient.h"
 #include "narration/narrationplayer.h"
+#include "presentations/presentationmanager.h"
 #include "projects/voxelproject/channelcolors.h"
 #include "projects/voxelproject/projectentries.h"
 #include "toolchain/menus/wristmenu.h"
@@ -367,6 +368,9 @@ void DenseVoxelActionMenuState::Close(VoxelProject& project)
     // A narration replayed over the project ends before the project does.
     if (NarrationPlayer& narration = *GetCore()->GetNarrationPlayer(); narration.IsReplaying())
         narration.StopPlaying();
+    PresentationManager& presentations = *GetCore()->GetPresentationManager();
+    if (presentations.GetState() == PresentationManager::Playing)
+        presentations.StopPlaying(false);
     MultiplayerClient& client = *GetCore()->GetMultiplayerClient();
     if (client.IsActiveState())
         ShareEmptyScene(client);

@@ -1,5 +1,6 @@
 // The components that any tool may list. Those of a single tool register themselves, in its folder.
 
+#include "toolchain/components/controllerexercisecomponent.h"
 #include "toolchain/components/defaulttooldevices.h"
 #include "toolchain/components/defaulttoolmenuaction.h"
 #include "toolchain/components/defaulttoolobjectmover.h"
@@ -23,5 +24,6 @@ const bool k_registered[] = {
     ToolchainRegistry::Register<RadialMenuComponent>("RadialMenuComponent"),
     ToolchainRegistry::Register<SwipeControlComponent>("SwipeControlComponent"),
     ToolchainRegistry::Register<MovementComponent>("MovementComponent"),
+    ToolchainRegistry::Register<ControllerExerciseComponent>("ControllerExerciseComponent"),
 };
 }
