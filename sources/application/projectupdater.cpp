@@ -4,6 +4,7 @@
 #include "datalibraries/cards/cardrecord.h"
 #include "datalibraries/volumelibrary.h"
 #include "foundation/meshset/meshset.h"
+#include "presentations/presentationmanager.h"
 #include "projectfileio/project.h"
 #include "projects/openvolumes.h"
 #include "projects/voxelproject/projectentries.h"
@@ -62,8 +63,8 @@ void ProjectUpdater::FollowSession()
     if (!world.m_isDirty)
         return;
 
-    const Names names = {world.m_buffer.GetSlot(StateSync::Sections::OpenedProject),
-                         world.m_buffer.GetSlot(StateSync::Sections::AttachedProject)};
+    const Names names = ToLocalNames({world.m_buffer.GetSlot(StateSync::Sections::OpenedProject),
+                                      world.m_buffer.GetSlot(StateSync::Sections::AttachedProject)});
     if (Differs(m_core.GetProject(), names.loaded) || Differs(m_core.GetAttachedProject(), names.attached))
     {
         // Projects that have failed to open are not tried again with every snapshot.
@@ -75,6 +76,23 @@ void ProjectUpdater::FollowSession()
     m_requested = {};
     if (names.loaded.empty())
         m_app.CloseOpenedProject();
+}
+
+ProjectUpdater::Names ProjectUpdater::ToLocalNames(Names names) const
+{
+    const PresentationManager& presentations = *m_core.GetPresentationManager();
+    if (presentations.GetState() != PresentationManager::Playing)
+        return names;
+    const VolumeLibrary& library = *m_core.GetVolumeLibrary();
+    // A project this library lacks keeps its name, and so opens a placeholder as any unknown one does.
+    for (const PresentationFile::NarrationProject& project : presentations.GetCurrentPresentation().projects)
+    {
+        const std::string local = library.GetProjectByHash(project.hash).name;
+        for (std::string* name : {&names.loaded, &names.attached})
+            if (*name == project.name && !local.empty())
+                *name = local;
+    }
+    return names;
 }
 
 /// If this machine lacks either project, placeholders keep the user in the session.

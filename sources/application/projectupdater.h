@@ -30,6 +30,8 @@ private:
     };
 
     void Open(const Names& names);
+    /// A playing presentation names its projects as its author's library did; this one's may call them otherwise.
+    Names ToLocalNames(Names names) const;
 
     qzApplication& m_app;
     Core& m_core;
