@@ -1,0 +1,138 @@
+#include "core.h"
+#include "foundation/learningmodules/exercises.h"
+#include "hud/hud.h"
+#include "interactiveobject/interactiveobject.h"
+#include "interactiveobject/objectscene.h"
+#include "menustates/menustatemachine.h"
+#include "presentations/learningmodulestate.h"
+#include "qzapplication.h"
+#include "support/application/headsettest.h"
+#include "toolchain/toolchain.h"
+#include "zrframework/zrcamera/vrworldtransform.h"
+
+#include <gmock/gmock.h>
+
+namespace
+{
+using ButtonPress = ControllerExercise::ButtonPress;
+
+class Quiz : public HeadsetTest
+{
+protected:
+    LearningModuleState& Modules() { return *GetCore().GetLearningModuleState(); }
+
+    /// Where the Continue button floats, worked out from the room's matrix and the head.
+    glm::vec3 ContinueButtonPlace()
+    {
+        const ZR::VRWorldTransform& world = *GetCore().GetVRWorldTransform();
+        const glm::mat4 m = world.GetMatrix();
+        return world.GetHeadPosition() - 0.4f * glm::vec3(m[2]) / glm::length(m[2]) +
+               glm::vec3(m * glm::vec4(0, -0.125f, -0.1f, 1)) + glm::vec3(m[3]);
+    }
+
+    /// Puts the point with which the tools touch things there: a little before the controller.
+    void MoveProbe(Side hand, glm::vec3 position)
+    {
+        const auto& controller =
+            *(hand == Right ? App().GetToolchain()->GetRightController() : App().GetToolchain()->GetLeftController());
+        const glm::vec3 probe = ToWorld(controller.position - 0.07f * glm::vec3(controller.transform[2]));
+        m_headset.hands[hand].position += ToRoom(position) - ToRoom(probe);
+        Step(2);
+    }
+
+    std::string ControllerPrompt(VRSelector::State device, const std::string& model)
+    {
+        Restart();
+        m_headset.controllerModel = model;
+        EnterVR(device);
+        const auto exercise = std::make_shared<ControllerExercise>(
+            nullptr, "", "", 1, std::vector<ButtonPress>{{1, Button::Trigger, true}, {1, Button::Grip, true}});
+        LearningModule module;
+        module.AddExercise({1, ExerciseType::Controller, exercise});
+        Modules().RunLearningModule(module);
+        return exercise->GetPrompt();
+    }
+};
+
+TEST_F(Quiz, TheUserWorksThroughAModuleWithHandsAndButtons)
+{
+    EnterVR();
+    for (const bool rightHand : {true, false})
+        GetCore().GetMenuStateMachine()->SelectTool(rightHand, "CameraTool");
+    const auto prompt = std::make_shared<PromptExercise>(nullptr, "Read this, then continue", "", 1);
+    const auto tool =
+        std::make_shared<ToolSelectionExercise>(nullptr, "Take the transformation tool", "", 1, "transformTool", "");
+    const auto buttons = std::make_shared<ControllerExercise>(
+        nullptr, "", "", 3, std::vector<ButtonPress>{{1, Button::Trigger, true}, {1, Button::Grip, true}});
+    LearningModule module("Hands");
+    module.AddExercise({1, ExerciseType::Prompt, prompt});
+    module.AddExercise({1, ExerciseType::ToolSelection, tool});
+    module.AddExercise({1, ExerciseType::Controller, buttons});
+    Modules().RunLearningModule(module);
+    Step();
+    EXPECT_EQ(GetCore().GetHUD()->GetShownText(), "Read this, then continue");
+
+    // The button is where it is drawn, and a grab and release of it continues.
+    const glm::vec3 place = ContinueButtonPlace();
+    const InteractiveObjectPtr button = GetCore().GetObjectScene()->GetClosestObject(place, 0.01f);
+    ASSERT_NE(button, nullptr);
+    EXPECT_LT(glm::distance(button->GetPosition(), place), 1e-4f);
+    MoveProbe(Right, place);
+    Press(Right, Button::Trigger);
+    EXPECT_TRUE(button->m_isGrabbed);
+    Release(Right, Button::Trigger);
+    Step();
+    EXPECT_TRUE(prompt->GetIsCompleted());
+    EXPECT_EQ(GetCore().GetObjectScene()->GetClosestObject(place, 0.01f), nullptr);
+
+    EXPECT_EQ(GetCore().GetHUD()->GetShownText(), "Take the transformation tool");
+    GetCore().GetMenuStateMachine()->SelectTool(false, "transformTool");
+    Step(2);
+    EXPECT_TRUE(tool->GetIsCompleted());
+    EXPECT_EQ(tool->GetResults().earnedPoints, 0);
+
+    EXPECT_EQ(buttons->GetPrompt(), "Press Trigger + Grip");
+    Press(Left, Button::Trigger);
+    Press(Right, Button::Grip);
+    EXPECT_FALSE(buttons->GetIsCompleted());
+    Press(Right, Button::Trigger);
+    EXPECT_TRUE(buttons->GetIsCompleted());
+    EXPECT_EQ(buttons->GetResults().earnedPoints, 3);
+    Step();
+    EXPECT_FALSE(Modules().IsRunning());
+}
+
+TEST_F(Quiz, AStoppedModuleTakesItsContinueButtonsAway)
+{
+    EnterVR();
+    LearningModule module;
+    module.AddExercise({1, ExerciseType::Prompt, std::make_shared<PromptExercise>(nullptr, "First", "", 1)});
+    module.AddExercise({1, ExerciseType::Prompt, std::make_shared<PromptExercise>(nullptr, "Second", "", 1)});
+    Modules().RunLearningModule(module);
+    Step();
+    const glm::vec3 place = ContinueButtonPlace();
+    ASSERT_NE(GetCore().GetObjectScene()->GetClosestObject(place, 0.01f), nullptr);
+    Modules().Stop();
+    EXPECT_EQ(GetCore().GetObjectScene()->GetClosestObject(place, 0.01f), nullptr);
+    EXPECT_EQ(GetCore().GetObjectScene()->GetClosestObject(glm::vec3(0), 100), nullptr);
+}
+
+TEST_F(Quiz, AControllerPromptNamesTheButtonsOfTheHeadsetInUse)
+{
+    EXPECT_EQ(ControllerPrompt(VRSelector::OpenVR, m_headset.controllerModel), "Press Trigger + Grip");
+    EXPECT_EQ(ControllerPrompt(VRSelector::Oculus, m_headset.controllerModel), "Press Trigger + A/X");
+    EXPECT_EQ(ControllerPrompt(VRSelector::OpenVR, "WindowsMR: 0x045E/0x066A/0/1"), "Press Trigger + B/Y");
+}
+
+TEST_F(Quiz, WithoutAHeadsetAnExerciseThatNeedsOneWaitsAndIsNotTimed)
+{
+    const auto exercise = std::make_shared<PromptExercise>(nullptr, "Read", "", 1);
+    LearningModule module;
+    module.AddExercise({1, ExerciseType::Prompt, exercise});
+    Modules().RunLearningModule(module);
+    Step(3);
+    EXPECT_EQ(GetCore().GetHUD()->GetShownText(),
+              "Please enter VR to complete this exercise.\nTo skip the exercise, press the  <b>></b>  button.");
+    EXPECT_EQ(exercise->GetResults().elapsedTimeSeconds, 0);
+}
+} // namespace
