@@ -40,4 +40,5 @@
 %header_file("audio/scene/audioscene.h")
 
 %ignore NarrationPlayer::NarrationPlayer(const NarrationPlayer&);
+%ignore NarrationPlayer::IsReplaying;
 %header_file("narration/narrationplayer.h")
