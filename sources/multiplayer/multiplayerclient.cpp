@@ -173,6 +173,7 @@ void MultiplayerClient::RefreshIdentity()
 
 void MultiplayerClient::Receive()
 {
+    m_worldState->m_arrivedDrawingNodes.clear();
     if (!m_link)
         return;
 

@@ -67,7 +67,8 @@ public:
     void Record(ZR::FileHandle file);
     void Pause() { m_state = Paused; }
 
-    /// Receives and sends. Leaves a session whose server has been silent for more than five seconds.
+    /// Receives and sends. Leaves a session whose server has been silent for more than five seconds. The world state's
+    /// arrived drawing nodes are then those of the snapshots of this call.
     virtual void Update(float elapsedSeconds);
     virtual void Unpause() { m_state = Connected; }
 

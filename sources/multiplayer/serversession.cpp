@@ -21,6 +21,15 @@ constexpr int64_t k_inactiveAfterSeconds = 1;
 constexpr int64_t k_clientTimeoutSeconds = 10;
 constexpr float k_spinRadiansPerSecond = -0.5f;
 constexpr uint32_t k_nobody = 0;
+
+uint32_t PeekEntryType(const ZR::FileHandle& stream)
+{
+    const size_t start = stream.Tell();
+    uint32_t type = 0;
+    ZRSerialisation::Read(stream, type);
+    stream.Seek(start);
+    return type;
+}
 } // namespace
 
 bool ServerSession::Open(const std::string& name, uint16_t port)
@@ -48,6 +57,7 @@ bool ServerSession::Open(const std::string& name, uint16_t port)
 
     m_distributor = {};
     m_world.Reset();
+    m_drawingNodes.Clear();
 
     std::lock_guard lock(m_lock);
     m_name = name;
@@ -76,6 +86,7 @@ void ServerSession::Tick(float dt, int64_t now)
     if (m_world.Values().spinData)
         Spin(dt);
 
+    m_drawingNodes.Release(m_world.m_buffer);
     m_distributor.Distribute(m_world, m_clients, m_slots, *m_udp);
     RelaySupplementalImage(m_slots & ~previousSlots);
 
@@ -132,7 +143,10 @@ void ServerSession::ProcessUpdate(const Datagram& datagram, ConnectedClient& cli
 void ServerSession::ApplyEntries(std::string_view entries, uint32_t slot, size_t limit)
 {
     const auto apply = [&](const ZR::FileHandle& stream) {
+        const bool isDrawingNode = PeekEntryType(stream) == IStateProcessor::DrawingPoints;
         StateProcessorRegister::ProcessClientState(&m_world, stream, slot);
+        if (isDrawingNode)
+            m_drawingNodes.Collect(m_world.m_buffer);
     };
     ForEachEntry(entries, apply, limit);
 }
@@ -203,6 +217,7 @@ void ServerSession::DropSilentClients(int64_t now)
         stream.tcp.DropConnections();
         stream.tcp.ClearSendQueue();
         stream.messages = {};
+        m_drawingNodes.Forget(client.slot);
 
         std::lock_guard lock(m_lock);
         it = m_clients.erase(it);
@@ -246,6 +261,7 @@ void ServerSession::ResetSessionState()
     values.colorPalette = values.attachedColorPalette = -1;
     values.colorMatrix = values.attachedColorMatrix = glm::ivec4(-1);
 
+    m_drawingNodes.Clear();
     m_world.m_supplementalImageName.clear();
     m_world.m_supplementalImage = ZR::FileHandle::CreateInMemory();
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "multiplayer/connectedclient.h"
+#include "multiplayer/drawingnodequeue.h"
 #include "multiplayer/multiplayerserver.h"
 #include "multiplayer/statedistributor.h"
 #include "multiplayer/tcpmessages.h"
@@ -69,6 +70,7 @@ private:
 
     StateSync::WorldState m_world;
     StateDistributor m_distributor;
+    DrawingNodeQueue m_drawingNodes;
     std::string m_lastImageName;
 };
 } // namespace Multiplayer

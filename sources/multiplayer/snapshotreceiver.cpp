@@ -1,5 +1,6 @@
 #include "multiplayer/snapshotreceiver.h"
 
+#include "foundation/records/drawingnode.h"
 #include "foundation/records/whiteboardstroke.h"
 
 #include <algorithm>
@@ -28,6 +29,14 @@ void AppendStrokes(StateBuffer& buffer, const std::vector<WhiteboardStroke>& str
     auto all = buffer.GetSlot(Sections::WhiteboardStrokes);
     all.insert(all.end(), strokes.begin(), strokes.end());
     buffer.SetSlot(Sections::WhiteboardStrokes, all);
+}
+
+void AppendDrawingNodes(const StateBuffer& buffer, std::vector<ArrivedDrawingNode>& arrived)
+{
+    const std::vector<Records::DrawingNode> nodes = buffer.GetSlot(Sections::DrawingPoints);
+    for (uint32_t slot = 0; slot < std::min<size_t>(nodes.size(), k_userSlotCount); ++slot)
+        if (nodes[slot].command != Records::NodeCommand::None)
+            arrived.push_back({slot, nodes[slot]});
 }
 } // namespace
 
@@ -71,6 +80,7 @@ bool SnapshotReceiver::Apply(uint32_t number, std::string_view payload, bool kee
     if (isDelta && base == newestFirst.end())
         return false;
 
+    const bool isNew = m_history.empty() || number != GetLastNumber();
     const auto earlierStrokes = m_buffer.GetSlot(Sections::WhiteboardStrokes);
     auto snapshot = parts->Decode(number, isDelta ? &*base : nullptr);
     if (!snapshot || !TryRead(snapshot->record, m_buffer))
@@ -81,6 +91,8 @@ bool SnapshotReceiver::Apply(uint32_t number, std::string_view payload, bool kee
     target.m_buffer = StateBuffer(m_buffer);
     if (isDelta && keepStrokes && !earlierStrokes.empty())
         AppendStrokes(target.m_buffer, earlierStrokes);
+    if (isNew)
+        AppendDrawingNodes(m_buffer, target.m_arrivedDrawingNodes);
     target.m_isDirty = true;
 
     m_history.push_back(std::move(*snapshot));

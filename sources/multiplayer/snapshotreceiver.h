@@ -16,7 +16,7 @@ public:
     /// snapshot, so that it may be acknowledged; otherwise `target` is as it was.
     ///
     /// With `keepStrokes`, a delta keeps the whiteboard strokes of the snapshot it replaces, which nobody has drawn
-    /// yet.
+    /// yet. The drawing nodes of each snapshot are added to `target`'s arrived nodes once.
     bool Receive(const UDPPacketHeader& header, uint32_t number, std::string_view piece, bool keepStrokes,
                  StateSync::WorldState& target);
 

@@ -153,6 +153,7 @@ void WorldState::Reset()
     m_buffer = StateBuffer();
     m_supplementalImageName.clear();
     m_supplementalImage = {};
+    m_arrivedDrawingNodes.clear();
     m_isDirty = false;
 }
 

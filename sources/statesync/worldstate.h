@@ -1,6 +1,7 @@
 #pragma once
 
 #include "foundation/records/audiobuffer.h"
+#include "foundation/records/drawingnode.h"
 #include "statesync/statebuffer.h"
 #include "statesync/worldvalues.h"
 #include "zrframework/zrfilesystem/zrfilehandle.h"
@@ -8,9 +9,17 @@
 #include <map>
 #include <string>
 #include <utility>
+#include <vector>
 
 namespace StateSync
 {
+/// A drawing node that a snapshot brought, and the slot of the user who made it.
+struct ArrivedDrawingNode
+{
+    uint32_t slot;
+    Records::DrawingNode node;
+};
+
 /// What every participant of a session sees alike. The scene reads it; changes go in through `MultiplayerClient`,
 /// offline too.
 ///
@@ -41,6 +50,9 @@ public:
     std::string m_supplementalImageName;
     ZR::FileHandle m_supplementalImage;
     StateBuffer m_buffer;
+    /// The drawing nodes of the snapshots that this frame has applied, in order. The DrawingPoints section holds only
+    /// those of the last one, so a frame that applies several snapshots would miss the others. Not part of the file.
+    std::vector<ArrivedDrawingNode> m_arrivedDrawingNodes;
     /// An entry or a snapshot has been applied. The frame loop clears it once the scene has taken the state in.
     bool m_isDirty = false;
 };

@@ -1,4 +1,6 @@
 #include "configsettings/configmanager.h"
+#include "foundation/records/drawingnode.h"
+#include "multiplayer/drawingnodequeue.h"
 #include "multiplayer/multiplayerclient.h"
 #include "multiplayer/snapshotreceiver.h"
 #include "multiplayer/updateoutbox.h"
@@ -68,6 +70,20 @@ struct Client : testing::Test
 Snapshot SnapshotOf(const WorldState& world, uint32_t number)
 {
     return {number, std::string(world.m_values.GetView()), Pack(world.m_buffer)};
+}
+
+Records::DrawingNode PointAt(float x)
+{
+    return {.position = {x, 0, 0}, .strokeId = 4, .command = Records::NodeCommand::AddPoint};
+}
+
+std::vector<Records::DrawingNode> DrawingPointsOf(
+    std::initializer_list<std::pair<uint32_t, Records::DrawingNode>> nodes)
+{
+    std::vector<Records::DrawingNode> section(k_userSlotCount);
+    for (const auto& [slot, node] : nodes)
+        section[slot] = node;
+    return section;
 }
 } // namespace
 
@@ -191,4 +207,73 @@ TEST(SnapshotReceiver, AppliesDeltasOnlyToTheirBaseAndKeepsUnseenStrokes)
     EXPECT_TRUE(receive(second, &first));
     EXPECT_EQ(int{target.Values().skyboxID}, 4);
     EXPECT_EQ(target.m_buffer.GetSlot(Sections::WhiteboardStrokes).size(), 2u);
+}
+
+TEST(DrawingNodeQueue, HandsOutEachUsersNodesOnePerTickInTheOrderTheyCame)
+{
+    WorldState world;
+    world.Reset();
+    DrawingNodeQueue queue;
+    const auto receive = [&](uint32_t sender, uint32_t slot, const Records::DrawingNode& node) {
+        const std::string entry = Pack(IStateProcessor::DrawingPoints, slot, node);
+        StateProcessorRegister::ProcessClientState(&world, ZR::FileHandle::ViewOf(entry), sender);
+        queue.Collect(world.m_buffer);
+    };
+    const auto tick = [&] {
+        queue.Release(world.m_buffer);
+        auto nodes = world.m_buffer.GetSlot(Sections::DrawingPoints);
+        world.m_buffer.SetSlot(Sections::DrawingPoints, DrawingPointsOf({}));
+        return nodes;
+    };
+
+    for (const float x : {1.f, 2.f, 3.f})
+        receive(2, 2, PointAt(x));
+    receive(5, 5, PointAt(9));
+    receive(5, 2, PointAt(8));
+    EXPECT_EQ(world.m_buffer.GetSlot(Sections::DrawingPoints), DrawingPointsOf({})) << "held until the tick";
+
+    EXPECT_EQ(tick(), DrawingPointsOf({{2, PointAt(1)}, {5, PointAt(9)}}));
+    EXPECT_EQ(tick(), DrawingPointsOf({{2, PointAt(2)}}));
+    receive(2, 0, PointAt(7));
+    EXPECT_EQ(tick(), DrawingPointsOf({{0, PointAt(7)}, {2, PointAt(3)}})) << "a narration's slot 0 has its own queue";
+    EXPECT_EQ(tick(), DrawingPointsOf({}));
+
+    receive(3, 3, PointAt(1));
+    queue.Forget(3);
+    EXPECT_EQ(tick(), DrawingPointsOf({})) << "a slot set free takes nothing to its next user";
+
+    for (size_t i = 0; i <= DrawingNodeQueue::k_maxNodesPerUser; ++i)
+        receive(6, 6, PointAt(float(i)));
+    EXPECT_EQ(queue.GetPendingCount(6), DrawingNodeQueue::k_maxNodesPerUser);
+    EXPECT_EQ(tick()[6], PointAt(1)) << "the oldest is dropped";
+}
+
+TEST(SnapshotReceiver, KeepsTheDrawingNodesOfEverySnapshotOfTheFrameOnce)
+{
+    WorldState server, target;
+    server.Reset();
+    target.Reset();
+    SnapshotReceiver receiver;
+    const auto receive = [&](uint32_t number, const Snapshot* base, bool isFirstOfFrame) {
+        const Snapshot snapshot = SnapshotOf(server, number);
+        EXPECT_TRUE(
+            receiver.Receive({}, number, SnapshotPayload::Encode(snapshot, base).bytes, !isFirstOfFrame, target));
+        return snapshot;
+    };
+
+    server.m_buffer.SetSlot(Sections::DrawingPoints, DrawingPointsOf({{3, PointAt(1)}, {7, PointAt(5)}}));
+    const Snapshot first = receive(1, nullptr, true);
+    server.m_buffer.SetSlot(Sections::DrawingPoints, DrawingPointsOf({{3, PointAt(2)}}));
+    const Snapshot second = receive(2, &first, false);
+    receive(2, &first, false);
+    server.m_buffer.SetSlot(Sections::DrawingPoints, DrawingPointsOf({}));
+    receive(3, &second, false);
+
+    const std::vector<std::pair<uint32_t, Records::DrawingNode>> expected = {
+        {3, PointAt(1)}, {7, PointAt(5)}, {3, PointAt(2)}};
+    std::vector<std::pair<uint32_t, Records::DrawingNode>> arrived;
+    for (const ArrivedDrawingNode& node : target.m_arrivedDrawingNodes)
+        arrived.emplace_back(node.slot, node.node);
+    EXPECT_EQ(arrived, expected);
+    EXPECT_EQ(target.m_buffer.GetSlot(Sections::DrawingPoints), DrawingPointsOf({})) << "the section holds the last";
 }

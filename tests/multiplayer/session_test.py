@@ -42,6 +42,12 @@ def datagram(kind, body=b"", sequence=0, ack=0, slots=0, group=(0, 1)):
     return HEADER.pack(b"qz01", sequence, ack, 0, kind, 0, int(time.time()), slots, *group) + body
 
 
+def drawing_point(record, slot):
+    """A user's node in the DrawingPoints section of a state-buffer record: 32 nodes of 50 bytes after a count."""
+    start = 256 + struct.unpack_from("<30Q", record, 8)[27] + 4 + 50 * slot
+    return record[start : start + 50]
+
+
 def image_message(name, pixels):
     entry = words(700) + string(name) + struct.pack("<Q", len(pixels)) + pixels
     return struct.pack("<Q", 8 + len(entry)) + entry
@@ -220,6 +226,23 @@ class Protocol(Session):
             peer.send()
         self.assertNotEqual(base, 0)
         self.assertEqual(peer.states[number], newcomer.states[number], "the deltas add up to the whole")
+
+    def test_nodes_drawn_between_two_ticks_reach_the_snapshots_one_by_one(self):
+        self.serve()
+        peer = PythonClient()
+        peer.send(kind=KEEP_ALIVE)
+        slot = peer.receive_snapshot()[0]
+        nodes = [struct.pack("<10fHii", x, 2, 3, 0, 0, 1, 255, 0, 15, 0.5, 4, 1, 1) for x in range(1, 6)]
+        peer.send(b"".join(words(526, slot) + node for node in nodes[:3]))
+        peer.send(b"".join(words(526, slot) + node for node in nodes[3:]))
+
+        seen = []
+        for _ in range(40):
+            node = drawing_point(peer.receive_snapshot()[3], slot)
+            if node != bytes(50):
+                seen.append(node)
+            peer.send()
+        self.assertEqual(seen, nodes, "each node in one snapshot, in order")
 
     def test_client_discovers_by_broadcast(self):
         self.serve()

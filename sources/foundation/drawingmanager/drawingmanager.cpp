@@ -198,22 +198,13 @@ void DrawingManager::Update(float)
             PushGeometryStroke(stroke);
 }
 
-/// The world state holds only each user's latest node, and may hold it for several frames.
+/// Each snapshot carries one node per user, and the world state keeps those of every snapshot of this frame.
 void DrawingManager::ReplaySharedNodes()
 {
     const MultiplayerClient& client = m_session;
-    const std::vector<DrawingNode> nodes = m_world.m_buffer.GetSlot(StateSync::Sections::DrawingPoints);
-    for (size_t slot = 0; slot < std::min(nodes.size(), k_userSlots); ++slot)
-    {
-        const DrawingNode& node = nodes[slot];
-        DrawingNode& last = m_lastNodes[slot];
-        if (node.command == NodeCommand::None || (node.position == last.position && node.command == last.command))
-            continue;
-
-        last = node;
-        if (int(slot) != client.GetUserId() && (client.GetClientSlots() >> slot & 1))
+    for (const auto& [slot, node] : m_world.m_arrivedDrawingNodes)
+        if (slot < k_userSlots && int(slot) != client.GetUserId() && (client.GetClientSlots() >> slot & 1))
             Apply(node, m_userStrokes[slot]);
-    }
 }
 
 // Geometry

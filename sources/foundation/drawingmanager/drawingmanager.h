@@ -120,7 +120,6 @@ private:
     ProjectIO::DBAccessor m_database;
 
     std::array<std::vector<Stroke>, k_userSlots> m_userStrokes;
-    std::array<DrawingNode, k_userSlots> m_lastNodes;
     std::vector<Stroke> m_removedStrokes;
 
     std::vector<Vertex> m_openGeometry;

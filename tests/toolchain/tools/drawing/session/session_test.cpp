@@ -9,7 +9,6 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <vector>
 
 namespace
@@ -39,40 +38,37 @@ protected:
 };
 } // namespace
 
-TEST_F(SharedDrawing, ThePeerGetsTheNodesAsTheyAreMadeAndTheColourCycleSkipsTheEraser)
+TEST_F(SharedDrawing, ThePeerGetsAFastStrokeWholeInOrderAndTheColourCycleSkipsTheEraser)
 {
-    const int own = Own().GetUserId();
+    const uint32_t own = uint32_t(Own().GetUserId());
     std::vector<Records::DrawingNode> received;
     const auto receive = [&] {
-        const std::vector nodes = m_peerWorld.m_buffer.GetSlot(StateSync::Sections::DrawingPoints);
-        if (size_t(own) < nodes.size() && nodes[own].command == Records::NodeCommand::AddPoint &&
-            (received.empty() || !(received.back() == nodes[own])))
-            received.push_back(nodes[own]);
+        for (const auto& [slot, node] : m_peerWorld.m_arrivedDrawingNodes)
+            if (slot == own && node.command == Records::NodeCommand::AddPoint)
+                received.push_back(node);
     };
-    MoveProbe(Right, k_start);
+
+    // The tip moves more than a project unit a frame, so the tool makes a node for most moves, several in each
+    // tick of the server, and the peer, which looks every other frame, often takes several snapshots at once.
+    constexpr int k_moves = 40;
+    const glm::vec3 step(0.025f, 0, 0), from = k_start - step * float(k_moves / 2);
+    MoveProbe(Right, from);
     Press(Right, Button::Trigger);
-    ASSERT_TRUE(Until([&] {
-        receive();
-        return !received.empty();
-    })) << "the first node, before the stroke ends";
-    for (int i = 1; i <= 30; ++i)
+    for (int i = 1; i <= k_moves; ++i)
     {
-        MoveProbe(Right, k_start + k_along * (float(i) / 30));
-        Until([&] {
-            receive();
-            return true;
-        });
+        MoveProbe(Right, from + step * float(i));
+        m_peer.Update(AppTest::k_frameSeconds);
+        receive();
     }
-    const DrawingManager::Stroke sent = Logic().GetStroke();
     Release(Right, Button::Trigger);
     ASSERT_EQ(Strokes().size(), 1u);
-    // Each node the peer saw is one the tool made, in its order.
-    auto next = sent.begin();
-    for (const Records::DrawingNode& node : received)
-    {
-        next = std::find(next, sent.end(), node);
-        ASSERT_NE(next, sent.end());
-    }
+    const DrawingManager::Stroke& sent = Strokes().back();
+    EXPECT_GE(sent.size(), size_t(k_moves / 2)) << "a node for most moves";
+    EXPECT_TRUE(Until([&] {
+        receive();
+        return received.size() >= sent.size();
+    }));
+    EXPECT_EQ(received, sent);
 
     auto& radial = *Hand().GetComponent<Radial>();
     EXPECT_EQ(radial.GetLabel(Radial::Right), "Next Color");
