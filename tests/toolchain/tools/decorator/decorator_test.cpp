@@ -1,6 +1,7 @@
 #include "core.h"
 #include "foundation/decoratortoolmanager/decoratortoolmanager.h"
 #include "menustates/menustatemachine.h"
+#include "projectfileio/project.h"
 #include "projects/transformation/itransformation.h"
 #include "toolchain/components/radialmenucomponent.h"
 #include "toolchain/tools/decorator/decoratortoollogic.h"
@@ -14,6 +15,10 @@
 #include <glm/geometric.hpp>
 
 #include <algorithm>
+#include <cstdlib>
+#include <fstream>
+#include <iomanip>
+#include <vector>
 
 namespace
 {
@@ -56,6 +61,38 @@ protected:
         static_cast<ZR::EventReceiver<GUIAction>&>(*Hand().GetComponent<DecoratorToolMenuHandler>())
             .EventReceiver_OnEvent(event);
         Step();
+    }
+
+    struct Stored
+    {
+        const char* kind;
+        glm::ivec4 color;
+        float radius;
+        glm::vec3 first, second;
+    };
+
+    /// Has the records decoded outside the library.
+    void CheckStored(const std::vector<Stored>& decorations)
+    {
+        const fs::path file = fs::path(getenv("HOME")) / "expected.txt";
+        std::ofstream out(file);
+        out << std::setprecision(9);
+        const glm::vec3 voxel = Volume().GetProjectFile().GetVoxelSize();
+        out << voxel.x << ' ' << voxel.y << ' ' << voxel.z << '\n';
+        for (const Stored& stored : decorations)
+        {
+            out << stored.kind;
+            for (int channel = 0; channel < 4; ++channel)
+                out << ' ' << stored.color[channel];
+            out << ' ' << stored.radius;
+            for (const glm::vec3 click : {stored.first, stored.second})
+                for (int axis = 0; axis < 3; ++axis)
+                    out << ' ' << ToProject(click)[axis];
+            out << '\n';
+        }
+        out.close();
+        const fs::path folder = Volume().GetPathToProjectFile().parent_path();
+        EXPECT_EQ(std::system((REFERENCE_COMMAND " " + folder.string() + " " + file.string()).c_str()), 0);
     }
 
     /// Holds the grip, long enough not to be a wand's click, which takes the previous tool.
@@ -102,6 +139,8 @@ TEST_P(DecoratorTest, TwoClicksMakeAnArrowOrABoxAsThickAsTheDial)
     EXPECT_TRUE(Near(boxes[0].max, glm::max(ToProject(k_c), ToProject(k_d))));
     EXPECT_NEAR(boxes[0].edgeRadius, k_thickness / Scale(), 1e-4f);
     EXPECT_EQ(boxes[0].color, glm::ivec4(0, 240, 15, 255));
+    CheckStored({{"arrow", {240, 0, 15, 255}, k_thickness / Scale(), k_a, k_b},
+                 {"box", {0, 240, 15, 255}, k_thickness / Scale(), k_c, k_d}});
 }
 
 TEST_F(DecoratorTest, HoldingTheSecondClickCancelsWithAPulse)
@@ -143,6 +182,7 @@ TEST_F(DecoratorTest, TheGripSelectsWhatTheTipTouchesForTheTriggerToDelete)
     const std::vector arrows = Decorations().GetArrowContainer();
     ASSERT_EQ(arrows.size(), 1u) << "only the arrow at the tip";
     EXPECT_TRUE(Near(arrows[0].a, ToProject(k_c)));
+    CheckStored({{"arrow", {240, 0, 15, 255}, k_thickness / Scale(), k_c, k_d}});
 }
 
 TEST_F(DecoratorTest, ClearingOneKindKeepsTheOther)
@@ -157,6 +197,7 @@ TEST_F(DecoratorTest, ClearingOneKindKeepsTheOther)
     Post("arrows_clear");
     EXPECT_TRUE(Decorations().GetArrowContainer().empty());
     EXPECT_EQ(Decorations().GetBoxContainer().size(), 1u);
+    CheckStored({{"box", {240, 0, 15, 255}, k_thickness / Scale(), k_c, k_d}});
 
     for (const char* bad : {"7", "x", "", "-1"})
         Post("select_decorator_color", bad);

@@ -2,6 +2,7 @@
 #include "core.h"
 #include "foundation/measuringtoolmanager/measuringtoolmanager.h"
 #include "menustates/menustatemachine.h"
+#include "projectfileio/project.h"
 #include "projects/transformation/itransformation.h"
 #include "support/graphics/textfit.h"
 #include "toolchain/components/radialmenucomponent.h"
@@ -16,6 +17,10 @@
 #include <gmock/gmock.h>
 
 #include <glm/geometric.hpp>
+
+#include <cstdlib>
+#include <fstream>
+#include <iomanip>
 
 namespace
 {
@@ -216,6 +221,56 @@ TEST_F(MeasuringTest, AnAnchorIsDraggedAndTheGripDeletesAMeasurement)
     Tap(Right, Button::Trigger);
     Release(Right, Button::Grip);
     EXPECT_TRUE(Measurements().GetLengthMeasurements().empty());
+}
+
+TEST_F(MeasuringTest, WhatADragAndTheGripChangeIsStoredAndExportedAsPythonReadsIt)
+{
+    Start();
+    const glm::vec3 d(0.15f, 0.1f, 1.15f), e(0.2f, -0.15f, 1.1f), moved(0.12f, 0.14f, 1.32f);
+    const glm::vec3 f(-0.1f, 0.15f, 1.35f), g(-0.2f, -0.15f, 1.05f), h(0, 0.2f, 1.0f);
+    for (const auto& length : {std::vector{k_a, k_b, k_c}, std::vector{d, e}})
+    {
+        for (const glm::vec3 spot : length)
+            PlaceAt(spot);
+        ChooseRadial(k_towardsFinish);
+    }
+    ChooseRadial(k_towardsMode);
+    for (const glm::vec3 spot : {f, g, h})
+        PlaceAt(spot);
+    ChooseRadial(k_towardsMode);
+
+    MoveProbe(Right, k_b);
+    Press(Right, Button::Trigger);
+    ASSERT_TRUE(Logic().IsDragging());
+    MoveProbe(Right, moved);
+    Release(Right, Button::Trigger);
+    MoveProbe(Right, d);
+    Press(Right, Button::Grip);
+    Step();
+    Tap(Right, Button::Trigger);
+    Release(Right, Button::Grip);
+    ASSERT_EQ(Measurements().GetLengthMeasurements().size(), 1u);
+
+    const fs::path home = getenv("HOME"), csv = home / "lengths.csv", json = home / "measurements.json";
+    ASSERT_TRUE(Volume().GetProjectFile().ExportMeasurementCSV("default", csv.string()));
+    ASSERT_TRUE(Volume().GetProjectFile().ExportMeasurementJSON("default", json.string()));
+    const fs::path expected = home / "expected.txt";
+    std::ofstream out(expected);
+    out << std::setprecision(9);
+    const auto write = [&](const char* kind, std::initializer_list<glm::vec3> points) {
+        out << kind;
+        for (const glm::vec3 point : points)
+            out << ' ' << ToProject(point).x << ' ' << ToProject(point).y << ' ' << ToProject(point).z;
+        out << '\n';
+    };
+    const glm::vec3 voxel = Volume().GetProjectFile().GetVoxelSize();
+    out << voxel.x << ' ' << voxel.y << ' ' << voxel.z << '\n';
+    write("length", {k_a, moved, k_c});
+    write("angle", {f, g, h});
+    out.close();
+    const fs::path folder = Volume().GetPathToProjectFile().parent_path();
+    const std::string arguments = " " + folder.string() + " " + csv.string() + " " + json.string() + " ";
+    EXPECT_EQ(std::system((REFERENCE_COMMAND + arguments + expected.string()).c_str()), 0);
 }
 
 TEST_F(MeasuringTest, AnOptionSetInOneHandsMenuTicksTheOtherHandsBox)
