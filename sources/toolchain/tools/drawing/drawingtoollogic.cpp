@@ -221,6 +221,9 @@ void DrawingToolLogic::Update(float seconds)
     const VoxelProject* project = GetCore().GetCurrentProject();
     DrawingManager* drawing = GetDrawing(project);
     const ControllerPtr& controller = m_tool->GetController();
+    // A stroke belongs to the project it was drawn in, and goes with it.
+    if (!drawing)
+        m_stroke.clear();
     if (!drawing || !controller)
         return;
     EndEraserWithoutGrip(*drawing);

@@ -127,6 +127,29 @@ TEST_F(DrawingTest, PuttingTheToolAwayMidStrokeKeepsTheStroke)
     EXPECT_FALSE(Logic().IsDrawing());
 }
 
+TEST_F(DrawingTest, AStrokeCutShortByClosingTheProjectDoesNotReachTheNextOne)
+{
+    Start();
+    MoveProbe(Right, k_start);
+    Press(Right, Button::Trigger);
+    for (int i = 1; i <= 10; ++i)
+        MoveProbe(Right, k_start + k_along * (float(i) / 10));
+    ASSERT_FALSE(Logic().GetStroke().empty());
+    const fs::path project = Volume().GetPathToProjectFile();
+    GetCore().CloseProjects();
+    Step(2);
+    Release(Right, Button::Trigger);
+
+    Open(project);
+    Step(2);
+    EXPECT_TRUE(Strokes().empty());
+    const glm::vec3 elsewhere = k_start + glm::vec3(0, 0, 0.2f);
+    const std::vector tips = DrawStroke(elsewhere, k_along);
+    ASSERT_EQ(Strokes().size(), 1u);
+    for (const Records::DrawingNode& node : Strokes()[0])
+        EXPECT_TRUE(IsOnPath(tips, node.position)) << "a node of the stroke in the closed project";
+}
+
 TEST_F(DrawingTest, TheMenuChoosesTheColourAndTheBrush)
 {
     Start();
