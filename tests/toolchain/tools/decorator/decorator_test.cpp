@@ -299,3 +299,25 @@ TEST_F(DecoratorTest, TheMenuAndTheRadialMenuFitTheirTexts)
     Start();
     ExpectMenuAndRadialFit("decorator");
 }
+
+TEST_F(DecoratorTest, ClosingTheProjectDuringAClickLeavesNothingHalfMade)
+{
+    Start();
+    ClickAt(k_a);
+    MoveProbe(Right, k_b);
+    Press(Right, Button::Trigger);
+    const fs::path project = Volume().GetPathToProjectFile();
+    GetCore().CloseProjects();
+    Step(2);
+    Release(Right, Button::Trigger);
+    EXPECT_FALSE(Scene().IsPreviewingArrow());
+
+    Open(project);
+    Step(2);
+    ClickAt(k_c);
+    ClickAt(k_d);
+    const std::vector arrows = Decorations().GetArrowContainer();
+    ASSERT_EQ(arrows.size(), 1u);
+    EXPECT_TRUE(Near(arrows[0].a, ToProject(k_c))) << "not the first click made in the closed project";
+    EXPECT_TRUE(Near(arrows[0].b, ToProject(k_d)));
+}

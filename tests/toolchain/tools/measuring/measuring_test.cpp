@@ -4,6 +4,8 @@
 #include "menustates/menustatemachine.h"
 #include "projectfileio/project.h"
 #include "projects/transformation/itransformation.h"
+#include "statesync/statebuffer.h"
+#include "support/application/sessiontest.h"
 #include "support/graphics/textfit.h"
 #include "toolchain/components/radialmenucomponent.h"
 #include "toolchain/tools/measuring/measuringtoollogic.h"
@@ -361,4 +363,79 @@ TEST_F(MeasuringTest, WithinCutPlanesAPointOnTheCutAwaySideIsRefusedWithAPulse)
     PlaceAt(k_b);
     EXPECT_EQ(Logic().GetPointCount(), 1) << "the side cut away";
     EXPECT_FALSE(m_headset.hands[Right].pulses.empty());
+}
+
+TEST_F(MeasuringTest, ClosingTheProjectDuringADragEndsIt)
+{
+    Start();
+    PlaceAt(k_a);
+    PlaceAt(k_b);
+    ChooseRadial(k_towardsFinish);
+    MoveProbe(Right, k_b);
+    Press(Right, Button::Trigger);
+    ASSERT_TRUE(Logic().IsDragging());
+    const fs::path project = Volume().GetPathToProjectFile();
+    GetCore().CloseProjects();
+    Step(2);
+    EXPECT_FALSE(Logic().IsDragging());
+    MoveProbe(Right, k_c);
+    Release(Right, Button::Trigger);
+
+    Open(project);
+    Step(2);
+    const auto lengths = Measurements().GetLengthMeasurements();
+    ASSERT_EQ(lengths.size(), 1u);
+    EXPECT_TRUE(IsAt(lengths[0][1].position, ToProject(k_b))) << "as it was stored before the drag";
+    PlaceAt({0.2f, 0.1f, 1.1f});
+    EXPECT_EQ(Logic().GetPointCount(), 1) << "the next press places a point again";
+}
+
+namespace
+{
+class SharedMeasuring : public WithPeer<MeasuringTest>
+{
+protected:
+    /// A session shows what it has opened, so the volume is opened as the menus would, for both users.
+    void SetUp() override
+    {
+        EnterVR();
+        WithPeer::SetUp();
+        ASSERT_TRUE(App().OpenProjectByPath(TestVolume{.voxelSize = {0.5f, 1, 2}}.Write().string()));
+        ASSERT_TRUE(Until([&] { return GetCore().GetProject() != nullptr; }));
+        ASSERT_TRUE(Until([&] { return Volume().GetTransformation()->GetScale() < 0.5f; }));
+        Step(10);
+        GetCore().GetMenuStateMachine()->SelectTool(true, "MeasuringTool");
+        Step();
+    }
+
+    std::vector<std::vector<Records::Anchor>> Shared(const StateSync::WorldState& world)
+    {
+        return world.m_buffer.GetSlot(StateSync::Sections::LengthMeasurements);
+    }
+};
+} // namespace
+
+TEST_F(SharedMeasuring, APeerReplacingTheLengthsDuringADragWaitsForItsEnd)
+{
+    PlaceAt(k_a);
+    PlaceAt(k_b);
+    ChooseRadial(k_towardsFinish);
+    ASSERT_TRUE(Until([&] { return Shared(m_peerWorld).size() == 1; }));
+
+    MoveProbe(Right, k_b);
+    Press(Right, Button::Trigger);
+    ASSERT_TRUE(Logic().IsDragging());
+    const std::vector<std::vector<Records::Anchor>> theirs = {{{{1, 2, 3}}, {{4, 6, 3}, 5, 5}}, {{{0, 0, 0}}}};
+    m_peer.UpdateLengthMeasurements(theirs);
+    ASSERT_TRUE(Until([&] { return Shared(*GetCore().GetWorldState()) == theirs; }));
+    MoveProbe(Right, k_c);
+    ASSERT_TRUE(Logic().IsDragging());
+    Release(Right, Button::Trigger);
+
+    const auto lengths = Measurements().GetLengthMeasurements();
+    ASSERT_EQ(lengths.size(), 1u) << "the drag ends on the list it began on";
+    EXPECT_TRUE(IsAt(lengths[0][1].position, ToProject(k_c)));
+    EXPECT_NEAR(lengths[0][1].cumulativeLength, Distance(k_a, k_c), 1e-4);
+    EXPECT_TRUE(Until([&] { return Shared(m_peerWorld) == Measurements().GetLengthMeasurements(); }))
+        << "and the peer is given it";
 }

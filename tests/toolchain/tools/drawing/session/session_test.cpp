@@ -78,3 +78,22 @@ TEST_F(SharedDrawing, ThePeerGetsAFastStrokeWholeInOrderAndTheColourCycleSkipsTh
     Choose({-1, 0, 0});
     EXPECT_EQ(Drawing().GetColorIndex(true), k_violet);
 }
+
+TEST_F(SharedDrawing, APeerDrawingAndClearingDuringAStrokeLeavesItWhole)
+{
+    MoveProbe(Right, k_start);
+    Press(Right, Button::Trigger);
+    for (int i = 1; i <= 20; ++i)
+    {
+        MoveProbe(Right, k_start + k_along * (float(i) / 20));
+        const float x = float(i);
+        m_peer.UpdateDrawingPoints({.position = {x, 0, 0}, .command = Records::NodeCommand::AddPoint});
+        if (i % 5 == 0)
+            m_peer.UpdateDrawingPoints({.command = Records::NodeCommand::Clear});
+        Until([] { return true; });
+    }
+    const DrawingManager::Stroke drawn = Logic().GetStroke();
+    Release(Right, Button::Trigger);
+    ASSERT_EQ(Strokes().size(), 1u);
+    EXPECT_EQ(Strokes()[0], drawn);
+}
