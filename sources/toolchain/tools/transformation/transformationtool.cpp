@@ -371,6 +371,11 @@ glm::mat4 TransformationTool::GetTwoHandedMotion(const TransformationTool& left)
     return glm::translate(motion, -(m_tipAtGrab + left.m_tipAtGrab) / 2.0f);
 }
 
+bool TransformationTool::IsHighlightingBody() const
+{
+    return m_held.any() && !ConfigManager::GetBoolVariable("showBoundingBox");
+}
+
 bool TransformationTool::IsSurfacesOnly() const
 {
     for (size_t i = 0; i < k_grabProjectCount; ++i)
@@ -381,20 +386,12 @@ bool TransformationTool::IsSurfacesOnly() const
     return false;
 }
 
-/// The volumes' boxes, the one held in the picked colour; with the boxes switched off, the controller lights up
-/// while it holds something.
-void TransformationTool::ShowHighlight()
+/// The volumes' boxes, the one held in the picked colour. With the boxes switched off, the scene lights the controller
+/// instead (`IsHighlightingBody`).
+void TransformationTool::ShowHighlight() const
 {
     if (!ConfigManager::GetBoolVariable("showBoundingBox"))
-    {
-        const bool highlight = m_held.any();
-        auto* scene = m_tool->GetComponent<ToolScene>();
-        if (scene && highlight != m_isBodyHighlighted)
-            scene->SetBodyHighlight(highlight);
-        m_isBodyHighlighted = highlight;
         return;
-    }
-
     const auto* other = m_tool->GetOtherHandComponent<TransformationTool>();
     const GrabTargets held = other ? m_held | other->m_held : m_held;
     const bool shown = !IsSurfacesOnly() && m_pointMode != PointMode::VolumePointSet;

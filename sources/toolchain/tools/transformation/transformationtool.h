@@ -66,6 +66,9 @@ public:
     /// Stores the current project's meshes where they are shown, and leaves them no transform of their own.
     void SaveSurfaceAlignment();
 
+    /// Whether the controller shows that it holds something, in place of the volumes' boxes.
+    bool IsHighlightingBody() const;
+
     /// The radial item that switches surfaces-only mode, for a project in that mode or not.
     void ShowSurfacesOnlyItem(bool surfacesOnly);
 
@@ -115,7 +118,7 @@ private:
     glm::mat4 GetTwoHandedMotion(const TransformationTool& left) const;
     void Move(size_t index, const glm::mat4& motion) const;
     bool IsSurfacesOnly() const;
-    void ShowHighlight();
+    void ShowHighlight() const;
 
     void PlacePoint();
     /// The projects that hold the first and the second points of a pair; null where there is none.
@@ -140,7 +143,6 @@ private:
     glm::vec3 m_tipAtGrab{0};
     glm::vec3 m_lastHapticPosition{0};
     bool m_pointerOn = false;
-    bool m_isBodyHighlighted = false;
     PointMode m_pointMode = PointMode::Manipulation;
     /// The tip touches a placed point, which the trigger then drags.
     bool m_pointDragActive = false;

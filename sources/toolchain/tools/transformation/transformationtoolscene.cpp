@@ -35,3 +35,12 @@ void TransformationToolScene::Update(float seconds)
         sync->RecordSpheres();
     renderer.CommitSpheres();
 }
+
+void TransformationToolScene::DrawScene(ZR::SceneRenderer& renderer, const ZR::Camera& view)
+{
+    // On top of what the object mover lit for what it hovers, which it sets afresh at each update.
+    const auto* logic = m_tool->GetComponent<TransformationTool>();
+    if (logic && logic->IsHighlightingBody())
+        SetBodyHighlight(true);
+    DefaultToolScene::DrawScene(renderer, view);
+}

@@ -5,7 +5,11 @@
 #include "foundation/meshset/records/meshstore.h"
 #include "foundation/meshset/surfacemesh.h"
 #include "hud/hud.h"
+#include "keyframes/itrack.h"
+#include "keyframes/keyframemanager.h"
+#include "keyframes/worldstatetrack.h"
 #include "multiplayer/multiplayerclient.h"
+#include "narration/narrationplayer.h"
 #include "projectfileio/project.h"
 #include "projects/transformation/itransformation.h"
 #include "projects/voxelproject/voxelproject.h"
@@ -14,6 +18,7 @@
 #include "support/data/testmeshes.h"
 #include "toolchain/components/radialmenucomponent.h"
 #include "toolchain/tools/transformation/transformationtool.h"
+#include "toolchain/toolscene.h"
 #include "toolchain/tooltest.h"
 #include "virtualdisplay/displayviews.h"
 
@@ -505,4 +510,103 @@ TEST_F(TransformationSession, ResetSurfacesTellsThePeerOfEveryMesh)
                IsNear(peerTransform("other.obj"), glm::mat4(1), 0);
     }));
     EXPECT_TRUE(Until([&] { return IsNear(Set().FindMesh("ball.obj")->GetTransform(), glm::mat4(1), 0); }));
+}
+
+TEST_F(TransformationTest, AKeyFrameUnderEditTakesThePlacementThatAGrabLeaves)
+{
+    Start({});
+    KeyFrameManager& keyFrames = *GetCore().GetKeyFrameManager();
+    keyFrames.SetAreKeyFramesActive(true);
+    keyFrames.GetKeyFrameTrack(KeyFrameManager::MovieTrack)->AddWorldStateKeyFrame(keyFrames.GetTime(), 0, true);
+    const int time = keyFrames.GetKeyFrameTime(KeyFrameManager::MovieTrack).first;
+    ASSERT_NE(time, -1);
+
+    const glm::vec3 start = Placement().GetPosition();
+    MoveProbe(Right, start);
+    Press(Right, Button::Trigger);
+    MoveProbe(Right, start + glm::vec3(0, 0, 0.2f));
+    Step(2);
+    Release(Right, Button::Trigger);
+    Step();
+    const glm::mat4 stored = keyFrames.GetWorldStateTrack().GetStateAt(time).Values().projectTransformation;
+    EXPECT_TRUE(IsAt(stored[3], start + glm::vec3(0, 0, 0.2f), 1e-3f));
+    keyFrames.SetAreKeyFramesActive(false);
+}
+
+TEST_F(TransformationTest, ATriggerGrabPausesAPlayingNarration)
+{
+    Start({});
+    NarrationPlayer& player = *GetCore().GetNarrationPlayer();
+    player.RecordWithCountdown("tour");
+    ASSERT_TRUE(StepUntil([&] { return player.GetState() == NarrationPlayer::Recording; }));
+    Step(300);
+    ASSERT_TRUE(player.StopRecording());
+    player.SaveRecording();
+    ASSERT_TRUE(player.Play("tour"));
+
+    MoveProbe(Right, Placement().GetPosition());
+    Press(Right, Button::Trigger);
+    EXPECT_EQ(player.GetState(), NarrationPlayer::Paused);
+    Release(Right, Button::Trigger);
+    player.StopPlaying();
+}
+
+TEST_F(TransformationTest, WithoutBoundingBoxesTheControllerLightsUpWhileItHolds)
+{
+    Start({});
+    ConfigManager::SetBoolVariable("showBoundingBox", false);
+    ToolScene& scene = *Tools().GetToolFactory().FindTool("transformTool", true)->GetComponent<ToolScene>();
+    MoveProbe(Right, Placement().GetPosition());
+    Press(Right, Button::Trigger);
+    SeeWith(Left);
+    EXPECT_TRUE(scene.IsBodyHighlighted());
+    Release(Right, Button::Trigger);
+    SeeWith(Left);
+    EXPECT_FALSE(scene.IsBodyHighlighted());
+    ConfigManager::SetBoolVariable("showBoundingBox", true);
+}
+
+TEST_F(TransformationTest, WithMeshesInBothVolumesTheToggleSwitchesBothAndTheTipChoosesWhoseMeshesMove)
+{
+    Start({{"ball.obj", k_centre}});
+    VoxelProject& attached = Attach({.voxels = [](glm::ivec3, int) { return glm::vec4(0); }, .name = "second"});
+    MeshStore(attached.GetProjectFile().GetDBAccessor()).StoreGeometry("far.obj", ClosedBall(k_centre), {0, 128, 255});
+    attached.ReinjectDB();
+    attached.GetTransformation()->SetPosition({0.8f, 0, 1.2f});
+    attached.SetIsTransformationDirty(true);
+    MeshSet& far = *attached.GetMeshSetPtr();
+    ASSERT_TRUE(StepUntil([&] { return far.GetMeshes().empty() && far.FindMesh("far.obj"); }));
+    const auto farCentre = [&] {
+        return glm::vec3(far.GetMeshWorldTransform(far.FindMesh("far.obj")) * glm::vec4(k_centre, 1));
+    };
+    const auto radialOf = [&](bool right) {
+        return Tools()
+            .GetToolFactory()
+            .FindTool("transformTool", right)
+            ->GetComponent<Radial>()
+            ->GetLabel(Radial::Right);
+    };
+
+    ChooseRadial(k_towardsSurfacesOnly);
+    EXPECT_TRUE(Volume().GetMoveMeshOnly());
+    EXPECT_TRUE(attached.GetMoveMeshOnly());
+    EXPECT_EQ(radialOf(true), "Transform All Objects");
+    EXPECT_EQ(radialOf(false), "Transform All Objects");
+
+    // The tip in the second volume's mesh moves only those meshes; away from both meshes, both volumes' move.
+    const glm::vec3 ball = InWorld("ball.obj", k_centre), farBefore = farCentre();
+    Grab(Right, farBefore, {0, 0, 0.1f});
+    EXPECT_TRUE(IsAt(farCentre(), farBefore + glm::vec3(0, 0, 0.1f)));
+    EXPECT_TRUE(IsAt(InWorld("ball.obj", k_centre), ball));
+    const glm::vec3 between = (ball + farBefore) / 2.0f - glm::vec3(0, 0.3f, 0);
+    Grab(Right, between, {0, 0.1f, 0});
+    EXPECT_TRUE(IsAt(farCentre(), farBefore + glm::vec3(0, 0.1f, 0.1f)));
+    EXPECT_TRUE(IsAt(InWorld("ball.obj", k_centre), ball + glm::vec3(0, 0.1f, 0)));
+    EXPECT_TRUE(IsAt(attached.GetTransformation()->GetPosition(), {0.8f, 0, 1.2f})) << "the volumes stay";
+
+    ChooseRadial(k_towardsSurfacesOnly);
+    EXPECT_FALSE(Volume().GetMoveMeshOnly());
+    EXPECT_FALSE(attached.GetMoveMeshOnly());
+    EXPECT_EQ(radialOf(true), "Transform Surfaces Only");
+    EXPECT_EQ(radialOf(false), "Transform Surfaces Only");
 }
