@@ -22,6 +22,7 @@ public:
     /// Has the screen drawn again, with the mask line or without; with `propagate` the other hand's screen too.
     void Refresh(bool showCount, bool propagate);
     void DrawScreen();
+    const ControllerScreen& GetScreen() const { return m_screen; }
 
 private:
     static constexpr int k_brushSteps = 16;

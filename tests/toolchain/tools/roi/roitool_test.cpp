@@ -1,3 +1,4 @@
+#include "common/colors.h"
 #include "configsettings/configmanager.h"
 #include "core.h"
 #include "foundation/meshset/meshmanager.h"
@@ -21,6 +22,8 @@
 #include "toolchain/tool.h"
 #include "toolchain/tools/roi/roitoollogic.h"
 #include "toolchain/tools/roi/roitoolmenuhandler.h"
+#include "toolchain/tools/roi/roitoolscene.h"
+#include "toolchain/tools/roi/rules/roirules.h"
 #include "toolchain/tooltest.h"
 #include "virtualdisplay/virtualdisplay.h"
 #include "zrframework/zrgl/zrfbo.h"
@@ -29,6 +32,7 @@
 #include "zrframework/zrgui/zrguiloader.h"
 #include "zrframework/zrgui/zrguisliders.h"
 
+#include <glm/gtc/color_space.hpp>
 #include <glm/gtx/norm.hpp>
 #include <gmock/gmock.h>
 
@@ -1024,6 +1028,20 @@ TEST_F(RoiTool, TheControllerScreenShowsTheCurrentMask)
     LookAt(GetProbe(Right) - glm::vec3(0, 0.06f, 0));
     Step(4);
     SeeWith(Right).Save("roi-controller-screen");
+
+    // The swatch in the mask's palette colour, its number, and its volume in "units", as the volume names none.
+    ASSERT_TRUE(GetCore().GetCurrentProject()->GetProjectUnit().empty() ||
+                GetCore().GetCurrentProject()->GetProjectUnit() == "??");
+    const ControllerScreen& screen = Tools().GetHeldTool(true)->GetComponent<RoiToolScene>()->GetScreen();
+    screen.GetFrameBuffer().BindForReading();
+    const Picture shown = Picture::Read(ControllerScreen::k_size);
+    ZR::FrameBuffer::Unbind();
+    shown.Save("roi-screen-mask-5");
+    // The screen keeps linear colours.
+    const glm::ivec3 swatch(glm::round(
+        255.0f * glm::convertSRGBToLinear(glm::vec3(GetPaletteColorInt(RoiRules::PaletteIndexOfMask(5))) / 255.0f)));
+    EXPECT_GT(shown.Count([&](glm::ivec4 pixel) { return IsNear(pixel, {swatch, pixel.a}, 3); }), 20);
+    EXPECT_GT(shown.CountLit(), 150) << "the texts";
 }
 class RoiToolInEitherRuntime : public RoiTool, public testing::WithParamInterface<VRSelector::State>
 {
