@@ -30,6 +30,7 @@
 #include "zrframework/zrgui/zrguiactor.h"
 #include "zrframework/zrgui/zrguilabel.h"
 #include "zrframework/zrgui/zrguiloader.h"
+#include "zrframework/zrgui/zrguiradiobutton.h"
 #include "zrframework/zrgui/zrguisliders.h"
 
 #include <glm/gtc/color_space.hpp>
@@ -356,6 +357,72 @@ TEST_F(RoiTool, TheMenuListsStoredRegionsByNumberAndOverlappingOnesAsOV)
         ASSERT_TRUE(label) << item;
         EXPECT_EQ(label->text, name);
     }
+}
+
+TEST_F(RoiTool, TheBrushButtonsTheModeListAndTheResizeBoxFollowTheRegion)
+{
+    SetUpTool();
+    DrawBox({-0.08f, -0.1f, 1.05f}, {0.06f, 0.15f, 1.35f});
+    Choose(Radial::Right);
+    ASSERT_EQ(Roi().GetSelectedRoiID(), 1);
+    OpenMenu();
+    const auto isShownIn = [this](const char* widget, const char* variable) {
+        GUIActor* actor = FindWidget(DisplayView::ToolMenu, widget);
+        const std::unique_ptr<GUIActor> painted = actor->CloneTree();
+        painted->SetColor(GUILoader::GetInstance().GetColorVariable(variable));
+        return actor->GetRenderProxy().GetColor() == painted->GetRenderProxy().GetColor();
+    };
+
+    // The chosen brush is grey with an accented icon, the others the other way round.
+    const struct
+    {
+        const char* argument;
+        bool checked;
+        int type;
+        bool flat;
+    } brushes[] = {{"Cube", false, 1, false}, {"Flat", true, 1, true}, {"Sphere", false, 0, true}};
+    for (const auto& [argument, checked, type, flat] : brushes)
+    {
+        SCOPED_TRACE(argument);
+        PostMenuAction({.action = "Brush", .argument = argument, .checked = checked});
+        Step();
+        EXPECT_EQ(ConfigManager::GetIntVariable("ROIBrushType"), type);
+        EXPECT_EQ(Renderer().GetFlatStroke(), flat);
+        for (const auto& [button, icon, chosen] :
+             {std::tuple("sphere_button", "sphere_icon", type == 0), std::tuple("cube_button", "cube_icon", type == 1),
+              std::tuple("flat_checkbox", "flat_icon", flat)})
+        {
+            EXPECT_TRUE(isShownIn(button, chosen ? "InactiveLightGray" : "AccentDarker")) << button;
+            EXPECT_TRUE(isShownIn(icon, chosen ? "AccentDark" : "InactiveLightGray")) << icon;
+        }
+    }
+
+    // A stored region offers all five modes, and no resizing.
+    // Found again each time, since a rebuild of the tool bars makes the menu anew.
+    const auto modes = [this] { return FindWidget(DisplayView::ToolMenu, "roi_mask_mode_radio_button"); };
+    ASSERT_TRUE(modes());
+    const auto countShown = [&] {
+        int shown = 0;
+        for (int entry = 0; entry < modes()->GetChildCount(); ++entry)
+            shown += modes()->GetChild(entry)->IsVisible();
+        return shown;
+    };
+    EXPECT_TRUE(modes()->IsVisible());
+    EXPECT_EQ(countShown(), 5);
+    EXPECT_FALSE(FindWidget(DisplayView::ToolMenu, "resize_roi_checkbox")->IsVisible());
+
+    // A region masked at the highest resolution, in the blocks, can be resized but not dilated.
+    PostMenuAction({.action = "deselect_roi"});
+    MoveProbe(Right, {0, 0, 1.2f});
+    Choose(Radial::Down);
+    ASSERT_TRUE(Renderer().GetMaskDisabled()) << "Force Rendering and Masking at Highest Resolution";
+    Step(2);
+    Choose(Radial::Right);
+    ASSERT_TRUE(Roi().GetLocked()) << "Lock ROI";
+    Step(2);
+    EXPECT_TRUE(modes()->IsVisible());
+    EXPECT_EQ(countShown(), 4) << "no Dilate";
+    EXPECT_TRUE(FindWidget(DisplayView::ToolMenu, "resize_roi_checkbox")->IsVisible());
 }
 
 TEST_F(RoiTool, ChoosesNothingForAProjectThatClosedWhileTheMenuWasUp)
