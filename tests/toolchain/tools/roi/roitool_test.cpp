@@ -935,7 +935,7 @@ TEST_F(RoiTool, HoldsNoButtonOnceThePutAwayHandTakesAnotherTool)
     MoveProbe(Right, {0.25f, 0.25f, 1.45f});
     EXPECT_TRUE(IsAt(Roi().GetMax(), max, 1e-6f));
 }
-TEST_F(RoiTool, TheLayoutsHaveEveryWidgetAndActionThatTheMenuUses)
+TEST_F(RoiTool, TheLayoutsOfTheCountingRegionAndLabelMenusHaveEveryWidgetAndActionThatTheirHandlersUse)
 {
     const struct
     {
@@ -1037,6 +1037,35 @@ TEST_F(RoiTool, TheLayoutsHaveEveryWidgetAndActionThatTheMenuUses)
         {"MaskItemTemplate.xml",
          {"mask_root", "mask_name", "mask_color", "delete_mask", "delete_mask_progress"},
          {{"mask_root", "mask"}, {"delete_mask", "delete_mask"}}},
+        {"CountingToolMenu.xml",
+         {"manualTab", "automatedTab", "proofreadTab", "manualTabContent", "automatedTabContent", "proofreadTabContent",
+          "ManualLabel", "AutomatedLabel", "ProofreadLabel", "kernel_value", "auto_count_countdown",
+          "delete_all_points_countdown", "proofread_stride_value", "region_count_Label",
+          "calculate_subregions_countdown", "proofread_countdown", "resume_session_countdown",
+          "save_session_countdown"},
+         {{"manualTab", "manualTab"},
+          {"automatedTab", "automatedTab"},
+          {"proofreadTab", "proofreadTab"},
+          {"count_color_radio_button", "select_count_color"},
+          {"show_counting_points_checkbox", "show_counting_points"},
+          {"show_outsideROI_checkbox", "show_outsideROI"},
+          {"create_roi_with_points", "create_roi_with_points"},
+          {"auto_channel_radio_button", "select_count_chn"},
+          {"auto_res_radio_button", "select_count_res"},
+          {"auto_count_kernel_slider", "set_kernel_size"},
+          {"auto_count_vr_option", "auto_count_VRoff"},
+          {"show_last_result_option", "show_last_result"},
+          {"run_tiled", "run_tiled"},
+          {"delete_all_points", "delete_all_points"},
+          {"region_overlap_option", "show_region_overlap"},
+          {"all_proof_points_option", "show_all_proof_points"},
+          {"show_proof_results_option", "show_proof_output"},
+          {"proofread_stride_slider", "set_proofread_stride"},
+          {"calculate_subregions", "setup_proofread"},
+          {"start_proofread", "start_proofread"},
+          {"resume_session", "resume_session"},
+          {"save_session", "save_session"}}},
+        {"LabelToolMenu.xml", {"clear_labels_countdown"}, {{"clear_labels", "clear_labels"}}},
     };
     for (const auto& [layout, widgets, actions] : layouts)
     {
