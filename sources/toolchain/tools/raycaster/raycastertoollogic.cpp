@@ -78,21 +78,35 @@ void RayCasterToolLogic::StopDistanceChange()
     m_isIncreasing = m_isDecreasing = false;
 }
 
+void RayCasterToolLogic::KeepSizes()
+{
+    m_savedBoxWidth = m_boxWidth;
+    m_savedMaxDistance = m_maxDistance;
+    m_savedBoxDepth = m_boxDepth;
+}
+
+void RayCasterToolLogic::RestoreSizes()
+{
+    m_boxWidth = m_savedBoxWidth;
+    m_maxDistance = m_savedMaxDistance;
+    m_boxDepth = m_savedBoxDepth;
+}
+
 void RayCasterToolLogic::SetBoxScale(float width)
 {
     if (VoxelProject* project = GetCore().GetCurrentProject())
-        m_size.width = m_size.depth = RayBox::SnapToStep(width, GetWidthStep(*project));
+        m_boxWidth = m_boxDepth = RayBox::SnapToStep(width, GetWidthStep(*project));
 }
 
 void RayCasterToolLogic::ChangeDistance()
 {
     if (m_isIncreasing)
-        m_size.distance += k_distanceStep;
+        m_maxDistance += k_distanceStep;
     else if (m_isDecreasing)
-        m_size.distance -= k_distanceStep;
+        m_maxDistance -= k_distanceStep;
     else
         return;
-    m_size.distance = std::clamp(m_size.distance, k_shortestDistance, k_longestDistance);
+    m_maxDistance = std::clamp(m_maxDistance, k_shortestDistance, k_longestDistance);
 }
 
 void RayCasterToolLogic::Update(float)
@@ -100,7 +114,7 @@ void RayCasterToolLogic::Update(float)
     VoxelProject* project = GetCore().GetCurrentProject();
     if (!project)
         return;
-    SetBoxScale(m_size.width);
+    SetBoxScale(m_boxWidth);
     RayCaster& rays = *project->GetRayCaster();
     // A cast holds the box where it was cast.
     if (rays.HasResults() || !m_tool->GetController())
@@ -121,10 +135,10 @@ void RayCasterToolLogic::PlaceBox(VoxelProject& project)
                                 .dataToWorld = placement.GetTransform()};
     const RayBox::Hand hand{.rotation = world.TransformMatrix(controller.transform),
                             .position = world.TransformPoint(controller.position)};
-    const RayBox::Frame frame = RayBox::PlaceFrame(RayBox::LockMode(m_lockMode), volume, hand);
+    const RayBox::Frame frame = RayBox::PlaceFrame(RayBox::RayLockMode(m_lockMode), volume, hand);
     m_isFlipped = frame.isFlipped;
     m_boxTransform =
-        frame.GetOriented() * RayBox::ShapeMatrix(BoxUnit(placement), m_size.width, m_size.distance, m_size.depth);
+        frame.GetOriented() * RayBox::ShapeMatrix(BoxUnit(placement), m_boxWidth, m_maxDistance, m_boxDepth);
 }
 
 bool RayCasterToolLogic::OnButtonUnpress(const ControllerPtr& controller, const ControllerPtr&, Button button)
@@ -158,7 +172,7 @@ void RayCasterToolLogic::Cast(VoxelProject& project, RayCaster& rays)
         rays.SetAreMenusDirty({true, true});
     }
     if (rays.GetSkipPreview())
-        m_savedSize = m_size;
+        KeepSizes();
 }
 
 void RayCasterToolLogic::ResetRayCaster()
@@ -177,7 +191,7 @@ void RayCasterToolLogic::ResetRayCaster()
     }
     if (const ControllerPtr& controller = m_tool->GetController())
         controller->SetHapticPulse(k_resetPulse);
-    m_size = m_savedSize;
+    RestoreSizes();
     StopDistanceChange();
 }
 
@@ -197,5 +211,5 @@ void RayCasterToolLogic::SaveActiveSite()
         rays.Reset();
         rays.SetAreMenusDirty({true, true});
     }
-    m_savedSize = m_size;
+    KeepSizes();
 }

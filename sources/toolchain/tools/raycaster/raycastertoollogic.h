@@ -32,9 +32,9 @@ public:
     bool IsHidden() const override { return false; }
 
     /// Half the box's width, in box units: shares of the volume's largest edge.
-    float GetBoxWidth() const { return m_size.width; }
-    float GetMaxDistance() const { return m_size.distance; }
-    /// A `RayBox::LockMode`, kept as given.
+    float GetBoxWidth() const { return m_boxWidth; }
+    float GetMaxDistance() const { return m_maxDistance; }
+    /// A `RayBox::RayLockMode`, kept as given.
     int GetLockMode() const { return m_lockMode; }
     void SetLockMode(int mode) { m_lockMode = mode; }
     /// One voxel along x, in box units.
@@ -59,25 +59,26 @@ private:
         IconCount
     };
 
-    /// Half the box along each of its axes, in box units.
-    struct BoxSize
-    {
-        float width = 0.015f;
-        float distance = 0.08f; ///< Along the rays: the longest ray is twice this.
-        float depth = 0.015f;
-    };
-
     void SetUpRadial();
     void StopDistanceChange();
+    void KeepSizes();
+    void RestoreSizes();
     void ChangeDistance();
     void PlaceBox(VoxelProject& project);
     void Cast(VoxelProject& project, RayCaster& rays);
 
     glm::mat4 m_boxTransform{1};
-    BoxSize m_size, m_savedSize;
+    // Half the box along each of its axes, in box units.
+    float m_boxWidth = 0.015f;
+    float m_maxDistance = 0.08f; ///< Along the rays: the longest ray is twice this.
+    float m_boxDepth = 0.015f;   ///< Kept equal to the width.
+    // At the last stored site, to which a reset returns.
+    float m_savedBoxWidth = m_boxWidth;
+    float m_savedMaxDistance = m_maxDistance;
+    float m_savedBoxDepth = m_boxDepth;
     bool m_isIncreasing = false;
     bool m_isDecreasing = false;
     bool m_isFlipped = false;
-    int m_lockMode = int(RayBox::LockMode::Unlocked);
+    int m_lockMode = int(RayBox::RayLockMode::Unlocked);
     std::array<std::shared_ptr<ZR::Texture>, IconCount> m_icons;
 };

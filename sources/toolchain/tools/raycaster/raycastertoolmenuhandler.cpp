@@ -34,7 +34,7 @@ constexpr const char* k_boxScaleSlider = "boxScaleSlider";
 constexpr const char* k_castOnLaunch = "auto_ray_cast_checkbox";
 constexpr const char* k_castOnLaunchSetting = "rayCastOnLaunch";
 
-/// In the order of `RayBox::LockMode`, two columns of two.
+/// In the order of `RayBox::RayLockMode`, two columns of two.
 const std::vector<std::string> k_lockModeNames{"Unlocked", "Axial", "Sagittal", "Coronal"};
 constexpr glm::ivec2 k_lockModeGrid(2, 2);
 constexpr float k_widestBox = 0.2f; ///< Half-width, in box units.

@@ -232,6 +232,17 @@ TEST_F(RayCasterToolTest, TheRadialArrowsChangeTheRaysLengthWithinItsLimitsAndRe
     ChooseRadial(k_left);
     EXPECT_FLOAT_EQ(Logic().GetMaxDistance(), 0.08f) << "back to the sizes of the last site";
     EXPECT_FALSE(m_headset.hands[Right].pulses.empty());
+
+    // Putting the tool away while an arrow is hovered ends the change.
+    HoverRadial(k_up);
+    Step(4);
+    GetCore().GetMenuStateMachine()->SelectTool(true, "CutplaneTool");
+    Step();
+    Release(Right, Button::Touchpad);
+    SelectTool();
+    const float distance = Logic().GetMaxDistance();
+    Step(10);
+    EXPECT_FLOAT_EQ(Logic().GetMaxDistance(), distance);
 }
 
 TEST_F(RayCasterToolTest, TheWidthSnapsToWholeVoxelStepsOfTheCurrentVolume)

@@ -21,15 +21,15 @@ glm::mat4 ShapeMatrix(float unit, float halfWidth, float distance, float halfDep
     return glm::translate(scale, glm::vec3(0, -1, -1));
 }
 
-glm::mat4 LockRotation(LockMode mode)
+glm::mat4 LockRotation(RayLockMode mode)
 {
     glm::mat4 rotation(1);
-    if (mode == LockMode::Axial)
+    if (mode == RayLockMode::Axial)
     {
         rotation[1] = glm::vec4(0, 0, 1, 0);
         rotation[2] = glm::vec4(0, -1, 0, 0);
     }
-    else if (mode == LockMode::Sagittal)
+    else if (mode == RayLockMode::Sagittal)
     {
         rotation[0] = glm::vec4(0, 1, 0, 0);
         rotation[1] = glm::vec4(-1, 0, 0, 0);
@@ -40,15 +40,15 @@ glm::mat4 LockRotation(LockMode mode)
 namespace
 {
 /// The way that a locked box's rays run when it is not flipped, in the world.
-glm::vec4 RayReference(LockMode mode, const glm::mat4& dataToWorld)
+glm::vec4 RayReference(RayLockMode mode, const glm::mat4& dataToWorld)
 {
     switch (mode)
     {
-    case LockMode::Axial:
+    case RayLockMode::Axial:
         return -dataToWorld[2];
-    case LockMode::Sagittal:
+    case RayLockMode::Sagittal:
         return dataToWorld[0];
-    case LockMode::Coronal:
+    case RayLockMode::Coronal:
         return -dataToWorld[1];
     default:
         return glm::vec4(0);
@@ -63,11 +63,11 @@ glm::mat4 Frame::GetOriented() const
                      : matrix;
 }
 
-Frame PlaceFrame(LockMode mode, const Volume& volume, const Hand& hand)
+Frame PlaceFrame(RayLockMode mode, const Volume& volume, const Hand& hand)
 {
     const glm::vec4 handInData = volume.worldToData * glm::vec4(hand.position, 1);
     Frame frame;
-    if (mode == LockMode::Unlocked)
+    if (mode == RayLockMode::Unlocked)
         frame.matrix = volume.worldToData * hand.rotation;
     else
     {

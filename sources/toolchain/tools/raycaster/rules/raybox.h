@@ -9,7 +9,7 @@
 namespace RayBox
 {
 /// How the box is turned: with the hand, or with its rays along one axis of the data. The values are stored.
-enum class LockMode : int
+enum class RayLockMode : int
 {
     Unlocked,
     Axial,    ///< Rays along z.
@@ -25,7 +25,7 @@ float SnapToStep(float width, double step);
 glm::mat4 ShapeMatrix(float unit, float halfWidth, float distance, float halfDepth);
 
 /// The turn of a locked box in the volume's frame: the rays, the box's -y, along the mode's axis. Identity unlocked.
-glm::mat4 LockRotation(LockMode mode);
+glm::mat4 LockRotation(RayLockMode mode);
 
 /// The volume, as the box is placed in it.
 struct Volume
@@ -54,5 +54,5 @@ struct Frame
 };
 
 /// A mode out of range gives a box along the data's axes that never flips.
-Frame PlaceFrame(LockMode mode, const Volume& volume, const Hand& hand);
+Frame PlaceFrame(RayLockMode mode, const Volume& volume, const Hand& hand);
 } // namespace RayBox

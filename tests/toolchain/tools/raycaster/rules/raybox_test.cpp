@@ -44,10 +44,10 @@ TEST(RayBox, TheShapeReachesFromTheControllerAlongItsMinusY)
 TEST(RayBox, ALockedBoxsRaysLieAlongItsModesAxis)
 {
     // The rays go along the box's -y.
-    const std::pair<LockMode, glm::vec3> k_rays[] = {{LockMode::Unlocked, {0, -1, 0}},
-                                                     {LockMode::Axial, {0, 0, -1}},
-                                                     {LockMode::Sagittal, {1, 0, 0}},
-                                                     {LockMode::Coronal, {0, -1, 0}}};
+    const std::pair<RayLockMode, glm::vec3> k_rays[] = {{RayLockMode::Unlocked, {0, -1, 0}},
+                                                        {RayLockMode::Axial, {0, 0, -1}},
+                                                        {RayLockMode::Sagittal, {1, 0, 0}},
+                                                        {RayLockMode::Coronal, {0, -1, 0}}};
     for (const auto& [mode, expected] : k_rays)
     {
         const glm::mat4 rotation = LockRotation(mode);
