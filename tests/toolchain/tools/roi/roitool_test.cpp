@@ -1087,28 +1087,44 @@ TEST_F(RoiTool, TheLayoutsOfTheCountingRegionAndLabelMenusHaveEveryWidgetAndActi
         channels->CallOnChild(2 * c, [&](GUIActor* box) { EXPECT_EQ(box->GetAction(), "MC_Chn") << c; });
 }
 
-TEST_F(RoiTool, EveryTabOfTheMenuFitsItsTexts)
+TEST_F(RoiTool, EveryTabInBothSizesAndTheRadialMenuOfEachStateFitTheirTexts)
 {
     SetUpTool();
+    const auto expectRadialFits = [this](const std::string& state) {
+        Press(Right, Button::Touchpad);
+        RunFrames();
+        ExpectViewFits(DisplayView::RightRadial, "roi-radial-" + state);
+        // Let go at the centre, which chooses nothing.
+        Release(Right, Button::Touchpad);
+        Step(2);
+    };
+    expectRadialFits("before-a-region");
     DrawBox({-0.08f, -0.1f, 1.05f}, {0.06f, 0.15f, 1.35f});
+    expectRadialFits("drawn");
     Choose(Radial::Right);
     ASSERT_TRUE(Roi().GetLocked());
+    for (const int mode :
+         {RoiToolLogic::Paint, RoiToolLogic::Select, RoiToolLogic::Merge, RoiToolLogic::Delete, RoiToolLogic::Dilate})
+    {
+        Roi().SetMaskEditMode(mode);
+        expectRadialFits("mode-" + std::to_string(mode));
+    }
+
     OpenMenu();
     ASSERT_TRUE(GetCore().GetMenuStateMachine()->AreMenusOpen());
     SeeWith(Left).Save("roi-menu-open");
-    VirtualDisplay& display = *GetCore().GetVirtualDisplay();
-    for (const std::string tab : {"generalTab", "meshesTab", "segmentationTab", "2DSegTab"})
+    for (const char* size : {"", "-minimised"})
     {
-        SCOPED_TRACE(tab);
-        ClickWidget(Right, DisplayView::ToolMenu, tab);
-        RunFrames(2);
-        const GUIActor* tree = GetCore().GetMenuStateMachine()->GetViews().GetActor(DisplayView::ToolMenu);
-        ASSERT_TRUE(tree);
-        ExpectTextsFit(*tree, display.GetDPI());
-        const ZR::FrameBuffer& target = *display.GetFrameBuffer(DisplayView::ToolMenu);
-        target.BindForReading();
-        Picture::Read(target.GetSize()).Save("view-roi-" + tab);
-        ZR::FrameBuffer::Unbind();
+        for (const std::string tab : {"generalTab", "meshesTab", "segmentationTab", "2DSegTab"})
+        {
+            PostMenuAction({.action = tab});
+            ASSERT_TRUE(FindWidget(DisplayView::ToolMenu, tab + "Content")->IsVisible());
+            // The widgets of a panel just shown find their places in a draw.
+            SeeWith(Right);
+            ExpectViewFits(DisplayView::ToolMenu, "roi-" + tab + size);
+        }
+        GetCore().GetEventManager()->Post(ZR::BasicEvents::GUIAction{.action = "minmax"}, 4);
+        Step(90);
     }
 }
 
