@@ -20,6 +20,7 @@ from probe import PROGRAMS, FolderTest
 
 HOST = PROGRAMS.parent / "lib" / "Host.exe"
 ERRORS = PROGRAMS.parent / "lib" / "Errors.exe"
+QUIZ = PROGRAMS.parent / "lib" / "Quiz.exe"
 
 
 class CSharpHost(FolderTest):
@@ -59,6 +60,12 @@ class CSharpHost(FolderTest):
         run = subprocess.run(["mono", ERRORS], cwd=folder, capture_output=True, text=True, timeout=120)
         self.assertEqual((run.returncode, run.stderr), (0, ""))
         self.assertTrue(run.stdout.endswith("after the faults, 7\n"), run.stdout)
+
+    def test_a_host_packs_a_learning_module_into_a_presentation_and_reads_it_back(self):
+        folder = self.new_folder()
+        run = subprocess.run(["mono", QUIZ], cwd=folder, capture_output=True, text=True, timeout=120)
+        self.assertEqual((run.returncode, run.stderr), (0, ""), run.stdout)
+        self.assertTrue(run.stdout.endswith("quiz checks: 0\n"), run.stdout)
 
 
 if __name__ == "__main__":

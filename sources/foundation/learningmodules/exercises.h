@@ -41,6 +41,10 @@ public:
 
     void Update(float seconds) override;
     void Init(Core* core) override;
+    bool GetIsFailable() override
+    {
+        return false;
+    }
     void Stop() override;
     void Complete() override;
 
@@ -76,6 +80,7 @@ public:
     void OnAnswer(std::string chosen);
 
     void Init(Core* core) override;
+    bool GetIsFailable() override { return false; }
     void Start() override;
     void Stop() override;
     void Complete() override;
@@ -122,6 +127,10 @@ public:
     void Update(float seconds) override;
     /// Replaces the prompt with one that names the buttons.
     void Init(Core* core) override;
+    bool GetIsFailable() override
+    {
+        return false;
+    }
     /// Completes when either controller holds all the buttons; never takes the press.
     bool OnPress(ControllerPtr controller, ControllerPtr secondController, int button) override;
 
@@ -147,6 +156,7 @@ public:
 
     void Update(float seconds) override;
     void Init(Core* core) override;
+    bool GetIsFailable() override { return false; }
     /// Clears every button under this prompt's key: prompts of one text share it.
     void Complete() override;
     void Stop() override;
@@ -180,6 +190,7 @@ public:
 
     void Update(float seconds) override;
     void Init(Core* core) override;
+    bool GetIsFailable() override { return false; }
     void Stop() override;
     void Complete() override;
 
@@ -205,6 +216,7 @@ public:
     /// Not done without a toolchain.
     void Update(float seconds) override;
     void Init(Core* core) override;
+    bool GetIsFailable() override { return false; }
 
 #ifndef SWIG
     void Serialise(ZRSerialisation::Serialiser& s) override;

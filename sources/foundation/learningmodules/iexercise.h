@@ -58,7 +58,8 @@ public:
     {
         return false;
     }
-    virtual bool GetIsFailable() { return false; }
+    /// No kind can be failed.
+    virtual bool GetIsFailable() = 0;
     virtual void Start() { m_isStarted = true; }
     virtual void Stop() { m_isStopped = true; }
     virtual void Complete() { m_isCompleted = true; }

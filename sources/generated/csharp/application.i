@@ -41,4 +41,5 @@
 
 %ignore NarrationPlayer::NarrationPlayer(const NarrationPlayer&);
 %ignore NarrationPlayer::IsReplaying;
+%ignore IsFollowingWorldState;
 %header_file("narration/narrationplayer.h")

@@ -18,10 +18,15 @@
 %template(ViewProjectList) std::vector<ViewProject>;
 %template(FileHandleList) std::vector<ZR::FileHandle>;
 %template(InstanceDetailsList) std::vector<EC2Handler::InstanceDetails>;
+%template(LearningModuleList) std::vector<LearningModule>;
+%template(NarrationProjectList) std::vector<PresentationFile::NarrationProject>;
+%template(NarrationsList) std::vector<PresentationFile::Narration>;
+%template(PresentationOrder) std::vector<PresentationFile::PresentationItemType>;
 %template(RasterList) std::vector<Raster>;
 %template(RoiMetaList) std::vector<ROIManager::RoiMeta>;
 %template(RoomInfoList) std::vector<PrivateRoomInfo>;
 %template(ServerInfoList) std::vector<ServerInfo>;
+%template(SupplementaryFileList) std::vector<PresentationFile::SupplementaryFile>;
 %template(VolumeInfoList) std::vector<IReader::VolumeInfo>;
 %template(VolumeLibraryList) std::vector<VolumeLibrary::LibraryEntry>;
 

@@ -19,6 +19,7 @@
 %include "rendering.i"
 %include "annotations.i"
 %include "libraries.i"
+%include "presentations.i"
 %include "sessions.i"
 %include "online.i"
 %include "application.i"

@@ -1,0 +1,28 @@
+// Learning modules, presentations and narration records.
+
+%header_file("datalibraries/formats/narrationfile.h")
+
+// An exercise crosses as the interface, its shared owners as opaque handles. Of the kinds, only the multiple-choice
+// one is built by hosts.
+%ignore IExercise::Serialise;
+%header_file("foundation/learningmodules/iexercise.h")
+%header_file("foundation/learningmodules/learningmodule.h")
+
+%ignore MenuExercise;
+%ignore ControllerExercise;
+%ignore PromptExercise;
+%ignore MeshSelectionExercise;
+%ignore ToolSelectionExercise;
+%ignore MultipleChoiceExercise::OnAnswer;
+%header_file("foundation/learningmodules/exercises.h")
+
+%header_file("foundation/learningmodules/learningmoduleloader.h")
+
+%header_file("datalibraries/formats/presentationfile.h")
+%header_file("datalibraries/presentationlibrary.h")
+
+%ignore PresentationManager::WriteNewPresentationFile;
+%header_file("presentations/presentationmanager.h")
+
+%ignore LearningModuleState::LearningModuleState(const LearningModuleState&);
+%header_file("presentations/learningmodulestate.h")
