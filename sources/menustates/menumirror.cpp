@@ -6,6 +6,7 @@
 #include "inputmanager/inputmanager.h"
 #include "menustates/menustatemachine.h"
 #include "multiplayer/multiplayerclient.h"
+#include "narration/narrationplayer.h"
 #include "statesync/worldstate.h"
 #include "virtualdisplay/virtualdisplay.h"
 #include "zrframework/zrcamera/vrworldtransform.h"
@@ -118,11 +119,15 @@ void MenuMirror::Draw(ZR::Camera* camera)
         m_display->Draw(camera, true);
 
     const MultiplayerClient& client = *m_core.GetMultiplayerClient();
-    if (client.GetState() != MultiplayerClient::Connected && client.GetState() != MultiplayerClient::Paused)
+    // A narration that plays shows its narrator's radial menus, as slot 0.
+    const bool isPlaying = m_core.GetNarrationPlayer()->GetState() == NarrationPlayer::Playing;
+    if (client.GetState() != MultiplayerClient::Connected && client.GetState() != MultiplayerClient::Paused &&
+        !isPlaying)
         return;
     for (uint32_t user = 0; user < StateSync::k_userSlotCount; ++user)
     {
-        if ((client.GetClientSlots() >> user & 1) && int(user) != client.GetUserId())
+        const bool isNarrator = isPlaying && user == 0;
+        if (isNarrator || ((client.GetClientSlots() >> user & 1) && int(user) != client.GetUserId()))
             DrawRadialMenus(camera, user);
     }
 }

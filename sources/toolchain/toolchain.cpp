@@ -1,5 +1,6 @@
 #include "toolchain/toolchain.h"
 
+#include "application/narratorview.h"
 #include "configsettings/configmanager.h"
 #include "core.h"
 #include "handheld/flipmenu.h"
@@ -98,9 +99,11 @@ void Toolchain::LogToolTime(float seconds)
 void Toolchain::Draw(ZR::Camera* camera)
 {
     m_sceneRenderer->Clear();
+    // A film of a narration shows the narrator's tools, not the viewer's.
+    const bool isFilmingNarration = IsFilmingNarration(*m_core);
     for (const bool right : k_rightThenLeft)
     {
-        if (const ToolPtr& tool = GetHeldTool(right))
+        if (const ToolPtr& tool = GetHeldTool(right); tool && !isFilmingNarration)
             DrawTool(*tool, *camera);
     }
     DrawRemoteTools(*camera);

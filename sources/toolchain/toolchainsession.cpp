@@ -4,6 +4,7 @@
 #include "configsettings/configmanager.h"
 #include "core.h"
 #include "multiplayer/multiplayerclient.h"
+#include "narration/narrationplayer.h"
 #include "room/seating.h"
 #include "statesync/worldstate.h"
 #include "toolchain/toolchain.h"
@@ -83,7 +84,10 @@ void Toolchain::ShareHands()
 void Toolchain::DrawRemoteTools(const ZR::Camera& camera)
 {
     const MultiplayerClient& client = *m_core->GetMultiplayerClient();
-    if (client.GetState() != MultiplayerClient::Connected && client.GetState() != MultiplayerClient::Paused)
+    // A narration replays its narrator's tools, as slot 0.
+    const bool isReplaying = m_core->GetNarrationPlayer()->IsReplaying();
+    if (client.GetState() != MultiplayerClient::Connected && client.GetState() != MultiplayerClient::Paused &&
+        !isReplaying)
         return;
 
     const ZR::VRWorldTransform& world = *m_core->GetVRWorldTransform();
@@ -111,8 +115,11 @@ void Toolchain::DrawRemoteTools(const ZR::Camera& camera)
     const int slotCount = seated ? k_lastSeatedSlot + 1 : int(StateSync::k_userSlotCount);
     for (int slot = 0; slot < slotCount; ++slot)
     {
+        const bool isNarrator = isReplaying && slot == 0;
         const bool isOtherUser = slot != client.GetUserId() && (client.GetClientSlots() >> slot & 1);
-        if (isOtherUser && (seated || !IsLookingOverShoulder(world.GetHeadPosition(), shared.headTransforms[slot])))
+        const bool isHidden =
+            !isNarrator && !seated && IsLookingOverShoulder(world.GetHeadPosition(), shared.headTransforms[slot]);
+        if ((isNarrator || isOtherUser) && !isHidden)
         {
             drawHand(slot, false);
             drawHand(slot, true);

@@ -392,3 +392,20 @@ TEST_F(Narrations, AReplayShowsTheNarratorsToolGeometryAndKeepsItsColours)
     EXPECT_EQ(volume.GetColorIdForChannel(0), other);
 }
 } // namespace
+
+namespace
+{
+TEST_F(Narrations, RestoringTheStartOpensItsProjectAndThenLetsTheWorldStateRest)
+{
+    Open();
+    RecordMovingProject("tour", 30);
+    GetCore().CloseProjects();
+    Step();
+    ASSERT_FALSE(GetCore().GetProject());
+
+    ASSERT_TRUE(Player().RestoreState("tour"));
+    EXPECT_TRUE(StepUntil([&] { return GetCore().GetProject() && !Player().GetIsRestoringState(); }));
+    Step(2);
+    EXPECT_FALSE(GetCore().GetWorldState()->m_isDirty) << "applied once the project is open, then left alone";
+}
+} // namespace

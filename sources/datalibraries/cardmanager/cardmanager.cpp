@@ -10,6 +10,7 @@
 #include "foundation/voxels/imagefiles/saveimage.h"
 #include "foundation/voxels/renderschemes/renderschemes.h"
 #include "multiplayer/multiplayerclient.h"
+#include "narration/narrationplayer.h"
 #include "projects/voxelproject/voxelproject.h"
 #include "taskmanager/taskmanager.h"
 #include "zrframework/zrassert.h"
@@ -196,7 +197,10 @@ void CardManager::RestoreState(CardRecord card, bool restoringSharedCard, bool f
         return;
 
     const MultiplayerClient::State session = m_core->GetMultiplayerClient()->GetState();
-    if (!followingSession && session != MultiplayerClient::Off && !IsOpenInSession(*m_core, card))
+    // A narration that plays opens its projects itself, and announces nothing.
+    const bool isNarrationPlaying = m_core->GetNarrationPlayer()->GetState() == NarrationPlayer::Playing;
+    if (!followingSession && session != MultiplayerClient::Off && !isNarrationPlaying &&
+        !IsOpenInSession(*m_core, card))
     {
         m_sharedCard = {true, card};
         AnnounceProjects(*m_core, card.m_projectName, card.m_projectName_2);

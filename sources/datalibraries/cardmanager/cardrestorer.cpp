@@ -9,6 +9,7 @@
 #include "menustates/densevoxelviewermenustate.h"
 #include "menustates/menustatemachine.h"
 #include "multiplayer/multiplayerclient.h"
+#include "narration/narrationplayer.h"
 #include "projectfileio/project.h"
 #include "projects/voxelproject/voxelproject.h"
 #include "statesync/worldstate.h"
@@ -98,6 +99,17 @@ void CardRestorer::Restore(CSharpCallback* projectInfoCallback)
         Present(*attached);
     }
     ApplyView(*volume);
+    FinishRestoringNarration();
+}
+
+/// A narration's opening state waited for its projects; now that they are open, the frame applies it once more.
+void CardRestorer::FinishRestoringNarration()
+{
+    NarrationPlayer& narration = *m_core.GetNarrationPlayer();
+    if (!narration.GetIsRestoringState())
+        return;
+    m_core.GetWorldState()->m_isDirty = true;
+    narration.SetIsRestoringState(false);
 }
 
 bool CardRestorer::RestoreBeside(const std::string& attachedName)

@@ -27,6 +27,7 @@ private:
     void NameProject(VoxelProject& volume, const std::string& name, const std::string& nameInSession);
     void ApplyAttachedView(VoxelProject& attached);
     void ApplyView(VoxelProject& volume);
+    void FinishRestoringNarration();
     void Present(VoxelProject& attached);
     void AlignWorld();
     bool IsConnected() const;

@@ -3,7 +3,7 @@
 #include "configsettings/configmanager.h"
 #include "core.h"
 #include "menustates/widgetlookup.h"
-#include "multiplayer/multiplayerclient.h"
+#include "narration/narrationplayer.h"
 #include "statesync/worldstate.h"
 #include "zrframework/zrgui/zrguilabel.h"
 #include "zrframework/zrgui/zrguisliders.h"
@@ -139,6 +139,5 @@ void SettingsTab::Refresh(float seconds)
 
 const StateSync::WorldValues* GetSessionValues(const Core& core)
 {
-    const bool isConnected = core.GetMultiplayerClient()->GetState() == MultiplayerClient::Connected;
-    return isConnected ? &core.GetWorldState()->Values() : nullptr;
+    return IsFollowingWorldState(core) ? &core.GetWorldState()->Values() : nullptr;
 }

@@ -86,5 +86,6 @@ namespace StateSync
 struct WorldValues;
 }
 
-/// The session's values, which stand in for the user's own settings while connected; otherwise null.
+/// The shared values, which stand in for the user's own settings in a session or while a narration plays; otherwise
+/// null.
 const StateSync::WorldValues* GetSessionValues(const Core& core);

@@ -11,6 +11,7 @@
 #include "menustates/transferfunction/transferfunctionpresets.h"
 #include "menustates/widgetlookup.h"
 #include "multiplayer/multiplayerclient.h"
+#include "narration/narrationplayer.h"
 #include "projects/voxelproject/voxelproject.h"
 #include "virtualdisplay/virtualdisplay.h"
 #include "zrframework/zrgui/zrguilabel.h"
@@ -158,7 +159,8 @@ void TransferFunctionMenuState::SetDragging(bool dragging)
 void TransferFunctionMenuState::Share(const TransferFunction& function) const
 {
     MultiplayerClient& client = *GetCore()->GetMultiplayerClient();
-    if (!client.IsActiveState())
+    // A narration that is replayed in a session owns the transfer function there.
+    if (!client.IsActiveState() || GetCore()->GetNarrationPlayer()->IsReplaying())
         return;
     client.UpdateTransferFunctionColors(function.GetColors());
     client.UpdateTransferFunctionOpacity(function.GetOpacities());

@@ -57,9 +57,16 @@ RenderSchemes::Render& GetRender(VoxelProject& project)
 }
 
 /// Also into the movie's key frame at the current time.
+bool IsNarrationPlaying(const Core& core)
+{
+    return core.GetNarrationPlayer()->GetState() == NarrationPlayer::Playing;
+}
+
+/// A narration that plays owns the render settings that the session sees.
 void ShareUniforms(VoxelProject& project)
 {
-    ProjectEntries(project).SetUniforms(GetRender(project).SerializeToText());
+    if (!IsNarrationPlaying(*project.GetCore()))
+        ProjectEntries(project).SetUniforms(GetRender(project).SerializeToText());
     RefreshCurrentKeyFrame(*project.GetCore());
 }
 
@@ -232,6 +239,8 @@ void DenseVoxelActionMenuState::OnChannelCheckBox(VoxelProject& project, const A
 
 void DenseVoxelActionMenuState::OnOption(VoxelProject& project, const Action& event)
 {
+    if (IsNarrationPlaying(*GetCore()))
+        return;
     MarkUnsaved(true);
     SetRenderOption(*project.GetRenderSchemes(), event.argument, event.checked);
 

@@ -308,3 +308,28 @@ TEST_F(NarratorSessionTest, NothingRecordsInASession)
     EXPECT_FALSE(IsEnabled("recording_capture_button"));
 }
 } // namespace
+
+namespace
+{
+TEST_F(NarratorTest, AReplayShowsTheNarratorsToolsWhereTheyWereHeld)
+{
+    Start();
+    const glm::vec3 recordedTip = GetHead() + glm::vec3(0.1f, 0.4f, -0.1f);
+    MoveTip(Right, recordedTip);
+    Player().RecordWithCountdown("hands");
+    ASSERT_TRUE(StepUntil([&] { return Player().GetState() == State::Recording; }));
+    RunFrames(30);
+    ASSERT_TRUE(Player().StopRecording());
+    Player().SaveRecording();
+
+    // The user's own hand now holds the tool far below the view.
+    MoveTip(Right, GetHead() + glm::vec3(0, 0.3f, -3));
+    const Picture alone = SeeWith(Left);
+    ASSERT_TRUE(Player().Play("hands"));
+    RunFrames(3);
+    ASSERT_TRUE(Player().PausePlaying());
+    const Picture replayed = SeeWith(Left);
+    replayed.Save("narrator_hands");
+    EXPECT_GT(replayed.CountDifferent(alone, 40), 200) << "the narrator's controller and tool";
+}
+} // namespace
