@@ -8,6 +8,9 @@
 #include "presentations/presentationmanager.h"
 #include "support/application/apptest.h"
 #include "zrframework/zrfilesystem/zrfilesystem.h"
+#include "zrframework/zrgui/zrguianchors.h"
+#include "zrframework/zrgui/zrguilabel.h"
+#include "zrframework/zrgui/zrguiscrollwindow.h"
 
 #include <gmock/gmock.h>
 
@@ -101,6 +104,27 @@ TEST_F(Presentations, AQuestionShowsItsMenuAndTakesTheAnswerFromIt)
     EXPECT_EQ(question->GetResults().earnedPoints, 2);
 }
 
+TEST_F(Presentations, TheQuestionMenuLaysOutARowPerOptionBelowTheQuestion)
+{
+    SetWindowSize({1200, 800});
+    Modules().RunLearningModule(Quiz({Question("Which organelle<n>folds the proteins<n>that a cell exports?",
+                                               {"Nucleus", "Golgi, ER", "Vacuole"}, "Golgi, ER")}));
+    // Until the menu has faded in.
+    RunFrames(60);
+    auto& list = Widget<ScrollWindow>("ScrollList");
+    ASSERT_EQ(list.GetChildCount(), 4);
+    std::vector<float> tops;
+    for (int row = 0; row < list.GetChildCount(); ++row)
+        tops.push_back(list.GetChild(row)->FindParameter(GUIAnchorKind::Top)->value);
+    EXPECT_THAT(tops, ElementsAre(10, 155, 240, 325));
+    EXPECT_EQ(list.GetChild(2)->FindActor("MultipleChoiceItem")->GetArgument(), "Golgi, ER");
+    Screenshot().Save("menu_multiple_choice");
+
+    ClickWidget(*list.GetChild(2)->FindActor("MultipleChoiceItem"));
+    Step();
+    EXPECT_EQ(GetCore().GetHUD()->GetShownText(), "Correct! The answer is Golgi, ER");
+}
+
 TEST_F(Presentations, ANewModuleFirstClosesTheQuestionOfTheRunningOne)
 {
     MenuState* below = Menus().GetCurrentState();
@@ -181,5 +205,20 @@ TEST_F(Presentations, RefusesWhatCannotPlayAndReadsDamagedFilesWithoutThrowing)
         EXPECT_NO_THROW(Manager().ReadPresentationFile(path, ZR::Location::ProgramData)) << length;
     }
     EXPECT_EQ(Manager().GetPresentationDuration("Missing"), 0u);
+}
+
+TEST_F(Presentations, AScrambledPresentationReadsOnlyWithTheLibraryKey)
+{
+    PresentationLibrary& library = *GetCore().GetPresentationLibrary();
+    Create("Secret", {PresentationFile::LEARNING_MODULE}, {Quiz({Question("Q?", {"a"}, "a")})});
+    library.SetEncryptionKey("the key");
+    ASSERT_TRUE(library.EncryptPresentationFile("Secret"));
+    const fs::path file = "presentation/Secret.qzp";
+    EXPECT_EQ(Manager().ReadPresentationFile(file, ZR::Location::ProgramData).learningModules.size(), 1u);
+
+    library.SetEncryptionKey("");
+    EXPECT_TRUE(Manager().ReadPresentationFile(file, ZR::Location::ProgramData).learningModules.empty());
+    EXPECT_FALSE(Manager().PlayPresentation("Secret"));
+    EXPECT_EQ(GetCore().GetHUD()->GetShownText(), "Invalid or Corrupt Presentation File");
 }
 } // namespace
