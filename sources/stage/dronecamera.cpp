@@ -1,6 +1,7 @@
 #include "stage/dronecamera.h"
 
 #include "application/models.h"
+#include "application/narratorview.h"
 #include "audio/scene/audioscene.h"
 #include "avatarmanager/avatarmanager.h"
 #include "capture/capturemanager.h"
@@ -14,6 +15,7 @@
 #include "narration/narrationplayer.h"
 #include "projects/transformation/itransformation.h"
 #include "projects/voxelproject/voxelproject.h"
+#include "statesync/worldstate.h"
 #include "zrframework/zrcamera/camera.h"
 #include "zrframework/zrcamera/vrworldtransform.h"
 #include "zrframework/zrgui/zrguiloader.h"
@@ -33,10 +35,31 @@ bool IsCapturingMovie(const Core& core)
     return core.GetKeyFrameManager()->GetIsCapturing();
 }
 
-/// The user's colour as the session shows it, or the interface's accent offline.
+NarrationPlayer::State GetNarrationState(const Core& core)
+{
+    return core.GetNarrationPlayer()->GetState();
+}
+
+/// The drone films the user themself, not a narration that plays alone.
+bool IsLive(const Core& core)
+{
+    return GetNarrationState(core) != NarrationPlayer::Playing ||
+           core.GetMultiplayerClient()->GetState() == MultiplayerClient::Connected;
+}
+
+/// The presenter's head: the user's own when live, else the narrator's as it is replayed.
+glm::vec3 GetPresenterHead(const Core& core)
+{
+    return IsLive(core) ? core.GetVRWorldTransform()->GetHeadPosition()
+                        : glm::vec3(core.GetWorldState()->Values().headTransforms[0][3]);
+}
+
+/// The user's colour as the session, a narration or its film shows it, or the interface's accent offline.
 glm::ivec3 PresenterColor(const Core& core)
 {
-    if (core.GetMultiplayerClient()->GetState() != MultiplayerClient::Connected)
+    const bool isShared = core.GetMultiplayerClient()->GetState() == MultiplayerClient::Connected ||
+                          IsFilmingNarration(core) || GetNarrationState(core) == NarrationPlayer::Recording;
+    if (!isShared)
         return glm::ivec3(GUILoader::GetInstance().GetColorVariable("AccentSolid") * 255.f);
     const auto argb = uint32_t(ConfigManager::GetIntVariable("avatarColorARGB"));
     return {int(argb >> 16 & 0xFF), int(argb >> 8 & 0xFF), int(argb & 0xFF)};
@@ -137,12 +160,12 @@ void DroneCamera::Update()
     if (m_hasCaptureSizeChanged)
         ApplySizeChange();
     FollowFocus();
+    HoldWhileRecording();
 
     m_lastFrame = MakeFrame();
     FilmFromDrone(m_lastFrame);
 
-    const glm::vec3 head = m_core->GetVRWorldTransform()->GetHeadPosition();
-    m_isTooClose = glm::distance(head, m_position) < k_nearestHeadDistance;
+    m_isTooClose = glm::distance(GetPresenterHead(*m_core), m_position) < k_nearestHeadDistance;
     DrawPresenterHead();
 }
 
@@ -161,12 +184,31 @@ void DroneCamera::FollowFocus()
     if (m_focusMode == FocusOnProject && project)
         m_focus = project->GetTransformation()->LocalToWorld(glm::vec3(0.f));
     else if (m_focusMode != FocusOnProject)
-        m_focus = m_core->GetVRWorldTransform()->GetHeadPosition();
+        m_focus = GetPresenterHead(*m_core);
+}
+
+/// A narration being recorded keeps the drone where it was when the recording began.
+void DroneCamera::HoldWhileRecording()
+{
+    if (GetNarrationState(*m_core) == NarrationPlayer::Recording)
+        m_position = m_heldPosition;
+    else
+    {
+        m_heldFocus = m_focus;
+        m_heldPosition = m_position;
+    }
 }
 
 void DroneCamera::FilmFromDrone(const Frame& frame)
 {
     ZR::Camera& camera = *m_core->GetCamera();
+    const bool isRecording = GetNarrationState(*m_core) == NarrationPlayer::Recording;
+    if (IsLive(*m_core) && (IsCapturingMovie(*m_core) || isRecording) && m_heldFocus != m_heldPosition)
+    {
+        camera.SetPosition(m_heldPosition);
+        camera.SetDirection(glm::normalize(m_heldFocus - m_heldPosition));
+        return;
+    }
     camera.SetPosition(m_position);
     camera.SetDirection(frame.forward);
     // A film keeps the model where it was when filming began.
@@ -196,6 +238,9 @@ void DroneCamera::DrawPresenterHead()
     ZR::VRWorldTransform& world = *m_core->GetVRWorldTransform();
     glm::mat4 head = glm::mat4(glm::mat3(world.GetMatrix()));
     head[3] = glm::vec4(world.GetHeadPosition(), 1.f);
+    // A film of a narration shows its narrator.
+    if (IsFilmingNarration(*m_core))
+        head = m_core->GetWorldState()->Values().headTransforms[0];
     const float mouthOpen = PresenterMouth();
 
     if (m_core->GetAvatarManager()->HasUserAvatar(-1))

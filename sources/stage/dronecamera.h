@@ -77,6 +77,7 @@ private:
 
     Frame MakeFrame() const;
     void FollowFocus();
+    void HoldWhileRecording();
     void ApplySizeChange();
     void FilmFromDrone(const Frame& frame);
     float PresenterMouth() const;
@@ -85,6 +86,9 @@ private:
     Core* m_core;
     glm::vec3 m_position;
     glm::vec3 m_focus{0.f, 0.f, 2.f};
+    /// Where the drone stood and looked when a narration's recording began; it stays there meanwhile.
+    glm::vec3 m_heldFocus{0.f, 0.f, 2.f};
+    glm::vec3 m_heldPosition{0.f};
     int m_focusMode = FocusOnHead;
     bool m_isEnabled = false;
     float m_avatarMouthOpen = 0.f;

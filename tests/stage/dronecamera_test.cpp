@@ -1,5 +1,6 @@
 #include "capture/capturemanager.h"
 #include "keyframes/keyframemanager.h"
+#include "narration/narrationplayer.h"
 #include "stage/dronecamera.h"
 #include "support/application/headsettest.h"
 #include "zrframework/zrcamera/camera.h"
@@ -64,6 +65,26 @@ TEST_F(Drone, FilmsFromItsPlaceTowardsTheHead)
     const glm::mat4 transform = Camera().GetTransform();
     EXPECT_NEAR(glm::distance(glm::vec3(transform[2]), camera.GetDirection()), 0, 1e-5);
     EXPECT_NEAR(transform[0].z, 0, 1e-6) << "the right axis stays level";
+}
+
+TEST_F(Drone, StaysWhereItWasWhileANarrationIsRecorded)
+{
+    Open();
+    Camera().SetDronePosition({1, 1, 1.5f});
+    Camera().SetShouldEnableDrone();
+    Step(3);
+    NarrationPlayer& player = *GetCore().GetNarrationPlayer();
+    player.RecordWithCountdown("drone");
+    ASSERT_TRUE(StepUntil([&] { return player.GetState() == NarrationPlayer::Recording; }));
+    Camera().SetDronePosition({-1, 2, 1});
+    Step();
+    EXPECT_EQ(Camera().GetDronePosition(), glm::vec3(1, 1, 1.5f));
+    EXPECT_EQ(GetCore().GetCamera()->GetPosition(), glm::vec3(1, 1, 1.5f));
+
+    ASSERT_TRUE(player.StopRecording());
+    Camera().SetDronePosition({-1, 2, 1});
+    Step();
+    EXPECT_EQ(Camera().GetDronePosition(), glm::vec3(-1, 2, 1)) << "free again once the recording ends";
 }
 
 TEST_F(Drone, HidesWhenTooNearTheHead)
