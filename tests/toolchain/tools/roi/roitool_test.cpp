@@ -45,6 +45,33 @@ using Radial = RadialMenuComponent;
 
 namespace
 {
+/// The voxels of each label in the renderer's mask, as NumPy's bincount gives them.
+std::map<uint16_t, size_t> CountLabels(DenseVoxelRenderer& renderer)
+{
+    renderer.ReadMaskBack();
+    const Raster& mask = *renderer.GetMaskRaster();
+    std::map<uint16_t, size_t> counts;
+    for (int z = 0; z < mask.GetSize().z; ++z)
+        for (int y = 0; y < mask.GetSize().y; ++y)
+            for (int x = 0; x < mask.GetSize().x; ++x)
+                ++counts[mask.Row<uint16_t>(y, z)[x]];
+    counts.erase(0);
+    return counts;
+}
+
+/// The renderer's mask as its size in three 32-bit ints and then its labels, x fastest.
+void WriteLabels(DenseVoxelRenderer& renderer, const fs::path& file)
+{
+    renderer.ReadMaskBack();
+    const Raster& mask = *renderer.GetMaskRaster();
+    std::ofstream out(file, std::ios::binary);
+    const glm::ivec3 size = mask.GetSize();
+    out.write(reinterpret_cast<const char*>(&size), sizeof size);
+    for (int z = 0; z < size.z; ++z)
+        for (int y = 0; y < size.y; ++y)
+            out.write(reinterpret_cast<const char*>(mask.Row<uint16_t>(y, z)), std::streamsize(size.x * 2));
+}
+
 /// A volume of 32 voxels of 0.5 x 1 x 2 each way, one unit wide at (0, 0, 1.2), with the region tool in the right hand.
 class RoiTool : public ToolTest
 {
@@ -337,6 +364,32 @@ TEST_F(RoiTool, ARegionIsDeletedAfterTwoAndAHalfSecondsOfHoldingAndDeselected)
     Release(Right, Button::Trigger);
 }
 
+TEST_F(RoiTool, AMaskIsDeletedAfterOneAndAHalfSecondsOfHolding)
+{
+    SetUpTool();
+    ConfigManager::SetBoolVariable("maskBlank", true);
+    DrawBox({-0.3f, -0.3f, 0.6f}, {0.3f, 0.3f, 1.8f});
+    // Masks are listed for a region of overlapping masks, whose first mask is 1.
+    Choose(Radial::Down);
+    ASSERT_EQ(Roi().GetSelectedRoiID(), -1);
+    Tools().GetHeldTool(true)->GetComponent<RoiToolLogic>()->SetBrushSizeStep(10);
+    Stroke(k_first);
+    ASSERT_FALSE(CountLabels(Renderer()).empty());
+    OpenMenu();
+
+    // Let go early, and nothing is deleted. The held time counts twice a frame against three seconds.
+    PointAtWidget(Right, DisplayView::ToolMenu, "mask_root_1/delete_mask");
+    for (const auto& [seconds, deleted] : {std::pair(1.45f, false), std::pair(1.55f, true)})
+    {
+        SCOPED_TRACE(seconds);
+        Press(Right, Button::Trigger);
+        Step(int(seconds * 60) - 1);
+        Release(Right, Button::Trigger);
+        RenderComplete({64, 64});
+        EXPECT_EQ(CountLabels(Renderer()).empty(), deleted);
+    }
+}
+
 TEST_F(RoiTool, TheMenuListsStoredRegionsByNumberAndOverlappingOnesAsOV)
 {
     SetUpTool();
@@ -560,33 +613,6 @@ TEST_F(RoiTool, AStrokeMarksTheVoxelsWithinTheBrushOfTheMappedTip)
         EXPECT_GT(inside, 10u);
         EXPECT_EQ(wrong, 0u);
     }
-}
-
-/// The voxels of each label in the renderer's mask, as NumPy's bincount gives them.
-std::map<uint16_t, size_t> CountLabels(DenseVoxelRenderer& renderer)
-{
-    renderer.ReadMaskBack();
-    const Raster& mask = *renderer.GetMaskRaster();
-    std::map<uint16_t, size_t> counts;
-    for (int z = 0; z < mask.GetSize().z; ++z)
-        for (int y = 0; y < mask.GetSize().y; ++y)
-            for (int x = 0; x < mask.GetSize().x; ++x)
-                ++counts[mask.Row<uint16_t>(y, z)[x]];
-    counts.erase(0);
-    return counts;
-}
-
-/// The renderer's mask as its size in three 32-bit ints and then its labels, x fastest.
-void WriteLabels(DenseVoxelRenderer& renderer, const fs::path& file)
-{
-    renderer.ReadMaskBack();
-    const Raster& mask = *renderer.GetMaskRaster();
-    std::ofstream out(file, std::ios::binary);
-    const glm::ivec3 size = mask.GetSize();
-    out.write(reinterpret_cast<const char*>(&size), sizeof size);
-    for (int z = 0; z < size.z; ++z)
-        for (int y = 0; y < size.y; ++y)
-            out.write(reinterpret_cast<const char*>(mask.Row<uint16_t>(y, z)), std::streamsize(size.x * 2));
 }
 
 TEST_F(RoiTool, TheGripHeldDuringAStrokeErasesUnderTheBrush)
