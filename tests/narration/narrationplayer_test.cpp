@@ -4,6 +4,8 @@
 #include "geometryrenderer/geometryrenderer.h"
 #include "keyframes/keyframemanager.h"
 #include "keyframes/worldstatetrack.h"
+#include "menustates/menumirror.h"
+#include "menustates/menustatemachine.h"
 #include "multiplayer/multiplayerclient.h"
 #include "narration/narrationplayer.h"
 #include "projects/transformation/itransformation.h"
@@ -407,5 +409,39 @@ TEST_F(Narrations, RestoringTheStartOpensItsProjectAndThenLetsTheWorldStateRest)
     EXPECT_TRUE(StepUntil([&] { return GetCore().GetProject() && !Player().GetIsRestoringState(); }));
     Step(2);
     EXPECT_FALSE(GetCore().GetWorldState()->m_isDirty) << "applied once the project is open, then left alone";
+}
+} // namespace
+
+namespace
+{
+TEST_F(Narrations, AMenuOpenedWhileRecordingOpensInThePlaybackWithinAFrameOfItsTime)
+{
+    Open();
+    MenuStateMachine& menus = *GetCore().GetMenuStateMachine();
+    const MultiplayerClient& client = *GetCore().GetMultiplayerClient();
+    std::optional<double> openedAt;
+    // The change is recorded at the client's next update, and stamped with its time.
+    Record("menu", 90, [&](int frame) {
+        if (frame == 40)
+            menus.OpenMenu(MenuId::Config);
+        if (frame == 41)
+            openedAt = client.GetTime();
+    });
+    Player().SaveRecording();
+    menus.PopOpenMenus();
+    Step();
+    ASSERT_TRUE(openedAt);
+
+    ASSERT_TRUE(Player().Play("menu"));
+    std::optional<double> shownAt;
+    while (Player().GetState() == State::Playing && !shownAt)
+    {
+        Step();
+        const MenuState* mirrored = menus.GetMirror().GetState();
+        if (mirrored && mirrored->GetMenuId() == MenuId::Config)
+            shownAt = Player().GetElapsedSeconds();
+    }
+    ASSERT_TRUE(shownAt) << "the settings were mirrored";
+    EXPECT_NEAR(*shownAt, *openedAt, k_frameSeconds + 1e-3);
 }
 } // namespace

@@ -1,7 +1,9 @@
 #include "core.h"
 #include "datalibraries/narrationlibrary.h"
 #include "datalibraries/presentationlibrary.h"
+#include "geometryrenderer/geometryrenderer.h"
 #include "handheld/confirmationprompt.h"
+#include "keyframes/keyframemanager.h"
 #include "menustates/menustatemachine.h"
 #include "multiplayer/multiplayerclient.h"
 #include "narration/narrationplayer.h"
@@ -331,5 +333,26 @@ TEST_F(NarratorTest, AReplayShowsTheNarratorsToolsWhereTheyWereHeld)
     const Picture replayed = SeeWith(Left);
     replayed.Save("narrator_hands");
     EXPECT_GT(replayed.CountDifferent(alone, 40), 200) << "the narrator's controller and tool";
+}
+} // namespace
+
+namespace
+{
+TEST_F(NarratorTest, AFilmShowsNoneOfTheOverlays)
+{
+    Start();
+    GeometryRenderer& renderer = *GetCore().GetGeometryRenderer();
+    // The meter's bars are red at the foot and green at the tip.
+    const auto meterEndsAfterAFrame = [&] {
+        renderer.Reset(false);
+        Step();
+        return std::ranges::count_if(renderer.GetLists().vertices, [](const GeometryRenderer::Vertex& vertex) {
+            return vertex.color == glm::u8vec4(200, 0, 0, 255) || vertex.color == glm::u8vec4(0, 200, 0, 255);
+        });
+    };
+    EXPECT_EQ(meterEndsAfterAFrame(), 10);
+    GetCore().GetKeyFrameManager()->SetIsCapturing(true);
+    EXPECT_EQ(meterEndsAfterAFrame(), 0);
+    GetCore().GetKeyFrameManager()->SetIsCapturing(false);
 }
 } // namespace
