@@ -448,23 +448,23 @@ void RoiToolLogic::MarkNearestHandle(VoxelProject& project, ROIManager& roi, glm
         renderer.CommitSpheres();
     };
     const auto grabbed = [](int index, float distance) { return distance < RoiRules::k_grabReach ? index : -1; };
-    if (allowed && cornerDistance < RoiRules::k_markReach && cornerDistance <= edgeDistance)
+    switch (RoiRules::ChooseHandle(cornerDistance, edgeDistance, allowed))
     {
+    case RoiRules::Handle::Corner:
         roi.HighlightCorner(grabbed(corner, cornerDistance));
         roi.HighlightEdge(-1);
         mark(cornerWorld, cornerDistance);
-    }
-    else if (allowed && edgeDistance < RoiRules::k_markReach)
-    {
+        break;
+    case RoiRules::Handle::Edge:
         roi.HighlightEdge(grabbed(edge, edgeDistance));
         roi.HighlightCorner(-1);
         mark(edgeWorld, edgeDistance);
-    }
-    else
-    {
+        break;
+    case RoiRules::Handle::None:
         roi.HighlightCorner(-1);
         roi.HighlightEdge(-1);
         m_hovering = false;
+        break;
     }
 }
 

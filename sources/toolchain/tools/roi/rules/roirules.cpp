@@ -36,6 +36,15 @@ int FindNearestPoint(glm::vec3 point, std::span<const glm::vec3> points)
     return nearest;
 }
 
+Handle ChooseHandle(float cornerDistance, float edgeDistance, bool resizable)
+{
+    if (!resizable)
+        return Handle::None;
+    if (cornerDistance < k_markReach && cornerDistance <= edgeDistance)
+        return Handle::Corner;
+    return edgeDistance < k_markReach ? Handle::Edge : Handle::None;
+}
+
 glm::u8vec4 MarkerColour(float distance)
 {
     if (distance < k_grabReach)

@@ -20,6 +20,18 @@ constexpr float k_grabReach = 0.03f;
 /// The index of the point nearest to `point`, the first of equals; -1 for no points.
 int FindNearestPoint(glm::vec3 point, std::span<const glm::vec3> points);
 
+/// Which handle of the box the tip marks.
+enum class Handle
+{
+    None,
+    Corner,
+    Edge
+};
+
+/// The nearer of the nearest corner and the nearest edge midpoint within marking reach, the corner on a tie; none
+/// when the box may not be resized.
+Handle ChooseHandle(float cornerDistance, float edgeDistance, bool resizable);
+
 /// Green within grabbing reach, else from red at that reach to blue at the marking reach.
 glm::u8vec4 MarkerColour(float distance);
 

@@ -16,6 +16,22 @@ TEST(RoiRules, TheNearestPointIsTheFirstOfEquals)
     EXPECT_EQ(FindNearestPoint({0, 0, 0}, {}), -1);
 }
 
+TEST(RoiRules, TheNearerHandleWithinReachIsMarkedAndACornerWinsATie)
+{
+    const struct
+    {
+        float corner, edge;
+        bool resizable;
+        Handle marked;
+    } cases[] = {
+        {0.1f, 0.1f, true, Handle::Corner},   {0.1f, 0.05f, true, Handle::Edge}, {0.05f, 0.1f, true, Handle::Corner},
+        {0.25f, 0.19f, true, Handle::Edge},   {0.2f, 0.2f, true, Handle::None},  {0.1f, 0.1f, false, Handle::None},
+        {0.19f, 0.25f, true, Handle::Corner},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(ChooseHandle(c.corner, c.edge, c.resizable), c.marked) << c.corner << ' ' << c.edge;
+}
+
 TEST(RoiRules, TheMarkerTurnsFromBlueToRedAndIsGreenWithinGrabbingReach)
 {
     // At 0.15, t = 0.12 / 0.17: red 255 - 240 t and blue 15 + 240 t, truncated.
