@@ -8,8 +8,11 @@
 #include "hud/hud.h"
 #include "menustates/menustatemachine.h"
 #include "online/userauthenticator.h"
+#include "projects/raycaster/raycaster.h"
+#include "projects/voxelproject/voxelproject.h"
 #include "support/data/loopbackserver.h"
 #include "support/data/testauthority.h"
+#include "taskmanager/taskmanager.h"
 #include "toolchain/tool.h"
 #include "toolchain/tools/camera/cameratoollogic.h"
 #include "toolchain/tooltest.h"
@@ -109,6 +112,12 @@ TEST_F(CameraTest, SaveWritesThePictureAndTwoShotsInOneSecondGiveTwoFiles)
         const Raster saved = ReadSaved(path);
         ASSERT_TRUE(saved.Valid()) << path;
         EXPECT_EQ(saved.GetSize(), glm::ivec3(2560, 1440, 1));
+        // And as another program reads it.
+        const std::string file = ZR::FileSystem::GetAbsolutePath(path, ZR::Location::UserPictures).string();
+        const std::string check =
+            "/usr/bin/python3 -c \"import sys; from PIL import Image; picture = Image.open(sys.argv[1]); "
+            "picture.load(); sys.exit(picture.size != (2560, 1440) or picture.mode != 'RGB')\" ";
+        EXPECT_EQ(std::system((check + "'" + file + "'").c_str()), 0) << file;
     }
     // The picture is what the view shows, upright in the file: its top row first, where the view's comes last.
     const Raster saved = ReadSaved(first).MirrorY();
@@ -204,6 +213,26 @@ TEST_F(CameraTest, AShotWaitsForACaptureUnderWayAndBothPicturesArrive)
     EXPECT_EQ(other.GetSize(), glm::ivec3(64, 48, 1));
     Logic().SavePicture();
     EXPECT_EQ(ReadSaved(Logic().GetSavedPath()).GetSize(), glm::ivec3(2560, 1440, 1));
+}
+
+TEST_F(CameraTest, AShotWhileTheRayCastersExportPictureIsPendingWaitsAndBothPicturesAreWritten)
+{
+    Start();
+    RayCaster& rays = *Volume().GetRayCaster();
+    rays.RequestExport();
+    Step();
+    ASSERT_TRUE(rays.IsExportPending()) << "the table is written and its picture asked for";
+    Shoot();
+    EXPECT_FALSE(rays.IsExportPending());
+    Logic().SavePicture();
+    EXPECT_EQ(ReadSaved(Logic().GetSavedPath()).GetSize(), glm::ivec3(2560, 1440, 1));
+
+    TaskManager::GetInstance().WaitUntilIdle();
+    const fs::path folder = ZR::FileSystem::GetAbsolutePath("RayCaster", ZR::Location::Documents);
+    size_t pictures = 0;
+    for (const fs::directory_entry& entry : fs::directory_iterator(folder))
+        pictures += entry.path().extension() == ".png" && fs::file_size(entry.path()) > 0;
+    EXPECT_EQ(pictures, 1u);
 }
 
 TEST_F(CameraTest, WithoutConfirmationThePictureIsSavedAfterTheFlash)

@@ -340,6 +340,20 @@ TEST_F(CutPlaneTest, TheMenuListsTheCutsAndAHeldDeleteRemovesOne)
     EXPECT_EQ(Volume().GetOctree()->GetCutplaneIndex(), 0);
     RunFrames();
     EXPECT_FALSE(FindWidget(DisplayView::ToolMenu, deleteCurrent));
+
+    // An item whose argument is not a number, as a damaged layout would name it, deletes nothing however long held.
+    std::string kept;
+    for (int index = 0; index < 3 && kept.empty(); ++index)
+        if (FindWidget(DisplayView::ToolMenu, "item_root_" + std::to_string(index)))
+            kept = "item_root_" + std::to_string(index) + "/delete_item";
+    ASSERT_FALSE(kept.empty());
+    for (const char* argument : {"x", "1x", "-1"})
+    {
+        RunFrames(); // A click on the item rebuilds the list.
+        FindWidget(DisplayView::ToolMenu, kept)->SetArgument(argument);
+        hold(kept, 150);
+        EXPECT_EQ(UsedPlanes(), 2) << argument;
+    }
 }
 
 TEST_F(CutPlaneTest, TheMenuAndTheRadialMenuFitTheirTexts)
