@@ -19,7 +19,14 @@
 
 #include <glm/geometric.hpp>
 
+#include <csignal>
+#include <fstream>
+#include <random>
 #include <set>
+#include <thread>
+
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace
 {
@@ -372,4 +379,93 @@ TEST_F(MeshCorrectorTest, ASwitchOfProjectDropsTheStepUnderWayAndWaitsForWorkInP
     EXPECT_EQ(Logic().GetState(), State::SplitIdle);
     EXPECT_FALSE(Set().FindMesh("ball_p.obj"));
     EXPECT_THAT(StoredNames(), ElementsAre("ball.obj"));
+}
+
+namespace
+{
+/// Names the file in which the child writes its project's path once it has the halves, just before it accepts them.
+constexpr const char* k_childVariable = "TEVORAN_KILLED_SPLIT_MARKER";
+
+/// This test again, in a process of its own that plays the child's part. All that the child needs is made before the
+/// fork, which leaves it only the exec.
+pid_t StartChild(const fs::path& marker)
+{
+    const testing::TestInfo& test = *testing::UnitTest::GetInstance()->current_test_info();
+    const std::string program = fs::read_symlink("/proc/self/exe").string();
+    const std::string filter = std::string("--gtest_filter=") + test.test_suite_name() + "." + test.name();
+    const std::string variable = std::string(k_childVariable) + "=" + marker.string();
+    std::vector<char*> environment{const_cast<char*>(variable.c_str())};
+    for (char** entry = environ; *entry; ++entry)
+        environment.push_back(*entry);
+    environment.push_back(nullptr);
+    char* const arguments[] = {const_cast<char*>(program.c_str()), const_cast<char*>(filter.c_str()), nullptr};
+
+    const pid_t child = fork();
+    if (child == 0)
+    {
+        execve(program.c_str(), arguments, environment.data());
+        _exit(127);
+    }
+    return child;
+}
+} // namespace
+
+/// The halves are stored before the source's records go, so a process killed at any moment of the accept leaves the
+/// source, or both halves, or all three.
+TEST_F(MeshCorrectorTest, AKillDuringAnAcceptedSplitLeavesTheSourceOrBothHalves)
+{
+    if (const char* marker = std::getenv(k_childVariable))
+    {
+        // Fine enough that storing the halves takes a while.
+        const fs::path file = Open(TestVolume{.voxels = [](glm::ivec3, int) { return glm::vec4(0); }, .name = "killed"})
+                                  .GetPathToProjectFile();
+        Store().StoreGeometry("ball.obj", MeshGeometry::FromAttributes(TestMeshes::Ball(k_centre, k_radius, 400)),
+                              {255, 128, 0});
+        Volume().ReinjectDB();
+        ASSERT_TRUE(StepUntil([&] { return Set().GetMeshes().empty() && !Manager().HasPendingTasks(); }));
+        EnterVR();
+        GetCore().GetMenuStateMachine()->SelectTool(true, "MeshCorrectorTool");
+        Step();
+        PickAt(k_centre);
+        SplitAt(k_centre);
+        ASSERT_TRUE(WaitFor(State::SplitReady));
+        std::ofstream(marker) << file.string();
+        Answer(true);
+        ASSERT_TRUE(WaitFor(State::SplitIdle));
+        Step(1000000);
+        return;
+    }
+
+    const fs::path marker = fs::path(std::getenv("HOME")) / "accepting-split";
+    std::mt19937 random(7);
+    std::set<std::string> outcomes;
+    for (int round = 0; round < 8; ++round)
+    {
+        fs::remove(marker);
+        const pid_t child = StartChild(marker);
+        ASSERT_GT(child, 0);
+        ASSERT_TRUE(StepUntil([&] { return fs::exists(marker) && fs::file_size(marker) > 0; }));
+        std::this_thread::sleep_for(std::chrono::milliseconds(std::uniform_int_distribution(0, 150)(random)));
+        kill(child, SIGKILL);
+        int status = 0;
+        ASSERT_EQ(waitpid(child, &status, 0), child);
+
+        std::string file;
+        std::ifstream(marker) >> file;
+        Open(fs::path(file));
+        std::set<std::string> names;
+        for (const auto& [name, box] : Store().ListMeshes())
+        {
+            ASSERT_TRUE(Store().LoadGeometry(name)) << name << " is whole";
+            names.insert(name);
+        }
+        const bool hasSource = names.contains("ball.obj");
+        const bool hasHalves = names.contains("ball_p.obj") && names.contains("ball_n.obj");
+        EXPECT_TRUE(hasSource || hasHalves) << "round " << round << ": " << names.size() << " meshes";
+        outcomes.insert(std::string(hasSource ? "source" : "") + (hasHalves ? "+halves" : ""));
+        GetCore().CloseProjects();
+        Step();
+    }
+    for (const std::string& outcome : outcomes)
+        std::printf("killed during the accept: %s\n", outcome.c_str());
 }
