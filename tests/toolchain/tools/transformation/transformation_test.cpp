@@ -610,3 +610,33 @@ TEST_F(TransformationTest, WithMeshesInBothVolumesTheToggleSwitchesBothAndTheTip
     EXPECT_EQ(radialOf(true), "Transform Surfaces Only");
     EXPECT_EQ(radialOf(false), "Transform Surfaces Only");
 }
+
+TEST_F(TransformationTest, TheSameModeAgainKeepsThePointsAnotherClearsThemAndResetPutsTheMeshesBack)
+{
+    Start({{"ball.obj", k_centre}});
+    Set().SetTransform(glm::translate(glm::mat4(1), {4, 0, 0}));
+    Step();
+    OpenMenu();
+    Click("point_checkbox_1");
+    CloseMenu();
+    Place(InWorld("ball.obj", k_centre + glm::vec3(k_radius, 0, 0)));
+    const PointPairList& pairs = TransformationTool::GetPointPairs();
+    ASSERT_TRUE(pairs.IsAwaitingSecondPoint());
+
+    OpenMenu();
+    Click("point_checkbox_1");
+    EXPECT_EQ(Logic().GetPointMode(), PointMode::MeshPointSet);
+    EXPECT_TRUE(Widget("point_checkbox_1")->GetChecked()) << "a click on the box that is on leaves it on";
+    EXPECT_TRUE(pairs.IsAwaitingSecondPoint()) << "the same mode keeps the points";
+    Click("point_checkbox_0");
+    EXPECT_EQ(Logic().GetPointMode(), PointMode::Manipulation);
+    EXPECT_FALSE(pairs.IsAwaitingSecondPoint());
+    EXPECT_EQ(pairs.GetEntries().size(), 1u);
+
+    Click("point_checkbox_1");
+    Click("reset_transformation");
+    EXPECT_EQ(Logic().GetPointMode(), PointMode::Manipulation);
+    EXPECT_TRUE(Widget("point_checkbox_0")->GetChecked());
+    EXPECT_TRUE(IsNear(Set().GetTransform(), glm::mat4(1), 0));
+    EXPECT_TRUE(IsNear(Store().GetSetTransform(), glm::mat4(1), 0));
+}
