@@ -249,6 +249,56 @@ TEST_F(CutPlaneTest, TheCutHidesEveryVoxelBeyondThePlane)
     EXPECT_GT(litWhole, 500) << "the half that the cut hides was there before";
 }
 
+TEST_F(CutPlaneTest, ASlabShowsAsABandAsWideAsItsProjection)
+{
+    // 64 voxels of 0.02 along each edge: a slab 0.1 wide is five voxels.
+    ConfigManager::SetBoolVariable("useSlabClippingR", true);
+    ConfigManager::SetFloatVariable("slabWidthR", 0.1f);
+    Start(VRSelector::OpenVR, {.voxels = [](glm::ivec3, int) { return glm::vec4(1); },
+                               .size = glm::ivec3(64),
+                               .voxelSize = glm::vec3(0.02f)});
+    HideSurroundings();
+
+    // The slab's faces look along the world's x, through the middle of the volume.
+    MoveProbe(Right, k_centre);
+    const Controller& controller = *Hand().GetController();
+    const glm::mat3 wanted(glm::vec3(0, 0, -1), glm::vec3(1, 0, 0), glm::vec3(0, -1, 0));
+    const glm::mat3 handToPointer =
+        glm::inverse(m_headset.hands[Right].orientation) * glm::mat3(controller.GetPointerTransform());
+    m_headset.hands[Right].orientation = wanted * glm::inverse(handToPointer);
+    Step(2);
+    // In front of the volume, so that the trigger cuts rather than takes hold of it.
+    MoveProbe(Right, k_centre - glm::vec3(0, 0.7f, 0));
+    Press(Right, Button::Trigger);
+    Release(Right, Button::Trigger);
+    std::vector<glm::vec4> faces = Planes();
+    std::erase_if(faces, [](const glm::vec4& plane) { return !IsUsed(plane); });
+    ASSERT_EQ(faces.size(), 2u);
+    EXPECT_NEAR(std::abs(faces[0].w + faces[1].w) / glm::length(glm::vec3(faces[0])), 0.1f, 1e-4f) << "apart";
+    MoveProbe(Right, GetHead() + glm::vec3(0, -1, 0));
+
+    const Picture band = RenderComplete();
+    band.Save("cutplane_slab");
+    // Where the two faces show at the middle height, from the front of the volume to its back.
+    const float half = 0.64f;
+    const int row = PixelOf(glm::vec3(0), band).y;
+    int low = band.size.x, high = 0;
+    for (const glm::vec4& face : faces)
+        for (const float depth : {-half, half})
+        {
+            const glm::vec3 normal = glm::normalize(glm::vec3(face));
+            const glm::vec3 through(0, depth, 0);
+            const float distance = (glm::dot(glm::vec3(face), through) + face.w) / glm::length(glm::vec3(face));
+            const int x = PixelOf(through - distance * normal, band).x;
+            low = std::min(low, x), high = std::max(high, x);
+        }
+    int lit = 0;
+    for (int x = 0; x < band.size.x; ++x)
+        lit += glm::compMax(glm::ivec3(band.At(x, row))) > 20;
+    EXPECT_GT(high - low, 4) << "a band, not a line";
+    EXPECT_NEAR(lit, high - low, 2);
+}
+
 class CutPlaneRuntimeTest : public CutPlaneTest, public testing::WithParamInterface<VRSelector::State>
 {
 };
