@@ -43,8 +43,8 @@ constexpr glm::vec4 k_dataSizeBackground{0.01f};
 constexpr int k_boxLabels = 0;
 constexpr int k_maskLabels = 1;
 
-/// The prompt's views on the virtual display, which go when the project does.
-constexpr int k_promptViews[] = {5, 4};
+/// The radial menus' views, which go with the project while the surfaces prompt is up.
+constexpr int k_promptViews[] = {DisplayView::RightRadial, DisplayView::LeftRadial};
 } // namespace
 
 bool RoiToolLogic::s_meshRequested = false;
@@ -306,7 +306,10 @@ void RoiToolLogic::ForgetProject()
 {
     if (m_surfacesPrompt)
     {
+        // The surfaces were the closed project's.
         m_surfacesPrompt = false;
+        if (ConfirmationPrompt* prompt = GetCore().GetConfirmationPrompt())
+            prompt->SetIsShown(false);
         if (VirtualDisplay* display = GetCore().GetVirtualDisplay())
             for (const int view : k_promptViews)
                 display->SetViewVisible(view, false);

@@ -917,6 +917,22 @@ TEST_F(RoiSurfaces, AMeshHoldMakesSurfacesThatThePromptKeepsOrDrops)
     EXPECT_EQ(MeshNames(), made);
 }
 
+TEST_F(RoiSurfaces, APromptAboutAProjectThatClosesGoesWithIt)
+{
+    LockBlankRegion();
+    ASSERT_TRUE(Roi().GetLocked());
+    PaintTwoMasks();
+    MakeSurfaces();
+    Press(Right, Button::Touchpad);
+    Step(2);
+    GetCore().CloseProjects();
+    Step(2);
+    EXPECT_FALSE(Prompt().GetIsShown());
+    Release(Right, Button::Touchpad);
+    Step(2);
+    EXPECT_EQ(GetCore().GetCurrentProject(), nullptr);
+}
+
 TEST_F(RoiTool, TheDepthSliderShowsTheLevelItMeshesAtAndWarnsOfFineOnes)
 {
     Open({.pyramidHeight = 2, .voxelSize = {0.5f, 1, 2}});
