@@ -6,6 +6,7 @@
 #include "projectfileio/project.h"
 #include "projects/transformation/itransformation.h"
 #include "projects/voxelproject/voxelproject.h"
+#include "support/base/logcapture.h"
 #include "support/data/dvidtestserver.h"
 #include "toolchain/tool.h"
 #include "toolchain/tools/dvidslice/dvidslicetoollogic.h"
@@ -179,12 +180,19 @@ TEST_F(DVIDSliceTest, AServerThatFailsLeavesTheOldSliceAndNoFrameWaits)
     Start();
     const DVIDSlice first = Place(k_centre, {0, 1, 0});
     ASSERT_TRUE(StepUntilShown(first.centre));
+    const LogCapture log;
     for (std::atomic<bool>* fault : {&m_server.isDown, &m_server.stalls, &m_server.truncates})
     {
+        const size_t failures = log.Count("No DVID plane from");
         *fault = true;
         Place(k_centre + glm::vec3(0.1f, 0, 0.05f), {0.2f, 1, 0});
         Step(20);
         EXPECT_TRUE(IsNear(Grabber().GetSlice().centre, first.centre, 1e-3f));
+        // A stalled answer is waited for off the frame thread; the others are named at once.
+        if (fault != &m_server.stalls)
+        {
+            EXPECT_TRUE(StepUntil([&] { return log.Count("No DVID plane from") > failures; })) << log.GetText();
+        }
         *fault = false;
     }
 }
@@ -193,10 +201,12 @@ TEST_F(DVIDSliceTest, ASliceSizeOfZeroRequestsNothing)
 {
     Start();
     ConfigManager::SetIntVariable("sliceSizeR", 0);
+    const LogCapture log;
     Place(k_centre, {0, 1, 0});
     Step(10);
     EXPECT_EQ(Grabber().GetSlice().width, 0);
     EXPECT_FALSE(Grabber().GetIsDirty());
+    EXPECT_GE(log.Count("\"sliceSizeR\" is 0"), 1u) << log.GetText();
 }
 
 TEST_F(DVIDSliceTest, WithoutAServerTheToolIsGreyedOutAndSaysWhy)
