@@ -52,6 +52,9 @@
 #include "sphinxvoicecontroller/voicecommandmanager.h"
 #include "stage/confettimanager.h"
 #include "stage/dronecamera.h"
+#include "stage/imagearc.h"
+#include "stage/imagerender.h"
+#include "stage/slidepreview.h"
 #include "statesync/worldstate.h"
 #include "virtualdisplay/virtualdisplay.h"
 #include "vrselector/screensaver.h"
@@ -99,6 +102,7 @@ struct Core::Managers
     std::unique_ptr<ScreenSaver> screenSaver;
     std::unique_ptr<MonitorLaser> monitorLaser;
     std::unique_ptr<CaptureManager> captureManager;
+    std::unique_ptr<ImageRender> imageRender;
     std::unique_ptr<AvatarManager> avatarManager;
     std::unique_ptr<DroneCamera> droneCamera;
     std::unique_ptr<AudioScene> audioScene;
@@ -116,6 +120,10 @@ struct Core::Managers
     std::unique_ptr<ViewDataSupplier> viewDataSupplier;
     std::unique_ptr<PresentationsDataSupplier> presentationsDataSupplier;
     std::unique_ptr<NNGListener> nngListener;
+    std::unique_ptr<ImageArc> imageArc;
+    std::unique_ptr<SlidePreview> slidePreview;
+    /// Installed; not owned.
+    Preview* preview = nullptr;
     std::unique_ptr<MaskOctreeRasterExtractor> maskOctreeExtractor;
     std::unique_ptr<PrimativeMeshRenderer> instancedMeshRenderer;
     std::unique_ptr<ConfirmationPrompt> confirmationPrompt;
@@ -211,6 +219,7 @@ void Core::CreateWindowManagers(glm::ivec2 dpi)
     Create(m.screenSaver, this);
     Create(m.monitorLaser, this);
     Create(m.captureManager, this);
+    Create(m.imageRender, this);
     Create(m.avatarManager, this);
     Create(m.droneCamera, this);
     Create(m.audioScene, this);
@@ -228,6 +237,10 @@ void Core::CreateWindowManagers(glm::ivec2 dpi)
     Create(m.viewDataSupplier);
     Create(m.presentationsDataSupplier);
     Create(m.nngListener, this);
+    Create(m.imageArc, this);
+    Create(m.slidePreview).SetCore(this);
+    m.slidePreview->Build();
+    m.preview = m.slidePreview.get();
     Create(m.maskOctreeExtractor, this);
     Create(m.instancedMeshRenderer, this);
     Create(m.confirmationPrompt, this);
@@ -372,6 +385,10 @@ MultiplayerClient* Core::GetMultiplayerClient() const { return m_managers->multi
 ConfettiManager* Core::GetConfettiManager() const { return m_managers->confettiManager.get(); }
 PresentationManager* Core::GetPresentationManager() const { return m_managers->presentationManager.get(); }
 LearningModuleState* Core::GetLearningModuleState() const { return m_managers->learningModuleState.get(); }
+ImageRender* Core::GetImageRender() const { return m_managers->imageRender.get(); }
+ImageArc* Core::GetImageArc() const { return m_managers->imageArc.get(); }
+Preview* Core::GetPreview() const { return m_managers->preview; }
+void Core::SetPreview(Preview* preview) { m_managers->preview = preview; }
 
 MaskOctreeRasterExtractor* Core::GetMaskOctreeExtractor() const
 {

@@ -21,6 +21,8 @@ class ConfirmationPrompt;
 class FlipMenu;
 class GeometryRenderer;
 class HUD;
+class ImageArc;
+class ImageRender;
 class InputManager;
 class KeyFrameManager;
 class LabelTextureFactory;
@@ -37,6 +39,7 @@ class ObjectScene;
 class PresentationLibrary;
 class PresentationManager;
 class PresentationsDataSupplier;
+class Preview;
 class PrimativeMeshRenderer;
 class PythonScriptLibrary;
 class RoomManager;
@@ -144,6 +147,14 @@ public:
     PresentationManager* GetPresentationManager() const;
     LearningModuleState* GetLearningModuleState() const;
     MaskOctreeRasterExtractor* GetMaskOctreeExtractor() const;
+
+    // The presenter's props.
+    ImageRender* GetImageRender() const;
+    ImageArc* GetImageArc() const;
+    /// The preview that the image arc shows: the slides unless the podium installed another.
+    Preview* GetPreview() const;
+    /// Installs a preview that stays its owner's.
+    void SetPreview(Preview* preview);
 
     // Menus and hand-held widgets.
     MenuStateMachine* GetMenuStateMachine() const;

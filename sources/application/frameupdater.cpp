@@ -29,6 +29,9 @@
 #include "sphinxvoicecontroller/voicecommandmanager.h"
 #include "stage/confettimanager.h"
 #include "stage/dronecamera.h"
+#include "stage/imagearc.h"
+#include "stage/imagerender.h"
+#include "stage/preview.h"
 #include "statesync/worldstate.h"
 #include "taskmanager/taskmanager.h"
 #include "toolchain/hands.h"
@@ -167,12 +170,21 @@ void FrameUpdater::UpdateScene(float seconds)
     if (!isCapturing || narration.GetState() == NarrationPlayer::Playing)
         m_projects.FollowSession();
     m_core.GetCaptureManager()->Update(seconds);
+    UpdateProps();
     m_core.GetSupplementalFileManager()->Update(seconds);
     m_core.GetAvatarManager()->Update(seconds);
     RoomText::PushWelcome(m_core);
     m_projects.Update(seconds, IsMouseFree());
     if (m_core.GetScreenSaver()->GetIsExhibitMode())
         m_core.GetScreenSaver()->Update(seconds);
+}
+
+/// The presenter's props: the installed preview fills the image arc, which lays out what the image render draws.
+void FrameUpdater::UpdateProps()
+{
+    m_core.GetPreview()->RefreshIfNeeded();
+    m_core.GetImageArc()->Update();
+    m_core.GetImageRender()->Update();
 }
 
 void FrameUpdater::ShareWithSession(float seconds)

@@ -32,6 +32,7 @@ private:
     void UpdateHandHeld(float seconds);
     void UpdateAudio(float seconds);
     void UpdateScene(float seconds);
+    void UpdateProps();
     void ShareWithSession(float seconds);
     void UpdateInterface(float seconds, const ZR::ScreenBufferSizes& screenSizes, glm::ivec2 dpi);
     void UpdateDevice(float seconds);

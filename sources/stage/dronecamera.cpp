@@ -15,11 +15,15 @@
 #include "narration/narrationplayer.h"
 #include "projects/transformation/itransformation.h"
 #include "projects/voxelproject/voxelproject.h"
+#include "stage/imageitem.h"
+#include "stage/imagerender.h"
+#include "stage/pictureupload.h"
 #include "statesync/worldstate.h"
 #include "zrframework/zrcamera/camera.h"
 #include "zrframework/zrcamera/vrworldtransform.h"
 #include "zrframework/zrgui/zrguiloader.h"
 #include "zrframework/zrscene/zrscenenode.h"
+#include "zrframework/zrtexture/zrtexture.h"
 
 namespace
 {
@@ -29,6 +33,9 @@ constexpr const char* k_positionSetting = "lastDronePosition";
 constexpr float k_nearestHeadDistance = 0.4f;
 /// The size to film at before the window has told its own.
 constexpr glm::ivec2 k_fallbackCaptureSize{870, 546};
+/// The mirror hangs this far before the drone, towards its focus, and its lower edge this far above the drone.
+constexpr float k_mirrorAhead = 0.075f;
+constexpr float k_mirrorAbove = 0.01f;
 
 bool IsCapturingMovie(const Core& core)
 {
@@ -64,15 +71,33 @@ glm::ivec3 PresenterColor(const Core& core)
     const auto argb = uint32_t(ConfigManager::GetIntVariable("avatarColorARGB"));
     return {int(argb >> 16 & 0xFF), int(argb >> 8 & 0xFF), int(argb & 0xFF)};
 }
+
+bool IsRecording(const Core& core)
+{
+    return core.GetNarrationPlayer()->GetState() == NarrationPlayer::Recording;
+}
+
+/// Grey frames are shown grey, through three equal channels.
+Raster AsColor(const Raster& frame)
+{
+    return frame.GetDataType() == Raster::R8 ? Raster::Combine(frame, frame, frame) : frame;
+}
 } // namespace
 
 DroneCamera::DroneCamera(Core* core)
     : m_core(core),
       m_position(ConfigManager::GetVec3Variable(k_positionSetting)),
-      m_model(LoadModel(*core, k_modelPath))
+      m_model(LoadModel(*core, k_modelPath)),
+      m_mirrorTexture(ZR::Texture::Create())
 {
     m_model->m_visible = false;
     m_lastFrame = MakeFrame();
+
+    const auto mirror = std::make_shared<ImageItem>();
+    mirror->SetKind(ImageItem::Mirror);
+    mirror->SetTexture(ZR::Texture::Create(), glm::vec2(0));
+    if (ImageRender* render = core->GetImageRender())
+        render->AddImage(mirror);
 }
 
 DroneCamera::~DroneCamera()
@@ -149,6 +174,9 @@ glm::mat4 DroneCamera::GetTransform() const
 void DroneCamera::Update()
 {
     m_model->m_visible = m_isEnabled && !m_isTooClose;
+    ImageItem* mirror = FindMirror();
+    if (mirror)
+        mirror->SetVisible(m_isEnabled && !IsCapturingMovie(*m_core));
     m_shouldDrawAvatarMesh = false;
     if (std::exchange(m_isEnableRequested, false))
         return SetDroneEnabled(true);
@@ -167,6 +195,41 @@ void DroneCamera::Update()
 
     m_isTooClose = glm::distance(GetPresenterHead(*m_core), m_position) < k_nearestHeadDistance;
     DrawPresenterHead();
+
+    if (!mirror)
+        return;
+    mirror->SetVisible(!m_isTooClose);
+    ShowLastFrame(*mirror);
+    if (!IsRecording(*m_core))
+        PlaceMirror(*mirror, m_lastFrame);
+}
+
+ImageItem* DroneCamera::FindMirror() const
+{
+    const ImageRender* render = m_core->GetImageRender();
+    if (!render)
+        return nullptr;
+    const std::vector<ImageRender::Entry> mirrors = render->GetImagesOfKind(ImageItem::Mirror);
+    return mirrors.empty() ? nullptr : mirrors.front().second.get();
+}
+
+/// Without a new frame the mirror keeps the last one.
+void DroneCamera::ShowLastFrame(ImageItem& mirror)
+{
+    const Raster frame = AsColor(m_core->GetCaptureManager()->GetLastRaster());
+    if (!UploadPicture(*m_mirrorTexture, frame))
+        return;
+    mirror.SetTexture(m_mirrorTexture, glm::vec2(frame.GetSize()));
+    mirror.SetScale(ConfigManager::GetFloatVariable("mirrorSize"));
+}
+
+/// Upright just before the drone, facing the way it films, with its lower edge a little above the drone.
+void DroneCamera::PlaceMirror(ImageItem& mirror, const Frame& frame) const
+{
+    const float lift = k_mirrorAbove - mirror.GetHeightOffset().z;
+    mirror.SetPosition(m_position - k_mirrorAhead * frame.forward + lift * frame.up);
+    mirror.SetRotation(glm::mat4(glm::vec4(frame.right, 0.f), glm::vec4(frame.forward, 0.f), glm::vec4(frame.up, 0.f),
+                                 glm::vec4(0.f, 0.f, 0.f, 1.f)));
 }
 
 void DroneCamera::ApplySizeChange()

@@ -10,15 +10,18 @@
 class Core;
 class CaptureReciever;
 class DroneCaptureReceiver;
+class ImageItem;
 
 namespace ZR
 {
 class SceneNode;
-}
+class Texture;
+} // namespace ZR
 
 /// A studio camera that floats in the room and looks at a focus, usually the presenter's head. While it is on, the
 /// main camera films from it every frame through its own capture receiver, and it draws the presenter's head; peers see
-/// it where the drone director tool publishes it. `Core` owns one; a host may build more. Frame thread only.
+/// it where the drone director tool publishes it. Beside it floats a mirror, a picture of what it films. `Core` owns
+/// one; a host may build more. Frame thread only.
 class DroneCamera
 {
 public:
@@ -82,6 +85,10 @@ private:
     void FilmFromDrone(const Frame& frame);
     float PresenterMouth() const;
     void DrawPresenterHead();
+    /// The image render's first mirror picture, if there is one.
+    ImageItem* FindMirror() const;
+    void ShowLastFrame(ImageItem& mirror);
+    void PlaceMirror(ImageItem& mirror, const Frame& frame) const;
 
     Core* m_core;
     glm::vec3 m_position;
@@ -100,6 +107,7 @@ private:
     ZR::ScreenBufferSizes m_captureSize;
     std::shared_ptr<DroneCaptureReceiver> m_receiver;
     std::unique_ptr<ZR::SceneNode> m_model;
+    std::shared_ptr<ZR::Texture> m_mirrorTexture;
     /// The frame of the last update, for a view straight up or down, or at the focus, which has none of its own.
     Frame m_lastFrame{{1.f, 0.f, 0.f}, {0.f, 0.f, 1.f}, {0.f, 1.f, 0.f}};
 };

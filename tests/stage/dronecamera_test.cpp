@@ -2,10 +2,12 @@
 #include "keyframes/keyframemanager.h"
 #include "narration/narrationplayer.h"
 #include "stage/dronecamera.h"
+#include "stage/imagerender.h"
 #include "support/application/headsettest.h"
 #include "zrframework/zrcamera/camera.h"
 #include "zrframework/zrcamera/vrworldtransform.h"
 #include "zrframework/zrscene/zrscenenode.h"
+#include "zrframework/zrtexture/zrtexture.h"
 
 #include <gmock/gmock.h>
 
@@ -146,5 +148,47 @@ TEST_F(DroneInHeadset, ItsModelFacesThePresenterWithItsLens)
         }
     EXPECT_GT(changed, 100) << "the body";
     EXPECT_GT(lens, 10) << "the lens's glass, which only shows from the front";
+}
+
+TEST_F(DroneInHeadset, ItsMirrorShowsWhatItFilmsAboveIt)
+{
+    Open();
+    EnterVR();
+    const std::vector<ImageRender::Entry> mirrors = GetCore().GetImageRender()->GetImagesOfKind(ImageItem::Mirror);
+    ASSERT_EQ(mirrors.size(), 1u);
+    ImageItem& mirror = *mirrors.front().second;
+
+    DroneCamera& drone = *GetCore().GetDroneCamera();
+    const glm::vec3 head = GetCore().GetVRWorldTransform()->GetHeadPosition();
+    drone.SetDronePosition(head + glm::vec3(0.3f, 0.8f, 0));
+    drone.SetShouldEnableDrone();
+    RunFrames(4);
+    ASSERT_TRUE(drone.GetIsDroneEnabled());
+    EXPECT_TRUE(mirror.GetVisible());
+    const glm::ivec2 filmed(GetCore().GetCaptureManager()->GetLastRaster().GetSize());
+    ASSERT_GT(filmed.x, 0);
+    EXPECT_EQ(mirror.GetSize(), glm::vec2(filmed));
+    EXPECT_EQ(glm::ivec2(mirror.GetTexture()->m_width, mirror.GetTexture()->m_height), filmed);
+
+    // Upright and facing the presenter, lifted by its own height and 0.01 above the drone, a little behind it.
+    const glm::mat4 frame = drone.GetTransform();
+    const glm::vec3 up(frame[1]), forward(frame[2]);
+    const float height = 0.1f * float(filmed.y) / float(glm::max(filmed.x, filmed.y));
+    const glm::vec3 anchor = drone.GetDronePosition() - 0.075f * forward + (0.01f + height) * up;
+    EXPECT_NEAR(glm::distance(mirror.GetPosition(), anchor), 0, 1e-4);
+    EXPECT_NEAR(glm::distance(glm::vec3(mirror.GetRotation()[1]), forward), 0, 1e-5);
+    EXPECT_NEAR(glm::distance(glm::vec3(mirror.GetRotation()[2]), up), 0, 1e-5);
+
+    drone.SetDronePosition(head + glm::vec3(0.1f, 0.5f, 0));
+    LookAt(head + glm::vec3(0.1f, 0.5f, 0.05f));
+    RunFrames(3);
+    SeeWith(Left).Save("drone_mirror");
+
+    drone.SetDronePosition(head + glm::vec3(0.2f, 0.2f, 0));
+    RunFrames(2);
+    EXPECT_FALSE(mirror.GetVisible()) << "too near the head";
+    drone.SetDroneEnabled(false);
+    RunFrames(1);
+    EXPECT_FALSE(mirror.GetVisible());
 }
 } // namespace

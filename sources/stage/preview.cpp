@@ -1,0 +1,7 @@
+#include "stage/preview.h"
+
+void Preview::RefreshIfNeeded()
+{
+    if (m_isVisible && m_needsRefresh)
+        Refresh();
+}
