@@ -55,6 +55,7 @@
 #include "stage/imagearc.h"
 #include "stage/imagerender.h"
 #include "stage/slidepreview.h"
+#include "stage/teleprompter.h"
 #include "statesync/worldstate.h"
 #include "virtualdisplay/virtualdisplay.h"
 #include "vrselector/screensaver.h"
@@ -105,6 +106,7 @@ struct Core::Managers
     std::unique_ptr<ImageRender> imageRender;
     std::unique_ptr<AvatarManager> avatarManager;
     std::unique_ptr<DroneCamera> droneCamera;
+    std::unique_ptr<Teleprompter> teleprompter;
     std::unique_ptr<AudioScene> audioScene;
     std::unique_ptr<NarrationPlayer> narrationPlayer;
 
@@ -222,6 +224,7 @@ void Core::CreateWindowManagers(glm::ivec2 dpi)
     Create(m.imageRender, this);
     Create(m.avatarManager, this);
     Create(m.droneCamera, this);
+    Create(m.teleprompter, this).Init();
     Create(m.audioScene, this);
     Create(m.narrationPlayer, this);
 
@@ -387,6 +390,7 @@ PresentationManager* Core::GetPresentationManager() const { return m_managers->p
 LearningModuleState* Core::GetLearningModuleState() const { return m_managers->learningModuleState.get(); }
 ImageRender* Core::GetImageRender() const { return m_managers->imageRender.get(); }
 ImageArc* Core::GetImageArc() const { return m_managers->imageArc.get(); }
+Teleprompter* Core::GetTeleprompter() const { return m_managers->teleprompter.get(); }
 Preview* Core::GetPreview() const { return m_managers->preview; }
 void Core::SetPreview(Preview* preview) { m_managers->preview = preview; }
 

@@ -51,6 +51,7 @@ class ShaderSettingLibrary;
 class SupplementalFileManager;
 class SupplementalLibrary;
 class Tablet;
+class Teleprompter;
 class TeleprompterScriptLibrary;
 class UserAuthenticator;
 class UserGeometrySync;
@@ -151,6 +152,7 @@ public:
     // The presenter's props.
     ImageRender* GetImageRender() const;
     ImageArc* GetImageArc() const;
+    Teleprompter* GetTeleprompter() const;
     /// The preview that the image arc shows: the slides unless the podium installed another.
     Preview* GetPreview() const;
     /// Installs a preview that stays its owner's.

@@ -16,6 +16,7 @@
 #include "projects/openvolumes.h"
 #include "projects/voxelproject/voxelproject.h"
 #include "room/roommanager.h"
+#include "stage/teleprompter.h"
 #include "vrselector/vrselector.h"
 #include "zrframework/zrcamera/camera.h"
 #include "zrframework/zrcamera/vrworldtransform.h"
@@ -121,6 +122,7 @@ void FrameRenderer::PreDrawGUI()
     glBlendEquation(GL_FUNC_ADD);
     glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE);
 
+    m_core.GetTeleprompter()->DrawToTexture();
     m_core.GetMenuStateMachine()->PreDrawGUI();
     m_core.GetMenuStateMachine()->PreDrawMirror();
     m_core.GetHUD()->PreDrawGUI();

@@ -32,6 +32,7 @@
 #include "stage/imagearc.h"
 #include "stage/imagerender.h"
 #include "stage/preview.h"
+#include "stage/teleprompter.h"
 #include "statesync/worldstate.h"
 #include "taskmanager/taskmanager.h"
 #include "toolchain/hands.h"
@@ -202,6 +203,7 @@ void FrameUpdater::UpdateInterface(float seconds, const ZR::ScreenBufferSizes& s
     m_core.GetMenuStateMachine()->Update(seconds, m_core.GetCamera());
     m_core.GetRoom()->Update(seconds);
     m_core.GetDroneCamera()->Update();
+    m_core.GetTeleprompter()->Update(seconds);
     ZR::ScreenBufferSizes sizes = screenSizes;
     m_core.GetVRSelector()->Update(sizes, 72.0f / glm::vec2(glm::max(dpi, 1)), seconds);
     m_core.GetMonitorLaser()->Update(seconds);

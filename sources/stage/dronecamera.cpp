@@ -18,12 +18,15 @@
 #include "stage/imageitem.h"
 #include "stage/imagerender.h"
 #include "stage/pictureupload.h"
+#include "stage/teleprompter.h"
 #include "statesync/worldstate.h"
 #include "zrframework/zrcamera/camera.h"
 #include "zrframework/zrcamera/vrworldtransform.h"
 #include "zrframework/zrgui/zrguiloader.h"
 #include "zrframework/zrscene/zrscenenode.h"
 #include "zrframework/zrtexture/zrtexture.h"
+
+#include <cmath>
 
 namespace
 {
@@ -75,6 +78,16 @@ glm::ivec3 PresenterColor(const Core& core)
 bool IsRecording(const Core& core)
 {
     return core.GetNarrationPlayer()->GetState() == NarrationPlayer::Recording;
+}
+
+/// Forward, level right and up of a drone at `position` that looks at `focus`; none straight up or down.
+glm::mat3 ViewAxes(const glm::vec3& position, const glm::vec3& focus)
+{
+    const glm::vec3 forward = glm::normalize(focus - position);
+    const glm::vec3 side = glm::normalize(glm::cross(forward, glm::vec3(0, 0, 1)));
+    if (!std::isfinite(side.x))
+        return glm::mat3(1);
+    return glm::mat3(side, forward, glm::normalize(glm::cross(forward, side)));
 }
 
 /// Grey frames are shown grey, through three equal channels.
@@ -131,8 +144,17 @@ std::shared_ptr<CaptureReciever> DroneCamera::GetCaptureReceiver() const
     return m_receiver;
 }
 
+/// The teleprompter keeps its place in the drone's view.
 void DroneCamera::SetDronePosition(const glm::vec3& position)
 {
+    Teleprompter* teleprompter = m_core->GetTeleprompter();
+    if (teleprompter && position != m_position)
+    {
+        const glm::vec3 offset = teleprompter->GetPosition() - m_position;
+        const glm::vec3 turned = ViewAxes(position, m_focus) * glm::transpose(ViewAxes(m_position, m_focus)) * offset;
+        if (glm::length(offset) > 0 && std::isfinite(turned.x))
+            teleprompter->SetPosition(position + glm::length(offset) * glm::normalize(turned));
+    }
     m_position = position;
 }
 

@@ -1,5 +1,7 @@
 #include "stage/rules/teleprompterrules.h"
 
+#include <glm/geometric.hpp>
+
 #include <algorithm>
 #include <array>
 #include <cstdint>
@@ -47,6 +49,17 @@ Scroll Advance(Scroll scroll, float seconds, float speed, float limit)
     if (scroll.offset >= limit)
         return {previous, false};
     return scroll;
+}
+
+PanelCorners GetPanelCorners(const glm::vec3& centre, const glm::vec3& head, float height)
+{
+    constexpr float k_halfWidth = 2.0f / 3;
+    const glm::vec3 toHead = glm::normalize(head - centre);
+    const glm::vec3 right = glm::normalize(glm::vec3(-toHead.y, toHead.x, 0)) * k_halfWidth;
+    const glm::vec3 up = glm::normalize(glm::vec3(-toHead.z * toHead.x, -toHead.z * toHead.y,
+                                                  toHead.x * toHead.x + toHead.y * toHead.y)) *
+                         (0.5f * height);
+    return {centre - up - right, centre + right - up, centre + up - right};
 }
 
 std::string_view GetFontStyle(int size)

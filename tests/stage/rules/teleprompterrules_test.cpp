@@ -1,6 +1,10 @@
 #include "stage/rules/teleprompterrules.h"
 
+#include <glm/geometric.hpp>
+#include <glm/trigonometric.hpp>
 #include <gtest/gtest.h>
+
+#include <cmath>
 
 #include <string>
 
@@ -68,5 +72,25 @@ TEST(TeleprompterRules, TellsWellFormedUtf8)
     };
     for (const auto& [text, valid] : cases)
         EXPECT_EQ(IsValidUtf8(text), valid) << testing::PrintToString(text);
+}
+} // namespace
+
+namespace
+{
+TEST(TeleprompterRules, ThePanelFacesTheHeadUpright)
+{
+    const glm::vec3 centre(1, -2, 1.5f);
+    for (const glm::vec3 head : {glm::vec3(0, 0, 1.6f), glm::vec3(3, -1, 0.4f), glm::vec3(1.2f, -2.5f, 3)})
+    {
+        const PanelCorners corners = GetPanelCorners(centre, head, 2.5f);
+        const glm::vec3 across = corners.lowerRight - corners.lowerLeft, up = corners.upperLeft - corners.lowerLeft;
+        const float degrees =
+            glm::degrees(std::acos(glm::dot(glm::normalize(glm::cross(across, up)), glm::normalize(head - centre))));
+        EXPECT_LT(degrees, 0.1f);
+        EXPECT_NEAR(glm::length(across), 4.0f / 3, 1e-5f);
+        EXPECT_NEAR(glm::length(up), 2.5f, 1e-5f);
+        EXPECT_NEAR(across.z, 0, 1e-6f) << "the lower edge is level";
+        EXPECT_NEAR(glm::distance(corners.lowerRight + up - across / 2.0f - up / 2.0f, centre), 0, 1e-5f);
+    }
 }
 } // namespace
