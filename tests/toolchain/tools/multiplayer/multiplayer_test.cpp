@@ -321,19 +321,22 @@ TEST_F(MultiplayerToolTest, TheMenuAndTheRadialMenuFit)
     ExpectMenuAndRadialFit("multiplayer");
 }
 
-TEST_F(MultiplayerToolTest, AnotherImplementationSeesTheLeadersPlaceAndTheFace)
+TEST_F(MultiplayerToolTest, AnotherImplementationSeesTheLeadersPlaceTheFaceAndMirrorMode)
 {
     OpenMenu();
     const MenuState* state = GetCore().GetMenuStateMachine()->GetCurrentState();
     const int menuId = state ? int(state->GetMenuId()) : 0;
     Post({.action = "set_teacher"});
     Post({.action = "emotion", .argument = "party"});
+    Post({.action = "enable_mirror_mode", .checked = true});
 
     using Values = StateSync::WorldValues;
     const int own = Own().GetUserId();
     PythonPeer python(ConfigManager::GetIntVariable("serverUDP"),
                       {PythonPeer::FieldOf(offsetof(Values, narrationMenuState), uint16_t(own * 256 + menuId)),
-                       PythonPeer::FieldOf(offsetof(Values, userEmotions) + own, uint8_t(4))});
+                       PythonPeer::FieldOf(offsetof(Values, userEmotions) + own, uint8_t(4)),
+                       PythonPeer::FieldOf(offsetof(Values, isMirrorModeEnabled), true),
+                       PythonPeer::FieldOf(offsetof(Values, chairCount), uint8_t(10))});
     EXPECT_TRUE(python.Finish([&] {
         Step();
         m_peer.Update(k_frameSeconds);
