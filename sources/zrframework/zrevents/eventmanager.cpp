@@ -7,20 +7,23 @@ namespace ZR
 {
 void IEventChannel::Add(EventReceiverBase* object, void* receiver, uint8_t mask)
 {
-    const auto listed = std::ranges::find(m_subscriptions, object, &Subscription::object);
-    if (listed != m_subscriptions.end())
-        listed->mask = mask;
-    else
+    const auto [place, isNew] = m_places.try_emplace(object, m_subscriptions.size());
+    if (isNew)
         m_subscriptions.push_back({object, receiver, mask});
+    else
+        m_subscriptions[place->second].mask = mask;
 }
 
 void IEventChannel::RemoveReceiver(const EventReceiverBase* object)
 {
-    const auto listed = std::ranges::find(m_subscriptions, object, &Subscription::object);
-    if (listed == m_subscriptions.end())
+    const auto place = m_places.find(object);
+    if (place == m_places.end())
         return;
-    listed->object = nullptr;
-    CloseGaps();
+    m_subscriptions[place->second].object = nullptr;
+    m_places.erase(place);
+    // Closed once they are half the list, so that removing every subscriber takes linear time.
+    if (2 * ++m_gapCount > m_subscriptions.size())
+        CloseGaps();
 }
 
 void IEventChannel::Post(const void* event, uint8_t mask, Deliver deliver)
@@ -47,8 +50,12 @@ void IEventChannel::Post(const void* event, uint8_t mask, Deliver deliver)
 
 void IEventChannel::CloseGaps()
 {
-    if (m_postDepth == 0)
-        std::erase_if(m_subscriptions, [](const Subscription& subscription) { return !subscription.object; });
+    if (m_postDepth != 0 || m_gapCount == 0)
+        return;
+    std::erase_if(m_subscriptions, [](const Subscription& subscription) { return !subscription.object; });
+    m_gapCount = 0;
+    for (size_t i = 0; i < m_subscriptions.size(); ++i)
+        m_places[m_subscriptions[i].object] = i;
 }
 
 void EventManager::UnsubscribeAll(const EventReceiverBase* object)

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <unordered_map>
 #include <vector>
 
 namespace ZR
@@ -63,9 +64,13 @@ private:
         uint8_t mask;
     };
 
+    /// Drops the removed subscriptions, unless a post is under way.
     void CloseGaps();
 
     std::vector<Subscription> m_subscriptions;
+    /// Where each subscribed object is listed, so that menus of thousands of widgets come and go in linear time.
+    std::unordered_map<const EventReceiverBase*, size_t> m_places;
+    size_t m_gapCount = 0;
     int m_postDepth = 0;
 };
 

@@ -110,3 +110,18 @@ TEST_F(Events, ACopyIsNotSubscribedAndLeavesTheOriginalSo)
     EXPECT_EQ(Heard(), "abc");
 }
 } // namespace
+
+TEST_F(Events, KeepTheirOrderAndMasksWhileManyComeAndGo)
+{
+    std::vector<std::unique_ptr<Listener>> many;
+    for (char name = 'd'; name <= 'z'; ++name)
+        events.Subscribe<int>(many.emplace_back(std::make_unique<Listener>(name, log)).get());
+    for (size_t i = 0; i < many.size(); i += 2)
+        events.Unsubscribe<int>(many[i].get());
+    events.Subscribe<int>(&b, 2);
+    events.Subscribe<int>(many[0].get());
+    EXPECT_EQ(Heard(), "abcegikmoqsuwyd");
+    EXPECT_EQ(Heard(1), "acegikmoqsuwyd");
+    many.clear();
+    EXPECT_EQ(Heard(), "abc");
+}
