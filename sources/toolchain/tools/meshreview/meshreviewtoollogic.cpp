@@ -58,7 +58,7 @@ struct MeshReviewToolLogic::Review
 };
 
 /// Where the hand points this frame, in the room and in the mesh set's model coordinates.
-struct MeshReviewToolLogic::Aim
+struct MeshReviewToolLogic::Pointing
 {
     glm::vec3 tipWorld{0};
     glm::vec3 tipModel{0};
@@ -153,52 +153,52 @@ bool MeshReviewToolLogic::OnButtonUnpress(const ControllerPtr&, const Controller
     const Review review = GetReview();
     if (button != Controller::Trigger || !review)
         return false;
-    EndStroke(review, TakeAim(review));
+    EndStroke(review, GetPointing(review));
     return true;
 }
 
 void MeshReviewToolLogic::OnPutAway()
 {
     if (const Review review = GetReview(); review && m_isDrawing)
-        EndStroke(review, TakeAim(review));
+        EndStroke(review, GetPointing(review));
     m_isDrawing = false;
 }
 
-MeshReviewToolLogic::Aim MeshReviewToolLogic::TakeAim(const Review& review)
+MeshReviewToolLogic::Pointing MeshReviewToolLogic::GetPointing(const Review& review)
 {
-    Aim aim;
+    Pointing pointing;
     const ControllerPtr& controller = m_tool->GetController();
     if (!controller)
-        return aim;
+        return pointing;
     const glm::mat4 toModel = glm::inverse(review.set->GetWorldTransform());
     const Hands::Ray ray = Hands::GetPointerRay(GetCore(), *controller);
-    aim.tipWorld = GetControllerTipWorldPosition(controller);
-    aim.tipModel = toModel * glm::vec4(aim.tipWorld, 1);
-    aim.direction = glm::normalize(glm::mat3(toModel) * ray.direction);
-    return aim;
+    pointing.tipWorld = GetControllerTipWorldPosition(controller);
+    pointing.tipModel = toModel * glm::vec4(pointing.tipWorld, 1);
+    pointing.direction = glm::normalize(glm::mat3(toModel) * ray.direction);
+    return pointing;
 }
 
-std::optional<glm::vec3> MeshReviewToolLogic::GetTarget(const Aim& aim) const
+std::optional<glm::vec3> MeshReviewToolLogic::GetTarget(const Pointing& pointing) const
 {
-    return m_laserMode ? m_laserHit : std::optional(aim.tipModel);
+    return m_laserMode ? m_laserHit : std::optional(pointing.tipModel);
 }
 
-void MeshReviewToolLogic::PlaceAlongStroke(const Review& review, const Aim& aim)
+void MeshReviewToolLogic::PlaceAlongStroke(const Review& review, const Pointing& pointing)
 {
     const int color = GetColor();
-    const std::optional<glm::vec3> target = GetTarget(aim);
+    const std::optional<glm::vec3> target = GetTarget(pointing);
     if (color == MeshReviewToolScene::k_eraser || !target)
         return;
     const float spacing = k_markerSpacing / review.project->GetTransformation()->GetScale();
     if (glm::distance(*target, m_lastPlacedPosition) <= spacing)
         return;
-    review.points->AddPoint(*target, aim.direction, color, review.set->GetCurrentMesh());
+    review.points->AddPoint(*target, pointing.direction, color, review.set->GetCurrentMesh());
     m_lastPlacedPosition = *target;
     if (const ControllerPtr& controller = m_tool->GetController())
         controller->SetHapticPulse(k_pulse);
 }
 
-void MeshReviewToolLogic::EndStroke(const Review& review, const Aim& aim)
+void MeshReviewToolLogic::EndStroke(const Review& review, const Pointing& pointing)
 {
     m_isDrawing = false;
     const std::shared_ptr<MeshTag> tag = review.set->GetCurrentMesh();
@@ -206,7 +206,7 @@ void MeshReviewToolLogic::EndStroke(const Review& review, const Aim& aim)
         return;
     review.points->CommitStroke(tag);
     if (GetColor() == MeshReviewToolScene::k_eraser)
-        if (const std::optional<glm::vec3> target = GetTarget(aim))
+        if (const std::optional<glm::vec3> target = GetTarget(pointing))
             EraseNear(review, *target);
 }
 
@@ -230,7 +230,7 @@ void MeshReviewToolLogic::Update(float)
     if (!review.set->GetCurrentMesh())
         return;
 
-    const Aim aim = TakeAim(review);
+    const Pointing pointing = GetPointing(review);
     if (m_laserMode)
     {
         const auto hit = MeshTools::Aim(*m_tool, *review.set, MeshReviewPointManager::GetColor(GetColor()), true);
@@ -239,11 +239,11 @@ void MeshReviewToolLogic::Update(float)
             m_laserHit = glm::inverse(review.set->GetWorldTransform()) * glm::vec4(hit->ray.At(hit->distance), 1);
     }
     if (m_isDrawing)
-        PlaceAlongStroke(review, aim);
-    DrawCursor(review, aim);
+        PlaceAlongStroke(review, pointing);
+    DrawCursor(review, pointing);
     // A release that went to another component, or was lost, still ends the stroke.
     if (m_isDrawing && !Hands::IsPressed(*controller, Controller::Trigger))
-        EndStroke(review, aim);
+        EndStroke(review, pointing);
 }
 
 void MeshReviewToolLogic::DrawHint() const
@@ -259,9 +259,9 @@ void MeshReviewToolLogic::DrawHint() const
     renderer.CommitBillboards();
 }
 
-void MeshReviewToolLogic::DrawCursor(const Review& review, const Aim& aim) const
+void MeshReviewToolLogic::DrawCursor(const Review& review, const Pointing& pointing) const
 {
-    const std::optional<glm::vec3> target = GetTarget(aim);
+    const std::optional<glm::vec3> target = GetTarget(pointing);
     if (!target)
         return;
     Core& core = GetCore();

@@ -53,23 +53,23 @@ private:
         IconCount
     };
     struct Review;
-    struct Aim;
+    struct Pointing;
 
     /// The current project, while its meshes are under review.
     Review GetReview() const;
     int GetColor() const;
-    Aim TakeAim(const Review& review);
+    Pointing GetPointing(const Review& review);
     /// Where a marker would go, in the mesh set's model coordinates; nothing if the laser meets no mesh.
-    std::optional<glm::vec3> GetTarget(const Aim& aim) const;
+    std::optional<glm::vec3> GetTarget(const Pointing& pointing) const;
 
-    void PlaceAlongStroke(const Review& review, const Aim& aim);
-    void EndStroke(const Review& review, const Aim& aim);
+    void PlaceAlongStroke(const Review& review, const Pointing& pointing);
+    void EndStroke(const Review& review, const Pointing& pointing);
     void EraseNear(const Review& review, const glm::vec3& position);
     /// The other receivers of the review menu's events rebuild their lists, and the review is stored.
     void AnnounceChange(const Review& review) const;
 
     void DrawHint() const;
-    void DrawCursor(const Review& review, const Aim& aim) const;
+    void DrawCursor(const Review& review, const Pointing& pointing) const;
 
     glm::vec3 m_lastPlacedPosition{0}; ///< In the mesh set's model coordinates.
     std::optional<glm::vec3> m_laserHit;

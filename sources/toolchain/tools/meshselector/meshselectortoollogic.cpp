@@ -156,8 +156,9 @@ void MeshSelectorToolLogic::RenderLabel(MeshManager& manager) const
     const int style = engine.GetFontStyleIndex(k_labelStyle);
     const glm::ivec2 size = engine.GetTextSize(text, glm::ivec4(255), style) + k_labelMargin;
     manager.SetLabelSize(size);
-    manager.SetLabelTexture(GetCore().GetLabelTextureFactory()->RenderTextToTexture(
-        text, glm::ivec4(255), k_labelBackground, style, size, false));
+    // Kept by its text, as another user's hand asks for it again in every view.
+    manager.SetLabelTexture(
+        GetCore().GetLabelTextureFactory()->GetTexture(text, glm::ivec4(255), k_labelBackground, style, size, false));
 }
 
 void MeshSelectorToolLogic::DrawSelectionLabel(bool attached) const

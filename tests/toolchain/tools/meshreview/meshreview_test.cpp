@@ -318,6 +318,12 @@ TEST_F(MeshReviewTest, GradesAndMarkersSurviveAReopen)
     ASSERT_FALSE(markers.empty());
     Step(2);
 
+    // As another program reads the open project.
+    const fs::path file = Volume().GetPathToProjectFile();
+    const fs::path database = file.parent_path() / (file.stem().string() + "_meta");
+    const std::string check = std::string(REFERENCE_COMMAND) + " " + database.string() + " '" + ReviewKey() +
+                              "' gamma Bad 0 " + tag + " Unreviewed " + std::to_string(markers.size());
+    EXPECT_EQ(std::system(check.c_str()), 0);
     Restart();
     OpenFromLibrary();
     ASSERT_TRUE(StepUntil([&] { return Set().GetMeshes().empty() && !Manager().HasPendingTasks(); }));

@@ -10,6 +10,7 @@
 #include "projectfileio/project.h"
 #include "projects/transformation/itransformation.h"
 #include "projects/voxelproject/voxelproject.h"
+#include "support/application/sessiontest.h"
 #include "support/data/testmeshes.h"
 #include "toolchain/hands.h"
 #include "toolchain/tools/meshselector/meshmover.h"
@@ -339,4 +340,47 @@ TEST_F(MeshSelectorTest, TheMenuAndTheRadialMenuFitTheirTexts)
 {
     Start();
     ExpectMenuAndRadialFit("meshselector");
+}
+
+namespace
+{
+/// The volume with its balls, open in a session with one more user.
+class MeshSelectorSession : public WithPeer<MeshSelectorTest>
+{
+protected:
+    void SetUp() override
+    {
+        m_headset.eyeSize = glm::ivec2(400);
+        EnterVR();
+        Open(TestVolume{.voxels = [](glm::ivec3, int) { return glm::vec4(0); }});
+        Store().StoreGeometry("ball.obj", Ball(k_ballCentre), {255, 128, 0});
+        WithPeer::SetUp();
+        ASSERT_TRUE(Until([&] { return Set().FindMesh("ball.obj") && Set().GetMeshes().empty(); }));
+    }
+};
+} // namespace
+
+TEST_F(MeshSelectorSession, AnotherUsersSelectorShowsTheLabelOfTheMeshTheySelected)
+{
+    m_peer.UpdateSelectedMesh("ball.obj");
+    ASSERT_TRUE(Until([&] { return SelectedName() == "ball.obj"; }));
+    EXPECT_TRUE(Manager().GetLabelTexture() == nullptr) << "nothing has rendered a label yet";
+
+    // The other user's right hand is just before the eyes, first with another tool and then with the selector.
+    m_peer.UpdateHandleTransforms(glm::mat4(1), glm::translate(glm::mat4(1), {0, -1.2f, 1.4f}));
+    const auto& buffer = GetCore().GetWorldState()->m_buffer;
+    const auto hold = [&](const std::string& tool) {
+        m_peer.UpdateToolNames("transformTool", tool);
+        ASSERT_TRUE(
+            Until([&] { return buffer.GetSlot(StateSync::Sections::SecondToolNames).at(m_peer.GetUserId()) == tool; }));
+        RunFrames(2);
+    };
+    LookAt({0.1f, -1.2f, 1.4f});
+    hold("transformTool");
+    const Picture without = SeeWith(Left);
+    hold("MeshSelectorTool");
+    const Picture with = SeeWith(Left);
+    with.Save("meshselector_peer_label");
+    EXPECT_TRUE(Manager().GetLabelTexture());
+    EXPECT_GT(with.CountDifferent(without), 200) << "no label at the other user's hand";
 }
