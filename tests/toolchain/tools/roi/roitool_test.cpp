@@ -1170,33 +1170,6 @@ TEST_F(RoiTool, EveryTabInBothSizesAndTheRadialMenuOfEachStateFitTheirTexts)
     }
 }
 
-TEST_F(RoiTool, TheControllerScreenShowsTheCurrentMask)
-{
-    m_headset.eyeSize = glm::ivec2(600);
-    SetUpTool();
-    DrawBox({-0.08f, -0.1f, 1.05f}, {0.06f, 0.15f, 1.35f});
-    Choose(Radial::Right);
-    GetCore().GetCurrentProject()->SetMaskID(5, true);
-    MoveProbe(Right, {0.05f, -1.2f, 1.35f});
-    PointAt(Right, {0.05f, 0, 1.35f});
-    LookAt(GetProbe(Right) - glm::vec3(0, 0.06f, 0));
-    Step(4);
-    SeeWith(Right).Save("roi-controller-screen");
-
-    // The swatch in the mask's palette colour, its number, and its volume in "units", as the volume names none.
-    ASSERT_TRUE(GetCore().GetCurrentProject()->GetProjectUnit().empty() ||
-                GetCore().GetCurrentProject()->GetProjectUnit() == "??");
-    const ControllerScreen& screen = Tools().GetHeldTool(true)->GetComponent<RoiToolScene>()->GetScreen();
-    screen.GetFrameBuffer().BindForReading();
-    const Picture shown = Picture::Read(ControllerScreen::k_size);
-    ZR::FrameBuffer::Unbind();
-    shown.Save("roi-screen-mask-5");
-    // The screen keeps linear colours.
-    const glm::ivec3 swatch(glm::round(
-        255.0f * glm::convertSRGBToLinear(glm::vec3(GetPaletteColorInt(RoiRules::PaletteIndexOfMask(5))) / 255.0f)));
-    EXPECT_GT(shown.Count([&](glm::ivec4 pixel) { return IsNear(pixel, {swatch, pixel.a}, 3); }), 20);
-    EXPECT_GT(shown.CountLit(), 150) << "the texts";
-}
 class RoiToolInEitherRuntime : public RoiTool, public testing::WithParamInterface<VRSelector::State>
 {
 };
@@ -1227,6 +1200,34 @@ TEST_P(RoiToolInEitherRuntime, TheThumbCirclingOnThePadSizesTheBrushInALockedReg
     EXPECT_NEAR(after / 0.004f, std::round(after / 0.004f), 1e-3f);
 }
 
+TEST_P(RoiToolInEitherRuntime, TheControllerScreenShowsTheCurrentMask)
+{
+    m_headset.eyeSize = glm::ivec2(600);
+    SetUpTool(GetParam());
+    DrawBox({-0.08f, -0.1f, 1.05f}, {0.06f, 0.15f, 1.35f});
+    Choose(Radial::Right);
+    GetCore().GetCurrentProject()->SetMaskID(5, true);
+    MoveProbe(Right, {0.05f, -1.2f, 1.35f});
+    PointAt(Right, {0.05f, 0, 1.35f});
+    LookAt(GetProbe(Right) - glm::vec3(0, 0.06f, 0));
+    Step(4);
+    const std::string runtime = GetParam() == VRSelector::Oculus ? "stick" : "wand";
+    SeeWith(Right).Save("roi-controller-screen-" + runtime);
+
+    // The swatch in the mask's palette colour, its number, and its volume in "units", as the volume names none.
+    ASSERT_TRUE(GetCore().GetCurrentProject()->GetProjectUnit().empty() ||
+                GetCore().GetCurrentProject()->GetProjectUnit() == "??");
+    const ControllerScreen& screen = Tools().GetHeldTool(true)->GetComponent<RoiToolScene>()->GetScreen();
+    screen.GetFrameBuffer().BindForReading();
+    const Picture shown = Picture::Read(ControllerScreen::k_size);
+    ZR::FrameBuffer::Unbind();
+    shown.Save("roi-screen-mask-5-" + runtime);
+    // The screen keeps linear colours.
+    const glm::ivec3 swatch(glm::round(
+        255.0f * glm::convertSRGBToLinear(glm::vec3(GetPaletteColorInt(RoiRules::PaletteIndexOfMask(5))) / 255.0f)));
+    EXPECT_GT(shown.Count([&](glm::ivec4 pixel) { return IsNear(pixel, {swatch, pixel.a}, 3); }), 20);
+    EXPECT_GT(shown.CountLit(), 150) << "the texts";
+}
 INSTANTIATE_TEST_SUITE_P(Runtimes, RoiToolInEitherRuntime, testing::Values(VRSelector::OpenVR, VRSelector::Oculus));
 
 /// The region tool in a session, as the other user sees it.
