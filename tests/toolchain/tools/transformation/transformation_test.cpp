@@ -200,6 +200,11 @@ TEST_F(TransformationTest, SavingTheAlignmentStoresTheMeshesWhereTheyAreShownAnd
     Start({{"ball.obj", k_centre}, {"other.obj", k_aside}});
     const MeshGeometry stored = *Store().LoadGeometry("ball.obj");
     ChooseRadial(k_towardsSurfacesOnly);
+    // The ball gets a transform of its own, and then the set one.
+    Manager().SetSelectedMesh(Set().FindMesh("ball.obj"));
+    Grab(Right, InWorld("ball.obj", k_centre), {0, 0, 0.05f});
+    Manager().SetSelectedMesh(nullptr);
+    ASSERT_FALSE(IsNear(Store().GetTransform("ball.obj"), glm::mat4(1), 1e-3f));
     const glm::vec3 before = InWorld("ball.obj", k_centre);
     m_headset.hands[Right].orientation = ScriptedHeadset::Pose::Facing({0, 1, 0});
     MoveProbe(Right, before);
@@ -208,7 +213,8 @@ TEST_F(TransformationTest, SavingTheAlignmentStoresTheMeshesWhereTheyAreShownAnd
     MoveProbe(Right, before + glm::vec3(0.05f, 0, 0.1f));
     Release(Right, Button::Trigger);
     const glm::mat4 toBase = glm::inverse(Set().GetBaseMatrix());
-    const glm::mat4 moved = toBase * Set().GetTransform() * Set().GetBaseMatrix();
+    const glm::mat4 moved =
+        toBase * Set().GetTransform() * Set().FindMesh("ball.obj")->GetTransform() * Set().GetBaseMatrix();
     const glm::vec3 shown = InWorld("ball.obj", k_centre);
     ASSERT_FALSE(IsNear(moved, glm::mat4(1), 1e-2f)) << "the grab turned and moved the meshes";
 
