@@ -155,4 +155,15 @@ TEST_F(PresentationPlayback, AFilmOfAPresentationEndsByItselfAlsoAfterAQuiz)
     EXPECT_GE(seconds, 2 * 60 * k_frameSeconds - 1e-6);
     EXPECT_LE(seconds, 2 * 60 * k_frameSeconds + 2 + 3.0 / 10 + 1e-6);
 }
+
+TEST_F(PresentationPlayback, ANameFromOutsideFilmsIntoTheVideosFolder)
+{
+    ConfigManager::SetPersistent(false);
+    ConfigManager::SetIntVariable("videoCaptureResolution", 120);
+    Manager().RecordVideo("../../x");
+    GetCore().GetCaptureManager()->SetReciever(nullptr);
+    const fs::path videos = ZR::FileSystem::GetLocationPath(ZR::Location::UserVideos) / "Tevoran";
+    EXPECT_TRUE(fs::is_regular_file(videos / ".._.._x.mp4"));
+    EXPECT_FALSE(fs::exists(videos.parent_path().parent_path() / "x.mp4"));
+}
 } // namespace
