@@ -28,11 +28,19 @@ public:
     void Stop();
     /// Until the last exercise is completed.
     bool IsRunning();
+#ifndef SWIG
     /// To the current exercise; false when none is current.
     bool OnPress(IExercise::ControllerPtr controller, IExercise::ControllerPtr secondController, int button);
     bool OnUnpress(IExercise::ControllerPtr controller, IExercise::ControllerPtr secondController, int button);
-    void SetToolchain(std::shared_ptr<Toolchain> toolchain) { m_toolchain = std::move(toolchain); }
-    LearningModule GetCurrentLearningModule() const { return m_currentModule; }
+#endif
+    void SetToolchain(std::shared_ptr<Toolchain> toolchain)
+    {
+        m_toolchain = std::move(toolchain);
+    }
+    LearningModule GetCurrentLearningModule() const
+    {
+        return m_currentModule;
+    }
     /// Null unless the current exercise is a multiple-choice one, whatever its entry says.
     MultipleChoiceExercise* GetCurrentExerciseAsMultipleChoiceExercise();
 

@@ -49,6 +49,7 @@ public:
     virtual void Update(float /*seconds*/) {}
     /// Stores the core, and fills the explanation and the possible points of the results.
     virtual void Init(Core* core) = 0;
+#ifndef SWIG
     /// Whether the press was taken.
     virtual bool OnPress(ControllerPtr /*controller*/, ControllerPtr /*secondController*/, int /*button*/)
     {
@@ -58,25 +59,65 @@ public:
     {
         return false;
     }
+#endif
     /// No kind can be failed.
     virtual bool GetIsFailable() = 0;
-    virtual void Start() { m_isStarted = true; }
-    virtual void Stop() { m_isStopped = true; }
-    virtual void Complete() { m_isCompleted = true; }
-    virtual bool GetIsStarted() { return m_isStarted; }
-    virtual bool GetIsCompleted() { return m_isCompleted; }
-    virtual std::string GetPrompt() { return m_prompt; }
-    virtual std::string GetExplanation() { return m_explanation; }
-    virtual Results GetResults() { return m_results; }
-    virtual bool RequiresVR() { return true; }
+    virtual void Start()
+    {
+        m_isStarted = true;
+    }
+    virtual void Stop()
+    {
+        m_isStopped = true;
+    }
+    virtual void Complete()
+    {
+        m_isCompleted = true;
+    }
+    virtual bool GetIsStarted()
+    {
+        return m_isStarted;
+    }
+    virtual bool GetIsCompleted()
+    {
+        return m_isCompleted;
+    }
+    virtual std::string GetPrompt()
+    {
+        return m_prompt;
+    }
+    virtual std::string GetExplanation()
+    {
+        return m_explanation;
+    }
+    virtual Results GetResults()
+    {
+        return m_results;
+    }
+    virtual bool RequiresVR()
+    {
+        return true;
+    }
     /// Kept for the host; no exercise calls it.
-    virtual void SetCallback(std::function<void()> callback) { m_callback = std::move(callback); }
-    virtual void SetCSharpCallback(CSharpCallback* callback) { m_csharpCallback = callback; }
+    virtual void SetCallback(std::function<void()> callback)
+    {
+        m_callback = std::move(callback);
+    }
+    virtual void SetCSharpCallback(CSharpCallback* callback)
+    {
+        m_csharpCallback = callback;
+    }
 
-    void ElapseTime(float seconds) { m_results.elapsedTimeSeconds += seconds; }
+    void ElapseTime(float seconds)
+    {
+        m_results.elapsedTimeSeconds += seconds;
+    }
     /// Clears the three flags, so that the exercise can run again.
     void Reset();
-    void SetToolchain(std::shared_ptr<Toolchain> toolchain) { m_toolchain = std::move(toolchain); }
+    void SetToolchain(std::shared_ptr<Toolchain> toolchain)
+    {
+        m_toolchain = std::move(toolchain);
+    }
 
 #ifndef SWIG
     int GetPoints() const

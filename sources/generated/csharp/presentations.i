@@ -5,6 +5,28 @@
 // An exercise crosses as the interface, its shared owners as opaque handles. Of the kinds, only the multiple-choice
 // one is built by hosts.
 %ignore IExercise::Serialise;
+
+// Presses cross with the controllers' own types: shared controller pointers and a button, each by handle. The headers
+// keep their own forms, which take the button's number, from SWIG.
+%{
+#include "zrframework/zrvr/icontroller.h"
+%}
+%define %controller_presses(CLASS)
+%extend CLASS {
+    bool OnPress(ZR::VR::IControllerPtr controller, ZR::VR::IControllerPtr secondController,
+                 ZR::VR::IController::Button button)
+    {
+        return $self->OnPress(controller, secondController, button);
+    }
+    bool OnUnpress(ZR::VR::IControllerPtr controller, ZR::VR::IControllerPtr secondController,
+                   ZR::VR::IController::Button button)
+    {
+        return $self->OnUnpress(controller, secondController, button);
+    }
+}
+%enddef
+%controller_presses(IExercise)
+%controller_presses(LearningModuleState)
 %header_file("foundation/learningmodules/iexercise.h")
 %header_file("foundation/learningmodules/learningmodule.h")
 

@@ -68,6 +68,9 @@ static class Quiz
         ExpectNull("std::vector< std::string > const & type is null",
                    () => new MultipleChoiceExercise(null, "p", "e", 1, null, null));
         ExpectNull("LearningModule const & type is null", () => new LearningModule((LearningModule)null));
+        ExpectNull("Attempt to dereference null ZR::VR::IControllerPtr", () => question.OnPress(null, null, null));
+        ExpectNull("Attempt to dereference null ZR::VR::IControllerPtr",
+                   () => new LearningModuleState(null).OnUnpress(null, null, null));
 
         foreach (string failure in Failures)
             Console.WriteLine(failure);
