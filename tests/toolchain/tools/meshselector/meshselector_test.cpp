@@ -384,3 +384,30 @@ TEST_F(MeshSelectorSession, AnotherUsersSelectorShowsTheLabelOfTheMeshTheySelect
     EXPECT_TRUE(Manager().GetLabelTexture());
     EXPECT_GT(with.CountDifferent(without), 200) << "no label at the other user's hand";
 }
+
+TEST_F(MeshSelectorSession, TheOtherUserReceivesEachPoseOfADraggedMesh)
+{
+    // The trigger is held while the other user selects the ball, which the hand then drags.
+    GetCore().GetMenuStateMachine()->SelectTool(true, "MeshSelectorTool");
+    Step();
+    Press(Right, Button::Trigger);
+    m_peer.UpdateSelectedMesh("ball.obj");
+    ASSERT_TRUE(Until([&] { return SelectedName() == "ball.obj"; }));
+    Step(40);
+    ASSERT_EQ(Mover().GetTarget(), MeshMover::Target::Main);
+    m_headset.hands[Right].position += glm::vec3(0.04f, 0, 0.03f);
+    Step(3);
+    Release(Right, Button::Trigger);
+
+    const glm::mat4 stored = Store().GetTransform("ball.obj");
+    ASSERT_NE(stored, glm::mat4(1));
+    const auto received = [&] {
+        const auto transforms = m_peerWorld.m_buffer.GetSlot(StateSync::Sections::IndependentMeshTransforms);
+        const auto found = transforms.find("ball.obj");
+        return found != transforms.end() ? found->second : glm::mat4(1);
+    };
+    ASSERT_TRUE(Until([&] { return received() == Set().FindMesh("ball.obj")->GetTransform(); }));
+    for (int column = 0; column < 4; ++column)
+        for (int row = 0; row < 4; ++row)
+            EXPECT_NEAR(received()[column][row], stored[column][row], 1e-5f) << column << row;
+}
