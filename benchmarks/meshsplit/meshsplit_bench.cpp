@@ -1,5 +1,5 @@
 // Cutting a mesh by a plane and joining two, which must take linear time: ten times the triangles at most twelve
-// times as long.
+// times as long. Cutting triangles that all straddle the plane must also take no longer than NumPy's vectorised cut.
 
 #include "foundation/meshset/geometry/meshsplit.h"
 #include "support/data/testmeshes.h"
@@ -7,6 +7,8 @@
 #include <benchmark/benchmark.h>
 
 #include <cmath>
+#include <cstdio>
+#include <string>
 
 namespace
 {
@@ -19,6 +21,46 @@ MeshGeometry MakeBall(int64_t triangles)
     for (const glm::vec3& position : ball.positions)
         ball.uvs.emplace_back(position.x, position.y);
     return MeshGeometry::FromAttributes(ball);
+}
+
+/// A strip along y of `triangles` triangles, each with corners at x = -1 and x = 1, as the peer builds it.
+MeshGeometry MakeStraddlingStrip(int64_t triangles)
+{
+    const auto rows = uint32_t(triangles / 2 + 1);
+    MeshAttributes strip;
+    for (uint32_t row = 0; row < rows; ++row)
+        for (const float x : {-1.f, 1.f})
+            strip.positions.emplace_back(x, float(row), 0.f);
+    for (uint32_t left = 0; left + 2 < 2 * rows; left += 2)
+    {
+        const uint32_t right = left + 1;
+        strip.indices.insert(strip.indices.end(), {left, right, left + 2, right, right + 2, left + 2});
+    }
+    return MeshGeometry::FromAttributes(strip);
+}
+
+const MeshSplit::Plane k_acrossTheStrip{{0.1f, 0, 0}, {1, 0, 0}};
+
+/// The argument is the number of triangles.
+void SplitStraddling(benchmark::State& state)
+{
+    const MeshGeometry strip = MakeStraddlingStrip(state.range(0));
+    for (auto _ : state)
+        benchmark::DoNotOptimize(MeshSplit::SplitMeshByPlane(strip, k_acrossTheStrip));
+    state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+
+void NumPySplitStraddling(benchmark::State& state)
+{
+    for (auto _ : state)
+    {
+        FILE* pipe = popen(("/usr/bin/python3 " PEER_SCRIPT " " + std::to_string(state.range(0))).c_str(), "r");
+        double seconds = 0;
+        if (!pipe || std::fscanf(pipe, "%lf", &seconds) != 1 || pclose(pipe) != 0)
+            return state.SkipWithError("the peer did not run (python3-numpy)");
+        state.SetIterationTime(seconds);
+    }
+    state.SetItemsProcessed(state.iterations() * state.range(0));
 }
 
 /// The argument is the number of triangles.
@@ -41,4 +83,11 @@ void MergeMeshes(benchmark::State& state)
 } // namespace
 
 BENCHMARK(SplitMesh)->Arg(1'000'000)->Arg(10'000'000)->Unit(benchmark::kMillisecond);
+BENCHMARK(SplitStraddling)->Arg(100'000)->Arg(1'000'000)->Unit(benchmark::kMillisecond);
+BENCHMARK(NumPySplitStraddling)
+    ->Arg(100'000)
+    ->Arg(1'000'000)
+    ->Iterations(1)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK(MergeMeshes)->Arg(1'000'000)->Unit(benchmark::kMillisecond);

@@ -1,0 +1,43 @@
+#!/usr/bin/python3
+"""The peer of the split benchmark: NumPy's vectorised cut of the same strip of straddling triangles.
+
+usage: peer.py TRIANGLES   seconds that the cut takes, best of three: a strip along y whose every triangle has corners
+                           at x = -1 and x = 1, cut by the plane x = 0.1; each triangle becomes one on the side of its
+                           lone corner and two on the other, with the two new vertices on the plane
+"""
+import sys
+import time
+
+import numpy as np
+
+count = int(sys.argv[1])
+rows = count // 2 + 1
+positions = np.zeros((2 * rows, 3), np.float32)
+positions[0::2, 0], positions[1::2, 0] = -1, 1
+positions[:, 1] = np.repeat(np.arange(rows, dtype=np.float32), 2)
+left, right = np.arange(0, 2 * rows - 2, 2), np.arange(1, 2 * rows - 2, 2)
+triangles = np.concatenate([np.stack([left, right, left + 2], 1), np.stack([right, right + 2, left + 2], 1)])
+normal, offset = np.array([1, 0, 0], np.float32), np.float32(0.1)
+
+best = float("inf")
+for _ in range(3):
+    begin = time.perf_counter()
+    distance = positions @ normal - offset
+    positive = distance[triangles] > 0
+    lone_is_positive = positive.sum(1) == 1
+    lone = np.argmax(positive == lone_is_positive[:, None], axis=1)
+    turn = (lone[:, None] + np.arange(1, 4)) % 3
+    ordered = np.take_along_axis(triangles, turn, 1)
+    a, b, c = ordered[:, 0], ordered[:, 1], ordered[:, 2]
+    ta = (distance[c] / (distance[c] - distance[a]))[:, None]
+    tb = (distance[c] / (distance[c] - distance[b]))[:, None]
+    cut = np.concatenate([positions[c] + ta * (positions[a] - positions[c]),
+                          positions[c] + tb * (positions[b] - positions[c])])
+    first = len(positions) + np.arange(len(ordered))
+    second = first + len(ordered)
+    vertices = np.concatenate([positions, cut])
+    lone_side = np.stack([first, second, c], 1)
+    pair_side = np.concatenate([np.stack([a, b, second], 1), np.stack([a, second, first], 1)])
+    best = min(best, time.perf_counter() - begin)
+assert len(lone_side) == count and len(pair_side) == 2 * count and len(vertices) == len(positions) + 2 * count
+print(best)
