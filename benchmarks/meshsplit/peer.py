@@ -3,7 +3,7 @@
 
 usage: peer.py TRIANGLES   seconds that the cut takes, best of three: a strip along y whose every triangle has corners
                            at x = -1 and x = 1, cut by the plane x = 0.1; each triangle becomes one on the side of its
-                           lone corner and two on the other, with the two new vertices on the plane
+                           lone corner and two on the other, and neighbours share the vertex of their cut edge
 """
 import sys
 import time
@@ -29,15 +29,18 @@ for _ in range(3):
     turn = (lone[:, None] + np.arange(1, 4)) % 3
     ordered = np.take_along_axis(triangles, turn, 1)
     a, b, c = ordered[:, 0], ordered[:, 1], ordered[:, 2]
-    ta = (distance[c] / (distance[c] - distance[a]))[:, None]
-    tb = (distance[c] / (distance[c] - distance[b]))[:, None]
-    cut = np.concatenate([positions[c] + ta * (positions[a] - positions[c]),
-                          positions[c] + tb * (positions[b] - positions[c])])
-    first = len(positions) + np.arange(len(ordered))
-    second = first + len(ordered)
+    # A cut edge is shared by two triangles, which share its cut vertex, as our split does.
+    edges = np.concatenate([np.stack([a, c], 1), np.stack([b, c], 1)])
+    edges.sort(axis=1)
+    keys = edges[:, 0].astype(np.int64) * len(positions) + edges[:, 1]
+    unique, slot = np.unique(keys, return_inverse=True)
+    start, end = unique // len(positions), unique % len(positions)
+    t = (distance[end] / (distance[end] - distance[start]))[:, None]
+    cut = positions[end] + t * (positions[start] - positions[end])
+    first, second = np.split(len(positions) + slot, 2)
     vertices = np.concatenate([positions, cut])
     lone_side = np.stack([first, second, c], 1)
     pair_side = np.concatenate([np.stack([a, b, second], 1), np.stack([a, second, first], 1)])
     best = min(best, time.perf_counter() - begin)
-assert len(lone_side) == count and len(pair_side) == 2 * count and len(vertices) == len(positions) + 2 * count
+assert len(lone_side) == count and len(pair_side) == 2 * count and len(vertices) == len(positions) + count + 1
 print(best)
