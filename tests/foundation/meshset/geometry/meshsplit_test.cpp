@@ -2,8 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include <glm/geometric.hpp>
+
+#include <array>
+#include <cmath>
 #include <cstring>
+#include <map>
+#include <random>
 #include <set>
+#include <tuple>
 
 using namespace MeshSplit;
 
@@ -223,4 +230,113 @@ TEST(MeshSplit, AResultNameSkipsThoseThatAreTaken)
     };
     for (const auto& c : cases)
         EXPECT_EQ(ChooseResultName(c.source, c.suffix, isTaken), c.result) << c.source;
+}
+
+namespace
+{
+/// An octahedron divided `levels` times, its vertices pushed out to a bumpy sphere: closed, each edge in two triangles.
+MeshAttributes RandomClosedMesh(std::mt19937& random, int levels)
+{
+    MeshAttributes mesh;
+    mesh.positions = {{1, 0, 0}, {-1, 0, 0}, {0, 1, 0}, {0, -1, 0}, {0, 0, 1}, {0, 0, -1}};
+    mesh.indices = {0, 2, 4, 2, 1, 4, 1, 3, 4, 3, 0, 4, 2, 0, 5, 1, 2, 5, 3, 1, 5, 0, 3, 5};
+    for (int level = 0; level < levels; ++level)
+    {
+        std::map<std::pair<uint32_t, uint32_t>, uint32_t> middles;
+        const auto middle = [&](uint32_t a, uint32_t b) {
+            const auto [found, isNew] = middles.try_emplace(std::minmax(a, b), uint32_t(mesh.positions.size()));
+            if (isNew)
+                mesh.positions.push_back(glm::normalize(mesh.positions[a] + mesh.positions[b]));
+            return found->second;
+        };
+        std::vector<uint32_t> finer;
+        for (size_t i = 0; i < mesh.indices.size(); i += 3)
+        {
+            const uint32_t a = mesh.indices[i], b = mesh.indices[i + 1], c = mesh.indices[i + 2];
+            const uint32_t ab = middle(a, b), bc = middle(b, c), ca = middle(c, a);
+            finer.insert(finer.end(), {a, ab, ca, ab, b, bc, ca, bc, c, ab, bc, ca});
+        }
+        mesh.indices = std::move(finer);
+    }
+    std::uniform_real_distribution<float> bump(0.8f, 1.2f);
+    for (glm::vec3& position : mesh.positions)
+        position *= bump(random);
+    return mesh;
+}
+
+double Area(const MeshGeometry& mesh)
+{
+    double area = 0;
+    for (int i = 0; i + 2 < mesh.GetIndexCount(); i += 3)
+    {
+        const glm::dvec3 a = mesh.GetPosition(mesh.GetIndex(i)), b = mesh.GetPosition(mesh.GetIndex(i + 1)),
+                         c = mesh.GetPosition(mesh.GetIndex(i + 2));
+        area += glm::length(glm::cross(b - a, c - a)) / 2;
+    }
+    return area;
+}
+
+/// The edges of the half that only one of its triangles has, as ordered pairs of positions.
+std::multiset<std::array<float, 6>> OpenEdges(const MeshGeometry& half,
+                                              std::map<std::pair<uint32_t, uint32_t>, int>& uses)
+{
+    uses.clear();
+    for (int i = 0; i + 2 < half.GetIndexCount(); i += 3)
+        for (int k = 0; k < 3; ++k)
+            ++uses[std::minmax(half.GetIndex(i + k), half.GetIndex(i + (k + 1) % 3))];
+    std::multiset<std::array<float, 6>> open;
+    for (const auto& [edge, count] : uses)
+    {
+        if (count != 1)
+            continue;
+        glm::vec3 p = half.GetPosition(edge.first), q = half.GetPosition(edge.second);
+        if (std::tie(q.x, q.y, q.z) < std::tie(p.x, p.y, p.z))
+            std::swap(p, q);
+        open.insert({p.x, p.y, p.z, q.x, q.y, q.z});
+    }
+    return open;
+}
+} // namespace
+
+TEST(MeshSplit, RandomClosedMeshesCutByRandomPlanesCloseAlongTheCutInBothIndexWidths)
+{
+    std::mt19937 random(21);
+    std::uniform_real_distribution<float> offset(-0.6f, 0.6f), direction(-1, 1);
+    for (int mesh = 0; mesh < 6; ++mesh)
+    {
+        const MeshGeometry short16 = MeshGeometry::FromAttributes(RandomClosedMesh(random, 1 + mesh % 3));
+        ASSERT_FALSE(short16.indices16.empty());
+        MeshGeometry long32 = short16;
+        long32.indices32.assign(short16.indices16.begin(), short16.indices16.end());
+        long32.indices16.clear();
+        const double size = glm::length(short16.box.max - short16.box.min), total = Area(short16);
+        for (int cut = 0; cut < 20; ++cut)
+        {
+            SCOPED_TRACE(testing::Message() << "mesh " << mesh << ", plane " << cut);
+            const Plane plane{{offset(random), offset(random), offset(random)},
+                              {direction(random), direction(random), direction(random)}};
+            const Halves halves = SplitMeshByPlane(short16, plane), wide = SplitMeshByPlane(long32, plane);
+            for (const auto& [narrowHalf, wideHalf] :
+                 {std::pair(&halves.positive, &wide.positive), std::pair(&halves.negative, &wide.negative)})
+            {
+                EXPECT_EQ(narrowHalf->vertices, wideHalf->vertices) << "the index width changes nothing";
+                EXPECT_EQ(narrowHalf->GetIndices(), wideHalf->GetIndices());
+            }
+            EXPECT_NEAR((Area(halves.positive) + Area(halves.negative)) / total, 1, 1e-5);
+
+            std::map<std::pair<uint32_t, uint32_t>, int> uses;
+            const auto positiveOpen = OpenEdges(halves.positive, uses);
+            for (const auto& [edge, count] : uses)
+                EXPECT_LE(count, 2);
+            const auto negativeOpen = OpenEdges(halves.negative, uses);
+            for (const auto& [edge, count] : uses)
+                EXPECT_LE(count, 2);
+            EXPECT_EQ(positiveOpen, negativeOpen) << "each cut edge once on each side, and nothing else open";
+            const glm::vec3 unit = glm::normalize(plane.normal);
+            for (const auto& edge : positiveOpen)
+                for (const glm::vec3 corner :
+                     {glm::vec3(edge[0], edge[1], edge[2]), glm::vec3(edge[3], edge[4], edge[5])})
+                    EXPECT_LT(std::abs(glm::dot(corner - plane.point, unit)), 1e-6 * size);
+        }
+    }
 }
