@@ -40,9 +40,17 @@ std::string CardPicture(const CardRecord& card)
     return Base64Decode(card.m_imageDataFull);
 }
 
+/// Invalid for bytes that are not a whole PNG file, as a card without its picture or a damaged one from a peer.
 Raster DecodePicture(const std::string& png)
 {
-    return DecodePNG({reinterpret_cast<const uint8_t*>(png.data()), png.size()});
+    try
+    {
+        return DecodePNG({reinterpret_cast<const uint8_t*>(png.data()), png.size()});
+    }
+    catch (const std::exception&)
+    {
+        return {};
+    }
 }
 
 /// What a session carries of a card: its picture, reduced, with its first row at the bottom.

@@ -1,10 +1,14 @@
 #include "toolchain/tools/multiplayer/multiplayertoollogic.h"
 
 #include "core.h"
+#include "datalibraries/supplementalfilemanager/supplementalfilemanager.h"
+#include "datalibraries/supplementallibrary.h"
+#include "handheld/confirmationprompt.h"
 #include "interactiveobject/interactiveobject.h"
 #include "multiplayer/multiplayerclient.h"
 #include "narration/narrationplayer.h"
 #include "stage/confettimanager.h"
+#include "stage/preview.h"
 #include "toolchain/components/radialmenucomponent.h"
 #include "toolchain/tool.h"
 #include "toolchain/toolfactory/toolchainregistry.h"
@@ -28,15 +32,17 @@ void MultiplayerToolLogic::Init(const pugi::xml_node&)
 {
     ZR::TextureManager& textures = *ZR::TextureManager::GetInstance();
     m_confettiIcon = textures.GetTexture("confetti.pvr", true);
+    m_nextIcon = textures.GetTexture("next_icon.pvr", true);
+    m_previousIcon = textures.GetTexture("previous_icon.pvr", true);
     m_micOffIcon = textures.GetTexture("micOff.pvr", true);
     m_micOnIcon = textures.GetTexture("micOn.pvr", true);
     if (Radial* radial = m_tool->GetComponent<Radial>())
     {
         radial->SetLabel(Radial::Centre, "Cancel");
-        radial->SetItem(Radial::Up, m_confettiIcon, "Party Mode", [this] { PartyMode(); });
-        radial->SetCallback(Radial::Down, Radial::Activated, [this] { ToggleMute(); });
+        radial->SetItem(Radial::Right, m_nextIcon, "Next Slide", [this] { NextSlide(); });
+        radial->SetItem(Radial::Left, m_previousIcon, "Previous Slide", [this] { PreviousSlide(); });
     }
-    ShowMuteState();
+    ShowSessionItems(true);
 }
 
 bool MultiplayerToolLogic::IsDisabled() const
@@ -53,7 +59,16 @@ bool MultiplayerToolLogic::OnButtonPress(const ControllerPtr&, const ControllerP
     }
     if (button == Controller::Grip)
         StopSpray();
-    return false;
+    if (button != Controller::Touchpad)
+        return false;
+    // The slide may have changed since: a data card not yet declined is offered again.
+    if (const std::optional card = GetShownDataCard(); card && *card != m_declinedDataFile)
+    {
+        m_showSessionItems = false;
+        m_declinedDataFile.clear();
+    }
+    m_rebuildRadial = true;
+    return true;
 }
 
 bool MultiplayerToolLogic::OnButtonUnpress(const ControllerPtr&, const ControllerPtr&, Button button)
@@ -63,7 +78,7 @@ bool MultiplayerToolLogic::OnButtonUnpress(const ControllerPtr&, const Controlle
         StopSpray();
         return true;
     }
-    if (button != Controller::Touchpad)
+    if (button != Controller::Touchpad || !m_showSessionItems)
         return false;
     // The radial menu shows the microphone as it is when it opens.
     ShowMuteState();
@@ -72,6 +87,8 @@ bool MultiplayerToolLogic::OnButtonUnpress(const ControllerPtr&, const Controlle
 
 void MultiplayerToolLogic::Update(float)
 {
+    if (m_rebuildRadial)
+        RebuildRadial();
     if (!IsSpraying())
         return;
     // A release that went elsewhere ends the spray too.
@@ -125,6 +142,87 @@ void MultiplayerToolLogic::PartyMode()
             return;
     }
     GetCore().GetConfettiManager()->ShootConfetti();
+}
+
+void MultiplayerToolLogic::RebuildRadial()
+{
+    m_rebuildRadial = false;
+    if (m_showSessionItems || !GetShownDataCard())
+        return ShowSessionItems(true);
+    ShowSessionItems(false);
+    ConfirmationPrompt& prompt = *GetCore().GetConfirmationPrompt();
+    prompt.SetOption1Callback([this] { LaunchData(); });
+    prompt.SetOption2Callback([this] { DeclineData(); });
+    prompt.SetOption1Text("Launch Data");
+    prompt.SetOption2Text("Don't Launch Data");
+    prompt.Show();
+}
+
+void MultiplayerToolLogic::ShowSessionItems(bool shown)
+{
+    m_showSessionItems = shown;
+    Radial* radial = m_tool->GetComponent<Radial>();
+    if (!radial)
+        return;
+    if (!shown)
+    {
+        for (const int item : {Radial::Up, Radial::Down})
+            radial->SetItem(item, nullptr, "", {});
+        return;
+    }
+    radial->SetItem(Radial::Up, m_confettiIcon, "Party Mode", [this] { PartyMode(); });
+    radial->SetCallback(Radial::Down, Radial::Activated, [this] { ToggleMute(); });
+    ShowMuteState();
+}
+
+std::optional<std::string> MultiplayerToolLogic::GetShownDataCard() const
+{
+    const std::vector slides = GetCore().GetSupplementalLibrary()->GetActiveFilesList();
+    const int shown = GetCore().GetSupplementalFileManager()->GetSlideIndex();
+    if (shown < 0 || shown >= int(slides.size()) ||
+        SupplementalLibrary::GetFileFormat(slides[size_t(shown)]) != SupplementalLibrary::QZC)
+        return std::nullopt;
+    return slides[size_t(shown)].string();
+}
+
+void MultiplayerToolLogic::NextSlide()
+{
+    StepSlide(true);
+}
+
+void MultiplayerToolLogic::PreviousSlide()
+{
+    StepSlide(false);
+}
+
+/// On the slides' row, which is the application's preview unless a presentation shows its scenes.
+void MultiplayerToolLogic::StepSlide(bool forward)
+{
+    if (Preview* preview = GetCore().GetPreview())
+        forward ? preview->NextSlide() : preview->PreviousSlide();
+    m_declinedDataFile.clear();
+    m_rebuildRadial = true;
+    m_showSessionItems = false;
+}
+
+void MultiplayerToolLogic::LaunchData()
+{
+    m_rebuildRadial = true;
+    m_declinedDataFile.clear();
+    if (const std::optional card = GetShownDataCard())
+    {
+        GetCore().GetSupplementalFileManager()->LaunchQZC(*card);
+        // Opened, it is not offered again on this slide.
+        m_declinedDataFile = *card;
+        m_showSessionItems = true;
+    }
+}
+
+void MultiplayerToolLogic::DeclineData()
+{
+    m_rebuildRadial = true;
+    m_showSessionItems = true;
+    m_declinedDataFile = GetShownDataCard().value_or("");
 }
 
 void MultiplayerToolLogic::ShowMuteState()

@@ -1,7 +1,14 @@
 #include "audio/scene/audioscene.h"
+#include "common/base64.h"
 #include "configsettings/configmanager.h"
 #include "core.h"
+#include "datalibraries/cardmanager/cardmanager.h"
+#include "datalibraries/cards/cardrecord.h"
+#include "datalibraries/supplementalfilemanager/supplementalfilemanager.h"
+#include "datalibraries/supplementallibrary.h"
+#include "foundation/voxels/imagefiles/saveimage.h"
 #include "geometryrenderer/geometryrenderer.h"
+#include "handheld/confirmationprompt.h"
 #include "menustates/menustate.h"
 #include "menustates/menustatemachine.h"
 #include "multiplayer/multiplayerclient.h"
@@ -16,6 +23,7 @@
 #include "toolchain/tooltest.h"
 #include "virtualdisplay/displayviews.h"
 #include "zrframework/zrcamera/vrworldtransform.h"
+#include "zrframework/zrfilesystem/zrfilesystem.h"
 #include "zrframework/zrgui/zrguiactor.h"
 #include "zrframework/zrgui/zrguilabel.h"
 #include "zrframework/zrgui/zrguiscrollwindow.h"
@@ -341,4 +349,54 @@ TEST_F(MultiplayerToolTest, AnotherImplementationSeesTheLeadersPlaceTheFaceAndMi
         Step();
         m_peer.Update(k_frameSeconds);
     })) << python.GetOutput();
+}
+
+TEST_F(MultiplayerToolTest, ASlideThatIsADataCardIsOfferedInPlaceOfTheSessionItemsUntilDeclined)
+{
+    // Two data cards as the slides.
+    const fs::path folder = ZR::FileSystem::GetAbsolutePath("supplemental", ZR::Location::ProgramData);
+    fs::create_directories(folder);
+    const std::vector<uint8_t> png = Raster2PNG(Raster::ConstructEmpty(Raster::RGBA8, {8, 8, 1}));
+    CardRecord card;
+    card.m_imageDataThumbnail = Base64Encode(reinterpret_cast<const char*>(png.data()), int(png.size()));
+    for (const char* name : {"a.qzc", "b.qzc"})
+        ASSERT_TRUE(CardManager::SaveCardToFile(card, folder / name));
+    SupplementalLibrary& library = *GetCore().GetSupplementalLibrary();
+    library.ReloadLibrary();
+    library.SetActiveFilesList("");
+    ASSERT_EQ(library.GetActiveFilesList().size(), 2u);
+
+    auto& radial = *Hand().GetComponent<RadialMenuComponent>();
+    auto& logic = *Hand().GetComponent<MultiplayerToolLogic>();
+    ConfirmationPrompt& prompt = *GetCore().GetConfirmationPrompt();
+    EXPECT_EQ(radial.GetLabel(RadialMenuComponent::Right), "Next Slide");
+    EXPECT_EQ(radial.GetLabel(RadialMenuComponent::Up), "Party Mode");
+
+    ChooseRadial({1, 0, 0});
+    EXPECT_EQ(GetCore().GetSupplementalFileManager()->GetSlideIndex(), 0);
+    EXPECT_TRUE(prompt.GetIsShown());
+    EXPECT_EQ(radial.GetLabel(RadialMenuComponent::Up), "") << "the card in place of the session's items";
+
+    // Declined, the session's items come back, and the same card is not offered again.
+    logic.DeclineData();
+    prompt.SetIsShown(false);
+    Step();
+    EXPECT_EQ(radial.GetLabel(RadialMenuComponent::Up), "Party Mode");
+    Tap(Right, Button::Touchpad);
+    Step();
+    EXPECT_FALSE(prompt.GetIsShown());
+    EXPECT_EQ(radial.GetLabel(RadialMenuComponent::Up), "Party Mode");
+
+    // Another card is.
+    logic.NextSlide();
+    Step();
+    EXPECT_EQ(GetCore().GetSupplementalFileManager()->GetSlideIndex(), 1);
+    EXPECT_TRUE(prompt.GetIsShown());
+    // Past the last slide there is none, and nothing to offer.
+    prompt.SetIsShown(false);
+    logic.NextSlide();
+    Step();
+    EXPECT_EQ(GetCore().GetSupplementalFileManager()->GetSlideIndex(), 2);
+    EXPECT_FALSE(prompt.GetIsShown());
+    EXPECT_EQ(radial.GetLabel(RadialMenuComponent::Up), "Party Mode");
 }
