@@ -7,6 +7,7 @@
 #include "presentations/learningmodulestate.h"
 #include "presentations/presentationmanager.h"
 #include "support/application/apptest.h"
+#include "support/base/logcapture.h"
 #include "zrframework/zrfilesystem/zrfilesystem.h"
 #include "zrframework/zrgui/zrguianchors.h"
 #include "zrframework/zrgui/zrguilabel.h"
@@ -15,6 +16,7 @@
 #include <gmock/gmock.h>
 
 #include <fstream>
+#include <random>
 #include <sstream>
 
 using testing::ElementsAre;
@@ -196,14 +198,28 @@ TEST_F(Presentations, RefusesWhatCannotPlayAndReadsDamagedFilesWithoutThrowing)
     EXPECT_FALSE(Manager().PlayPresentation("Empty"));
     EXPECT_EQ(GetCore().GetHUD()->GetShownText(), "Invalid or Corrupt Presentation File");
 
-    const fs::path path = ZR::FileSystem::GetAbsolutePath("presentation/Empty.qzp", ZR::Location::ProgramData);
-    std::ostringstream bytes;
-    bytes << std::ifstream(path.string(), std::ios::binary).rdbuf();
-    for (size_t length = 0; length < bytes.str().size(); ++length)
+    // Every prefix of a presentation with a quiz, and random damage to it, is read as far as it goes and logged.
+    Create("Cells", {PresentationFile::LEARNING_MODULE}, {Quiz({Question("Which?", {"a", "b"}, "a")})});
+    const fs::path path = ZR::FileSystem::GetAbsolutePath("presentation/Cells.qzp", ZR::Location::ProgramData);
+    std::ostringstream stored;
+    stored << std::ifstream(path.string(), std::ios::binary).rdbuf();
+    const std::string bytes = stored.str();
+    const auto readAs = [&](const std::string& content) {
+        std::ofstream(path.string(), std::ios::binary | std::ios::trunc) << content;
+        EXPECT_NO_THROW(Manager().ReadPresentationFile(path, ZR::Location::ProgramData));
+    };
+    const LogCapture log;
+    for (size_t length = 0; length < bytes.size(); ++length)
+        readAs(bytes.substr(0, length));
+    EXPECT_EQ(log.Count("Failed to open presentation \"Cells.qzp\" because its file is corrupt: "), bytes.size());
+    std::mt19937 random(24);
+    for (int flip = 0; flip < 200; ++flip)
     {
-        std::ofstream(path.string(), std::ios::binary | std::ios::trunc) << bytes.str().substr(0, length);
-        EXPECT_NO_THROW(Manager().ReadPresentationFile(path, ZR::Location::ProgramData)) << length;
+        std::string damaged = bytes;
+        damaged[random() % damaged.size()] ^= char(1 + random() % 255);
+        readAs(damaged);
     }
+    EXPECT_FALSE(Manager().GetState() == PresentationManager::Playing);
     EXPECT_EQ(Manager().GetPresentationDuration("Missing"), 0u);
 }
 
