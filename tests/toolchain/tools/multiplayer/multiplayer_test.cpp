@@ -392,6 +392,12 @@ TEST_F(MultiplayerToolTest, ASlideThatIsADataCardIsOfferedInPlaceOfTheSessionIte
     Step();
     EXPECT_EQ(GetCore().GetSupplementalFileManager()->GetSlideIndex(), 1);
     EXPECT_TRUE(prompt.GetIsShown());
+    // Once it has been opened, it is not offered again.
+    logic.LaunchData();
+    prompt.SetIsShown(false);
+    Step(3);
+    EXPECT_FALSE(prompt.GetIsShown());
+    EXPECT_EQ(radial.GetLabel(RadialMenuComponent::Up), "Party Mode");
     // Past the last slide there is none, and nothing to offer.
     prompt.SetIsShown(false);
     logic.NextSlide();
