@@ -16,6 +16,7 @@
 #include "narration/narrationplayer.h"
 #include "online/userauthenticator.h"
 #include "presentations/learningmodulestate.h"
+#include "stage/preview.h"
 #include "vrselector/vrselector.h"
 #include "zrframework/zrfilesystem/zrsafefiles.h"
 #include "zrframework/zrlog.h"
@@ -81,6 +82,9 @@ bool PresentationManager::PlayPresentation(std::string name, int startIndex)
 {
     if (m_state == Playing)
         return false;
+    // The installed preview shows the narrations of the presentation read below.
+    if (Preview* preview = m_core->GetPreview())
+        preview->SetNeedsRefresh(true);
 
     const fs::path file = FindLibraryFile(name);
     if (!file.empty())
