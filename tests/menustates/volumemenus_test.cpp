@@ -1,5 +1,7 @@
 #include "configsettings/configmanager.h"
+#include "datalibraries/presentationlibrary.h"
 #include "datalibraries/volumelibrary.h"
+#include "foundation/learningmodules/exercises.h"
 #include "foundation/voxels/octree/octreedriver.h"
 #include "foundation/voxels/renderschemes/renderschemes.h"
 #include "handheld/tablet.h"
@@ -7,6 +9,7 @@
 #include "menustates/menustatemachine.h"
 #include "menustates/transferfunction/transferfunctionpresets.h"
 #include "narration/narrationplayer.h"
+#include "presentations/presentationmanager.h"
 #include "room/roommanager.h"
 #include "room/seating.h"
 #include "sphinxvoicecontroller/voicecommandevent.h"
@@ -365,6 +368,22 @@ TEST_F(VolumeMenus, ClosingTheProjectFirstEndsANarrationReplayedOverIt)
     ASSERT_TRUE(Machine().IsAtVolumeMenu());
     Press("CloseButton");
     EXPECT_EQ(player.GetState(), NarrationPlayer::Idle);
+    EXPECT_FALSE(GetCore().GetProject());
+}
+
+TEST_F(VolumeMenus, ClosingTheProjectStopsAPresentation)
+{
+    OpenMenuOf({});
+    LearningModule module("Read");
+    module.AddExercise({1, ExerciseType::Prompt, std::make_shared<PromptExercise>(nullptr, "Read", "", 1)});
+    GetCore().GetPresentationLibrary()->CreatePresentationFile("Tour", "", "", 0, {}, {},
+                                                               {PresentationFile::LEARNING_MODULE}, {}, {module});
+    PresentationManager& presentations = *GetCore().GetPresentationManager();
+    ASSERT_TRUE(presentations.PlayPresentation("Tour"));
+    Step();
+    ASSERT_TRUE(Machine().IsAtVolumeMenu());
+    Press("CloseButton");
+    EXPECT_EQ(presentations.GetState(), PresentationManager::Stopped);
     EXPECT_FALSE(GetCore().GetProject());
 }
 
