@@ -19,7 +19,11 @@
 
 #include <glm/gtc/quaternion.hpp>
 
+#include <algorithm>
+#include <optional>
 #include <system_error>
+#include <utility>
+#include <vector>
 
 using SWCFrames::PositionOf;
 
@@ -40,6 +44,182 @@ std::string ProofreadFileName(BaseProject* project)
 }
 
 const bool k_registered = ProjectFeatureRegistry::Register<SWCManager>("skeletons");
+
+using TracePoint = AssistedTracing::TracePoint;
+
+struct DrawnVertex
+{
+    glm::vec3 position;
+    float radius;
+    glm::ivec3 colour;
+};
+
+/// What one background fill draws, in the skeleton's frame, copied under the manager's lock so that the geometry
+/// can be built after letting go of it. The helper network is shared and never changes once built.
+struct DrawnScene
+{
+    glm::mat4 transform{1.0f};
+    float scale = 1.0f;
+    float projectScale = 1.0f;
+    std::vector<DrawnVertex> vertices;
+    /// Pairs of indices into `vertices`, in the order they are drawn.
+    std::vector<std::pair<size_t, size_t>> edges;
+
+    bool showHelperGraph = false;
+    bool showAllHelperEdges = false;
+    std::optional<glm::vec3> hovered;
+    std::vector<glm::vec3> helperNodes;
+    AssistedTracing::NetworkPtr network;
+    std::vector<TracePoint> onTheFlyTrace;
+    std::vector<TracePoint> tempTrace;
+
+    glm::vec3 shollOrigin{0.0f};
+    int shollShells = 0;
+    float shollStep = 0.0f;
+};
+
+void CopySkeleton(const SkeletonGraph& skeleton, bool componentColouring, DrawnScene& scene)
+{
+    const std::vector<SWCP::Vertex>& vertices = skeleton.GetGraph().vertices;
+    scene.vertices.reserve(vertices.size());
+    for (const SWCP::Vertex& vertex : vertices)
+    {
+        const glm::ivec3 colour =
+            componentColouring ? GetPaletteColorInt(int(skeleton.GetComponents().Of(vertex.id) % k_componentColours))
+                               : GetPaletteColorInt(vertex.type);
+        scene.vertices.push_back({PositionOf(vertex), vertex.radius, colour});
+    }
+    for (const auto& [i, j] : skeleton.GetEdgeIndices())
+        if (size_t(i) < vertices.size() && size_t(j) < vertices.size())
+            scene.edges.emplace_back(size_t(j), size_t(i));
+}
+
+void CopyHelperNodes(const AssistedTracing& tracing, DrawnScene& scene)
+{
+    scene.helperNodes.reserve(tracing.GetNodes().size());
+    for (size_t i = 0; i < tracing.GetNodes().size(); ++i)
+        scene.helperNodes.push_back(tracing.PositionOf(i));
+}
+
+void CopyHelperGraph(const AssistedTracing& tracing, DrawnScene& scene)
+{
+    scene.network = tracing.GetNetwork();
+    scene.onTheFlyTrace = tracing.GetOnTheFlyTrace();
+    scene.tempTrace = tracing.GetTempTrace();
+}
+
+/// Draws the scene copied from a manager, in the order the renderer expects its batches.
+class SceneDrawer
+{
+public:
+    SceneDrawer(const DrawnScene& scene, GeometryRenderer& renderer) : m_scene(scene), m_renderer(renderer) {}
+
+    void Draw()
+    {
+        DrawSkeletonEdges();
+        if (m_scene.showHelperGraph)
+        {
+            DrawHelperEdges();
+            DrawOnTheFlyTrace();
+            DrawTempTrace();
+        }
+        DrawNodes();
+        DrawShollShells();
+    }
+
+private:
+    glm::vec3 ToWorld(const glm::vec3& position) const
+    {
+        return glm::vec3(m_scene.transform * glm::vec4(position, 1.0f));
+    }
+
+    void AddVertex(const DrawnVertex& vertex)
+    {
+        m_renderer.AddVertexIntColor(ToWorld(vertex.position), vertex.radius * m_scene.scale, vertex.colour);
+    }
+
+    void AddSegment(const glm::vec3& a, const glm::vec3& b, float size, const glm::ivec3& colour)
+    {
+        m_renderer.AddVertexIntColor(ToWorld(a), size, colour);
+        m_renderer.AddVertexIntColor(ToWorld(b), size, colour);
+        m_renderer.CommitSWCCylinders();
+    }
+
+    void AddTrace(const std::vector<TracePoint>& trace, const glm::ivec3& colour)
+    {
+        for (size_t i = 0; i + 1 < trace.size(); ++i)
+            AddSegment(trace[i].position, trace[i + 1].position, m_scene.scale * 1.1f, colour);
+    }
+
+    void DrawSkeletonEdges()
+    {
+        for (const auto& [first, second] : m_scene.edges)
+        {
+            AddVertex(m_scene.vertices[first]);
+            AddVertex(m_scene.vertices[second]);
+            m_renderer.CommitSWCCylinders();
+        }
+    }
+
+    bool IsHighlighted(const glm::vec3& node) const
+    {
+        return node == m_scene.hovered ||
+               std::ranges::any_of(m_scene.onTheFlyTrace, [&](const TracePoint& p) { return p.position == node; });
+    }
+
+    void DrawHelperEdges()
+    {
+        const float scale = m_scene.scale;
+        const float edgeSize =
+            m_scene.showAllHelperEdges ? std::clamp(scale * 0.15f, 0.0002f, 0.00026f) : scale * 0.25f;
+        const std::vector<glm::vec3>& nodes = m_scene.helperNodes;
+        for (const uint64_t edge : m_scene.network->edges)
+        {
+            const uint64_t a = edge & 0xFFFFFFFFu;
+            const uint64_t b = edge >> 32;
+            // Edges of an earlier build may name nodes that a shorter list no longer has.
+            if (a >= nodes.size() || b >= nodes.size())
+                continue;
+            if (m_scene.showAllHelperEdges || IsHighlighted(nodes[a]) || IsHighlighted(nodes[b]))
+                AddSegment(nodes[a], nodes[b], edgeSize, k_helperEdgeColour);
+        }
+    }
+
+    void DrawOnTheFlyTrace()
+    {
+        if (m_scene.onTheFlyTrace.size() <= 1)
+            return;
+        AddTrace(m_scene.onTheFlyTrace, k_onTheFlySegmentColour);
+        for (const TracePoint& point : m_scene.onTheFlyTrace)
+            m_renderer.AddVertex(ToWorld(point.position), std::max(m_scene.scale, 0.002f), k_onTheFlyPointColour);
+        m_renderer.CommitSpheres();
+    }
+
+    void DrawTempTrace() { AddTrace(m_scene.tempTrace, k_tempSegmentColour); }
+
+    void DrawNodes()
+    {
+        for (const DrawnVertex& vertex : m_scene.vertices)
+            AddVertex(vertex);
+        for (const glm::vec3& node : m_scene.helperNodes)
+            m_renderer.AddVertexIntColor(ToWorld(node), m_scene.scale, k_helperNodeColour);
+        m_renderer.CommitSpheres();
+    }
+
+    void DrawShollShells()
+    {
+        for (int k = m_scene.shollShells; k >= 1; --k)
+        {
+            const glm::vec3 colour = GetPaletteColor(k);
+            m_renderer.AddVertex(m_scene.shollOrigin, m_scene.projectScale * m_scene.shollStep * float(k),
+                                 glm::ivec4(glm::ivec3(colour), k_shollShellAlpha));
+            m_renderer.CommitPoints();
+        }
+    }
+
+    const DrawnScene& m_scene;
+    GeometryRenderer& m_renderer;
+};
 } // namespace
 
 void SWCManager::Attach(const ProjectServices& services)
@@ -78,86 +258,31 @@ void SWCManager::Update(GeometryRenderer* renderer, BaseProject* project)
         renderer->SetCutPlanes(voxels->GetPlaneList(), voxels->GetPlaneCount());
     else
         renderer->ClearCutPlanes();
-
-    const glm::vec3 rowSums = glm::vec3(m_transform * glm::vec4(1.0f, 1.0f, 1.0f, 0.0f));
-    const float projectScale = project->GetTransformation() ? project->GetTransformation()->GetScale() : 1.0f;
-    const float scale = projectScale * std::sqrt(glm::dot(rowSums, rowSums) * 0.33333334f);
     if (m_skeleton.GetGraph().vertices.empty() && m_tracing.GetNodes().empty())
         return;
 
-    const auto colourOf = [&](const SWCP::Vertex& vertex) {
-        return m_componentColoring
-                   ? GetPaletteColorInt(int(m_skeleton.GetComponents().Of(vertex.id) % k_componentColours))
-                   : GetPaletteColorInt(vertex.type);
-    };
-    const auto addVertex = [&](const SWCP::Vertex& vertex) {
-        renderer->AddVertexIntColor(SkeletonToWorld(PositionOf(vertex)), vertex.radius * scale, colourOf(vertex));
-    };
-    const auto addSegment = [&](const glm::vec3& a, const glm::vec3& b, float size, const glm::ivec3& colour) {
-        renderer->AddVertexIntColor(SkeletonToWorld(a), size, colour);
-        renderer->AddVertexIntColor(SkeletonToWorld(b), size, colour);
-        renderer->CommitSWCCylinders();
-    };
-
-    for (const auto& [i, j] : m_skeleton.GetEdgeIndices())
-    {
-        if (size_t(i) >= m_skeleton.GetGraph().vertices.size() || size_t(j) >= m_skeleton.GetGraph().vertices.size())
-            continue;
-        addVertex(m_skeleton.GetGraph().vertices[size_t(j)]);
-        addVertex(m_skeleton.GetGraph().vertices[size_t(i)]);
-        renderer->CommitSWCCylinders();
-    }
-
+    DrawnScene scene;
+    scene.transform = m_transform;
+    const glm::vec3 rowSums = glm::vec3(m_transform * glm::vec4(1.0f, 1.0f, 1.0f, 0.0f));
+    scene.projectScale = project->GetTransformation() ? project->GetTransformation()->GetScale() : 1.0f;
+    scene.scale = scene.projectScale * std::sqrt(glm::dot(rowSums, rowSums) * 0.33333334f);
+    CopySkeleton(m_skeleton, m_componentColoring, scene);
+    CopyHelperNodes(m_tracing, scene);
+    scene.showHelperGraph = m_visualizeHelperGraph;
     if (m_visualizeHelperGraph)
     {
-        const float edgeSize =
-            m_visualizeAllHelperGraphEdges ? std::clamp(scale * 0.15f, 0.0002f, 0.00026f) : scale * 0.25f;
-        const auto isHighlighted = [&](const glm::vec3& node) {
-            return (m_isNodeHovered && node == m_hoveredNodePosition) ||
-                   std::ranges::any_of(m_tracing.GetOnTheFlyTrace(),
-                                       [&](const TracePoint& p) { return p.position == node; });
-        };
-        for (const uint64_t edge : m_tracing.GetHelperEdges())
-        {
-            const uint64_t a = edge & 0xFFFFFFFFu;
-            const uint64_t b = edge >> 32;
-            // Edges of an earlier build may name nodes that a shorter list no longer has.
-            if (a >= m_tracing.GetNodes().size() || b >= m_tracing.GetNodes().size())
-                continue;
-            const glm::vec3 pa = HelperPosition(a);
-            const glm::vec3 pb = HelperPosition(b);
-            if (m_visualizeAllHelperGraphEdges || isHighlighted(pa) || isHighlighted(pb))
-                addSegment(pa, pb, edgeSize, k_helperEdgeColour);
-        }
-        if (m_tracing.GetOnTheFlyTrace().size() > 1)
-        {
-            for (size_t i = 0; i + 1 < m_tracing.GetOnTheFlyTrace().size(); ++i)
-                addSegment(m_tracing.GetOnTheFlyTrace()[i].position, m_tracing.GetOnTheFlyTrace()[i + 1].position,
-                           scale * 1.1f, k_onTheFlySegmentColour);
-            for (const TracePoint& point : m_tracing.GetOnTheFlyTrace())
-                renderer->AddVertex(SkeletonToWorld(point.position), std::max(scale, 0.002f), k_onTheFlyPointColour);
-            renderer->CommitSpheres();
-        }
-        for (size_t i = 0; m_tracing.GetTempTrace().size() > 1 && i + 1 < m_tracing.GetTempTrace().size(); ++i)
-            addSegment(m_tracing.GetTempTrace()[i].position, m_tracing.GetTempTrace()[i + 1].position, scale * 1.1f,
-                       k_tempSegmentColour);
+        scene.showAllHelperEdges = m_visualizeAllHelperGraphEdges;
+        if (m_isNodeHovered)
+            scene.hovered = m_hoveredNodePosition;
+        CopyHelperGraph(m_tracing, scene);
     }
-
-    for (const SWCP::Vertex& vertex : m_skeleton.GetGraph().vertices)
-        addVertex(vertex);
-    for (size_t i = 0; i < m_tracing.GetNodes().size(); ++i)
-        renderer->AddVertexIntColor(SkeletonToWorld(HelperPosition(i)), scale, k_helperNodeColour);
-    renderer->CommitSpheres();
-
-    const glm::vec3 origin = m_skeleton.PositionOf(m_sholl.GetOrigin());
-    for (int k = m_sholl.GetShellCount(); k >= 1; --k)
-    {
-        const glm::vec3 colour = GetPaletteColor(k);
-        renderer->AddVertex(origin, projectScale * m_sholl.GetStep() * float(k),
-                            glm::ivec4(glm::ivec3(colour), k_shollShellAlpha));
-        renderer->CommitPoints();
-    }
+    scene.shollOrigin = m_skeleton.PositionOf(m_sholl.GetOrigin());
+    scene.shollShells = m_sholl.GetShellCount();
+    scene.shollStep = m_sholl.GetStep();
+    // Placing a node on the frame thread waits for this lock, so the geometry is built from the copy after it.
     lock.unlock();
+
+    SceneDrawer(scene, *renderer).Draw();
     renderer->MarkPersistent();
 }
 
