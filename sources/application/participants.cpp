@@ -2,6 +2,7 @@
 
 #include "audio/scene/audioscene.h"
 #include "avatarmanager/avatarmanager.h"
+#include "configsettings/configmanager.h"
 #include "core.h"
 #include "room/seating.h"
 #include "statesync/worldstate.h"
@@ -19,6 +20,11 @@ constexpr int k_lastSlotAtTable = 10;
 constexpr float k_tableSteadying = 0.9f;
 /// The voice level at which a mouth is open.
 constexpr float k_loudestVoice = 8192;
+
+glm::ivec3 RgbOfArgb(int32_t argb)
+{
+    return glm::ivec3(argb >> 16, argb >> 8, argb) & 0xFF;
+}
 
 glm::mat4 Steady(const glm::mat4& head)
 {
@@ -59,16 +65,30 @@ void ParticipantRenderer::AddUser(int slot, int ownSlot, const glm::vec3& viewer
         Room::GetUserSeatTransform(head, slot, ownSlot, m_core.GetRoom());
     }
 
-    const int32_t argb = world.userColors[slot];
-    const glm::ivec3 color = glm::ivec3(argb >> 16, argb >> 8, argb) & 0xFF;
+    const glm::ivec3 color = RgbOfArgb(world.userColors[slot]);
     const int emotion = world.inactiveUsers[slot] ? int(GeometryRenderer::Inactive) : world.userEmotions[slot];
-    AvatarManager& avatars = *m_core.GetAvatarManager();
     const float mouth = float(m_core.GetAudioScene()->GetUserAmplitude(slot)) / k_loudestVoice;
-    if (avatars.HasUserAvatar(slot))
-        avatars.Draw(m_core.GetCamera(), slot, head, mouth, Avatar::Emotion(emotion));
+    if (m_core.GetAvatarManager()->HasUserAvatar(slot))
+        DrawModel(slot, head, mouth, emotion, color);
     else
         m_geometry.DrawAvatar(color, head, mouth, facesViewer, emotion);
     AddBadges(slot, head, color);
+}
+
+void ParticipantRenderer::DrawOwnAvatar(const glm::mat4& head, float mouth)
+{
+    m_geometry.Reset(false);
+    DrawModel(AvatarManager::k_ownSlot, head, mouth, ConfigManager::GetIntVariable("avatarEmotion"),
+              RgbOfArgb(ConfigManager::GetIntVariable("avatarColorARGB")));
+    m_geometry.DrawIdentity(*m_core.GetCamera());
+}
+
+/// A model has no antenna of its own to wave at a party.
+void ParticipantRenderer::DrawModel(int slot, const glm::mat4& head, float mouth, int emotion, const glm::ivec3& color)
+{
+    m_core.GetAvatarManager()->Draw(m_core.GetCamera(), slot, head, mouth, Avatar::Emotion(emotion));
+    if (emotion == Avatar::Party)
+        m_geometry.DrawAvatarAntenna(color, head);
 }
 
 void ParticipantRenderer::AddBadges(int slot, const glm::mat4& head, const glm::ivec3& color)

@@ -12,9 +12,12 @@ public:
 
     /// For Core's camera. Bit n of `slots` stands for the user in slot n; heads too near the viewer are left out.
     void Draw(uint32_t slots, int ownSlot, const glm::vec3& viewer);
+    /// The user themself with the avatar model they chose, as a camera that films them shows them.
+    void DrawOwnAvatar(const glm::mat4& head, float mouth);
 
 private:
     void AddUser(int slot, int ownSlot, const glm::vec3& viewer);
+    void DrawModel(int slot, const glm::mat4& head, float mouth, int emotion, const glm::ivec3& color);
     void AddBadges(int slot, const glm::mat4& head, const glm::ivec3& color);
     void AddIcon(const char* texture, const glm::mat4& head, glm::vec2 topLeft, float size);
 

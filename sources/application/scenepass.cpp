@@ -92,7 +92,7 @@ void ScenePass::NonGUIDraw(const View& view)
     DrawSurroundings(isCaptureView);
     DrawMeshHighlights(m_core);
 
-    DrawParticipants(view);
+    DrawParticipants(view, isCaptureView && !isFilmingNarration);
     if (showsHands)
     {
         m_app.GetToolchain()->Draw(m_core.GetCamera());
@@ -270,7 +270,8 @@ void ScenePass::DrawHandHeld()
 }
 
 /// A narration that is replayed shows its narrator as participant 0. A film shows the others only in the third person.
-void ScenePass::DrawParticipants(const View& view)
+/// The drone, which draws a plain head itself, leaves a user who chose an avatar model for its film to show here.
+void ScenePass::DrawParticipants(const View& view, bool filmsUser)
 {
     const MultiplayerClient& client = *m_core.GetMultiplayerClient();
     const NarrationPlayer& narration = *m_core.GetNarrationPlayer();
@@ -278,13 +279,24 @@ void ScenePass::DrawParticipants(const View& view)
         client.GetState() == MultiplayerClient::Connected || client.GetState() == MultiplayerClient::Paused;
     if (m_core.GetKeyFrameManager()->GetIsCapturing() && !narration.GetIsThirdPerson())
         return;
-    if ((!inSession && !narration.IsReplaying()) || IsThumbnail())
-        return;
+    if ((inSession || narration.IsReplaying()) && !IsThumbnail())
+    {
+        const glm::vec3 viewer =
+            view.offScreen ? m_core.GetCamera()->GetPosition() : m_core.GetVRWorldTransform()->GetHeadPosition();
+        const uint32_t narrator = narration.IsReplaying() ? 1u : 0u;
+        m_participants.Draw(client.GetClientSlots() | narrator, client.GetUserId(), viewer);
+    }
+    const DroneCamera& drone = *m_core.GetDroneCamera();
+    if (filmsUser && drone.GetShouldDrawAvatarMesh())
+        m_participants.DrawOwnAvatar(GetOwnHead(), drone.GetAvatarMouthOpen());
+}
 
-    const glm::vec3 viewer =
-        view.offScreen ? m_core.GetCamera()->GetPosition() : m_core.GetVRWorldTransform()->GetHeadPosition();
-    const uint32_t narrator = narration.IsReplaying() ? 1u : 0u;
-    m_participants.Draw(client.GetClientSlots() | narrator, client.GetUserId(), viewer);
+glm::mat4 ScenePass::GetOwnHead() const
+{
+    const ZR::VRWorldTransform& world = *m_core.GetVRWorldTransform();
+    glm::mat4 head = world.GetMatrix();
+    head[3] = glm::vec4(world.GetHeadPosition(), 1);
+    return head;
 }
 
 void ScenePass::DrawPostProcessing(glm::ivec2 size)

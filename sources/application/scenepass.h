@@ -45,7 +45,8 @@ private:
     /// A film's own frames show the slides; every other view shows the film's progress.
     void ShowCaptureOnRoomDisplay(bool isCaptureView);
     void DrawSurroundings(bool isCaptureView);
-    void DrawParticipants(const View& view);
+    void DrawParticipants(const View& view, bool filmsUser);
+    glm::mat4 GetOwnHead() const;
     void DrawGUI();
     void DrawFurniture();
     void DrawHandles();

@@ -2,12 +2,12 @@
 
 #include "avatarmanager/model/avatarmodel.h"
 #include "configsettings/configmanager.h"
-#include "foundation/voxels/imagefiles/imagecodecs.h"
 #include "multiplayer/multiplayerclient.h"
 #include "multiplayer/multiplayerserver.h"
 #include "network/packet.h"
 #include "statesync/worldstate.h"
 #include "support/application/apptest.h"
+#include "support/application/testavatar.h"
 #include "support/data/loopbackserver.h"
 #include "zrframework/zrcamera/camera.h"
 #include "zrframework/zrfilesystem/zrfilesystem.h"
@@ -16,61 +16,12 @@
 
 #include <gmock/gmock.h>
 
-#include <boost/algorithm/string/replace.hpp>
 #include <boost/filesystem/operations.hpp>
 
 #include <fstream>
 
 namespace
 {
-template <class T>
-std::string Bytes(const std::vector<T>& values)
-{
-    return {reinterpret_cast<const char*>(values.data()), values.size() * sizeof(T)};
-}
-
-std::string GreenPNG()
-{
-    Raster image = Raster::ConstructEmpty(Raster::RGBA8, {2, 2, 1});
-    for (int i = 0; i < 4; ++i)
-        std::memcpy(image.GetData() + 4 * i, "\x20\xe0\x40\xff", 4);
-    return Bytes(EncodePNG(image));
-}
-
-/// A green square 0.4 wide that faces the head's viewer, one of whose morph targets lifts it by 0.3. `from` is
-/// replaced by `to` in its JSON.
-std::string MakeAvatar(const std::string& from = "", const std::string& to = "")
-{
-    const float h = 0.2f, y = 0.648f;
-    std::string data = Bytes<float>({-h, y - h, 0, h, y - h, 0, h, y + h, 0, -h, y + h, 0}) +
-                       Bytes<float>({0, 1, 1, 1, 1, 0, 0, 0}) +
-                       Bytes<float>({0, .3f, 0, 0, .3f, 0, 0, .3f, 0, 0, .3f, 0}) + Bytes<uint16_t>({0, 1, 2, 0, 2, 3});
-    const std::string png = GreenPNG();
-    std::string json = R"({"asset":{"version":"2.0"},"scene":0,"scenes":[{"nodes":[0]}],
-        "nodes":[{"translation":[0,0,0],"children":[1]},{"mesh":0}],
-        "buffers":[{"byteLength":)" +
-                       std::to_string(data.size() + png.size()) + R"(}],
-        "bufferViews":[{"buffer":0,"byteLength":48},{"buffer":0,"byteOffset":48,"byteLength":32},
-            {"buffer":0,"byteOffset":80,"byteLength":48},{"buffer":0,"byteOffset":128,"byteLength":12},
-            {"buffer":0,"byteOffset":140,"byteLength":)" +
-                       std::to_string(png.size()) + R"(}],
-        "accessors":[{"bufferView":0,"componentType":5126,"count":4,"type":"VEC3"},
-            {"bufferView":1,"componentType":5126,"count":4,"type":"VEC2"},
-            {"bufferView":2,"componentType":5126,"count":4,"type":"VEC3"},
-            {"bufferView":3,"componentType":5123,"count":6,"type":"SCALAR"}],
-        "images":[{"bufferView":4,"mimeType":"image/png"}],
-        "textures":[{"source":0}],
-        "materials":[{"pbrMetallicRoughness":{"baseColorTexture":{"index":0}}}],
-        "meshes":[{"primitives":[{"attributes":{"POSITION":0,"TEXCOORD_0":1},"targets":[{"POSITION":2}],
-            "indices":3,"material":0}]}]})";
-    boost::replace_first(json, from, to);
-    data += png;
-    json.resize((json.size() + 3) / 4 * 4, ' ');
-    data.resize((data.size() + 3) / 4 * 4);
-    return "glTF" + Bytes<uint32_t>({2, uint32_t(28 + json.size() + data.size()), uint32_t(json.size())}) + "JSON" +
-           json + Bytes<uint32_t>({uint32_t(data.size()), 0x004E4942}) + data;
-}
-
 TEST(AvatarModel, CacheNamesKeepTheLastPartAndAddTheVersion)
 {
     const std::tuple<std::string, int, std::string> cases[] = {
@@ -87,7 +38,7 @@ TEST(AvatarModel, CacheNamesKeepTheLastPartAndAddTheVersion)
 TEST(AvatarModel, RefusesWhatCannotBeDrawnSafely)
 {
     std::string error, warning;
-    ASSERT_NE(Avatar::LoadModel(MakeAvatar(), error, warning), nullptr) << error;
+    ASSERT_NE(Avatar::LoadModel(MakeTestAvatar(), error, warning), nullptr) << error;
 
     const std::pair<std::string, std::string> faults[] = {
         {R"("buffers":[{)", R"("buffers":[{"uri":"/etc/passwd",)"},
@@ -108,20 +59,20 @@ TEST(AvatarModel, RefusesWhatCannotBeDrawnSafely)
     };
     for (const auto& [from, to] : faults)
     {
-        const std::string file = MakeAvatar(from, to);
-        ASSERT_NE(file, MakeAvatar()) << from;
+        const std::string file = MakeTestAvatar(from, to);
+        ASSERT_NE(file, MakeTestAvatar()) << from;
         error.clear();
         EXPECT_EQ(Avatar::LoadModel(file, error, warning), nullptr) << to;
         EXPECT_FALSE(error.empty()) << to;
     }
-    EXPECT_EQ(Avatar::LoadModel(MakeAvatar().substr(0, 300), error, warning), nullptr);
+    EXPECT_EQ(Avatar::LoadModel(MakeTestAvatar().substr(0, 300), error, warning), nullptr);
 }
 
 TEST(AvatarModel, SparseValuesReplaceTheirElements)
 {
     // The third index, 2, names the third position, which moves to the first position's place.
-    const std::string file = MakeAvatar(R"({"bufferView":2,"componentType":5126,"count":4,"type":"VEC3"})",
-                                        R"({"bufferView":2,"componentType":5126,"count":4,"type":"VEC3","sparse":{
+    const std::string file = MakeTestAvatar(R"({"bufferView":2,"componentType":5126,"count":4,"type":"VEC3"})",
+                                            R"({"bufferView":2,"componentType":5126,"count":4,"type":"VEC3","sparse":{
             "count":1,"indices":{"bufferView":3,"byteOffset":4,"componentType":5123},"values":{"bufferView":0}}})");
     std::string error, warning;
     const auto model = Avatar::LoadModel(file, error, warning);
@@ -184,7 +135,7 @@ protected:
 
 TEST_F(Avatars, TheOwnAvatarCountsItsVersionsAndShows)
 {
-    Serve({200, MakeAvatar()});
+    Serve({200, MakeTestAvatar()});
     EXPECT_FALSE(Manager().HasUserAvatar(AvatarManager::k_ownSlot));
     for (int version : {0, 1, 2})
     {
@@ -216,7 +167,7 @@ TEST_F(Avatars, TheOwnAvatarCountsItsVersionsAndShows)
 
 TEST_F(Avatars, OnlyWebAddressesAndFilesOfSaneSizeAreFetched)
 {
-    Serve({200, MakeAvatar()});
+    Serve({200, MakeTestAvatar()});
     const std::string url = m_server->GetUrl("/peer.glb");
     for (const char* bad : {"file:///etc/passwd", "ftp://localhost/peer.glb", "/etc/passwd"})
         EXPECT_FALSE(Manager().DownloadAvatar(bad, 1, 3, true)) << bad;
@@ -226,7 +177,7 @@ TEST_F(Avatars, OnlyWebAddressesAndFilesOfSaneSizeAreFetched)
     EXPECT_TRUE(fs::is_regular_file(Cached("peer.4.glb")));
     EXPECT_EQ(ConfigManager::GetStringVariable("avatarGlbURL"), "") << "another user's avatar is not the own";
 
-    Serve({404, MakeAvatar()});
+    Serve({404, MakeTestAvatar()});
     EXPECT_FALSE(Manager().DownloadAvatar(m_server->GetUrl("/peer.glb"), 5, 3, true));
     Serve({200, std::string((64 << 20) + 1, 'x')});
     EXPECT_FALSE(Manager().DownloadAvatar(m_server->GetUrl("/peer.glb"), 5, 3, true));
@@ -237,7 +188,7 @@ TEST_F(Avatars, ThoseOfOtherUsersFollowTheSession)
 {
     // The application hosts the session and joins it as the first user; a second client in this process is the other
     // user, who announces the avatar of the same settings.
-    Serve({200, MakeAvatar()});
+    Serve({200, MakeTestAvatar()});
     ConfigManager::SetIntVariable("serverUDP", 27311);
     ConfigManager::SetStringVariable("avatarGlbURL", m_server->GetUrl("/models/peer.glb"));
     ConfigManager::SetIntVariable("avatarGlbVersion", 6);

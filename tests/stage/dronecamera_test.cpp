@@ -1,15 +1,23 @@
+#include "avatarmanager/avatarmanager.h"
 #include "capture/capturemanager.h"
+#include "configsettings/configmanager.h"
 #include "keyframes/keyframemanager.h"
 #include "narration/narrationplayer.h"
 #include "stage/dronecamera.h"
 #include "stage/imagerender.h"
 #include "support/application/headsettest.h"
+#include "support/application/testavatar.h"
 #include "zrframework/zrcamera/camera.h"
 #include "zrframework/zrcamera/vrworldtransform.h"
+#include "zrframework/zrfilesystem/zrfilesystem.h"
 #include "zrframework/zrscene/zrscenenode.h"
 #include "zrframework/zrtexture/zrtexture.h"
 
 #include <gmock/gmock.h>
+
+#include <boost/filesystem/operations.hpp>
+
+#include <fstream>
 
 namespace
 {
@@ -118,6 +126,48 @@ TEST_F(Drone, StraightAboveItsFocusItKeepsAFiniteFrame)
         EXPECT_TRUE(std::isfinite(GetCore().GetCamera()->GetDirection().x));
     }
 }
+
+/// The test avatar's green, as the drone's film, which is not corrected for the screen, holds it.
+bool IsAvatarGreen(glm::ivec4 pixel)
+{
+    return pixel.g > 100 && pixel.g > 3 * pixel.r && pixel.g > 3 * pixel.b;
+}
+
+TEST_F(Drone, FilmsTheUserWithTheAvatarTheyChose)
+{
+    const fs::path folder = ZR::FileSystem::GetAbsolutePath("avatars", ZR::Location::LocalAppData);
+    fs::create_directories(folder);
+    std::ofstream(folder / "avatar.glb", std::ios::binary) << MakeTestAvatar();
+    Open();
+    HideSurroundings();
+    const glm::vec3 head = GetCore().GetVRWorldTransform()->GetHeadPosition();
+    Camera().SetDronePosition(head + glm::vec3(0, 1.5f, 0.6f));
+    Camera().SetShouldEnableDrone();
+    RunFrames(4);
+    const Picture builtIn = ToPicture(Capture().GetLastRaster());
+    builtIn.Save("drone_films_built_in_head");
+    EXPECT_EQ(builtIn.Count(IsAvatarGreen), 0);
+
+    AvatarManager& avatars = *GetCore().GetAvatarManager();
+    avatars.AddModel(AvatarManager::k_ownSlot);
+    ASSERT_TRUE(StepUntil([&] { return avatars.HasUserAvatar(AvatarManager::k_ownSlot); }));
+    RunFrames(3);
+    EXPECT_TRUE(Camera().GetShouldDrawAvatarMesh());
+    const Picture model = ToPicture(Capture().GetLastRaster());
+    model.Save("drone_films_avatar");
+    EXPECT_GT(model.Count(IsAvatarGreen), 1000) << "the model instead of the drawn head";
+
+    // A model has no antenna of its own; at a party it gets the drawn head's, in the user's colour.
+    const auto isRed = [](glm::ivec4 pixel) { return pixel.r > 100 && pixel.r > 3 * pixel.g && pixel.r > 3 * pixel.b; };
+    EXPECT_EQ(model.Count(isRed), 0);
+    ConfigManager::SetIntVariable("avatarColorARGB", int32_t(0xFFFF0000));
+    ConfigManager::SetIntVariable("avatarEmotion", Avatar::Party);
+    RunFrames(2);
+    const Picture party = ToPicture(Capture().GetLastRaster());
+    party.Save("drone_films_avatar_party");
+    EXPECT_GT(party.Count(isRed), 20);
+}
+
 class DroneInHeadset : public HeadsetTest
 {
 };
