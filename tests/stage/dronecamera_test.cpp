@@ -200,6 +200,44 @@ TEST_F(DroneInHeadset, ItsModelFacesThePresenterWithItsLens)
     EXPECT_GT(lens, 10) << "the lens's glass, which only shows from the front";
 }
 
+/// A narration that plays alone shows its narrator: the drone looks at, and keeps its distance from, the recorded head.
+TEST_F(DroneInHeadset, WhileANarrationPlaysItFollowsTheNarratorsHead)
+{
+    Open();
+    EnterVR();
+    NarrationPlayer& player = *GetCore().GetNarrationPlayer();
+    player.RecordWithCountdown("narrator");
+    ASSERT_TRUE(StepUntil([&] { return player.GetState() == NarrationPlayer::Recording; }));
+    // The head is shared as it is drawn.
+    RunFrames(30);
+    const glm::vec3 narrator = GetCore().GetVRWorldTransform()->GetHeadPosition();
+    ASSERT_TRUE(player.StopRecording());
+    player.SaveRecording();
+
+    const ZR::VRWorldTransform& world = *GetCore().GetVRWorldTransform();
+    DroneCamera& drone = *GetCore().GetDroneCamera();
+    drone.SetShouldEnableDrone();
+    ASSERT_TRUE(player.Play("narrator"));
+    RunFrames(3);
+    // The replay puts the viewer where the narrator stood; the viewer then steps aside.
+    MoveHead(world.GetHeadPosition() + glm::vec3(1, 0, 0));
+    RunFrames(2);
+    ASSERT_EQ(player.GetState(), NarrationPlayer::Playing);
+    ASSERT_GT(glm::distance(world.GetHeadPosition(), narrator), 0.8f);
+    EXPECT_NEAR(glm::distance(drone.GetFocusPoint(), narrator), 0, 1e-4);
+
+    for (const auto& [head, visible] : {std::pair{narrator, false}, {world.GetHeadPosition(), true}})
+    {
+        drone.SetDronePosition(head + glm::vec3(0, 0.39f, 0));
+        Step(2);
+        EXPECT_EQ(drone.GetNode()->m_visible, visible) << "too near the narrator, not the viewer";
+    }
+
+    ASSERT_TRUE(player.StopPlaying());
+    Step();
+    EXPECT_NEAR(glm::distance(drone.GetFocusPoint(), world.GetHeadPosition()), 0, 1e-4) << "live again";
+}
+
 TEST_F(DroneInHeadset, ItsMirrorShowsWhatItFilmsAboveIt)
 {
     Open();
