@@ -68,7 +68,7 @@ struct DrawnScene
     bool showHelperGraph = false;
     bool showAllHelperEdges = false;
     std::optional<glm::vec3> hovered;
-    std::vector<glm::vec3> helperNodes;
+    AssistedTracing::PositionsPtr helperNodes;
     AssistedTracing::NetworkPtr network;
     std::vector<TracePoint> onTheFlyTrace;
     std::vector<TracePoint> tempTrace;
@@ -92,13 +92,6 @@ void CopySkeleton(const SkeletonGraph& skeleton, bool componentColouring, DrawnS
     for (const auto& [i, j] : skeleton.GetEdgeIndices())
         if (size_t(i) < vertices.size() && size_t(j) < vertices.size())
             scene.edges.emplace_back(size_t(j), size_t(i));
-}
-
-void CopyHelperNodes(const AssistedTracing& tracing, DrawnScene& scene)
-{
-    scene.helperNodes.reserve(tracing.GetNodes().size());
-    for (size_t i = 0; i < tracing.GetNodes().size(); ++i)
-        scene.helperNodes.push_back(tracing.PositionOf(i));
 }
 
 void CopyHelperGraph(const AssistedTracing& tracing, DrawnScene& scene)
@@ -172,7 +165,7 @@ private:
         const float scale = m_scene.scale;
         const float edgeSize =
             m_scene.showAllHelperEdges ? std::clamp(scale * 0.15f, 0.0002f, 0.00026f) : scale * 0.25f;
-        const std::vector<glm::vec3>& nodes = m_scene.helperNodes;
+        const std::vector<glm::vec3>& nodes = *m_scene.helperNodes;
         for (const uint64_t edge : m_scene.network->edges)
         {
             const uint64_t a = edge & 0xFFFFFFFFu;
@@ -201,7 +194,7 @@ private:
     {
         for (const DrawnVertex& vertex : m_scene.vertices)
             AddVertex(vertex);
-        for (const glm::vec3& node : m_scene.helperNodes)
+        for (const glm::vec3& node : *m_scene.helperNodes)
             m_renderer.AddVertexIntColor(ToWorld(node), m_scene.scale, k_helperNodeColour);
         m_renderer.CommitSpheres();
     }
@@ -267,7 +260,7 @@ void SWCManager::Update(GeometryRenderer* renderer, BaseProject* project)
     scene.projectScale = project->GetTransformation() ? project->GetTransformation()->GetScale() : 1.0f;
     scene.scale = scene.projectScale * std::sqrt(glm::dot(rowSums, rowSums) * 0.33333334f);
     CopySkeleton(m_skeleton, m_componentColoring, scene);
-    CopyHelperNodes(m_tracing, scene);
+    scene.helperNodes = m_tracing.GetPositions();
     scene.showHelperGraph = m_visualizeHelperGraph;
     if (m_visualizeHelperGraph)
     {

@@ -81,6 +81,13 @@ double Distance(const AssistedTracing::Point& a, const AssistedTracing::Point& b
 {
     return std::sqrt(KDTree::Distance2(a, b));
 }
+
+glm::vec3 PositionOfPoint(const AssistedTracing::Point& node)
+{
+    if (node.size() < 3)
+        return glm::vec3(0.0f);
+    return {float(node[0]), float(node[1]), float(node[2])};
+}
 } // namespace
 
 uint64_t AssistedTracing::IndexOf(const Point& point) const
@@ -88,12 +95,28 @@ uint64_t AssistedTracing::IndexOf(const Point& point) const
     return uint64_t(std::ranges::find(m_nodes, point) - m_nodes.begin());
 }
 
+void AssistedTracing::SetNodes(std::vector<Point> nodes)
+{
+    m_nodes = std::move(nodes);
+    std::vector<glm::vec3> positions;
+    positions.reserve(m_nodes.size());
+    for (const Point& node : m_nodes)
+        positions.push_back(PositionOfPoint(node));
+    m_positions = std::make_shared<const std::vector<glm::vec3>>(std::move(positions));
+}
+
+void AssistedTracing::AddNode(Point point)
+{
+    // A reader may still hold the old positions, so the new node goes into a copy.
+    std::vector<glm::vec3> positions = *m_positions;
+    positions.push_back(PositionOfPoint(point));
+    m_positions = std::make_shared<const std::vector<glm::vec3>>(std::move(positions));
+    m_nodes.push_back(std::move(point));
+}
+
 glm::vec3 AssistedTracing::PositionOf(uint64_t index) const
 {
-    if (index >= m_nodes.size() || m_nodes[index].size() < 3)
-        return glm::vec3(0.0f);
-    const Point& node = m_nodes[index];
-    return {float(node[0]), float(node[1]), float(node[2])};
+    return index < m_positions->size() ? (*m_positions)[index] : glm::vec3(0.0f);
 }
 
 int64_t AssistedTracing::Recalculate(double radius)
@@ -206,7 +229,7 @@ void AssistedTracing::UndoTempSegment()
 void AssistedTracing::ClearGraph()
 {
     m_network = std::make_shared<Network>();
-    m_nodes.clear();
+    SetNodes({});
 }
 
 void AssistedTracing::ClearTempTrace()

@@ -37,13 +37,18 @@ public:
     };
     using NetworkPtr = std::shared_ptr<const Network>;
 
-    void SetNodes(std::vector<Point> nodes) { m_nodes = std::move(nodes); }
-    void AddNode(Point point) { m_nodes.push_back(std::move(point)); }
+    /// Positions of the nodes, as `PositionOf` gives them. Never null, and never changed once made, so a reader may
+    /// keep one after letting go of whatever guards this object.
+    using PositionsPtr = std::shared_ptr<const std::vector<glm::vec3>>;
+
+    void SetNodes(std::vector<Point> nodes);
+    void AddNode(Point point);
     /// The first node at exactly this point, or the number of nodes.
     uint64_t IndexOf(const Point& point) const;
     /// The origin for an index out of range.
     glm::vec3 PositionOf(uint64_t index) const;
     const std::vector<Point>& GetNodes() const { return m_nodes; }
+    const PositionsPtr& GetPositions() const { return m_positions; }
 
     /// Joins every two nodes within `radius` and replaces the graph. Returns the number of helper edges, one a pair.
     int64_t Recalculate(double radius);
@@ -80,6 +85,7 @@ public:
 
 private:
     std::vector<Point> m_nodes;
+    PositionsPtr m_positions = std::make_shared<const std::vector<glm::vec3>>();
     NetworkPtr m_network = std::make_shared<Network>();
     std::atomic<uint64_t> m_nodesDone = 0;
     std::vector<TracePoint> m_onTheFlyTrace;
