@@ -369,9 +369,11 @@ public:
 
 private:
     void Attach(const ProjectServices& services) override;
+    void Update(const FeatureFrame& frame) override;
     void DrawInBackground(GeometryRenderer& geometry) override;
     void Load(const ProjectIO::DBAccessor& database) override;
     void Unload() override;
+    void RememberProjectScale();
 
     void ReplaceGraph(SWCP::Graph graph);
     glm::vec3 WorldToSkeleton(const glm::vec3& position) const;
@@ -382,6 +384,8 @@ private:
     glm::vec3 HelperPosition(uint64_t index) const;
 
     BaseProject* m_project = nullptr;
+    /// The project's scale as of the last update, for the drawing on a worker while the frame thread may move it.
+    std::atomic<float> m_projectScale = 1;
     glm::mat4 m_transform{1.0f};
     SkeletonGraph m_skeleton;
     ShollAnalysis m_sholl{m_skeleton};

@@ -220,6 +220,17 @@ void SWCManager::Attach(const ProjectServices& services)
     m_project = &services.project;
 }
 
+void SWCManager::Update(const FeatureFrame&)
+{
+    RememberProjectScale();
+}
+
+void SWCManager::RememberProjectScale()
+{
+    const ITransformation* placement = m_project ? m_project->GetTransformation() : nullptr;
+    m_projectScale = placement ? placement->GetScale() : 1.0f;
+}
+
 void SWCManager::DrawInBackground(GeometryRenderer& geometry)
 {
     Update(&geometry, m_project);
@@ -227,6 +238,7 @@ void SWCManager::DrawInBackground(GeometryRenderer& geometry)
 
 void SWCManager::Load(const ProjectIO::DBAccessor& database)
 {
+    RememberProjectScale();
     InjectDB(database);
     ReadJSON(m_project);
 }
@@ -257,7 +269,7 @@ void SWCManager::Update(GeometryRenderer* renderer, BaseProject* project)
     DrawnScene scene;
     scene.transform = m_transform;
     const glm::vec3 rowSums = glm::vec3(m_transform * glm::vec4(1.0f, 1.0f, 1.0f, 0.0f));
-    scene.projectScale = project->GetTransformation() ? project->GetTransformation()->GetScale() : 1.0f;
+    scene.projectScale = m_projectScale;
     scene.scale = scene.projectScale * std::sqrt(glm::dot(rowSums, rowSums) * 0.33333334f);
     CopySkeleton(m_skeleton, m_componentColoring, scene);
     scene.helperNodes = m_tracing.GetPositions();
