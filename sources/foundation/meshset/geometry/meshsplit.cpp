@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cstring>
-#include <unordered_map>
 
 using namespace VertexLayout;
 
@@ -10,11 +9,7 @@ namespace MeshSplit
 {
 namespace
 {
-/// The ordered pair of its source vertices.
-uint64_t EdgeKey(uint32_t a, uint32_t b)
-{
-    return uint64_t(std::min(a, b)) << 32 | std::max(a, b);
-}
+constexpr uint32_t k_noEdge = UINT32_MAX;
 
 /// The normal and colour words are packed bytes, and what follows them is texture coordinates.
 int FirstInterpolatedWord(int stride)
@@ -34,10 +29,9 @@ struct Half
     std::vector<uint32_t> indices;
     /// The source vertex of each of the side's own, in the order in which they were classified.
     std::vector<uint32_t> sourceOf;
-    /// The side's vertex made on each cut edge.
-    std::unordered_map<uint64_t, uint32_t> edgeVertex;
 
-    uint32_t GetVertexCount(int stride) const { return uint32_t(vertices.size() / stride); }
+    /// The vertex made on a cut edge: the edges' vertices follow the copied ones, in the order in which they were cut.
+    uint32_t GetCutVertex(uint32_t edge) const { return uint32_t(sourceOf.size()) + edge; }
 
     MeshGeometry Finish(int stride)
     {
@@ -119,6 +113,8 @@ private:
             m_halves[side].indices.reserve(indexCounts[side]);
             m_halves[side].vertices.reserve((m_halves[side].sourceOf.size() + 2 * cutCount) * m_source.stride);
         }
+        m_firstCutEdgeOf.assign(m_source.GetVertexCount(), k_noEdge);
+        m_cutEdges.reserve(2 * cutCount);
     }
 
     void SortTriangles()
@@ -152,18 +148,26 @@ private:
     /// The vertex on the edge from a corner of the pair to the lone one, on each side: made once, then shared.
     std::pair<uint32_t, uint32_t> CutEdge(Half& pair, Half& lone, uint32_t from, uint32_t to)
     {
-        const uint64_t key = EdgeKey(from, to);
-        if (const auto found = pair.edgeVertex.find(key); found != pair.edgeVertex.end())
-            return {found->second, lone.edgeVertex.at(key)};
+        const uint32_t lower = std::min(from, to), upper = std::max(from, to);
+        uint32_t edge = FindCutEdge(lower, upper);
+        if (edge == k_noEdge)
+        {
+            edge = uint32_t(m_cutEdges.size());
+            m_cutEdges.push_back({upper, m_firstCutEdgeOf[lower]});
+            m_firstCutEdgeOf[lower] = edge;
+            const std::array<float, k_maxStride> words = InterpolateVertex(from, to);
+            for (Half* half : {&pair, &lone})
+                half->vertices.insert(half->vertices.end(), words.begin(), words.begin() + m_source.stride);
+        }
+        return {pair.GetCutVertex(edge), lone.GetCutVertex(edge)};
+    }
 
-        const std::array<float, k_maxStride> words = InterpolateVertex(from, to);
-        const uint32_t onPair = pair.GetVertexCount(m_source.stride);
-        const uint32_t onLone = lone.GetVertexCount(m_source.stride);
-        pair.vertices.insert(pair.vertices.end(), words.begin(), words.begin() + m_source.stride);
-        lone.vertices.insert(lone.vertices.end(), words.begin(), words.begin() + m_source.stride);
-        pair.edgeVertex.emplace(key, onPair);
-        lone.edgeVertex.emplace(key, onLone);
-        return {onPair, onLone};
+    uint32_t FindCutEdge(uint32_t lower, uint32_t upper) const
+    {
+        uint32_t edge = m_firstCutEdgeOf[lower];
+        while (edge != k_noEdge && m_cutEdges[edge].upper != upper)
+            edge = m_cutEdges[edge].next;
+        return edge;
     }
 
     /// The point where the plane crosses the edge. The two corners lie on opposite sides, so the edge is not parallel.
@@ -191,6 +195,16 @@ private:
     /// Each source vertex's index on its own side.
     std::vector<uint32_t> m_newIndexOf;
     std::array<Half, 2> m_halves;
+
+    /// A cut edge, listed with the others that share its lower source vertex.
+    struct CutEdgeEntry
+    {
+        uint32_t upper;
+        uint32_t next;
+    };
+    /// The cut edges in the order in which they were cut, and the latest one of each source vertex as the lower one.
+    std::vector<CutEdgeEntry> m_cutEdges;
+    std::vector<uint32_t> m_firstCutEdgeOf;
 };
 
 void AppendPlainVertices(std::vector<float>& words, const MeshGeometry& mesh)
