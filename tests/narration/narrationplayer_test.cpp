@@ -1,6 +1,7 @@
 #include "application/usergeometrysync.h"
 #include "datalibraries/narrationlibrary.h"
 #include "datalibraries/storage/libraryfiles.h"
+#include "foundation/drawingmanager/drawingmanager.h"
 #include "geometryrenderer/geometryrenderer.h"
 #include "keyframes/keyframemanager.h"
 #include "keyframes/worldstatetrack.h"
@@ -392,6 +393,42 @@ TEST_F(Narrations, AReplayShowsTheNarratorsToolGeometryAndKeepsItsColours)
     EXPECT_EQ(pointsAfterAFrame(), 0u);
     volume.SetColorIdForChannel(0, other);
     EXPECT_EQ(volume.GetColorIdForChannel(0), other);
+}
+} // namespace
+
+namespace
+{
+TEST_F(Narrations, APlayedNarrationDrawsTheNarratorsStrokesAgainAndRepeatsNoHeldNode)
+{
+    Open();
+    using Records::NodeCommand;
+    const auto node = [](float x, uint16_t stroke, NodeCommand command = NodeCommand::AddPoint) {
+        return Records::DrawingNode{.position = {x, 0, 0}, .size = 1, .strokeId = stroke, .command = command};
+    };
+    // Two strokes, each node held for two frames, then an eraser over the first.
+    const std::vector<Records::DrawingNode> drawn = {node(0, 1),  node(1, 1),  node(2, 1),
+                                                     node(10, 2), node(11, 2), node(0.5f, 65535, NodeCommand::Erase)};
+    Record("drawing", int(drawn.size()) * 2 + 5, [&](int frame) {
+        if (size_t(frame / 2) < drawn.size() && frame % 2 == 0)
+            GetCore().GetMultiplayerClient()->UpdateDrawingPoints(drawn[frame / 2]);
+    });
+    Player().SaveRecording();
+    DrawingManager& drawing = *Volume().GetDrawingManager();
+    ASSERT_TRUE(drawing.GetUserStrokes()->empty()) << "the strokes drawn while recording are not kept";
+
+    ASSERT_TRUE(Player().Play("drawing"));
+    std::vector<size_t> strokeCounts;
+    while (Player().GetState() == State::Playing && strokeCounts.size() < 100)
+    {
+        Step();
+        if (strokeCounts.empty() || drawing.GetUserStrokes()->size() != strokeCounts.back())
+            strokeCounts.push_back(drawing.GetUserStrokes()->size());
+    }
+    EXPECT_THAT(strokeCounts, testing::IsSupersetOf({1u, 2u})) << "both strokes were drawn";
+    const std::vector<DrawingManager::Stroke>& strokes = *drawing.GetUserStrokes();
+    ASSERT_EQ(strokes.size(), 1u) << "the eraser took the first stroke";
+    ASSERT_EQ(strokes[0].size(), 2u) << "each held node once";
+    EXPECT_EQ(strokes[0][1].position, glm::vec3(11, 0, 0));
 }
 } // namespace
 

@@ -1,9 +1,12 @@
 #include "foundation/drawingmanager/drawingmanager.h"
 
+#include "core.h"
 #include "hud/solidtexture.h"
 #include "multiplayer/multiplayerclient.h"
+#include "narration/narrationplayer.h"
 #include "projects/baseproject.h"
 #include "projects/features/projectfeatureregistry.h"
+#include "statesync/statebuffer.h"
 #include "statesync/worldstate.h"
 #include "zrframework/zrcamera/camera.h"
 #include "zrframework/zrgl/zrgl.h"
@@ -90,7 +93,8 @@ const ZR::Program& BeginBrushDrawing(const ZR::Camera& camera, const glm::mat4& 
 
 const bool k_registered = ProjectFeatureRegistry::Register<DrawingManager>(
     "drawings", [](const ProjectServices& services) -> ProjectFeatureRegistry::Feature {
-        return std::make_unique<DrawingManager>(*services.session, *services.world, &services.project);
+        return std::make_unique<DrawingManager>(*services.session, *services.world, &services.project,
+                                                services.core->GetNarrationPlayer());
     });
 } // namespace
 
@@ -104,8 +108,9 @@ void DrawingManager::Load(const ProjectIO::DBAccessor& database)
     InjectDB(database);
 }
 
-DrawingManager::DrawingManager(MultiplayerClient& session, const StateSync::WorldState& world, BaseProject* project)
-    : m_session(session), m_world(world), m_project(project)
+DrawingManager::DrawingManager(MultiplayerClient& session, const StateSync::WorldState& world, BaseProject* project,
+                               const NarrationPlayer* narration)
+    : m_session(session), m_world(world), m_project(project), m_narration(narration)
 {
     for (int index = 0; index < k_colorCount; ++index)
         FillWithColor(*(m_colorTextures[index] = ZR::Texture::Create()), {k_colors[index], 255});
@@ -119,6 +124,7 @@ void DrawingManager::InjectDB(ProjectIO::DBAccessor database)
     else
         m_userStrokes = {};
     m_removedStrokes.clear();
+    m_lastNarrationNodes = {};
     m_userStrokes[0] = m_database.GetRecord<std::vector<Stroke>>(m_database.ScopedKey(k_drawings));
 }
 
@@ -193,6 +199,8 @@ void DrawingManager::Update(float)
 {
     if (m_session.GetState() == MultiplayerClient::Connected)
         ReplaySharedNodes();
+    else if (m_narration && m_narration->GetState() == NarrationPlayer::Playing)
+        ReplayNarrationNodes();
     for (const std::vector<Stroke>& strokes : m_userStrokes)
         for (const Stroke& stroke : strokes)
             PushGeometryStroke(stroke);
@@ -205,6 +213,22 @@ void DrawingManager::ReplaySharedNodes()
     for (const auto& [slot, node] : m_world.m_arrivedDrawingNodes)
         if (slot < k_userSlots && int(slot) != client.GetUserId() && (client.GetClientSlots() >> slot & 1))
             Apply(node, m_userStrokes[slot]);
+}
+
+/// A narration's stream sets each slot's node in place; a node stays there until the slot's next one replaces it.
+void DrawingManager::ReplayNarrationNodes()
+{
+    const std::vector<DrawingNode> nodes = m_world.m_buffer.GetSlot(StateSync::Sections::DrawingPoints);
+    for (size_t slot = 0; slot < std::min(nodes.size(), k_userSlots); ++slot)
+    {
+        const DrawingNode& node = nodes[slot];
+        DrawingNode& last = m_lastNarrationNodes[slot];
+        if (node.command == NodeCommand::None || (node.position == last.position && node.command == last.command))
+            continue;
+        last = node;
+        if (int(slot) != m_session.GetUserId())
+            Apply(node, m_userStrokes[slot]);
+    }
 }
 
 // Geometry

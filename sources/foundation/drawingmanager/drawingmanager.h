@@ -13,6 +13,7 @@
 
 class BaseProject;
 class MultiplayerClient;
+class NarrationPlayer;
 
 namespace StateSync
 {
@@ -41,7 +42,9 @@ public:
     /// With this colour the tool erases.
     static constexpr int k_eraserColorIndex = 7;
 
-    DrawingManager(MultiplayerClient& session, const StateSync::WorldState& world, BaseProject* project);
+    /// `narration` may be null; a playing narration's drawings are replayed from the world state like a peer's.
+    DrawingManager(MultiplayerClient& session, const StateSync::WorldState& world, BaseProject* project,
+                   const NarrationPlayer* narration = nullptr);
 
     /// Loads the drawing. Throws if it is damaged.
     void InjectDB(ProjectIO::DBAccessor database);
@@ -113,10 +116,14 @@ private:
     void ClearSessionStrokes();
     void Save();
     void ReplaySharedNodes();
+    void ReplayNarrationNodes();
 
     MultiplayerClient& m_session;
     const StateSync::WorldState& m_world;
     BaseProject* m_project;
+    const NarrationPlayer* m_narration;
+    /// The last node of each slot that a narration's world state held, so that a held node is applied once.
+    std::array<DrawingNode, k_userSlots> m_lastNarrationNodes{};
     ProjectIO::DBAccessor m_database;
 
     std::array<std::vector<Stroke>, k_userSlots> m_userStrokes;
