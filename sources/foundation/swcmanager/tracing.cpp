@@ -9,8 +9,9 @@ glm::vec3 SWCManager::HelperPosition(uint64_t index) const
 
 void SWCManager::SetHelperNodes(pointVec& nodes)
 {
+    pointVec copy = nodes;
     std::lock_guard lock(m_mutex);
-    m_tracing.SetNodes(nodes);
+    m_tracing.SetNodes(std::move(copy));
 }
 
 int64_t SWCManager::InsertHelperNode(glm::vec3 position)
@@ -38,15 +39,15 @@ int64_t SWCManager::RecalculateHelperGraph()
 
 int64_t SWCManager::RecalculateHelperGraph(const std::atomic<bool>& stop)
 {
-    std::vector<point_t> nodes;
+    std::shared_ptr<const std::vector<point_t>> nodes;
     double radius;
     {
+        // The nodes are copied for the build after letting go, so that the frame thread does not wait for it.
         std::lock_guard lock(m_mutex);
-        nodes = m_tracing.GetNodes();
+        nodes = m_tracing.GetSharedNodes();
         radius = m_helperGraphRadius;
     }
-    AssistedTracing::NetworkPtr network =
-        AssistedTracing::Build(std::move(nodes), radius, m_tracing.GetNodesDoneCounter(), stop);
+    AssistedTracing::NetworkPtr network = AssistedTracing::Build(*nodes, radius, m_tracing.GetNodesDoneCounter(), stop);
     if (!network)
         return 0;
     const int64_t edges = int64_t(network->edges.size());

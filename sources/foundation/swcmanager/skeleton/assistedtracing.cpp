@@ -92,26 +92,28 @@ glm::vec3 PositionOfPoint(const AssistedTracing::Point& node)
 
 uint64_t AssistedTracing::IndexOf(const Point& point) const
 {
-    return uint64_t(std::ranges::find(m_nodes, point) - m_nodes.begin());
+    return uint64_t(std::ranges::find(*m_nodes, point) - m_nodes->begin());
 }
 
 void AssistedTracing::SetNodes(std::vector<Point> nodes)
 {
-    m_nodes = std::move(nodes);
+    m_nodes = std::make_shared<const std::vector<Point>>(std::move(nodes));
     std::vector<glm::vec3> positions;
-    positions.reserve(m_nodes.size());
-    for (const Point& node : m_nodes)
+    positions.reserve(m_nodes->size());
+    for (const Point& node : *m_nodes)
         positions.push_back(PositionOfPoint(node));
     m_positions = std::make_shared<const std::vector<glm::vec3>>(std::move(positions));
 }
 
 void AssistedTracing::AddNode(Point point)
 {
-    // A reader may still hold the old positions, so the new node goes into a copy.
+    // A reader may still hold the old lists, so the new node goes into copies.
     std::vector<glm::vec3> positions = *m_positions;
     positions.push_back(PositionOfPoint(point));
     m_positions = std::make_shared<const std::vector<glm::vec3>>(std::move(positions));
-    m_nodes.push_back(std::move(point));
+    auto nodes = std::make_shared<std::vector<Point>>(*m_nodes);
+    nodes->push_back(std::move(point));
+    m_nodes = std::move(nodes);
 }
 
 glm::vec3 AssistedTracing::PositionOf(uint64_t index) const
@@ -122,7 +124,7 @@ glm::vec3 AssistedTracing::PositionOf(uint64_t index) const
 int64_t AssistedTracing::Recalculate(double radius)
 {
     const std::atomic<bool> never = false;
-    Install(Build(m_nodes, radius, m_nodesDone, never));
+    Install(Build(*m_nodes, radius, m_nodesDone, never));
     return int64_t(m_network->edges.size());
 }
 

@@ -47,7 +47,10 @@ public:
     uint64_t IndexOf(const Point& point) const;
     /// The origin for an index out of range.
     glm::vec3 PositionOf(uint64_t index) const;
-    const std::vector<Point>& GetNodes() const { return m_nodes; }
+    const std::vector<Point>& GetNodes() const { return *m_nodes; }
+    /// The nodes as they are now, never changed afterwards, so a reader may keep them after letting go of whatever
+    /// guards this object.
+    const std::shared_ptr<const std::vector<Point>>& GetSharedNodes() const { return m_nodes; }
     const PositionsPtr& GetPositions() const { return m_positions; }
 
     /// Joins every two nodes within `radius` and replaces the graph. Returns the number of helper edges, one a pair.
@@ -84,7 +87,7 @@ public:
     const std::vector<int64_t>& GetTempTraceSegments() const { return m_tempTraceSegments; }
 
 private:
-    std::vector<Point> m_nodes;
+    std::shared_ptr<const std::vector<Point>> m_nodes = std::make_shared<const std::vector<Point>>();
     PositionsPtr m_positions = std::make_shared<const std::vector<glm::vec3>>();
     NetworkPtr m_network = std::make_shared<Network>();
     std::atomic<uint64_t> m_nodesDone = 0;
