@@ -5,6 +5,7 @@
 #include "handheld/confirmationprompt.h"
 #include "keyframes/keyframemanager.h"
 #include "multiplayer/multiplayerclient.h"
+#include "presentations/presentationmanager.h"
 #include "projects/baseproject.h"
 #include "toolchain/components/radialmenucomponent.h"
 #include "toolchain/tool.h"
@@ -48,6 +49,22 @@ bool IsReplaying(State state)
     return state == NarrationPlayer::Playing || state == NarrationPlayer::Paused;
 }
 } // namespace
+
+void PlayNarrationOrPresentation(Core& core, const std::string& name, bool isPresentation)
+{
+    if (isPresentation)
+        core.GetPresentationManager()->PlayPresentation(name);
+    else
+        core.GetNarrationPlayer()->Play(name);
+}
+
+void StopPlayback(Core& core)
+{
+    core.GetNarrationPlayer()->StopPlaying();
+    if (PresentationManager& presentations = *core.GetPresentationManager();
+        presentations.GetState() == PresentationManager::Playing)
+        presentations.StopPlaying();
+}
 
 std::string ChooseRecordingName(Core& core)
 {
@@ -277,10 +294,9 @@ void NarratorToolLogic::Play()
         Player().ResumePlaying();
         return;
     }
-    // A presentation is played by the presentation manager.
     const NarratorToolMenuHandler* menu = GetMenu();
-    if (!menu || !menu->GetSelectedIsPresentation())
-        Player().Play(menu ? menu->GetSelectedName() : std::string());
+    PlayNarrationOrPresentation(GetCore(), menu ? menu->GetSelectedName() : std::string(),
+                                menu && menu->GetSelectedIsPresentation());
 }
 
 void NarratorToolLogic::Record()
@@ -296,7 +312,7 @@ void NarratorToolLogic::Stop()
     if (Player().GetState() == NarrationPlayer::Recording)
         Player().StopRecording();
     else if (IsReplaying(Player().GetState()))
-        Player().StopPlaying();
+        StopPlayback(GetCore());
 }
 
 void NarratorToolLogic::FastForward()

@@ -21,6 +21,11 @@ class Texture;
 /// The name a new recording is given: the open project's, or else the time stamp.
 std::string ChooseRecordingName(Core& core);
 
+/// Plays the library presentation of that stem, or else the recording of that name.
+void PlayNarrationOrPresentation(Core& core, const std::string& name, bool isPresentation);
+/// Stops the playing narration, and the presentation that it belongs to.
+void StopPlayback(Core& core);
+
 /// "2:05 / 60:01": the elapsed time, in whole seconds and grey, over the total in bold.
 std::string FormatPlaybackTime(double elapsedSeconds, int totalSeconds);
 

@@ -9,6 +9,7 @@
 #include "datalibraries/supplementalfilemanager/supplementalfilemanager.h"
 #include "keyframes/keyframemanager.h"
 #include "multiplayer/multiplayerclient.h"
+#include "presentations/presentationmanager.h"
 #include "toolchain/components/defaulttooldevices.h"
 #include "toolchain/tool.h"
 #include "toolchain/toolfactory/toolchainregistry.h"
@@ -197,9 +198,8 @@ void NarratorToolMenuHandler::PausePlay(const GUIAction&)
     switch (Player().GetState())
     {
     case NarrationPlayer::Idle:
-        // A presentation is played by the presentation manager.
-        if (IsRecordingSelected())
-            Player().Play(m_selectedName);
+        if (!m_selectedName.empty())
+            PlayNarrationOrPresentation(GetCore(), m_selectedName, m_selectedIsPresentation);
         return;
     case NarrationPlayer::Playing:
         Player().PausePlaying();
@@ -234,7 +234,7 @@ void NarratorToolMenuHandler::Stop(const GUIAction&)
         m_listDirty = true;
         return;
     case NarrationPlayer::Playing:
-        Player().StopPlaying();
+        StopPlayback(GetCore());
         if (GetCore().GetKeyFrameManager()->GetIsCapturing())
         {
             if (const std::shared_ptr<CaptureReciever> receiver = GetCore().GetCaptureManager()->GetCaptureReceiver())
@@ -243,7 +243,7 @@ void NarratorToolMenuHandler::Stop(const GUIAction&)
         }
         return;
     case NarrationPlayer::Paused:
-        Player().StopPlaying();
+        StopPlayback(GetCore());
         return;
     case NarrationPlayer::Recorded:
         return;
@@ -282,6 +282,7 @@ void NarratorToolMenuHandler::SelectPresentation(const GUIAction& event)
     m_selectedName = event.argument;
     m_selectedIsPresentation = true;
     m_listDirty = true;
+    GetCore().GetPresentationManager()->CheckProjects(event.argument);
 }
 
 void NarratorToolMenuHandler::MarkListDirty(const GUIAction&)
@@ -291,8 +292,12 @@ void NarratorToolMenuHandler::MarkListDirty(const GUIAction&)
 
 void NarratorToolMenuHandler::RecordVideo(const GUIAction&)
 {
-    if (IsRecordingSelected() && Player().Play(m_selectedName))
+    if (m_selectedName.empty())
+        return;
+    if (!m_selectedIsPresentation && Player().Play(m_selectedName))
         Player().RecordVideo();
+    else if (m_selectedIsPresentation && GetCore().GetPresentationManager()->PlayPresentation(m_selectedName))
+        GetCore().GetPresentationManager()->RecordVideo(m_selectedName);
 }
 
 void NarratorToolMenuHandler::ToggleFolder(const GUIAction&)

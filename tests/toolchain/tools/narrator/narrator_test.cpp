@@ -7,6 +7,7 @@
 #include "menustates/menustatemachine.h"
 #include "multiplayer/multiplayerclient.h"
 #include "narration/narrationplayer.h"
+#include "presentations/presentationmanager.h"
 #include "support/application/sessiontest.h"
 #include "toolchain/components/radialmenucomponent.h"
 #include "toolchain/tools/common/levelmeter.h"
@@ -239,6 +240,43 @@ TEST_F(NarratorTest, ASelectedPresentationCannotBeDeletedNorRedubbed)
 
     Hold("delete_current_recording_button", 2.5f);
     EXPECT_THAT(Player().GetRecordingNames(), testing::ElementsAre("tour"));
+}
+
+TEST_F(NarratorTest, ASelectedPresentationPlaysThroughItsManagerAndStopsWithItsNarration)
+{
+    Record("tour");
+    const NarrationFile tour = Player().ReadNarrationFile("tour");
+    ASSERT_FALSE(
+        GetCore()
+            .GetPresentationLibrary()
+            ->CreatePresentationFile("Lecture", "me", "", 0, {}, {}, {PresentationFile::NARRATION},
+                                     {{"tour", tour.narration.narrationDurationSeconds, tour.narration.recording}}, {})
+            .empty());
+    PresentationManager& presentations = *GetCore().GetPresentationManager();
+    Start();
+    OpenMenu();
+    Click("Button_3");
+    ASSERT_TRUE(Menu()->GetSelectedIsPresentation());
+
+    // The radial menu, then the menu panel.
+    ChooseRadial({0, 0, 1});
+    EXPECT_EQ(presentations.GetState(), PresentationManager::Playing);
+    ASSERT_EQ(Player().GetState(), State::Playing);
+    ChooseRadial({0, 0, -1});
+    EXPECT_EQ(Player().GetState(), State::Idle);
+    EXPECT_EQ(presentations.GetState(), PresentationManager::Stopped) << "no next item starts";
+
+    OpenMenu();
+    Click("recording_pause_play_checkbox");
+    EXPECT_EQ(presentations.GetState(), PresentationManager::Playing);
+    ASSERT_EQ(Player().GetState(), State::Playing);
+    // Playback shows the recorded menus; the user's own come back when asked for.
+    OpenMenu();
+    Click("recording_stop_button");
+    EXPECT_EQ(Player().GetState(), State::Idle);
+    EXPECT_EQ(presentations.GetState(), PresentationManager::Stopped);
+    Step(10);
+    EXPECT_EQ(Player().GetState(), State::Idle);
 }
 
 TEST_F(NarratorTest, FoldersOpenAndTheBackButtonClimbsNoHigherThanTheNarrations)
