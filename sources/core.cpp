@@ -54,6 +54,7 @@
 #include "stage/dronecamera.h"
 #include "stage/imagearc.h"
 #include "stage/imagerender.h"
+#include "stage/podium.h"
 #include "stage/slidepreview.h"
 #include "stage/teleprompter.h"
 #include "statesync/worldstate.h"
@@ -126,6 +127,7 @@ struct Core::Managers
     std::unique_ptr<SlidePreview> slidePreview;
     /// Installed; not owned.
     Preview* preview = nullptr;
+    std::unique_ptr<Podium> podium;
     std::unique_ptr<MaskOctreeRasterExtractor> maskOctreeExtractor;
     std::unique_ptr<PrimativeMeshRenderer> instancedMeshRenderer;
     std::unique_ptr<ConfirmationPrompt> confirmationPrompt;
@@ -244,6 +246,7 @@ void Core::CreateWindowManagers(glm::ivec2 dpi)
     Create(m.slidePreview).SetCore(this);
     m.slidePreview->Build();
     m.preview = m.slidePreview.get();
+    Create(m.podium, this);
     Create(m.maskOctreeExtractor, this);
     Create(m.instancedMeshRenderer, this);
     Create(m.confirmationPrompt, this);
@@ -391,6 +394,7 @@ LearningModuleState* Core::GetLearningModuleState() const { return m_managers->l
 ImageRender* Core::GetImageRender() const { return m_managers->imageRender.get(); }
 ImageArc* Core::GetImageArc() const { return m_managers->imageArc.get(); }
 Teleprompter* Core::GetTeleprompter() const { return m_managers->teleprompter.get(); }
+Podium* Core::GetPodium() const { return m_managers->podium.get(); }
 Preview* Core::GetPreview() const { return m_managers->preview; }
 void Core::SetPreview(Preview* preview) { m_managers->preview = preview; }
 

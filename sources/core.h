@@ -39,6 +39,7 @@ class ObjectScene;
 class PresentationLibrary;
 class PresentationManager;
 class PresentationsDataSupplier;
+class Podium;
 class Preview;
 class PrimativeMeshRenderer;
 class PythonScriptLibrary;
@@ -153,6 +154,7 @@ public:
     ImageRender* GetImageRender() const;
     ImageArc* GetImageArc() const;
     Teleprompter* GetTeleprompter() const;
+    Podium* GetPodium() const;
     /// The preview that the image arc shows: the slides unless the podium installed another.
     Preview* GetPreview() const;
     /// Installs a preview that stays its owner's.

@@ -31,6 +31,7 @@
 #include "stage/dronecamera.h"
 #include "stage/imagearc.h"
 #include "stage/imagerender.h"
+#include "stage/podium.h"
 #include "stage/preview.h"
 #include "stage/teleprompter.h"
 #include "statesync/worldstate.h"
@@ -171,7 +172,7 @@ void FrameUpdater::UpdateScene(float seconds)
     if (!isCapturing || narration.GetState() == NarrationPlayer::Playing)
         m_projects.FollowSession();
     m_core.GetCaptureManager()->Update(seconds);
-    UpdateProps();
+    UpdateProps(seconds);
     m_core.GetSupplementalFileManager()->Update(seconds);
     m_core.GetAvatarManager()->Update(seconds);
     RoomText::PushWelcome(m_core);
@@ -181,8 +182,9 @@ void FrameUpdater::UpdateScene(float seconds)
 }
 
 /// The presenter's props: the installed preview fills the image arc, which lays out what the image render draws.
-void FrameUpdater::UpdateProps()
+void FrameUpdater::UpdateProps(float seconds)
 {
+    m_core.GetPodium()->Update(seconds);
     m_core.GetPreview()->RefreshIfNeeded();
     m_core.GetImageArc()->Update();
     m_core.GetImageRender()->Update();

@@ -32,7 +32,7 @@ private:
     void UpdateHandHeld(float seconds);
     void UpdateAudio(float seconds);
     void UpdateScene(float seconds);
-    void UpdateProps();
+    void UpdateProps(float seconds);
     void ShareWithSession(float seconds);
     void UpdateInterface(float seconds, const ZR::ScreenBufferSizes& screenSizes, glm::ivec2 dpi);
     void UpdateDevice(float seconds);

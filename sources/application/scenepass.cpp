@@ -20,6 +20,7 @@
 #include "qzapplication.h"
 #include "room/roommanager.h"
 #include "stage/dronecamera.h"
+#include "stage/podium.h"
 #include "toolchain/toolchain.h"
 #include "virtualdisplay/virtualdisplay.h"
 #include "vrselector/screensaver.h"
@@ -99,6 +100,7 @@ void ScenePass::NonGUIDraw(const View& view)
         if (!isFilmingNarration)
             DrawHandHeld();
     }
+    DrawPodium();
     m_core.GetGeometryRenderer()->DrawIdentity(camera);
     for (const VoxelProject* volume : GetOpenVolumes(m_core))
         volume->GetDrawingManager()->Draw(&camera);
@@ -267,6 +269,19 @@ void ScenePass::DrawHandHeld()
         m_core.GetWristwatch()->Draw();
     m_core.GetFlipMenu()->Draw(m_renderer);
     m_core.GetTablet()->DrawModel();
+}
+
+/// In the headset only, and not in a film; the play button only while a narration is paused.
+void ScenePass::DrawPodium()
+{
+    if (!m_core.GetVRSelector()->ShouldUseVirtualDisplay() || m_core.GetKeyFrameManager()->GetIsCapturing())
+        return;
+    Podium& podium = *m_core.GetPodium();
+    if (podium.GetIsVisible())
+        podium.Draw(m_renderer);
+    ZR::SceneNode* playButton = podium.GetPlayButtonNode();
+    if (m_core.GetNarrationPlayer()->GetState() == NarrationPlayer::Paused && playButton->m_visible)
+        m_renderer.AddNode(playButton).Render(m_core.GetCamera());
 }
 
 /// A narration that is replayed shows its narrator as participant 0. A film shows the others only in the third person.

@@ -51,6 +51,7 @@ private:
     void DrawFurniture();
     void DrawHandles();
     void DrawHandHeld();
+    void DrawPodium();
     void DrawPostProcessing(glm::ivec2 size);
 
     qzApplication& m_app;

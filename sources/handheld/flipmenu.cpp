@@ -8,6 +8,7 @@
 #include "interactiveobject/objectscene.h"
 #include "interactiveobject/spheres/primativemeshrenderer.h"
 #include "multiplayer/multiplayerclient.h"
+#include "stage/podium.h"
 #include "statesync/worldstate.h"
 #include "vrselector/vrselector.h"
 #include "zrframework/zrcamera/vrworldtransform.h"
@@ -40,6 +41,7 @@ struct ItemDescription
 
 constexpr ItemDescription k_items[] = {
     {"GrabMove", "models/FlipMenu/Hand.bdae", {0, 0, -0.1f}, "Grab-To-Move"},
+    {"Podium", "models/FlipMenu/Podium.bdae", {0, 0, 0.1f}, "Podium"},
     {"CutSurfaces", "models/FlipMenu/Cut.bdae", {0.1f, 0, 0}, "Cut Surfaces"},
     {"Mute", "models/Microphone/Microphone.bdae", {-0.1f, 0, 0}, "Mute/Unmute"},
 };
@@ -130,6 +132,7 @@ FlipMenu::FlipMenu(Core* core) : m_core(core)
 {
     const std::map<std::string, void (FlipMenu::*)()> actions{
         {"GrabMove", &FlipMenu::ToggleGrabMove},
+        {"Podium", &FlipMenu::TogglePodium},
         {"CutSurfaces", &FlipMenu::ToggleCutSurfaces},
         {"Mute", &FlipMenu::ToggleMute},
     };
@@ -168,6 +171,13 @@ void FlipMenu::ShowStates()
     mute.SetActive(muted);
     mute.SetColor(muted ? k_mutedColor : k_inactiveColor);
     SetNodeVisible(mute.GetModel(), "MicSign", muted);
+}
+
+void FlipMenu::TogglePodium()
+{
+    Podium& podium = *m_core->GetPodium();
+    podium.SetIsVisible(!podium.GetIsVisible());
+    SetItemActive("Podium", podium.GetIsVisible());
 }
 
 void FlipMenu::ToggleGrabMove()

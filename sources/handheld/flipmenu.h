@@ -38,6 +38,7 @@ public:
 private:
     void ShowStates();
     void ToggleGrabMove();
+    void TogglePodium();
     void ToggleCutSurfaces();
     void ToggleMute();
 

@@ -6,6 +6,8 @@
 #include "zrframework/zrtextengine/textengine.h"
 #include "zrframework/zrtexture/zrtexture.h"
 
+#include <string_view>
+
 namespace
 {
 constexpr float k_metresPerPixel = 0.0005f;
@@ -17,6 +19,13 @@ void FloatingLabel::SetText(const std::string& text)
     if (text != m_text)
         m_texture.reset();
     m_text = text;
+}
+
+void FloatingLabel::SetFontStyle(const char* fontStyle)
+{
+    if (std::string_view(fontStyle) != m_fontStyle)
+        m_texture.reset();
+    m_fontStyle = fontStyle;
 }
 
 void FloatingLabel::Show(Core& core, const glm::vec3& position)

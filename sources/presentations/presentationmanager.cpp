@@ -16,6 +16,7 @@
 #include "narration/narrationplayer.h"
 #include "online/userauthenticator.h"
 #include "presentations/learningmodulestate.h"
+#include "stage/podium.h"
 #include "stage/preview.h"
 #include "vrselector/vrselector.h"
 #include "zrframework/zrfilesystem/zrsafefiles.h"
@@ -82,7 +83,9 @@ bool PresentationManager::PlayPresentation(std::string name, int startIndex)
 {
     if (m_state == Playing)
         return false;
-    // The installed preview shows the narrations of the presentation read below.
+    // The podium shows the presentation's scenes, rebuilt from what is read below.
+    if (Podium* podium = m_core->GetPodium())
+        podium->SetMode(Podium::Viewer);
     if (Preview* preview = m_core->GetPreview())
         preview->SetNeedsRefresh(true);
 

@@ -188,10 +188,10 @@ TEST_F(Slides, RefreshOnlyWhenVisibleAndAsked)
     GetCore().GetSupplementalLibrary()->ReloadLibrary();
     GetCore().GetSupplementalLibrary()->SetActiveFilesList("");
     Preview().SetNeedsRefresh(true);
-    Step();
+    Preview().RefreshIfNeeded();
     EXPECT_TRUE(Pictures(GetCore(), ImageItem::Slide).empty()) << "a hidden preview waits";
     Preview().SetVisible(true);
-    Step();
+    Preview().RefreshIfNeeded();
     EXPECT_EQ(Pictures(GetCore(), ImageItem::Slide).size(), 1u);
     EXPECT_FALSE(Preview().GetNeedsRefresh());
 }

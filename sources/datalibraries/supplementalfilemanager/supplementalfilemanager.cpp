@@ -10,6 +10,8 @@
 #include "foundation/voxels/raster.h"
 #include "multiplayer/multiplayerclient.h"
 #include "room/roommanager.h"
+#include "stage/podium.h"
+#include "stage/preview.h"
 #include "statesync/worldstate.h"
 #include "taskmanager/taskmanager.h"
 #include "zrframework/zrfilesystem/zrfilesystem.h"
@@ -207,6 +209,8 @@ void SupplementalFileManager::Update(float)
     {
         m_slideIndex = int(library.GetActiveFilesList().size());
         library.SetIsActiveDirectoryDirty(false);
+        if (const Podium* podium = m_core->GetPodium())
+            podium->GetSlidePreview()->SetNeedsRefresh(true);
     }
 }
 

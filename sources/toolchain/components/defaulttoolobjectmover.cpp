@@ -3,6 +3,9 @@
 #include "core.h"
 #include "interactiveobject/interactiveobject.h"
 #include "interactiveobject/objectscene.h"
+#include "stage/imagearc.h"
+#include "stage/podium.h"
+#include "toolchain/hands.h"
 #include "toolchain/tool.h"
 #include "toolchain/toolscene.h"
 #include "tutorial/tutorial.h"
@@ -42,6 +45,13 @@ glm::mat4 GetDampedTurn(const glm::vec3& from, const glm::vec3& to)
 
 bool DefaultToolObjectMover::OnButtonPress(const ControllerPtr& controller, const ControllerPtr&, Button button)
 {
+    if (button == Controller::Trigger)
+    {
+        // A grab of a picture on the arc may begin a drag, which the arc follows from here.
+        ImageArc& arc = *GetCore().GetImageArc();
+        arc.SetDraggingHand(m_tool->IsRightHand() ? ImageArc::FirstHand : ImageArc::OtherHand);
+        arc.BeginDrag(Hands::GetWorldPose(GetCore(), *controller)[3]);
+    }
     const std::shared_ptr object = m_target.lock();
     if (button != Controller::Trigger || !object || m_isGrabbing || IsSwitchedOffByTutorial())
         return false;
@@ -95,6 +105,7 @@ void DefaultToolObjectMover::OnPutAway()
 
 void DefaultToolObjectMover::Update(float)
 {
+    ReportHandPose();
     const bool switchedOff = IsSwitchedOffByTutorial();
     if (const std::shared_ptr object = m_isGrabbing ? m_target.lock() : nullptr)
         return Move(*object, !switchedOff);
@@ -104,6 +115,29 @@ void DefaultToolObjectMover::Update(float)
         return;
     const glm::vec3 tip = GetControllerTipWorldPosition(m_tool->GetController());
     SetHoveredObject(GetCore().GetObjectScene()->GetClosestObject(tip, 0));
+}
+
+/// The podium and the image arc follow both hands: the right as their first, the left as the other.
+void DefaultToolObjectMover::ReportHandPose() const
+{
+    const glm::mat4 pose = Hands::GetWorldPose(GetCore(), *m_tool->GetController());
+    glm::mat4 rotation = pose;
+    rotation[3] = glm::vec4(0, 0, 0, 1);
+    const glm::vec3 position(pose[3]);
+    Podium& podium = *GetCore().GetPodium();
+    ImageArc& arc = *GetCore().GetImageArc();
+    if (m_tool->IsRightHand())
+    {
+        podium.SetHandPosition(position);
+        podium.SetHandMatrix(rotation);
+        arc.SetHandPosition(position);
+    }
+    else
+    {
+        podium.SetOtherHandPosition(position);
+        podium.SetOtherHandMatrix(rotation);
+        arc.SetOtherHandPosition(position);
+    }
 }
 
 void DefaultToolObjectMover::SetHoveredObject(const std::shared_ptr<InteractiveObject>& object)

@@ -28,6 +28,7 @@ private:
     bool Release();
     void SetHoveredObject(const std::shared_ptr<InteractiveObject>& object);
     void SetBodyHighlight(bool highlight) const;
+    void ReportHandPose() const;
     /// Without `followOneHand` only two hands move it.
     void Move(InteractiveObject& object, bool followOneHand) const;
     glm::mat4 GetTwoHandedTransform(const DefaultToolObjectMover& left) const;
