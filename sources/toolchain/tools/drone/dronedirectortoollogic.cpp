@@ -7,6 +7,7 @@
 #include "menustates/menustatemachine.h"
 #include "multiplayer/multiplayerclient.h"
 #include "stage/dronecamera.h"
+#include "stage/teleprompter.h"
 #include "toolchain/components/radialmenucomponent.h"
 #include "toolchain/tool.h"
 #include "toolchain/toolfactory/toolchainregistry.h"
@@ -128,11 +129,13 @@ bool DroneDirectorToolLogic::OnButtonPress(const ControllerPtr& controller, cons
         return false;
     m_placing = true;
     DroneCamera* drone = GetDrone();
-    // A press that chooses a radial item only carries the drone.
-    if (drone && !Hands::IsRadialMenuOpen(GetCore(), m_tool->IsRightHand()) &&
-        !(controller && Hands::IsPressed(*controller, Controller::Grip)))
+    // A press that chooses a radial item only carries the drone; with the grip held it carries the teleprompter.
+    if (drone && !Hands::IsRadialMenuOpen(GetCore(), m_tool->IsRightHand()))
     {
-        drone->SetShouldEnableDrone();
+        if (controller && Hands::IsPressed(*controller, Controller::Grip))
+            GetCore().GetTeleprompter()->SetIsShown(true);
+        else
+            drone->SetShouldEnableDrone();
         MarkMenusDirty();
     }
     return true;
@@ -143,7 +146,9 @@ bool DroneDirectorToolLogic::OnButtonUnpress(const ControllerPtr& controller, co
     if (button != Controller::Trigger)
         return false;
     DroneCamera* drone = GetDrone();
-    if (drone && controller && m_placing && !Hands::IsPressed(*controller, Controller::Grip))
+    if (controller && m_placing && Hands::IsPressed(*controller, Controller::Grip))
+        GetCore().GetTeleprompter()->SetPosition(GetDropPoint(controller));
+    else if (drone && controller && m_placing)
     {
         drone->SetDronePosition(GetDropPoint(controller));
         if (MultiplayerClient* client = GetCore().GetMultiplayerClient())
@@ -205,6 +210,8 @@ void DroneDirectorToolLogic::Update(float seconds)
     if (m_placing || Hands::IsRadialMenuOpen(core, m_tool->IsRightHand()))
         DrawStick(controller);
     DroneCamera* drone = GetDrone();
-    if (m_placing && drone && !Hands::IsPressed(*controller, Controller::Grip))
+    if (m_placing && Hands::IsPressed(*controller, Controller::Grip))
+        core.GetTeleprompter()->SetPosition(GetDropPoint(controller));
+    else if (m_placing && drone)
         drone->SetDronePosition(GetDropPoint(controller));
 }

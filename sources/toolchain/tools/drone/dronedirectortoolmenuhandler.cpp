@@ -3,23 +3,31 @@
 #include "configsettings/configmanager.h"
 #include "core.h"
 #include "stage/dronecamera.h"
+#include "stage/teleprompter.h"
 #include "toolchain/tool.h"
 #include "toolchain/toolfactory/toolchainregistry.h"
 #include "toolchain/tools/common/toolmenuwidgets.h"
 #include "zrframework/zrgui/zrguiactor.h"
 #include "zrframework/zrgui/zrguiloader.h"
+#include "zrframework/zrgui/zrguiscrollwindow.h"
 #include "zrframework/zrgui/zrguisliders.h"
 #include "zrframework/zrstrings.h"
 
 #include <algorithm>
 #include <array>
+#include <cstdlib>
+#include <numeric>
 #include <unordered_map>
+#include <utility>
 
 using ZR::BasicEvents::GUIAction;
 
 namespace
 {
 constexpr const char* k_layout = "DroneDirectorToolMenu.xml";
+constexpr const char* k_scriptTemplate = "ScriptToolButtonTemplate.xml";
+constexpr const char* k_scriptList = "scripts_scrollwindow";
+constexpr float k_scriptSpacing = 85;
 constexpr const char* k_fontSize = "teleprompterFontSize";
 constexpr std::array<const char*, 6> k_fontSizeNames{"Large", "Medium", "Regular", "Small", "Smaller", "Smallest"};
 constexpr int k_focusOnUser = 0;
@@ -59,9 +67,37 @@ std::unique_ptr<GUIActor> DroneDirectorToolMenuHandler::LoadMenu()
     SetValueLabel(*root, "mirrorSizeValue", ZR::Format("%.2f", mirror));
     ShowSlider(*root, "mirrorSizeSlider", mirror);
     SetLabel(*root, "label_font_name", GetFontSizeName(ConfigManager::GetIntVariable(k_fontSize)));
-    SetChecked(*root, "toggle_single_script", ConfigManager::GetBoolVariable("SingleScript"));
+    const bool singleScript = ConfigManager::GetBoolVariable("SingleScript");
+    SetChecked(*root, "toggle_single_script", singleScript);
+    if (Teleprompter* teleprompter = GetCore().GetTeleprompter();
+        teleprompter && teleprompter->GetSingleScript() != singleScript)
+        teleprompter->SetSingleScript(singleScript);
     ShowSwitches();
+    m_scriptTemplate = GUILoader::GetInstance().LoadDOC(k_scriptTemplate);
+    m_isListDirty = true;
     return root;
+}
+
+/// The teleprompter's scripts, the chosen one marked; with none chosen yet, the last.
+void DroneDirectorToolMenuHandler::RebuildScriptList()
+{
+    GUIActor* list = m_menu->FindActor(k_scriptList);
+    const Teleprompter* teleprompter = GetCore().GetTeleprompter();
+    if (!list || !m_scriptTemplate || !teleprompter)
+        return;
+    EmptyList(list);
+    const std::vector<std::string> names = teleprompter->GetScriptNames();
+    if (m_selectedScript.empty() && !names.empty())
+        m_selectedScript = names.back();
+    std::vector<int> rows(names.size());
+    std::iota(rows.begin(), rows.end(), 0);
+    const int selected = int(std::ranges::find(names, m_selectedScript) - names.begin());
+    FillList(
+        *list, *m_scriptTemplate, k_scriptSpacing, rows, selected,
+        [&](GUIActor& row, int index) { SetLabel(row, "ButtonLabel", names[size_t(index)]); }, "Button");
+    SubscribeItems(*list, *GetCore().GetEventManager(), m_tool->IsRightHand());
+    if (auto* scroll = dynamic_cast<ScrollWindow*>(list))
+        scroll->SetInternalLength(float(names.size()) * k_scriptSpacing);
 }
 
 void DroneDirectorToolMenuHandler::ShowFocus()
@@ -71,11 +107,11 @@ void DroneDirectorToolMenuHandler::ShowFocus()
         SetLabel(*m_menu, "label_focus_name", drone->GetFocusMode() != k_focusOnUser ? "Data" : "User");
 }
 
-/// The teleprompter is not part of this build, so its switch stays off.
 void DroneDirectorToolMenuHandler::ShowSwitches()
 {
     const DroneCamera* drone = GetDrone();
-    SetChecked(*m_menu, "check_enable_teleprompter", false);
+    const Teleprompter* teleprompter = GetCore().GetTeleprompter();
+    SetChecked(*m_menu, "check_enable_teleprompter", teleprompter && teleprompter->GetIsShown());
     SetChecked(*m_menu, "toggle_drone_camera", drone && drone->GetIsDroneEnabled());
 }
 
@@ -92,8 +128,11 @@ void DroneDirectorToolMenuHandler::Update(float)
         own = false;
         drone->SetAreMenusDirty(dirty);
     }
-    if (m_menu)
-        ShowSwitches();
+    if (!m_menu)
+        return;
+    ShowSwitches();
+    if (std::exchange(m_isListDirty, false))
+        RebuildScriptList();
 }
 
 void DroneDirectorToolMenuHandler::OnMenuEvent(const GUIAction& event)
@@ -130,7 +169,14 @@ void DroneDirectorToolMenuHandler::SwapFocus(const GUIAction&)
 
 void DroneDirectorToolMenuHandler::SelectScript(const GUIAction& event)
 {
-    m_selectedScript = event.argument;
+    Teleprompter* teleprompter = GetCore().GetTeleprompter();
+    const std::vector<std::string> names = teleprompter ? teleprompter->GetScriptNames() : std::vector<std::string>();
+    const int row = std::atoi(event.argument.c_str());
+    if (row < 0 || row >= int(names.size()))
+        return;
+    m_selectedScript = names[size_t(row)];
+    teleprompter->LoadScript(m_selectedScript);
+    m_isListDirty = true;
 }
 
 void DroneDirectorToolMenuHandler::SetScrollSpeed(const GUIAction& event)
@@ -138,17 +184,23 @@ void DroneDirectorToolMenuHandler::SetScrollSpeed(const GUIAction& event)
     SetValueLabel(*m_menu, "scrollSpeedValue", ZR::Format("%.2f%%", event.value0 * 100));
     ShowSlider(*m_menu, "scrollSpeedSlider", event.value0);
     ConfigManager::SetFloatVariable("scrollSpeed", event.value0);
+    if (Teleprompter* teleprompter = GetCore().GetTeleprompter())
+        teleprompter->SetScrollSpeed(event.value0);
 }
 
 void DroneDirectorToolMenuHandler::ToggleTeleprompter(const GUIAction& event)
 {
     SetChecked(*m_menu, "check_enable_teleprompter", event.checked);
+    if (Teleprompter* teleprompter = GetCore().GetTeleprompter())
+        teleprompter->SetIsShown(event.checked);
 }
 
 void DroneDirectorToolMenuHandler::SetFontSize(int size)
 {
     ConfigManager::SetIntVariable(k_fontSize, size);
     SetLabel(*m_menu, "label_font_name", GetFontSizeName(size));
+    if (Teleprompter* teleprompter = GetCore().GetTeleprompter())
+        teleprompter->ReloadCurrentScript();
 }
 
 void DroneDirectorToolMenuHandler::FontBigger(const GUIAction&)
@@ -163,6 +215,9 @@ void DroneDirectorToolMenuHandler::FontSmaller(const GUIAction&)
 
 void DroneDirectorToolMenuHandler::SetSingleScript(const GUIAction& event)
 {
+    Teleprompter* teleprompter = GetCore().GetTeleprompter();
+    if (teleprompter && teleprompter->GetSingleScript() != event.checked)
+        teleprompter->SetSingleScript(event.checked);
     ConfigManager::SetBoolVariable("SingleScript", event.checked);
 }
 

@@ -7,8 +7,8 @@
 class DroneCamera;
 
 /// The drone director's menu: what the studio camera looks at, the camera switch, the size of the presenter's mirror,
-/// and the teleprompter's settings: scroll speed, font size and single-script mode. Both hands' menus follow the
-/// drone through its pair of dirty flags, the right hand's first.
+/// and the teleprompter's settings: its script, scroll speed, font size and single-script mode. Both hands' menus
+/// follow the drone through its pair of dirty flags, the right hand's first.
 class DroneDirectorToolMenuHandler : public ToolMenuHandler
 {
 public:
@@ -31,6 +31,7 @@ private:
     void ShowFocus();
     void ShowSwitches();
     void SetFontSize(int size);
+    void RebuildScriptList();
 
     void SwapFocus(const ZR::BasicEvents::GUIAction& event);
     void SelectScript(const ZR::BasicEvents::GUIAction& event);
@@ -43,4 +44,6 @@ private:
     void SetMirrorSize(const ZR::BasicEvents::GUIAction& event);
 
     std::string m_selectedScript;
+    std::unique_ptr<GUIActor> m_scriptTemplate;
+    bool m_isListDirty = false;
 };

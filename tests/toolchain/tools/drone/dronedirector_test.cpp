@@ -1,7 +1,9 @@
 #include "configsettings/configmanager.h"
 #include "core.h"
+#include "datalibraries/teleprompterscriptlibrary.h"
 #include "menustates/menustatemachine.h"
 #include "stage/dronecamera.h"
+#include "stage/teleprompter.h"
 #include "statesync/worldstate.h"
 #include "toolchain/components/radialmenucomponent.h"
 #include "toolchain/tools/drone/dronedirectortoollogic.h"
@@ -174,4 +176,32 @@ TEST_F(DroneMenuTest, TheMenuKeepsItsSettingsAndShowsTheOtherHandsFocus)
 
     RunFrames();
     ExpectViewFits(DisplayView::ToolMenu, "drone-director");
+}
+
+TEST_F(DroneMenuTest, TheMenuChoosesTheTeleprompterScriptAndShowsIt)
+{
+    TeleprompterScriptLibrary& scripts = *GetCore().GetTeleprompterScriptLibrary();
+    ASSERT_TRUE(scripts.CreateScript("Opening", "Welcome."));
+    ASSERT_TRUE(scripts.CreateScript("v1.2 closing", "Thank you."));
+    StartWithMenu();
+    Step();
+    Teleprompter& teleprompter = *GetCore().GetTeleprompter();
+    ASSERT_TRUE(Find("scripts_scrollwindow"));
+    EXPECT_EQ(Find("scripts_scrollwindow")->GetChildCount(), 2);
+
+    Post({.action = "selected_script", .argument = "1"});
+    EXPECT_EQ(teleprompter.GetCurrentScript(), "v1.2 closing");
+    Post({.action = "selected_script", .argument = "7"});
+    EXPECT_EQ(teleprompter.GetCurrentScript(), "v1.2 closing") << "a row past the list changes nothing";
+
+    Post({.action = "toggleTeleprompter", .checked = true});
+    EXPECT_TRUE(teleprompter.GetIsShown());
+    EXPECT_TRUE(Find("check_enable_teleprompter")->GetChecked());
+    Post({.action = "singleScript", .checked = true});
+    EXPECT_TRUE(teleprompter.GetSingleScript());
+    Post({.action = "scrollSpeed", .value0 = 0.4f});
+    teleprompter.ToggleAutoScroll();
+    const float before = teleprompter.GetScrollOffset();
+    RunFrames(1);
+    EXPECT_GE(teleprompter.GetScrollOffset(), before);
 }
