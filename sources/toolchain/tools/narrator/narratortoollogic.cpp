@@ -152,7 +152,8 @@ void NarratorToolLogic::DrawPlaybackTime(const TipFrame& frame, State state)
     if (!labels || !onDisplay)
         return;
 
-    const std::string text = FormatPlaybackTime(Player().GetElapsedSeconds(), GetTotalSeconds());
+    const auto [elapsed, total] = GetPlaybackTime();
+    const std::string text = FormatPlaybackTime(elapsed, total);
     TextEngine& textEngine = TextEngine::GetInstance();
     const int style = textEngine.GetFontStyleIndex(k_timeFont);
     const glm::ivec2 size = textEngine.GetTextSize(text, k_white, style);
@@ -162,6 +163,18 @@ void NarratorToolLogic::DrawPlaybackTime(const TipFrame& frame, State state)
     renderer.AddVertex(frame.tip + k_timeAbove * frame.up - k_timeBack * frame.forward, k_timeSize, k_black);
     renderer.SetTexture(std::move(texture), size / 2);
     renderer.CommitBillboards();
+}
+
+std::pair<double, int> NarratorToolLogic::GetPlaybackTime()
+{
+    const PresentationManager& presentations = *GetCore().GetPresentationManager();
+    if (presentations.GetState() != PresentationManager::Playing)
+        return {Player().GetElapsedSeconds(), GetTotalSeconds()};
+
+    const std::string name = Player().GetPlayingNarrationName();
+    const double elapsed =
+        name.empty() ? 0 : presentations.GetElapsedPresentationTime(name) + Player().GetElapsedSeconds();
+    return {elapsed, int(presentations.GetCurrentPlayingPresentationDuration())};
 }
 
 /// Reading the total reads the whole narration, so it is asked once per playback.

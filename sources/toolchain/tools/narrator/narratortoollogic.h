@@ -41,6 +41,8 @@ public:
 
     void Init(const pugi::xml_node& component) override;
     void Update(float seconds) override;
+    /// The elapsed and total seconds that the playback time shows: of the whole presentation while one plays.
+    std::pair<double, int> GetPlaybackTime();
 
 private:
     enum Icon

@@ -279,6 +279,44 @@ TEST_F(NarratorTest, ASelectedPresentationPlaysThroughItsManagerAndStopsWithItsN
     EXPECT_EQ(Player().GetState(), State::Idle);
 }
 
+TEST_F(NarratorTest, DuringAPresentationThePlaybackTimeRunsOverTheWholePresentation)
+{
+    // Long enough to last whole seconds.
+    const auto recorded = [&](const std::string& name) {
+        Player().RecordWithCountdown(name);
+        EXPECT_TRUE(StepUntil([&] { return Player().GetState() == State::Recording; }));
+        Step(130);
+        EXPECT_TRUE(Player().StopRecording());
+        Player().SaveRecording();
+        const NarrationFile file = Player().ReadNarrationFile(name);
+        return PresentationFile::Narration{name, file.narration.narrationDurationSeconds, file.narration.recording};
+    };
+    const PresentationFile::Narration first = recorded("first"), second = recorded("second");
+    ASSERT_FALSE(GetCore()
+                     .GetPresentationLibrary()
+                     ->CreatePresentationFile("Lecture", "", "", 0, {}, {},
+                                              {PresentationFile::NARRATION, PresentationFile::NARRATION},
+                                              {first, second}, {})
+                     .empty());
+    Start();
+    NarratorToolLogic& logic = *Narrator().GetComponent<NarratorToolLogic>();
+    const int total = int(GetCore().GetPresentationManager()->GetPresentationDuration("Lecture"));
+    ASSERT_GT(total, 0);
+
+    ASSERT_TRUE(GetCore().GetPresentationManager()->PlayPresentation("Lecture"));
+    Step();
+    EXPECT_EQ(logic.GetPlaybackTime().second, total);
+    ASSERT_TRUE(StepUntil([&] { return Player().GetPlayingNarrationName() == "second"; }));
+    Step();
+    const auto [elapsed, shownTotal] = logic.GetPlaybackTime();
+    EXPECT_EQ(shownTotal, total);
+    EXPECT_GE(elapsed, first.narrationDurationSeconds) << "the first narration's time is counted";
+
+    StopPlayback(GetCore());
+    ASSERT_TRUE(Player().Play("second"));
+    EXPECT_EQ(logic.GetPlaybackTime().second, Player().GetRecordingDurationSeconds("second"));
+}
+
 TEST_F(NarratorTest, FoldersOpenAndTheBackButtonClimbsNoHigherThanTheNarrations)
 {
     Library().CreateFolder("narration/a");
