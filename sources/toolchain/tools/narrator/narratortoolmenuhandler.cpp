@@ -423,7 +423,9 @@ void NarratorToolMenuHandler::StyleControls(State state)
         offer.stop = offer.playback = offer.playing = true;
         break;
     case NarrationPlayer::Paused:
-        offer.stop = offer.playback = offer.trim = true;
+        offer.stop = offer.playback = true;
+        // A presentation's narrations are its file's, not the library's.
+        offer.trim = GetCore().GetPresentationManager()->GetState() != PresentationManager::Playing;
         break;
     case NarrationPlayer::Recorded:
         break;

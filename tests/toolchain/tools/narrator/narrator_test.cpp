@@ -262,6 +262,13 @@ TEST_F(NarratorTest, ASelectedPresentationPlaysThroughItsManagerAndStopsWithItsN
     ChooseRadial({0, 0, 1});
     EXPECT_EQ(presentations.GetState(), PresentationManager::Playing);
     ASSERT_EQ(Player().GetState(), State::Playing);
+    ChooseRadial({0, 0, 1});
+    ASSERT_EQ(Player().GetState(), State::Paused);
+    Step();
+    OpenMenu();
+    EXPECT_FALSE(IsEnabled("trim_remaining_button")) << "a presentation's narration is not trimmed";
+    Tap(Right, Button::Menu);
+    Step(60);
     ChooseRadial({0, 0, -1});
     EXPECT_EQ(Player().GetState(), State::Idle);
     EXPECT_EQ(presentations.GetState(), PresentationManager::Stopped) << "no next item starts";
