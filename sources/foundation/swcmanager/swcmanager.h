@@ -142,6 +142,7 @@ public:
     }
     void SetShowSWC(bool show)
     {
+        std::lock_guard lock(m_mutex);
         m_showSWC = show;
     }
     bool GetLoopControl() const
@@ -243,6 +244,7 @@ public:
 
     void SetShollOrigin(int64_t id)
     {
+        std::lock_guard lock(m_mutex);
         m_sholl.SetOrigin(id);
     }
     void SetShollRadius(float step);

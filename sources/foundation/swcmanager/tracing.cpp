@@ -162,6 +162,7 @@ bool SWCManager::IsTempTraceEmpty()
 
 void SWCManager::SetHoveredNode(bool hovered, glm::vec3 position)
 {
+    std::lock_guard lock(m_mutex);
     m_isNodeHovered = hovered;
     m_hoveredNodePosition = position;
 }

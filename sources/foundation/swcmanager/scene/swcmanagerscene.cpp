@@ -250,10 +250,8 @@ void SWCManager::Unload()
 
 void SWCManager::Update(GeometryRenderer* renderer, BaseProject* project)
 {
-    if (!m_showSWC)
-        return;
     std::unique_lock lock(m_mutex, std::try_to_lock);
-    if (!lock.owns_lock())
+    if (!lock.owns_lock() || !m_showSWC)
         return;
 
     m_loopControl = ConfigManager::GetBoolVariable("loopControl");
