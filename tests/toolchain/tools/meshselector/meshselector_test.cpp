@@ -385,14 +385,15 @@ TEST_F(MeshSelectorSession, AnotherUsersSelectorShowsTheLabelOfTheMeshTheySelect
     EXPECT_GT(with.CountDifferent(without), 200) << "no label at the other user's hand";
 }
 
-// Disabled until it is mended: with the trigger held since before the other user's selection arrives, this user's
-// selection never takes the ball over, so the drag cannot begin.
-TEST_F(MeshSelectorSession, DISABLED_TheOtherUserReceivesEachPoseOfADraggedMesh)
+TEST_F(MeshSelectorSession, TheOtherUserReceivesEachPoseOfADraggedMesh)
 {
     // The trigger is held while the other user selects the ball, which the hand then drags.
     GetCore().GetMenuStateMachine()->SelectTool(true, "MeshSelectorTool");
     Step();
     Press(Right, Button::Trigger);
+    // The press on empty space clears this user's selection; the session keeps whichever user's choice it hears
+    // last, so the other user chooses only once that clearing has gone through.
+    Step(120);
     m_peer.UpdateSelectedMesh("ball.obj");
     ASSERT_TRUE(Until([&] { return SelectedName() == "ball.obj"; }));
     Step(40);
