@@ -8,6 +8,7 @@
 #include "multiplayer/multiplayerclient.h"
 #include "narration/narrationplayer.h"
 #include "stage/confettimanager.h"
+#include "stage/podium.h"
 #include "stage/preview.h"
 #include "toolchain/components/radialmenucomponent.h"
 #include "toolchain/tool.h"
@@ -195,9 +196,11 @@ void MultiplayerToolLogic::PreviousSlide()
     StepSlide(false);
 }
 
-/// On the slides' row, which is the application's preview unless a presentation shows its scenes.
+/// On the slides' row: a podium showing a presentation's scenes turns to the slides first.
 void MultiplayerToolLogic::StepSlide(bool forward)
 {
+    if (Podium* podium = GetCore().GetPodium(); podium && podium->GetMode() != Podium::Recorder)
+        podium->SetMode(Podium::Recorder);
     if (Preview* preview = GetCore().GetPreview())
         forward ? preview->NextSlide() : preview->PreviousSlide();
     m_declinedDataFile.clear();

@@ -13,6 +13,7 @@
 #include "menustates/menustatemachine.h"
 #include "multiplayer/multiplayerclient.h"
 #include "stage/confettimanager.h"
+#include "stage/podium.h"
 #include "statesync/worldstate.h"
 #include "support/application/sessiontest.h"
 #include "toolchain/components/radialmenucomponent.h"
@@ -349,6 +350,16 @@ TEST_F(MultiplayerToolTest, AnotherImplementationSeesTheLeadersPlaceTheFaceAndMi
         Step();
         m_peer.Update(k_frameSeconds);
     })) << python.GetOutput();
+}
+
+TEST_F(MultiplayerToolTest, AStepOfTheSlidesTurnsAPodiumShowingScenesToTheSlides)
+{
+    Podium& podium = *GetCore().GetPodium();
+    podium.SetMode(Podium::Viewer);
+    ASSERT_NE(GetCore().GetPreview(), podium.GetSlidePreview());
+    Hand().GetComponent<MultiplayerToolLogic>()->NextSlide();
+    EXPECT_EQ(podium.GetMode(), Podium::Recorder);
+    EXPECT_EQ(GetCore().GetPreview(), podium.GetSlidePreview());
 }
 
 TEST_F(MultiplayerToolTest, ASlideThatIsADataCardIsOfferedInPlaceOfTheSessionItemsUntilDeclined)
