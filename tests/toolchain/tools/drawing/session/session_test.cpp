@@ -31,6 +31,12 @@ protected:
         ASSERT_TRUE(Until([&] { return GetCore().GetProject() != nullptr; }));
         // Until the volume has its place in the room, the tip's project coordinates are the room's.
         ASSERT_TRUE(Until([&] { return Volume().GetTransformation()->GetScale() < 0.5f; }));
+        // The server now and then misses the first placement, and then hands out its default: the volume's place is
+        // sent until the peer has it.
+        ASSERT_TRUE(Until([&] {
+            Volume().SetIsTransformationDirty(true);
+            return m_peerWorld.Values().projectTransformation == Volume().GetTransformation()->GetTransform();
+        }));
         Step(10);
         ASSERT_TRUE(GetCore().GetProject());
         TakeTool();
