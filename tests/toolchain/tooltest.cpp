@@ -118,6 +118,24 @@ void ToolTest::ClickWidget(Side hand, int view, const std::string& name)
     Step();
 }
 
+void ToolTest::OpenToolMenu()
+{
+    Tap(Right, Button::Menu);
+    Step(60);
+    RunFrames();
+    SeeWith(Right);
+    MoveProbe(Right, GetHead() + glm::vec3(0.15f, 0.3f, -0.25f));
+}
+
+void ToolTest::ClickToolMenu(const std::string& name, bool look)
+{
+    ClickWidget(Right, DisplayView::ToolMenu, name);
+    Step();
+    RunFrames();
+    if (look)
+        SeeWith(Right);
+}
+
 glm::vec3 ToolTest::GetProbe(Side hand)
 {
     const Controller& controller = *(hand == Right ? Tools().GetRightController() : Tools().GetLeftController());

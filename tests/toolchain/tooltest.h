@@ -25,6 +25,10 @@ protected:
     /// The display must have been drawn where it is.
     void PointAtWidget(Side hand, int view, const std::string& name);
     void ClickWidget(Side hand, int view, const std::string& name);
+    /// Opens the right hand's tool menu, draws it where it shows, and brings the tip before it.
+    void OpenToolMenu();
+    /// Clicks a widget of the right hand's tool menu and lets the menu answer; `look` draws the menu again.
+    void ClickToolMenu(const std::string& name, bool look = true);
 
     /// Moves the point with which tools touch things, and lets the tools see it.
     void MoveProbe(Side hand, glm::vec3 position);

@@ -2,6 +2,7 @@
 
 #include "core.h"
 #include "multiplayer/multiplayerclient.h"
+#include "projects/transformation/itransformation.h"
 #include "statesync/worldstate.h"
 #include "support/application/volumetest.h"
 
@@ -50,6 +51,20 @@ protected:
     }
 
     MultiplayerClient& Own() { return *this->GetCore().GetMultiplayerClient(); }
+
+    /// A session shows what it has opened, so the volume is opened as the menus would, for both users, until it has
+    /// its place in the room. The server now and then misses the first placement and then hands out its default, so
+    /// the place is sent until the other user has it.
+    void OpenForBoth(const TestVolume& volume)
+    {
+        ASSERT_TRUE(this->App().OpenProjectByPath(volume.Write().string()));
+        ASSERT_TRUE(Until([&] { return this->GetCore().GetProject() != nullptr; }));
+        ASSERT_TRUE(Until([&] { return this->Volume().GetTransformation()->GetScale() < 0.5f; }));
+        ASSERT_TRUE(Until([&] {
+            this->Volume().SetIsTransformationDirty(true);
+            return m_peerWorld.Values().projectTransformation == this->Volume().GetTransformation()->GetTransform();
+        }));
+    }
 
     StateSync::WorldState m_peerWorld;
     MultiplayerClient m_peer{&m_peerWorld};

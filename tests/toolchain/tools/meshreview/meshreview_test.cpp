@@ -86,21 +86,9 @@ protected:
     glm::vec3 InModel(glm::vec3 point) { return glm::inverse(Set().GetWorldTransform()) * glm::vec4(point, 1); }
     float Scale() { return Volume().GetTransformation()->GetScale(); }
 
-    void OpenMenus()
-    {
-        Tap(Right, Button::Menu);
-        Step(60);
-        RunFrames();
-        SeeWith(Right);
-        MoveProbe(Right, GetHead() + glm::vec3(0.15f, 0.3f, -0.25f));
-    }
+    void OpenMenus() { OpenToolMenu(); }
 
-    void Click(const std::string& widget)
-    {
-        ClickWidget(Right, DisplayView::ToolMenu, widget);
-        Step();
-        RunFrames();
-    }
+    void Click(const std::string& widget) { ClickToolMenu(widget, false); }
 
     /// The hand is held level again, as the radial menu's items lie around it.
     void CloseMenus()

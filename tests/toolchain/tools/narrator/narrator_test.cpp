@@ -83,22 +83,9 @@ protected:
         ASSERT_EQ(Player().GetState(), State::Idle);
     }
 
-    void OpenMenu()
-    {
-        Tap(Right, Button::Menu);
-        Step(60);
-        RunFrames();
-        SeeWith(Right);
-        MoveProbe(Right, GetHead() + glm::vec3(0.15f, 0.3f, -0.25f));
-    }
+    void OpenMenu() { OpenToolMenu(); }
 
-    void Click(const std::string& name)
-    {
-        ClickWidget(Right, DisplayView::ToolMenu, name);
-        Step();
-        RunFrames();
-        SeeWith(Right);
-    }
+    void Click(const std::string& name) { ClickToolMenu(name); }
 
     /// Holds the trigger on a widget for that long, then lets go.
     void Hold(const std::string& name, float seconds)

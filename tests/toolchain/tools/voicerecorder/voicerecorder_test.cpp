@@ -23,22 +23,9 @@ protected:
 
     AudioRecorder& Recorder() { return *GetCore().GetAudioRecorder(); }
 
-    void OpenMenu()
-    {
-        Tap(Right, Button::Menu);
-        Step(60);
-        RunFrames();
-        SeeWith(Right);
-        MoveProbe(Right, GetHead() + glm::vec3(0.15f, 0.3f, -0.25f));
-    }
+    void OpenMenu() { OpenToolMenu(); }
 
-    void Click(const std::string& name)
-    {
-        ClickWidget(Right, DisplayView::ToolMenu, name);
-        Step();
-        RunFrames();
-        SeeWith(Right);
-    }
+    void Click(const std::string& name) { ClickToolMenu(name); }
 };
 
 TEST_F(VoiceRecorderTest, TheMenuRecordsAndStopsAndListsEachMemo)

@@ -22,21 +22,12 @@ namespace
 class SharedDrawing : public DrawingFixture<WithPeer<ToolTest>>
 {
 protected:
-    /// A session shows what it has opened, so the volume is opened as the menus would, for both users.
     void SetUp() override
     {
         EnterVR();
         WithPeer::SetUp();
-        ASSERT_TRUE(App().OpenProjectByPath(TestVolume{.voxelSize = {0.5f, 1, 2}}.Write().string()));
-        ASSERT_TRUE(Until([&] { return GetCore().GetProject() != nullptr; }));
         // Until the volume has its place in the room, the tip's project coordinates are the room's.
-        ASSERT_TRUE(Until([&] { return Volume().GetTransformation()->GetScale() < 0.5f; }));
-        // The server now and then misses the first placement, and then hands out its default: the volume's place is
-        // sent until the peer has it.
-        ASSERT_TRUE(Until([&] {
-            Volume().SetIsTransformationDirty(true);
-            return m_peerWorld.Values().projectTransformation == Volume().GetTransformation()->GetTransform();
-        }));
+        OpenForBoth(TestVolume{.voxelSize = {0.5f, 1, 2}});
         Step(10);
         ASSERT_TRUE(GetCore().GetProject());
         TakeTool();
