@@ -3,13 +3,11 @@
 #include "common/csharpcallback.h"
 #include "configsettings/configmanager.h"
 #include "online/http/service.h"
-#include "support/data/loopbackserver.h"
-#include "support/data/testauthority.h"
+#include "support/data/fakebackend.h"
 #include "zrframework/zrfilesystem/zrfilesystem.h"
 #include "zrframework/zrfilesystem/zrsafefiles.h"
 
 #include <gmock/gmock.h>
-#include <openssl/evp.h>
 
 #include <sys/stat.h>
 
@@ -48,31 +46,21 @@ std::string Accepted(const std::string& awsExpiry = k_later, const std::string& 
     return answer + "}";
 }
 
-/// The cache read by hand: 32-bit counts before texts, little-endian, a byte for the flag.
-std::vector<std::string> ReadCacheFields()
+/// The cache as Python's `struct` reads it, field by field.
+Json::Value ReadCacheFields()
 {
-    const std::string bytes = ZR::ReadWholeFile(CachePath()).value_or("");
-    std::vector<std::string> fields;
-    size_t at = 0;
-    const auto take = [&](size_t count) {
-        fields.push_back(bytes.substr(at, count));
-        at += count;
-    };
-    const auto takeText = [&] {
-        uint32_t length = 0;
-        std::memcpy(&length, bytes.data() + at, 4);
-        at += 4;
-        take(length);
-    };
-    int32_t version = 0;
-    std::memcpy(&version, bytes.data(), 4);
-    fields.push_back(std::to_string(version));
-    at = 4;
-    for (int i = 0; i < 17; ++i)
-        takeText();
-    take(1);
-    EXPECT_EQ(at, bytes.size()) << "nothing after the flag";
-    return fields;
+    Json::Value values(Json::arrayValue);
+    for (const Json::Value& field : ReadWithPython("account-cache", CachePath()))
+        values.append(field[1]);
+    return values;
+}
+
+std::vector<std::string> Texts(const Json::Value& values)
+{
+    std::vector<std::string> texts;
+    for (const Json::Value& value : values)
+        texts.push_back(value.isBool() ? (value.asBool() ? "true" : "false") : value.asString());
+    return texts;
 }
 
 class CountingCallback : public CSharpCallback
@@ -88,45 +76,46 @@ protected:
     Account()
     {
         ConfigManager::SetPersistent(false);
-        ConfigManager::SetStringVariable("accountURL", m_backend.GetUrl("/account/"));
-        ConfigManager::SetStringVariable("httpsCAFile", m_authority.GetTrustFile().string());
+        m_backend.PointAt("accountURL", "account");
+        Answer(Accepted());
         WebUtils::Service::GetInstance().Init(2, {});
     }
     ~Account() override { WebUtils::Service::GetInstance().Shutdown(); }
 
     int LogIn(bool remember = true) { return m_account->LogIn({"ada@example.org", k_password, remember}); }
+    /// Both kinds of login answer so.
+    void Answer(const std::string& body, const std::string& type = "application/json")
+    {
+        for (const char* operation : {"login", "loginWithToken"})
+            m_backend.Plan(operation, 200, body, type);
+    }
     std::vector<std::string> Targets() const
     {
         std::vector<std::string> targets;
-        for (const HttpRequest& request : m_backend.GetRequests())
-            targets.push_back(request.method + " " + request.target);
+        for (const Json::Value& request : m_backend.Journal())
+            targets.push_back(request["method"].asString() + " " + request["target"].asString());
         return targets;
     }
 
-    TestAuthority m_authority;
-    HttpReply m_reply = HttpReply::Json(Accepted());
-    LoopbackServer m_backend{[this](const HttpRequest&) { return m_reply; }, m_authority};
+    FakeBackend m_backend;
     std::unique_ptr<UserAuthenticator> m_account = std::make_unique<UserAuthenticator>();
 };
 
-std::string ExpectedCredentialsPath()
-{
-    const std::string pair = std::string("ada@example.org:") + k_password;
-    std::string encoded(4 * ((pair.size() + 2) / 3) + 1, 0);
-    encoded.resize(EVP_EncodeBlock(reinterpret_cast<uint8_t*>(encoded.data()),
-                                   reinterpret_cast<const uint8_t*>(pair.data()), static_cast<int>(pair.size())));
-    EXPECT_THAT(encoded, testing::AllOf(testing::HasSubstr("+"), testing::HasSubstr("/"), testing::EndsWith("=")));
-    for (char& c : encoded)
-        c = c == '+' ? '-' : c == '/' ? '_' : c;
-    return "/account/login/" + encoded + "/";
-}
 } // namespace
 
 TEST_F(Account, LogsInOverHttpsAndRemembersTheUserForHerAlone)
 {
     EXPECT_EQ(LogIn(), Result::k_accepted);
-    EXPECT_THAT(Targets(), ElementsAre("POST " + ExpectedCredentialsPath()));
-    EXPECT_EQ(m_backend.GetRequests()[0].headers.at("accept"), "application/vnd.api+json");
+    const std::vector<Json::Value> logins = m_backend.Journal("login");
+    ASSERT_EQ(logins.size(), 1u);
+    const Json::Value& received = logins[0]["findings"];
+    EXPECT_EQ(received["email"].asString() + " " + received["password"].asString(),
+              std::string("ada@example.org ") + k_password);
+    EXPECT_TRUE(received["encoded_as_python"].asBool()) << logins[0]["target"].asString();
+    EXPECT_THAT(logins[0]["target"].asString(), testing::AllOf(testing::HasSubstr("-"), testing::HasSubstr("_")))
+        << "the password was chosen so that its Base64 holds both substituted signs";
+    EXPECT_EQ(logins[0]["method"].asString(), "POST");
+    EXPECT_EQ(logins[0]["headers"]["Accept"].asString(), "application/vnd.api+json");
     EXPECT_TRUE(m_account->IsLoggedIn());
     EXPECT_EQ(m_account->GetUserToken(), "tok/en 1");
     EXPECT_EQ(m_account->GetFirstName() + m_account->GetLastName(), "AdaByron");
@@ -138,22 +127,24 @@ TEST_F(Account, LogsInOverHttpsAndRemembersTheUserForHerAlone)
     };
     ASSERT_EQ(stat(CachePath().c_str(), &status), 0);
     EXPECT_EQ(status.st_mode & 0777, 0600);
-    EXPECT_THAT(ReadCacheFields(),
+    EXPECT_THAT(Texts(ReadCacheFields()),
                 ElementsAre("1", "ada@example.org", "tok/en 1", k_later, "AKID", "SECRET", k_later, "SESSION",
                             "arn:aws:iam::1:role/user:id 42", "AKID_dydb_s3", "SECRET_dydb_s3", k_later,
                             "SESSION_dydb_s3", "arn:aws:iam::1:role/user:id 42_dydb_s3", "Ada", "Byron", "admin",
-                            "admin7", std::string(1, '\1')));
+                            "admin7", "true"));
 }
 
 TEST_F(Account, ARememberedLoginWithExpiredCloudCredentialsIsRenewedOnce)
 {
-    m_reply = HttpReply::Json(Accepted(k_earlier));
+    Answer(Accepted(k_earlier));
     ASSERT_EQ(LogIn(), Result::k_accepted);
 
-    m_reply = HttpReply::Json(Accepted(k_later, "new"));
+    Answer(Accepted(k_later, "new"));
     m_account = std::make_unique<UserAuthenticator>();
     ASSERT_EQ(Targets().size(), 2u);
     EXPECT_EQ(Targets()[1], "POST /account/loginWithToken/tok%2Fen%201/id%2042/");
+    const Json::Value refresh = m_backend.Journal("loginWithToken").at(0)["findings"];
+    EXPECT_EQ(refresh["token"].asString() + "|" + refresh["id"].asString(), "tok/en 1|id 42");
     EXPECT_EQ(m_account->GetAwsTokenID(), "newAKID");
     EXPECT_EQ(m_account->GetAdminID(), "newadmin7");
     EXPECT_EQ(m_account->GetFirstName(), "Ada") << "a refresh keeps the profile";
@@ -167,7 +158,7 @@ TEST_F(Account, AnExpiredUserTokenLogsOutWithoutAsking)
     ASSERT_EQ(LogIn(), Result::k_accepted);
     std::string answer = Accepted(k_earlier);
     answer.replace(answer.find(k_later), strlen(k_later), k_earlier);
-    m_reply = HttpReply::Json(answer);
+    Answer(answer);
     ASSERT_EQ(LogIn(), Result::k_accepted);
 
     const size_t before = Targets().size();
@@ -180,19 +171,25 @@ TEST_F(Account, AnExpiredUserTokenLogsOutWithoutAsking)
 
 TEST_F(Account, AnswersWithoutAUsableTokenAreTold)
 {
-    for (const auto& [reply, result] : {
-             std::pair{HttpReply{200, "<html>Bad gateway</html>", {"Content-Type: text/html"}}, Result::k_noAnswer},
-             {HttpReply::Json("{}"), Result::k_noAnswer},
-             {HttpReply::Json(R"({"message": "wrong password"})"), Result::k_refused},
-             {HttpReply::Json(R"({"user_token": 7, "aws_key_id": ["x"]})"), Result::k_refused},
-             {HttpReply::Json(R"({"user_token": ""})"), Result::k_refused},
-             {HttpReply::Json(R"([{"user_token": "t"}])"), Result::k_refused},
-             {HttpReply::Json(R"({"user_token": "t)"), Result::k_refused},
+    struct Case
+    {
+        const char* body;
+        const char* type;
+        int result;
+    };
+    for (const Case& row : {
+             Case{"<html>Bad gateway</html>", "text/html", Result::k_noAnswer},
+             Case{"{}", "application/json", Result::k_noAnswer},
+             Case{R"({"message": "wrong password"})", "application/json", Result::k_refused},
+             Case{R"({"user_token": 7, "aws_key_id": ["x"]})", "application/json", Result::k_refused},
+             Case{R"({"user_token": ""})", "application/json", Result::k_refused},
+             Case{R"([{"user_token": "t"}])", "application/json", Result::k_refused},
+             Case{R"({"user_token": "t)", "application/json", Result::k_refused},
          })
     {
-        m_reply = reply;
-        EXPECT_EQ(LogIn(), result) << reply.body;
-        EXPECT_FALSE(m_account->IsLoggedIn()) << reply.body;
+        Answer(row.body, row.type);
+        EXPECT_EQ(LogIn(), row.result) << row.body;
+        EXPECT_FALSE(m_account->IsLoggedIn()) << row.body;
         EXPECT_EQ(m_account->GetEmail(), "ada@example.org") << "the e-mail is taken before asking";
     }
 }
@@ -200,7 +197,7 @@ TEST_F(Account, AnswersWithoutAUsableTokenAreTold)
 TEST_F(Account, ARefreshWithoutAnAnswerKeepsTheRememberedLogin)
 {
     ASSERT_EQ(LogIn(), Result::k_accepted);
-    ConfigManager::SetStringVariable("accountURL", LoopbackServer(nullptr, m_authority).GetUrl());
+    ConfigManager::SetStringVariable("accountURL", "https://127.0.0.1:1/account/");
     EXPECT_EQ(m_account->LogInWithToken(), Result::k_noAnswer);
     EXPECT_TRUE(fs::exists(CachePath()));
     EXPECT_TRUE(m_account->IsLoggedIn());
@@ -208,13 +205,13 @@ TEST_F(Account, ARefreshWithoutAnAnswerKeepsTheRememberedLogin)
 
 TEST_F(Account, NothingIsSentToAnAddressInTheClear)
 {
-    for (const std::string& address : {std::string("http://127.0.0.1:1/account"), std::string()})
+    for (const std::string& address : {m_backend.GetUrl("account", FakeBackend::Scheme::Http), std::string()})
     {
         ConfigManager::SetStringVariable("accountURL", address);
         EXPECT_EQ(LogIn(), Result::k_noAnswer) << address;
         EXPECT_EQ(m_account->LogInWithToken("t", "i"), Result::k_noAnswer) << address;
     }
-    EXPECT_TRUE(m_backend.GetRequests().empty());
+    EXPECT_TRUE(m_backend.Journal().empty());
 }
 
 TEST_F(Account, ATokenLoginTellsTheHostOnlyWhenItSucceeds)
@@ -224,7 +221,7 @@ TEST_F(Account, ATokenLoginTellsTheHostOnlyWhenItSucceeds)
     m_account->SetLoginStatusBarCallback(&callback);
     EXPECT_EQ(m_account->LogInWithToken("a b", "c/d"), Result::k_accepted);
     EXPECT_EQ(Targets().back(), "POST /account/loginWithToken/a%20b/c%2Fd/");
-    m_reply = HttpReply::Json(R"({"error": 1})");
+    Answer(R"({"error": 1})");
     EXPECT_EQ(m_account->LogInWithToken("t", "i"), Result::k_refused);
     EXPECT_EQ(callback.calls, 1);
 }

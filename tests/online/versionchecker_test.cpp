@@ -2,7 +2,7 @@
 
 #include "configsettings/configmanager.h"
 #include "online/http/service.h"
-#include "support/data/loopbackserver.h"
+#include "support/data/fakebackend.h"
 #include "support/platform/scripteddialogs.h"
 
 #include <gmock/gmock.h>
@@ -18,7 +18,8 @@ protected:
     UpdateService()
     {
         ConfigManager::SetPersistent(false);
-        ConfigManager::SetStringVariable("usageURL", m_backend.GetUrl());
+        m_backend.PointAt("usageURL", "usage");
+        SetReplies("", R"({"fileName": "TevoranSetup-43.exe"})");
         WebUtils::Service::GetInstance().Init(2, {});
     }
     ~UpdateService() override { WebUtils::Service::GetInstance().Shutdown(); }
@@ -27,29 +28,31 @@ protected:
     void AwaitRequests(size_t count)
     {
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-        while ((m_backend.GetRequests().size() < count || !WebUtils::Service::GetInstance().Finished()) &&
+        while ((Requests().size() < count || !WebUtils::Service::GetInstance().Finished()) &&
                std::chrono::steady_clock::now() < deadline)
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
 
-    std::string m_versionReply;
-    std::string m_installerReply = R"({"fileName": "TevoranSetup-43.exe"})";
-    LoopbackServer m_backend{[this](const HttpRequest& request) {
-        return HttpReply::Json(request.target.starts_with("/serverApp/latestVersion/") ? m_versionReply
-                                                                                       : m_installerReply);
-    }};
+    void SetReplies(const std::string& version, const std::string& installer)
+    {
+        m_backend.Plan("latestVersion", 200, version);
+        m_backend.Plan("getInstallerName", 200, installer);
+    }
+    std::vector<Json::Value> Requests() const { return m_backend.Journal(); }
+    std::string Target(size_t index) const { return Requests().at(index)["target"].asString(); }
+
+    FakeBackend m_backend;
 };
 } // namespace
 
 TEST_F(UpdateService, AsksForTheVersionWithTheBuildNumber)
 {
-    m_versionReply = R"({"version": "42"})";
+    SetReplies(R"({"version": "42"})", "");
     const VersionChecker checker("42ab", "");
     AwaitRequests(1);
     EXPECT_EQ(checker.GetBuildNumber(), 42);
     EXPECT_FALSE(checker.IsLocalBuild());
-    EXPECT_EQ(m_backend.GetRequests().at(0).method + m_backend.GetRequests().at(0).target,
-              "GET/serverApp/latestVersion/?version=42");
+    EXPECT_EQ(Requests().at(0)["method"].asString() + Target(0), "GET/usage/serverApp/latestVersion/?version=42");
     EXPECT_EQ(checker.IsUpdateAvailable(), VersionChecker::k_upToDate);
 
     const VersionChecker local("local", "");
@@ -82,32 +85,31 @@ TEST_F(UpdateService, TheStateFollowsTheReplies)
              Case{R"({"version": "43"})", R"({"name": "Setup.exe"})", VersionChecker::k_noAnswer, ""},
          })
     {
-        m_versionReply = row.version;
-        m_installerReply = row.installer;
-        const size_t before = m_backend.GetRequests().size();
+        SetReplies(row.version, row.installer);
+        const size_t before = Requests().size();
         const VersionChecker checker("42", "");
         AwaitRequests(before + (*row.installer ? 2 : 1));
         EXPECT_EQ(checker.IsUpdateAvailable(), row.state) << row.version << row.installer;
         EXPECT_EQ(checker.GetUpdateInstallerName(), row.name) << row.installer;
     }
-    EXPECT_EQ(m_backend.GetRequests().back().target, "/serverApp/getInstallerName/");
+    EXPECT_EQ(Requests().back()["target"].asString(), "/usage/serverApp/getInstallerName/");
 }
 
 TEST_F(UpdateService, ALocalBuildIsNeverBehind)
 {
-    m_versionReply = R"({"version": "999999"})";
+    SetReplies(R"({"version": "999999"})", "");
     const VersionChecker checker("local", "");
     AwaitRequests(1);
-    EXPECT_EQ(m_backend.GetRequests().at(0).target, "/serverApp/latestVersion/?version=2147483647");
+    EXPECT_EQ(Target(0), "/usage/serverApp/latestVersion/?version=2147483647");
     EXPECT_EQ(checker.IsUpdateAvailable(), VersionChecker::k_upToDate);
 }
 
 TEST_F(UpdateService, ACheckerMayGoBeforeItsReplies)
 {
-    m_versionReply = R"({"version": "43"})";
+    SetReplies(R"({"version": "43"})", R"({"fileName": "TevoranSetup-43.exe"})");
     std::make_unique<VersionChecker>("42", "").reset();
     AwaitRequests(2);
-    EXPECT_EQ(m_backend.GetRequests().size(), 2u);
+    EXPECT_EQ(Requests().size(), 2u);
 }
 
 TEST(UpdateQuestion, AnswersYesOrNoAndThenRemembersATickedBox)

@@ -2,7 +2,7 @@
 
 #include "configsettings/configmanager.h"
 #include "online/http/service.h"
-#include "support/data/loopbackserver.h"
+#include "support/data/fakebackend.h"
 #include "taskmanager/taskmanager.h"
 #include "zrframework/zrfilesystem/zrfilesystem.h"
 #include "zrframework/zrfilesystem/zrsafefiles.h"
@@ -50,32 +50,37 @@ std::vector<int> BuildsIn(const Json::Value& document)
     return builds;
 }
 
-class Usage : public testing::Test
+/// The log alone, with no back-end to report to.
+class UsageLog : public testing::Test
 {
 protected:
-    Usage()
+    UsageLog()
     {
         ConfigManager::SetPersistent(false);
-        ConfigManager::SetStringVariable("usageURL", m_backend.GetUrl());
         ConfigManager::SetStringVariable("usageLogKey", k_key);
         WebUtils::Service::GetInstance().Init(2, {});
     }
-    ~Usage() override { WebUtils::Service::GetInstance().Shutdown(); }
+    ~UsageLog() override { WebUtils::Service::GetInstance().Shutdown(); }
+};
+
+class Usage : public UsageLog
+{
+protected:
+    Usage() { m_backend.PointAt("usageURL", "usage"); }
 
     /// One run of the application: the reporter lives until its report has been answered.
     void Run(const std::string& build, int answer)
     {
-        m_answer = answer;
+        m_backend.Plan("reportUsage", answer, "");
         const UsageReporter reporter(build, "");
         while (!WebUtils::Service::GetInstance().Finished())
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
         TaskManager::GetInstance().WaitUntilIdle();
     }
 
-    std::vector<HttpRequest> Reports() const { return m_backend.GetRequests(); }
+    std::vector<Json::Value> Reports() const { return m_backend.Journal("reportUsage"); }
 
-    int m_answer = 200;
-    LoopbackServer m_backend{[this](const HttpRequest&) { return HttpReply{m_answer}; }};
+    FakeBackend m_backend;
 };
 } // namespace
 
@@ -87,8 +92,18 @@ TEST_F(Usage, EachRunIsReportedByTheNextUntilTheBackEndTakesIt)
 
     Run("12", 500);
     ASSERT_EQ(Reports().size(), 1u);
-    EXPECT_EQ(Reports()[0].method + Reports()[0].target, "POST/serverApp/reportUsage/");
-    EXPECT_THAT(BuildsIn(ParseJson(Reports()[0].body)), testing::ElementsAre(11));
+    EXPECT_EQ(Reports()[0]["method"].asString() + Reports()[0]["target"].asString(),
+              "POST/usage/serverApp/reportUsage/");
+    const Json::Value received = Reports()[0]["findings"];
+    EXPECT_THAT(BuildsIn(received["json"]), testing::ElementsAre(11)) << "as Python's json reads it";
+    const std::vector<std::string> members = {"build", "events", "logtimes", "runtime", "timestamp"};
+    for (const Json::Value& record : received["record_members"])
+    {
+        std::vector<std::string> names;
+        for (const Json::Value& name : record)
+            names.push_back(name.asString());
+        EXPECT_EQ(names, members);
+    }
     EXPECT_THAT(BuildsIn(ParseJson(ReadLogText())), testing::ElementsAre(11, 12));
 
     Run("13", 201);
@@ -96,16 +111,16 @@ TEST_F(Usage, EachRunIsReportedByTheNextUntilTheBackEndTakesIt)
     EXPECT_THAT(BuildsIn(ParseJson(ReadLogText())), testing::ElementsAre(11, 12, 13, 14)) << "201 and 204 refuse";
 
     Run("15", 200);
-    EXPECT_THAT(BuildsIn(ParseJson(Reports().back().body)), testing::ElementsAre(11, 12, 13, 14));
+    EXPECT_THAT(BuildsIn(Reports().back()["findings"]["json"]), testing::ElementsAre(11, 12, 13, 14));
     EXPECT_THAT(BuildsIn(ParseJson(ReadLogText())), testing::ElementsAre(15)) << "only what came after";
 
     Run("16", 500);
-    EXPECT_THAT(BuildsIn(ParseJson(Reports().back().body)), testing::ElementsAre(15));
+    EXPECT_THAT(BuildsIn(Reports().back()["findings"]["json"]), testing::ElementsAre(15));
 }
 
 TEST_F(Usage, ARecordHoldsItsFiveMembersInOrder)
 {
-    m_answer = 500;
+    m_backend.Plan("reportUsage", 500, "");
     {
         UsageReporter reporter("7", "");
         for (int i = 0; i < 3; ++i)
@@ -154,9 +169,8 @@ TEST_F(Usage, ALogThatDoesNotParseIsReplaced)
 }
 
 /// Run by the test below in a child process, which it kills.
-TEST_F(Usage, DISABLED_SavesForEver)
+TEST_F(UsageLog, DISABLED_SavesForEver)
 {
-    m_answer = 500;
     UsageReporter reporter("9", "");
     for (int i = 0;; ++i)
     {
@@ -174,7 +188,7 @@ TEST_F(Usage, AKilledRunAlwaysLeavesALogThatParses)
         if (child == 0)
         {
             execl("/proc/self/exe", "test", "--gtest_also_run_disabled_tests",
-                  "--gtest_filter=Usage.DISABLED_SavesForEver", nullptr);
+                  "--gtest_filter=UsageLog.DISABLED_SavesForEver", nullptr);
             _exit(127);
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(100 + 17 * round));

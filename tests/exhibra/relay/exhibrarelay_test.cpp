@@ -4,12 +4,13 @@
 #include "configsettings/configmanager.h"
 #include "online/http/service.h"
 #include "online/userauthenticator.h"
-#include "support/data/loopbackserver.h"
+#include "support/data/fakebackend.h"
 #include "zrframework/zrfilesystem/zrfilesystem.h"
 #include "zrframework/zrfilesystem/zrsafefiles.h"
-#include "zrframework/zrfilesystem/zrzipreader.h"
+#include "zrframework/zrstrings.h"
 
 #include <gmock/gmock.h>
+#include <openssl/sha.h>
 
 #include <boost/filesystem/operations.hpp>
 
@@ -17,73 +18,66 @@ using testing::ElementsAre;
 
 namespace
 {
-/// The relay hands out addresses on the same server, whose storage keeps what is put.
+constexpr const char* k_failed =
+    "The automatic upload for this item has failed. Please select the proper file on the form";
+
+/// The relay hands out addresses in the back-end's storage, which keeps what is put.
 class Relay : public testing::Test
 {
 protected:
     Relay()
     {
         ConfigManager::SetPersistent(false);
-        ConfigManager::SetStringVariable("exhibraRelayURL", m_service.GetUrl("/relay"));
+        m_backend.PointAt("exhibraRelayURL", "relay");
         ConfigManager::SetStringVariable("exhibraWebURL", "http://share.example.org");
         WebUtils::Service::GetInstance().Init(2, {});
         m_relay.SetRoomManager(nullptr, nullptr);
     }
     ~Relay() override { WebUtils::Service::GetInstance().Shutdown(); }
 
-    HttpReply Answer(const HttpRequest& request)
-    {
-        if (request.target.starts_with("/relay/getUrlUpload/"))
-            return HttpReply::Json(R"({"url": ")" + m_storage + request.target.substr(19) +
-                                   R"(?X-Amz-Signature=abc"})");
-        if (request.method == "PUT")
-        {
-            m_stored[request.target.substr(0, request.target.find('?'))] = request.body;
-            return {m_putStatus};
-        }
-        return {404};
-    }
-
-    /// The parts of the submission address after "upload/", decoded.
+    /// The kind and the parts of the submission address, as Python's `base64` decodes them.
     static std::vector<std::string> Parts(const std::string& address)
     {
+        EXPECT_TRUE(address.starts_with("http://share.example.org/upload/")) << address;
+        ZR::ReplaceFile("submission.txt", address);
         std::vector<std::string> parts;
-        const std::string prefix = "http://share.example.org/upload/";
-        EXPECT_TRUE(address.starts_with(prefix)) << address;
-        std::string rest = address.substr(prefix.size());
-        for (size_t slash; (slash = rest.find('/')) != std::string::npos || !rest.empty();)
-        {
-            const std::string part = rest.substr(0, slash);
-            parts.push_back(parts.empty() || part.starts_with("no") ? part : Base64Decode(part));
-            rest = slash == std::string::npos ? "" : rest.substr(slash + 1);
-        }
+        for (const Json::Value& part : ReadWithPython("submission", "submission.txt"))
+            parts.push_back(part.asString());
         return parts;
     }
 
-    /// What was put under an address that begins so.
-    std::string Stored(const std::string& prefix) const
+    /// What the storage received under kind/name.
+    Json::Value Stored(const std::string& kind, const std::string& name) const
     {
-        for (const auto& [target, body] : m_stored)
-            if (target.starts_with(prefix))
-                return body;
-        ADD_FAILURE() << "nothing stored at " << prefix;
+        for (const Json::Value& put : m_backend.Journal("storage"))
+            if (put["method"] == "PUT" && put["words"][0] == kind && put["words"][1] == name)
+                return put;
+        ADD_FAILURE() << "nothing stored at " << kind << "/" << name;
         return {};
     }
 
-    int m_putStatus = 200;
-    std::map<std::string, std::string> m_stored;
-    LoopbackServer m_service{[this](const HttpRequest& request) { return Answer(request); }};
-    std::string m_storage = m_service.GetUrl("/store");
+    FakeBackend m_backend;
     ExhibraRelay m_relay;
 };
+
+std::string Sha256(const std::string& bytes)
+{
+    uint8_t digest[SHA256_DIGEST_LENGTH];
+    SHA256(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), digest);
+    std::string text;
+    for (const uint8_t byte : digest)
+        text += ZR::Format("%02x", byte);
+    return text;
+}
 } // namespace
 
 TEST_F(Relay, UploadsAProjectWithItsSnapshotAndBuildsTheSubmissionAddress)
 {
     const fs::path folder = fs::current_path() / "cells";
     fs::create_directories(folder);
-    ZR::ReplaceFile(folder / "cells.qzg", std::string("project bytes"));
-    ZR::ReplaceFile(folder / "cells.bak", std::string("backup bytes"));
+    const std::string project = "project bytes", backup = "backup bytes";
+    ZR::ReplaceFile(folder / "cells.qzg", project);
+    ZR::ReplaceFile(folder / "cells.bak", backup);
     const std::string notes(1000, 'n');
 
     const std::string address = m_relay.HandleUpload("projects", "cells", Base64Encode("PNG", 3), false, true,
@@ -91,49 +85,60 @@ TEST_F(Relay, UploadsAProjectWithItsSnapshotAndBuildsTheSubmissionAddress)
     const std::vector<std::string> parts = Parts(address);
     ASSERT_EQ(parts.size(), 5u) << address;
     EXPECT_EQ(parts[0], "project");
-    const std::string zip = Stored("/store/projects/cells_ForUpload.zip/");
-    EXPECT_EQ(parts[1], m_storage + "/projects/cells_ForUpload.zip/" + std::to_string(zip.size()) + "/")
+    const Json::Value zip = Stored("projects", "cells_ForUpload.zip");
+    EXPECT_EQ(parts[1], m_backend.GetUrl("storage", FakeBackend::Scheme::Https, "/projects/cells_ForUpload.zip"))
         << "the address without its signature";
     EXPECT_EQ(parts[3], std::string(700, 'n'));
     EXPECT_EQ(parts[4], "cells");
-    EXPECT_EQ(Stored("/store/thumbnails/cells_thumbnailForUpload.png/3/"), "PNG");
+    EXPECT_EQ(ZR::ReadWholeFile(m_backend.GetStorageFolder() / "thumbnails" / "cells_thumbnailForUpload.png"), "PNG");
 
-    ZR::ReplaceFile("received.zip", zip);
-    ZR::ZipReader reader(ZR::FileSystem::OpenFile(fs::current_path() / "received.zip"));
-    std::string qzg, bak;
-    reader.OpenFile("cells.qzg").ReadAll(qzg);
-    reader.OpenFile("cells.bak").ReadAll(bak);
-    EXPECT_EQ(qzg + "|" + bak, "project bytes|backup bytes");
+    const Json::Value entries = zip["findings"]["zip"];
+    ASSERT_EQ(entries.size(), 2u) << "as Python's zipfile reads it";
+    for (const auto& [index, name, bytes] : {std::tuple{0, "cells.qzg", project}, {1, "cells.bak", backup}})
+    {
+        EXPECT_EQ(entries[index]["name"].asString(), name);
+        EXPECT_TRUE(entries[index]["stored"].asBool()) << name;
+        EXPECT_EQ(entries[index]["sha256"].asString(), Sha256(bytes)) << name;
+    }
     EXPECT_FALSE(fs::exists(ZR::FileSystem::GetAbsolutePath("cells_ForUpload.zip", ZR::Location::LocalAppData)));
     EXPECT_TRUE(fs::exists(folder / "cells.qzg"));
 }
 
 TEST_F(Relay, FailuresBecomeTheFailedTextAndNothingElseIsTouched)
 {
-    const std::string failed =
-        "The automatic upload for this item has failed. Please select the proper file on the form";
     const fs::path own = fs::current_path() / "mine_ForUpload.zip";
     ZR::ReplaceFile(own, std::string("the user's own"));
 
-    m_putStatus = 403;
+    m_backend.Plan("storage", 403, "");
     std::vector<std::string> parts =
         Parts(m_relay.HandleUpload("presentations", "talk", "", false, false, own.string(), ""));
-    EXPECT_THAT(parts, ElementsAre("presentation", failed, "noThumbnail", "noNotes", "talk"));
+    EXPECT_THAT(parts, ElementsAre("presentation", k_failed, "noThumbnail", "noNotes", "talk"));
     EXPECT_EQ(ZR::ReadWholeFile(own), "the user's own") << "a file of the user's is left alone";
+    m_backend.Unplan("storage");
 
-    m_putStatus = 200;
-    m_storage = "file://" + (fs::current_path() / "overwritten").string();
+    const fs::path overwritten = fs::current_path() / "overwritten";
+    m_backend.Plan("getUrlUpload", 200, R"({"url": "file://)" + overwritten.string() + R"("})");
     parts = Parts(m_relay.HandleUpload("presentations", "talk", "", false, false, own.string(), ""));
-    EXPECT_EQ(parts[1], failed);
-    EXPECT_FALSE(fs::exists(fs::current_path() / "overwritten"));
+    EXPECT_EQ(parts[1], k_failed);
+    EXPECT_FALSE(fs::exists(overwritten));
+    m_backend.Unplan("getUrlUpload");
 
-    m_storage = m_service.GetUrl("/store");
-    m_stored.clear();
+    const size_t asked = m_backend.Journal().size();
     parts = Parts(m_relay.HandleUpload("projects", "../x", Base64Encode("PNG", 3), false, true, own.string(), "n"));
-    EXPECT_EQ(parts[1], failed);
-    EXPECT_EQ(parts[2], failed);
-    EXPECT_TRUE(m_stored.empty());
+    EXPECT_EQ(parts[1], k_failed);
+    EXPECT_EQ(parts[2], k_failed);
+    EXPECT_EQ(m_backend.Journal().size(), asked) << "nothing is asked for a name that is not plain";
     EXPECT_FALSE(fs::exists(ZR::FileSystem::GetAbsolutePath("../x_ForUpload.zip", ZR::Location::LocalAppData)));
+}
+
+TEST_F(Relay, AStalledUploadGivesUp)
+{
+    const fs::path file = fs::current_path() / "talk.qzp";
+    ZR::ReplaceFile(file, std::string(1000, 't'));
+    m_backend.Stall("storage");
+    const std::vector<std::string> parts =
+        Parts(m_relay.HandleUpload("presentations", "talk", "", false, false, file.string(), ""));
+    EXPECT_EQ(parts.at(1), k_failed);
 }
 
 TEST_F(Relay, TheExplorePageCarriesTheTokenOnlyOverHttps)

@@ -1,0 +1,401 @@
+"""A stand-in for the program's back-end, for tests.
+
+    backend.py FOLDER
+
+Serves the back-end's operations, the upload relay, the storage its addresses point into, the data-sharing
+catalogues and the remote-rendering concierge, on two free ports of 127.0.0.1: one over HTTPS, with a certificate of
+a test authority made here, and one over plain HTTP. Every path begins with the service's word ("account", "usage",
+"rooms", "relay", "storage", "catalogue", "data", "concierge"), so a test points each base-address setting at its
+own word.
+
+In FOLDER it writes:
+- "authority.pem", the authority's certificate, for the client to trust;
+- "services.json", {"https": base, "http": base}, once both servers listen;
+- "journal.jsonl", one line for each request, written before it is answered: what arrived, and what Python's own
+  readers made of it ("findings"), so that a test compares the program's output with an independent reading.
+
+Answers are the usual ones unless "answers.json" in FOLDER names the operation: {"login": {"status": 200, "body":
+"...", "type": "text/html"}} or {"storage": {"stall": true}}. The file is read at each request; write it whole and
+rename it into place.
+
+The storage keeps what is put under FOLDER/storage, and the data word serves the files of FOLDER/data.
+"""
+
+import base64
+import datetime
+import hashlib
+import io
+import ipaddress
+import json
+import os
+import signal
+import ssl
+import sys
+import threading
+import time
+import urllib.parse
+import zipfile
+from http.server import BaseHTTPRequestHandler, ThreadingHTTPServer
+
+from cryptography import x509
+from cryptography.hazmat.primitives import hashes, serialization
+from cryptography.hazmat.primitives.asymmetric import ec
+from cryptography.x509.oid import NameOID
+
+ROOT = ""
+journal_lock = threading.Lock()
+
+# A long stall ends by itself, so that a client that never gives up cannot keep the fake alive.
+STALL_SECONDS = 120
+CHUNK = 1 << 20
+
+PROFILE = {
+    "user_token": "fake-user-token",
+    "user_token_expiration": "2999-01-01T00:00:00Z",
+    "first_name": "Ada",
+    "last_name": "Byron",
+    "user_role": "admin",
+    "user_email": "ada@example.org",
+    "admin_id": "admin7",
+}
+for suffix in ("", "_dydb_s3"):
+    PROFILE.update({
+        "aws_key_id" + suffix: "AKIDFAKE" + suffix,
+        "aws_key_secret" + suffix: "fake-aws-secret" + suffix,
+        "aws_key_expiration" + suffix: "2999-01-01T00:00:00Z",
+        "aws_session_token" + suffix: "fake-session-token" + suffix,
+        "aws_role_id" + suffix: "arn:aws:iam::1:role/user:id 42" + suffix,
+    })
+
+
+def make_authority(folder):
+    """A certificate authority and a certificate for 127.0.0.1 that it signs; returns the server's PEM files."""
+    now = datetime.datetime.utcnow()
+    ca_key = ec.generate_private_key(ec.SECP256R1())
+    ca_name = x509.Name([x509.NameAttribute(NameOID.COMMON_NAME, "Test authority")])
+    ca = (x509.CertificateBuilder().subject_name(ca_name).issuer_name(ca_name).public_key(ca_key.public_key())
+          .serial_number(x509.random_serial_number()).not_valid_before(now - datetime.timedelta(days=1))
+          .not_valid_after(now + datetime.timedelta(days=2))
+          .add_extension(x509.BasicConstraints(ca=True, path_length=0), critical=True)
+          .add_extension(x509.KeyUsage(digital_signature=True, content_commitment=False, key_encipherment=False,
+                                       data_encipherment=False, key_agreement=False, key_cert_sign=True,
+                                       crl_sign=True, encipher_only=False, decipher_only=False), critical=True)
+          .sign(ca_key, hashes.SHA256()))
+    key = ec.generate_private_key(ec.SECP256R1())
+    server = (x509.CertificateBuilder()
+              .subject_name(x509.Name([x509.NameAttribute(NameOID.COMMON_NAME, "127.0.0.1")]))
+              .issuer_name(ca_name).public_key(key.public_key()).serial_number(x509.random_serial_number())
+              .not_valid_before(now - datetime.timedelta(days=1)).not_valid_after(now + datetime.timedelta(days=2))
+              .add_extension(x509.SubjectAlternativeName([x509.IPAddress(ipaddress.ip_address("127.0.0.1"))]),
+                             critical=False)
+              .add_extension(x509.ExtendedKeyUsage([x509.oid.ExtendedKeyUsageOID.SERVER_AUTH]), critical=False)
+              .sign(ca_key, hashes.SHA256()))
+    with open(os.path.join(folder, "authority.pem"), "wb") as out:
+        out.write(ca.public_bytes(serialization.Encoding.PEM))
+    certificate = os.path.join(folder, "server-certificate.pem")
+    private = os.path.join(folder, "server-key.pem")
+    with open(certificate, "wb") as out:
+        out.write(server.public_bytes(serialization.Encoding.PEM))
+    with open(private, "wb") as out:
+        out.write(key.private_bytes(serialization.Encoding.PEM, serialization.PrivateFormat.PKCS8,
+                                    serialization.NoEncryption()))
+    os.chmod(private, 0o600)
+    return certificate, private
+
+
+def read_answers():
+    try:
+        with open(os.path.join(ROOT, "answers.json"), encoding="utf-8") as answers:
+            return json.load(answers)
+    except (OSError, ValueError):
+        return {}
+
+
+def write_journal(record):
+    with journal_lock, open(os.path.join(ROOT, "journal.jsonl"), "a", encoding="utf-8") as journal:
+        journal.write(json.dumps(record) + "\n")
+        journal.flush()
+
+
+def is_compact(text):
+    """No white space outside strings, and one final line feed."""
+    if not text.endswith("\n") or text.endswith("\n\n"):
+        return False
+    inside = escaped = False
+    for c in text[:-1]:
+        if inside:
+            escaped, inside = (False, True) if escaped else (c == "\\", c != '"')
+        elif c == '"':
+            inside = True
+        elif c.isspace():
+            return False
+    return True
+
+
+def read_zip(data):
+    try:
+        with zipfile.ZipFile(io.BytesIO(data)) as archive:
+            return [{"name": info.filename, "stored": info.compress_type == zipfile.ZIP_STORED,
+                     "sha256": hashlib.sha256(archive.read(info)).hexdigest()} for info in archive.infolist()]
+    except zipfile.BadZipFile:
+        return None
+
+
+def decode_credentials(word):
+    """The login's path word as the back-end reads it: Base64 with "-" for "+" and "_" for "/"."""
+    text = base64.b64decode(word.replace("-", "+").replace("_", "/"), validate=True).decode("utf-8")
+    again = base64.b64encode(text.encode("utf-8")).decode("ascii").replace("+", "-").replace("/", "_")
+    email, _, password = text.partition(":")
+    return {"email": email, "password": password, "encoded_as_python": again == word}
+
+
+class Handler(BaseHTTPRequestHandler):
+    protocol_version = "HTTP/1.1"
+
+    def log_message(self, *args):
+        pass
+
+    def do_GET(self):
+        self.serve()
+
+    def do_POST(self):
+        self.serve()
+
+    def do_PUT(self):
+        self.serve()
+
+    def do_DELETE(self):
+        self.serve()
+
+    def do_HEAD(self):
+        self.serve()
+
+    def read_body(self, sink=None):
+        """The request's body, or None where `sink` took it; the hash and size are kept either way."""
+        digest = hashlib.sha256()
+        size = 0
+        remaining = int(self.headers.get("Content-Length") or 0)
+        chunks = []
+        while remaining > 0:
+            chunk = self.rfile.read(min(CHUNK, remaining))
+            if not chunk:
+                break
+            remaining -= len(chunk)
+            size += len(chunk)
+            digest.update(chunk)
+            (sink.write if sink else chunks.append)(chunk)
+        self.body_sha256, self.body_size = digest.hexdigest(), size
+        return None if sink else b"".join(chunks)
+
+    def serve(self):
+        url = urllib.parse.urlsplit(self.path)
+        words = [urllib.parse.unquote(word) for word in url.path.strip("/").split("/")]
+        service = words[0] if words else ""
+        handler = SERVICES.get(service, Handler.unknown)
+        self.findings = {}
+        self.body_sha256, self.body_size = None, 0
+        self.body = None
+        operation, answer = handler(self, words[1:], urllib.parse.parse_qs(url.query))
+        if self.body is None and self.body_sha256 is None:
+            self.body = self.read_body()
+        record = {
+            "service": service, "operation": operation, "method": self.command, "target": self.path,
+            "words": words[1:], "query": urllib.parse.parse_qs(url.query), "headers": dict(self.headers.items()),
+            "secure": isinstance(self.connection, ssl.SSLSocket), "size": self.body_size,
+            "sha256": self.body_sha256, "findings": self.findings,
+        }
+        if self.body is not None and self.body_size <= CHUNK:
+            record["body"] = self.body.decode("utf-8", "replace")
+        write_journal(record)
+        self.answer(read_answers().get(operation, answer))
+
+    def answer(self, answer):
+        if answer.get("stall"):
+            time.sleep(STALL_SECONDS)
+            self.close_connection = True
+            return
+        body = answer.get("body", "")
+        data = body if isinstance(body, bytes) else body.encode("utf-8")
+        self.send_response(answer.get("status", 200))
+        self.send_header("Content-Type", answer.get("type", "application/json"))
+        if "file" in answer:
+            self.send_file(answer["file"])
+            return
+        self.send_header("Content-Length", str(len(data)))
+        self.end_headers()
+        if self.command != "HEAD":
+            self.wfile.write(data)
+
+    def send_file(self, path):
+        self.send_header("Content-Length", str(os.path.getsize(path)))
+        self.end_headers()
+        if self.command == "HEAD":
+            return
+        with open(path, "rb") as source:
+            while chunk := source.read(CHUNK):
+                self.wfile.write(chunk)
+
+    def json_body(self):
+        self.body = self.read_body()
+        text = self.body.decode("utf-8", "replace")
+        try:
+            self.findings["json"] = json.loads(text, object_pairs_hook=lambda pairs: dict(pairs))
+            self.findings["members"] = list(json.loads(text, object_pairs_hook=lambda pairs: [k for k, _ in pairs]))
+        except ValueError:
+            self.findings["json"] = None
+        self.findings["compact"] = is_compact(text)
+
+    # The services, each given the words after its own and the query; each returns its operation's name and the
+    # usual answer.
+
+    def unknown(self, words, query):
+        return "unknown", {"status": 404, "body": "no such service"}
+
+    def account(self, words, query):
+        operation = words[0] if words else ""
+        if operation == "login" and len(words) >= 2:
+            try:
+                self.findings.update(decode_credentials(words[1]))
+            except (ValueError, UnicodeDecodeError):
+                self.findings["undecodable"] = True
+                return operation, {"status": 400, "body": "{}"}
+        elif operation == "loginWithToken" and len(words) >= 3:
+            self.findings.update({"token": words[1], "id": words[2]})
+        return operation, {"body": json.dumps(PROFILE)}
+
+    def usage(self, words, query):
+        operation = words[1] if len(words) > 1 else ""
+        if operation == "reportUsage":
+            self.json_body()
+            document = self.findings.get("json")
+            if isinstance(document, dict):
+                self.findings["record_members"] = [list(record) for record in
+                                                   json.loads(self.body, object_pairs_hook=lambda p: dict(p))
+                                                   .get("sessions", []) if isinstance(record, dict)]
+            return operation, {"status": 200, "body": ""}
+        if operation == "latestVersion":
+            return operation, {"body": json.dumps({"version": "1"})}
+        if operation == "getInstallerName":
+            return operation, {"body": json.dumps({"fileName": "TevoranSetup.exe"})}
+        return operation, {"status": 404, "body": ""}
+
+    def rooms(self, words, query):
+        operation = words[1] if len(words) > 1 else ""
+        if operation in ("acceptServerStatus", "prepareAndSendRooms"):
+            self.json_body()
+        if operation == "findPrivateInstance":
+            return operation, {"status": 404, "body": ""}
+        if operation == "checkValidRoomHash":
+            return operation, {"body": "True", "type": "text/plain"}
+        if operation in ("prepareAndSendRooms", "getAccessCodes", "getScheduledRoomsForKey"):
+            return operation, {"body": "[]"}
+        return operation, {"body": ""}
+
+    def concierge(self, words, query):
+        return (words[1] if len(words) > 1 else ""), {"body": ""}
+
+    def relay(self, words, query):
+        """getUrlUpload/{kind}/{name}/{size}/: a pre-signed address in the storage."""
+        if len(words) < 4 or words[0] != "getUrlUpload":
+            return "relay", {"status": 404, "body": ""}
+        _, kind, name, size = words[:4]
+        self.findings.update({"kind": kind, "name": name, "size": size})
+        base = "https" if isinstance(self.connection, ssl.SSLSocket) else "http"
+        target = "/".join(urllib.parse.quote(word) for word in ("storage", kind, name))
+        url = f"{base}://127.0.0.1:{self.server.server_address[1]}/{target}?X-Amz-Signature=fake-signature"
+        return "getUrlUpload", {"body": json.dumps({"url": url})}
+
+    def storage(self, words, query):
+        """PUT keeps a file, unless the answer refuses or stalls it; GET gives it back."""
+        path = os.path.join(ROOT, "storage", *[word for word in words if word not in ("", ".", "..")])
+        if self.command == "PUT":
+            planned = read_answers().get("storage", {})
+            if planned.get("stall") or planned.get("status", 200) != 200:
+                self.read_body(open(os.devnull, "wb"))
+                return "storage", planned
+            os.makedirs(os.path.dirname(path), exist_ok=True)
+            with open(path, "wb") as sink:
+                self.read_body(sink)
+            with open(path, "rb") as kept:
+                head = kept.read(4)
+            if head == b"PK\x03\x04":
+                with open(path, "rb") as kept:
+                    self.findings["zip"] = read_zip(kept.read())
+            self.findings["signature"] = query.get("X-Amz-Signature", [""])[0]
+            return "storage", {"body": ""}
+        if os.path.isfile(path):
+            return "storage", {"file": path, "type": "application/octet-stream"}
+        return "storage", {"status": 404, "body": ""}
+
+    def catalogue(self, words, query):
+        """{kind}/ entries: POST adds one, GET {id} reads one, DELETE {id}; publish{Kind}/{id}, unpublish{Kind}/{id}."""
+        operation = words[0] if words else ""
+        self.findings["authorization"] = self.headers.get("Authorization")
+        if self.command == "POST" and len(words) <= 2 and operation in ("project", "presentation"):
+            self.json_body()
+            return operation + "Created", {"status": 201, "body": "{}"}
+        if self.command == "DELETE":
+            return operation + "Deleted", {"status": 200, "body": ""}
+        if self.command == "GET" and len(words) >= 2:
+            return operation + "Entry", {"status": 404, "body": "{}"}
+        return operation, {"body": "{}"}
+
+    def data(self, words, query):
+        path = os.path.join(ROOT, "data", *[word for word in words if word not in ("", ".", "..")])
+        if os.path.isfile(path):
+            return "data", {"file": path, "type": "application/octet-stream"}
+        return "data", {"status": 404, "body": "gone"}
+
+
+SERVICES = {
+    "account": Handler.account,
+    "usage": Handler.usage,
+    "rooms": Handler.rooms,
+    "concierge": Handler.concierge,
+    "relay": Handler.relay,
+    "storage": Handler.storage,
+    "catalogue": Handler.catalogue,
+    "data": Handler.data,
+}
+
+
+class Server(ThreadingHTTPServer):
+    daemon_threads = True
+
+    def handle_error(self, request, client_address):
+        # A client that gives up mid-answer is a case the tests make on purpose.
+        pass
+
+
+def main():
+    global ROOT
+    ROOT = os.path.abspath(sys.argv[1])
+    os.makedirs(os.path.join(ROOT, "storage"), exist_ok=True)
+    os.makedirs(os.path.join(ROOT, "data"), exist_ok=True)
+    certificate, key = make_authority(ROOT)
+
+    secure = Server(("127.0.0.1", 0), Handler)
+    context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
+    context.load_cert_chain(certificate, key)
+    secure.socket = context.wrap_socket(secure.socket, server_side=True)
+    plain = Server(("127.0.0.1", 0), Handler)
+    for server in (secure, plain):
+        threading.Thread(target=server.serve_forever, daemon=True).start()
+
+    services = {"https": f"https://127.0.0.1:{secure.server_address[1]}",
+                "http": f"http://127.0.0.1:{plain.server_address[1]}"}
+    ready = os.path.join(ROOT, "services.json.part")
+    with open(ready, "w", encoding="utf-8") as out:
+        json.dump(services, out)
+    os.replace(ready, os.path.join(ROOT, "services.json"))
+
+    stop = threading.Event()
+    signal.signal(signal.SIGTERM, lambda *_: stop.set())
+    # The test's process may end without stopping us; then we end too.
+    parent = os.getppid()
+    while not stop.wait(0.5) and os.getppid() == parent:
+        pass
+
+
+if __name__ == "__main__":
+    main()
