@@ -2,44 +2,29 @@
 
 #include "configsettings/configmanager.h"
 #include "online/http/service.h"
-#include "platform/fs.h"
-#include "support/data/loopbackserver.h"
+#include "support/data/fakebackend.h"
 #include "zrframework/zrstrings.h"
 
 #include <gmock/gmock.h>
 
-#include <boost/filesystem/operations.hpp>
-
-#include <climits>
-#include <fstream>
+#include <sstream>
 
 namespace
 {
-std::string ReadLine(const fs::path& path)
-{
-    std::string line;
-    std::getline(std::ifstream(path.string()), line);
-    return line;
-}
-
-/// As the kernel lists the links: the one of lowest index that is an Ethernet-like link, in upper case.
+/// The first link that `ip -o link` lists that is not loopback and has a 6-byte address, in upper case.
 std::string FirstLinkAddress()
 {
-    constexpr const char* k_loopbackType = "772";
-    std::string address;
-    int lowest = INT_MAX;
-    for (const fs::directory_entry& link : fs::directory_iterator("/sys/class/net"))
+    std::istringstream links(RunForOutput({"ip", "-o", "link"}));
+    for (std::string line; std::getline(links, line);)
     {
-        const std::string text = ReadLine(link.path() / "address");
-        const int index = std::stoi(ReadLine(link.path() / "ifindex"));
-        if (ReadLine(link.path() / "type") != k_loopbackType && text.size() == 17 && index < lowest)
-        {
-            lowest = index;
-            address = text;
-            std::transform(address.begin(), address.end(), address.begin(), ::toupper);
-        }
+        const size_t at = line.find("link/ether ");
+        if (at == std::string::npos)
+            continue;
+        std::string address = line.substr(at + 11, 17);
+        std::transform(address.begin(), address.end(), address.begin(), ::toupper);
+        return address;
     }
-    return address;
+    return {};
 }
 
 class Concierge : public testing::Test
@@ -48,7 +33,7 @@ protected:
     Concierge()
     {
         ConfigManager::SetPersistent(false);
-        ConfigManager::SetStringVariable("conciergeURL", m_service.GetUrl("/c"));
+        m_backend.PointAt("conciergeURL", "concierge");
         LoggingFunc = [](const char* format, va_list arguments) { s_log += ZR::FormatV(format, arguments); };
     }
     ~Concierge() override { LoggingFunc = nullptr; }
@@ -58,13 +43,14 @@ protected:
         while (!WebUtils::Service::GetInstance().Finished())
             std::this_thread::yield();
         std::vector<std::string> targets;
-        for (const HttpRequest& request : m_service.GetRequests())
-            targets.push_back(request.method + " " + request.target + (request.body.empty() ? "" : " with a body"));
+        for (const Json::Value& request : m_backend.Journal())
+            targets.push_back(request["method"].asString() + " " + request["target"].asString() +
+                              (request["size"].asInt() == 0 ? "" : " with a body"));
         return targets;
     }
 
     static inline std::string s_log;
-    LoopbackServer m_service{[](const HttpRequest&) { return HttpReply{}; }};
+    FakeBackend m_backend;
     CloudXRConcierge m_concierge;
 };
 } // namespace
@@ -75,12 +61,14 @@ TEST_F(Concierge, TellsTheAdapterAddressAndEachStatus)
     m_concierge.SendMacAddress();
     for (const int status : {0, 1, 2, 3, 7, -1})
         m_concierge.SendServerStatus(status);
-    std::vector<std::string> expected = {
-        "POST /c/serverApp/acceptServerStatus/Launching/", "POST /c/serverApp/acceptServerStatus/Ready/",
-        "POST /c/serverApp/acceptServerStatus/Active/",    "POST /c/serverApp/acceptServerStatus/Stale/",
-        "POST /c/serverApp/acceptServerStatus/Stale/",     "POST /c/serverApp/acceptServerStatus/Stale/"};
+    std::vector<std::string> expected = {"POST /concierge/serverApp/acceptServerStatus/Launching/",
+                                         "POST /concierge/serverApp/acceptServerStatus/Ready/",
+                                         "POST /concierge/serverApp/acceptServerStatus/Active/",
+                                         "POST /concierge/serverApp/acceptServerStatus/Stale/",
+                                         "POST /concierge/serverApp/acceptServerStatus/Stale/",
+                                         "POST /concierge/serverApp/acceptServerStatus/Stale/"};
     if (const std::string address = FirstLinkAddress(); !address.empty())
-        expected.insert(expected.begin(), "POST /c/serverApp/acceptMacAddress/" + address + "/");
+        expected.insert(expected.begin(), "POST /concierge/serverApp/acceptMacAddress/" + address + "/");
     else
         EXPECT_THAT(s_log, testing::HasSubstr("no network adapter"));
     std::vector<std::string> reports = Reports();

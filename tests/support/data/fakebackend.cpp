@@ -92,6 +92,13 @@ void FakeBackend::Plan(const std::string& operation, int status, const std::stri
     WriteAnswers();
 }
 
+void FakeBackend::PlanChunked(const std::string& operation, const std::string& body)
+{
+    Plan(operation, 200, body, "application/octet-stream");
+    m_answers[operation]["chunked"] = true;
+    WriteAnswers();
+}
+
 void FakeBackend::Stall(const std::string& operation)
 {
     m_answers[operation] = Json::Value(Json::objectValue);

@@ -41,6 +41,8 @@ public:
     /// From now on, the operation is answered so instead of as usual.
     void Plan(const std::string& operation, int status, const std::string& body,
               const std::string& type = "application/json");
+    /// From now on, the operation is answered in one chunk, without a length.
+    void PlanChunked(const std::string& operation, const std::string& body);
     /// From now on, the operation gets no answer.
     void Stall(const std::string& operation);
     /// The operation is answered as usual again.

@@ -15,7 +15,7 @@ In FOLDER it writes:
   readers made of it ("findings"), so that a test compares the program's output with an independent reading.
 
 Answers are the usual ones unless "answers.json" in FOLDER names the operation: {"login": {"status": 200, "body":
-"...", "type": "text/html"}} or {"storage": {"stall": true}}. The file is read at each request; write it whole and
+"...", "type": "text/html"}}, {"data": {"body": "...", "chunked": true}} or {"storage": {"stall": true}}. The file is read at each request; write it whole and
 rename it into place.
 
 The storage keeps what is put under FOLDER/storage, and the data word serves the files of FOLDER/data.
@@ -221,6 +221,11 @@ class Handler(BaseHTTPRequestHandler):
         if "file" in answer:
             self.send_file(answer["file"])
             return
+        if answer.get("chunked"):
+            self.send_header("Transfer-Encoding", "chunked")
+            self.end_headers()
+            self.wfile.write(b"%x\r\n%s\r\n0\r\n\r\n" % (len(data), data))
+            return
         self.send_header("Content-Length", str(len(data)))
         self.end_headers()
         if self.command != "HEAD":
@@ -333,7 +338,7 @@ class Handler(BaseHTTPRequestHandler):
         self.findings["authorization"] = self.headers.get("Authorization")
         if self.command == "POST" and len(words) <= 2 and operation in ("project", "presentation"):
             self.json_body()
-            return operation + "Created", {"status": 201, "body": "{}"}
+            return operation + "Created", {"body": "{}"}
         if self.command == "DELETE":
             return operation + "Deleted", {"status": 200, "body": ""}
         if self.command == "GET" and len(words) >= 2:
