@@ -4,11 +4,14 @@
 #include "core.h"
 #include "datalibraries/cardmanager/cardmanager.h"
 #include "datalibraries/cards/cardrecord.h"
+#include "datalibraries/formats/presentationfile.h"
 #include "datalibraries/supplementallibrary.h"
 #include "foundation/voxels/imagefiles/imagecodecs.h"
 #include "foundation/voxels/imagefiles/saveimage.h"
 #include "foundation/voxels/raster.h"
 #include "multiplayer/multiplayerclient.h"
+#include "narration/narrationplayer.h"
+#include "presentations/presentationmanager.h"
 #include "room/roommanager.h"
 #include "stage/podium.h"
 #include "stage/preview.h"
@@ -63,6 +66,35 @@ std::string SharedCardPicture(const CardRecord& card)
         return {};
     const std::vector<uint8_t> png = Raster2PNG(picture.Resize(k_sharedCardSize).MirrorY());
     return std::string(png.begin(), png.end());
+}
+
+/// The playing presentation's own file of that name.
+std::optional<PresentationFile::SupplementaryFile> FindInPresentation(const Core& core, const std::string& name)
+{
+    const PresentationFile presentation = core.GetPresentationManager()->GetCurrentPresentation();
+    for (const PresentationFile::SupplementaryFile& entry : presentation.files)
+    {
+        if (fs::path(entry.name) == fs::path(name))
+            return entry;
+    }
+    return std::nullopt;
+}
+
+/// Nothing, with the entry logged, for a card that is damaged.
+std::optional<CardRecord> ReadEmbeddedCard(const PresentationFile::SupplementaryFile& entry)
+{
+    try
+    {
+        entry.file.Seek(0);
+        CardRecord card;
+        ReadCardRecord(entry.file, card);
+        return card;
+    }
+    catch (const std::exception& error)
+    {
+        QZERROR("The presentation's card %s is damaged: %s", entry.name.c_str(), error.what());
+    }
+    return std::nullopt;
 }
 } // namespace
 
@@ -124,8 +156,19 @@ bool SupplementalFileManager::IsSharing() const
     return m_core->GetMultiplayerClient()->GetState() == MultiplayerClient::Connected;
 }
 
+bool SupplementalFileManager::IsFollowingSession() const
+{
+    return m_core->GetNarrationPlayer()->IsReplaying() || IsSharing();
+}
+
+bool SupplementalFileManager::IsPresenting() const
+{
+    return m_core->GetPresentationManager()->GetState() == PresentationManager::Playing;
+}
+
 void SupplementalFileManager::SetDisplayImage(const fs::path& path)
 {
+    m_core->GetNarrationPlayer()->RequireSupplementalFile(FileName(path));
     const std::optional<fs::path> file = Resolve(path);
     if (!file)
         return;
@@ -179,7 +222,7 @@ void SupplementalFileManager::LaunchQZC(const fs::path& path)
 
 void SupplementalFileManager::Update(float)
 {
-    if (IsSharing())
+    if (IsFollowingSession())
     {
         const std::string shared = m_core->GetWorldState()->m_supplementalImageName;
         if (shared != m_sharedImageName)
@@ -246,10 +289,20 @@ std::optional<fs::path> SupplementalFileManager::FindInLibrary(int format, const
     return std::nullopt;
 }
 
-/// The library's picture of that name, or else the session's, if it is the one of that name.
+/// While a presentation plays, its own picture of that name, otherwise the library's; or else the session's, if it
+/// is the one of that name.
 bool SupplementalFileManager::ShowSupplementalImage(const std::string& name)
 {
-    if (const std::optional<fs::path> file = FindInLibrary(SupplementalLibrary::PNG, name))
+    if (IsPresenting())
+    {
+        if (const std::optional<PresentationFile::SupplementaryFile> entry = FindInPresentation(*m_core, name))
+        {
+            std::string bytes;
+            entry->file.Seek(0);
+            return entry->file.ReadAll(bytes) && ShowPicture(bytes, name);
+        }
+    }
+    else if (const std::optional<fs::path> file = FindInLibrary(SupplementalLibrary::PNG, name))
     {
         if (const std::optional<std::string> bytes = ZR::ReadWholeFile(*file))
             return ShowPicture(*bytes, name);
@@ -259,12 +312,22 @@ bool SupplementalFileManager::ShowSupplementalImage(const std::string& name)
 
 bool SupplementalFileManager::ShowQZCImage(const std::string& name)
 {
-    if (const std::optional<fs::path> file = FindInLibrary(SupplementalLibrary::QZC, name))
+    std::optional<CardRecord> card;
+    if (IsPresenting())
     {
-        const std::optional<CardRecord> card = ReadCard(*file);
-        return card && ShowPicture(CardPicture(*card), name);
+        const std::optional<PresentationFile::SupplementaryFile> entry = FindInPresentation(*m_core, name);
+        if (!entry)
+            return ShowSharedPicture(name);
+        card = ReadEmbeddedCard(*entry);
     }
-    return ShowSharedPicture(name);
+    else
+    {
+        const std::optional<fs::path> file = FindInLibrary(SupplementalLibrary::QZC, name);
+        if (!file)
+            return ShowSharedPicture(name);
+        card = ReadCard(*file);
+    }
+    return card && ShowPicture(CardPicture(*card), name);
 }
 
 /// Only the picture of that name: another one may still be in the session from before.

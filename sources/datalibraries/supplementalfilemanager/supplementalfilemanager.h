@@ -11,6 +11,8 @@ struct CardRecord;
 
 /// Shows one supplemental file at a time on the room's display: a PNG picture, or the picture of a saved card. It
 /// steps through the library's active files as slides, and in a session every member shows what one of them chose.
+/// A narration that plays shows the pictures it recorded; a presentation that plays shows its own pictures in place
+/// of the library's.
 /// Paths are relative to the product's folder of shared application data, and may not leave it. Frame thread only.
 class SupplementalFileManager
 {
@@ -40,6 +42,9 @@ private:
     /// Nothing, with the file logged, for a card that is missing or damaged.
     static std::optional<CardRecord> ReadCard(const boost::filesystem::path& file);
     bool IsSharing() const;
+    /// The display follows the world state's picture in a session and while a narration plays or is paused.
+    bool IsFollowingSession() const;
+    bool IsPresenting() const;
 
     /// A `SupplementalLibrary::SupplementalFileFormat`. The name becomes the display's only if it is shown.
     void Show(const std::string& name, int format);

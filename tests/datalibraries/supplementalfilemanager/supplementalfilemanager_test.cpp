@@ -1,7 +1,13 @@
+#include "common/base64.h"
+#include "datalibraries/cardmanager/cardmanager.h"
+#include "datalibraries/cards/cardrecord.h"
+#include "datalibraries/presentationlibrary.h"
 #include "datalibraries/supplementalfilemanager/supplementalfilemanager.h"
 #include "datalibraries/supplementallibrary.h"
 #include "foundation/voxels/imagefiles/saveimage.h"
 #include "foundation/voxels/raster.h"
+#include "narration/narrationplayer.h"
+#include "presentations/presentationmanager.h"
 #include "support/application/apptest.h"
 #include "zrframework/zrfilesystem/zrfilesystem.h"
 #include "zrframework/zrfilesystem/zrsafefiles.h"
@@ -11,19 +17,35 @@
 namespace
 {
 /// A picture of one colour, with a white first voxel.
-Raster Filled(glm::ivec2 size, uint8_t red)
+Raster Filled(glm::ivec2 size, glm::u8vec3 colour)
 {
     Raster picture = Raster::ConstructEmpty(Raster::RGBA8, {size, 1});
     for (int y = 0; y < size.y; ++y)
         for (int x = 0; x < size.x; ++x)
         {
             uint8_t* voxel = picture.GetScanLinePtr(y, 0) + 4 * x;
-            voxel[0] = red;
+            std::copy_n(&colour[0], 3, voxel);
             voxel[3] = 255;
         }
     std::fill_n(picture.GetScanLinePtr(0, 0), 4, 255);
     return picture;
 }
+
+std::string PNGOf(const Raster& picture)
+{
+    const std::vector<uint8_t> png = Raster2PNG(picture);
+    return {png.begin(), png.end()};
+}
+
+CardRecord CardShowing(const Raster& picture)
+{
+    CardRecord card;
+    const std::string png = PNGOf(picture);
+    card.m_imageDataFull = Base64Encode(png.data(), int(png.size()));
+    return card;
+}
+
+constexpr glm::u8vec3 k_red(200, 20, 20), k_green(20, 200, 20), k_blue(20, 20, 200);
 
 glm::ivec4 At(const Raster& raster, int x, int y)
 {
@@ -38,7 +60,9 @@ protected:
     SupplementalFiles()
     {
         for (const char* name : {"a.png", "b.png", "c.png"})
-            Write(fs::path("supplemental") / name, Filled({300, 200}, 50));
+            Write(fs::path("supplemental") / name, Filled({300, 200}, k_red));
+        EXPECT_TRUE(CardManager::SaveCardToFile(CardShowing(Filled({300, 200}, k_red)),
+                                                ProgramData() / "supplemental" / "card.qzc"));
         ZR::ReplaceFile(ProgramData() / "supplemental" / "damaged.qzc", "not a card");
         SupplementalLibrary& library = *GetCore().GetSupplementalLibrary();
         library.ReloadLibrary();
@@ -55,23 +79,68 @@ protected:
     }
 
     SupplementalFileManager& Manager() { return *GetCore().GetSupplementalFileManager(); }
+    NarrationPlayer& Player() { return *GetCore().GetNarrationPlayer(); }
+
+    /// A saved narration that shows each of the pictures for a while, as a presentation holds it. The first comes
+    /// once a playback has faded in.
+    PresentationFile::Narration Record(const std::string& name, const std::vector<std::string>& pictures)
+    {
+        Player().RecordWithCountdown(name);
+        EXPECT_TRUE(StepUntil([&] { return Player().GetState() == NarrationPlayer::Recording; }));
+        // The recording's preview takes the first frame drawn.
+        RunFrames(3);
+        Step(130);
+        for (const std::string& picture : pictures)
+        {
+            Manager().SetDisplayImage(fs::path("supplemental") / picture);
+            Step(20);
+        }
+        EXPECT_TRUE(Player().StopRecording());
+        Player().SaveRecording();
+        Manager().SetDisplayImage("");
+        const NarrationFile file = Player().ReadNarrationFile(name);
+        return {name, file.narration.narrationDurationSeconds, file.narration.recording};
+    }
+
+    /// Steps until the narration player is idle, and draws the room each time another name is on display.
+    std::vector<std::pair<std::string, Picture>> WatchPlayback()
+    {
+        std::vector<std::pair<std::string, Picture>> shown;
+        for (int frame = 0; frame < 600 && Player().GetState() != NarrationPlayer::Idle; ++frame)
+        {
+            Step();
+            const std::string name = Manager().GetDisplayImageName();
+            if (!name.empty() && (shown.empty() || shown.back().first != name))
+                shown.emplace_back(name, Render());
+        }
+        return shown;
+    }
 };
+
+/// Pixels in which that channel stands out. The screens showing a picture of that colour give several thousand; the
+/// sunset outside gives about a thousand red ones.
+int CountTinted(const Picture& picture, int channel)
+{
+    return picture.Count(
+        [=](glm::ivec4 p) { return p[channel] > 25 + std::max(p[(channel + 1) % 3], p[(channel + 2) % 3]); });
+}
+constexpr int k_redChannel = 0, k_greenChannel = 1, k_blueChannel = 2;
 } // namespace
 
 TEST_F(SupplementalFiles, StepsThroughTheActiveFilesAsSlides)
 {
-    ASSERT_EQ(GetCore().GetSupplementalLibrary()->GetActiveFilesList().size(), 4u);
+    ASSERT_EQ(GetCore().GetSupplementalLibrary()->GetActiveFilesList().size(), 5u);
     Manager().SetSlideIndex(1);
     EXPECT_EQ(Manager().GetSlideIndex(), 1);
     EXPECT_EQ(Manager().GetDisplayImageName(), "b.png");
     Manager().SetSlideIndex(-1);
-    EXPECT_EQ(Manager().GetSlideIndex(), 4);
+    EXPECT_EQ(Manager().GetSlideIndex(), 5);
     EXPECT_EQ(Manager().GetDisplayImageName(), "");
     Manager().SetSlideIndex(7);
     EXPECT_EQ(Manager().GetSlideIndex(), 0);
     EXPECT_EQ(Manager().GetDisplayImageName(), "a.png");
-    Manager().SetSlideIndex(4);
-    EXPECT_EQ(Manager().GetSlideIndex(), 4);
+    Manager().SetSlideIndex(5);
+    EXPECT_EQ(Manager().GetSlideIndex(), 5);
     EXPECT_EQ(Manager().GetDisplayImageName(), "");
 }
 
@@ -79,7 +148,7 @@ TEST_F(SupplementalFiles, PathsOutsideTheLibraryAndBadCardsChangeNothing)
 {
     Manager().SetDisplayImage("supplemental/c.png");
     ASSERT_EQ(Manager().GetDisplayImageName(), "c.png");
-    Write("outside.png", Filled({30, 20}, 9));
+    Write("outside.png", Filled({30, 20}, {9, 0, 0}));
     const std::string outside = (ProgramData().parent_path() / "outside.png").string();
     ZR::ReplaceFile(outside, *ZR::ReadWholeFile(ProgramData() / "outside.png"));
     for (const fs::path& path : {fs::path("supplemental/../../outside.png"), fs::path(outside),
@@ -100,7 +169,7 @@ TEST(SupplementalCanvas, CentresThePictureAtThreeToTwo)
         {{400, 100}, {400, 266}, {0, 83}}, {{100, 100}, {150, 100}, {25, 0}}, {{300, 200}, {300, 200}, {0, 0}}};
     for (const auto& [size, canvasSize, offset] : cases)
     {
-        const Raster canvas = PlaceOnDisplayCanvas(Filled(size, 100));
+        const Raster canvas = PlaceOnDisplayCanvas(Filled(size, {100, 0, 0}));
         EXPECT_EQ(canvas.GetSize(), glm::ivec3(canvasSize, 1)) << size.x;
         EXPECT_EQ(At(canvas, offset.x, offset.y), glm::ivec4(255)) << size.x;
         EXPECT_EQ(At(canvas, offset.x + size.x - 1, offset.y + size.y - 1), glm::ivec4(100, 0, 0, 255)) << size.x;
@@ -109,4 +178,54 @@ TEST(SupplementalCanvas, CentresThePictureAtThreeToTwo)
             EXPECT_EQ(At(canvas, offset.x - (offset.x > 0), offset.y - (offset.y > 0)), glm::ivec4(0)) << size.x;
         }
     }
+}
+
+TEST_F(SupplementalFiles, ANarrationShowsThePicturesItRecordedAndNeedsThem)
+{
+    Record("tour", {"b.png", "card.qzc"});
+    EXPECT_THAT(Player().GetRecordingRequiredSupplementalFiles("tour"), testing::ElementsAre("b.png", "card.qzc"));
+    ASSERT_EQ(Manager().GetDisplayImageName(), "");
+
+    ASSERT_TRUE(Player().Play("tour"));
+    const auto shown = WatchPlayback();
+    ASSERT_EQ(shown.size(), 2u);
+    EXPECT_EQ(shown[0].first, "b.png");
+    EXPECT_GT(CountTinted(shown[0].second, k_redChannel), 5000) << "the library's picture";
+    EXPECT_EQ(shown[1].first, "card.qzc");
+    EXPECT_GT(CountTinted(shown[1].second, k_redChannel), 5000) << "the library's card";
+    EXPECT_EQ(Manager().GetDisplayImageName(), "") << "the end of the narration hides the slide";
+}
+
+TEST_F(SupplementalFiles, APresentationShowsItsOwnPicturesInPlaceOfTheLibrarys)
+{
+    const PresentationFile::Narration narration = Record("tour", {"b.png", "card.qzc", "c.png"});
+    const auto embedded = [](const std::string& name, PresentationFile::SupplementaryFileFormat format,
+                             const std::string& bytes) {
+        return PresentationFile::SupplementaryFile{name, format, ZR::FileHandle::CopyOf(bytes)};
+    };
+    ZR::FileHandle card = ZR::FileHandle::CreateInMemory();
+    WriteCardRecord(card, CardShowing(Filled({300, 200}, k_green)));
+    std::string cardBytes;
+    card.Seek(0);
+    ASSERT_TRUE(card.ReadAll(cardBytes));
+    // c.png is only in the library, which a presentation does not look at.
+    ASSERT_FALSE(
+        GetCore()
+            .GetPresentationLibrary()
+            ->CreatePresentationFile("Talk", "", "", 0, {},
+                                     {embedded("b.png", PresentationFile::PNG, PNGOf(Filled({300, 200}, k_blue))),
+                                      embedded("card.qzc", PresentationFile::QZC, cardBytes)},
+                                     {PresentationFile::NARRATION}, {narration}, {})
+            .empty());
+
+    ASSERT_TRUE(GetCore().GetPresentationManager()->PlayPresentation("Talk"));
+    const auto shown = WatchPlayback();
+    ASSERT_EQ(shown.size(), 2u);
+    EXPECT_EQ(shown[0].first, "b.png");
+    shown[0].second.Save("supplemental_presentation_picture");
+    EXPECT_GT(CountTinted(shown[0].second, k_blueChannel), 5000);
+    EXPECT_LT(CountTinted(shown[0].second, k_redChannel), 2000);
+    EXPECT_EQ(shown[1].first, "card.qzc");
+    EXPECT_GT(CountTinted(shown[1].second, k_greenChannel), 5000);
+    EXPECT_LT(CountTinted(shown[1].second, k_redChannel), 2000);
 }
