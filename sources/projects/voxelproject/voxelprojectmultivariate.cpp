@@ -152,8 +152,10 @@ void VoxelProject::LoadMultivariateData()
 
     InstallMaskCallbacks(MVD::AnnotatedMasks);
     imported.LoadAxisIndex(db);
-    imported.Rebuild();
+    // The plots share the object scene's group of pickable points, which each rebuild replaces: the table's own,
+    // the one shown, goes last.
     byMask.Rebuild();
+    imported.Rebuild();
     MultiplayerClient& client = *m_core->GetMultiplayerClient();
     client.UpdateMVDSource(MVD::ImportedTable);
     client.UpdateMVDTransform(imported.GetBox()->GetTransform());

@@ -94,6 +94,38 @@ TEST_F(MultivariateToolTest, EachColumnIsAnItemWithItsNumberAndTheBoxesOfItsRole
     ExpectViewFits(DisplayView::ToolMenu, "multivariate-tool");
 }
 
+TEST_F(MultivariateToolTest, TouchingAPointShowsItsRowAndTheTriggerSelectsIt)
+{
+    Start("x,y,z,colour\n0,0,0,-1\n1,2,1,0.5\n2,1,2,2\n");
+    MVD::Visualization& plot = Plot();
+    const MVD::VisualizationPoint middle = plot.GetPoints()[1];
+    const glm::vec3 point(middle.m_object->GetTransform()[3]);
+    MoveHead(point + glm::vec3(0.1f, -0.6f, 0.1f));
+    LookAt(point);
+    const auto hovered = [&] {
+        return plot.GetHoveredPoint(true).Matches(middle) || plot.GetHoveredPoint(false).Matches(middle);
+    };
+    MoveProbe(Right, point + glm::vec3(0.1f, 0, 0));
+    EXPECT_FALSE(hovered());
+
+    MoveProbe(Right, point);
+    ASSERT_TRUE(hovered());
+    const bool primary = plot.GetHoveredPoint(true).m_isValid;
+    EXPECT_EQ(plot.GetHoveredPoint(primary).m_label, "<c#FFFF00FF>*x: </c>1\n<c#FFFF00FF>*y: </c>2\n"
+                                                     "<c#FFFF00FF>*z: </c>1\n<c#FFFF00FF>*colour: </c>0.5\n");
+    const Picture labelled = SeeWith(Right);
+    labelled.Save("multivariate_point_touched");
+    // The same view without the label, the hand where it was.
+    plot.OnPointHoverExit(primary);
+    EXPECT_GT(labelled.CountDifferent(SeeWith(Right), 30), 200) << "the label is drawn";
+
+    MoveProbe(Right, point + glm::vec3(0.1f, 0, 0));
+    MoveProbe(Right, point);
+    ASSERT_TRUE(hovered());
+    Tap(Right, Button::Trigger);
+    EXPECT_TRUE(plot.GetSelectedPoint().Matches(middle));
+}
+
 TEST_F(MultivariateToolTest, AColumnTakesARoleFromItsHolderAndGivesUpItsOwn)
 {
     Start();
