@@ -19,6 +19,7 @@ public:
     explicit FloatingLabel(const char* fontStyle) : m_fontStyle(fontStyle) {}
 
     void SetText(const std::string& text);
+    const std::string& GetText() const { return m_text; }
     void SetFontStyle(const char* fontStyle);
     /// Adds it to this frame's geometry, centred there. Not to be called while an eye is being drawn.
     void Show(Core& core, const glm::vec3& position);

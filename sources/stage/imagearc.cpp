@@ -13,8 +13,6 @@
 namespace
 {
 const std::vector<float> k_restingAngles{130, 110, 90, 70, 50};
-constexpr float k_leftmost = 150;
-constexpr float k_rightmost = 30;
 /// A drag this far, in degrees summed over the slots, is no click.
 constexpr float k_clickLimit = 5;
 /// The centre lies this far from the podium towards the presenter, and this far above it.
@@ -79,7 +77,7 @@ void ImageArc::Update()
         const InteractiveCuboidPtr& box = item.GetInteractiveObject();
         const bool isDragged = box && box->m_isGrabbed;
         if (isDragged)
-            Drag(item, centre);
+            Drag(item, centre, first, count);
         Place(item, i - first, centre, facesCentre);
         if (isDragged)
         {
@@ -123,21 +121,16 @@ glm::vec3 ImageArc::GetCentre(bool facesCentre) const
            k_towardsPresenter * glm::vec3(m_transform[1]) + m_position;
 }
 
-/// Turns every slot by the hand's turn about the centre since the last step, until the arc reaches an end.
-void ImageArc::Drag(ImageItem& item, const glm::vec3& centre)
+/// Turns the slots by the hand's turn about the centre since the last step. The drag counts the turn once for every
+/// slot it moved, so a picture dragged far enough is no click.
+void ImageArc::Drag(ImageItem& item, const glm::vec3& centre, int first, int count)
 {
     const glm::vec3& hand = m_draggingHand == OtherHand ? m_otherHandPosition : m_handPosition;
     const std::optional<float> step = ArcScroll::GetDragStep(centre, m_lastHandPosition, hand);
     if (!step)
         return;
-    for (float& angle : m_slotAngles)
-    {
-        angle += *step;
-        m_dragTotal += *step;
-        item.SetClickAllowed(std::abs(m_dragTotal) < k_clickLimit);
-        if (m_slotAngles.front() > k_leftmost || m_slotAngles.back() < k_rightmost)
-            break;
-    }
+    m_dragTotal += float(ArcScroll::Turn(m_slotAngles, *step, first, count)) * *step;
+    item.SetClickAllowed(std::abs(m_dragTotal) < k_clickLimit);
 }
 
 void ImageArc::Place(ImageItem& item, int slot, const glm::vec3& centre, bool facesCentre) const

@@ -51,7 +51,7 @@ private:
     void HideOutsideSlots(const std::vector<ImageItemPtr>& items, int first) const;
     void Scroll(const std::vector<ImageItemPtr>& items, int& first);
     glm::vec3 GetCentre(bool facesCentre) const;
-    void Drag(ImageItem& item, const glm::vec3& centre);
+    void Drag(ImageItem& item, const glm::vec3& centre, int first, int count);
     void Place(ImageItem& item, int slot, const glm::vec3& centre, bool facesCentre) const;
 
     Core* m_core;

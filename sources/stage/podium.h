@@ -71,6 +71,7 @@ public:
     const std::shared_ptr<InteractivePoint>& GetPodiumHandle() const { return m_podiumHandle; }
     const std::shared_ptr<InteractivePoint>& GetTeleprompterHandle() const { return m_teleprompterHandle; }
     const std::shared_ptr<InteractivePoint>& GetStudioCameraHandle() const { return m_studioCameraHandle; }
+    const std::shared_ptr<InteractiveFixedPoint>& GetResumePoint() const { return m_resumePoint; }
     bool GetShowPreview() const { return m_showPreview; }
 
 private:

@@ -37,6 +37,7 @@ public:
 
     /// The caption, in that font style.
     void SetLabel(const std::string& text, const char* fontStyle = "Medium");
+    const std::string& GetLabel() const { return m_label.GetText(); }
     void SetShowLabel(bool show) { m_showLabel = show; }
     void SetAction(std::function<void()> action);
 

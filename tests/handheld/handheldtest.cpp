@@ -6,21 +6,6 @@
 #include "toolchain/toolchain.h"
 #include "zrframework/zrcamera/vrworldtransform.h"
 
-namespace
-{
-/// How far ahead of a controller its tools touch things, along its -z.
-constexpr float k_probeReach = 0.07f;
-} // namespace
-
-void HandHeldTest::MoveProbe(Side hand, glm::vec3 place)
-{
-    Toolchain& tools = *App().GetToolchain();
-    const auto& controller = *(hand == Right ? tools.GetRightController() : tools.GetLeftController());
-    const glm::vec3 probe = controller.position - k_probeReach * glm::vec3(controller.transform[2]);
-    m_headset.hands[hand].position += ToRoom(place) - probe;
-    Step(2);
-}
-
 void HandHeldTest::PressAt(Side hand, glm::vec3 place)
 {
     MoveProbe(hand, place);

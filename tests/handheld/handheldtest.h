@@ -13,8 +13,6 @@ protected:
         EnterVR();
     }
 
-    /// Moves the hand so that its tools touch the place, and updates.
-    void MoveProbe(Side hand, glm::vec3 place);
     /// Turns the wrist that wears the watch so that the watch sits at the place with its face to the eyes.
     void ShowWatchAt(glm::vec3 place);
     /// Touches the place with that hand and pulls the trigger there, then takes the hand away.

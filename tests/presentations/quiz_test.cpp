@@ -30,16 +30,6 @@ protected:
                glm::vec3(m * glm::vec4(0, -0.125f, -0.1f, 1)) + glm::vec3(m[3]);
     }
 
-    /// Puts the point with which the tools touch things there: a little before the controller.
-    void MoveProbe(Side hand, glm::vec3 position)
-    {
-        const auto& controller =
-            *(hand == Right ? App().GetToolchain()->GetRightController() : App().GetToolchain()->GetLeftController());
-        const glm::vec3 probe = ToWorld(controller.position - 0.07f * glm::vec3(controller.transform[2]));
-        m_headset.hands[hand].position += ToRoom(position) - ToRoom(probe);
-        Step(2);
-    }
-
     std::string ControllerPrompt(VRSelector::State device, const std::string& model)
     {
         Restart();

@@ -1,7 +1,13 @@
 #include "core.h"
+#include "datalibraries/supplementalfilemanager/supplementalfilemanager.h"
+#include "menustates/menustatemachine.h"
 #include "stage/imagearc.h"
 #include "stage/imagerender.h"
+#include "stage/podium.h"
+#include "stage/slidefiles.h"
 #include "support/application/apptest.h"
+#include "support/application/headsettest.h"
+#include "zrframework/zrfilesystem/zrsafefiles.h"
 
 #include <glm/gtc/constants.hpp>
 #include <gmock/gmock.h>
@@ -216,5 +222,156 @@ TEST_F(Arc, LaysThePicturesOnTheRingFacingThePresenter)
     m_arc.SetVisible(false);
     m_arc.Update();
     EXPECT_THAT(Shown(), ElementsAre(false, false, false, false, false));
+}
+/// The presenter at (0, 0, 1.6), facing +y, takes a picture of the podium's row of seven slides in the right hand and
+/// swings the hand about the row's centre.
+class SlidesInHand : public HeadsetTest
+{
+protected:
+    static constexpr glm::vec3 k_head{0, 0, 1.6f};
+    static constexpr int k_slides = 7;
+
+    void SetUp() override
+    {
+        boost::filesystem::create_directories(SlideFiles::Folder());
+        for (int i = 0; i < k_slides; ++i)
+            ZR::ReplaceFile(SlideFiles::Folder() / ("slide" + std::to_string(i) + ".png"),
+                            SlideFiles::PNGOf(SlideFiles::Filled({160, 90}, {uint8_t(30 * i), 90, 200, 255})));
+        SlideFiles::Activate(GetCore());
+        EnterVR();
+        MoveHead(k_head);
+        LookAt(k_head + glm::vec3(0, 1, 0));
+        for (const bool rightHand : {true, false})
+            GetCore().GetMenuStateMachine()->SelectTool(rightHand, "CameraTool");
+        Podium& podium = *GetCore().GetPodium();
+        podium.SetIsVisible(true);
+        Step();
+        podium.GetButton("showPreview").GetPoint()->Grab();
+        podium.GetButton("showPreview").GetPoint()->Release();
+        Step(2);
+        for (const ImageRender::Entry& entry : GetCore().GetImageRender()->GetImagesOfKind(ImageItem::Slide))
+            m_slides.push_back(entry.second);
+        ASSERT_EQ(m_slides.size(), size_t(k_slides));
+        // The row's centre lies 0.6 before the desk, towards the presenter, and 0.1 above it.
+        m_centre = podium.GetPosition() + glm::vec3(0, -0.6f, 0.1f);
+    }
+
+    ImageArc& Arc() { return *GetCore().GetImageArc(); }
+    int First() { return Arc().GetFirstIndex(ImageItem::Slide); }
+    std::vector<bool> Shown() const { return Visibility(m_slides); }
+    int SlideIndex() { return GetCore().GetSupplementalFileManager()->GetSlideIndex(); }
+
+    /// Brings the point where the hand takes things into the middle of the picture's box, and pulls the trigger.
+    void Take(int slide)
+    {
+        const InteractiveCuboid& box = *m_slides[size_t(slide)]->GetInteractiveObject();
+        MoveProbe(Right, box.GetPosition() + glm::mat3(box.GetRotation()) * (box.GetSize() / 2.0f));
+        Press(Right, Button::Trigger);
+        ASSERT_TRUE(box.m_isGrabbed);
+    }
+
+    /// Turns the hand about the vertical through the row's centre, a degree a frame at most; positive turns to the
+    /// left.
+    void Swing(float degrees)
+    {
+        const int steps = std::max(1, int(std::ceil(std::abs(degrees))));
+        for (int step = 0; step < steps; ++step)
+        {
+            const glm::vec3 hand = ToWorld(m_headset.hands[Right].position);
+            const glm::mat3 turn =
+                glm::mat3(glm::rotate(glm::mat4(1), glm::radians(degrees / float(steps)), {0, 0, 1}));
+            MoveHand(m_centre + turn * (hand - m_centre));
+        }
+        // The tools see each pose a frame later.
+        Step();
+    }
+
+    void MoveHand(glm::vec3 place)
+    {
+        m_headset.hands[Right].position = ToRoom(place);
+        Step();
+    }
+
+    void LetGo() { Release(Right, Button::Trigger); }
+
+    std::vector<ImageItemPtr> m_slides;
+    glm::vec3 m_centre{0};
+};
+
+TEST_F(SlidesInHand, ADragScrollsTheRowUpToItsLastPicture)
+{
+    const int slide = SlideIndex();
+    EXPECT_THAT(Shown(), ElementsAre(true, true, true, true, true, false, false));
+    Take(4);
+    Swing(25);
+    EXPECT_EQ(First(), 1);
+    EXPECT_THAT(Shown(), ElementsAre(false, true, true, true, true, true, false));
+    Swing(25);
+    EXPECT_EQ(First(), 2) << "two from the end of seven in five slots";
+    EXPECT_THAT(Shown(), ElementsAre(false, false, true, true, true, true, true));
+    Swing(25);
+    const std::vector<float> before = Arc().GetSlotAngles();
+    Swing(10);
+    EXPECT_EQ(First(), 2);
+    EXPECT_LE(Arc().GetSlotAngles()[0], 151) << "held at 150 before each step";
+    EXPECT_THAT(std::vector(before.begin() + 1, before.end()),
+                ElementsAreArray(Arc().GetSlotAngles().begin() + 1, Arc().GetSlotAngles().end()))
+        << "only the first slot turns";
+    LetGo();
+    EXPECT_EQ(SlideIndex(), slide) << "a drag is no click";
+}
+
+TEST_F(SlidesInHand, APictureDraggedOffTheRowLeavesItScrolled)
+{
+    Take(1);
+    Swing(45);
+    ASSERT_EQ(First(), 2);
+    EXPECT_FALSE(m_slides[1]->GetVisible());
+    for (int frame = 0; frame < 10; ++frame)
+    {
+        MoveHand(ToWorld(m_headset.hands[Right].position) + glm::vec3(-0.01f, 0, 0));
+        EXPECT_EQ(First(), 2) << frame;
+    }
+    LetGo();
+}
+
+TEST_F(SlidesInHand, ADragBackPastTheFirstPictureSpringsBack)
+{
+    Take(2);
+    Swing(-25);
+    Step(2);
+    EXPECT_EQ(First(), 0);
+    EXPECT_THAT(Arc().GetSlotAngles(), ElementsAre(110, 90, 70, 50, 30));
+    LetGo();
+}
+
+TEST_F(SlidesInHand, OnlyAGrabThatBarelyMovesIsAClick)
+{
+    // Each degree of the hand turns five slots: ten degrees of drag in all.
+    const int slide = SlideIndex();
+    Take(3);
+    Swing(2);
+    LetGo();
+    EXPECT_EQ(SlideIndex(), slide);
+    EXPECT_FALSE(m_slides[3]->GetSelected());
+
+    Take(3);
+    Swing(0.5f);
+    LetGo();
+    EXPECT_EQ(SlideIndex(), 3);
+    EXPECT_TRUE(m_slides[3]->GetSelected());
+}
+
+TEST_F(SlidesInHand, AHandStraightAboveTheCentreLeavesTheRowInPlace)
+{
+    Take(1);
+    const std::vector<float> before = Arc().GetSlotAngles();
+    MoveHand(m_centre + glm::vec3(0, 0, 0.3f));
+    Step();
+    for (const float angle : Arc().GetSlotAngles())
+        EXPECT_TRUE(std::isfinite(angle));
+    for (const ImageItemPtr& slide : m_slides)
+        EXPECT_TRUE(std::isfinite(slide->GetPosition().x));
+    LetGo();
 }
 } // namespace

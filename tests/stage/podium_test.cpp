@@ -1,7 +1,10 @@
 #include "configsettings/configmanager.h"
 #include "core.h"
+#include "datalibraries/narrationlibrary.h"
+#include "datalibraries/presentationlibrary.h"
 #include "hud/hud.h"
 #include "narration/narrationplayer.h"
+#include "presentations/presentationmanager.h"
 #include "stage/imagerender.h"
 #include "stage/podium.h"
 #include "stage/preview.h"
@@ -13,6 +16,7 @@
 #include <gmock/gmock.h>
 
 #include <cmath>
+#include <regex>
 
 namespace
 {
@@ -161,5 +165,231 @@ TEST_F(PodiumTest, IsSeenAsADeskWithButtonsAndLabels)
     const Picture seen = SeeWith(Left);
     seen.Save("podium");
     EXPECT_GT(seen.CountLit(20), 500) << "the desk";
+}
+
+/// The podium's narration controls, pressed with the narration player in each of its states.
+class PodiumNarration : public PodiumTest
+{
+protected:
+    using State = NarrationPlayer::State;
+
+    NarrationPlayer& Player() { return *GetCore().GetNarrationPlayer(); }
+    std::vector<std::string> Library() { return GetCore().GetNarrationLibrary()->GetFileNames(); }
+
+    /// Presses the button as a hand can: only while the podium offers it. False when it does not.
+    bool Press(const std::string& button)
+    {
+        const std::shared_ptr<InteractiveFixedPoint> point =
+            button == "resume" ? GetPodium().GetResumePoint() : GetPodium().GetButton(button).GetPoint();
+        if (!point->IsEnabled())
+            return false;
+        point->Grab();
+        point->Release();
+        return true;
+    }
+
+    /// Records with the player itself, so that the podium's own buttons are left to the test.
+    void StartRecording(const std::string& name)
+    {
+        Player().RecordWithCountdown(name);
+        ASSERT_TRUE(
+            StepUntil([&] { return Player().GetState() == State::Recording && !Player().InterfacesShouldHide(); }));
+    }
+
+    void SaveNarration(const std::string& name, int frames)
+    {
+        StartRecording(name);
+        Step(frames);
+        ASSERT_TRUE(Player().StopRecording());
+        Player().SaveRecording();
+    }
+
+    /// Two narrations of two seconds each in the library, which lists the newest first.
+    void SaveTwoNarrations()
+    {
+        SaveNarration("first", 120);
+        SaveNarration("second", 120);
+        ASSERT_EQ(Library().size(), 2u);
+    }
+
+    /// Lets the messages of the way there go by, so that only those of the test's press show.
+    void BringInto(State state, int mode)
+    {
+        switch (state)
+        {
+        case State::Idle:
+            break;
+        case State::Recording:
+        case State::Recorded:
+            StartRecording("take");
+            Step(30);
+            if (state == State::Recorded)
+            {
+                ASSERT_TRUE(Player().StopRecording());
+            }
+            break;
+        case State::Playing:
+        case State::Paused:
+            SaveTwoNarrations();
+            break;
+        }
+        ASSERT_TRUE(StepUntil([&] { return GetCore().GetHUD()->GetShownText().empty(); }));
+        if (state == State::Playing || state == State::Paused)
+        {
+            ASSERT_TRUE(Player().Play(Library().front()));
+        }
+        if (state == State::Paused)
+        {
+            ASSERT_TRUE(Player().PausePlaying());
+        }
+        GetPodium().SetMode(mode);
+        Step();
+        ASSERT_EQ(Player().GetState(), state);
+        ASSERT_EQ(GetPodium().GetMode(), mode);
+    }
+};
+
+constexpr const char* k_chooseMessage = "Select \"Save\" or \"Delete\"";
+
+struct NarrationControl
+{
+    const char* test;
+    NarrationPlayer::State state;
+    int mode;
+    const char* button;
+    bool offered;
+    NarrationPlayer::State after;
+    int modeAfter;
+    const char* message;
+};
+
+void PrintTo(const NarrationControl& control, std::ostream* out)
+{
+    *out << control.test;
+}
+
+class PodiumControls : public PodiumNarration, public testing::WithParamInterface<NarrationControl>
+{
+};
+
+using enum NarrationPlayer::State;
+constexpr Podium::Mode R = Podium::Recorder, V = Podium::Viewer;
+
+// Each press is checked before the next update, so that nothing else has had a turn.
+const NarrationControl k_controls[] = {
+    {"RecordStopsARecording", Recording, R, "record", true, Recorded, R, k_chooseMessage},
+    {"RecordAwaitingTheChoiceOnlyAsksForIt", Recorded, R, "record", true, Recorded, R, k_chooseMessage},
+    {"SaveEndsTheChoice", Recorded, R, "recordAccept", true, Idle, R, ""},
+    {"DeleteEndsTheChoice", Recorded, R, "recordDecline", true, Idle, R, ""},
+    {"DeleteIsOfferedInTheViewerToo", Recorded, V, "recordDecline", true, Idle, V, ""},
+    {"SaveIsOfferedOnlyAwaitingTheChoice", Idle, R, "recordAccept", false, Idle, R, ""},
+    {"PlayPauses", Playing, V, "togglePlay", true, Paused, V, ""},
+    {"PlayResumes", Paused, V, "togglePlay", true, Playing, V, ""},
+    {"ResumeAtTheHandResumes", Paused, V, "resume", true, Playing, V, ""},
+    {"PlayIsNotOfferedToTheRecorder", Recording, R, "togglePlay", false, Recording, R, ""},
+    {"StopStopsPlaying", Playing, V, "stop", true, Idle, V, ""},
+    {"StopStopsAPause", Paused, V, "stop", true, Idle, V, ""},
+    {"RecordIsNotOfferedToTheViewer", Playing, V, "record", false, Playing, V, ""},
+    {"SwitchToTheViewer", Idle, R, "stateSwitch", true, Idle, V, ""},
+    {"SwitchToTheRecorder", Idle, V, "stateSwitch", true, Idle, R, ""},
+    {"NoSwitchToTheRecorderWhilePlaying", Playing, V, "stateSwitch", true, Playing, V, ""},
+    {"NoSwitchToTheRecorderWhilePaused", Paused, V, "stateSwitch", true, Paused, V, ""},
+    {"NoSwitchToTheRecorderWhileRecording", Recording, V, "stateSwitch", true, Recording, V, ""},
+    {"NoSwitchToTheRecorderAwaitingTheChoice", Recorded, V, "stateSwitch", true, Recorded, V, ""},
+};
+
+TEST_P(PodiumControls, DriveTheNarrationPlayer)
+{
+    const NarrationControl& control = GetParam();
+    BringInto(control.state, control.mode);
+    const size_t saved = Library().size();
+    const std::string playing = Player().GetPlayingNarrationName();
+
+    EXPECT_EQ(Press(control.button), control.offered);
+    EXPECT_EQ(Player().GetState(), control.after);
+    EXPECT_EQ(GetPodium().GetMode(), control.modeAfter);
+    EXPECT_EQ(GetCore().GetHUD()->GetShownText(), control.message);
+    const bool accepted = std::string_view(control.button) == "recordAccept" && control.offered;
+    EXPECT_EQ(Library().size(), saved + (accepted ? 1 : 0));
+    if (control.after == Playing)
+    {
+        EXPECT_EQ(Player().GetPlayingNarrationName(), playing) << "the same narration goes on";
+    }
+    if (control.state == Recorded && control.after == Idle)
+    {
+        EXPECT_EQ(Player().GetHidePrompt(), std::make_pair(true, true));
+    }
+
+    // The buttons of the state say what it is.
+    Step();
+    const NarrationPlayer::State now = Player().GetState();
+    EXPECT_EQ(GetPodium().GetButton("record").GetLabel(), now == Recording ? "Stop Recording" : "Start Recording");
+    EXPECT_EQ(GetPodium().GetButton("togglePlay").GetLabel(), now == Playing ? "Playing" : "Paused");
+    EXPECT_EQ(GetPodium().GetButton("recordAccept").GetActive(), now == Recorded);
+    EXPECT_EQ(GetPodium().GetButton("recordDecline").GetActive(), now == Recorded);
+}
+
+INSTANTIATE_TEST_SUITE_P(, PodiumControls, testing::ValuesIn(k_controls),
+                         [](const auto& info) { return std::string(info.param.test); });
+
+TEST_F(PodiumNarration, RecordStartsARecordingNamedByTheTimeAfterItsCountdown)
+{
+    ASSERT_TRUE(Press("record"));
+    EXPECT_EQ(Player().GetState(), Idle) << "counting down";
+    ASSERT_TRUE(StepUntil([&] { return Player().GetState() == Recording; }));
+    EXPECT_TRUE(std::regex_match(Player().GetCurrentRecordingName(), std::regex(R"(\d{4}-\d\d-\d\d_\d\d-\d\d-\d\d)")))
+        << Player().GetCurrentRecordingName() << ": no teleprompter and no project";
+}
+
+TEST_F(PodiumNarration, PlayInTheViewerPlaysTheLibrarysLastNarration)
+{
+    GetPodium().SetMode(Podium::Viewer);
+    Step();
+    ASSERT_TRUE(Press("togglePlay"));
+    EXPECT_EQ(Player().GetState(), Idle) << "an empty library";
+
+    SaveTwoNarrations();
+    ASSERT_NE(Library().front(), Library().back());
+    GetPodium().SetMode(Podium::Viewer);
+    Step();
+    ASSERT_TRUE(Press("togglePlay"));
+    EXPECT_EQ(Player().GetState(), Playing);
+    EXPECT_EQ(Player().GetPlayingNarrationName(), Library().back());
+}
+
+TEST_F(PodiumNarration, APlayingNarrationTurnsTheRecorderIntoTheViewer)
+{
+    SaveTwoNarrations();
+    ASSERT_EQ(GetPodium().GetMode(), Podium::Recorder);
+    ASSERT_TRUE(Player().Play(Library().front()));
+    Step();
+    EXPECT_EQ(GetPodium().GetMode(), Podium::Viewer);
+    EXPECT_EQ(GetCore().GetPreview(), GetPodium().GetScenePreview());
+}
+
+TEST_F(PodiumNarration, StopEndsThePresentationThatPlays)
+{
+    SaveTwoNarrations();
+    std::vector<PresentationFile::Narration> narrations;
+    for (const std::string& name : Library())
+    {
+        const NarrationFile file = Player().ReadNarrationFile(name);
+        narrations.push_back({name, file.narration.narrationDurationSeconds, file.narration.recording});
+    }
+    const auto N = PresentationFile::NARRATION;
+    ASSERT_FALSE(GetCore()
+                     .GetPresentationLibrary()
+                     ->CreatePresentationFile("Tour", "", "", 0, {}, {}, {N, N}, narrations, {})
+                     .empty());
+    PresentationManager& presentations = *GetCore().GetPresentationManager();
+    ASSERT_TRUE(presentations.PlayPresentation("Tour"));
+    Step();
+    ASSERT_EQ(GetPodium().GetMode(), Podium::Viewer);
+
+    ASSERT_TRUE(Press("stop"));
+    EXPECT_EQ(Player().GetState(), Idle);
+    EXPECT_EQ(presentations.GetState(), PresentationManager::Stopped);
+    Step(60);
+    EXPECT_EQ(Player().GetState(), Idle) << "the second narration does not follow";
 }
 } // namespace

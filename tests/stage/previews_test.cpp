@@ -6,10 +6,10 @@
 #include "datalibraries/formats/preview.h"
 #include "datalibraries/supplementalfilemanager/supplementalfilemanager.h"
 #include "datalibraries/supplementallibrary.h"
-#include "foundation/voxels/imagefiles/saveimage.h"
 #include "stage/imagerender.h"
 #include "stage/pictureupload.h"
 #include "stage/scenepreview.h"
+#include "stage/slidefiles.h"
 #include "stage/slidepreview.h"
 #include "support/application/apptest.h"
 #include "zrframework/zrfilesystem/zrfilesystem.h"
@@ -22,6 +22,8 @@
 #include <cstdlib>
 
 namespace fs = boost::filesystem;
+using SlideFiles::Filled;
+using SlideFiles::PNGOf;
 using testing::ElementsAre;
 
 namespace
@@ -42,21 +44,6 @@ std::string ReadTexture(ZR::Texture& texture, int channels)
     glPixelStorei(GL_PACK_ALIGNMENT, 4);
     texture.Unbind();
     return bytes;
-}
-
-std::string PNGOf(const Raster& picture)
-{
-    const std::vector<uint8_t> png = Raster2PNG(picture);
-    return {png.begin(), png.end()};
-}
-
-Raster Filled(glm::ivec2 size, glm::u8vec4 color)
-{
-    Raster picture = Raster::ConstructEmpty(Raster::RGBA8, {size, 1});
-    for (int y = 0; y < size.y; ++y)
-        for (int x = 0; x < size.x; ++x)
-            std::memcpy(picture.Row<uint8_t>(y) + 4 * x, &color, 4);
-    return picture;
 }
 
 std::vector<ImageItemPtr> Pictures(Core& core, ImageItem::Kind kind)
@@ -82,13 +69,11 @@ protected:
     /// Lists the folder's files as the slides, in their order, and rebuilds the preview.
     void Activate()
     {
-        SupplementalLibrary& library = *GetCore().GetSupplementalLibrary();
-        library.ReloadLibrary();
-        library.SetActiveFilesList("");
+        SlideFiles::Activate(GetCore());
         Preview().Refresh();
     }
 
-    static fs::path Folder() { return ProgramData() / "supplemental"; }
+    static fs::path Folder() { return SlideFiles::Folder(); }
     static void WriteCard(const std::string& name, const Raster& thumbnail)
     {
         CardRecord card;
@@ -185,8 +170,7 @@ TEST_F(Slides, RefreshOnlyWhenVisibleAndAsked)
 {
     fs::create_directories(Folder());
     ZR::ReplaceFile(Folder() / "a.png", PNGOf(Filled({30, 20}, {90, 90, 90, 255})));
-    GetCore().GetSupplementalLibrary()->ReloadLibrary();
-    GetCore().GetSupplementalLibrary()->SetActiveFilesList("");
+    SlideFiles::Activate(GetCore());
     Preview().SetNeedsRefresh(true);
     Preview().RefreshIfNeeded();
     EXPECT_TRUE(Pictures(GetCore(), ImageItem::Slide).empty()) << "a hidden preview waits";

@@ -61,6 +61,19 @@ Move Scroll(std::vector<float>& angles, int& first, int count)
     return Move::None;
 }
 
+int Turn(std::vector<float>& angles, float step, int first, int count)
+{
+    const int slots = int(angles.size());
+    const bool isAtEnd = first == count - slots, isAtStart = first == 0;
+    for (int turned = 0; turned < slots;)
+    {
+        angles[size_t(turned++)] += step;
+        if ((isAtEnd && angles.front() > k_leftmost) || (isAtStart && angles.back() < k_rightmost))
+            return turned;
+    }
+    return slots;
+}
+
 std::optional<float> GetDragStep(const glm::vec3& centre, const glm::vec3& last, const glm::vec3& hand)
 {
     const glm::vec2 from(last.x - centre.x, last.y - centre.y), to(hand.x - centre.x, hand.y - centre.y);

@@ -27,6 +27,12 @@ int ClampFirst(int first, int count, int slots);
 /// One frame's scroll of `slots` angles over `count` items, from the first slot's angle.
 Move Scroll(std::vector<float>& angles, int& first, int count);
 
+/// Turns the slots by one drag step, the first slot first, and returns how many it turned. At an end of the list the
+/// turn stops once the arc reaches its limit there: the first slot past 150 when no item follows, the last below 30
+/// when none comes before. Elsewhere the whole arc turns, so that its slots keep their spacing and the next `Scroll`
+/// brings the next item in for good.
+int Turn(std::vector<float>& angles, float step, int first, int count);
+
 /// The turn in degrees of a hand that went from `last` to `hand` about the arc's centre, in the horizontal plane.
 /// Nothing when either lies straight above or below the centre.
 std::optional<float> GetDragStep(const glm::vec3& centre, const glm::vec3& last, const glm::vec3& hand);

@@ -47,6 +47,41 @@ TEST(ArcScroll, SpringsBackAtTheStart)
     EXPECT_EQ(Scroll(none, first, 3), Move::None);
 }
 
+TEST(ArcScroll, ADragTurnsTheWholeArcUnlessItHasReachedAnEnd)
+{
+    struct Case
+    {
+        std::vector<float> angles;
+        float step;
+        int first, count, turned;
+        std::vector<float> after;
+    };
+    const Case cases[] = {
+        // Between the ends the arc keeps its spacing, so the next scroll leaves the new first slot at 130.5.
+        {{150, 130, 110, 90, 70}, 0.5f, 1, 7, 5, {150.5f, 130.5f, 110.5f, 90.5f, 70.5f}},
+        {{150, 130, 110, 90, 70}, 0.5f, 2, 7, 1, {150.5f, 130, 110, 90, 70}},
+        {{110, 90, 70, 50, 29}, -0.5f, 0, 7, 1, {109.5f, 90, 70, 50, 29}},
+        {{110, 90, 70, 50, 29}, -0.5f, 1, 7, 5, {109.5f, 89.5f, 69.5f, 49.5f, 28.5f}},
+        {{70, 50, 30}, 1, 0, 3, 3, {71, 51, 31}},
+    };
+    for (Case c : cases)
+    {
+        EXPECT_EQ(Turn(c.angles, c.step, c.first, c.count), c.turned);
+        EXPECT_EQ(c.angles, c.after);
+    }
+
+    // The picture in slot 0 is dragged until it leaves the arc, which then stops turning: it stays scrolled.
+    std::vector<float> angles = {149.5f, 129.5f, 109.5f, 89.5f, 69.5f};
+    int first = 0;
+    for (int frame = 0; frame < 6; ++frame)
+    {
+        Scroll(angles, first, 7);
+        if (first == 0)
+            Turn(angles, 0.75f, first, 7);
+        EXPECT_EQ(first, frame == 0 ? 0 : 1) << frame;
+    }
+}
+
 TEST(ArcScroll, FirstIndexStaysWithinTheList)
 {
     EXPECT_EQ(ClampFirst(4, 7, 5), 2);

@@ -1,6 +1,14 @@
 #include "support/application/headsettest.h"
 
+#include "qzapplication.h"
+#include "toolchain/toolchain.h"
 #include "zrframework/zrcamera/vrworldtransform.h"
+
+namespace
+{
+/// How far ahead of a controller its tools touch things, along its -z.
+constexpr float k_probeReach = 0.07f;
+} // namespace
 
 HeadsetTest::~HeadsetTest()
 {
@@ -39,6 +47,20 @@ void HeadsetTest::MoveTip(Side hand, glm::vec3 position)
 {
     m_headset.hands[hand].position += ToRoom(position) - m_headset.hands[hand].GetTip();
     Step();
+}
+
+glm::vec3 HeadsetTest::GetProbe(Side hand)
+{
+    const Toolchain& tools = *App().GetToolchain();
+    const auto& controller = *(hand == Right ? tools.GetRightController() : tools.GetLeftController());
+    return ToWorld(controller.position - k_probeReach * glm::vec3(controller.transform[2]));
+}
+
+void HeadsetTest::MoveProbe(Side hand, glm::vec3 position)
+{
+    m_headset.hands[hand].position += ToRoom(position) - ToRoom(GetProbe(hand));
+    // Tools are updated before the device, and so see each pose a frame later.
+    Step(2);
 }
 
 void HeadsetTest::PointAt(Side hand, glm::vec3 target)

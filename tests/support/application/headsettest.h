@@ -31,6 +31,10 @@ protected:
 
     /// Moves the start of the hand's pointing ray, where tools act, and keeps its direction.
     void MoveTip(Side hand, glm::vec3 position);
+    /// The point a little before the controller with which its tools touch and take things.
+    glm::vec3 GetProbe(Side hand);
+    /// Moves the hand so that its probe is there, and lets the tools see it.
+    void MoveProbe(Side hand, glm::vec3 position);
     /// Turns the hand about its tip.
     void PointAt(Side hand, glm::vec3 target);
     void Connect(Side hand, bool connected = true);
