@@ -20,79 +20,216 @@ constexpr float k_smallestPieceShare = 0.5f;
 constexpr uint32_t k_largestLabel = std::numeric_limits<uint16_t>::max();
 constexpr int32_t k_noCluster = -1;
 
-/// The voxels of the mask and of the data, unpadded, x fastest.
+/// Consecutive masked voxels of a row.
+struct Run
+{
+    glm::ivec3 first{0};
+    int length = 0;
+    /// The number of the first voxel among the masked voxels in scan order.
+    size_t number = 0;
+};
+
+/// The masked voxels, numbered in scan order (x fastest), as runs along x. The segmentation keeps its values for
+/// these alone, by their number.
 struct Grid
 {
+    static constexpr size_t k_outside = std::numeric_limits<size_t>::max();
+
     glm::ivec3 size{0};
     glm::ivec3 boxMin{std::numeric_limits<int>::max()};
     glm::ivec3 boxEnd{std::numeric_limits<int>::min()};
     size_t insideCount = 0;
-    std::vector<uint8_t> inside;
+    std::vector<Run> runs;
+    /// The runs of row (y, z) are those from rowRuns[y + z * size.y] up to rowRuns[y + z * size.y + 1].
+    std::vector<size_t> rowRuns;
 
-    size_t Index(int x, int y, int z) const { return (size_t(z) * size.y + y) * size.x + x; }
-    size_t Index(glm::ivec3 p) const { return Index(p.x, p.y, p.z); }
-    glm::ivec3 Position(size_t i) const
+    /// The number of the masked voxel at p, or k_outside.
+    size_t Find(glm::ivec3 p) const
     {
-        return {int(i % size_t(size.x)), int(i / size_t(size.x) % size_t(size.y)), int(i / (size_t(size.x) * size.y))};
+        if (glm::any(glm::lessThan(p, glm::ivec3(0))) || glm::any(glm::greaterThanEqual(p, size)))
+            return k_outside;
+        const size_t row = size_t(p.z) * size_t(size.y) + size_t(p.y);
+        const auto first = runs.begin() + ptrdiff_t(rowRuns[row]);
+        const auto after = std::upper_bound(first, runs.begin() + ptrdiff_t(rowRuns[row + 1]), p.x,
+                                            [](int x, const Run& run) { return x < run.first.x; });
+        if (after == first)
+            return k_outside;
+        const Run& run = *std::prev(after);
+        return p.x < run.first.x + run.length ? run.number + size_t(p.x - run.first.x) : k_outside;
     }
-    size_t VoxelCount() const { return size_t(size.x) * size.y * size.z; }
+
+    /// Calls `visit` with the number and the position of each masked voxel, in scan order.
+    template <class Visit>
+    void ForEachInside(Visit&& visit) const
+    {
+        for (const Run& run : runs)
+            for (int x = 0; x < run.length; ++x)
+                visit(run.number + size_t(x), glm::ivec3(run.first.x + x, run.first.y, run.first.z));
+    }
 };
 
 Grid ReadMask(const Raster& mask)
 {
     Grid grid;
     grid.size = mask.GetSize();
-    grid.inside.resize(grid.VoxelCount());
+    grid.rowRuns.reserve(size_t(grid.size.y) * size_t(grid.size.z) + 1);
     for (int z = 0; z < grid.size.z; ++z)
         for (int y = 0; y < grid.size.y; ++y)
         {
+            grid.rowRuns.push_back(grid.runs.size());
             const uint8_t* row = mask.Row<uint8_t>(y, z);
             for (int x = 0; x < grid.size.x; ++x)
             {
                 if (row[x] == 0)
                     continue;
-                grid.inside[grid.Index(x, y, z)] = 1;
+                if (x > 0 && row[x - 1] != 0)
+                    ++grid.runs.back().length;
+                else
+                    grid.runs.push_back({{x, y, z}, 1, grid.insideCount});
                 ++grid.insideCount;
-                grid.boxMin = glm::min(grid.boxMin, glm::ivec3(x, y, z));
-                grid.boxEnd = glm::max(grid.boxEnd, glm::ivec3(x, y, z) + 1);
             }
         }
+    grid.rowRuns.push_back(grid.runs.size());
+    for (const Run& run : grid.runs)
+    {
+        grid.boxMin = glm::min(grid.boxMin, run.first);
+        grid.boxEnd = glm::max(grid.boxEnd, run.first + glm::ivec3(run.length, 1, 1));
+    }
     return grid;
 }
+
+/// Voxels from `low` up to but not including `high`.
+struct Box
+{
+    glm::ivec3 low{0};
+    glm::ivec3 high{0};
+
+    bool Empty() const { return glm::any(glm::lessThanEqual(high, low)); }
+    Box Within(const Box& other) const { return {glm::max(low, other.low), glm::min(high, other.high)}; }
+};
+
+/// The mask's box is cut into blocks small enough that the values of one stay in a core's cache while every cluster
+/// that reaches it is measured against its voxels.
+constexpr glm::ivec3 k_blockSize{32, 16, 8};
+constexpr size_t k_blockVoxels = size_t(k_blockSize.x) * k_blockSize.y * k_blockSize.z;
+
+/// A run, or the part of it, that lies in one block: where its voxels lie among the masked voxels and within the
+/// block.
+struct BlockRun
+{
+    size_t number;
+    uint16_t offset;
+    uint16_t length;
+};
+static_assert(k_blockVoxels <= std::numeric_limits<uint16_t>::max());
+
+/// The blocks of the mask's box, each with the runs of its masked voxels, the box of them and the clusters that reach
+/// them.
+class Blocks
+{
+public:
+    explicit Blocks(const Grid& grid)
+        : m_origin(grid.boxMin),
+          m_counts((grid.boxEnd - grid.boxMin + k_blockSize - 1) / k_blockSize),
+          m_masked(Count(),
+                   Box{glm::ivec3(std::numeric_limits<int>::max()), glm::ivec3(std::numeric_limits<int>::min())}),
+          m_runs(Count()),
+          m_reaching(Count())
+    {
+        for (const Run& run : grid.runs)
+            for (int x = 0; x < run.length;)
+            {
+                const glm::ivec3 p = run.first + glm::ivec3(x, 0, 0);
+                const size_t b = BlockOf(p);
+                const int length = std::min(run.length - x, Low(b).x + k_blockSize.x - p.x);
+                m_runs[b].push_back({run.number + size_t(x), uint16_t(Offset(b, p)), uint16_t(length)});
+                m_masked[b].low = glm::min(m_masked[b].low, p);
+                m_masked[b].high = glm::max(m_masked[b].high, p + glm::ivec3(length, 1, 1));
+                x += length;
+            }
+    }
+
+    size_t Count() const { return size_t(m_counts.x) * m_counts.y * m_counts.z; }
+
+    /// The first voxel of block b, whose voxels may reach beyond the mask's box.
+    glm::ivec3 Low(size_t b) const
+    {
+        const glm::ivec3 block(int(b % size_t(m_counts.x)), int(b / size_t(m_counts.x) % size_t(m_counts.y)),
+                               int(b / (size_t(m_counts.x) * m_counts.y)));
+        return m_origin + block * k_blockSize;
+    }
+
+    /// Where voxel p of block b lies within the block, x fastest.
+    size_t Offset(size_t b, glm::ivec3 p) const
+    {
+        const glm::ivec3 within = p - Low(b);
+        return (size_t(within.z) * k_blockSize.y + size_t(within.y)) * k_blockSize.x + size_t(within.x);
+    }
+
+    const Box& Masked(size_t b) const { return m_masked[b]; }
+    const std::vector<BlockRun>& Runs(size_t b) const { return m_runs[b]; }
+    const std::vector<int32_t>& Reaching(size_t b) const { return m_reaching[b]; }
+
+    /// Lists for each block the windows that overlap its masked voxels, by their index, in ascending order.
+    void ListReaching(const std::vector<Box>& windows)
+    {
+        for (std::vector<int32_t>& reaching : m_reaching)
+            reaching.clear();
+        for (size_t k = 0; k < windows.size(); ++k)
+        {
+            if (windows[k].Empty())
+                continue;
+            const glm::ivec3 first = BlockCoordinates(windows[k].low);
+            const glm::ivec3 last = BlockCoordinates(windows[k].high - 1);
+            for (int z = first.z; z <= last.z; ++z)
+                for (int y = first.y; y <= last.y; ++y)
+                    for (int x = first.x; x <= last.x; ++x)
+                    {
+                        const size_t b = BlockIndex({x, y, z});
+                        if (!windows[k].Within(m_masked[b]).Empty())
+                            m_reaching[b].push_back(int32_t(k));
+                    }
+        }
+    }
+
+private:
+    glm::ivec3 BlockCoordinates(glm::ivec3 voxel) const { return (voxel - m_origin) / k_blockSize; }
+    size_t BlockIndex(glm::ivec3 block) const
+    {
+        return (size_t(block.z) * m_counts.y + block.y) * m_counts.x + block.x;
+    }
+    size_t BlockOf(glm::ivec3 voxel) const { return BlockIndex(BlockCoordinates(voxel)); }
+
+    glm::ivec3 m_origin;
+    glm::ivec3 m_counts;
+    std::vector<Box> m_masked;
+    std::vector<std::vector<BlockRun>> m_runs;
+    std::vector<std::vector<int32_t>> m_reaching;
+};
 
 /// The masked voxels' components as floats from 0 to 1 over their range, divided by the compactness, so that a
 /// squared difference of them weighs as much as a squared distance of one grid step.
 template <int C>
 std::vector<float> ReadFeatures(const Raster& data, const Grid& grid, float compactness)
 {
-    std::vector<float> features(grid.VoxelCount() * C);
+    std::vector<float> features(grid.insideCount * C);
     float lowest = std::numeric_limits<float>::max();
     float highest = std::numeric_limits<float>::lowest();
     DispatchComponentType(data.GetComponentType(), [&]<class T>() {
-        for (int z = grid.boxMin.z; z < grid.boxEnd.z; ++z)
-            for (int y = grid.boxMin.y; y < grid.boxEnd.y; ++y)
+        grid.ForEachInside([&](size_t n, glm::ivec3 p) {
+            const T* voxel = data.Row<T>(p.y, p.z) + size_t(p.x) * C;
+            for (int c = 0; c < C; ++c)
             {
-                const T* row = data.Row<T>(y, z);
-                for (int x = grid.boxMin.x; x < grid.boxEnd.x; ++x)
-                {
-                    const size_t i = grid.Index(x, y, z);
-                    if (!grid.inside[i])
-                        continue;
-                    for (int c = 0; c < C; ++c)
-                    {
-                        const float value = float(row[size_t(x) * C + c]);
-                        features[i * C + c] = value;
-                        lowest = std::min(lowest, value);
-                        highest = std::max(highest, value);
-                    }
-                }
+                const float value = float(voxel[c]);
+                features[n * C + c] = value;
+                lowest = std::min(lowest, value);
+                highest = std::max(highest, value);
             }
+        });
     });
     const float scale = highest > lowest ? 1.0f / ((highest - lowest) * compactness) : 0.0f;
-    for (size_t i = 0; i < grid.VoxelCount(); ++i)
-        if (grid.inside[i])
-            for (int c = 0; c < C; ++c)
-                features[i * C + c] = (features[i * C + c] - lowest) * scale;
+    for (float& feature : features)
+        feature = (feature - lowest) * scale;
     return features;
 }
 
@@ -103,46 +240,118 @@ struct Cluster
     std::array<float, C> feature{};
 };
 
+/// One cluster measured along a row of voxels, with what it needs in values of its own, so that the compiler sees
+/// that the stores change none of them and measures several voxels at a time.
+template <int C>
+struct RowClaim
+{
+    int32_t k;
+    /// The x of the voxels at the rows' first values.
+    int firstX;
+    float centreX;
+    float spacingX;
+    float spatialWeight;
+    float dyz;
+    std::array<float, C> feature;
+
+    /// Claims the voxels from `low` to `high` that lie nearer to the cluster than their `distance`.
+    void Claim(int low, int high, const float* __restrict features, float* __restrict distance,
+               int32_t* __restrict claimed) const
+    {
+        for (int x = low; x < high; ++x)
+        {
+            const auto i = size_t(x - firstX);
+            const float dx = (float(x) - centreX) * spacingX;
+            float d = spatialWeight * (dx * dx + dyz);
+            for (int c = 0; c < C; ++c)
+            {
+                const float df = features[i * C + size_t(c)] - feature[size_t(c)];
+                d += df * df;
+            }
+            // A choice by mask, which the compiler makes for several voxels at once, as it does not a choice between
+            // integers by a comparison of floats.
+            const int32_t nearer = -int32_t(d < distance[i]);
+            distance[i] = std::min(distance[i], d);
+            claimed[i] = (k & nearer) | (claimed[i] & ~nearer);
+        }
+    }
+};
+
+/// One block's masked voxels gathered into a box of the block's size, where the clusters that reach the block claim
+/// them.
+template <int C>
+struct BlockClaims
+{
+    /// Below every distance, so that no cluster claims a voxel outside the mask.
+    static constexpr float k_belowAll = -1.0f;
+
+    std::vector<float> features = std::vector<float>(k_blockVoxels * C);
+    std::vector<float> distance = std::vector<float>(k_blockVoxels);
+    std::vector<int32_t> cluster = std::vector<int32_t>(k_blockVoxels);
+
+    void Gather(const std::vector<BlockRun>& runs, const std::vector<float>& allFeatures,
+                const std::vector<int32_t>& nearest)
+    {
+        std::fill(distance.begin(), distance.end(), k_belowAll);
+        for (const BlockRun& run : runs)
+        {
+            std::copy_n(&allFeatures[run.number * C], run.length * C, &features[run.offset * C]);
+            std::copy_n(&nearest[run.number], run.length, &cluster[run.offset]);
+            std::fill_n(&distance[run.offset], run.length, std::numeric_limits<float>::max());
+        }
+    }
+
+    /// Whether any voxel's cluster changed.
+    bool Scatter(const std::vector<BlockRun>& runs, std::vector<int32_t>& nearest) const
+    {
+        bool changed = false;
+        for (const BlockRun& run : runs)
+        {
+            const int32_t* from = &cluster[run.offset];
+            int32_t* to = &nearest[run.number];
+            changed = changed || !std::equal(from, from + run.length, to);
+            std::copy_n(from, run.length, to);
+        }
+        return changed;
+    }
+};
+
 template <int C>
 class Clustering
 {
 public:
-    Clustering(const Grid& grid, std::vector<float> features, glm::vec3 spacing, int segmentCount)
-        : m_grid(grid), m_features(std::move(features)), m_spacing(spacing)
+    Clustering(const Raster& data, const Grid& grid, glm::vec3 spacing, float compactness, int segmentCount)
+        : m_grid(grid),
+          m_blocks(grid),
+          m_features(ReadFeatures<C>(data, grid, compactness)),
+          m_spacing(spacing),
+          m_nearest(grid.insideCount, k_noCluster)
     {
         PlaceSeeds(segmentCount);
         m_window = glm::ivec3(glm::ceil(glm::vec3(m_step) / m_spacing));
         m_spatialWeight = 1.0f / (m_step * m_step);
     }
 
-    /// The cluster of every voxel, k_noCluster outside the mask and where no cluster reached.
+    /// The cluster of every masked voxel by its number, k_noCluster where no cluster reached.
     std::vector<int32_t> Run()
     {
-        std::vector<int32_t> nearest(m_grid.VoxelCount(), k_noCluster);
-        std::vector<float> distance(m_grid.VoxelCount());
         for (int iteration = 0; iteration < k_maximumIterations; ++iteration)
         {
-            std::fill(distance.begin(), distance.end(), std::numeric_limits<float>::max());
-            bool changed = false;
-            for (size_t k = 0; k < m_clusters.size(); ++k)
-                changed |= Assign(int32_t(k), nearest, distance);
-            if (!changed)
+            if (!Assign())
                 break;
-            MoveCentres(nearest);
+            MoveCentres();
         }
-        return nearest;
+        return std::move(m_nearest);
     }
 
     size_t ClusterCount() const { return m_clusters.size(); }
 
 private:
-    const float* Feature(size_t i) const { return &m_features[i * C]; }
-
-    Cluster<C> ClusterAt(glm::ivec3 voxel) const
+    Cluster<C> ClusterAt(size_t number, glm::ivec3 voxel) const
     {
         Cluster<C> cluster;
         cluster.position = glm::vec3(voxel);
-        std::copy_n(Feature(m_grid.Index(voxel)), C, cluster.feature.begin());
+        std::copy_n(&m_features[number * C], C, cluster.feature.begin());
         return cluster;
     }
 
@@ -158,8 +367,9 @@ private:
                 for (float x = first.x; x < float(m_grid.boxEnd.x); x += pitch.x)
                 {
                     const glm::ivec3 voxel(x, y, z);
-                    if (m_grid.inside[m_grid.Index(voxel)])
-                        seeds.push_back(ClusterAt(voxel));
+                    const size_t number = m_grid.Find(voxel);
+                    if (number != Grid::k_outside)
+                        seeds.push_back(ClusterAt(number, voxel));
                 }
         return seeds;
     }
@@ -179,75 +389,74 @@ private:
             m_step *= ratio > 0.0f ? std::cbrt(ratio) : 0.5f;
         }
         if (m_clusters.empty())
-            m_clusters.push_back(ClusterAt(FirstInside()));
+            m_clusters.push_back(ClusterAt(0, m_grid.runs.front().first));
     }
 
-    glm::ivec3 FirstInside() const
+    /// The voxels that a cluster is measured against: those within the window around its centre's voxel.
+    Box Window(const Cluster<C>& cluster) const
     {
-        return m_grid.Position(
-            size_t(std::find(m_grid.inside.begin(), m_grid.inside.end(), 1) - m_grid.inside.begin()));
-    }
-
-    /// Claims the voxels of the cluster's window that lie nearer to it than to every cluster before. Whether any
-    /// voxel changed its cluster.
-    bool Assign(int32_t k, std::vector<int32_t>& nearest, std::vector<float>& distance) const
-    {
-        const Cluster<C>& cluster = m_clusters[size_t(k)];
         const glm::ivec3 centre = glm::ivec3(glm::round(cluster.position));
-        const glm::ivec3 low = glm::max(centre - m_window, m_grid.boxMin);
-        const glm::ivec3 high = glm::min(centre + m_window + 1, m_grid.boxEnd);
+        return {glm::max(centre - m_window, m_grid.boxMin), glm::min(centre + m_window + 1, m_grid.boxEnd)};
+    }
+
+    /// Gives each masked voxel the nearest of the clusters whose window holds it, the first of equally near ones; a
+    /// voxel that no window holds keeps its cluster. Block by block, so that the clusters around a block measure
+    /// voxels that are in the cache. Whether any voxel's cluster changed.
+    bool Assign()
+    {
+        std::vector<Box> windows(m_clusters.size());
+        std::transform(m_clusters.begin(), m_clusters.end(), windows.begin(),
+                       [&](const Cluster<C>& cluster) { return Window(cluster); });
+        m_blocks.ListReaching(windows);
         bool changed = false;
-        for (int z = low.z; z < high.z; ++z)
+        for (size_t b = 0; b < m_blocks.Count(); ++b)
         {
-            const float dz = (float(z) - cluster.position.z) * m_spacing.z;
-            for (int y = low.y; y < high.y; ++y)
-            {
-                const float dy = (float(y) - cluster.position.y) * m_spacing.y;
-                const float dyz = dy * dy + dz * dz;
-                const size_t rowStart = m_grid.Index(0, y, z);
-                for (int x = low.x; x < high.x; ++x)
-                {
-                    const size_t i = rowStart + size_t(x);
-                    if (!m_grid.inside[i])
-                        continue;
-                    const float dx = (float(x) - cluster.position.x) * m_spacing.x;
-                    float d = m_spatialWeight * (dx * dx + dyz);
-                    const float* feature = Feature(i);
-                    for (int c = 0; c < C; ++c)
-                    {
-                        const float df = feature[c] - cluster.feature[size_t(c)];
-                        d += df * df;
-                    }
-                    if (d < distance[i])
-                    {
-                        distance[i] = d;
-                        changed |= nearest[i] != k;
-                        nearest[i] = k;
-                    }
-                }
-            }
+            if (m_blocks.Reaching(b).empty())
+                continue;
+            m_claims.Gather(m_blocks.Runs(b), m_features, m_nearest);
+            for (int32_t k : m_blocks.Reaching(b))
+                Claim(b, k, windows[size_t(k)].Within(m_blocks.Masked(b)));
+            changed |= m_claims.Scatter(m_blocks.Runs(b), m_nearest);
         }
         return changed;
     }
 
-    /// Each cluster moves to the mean position and intensity of its voxels; one without voxels stays.
-    void MoveCentres(const std::vector<int32_t>& nearest)
+    /// Claims for cluster k the voxels of `part`, within block b, that lie nearer to it than to every cluster before.
+    void Claim(size_t b, int32_t k, const Box& part)
+    {
+        const Cluster<C>& cluster = m_clusters[size_t(k)];
+        const int firstX = m_blocks.Low(b).x;
+        RowClaim<C> row{k, firstX, cluster.position.x, m_spacing.x, m_spatialWeight, 0.0f, cluster.feature};
+        for (int z = part.low.z; z < part.high.z; ++z)
+        {
+            const float dz = (float(z) - cluster.position.z) * m_spacing.z;
+            for (int y = part.low.y; y < part.high.y; ++y)
+            {
+                const float dy = (float(y) - cluster.position.y) * m_spacing.y;
+                row.dyz = dy * dy + dz * dz;
+                const size_t start = m_blocks.Offset(b, {firstX, y, z});
+                row.Claim(part.low.x, part.high.x, &m_claims.features[start * C], &m_claims.distance[start],
+                          &m_claims.cluster[start]);
+            }
+        }
+    }
+
+    /// Each cluster moves to the mean position and intensity of its voxels; one without voxels stays. The sums run
+    /// in scan order.
+    void MoveCentres()
     {
         std::vector<Cluster<C>> sums(m_clusters.size());
         std::vector<uint32_t> counts(m_clusters.size());
-        for (int z = m_grid.boxMin.z; z < m_grid.boxEnd.z; ++z)
-            for (int y = m_grid.boxMin.y; y < m_grid.boxEnd.y; ++y)
-                for (int x = m_grid.boxMin.x; x < m_grid.boxEnd.x; ++x)
-                {
-                    const size_t i = m_grid.Index(x, y, z);
-                    if (nearest[i] == k_noCluster)
-                        continue;
-                    Cluster<C>& sum = sums[size_t(nearest[i])];
-                    sum.position += glm::vec3(x, y, z);
-                    for (int c = 0; c < C; ++c)
-                        sum.feature[size_t(c)] += Feature(i)[c];
-                    ++counts[size_t(nearest[i])];
-                }
+        m_grid.ForEachInside([&](size_t n, glm::ivec3 p) {
+            const int32_t k = m_nearest[n];
+            if (k == k_noCluster)
+                return;
+            Cluster<C>& sum = sums[size_t(k)];
+            sum.position += glm::vec3(p);
+            for (int c = 0; c < C; ++c)
+                sum.feature[size_t(c)] += m_features[n * C + c];
+            ++counts[size_t(k)];
+        });
         for (size_t k = 0; k < m_clusters.size(); ++k)
         {
             if (counts[k] == 0)
@@ -260,29 +469,30 @@ private:
     }
 
     const Grid& m_grid;
+    Blocks m_blocks;
+    /// The masked voxels' features and clusters, by their number.
     std::vector<float> m_features;
     glm::vec3 m_spacing;
+    std::vector<int32_t> m_nearest;
     float m_step = 0;
     float m_spatialWeight = 0;
     glm::ivec3 m_window{0};
     std::vector<Cluster<C>> m_clusters;
+    BlockClaims<C> m_claims;
 };
 
 constexpr std::array<glm::ivec3, 6> k_faceNeighbours{
     {{-1, 0, 0}, {1, 0, 0}, {0, -1, 0}, {0, 1, 0}, {0, 0, -1}, {0, 0, 1}}};
 
-/// Calls `visit` with the index of each face neighbour of `p` that lies in the mask.
+/// Calls `visit` with the number and the position of each face neighbour of `p` that lies in the mask.
 template <class Visit>
 void ForEachNeighbourInside(const Grid& grid, glm::ivec3 p, Visit&& visit)
 {
     for (const glm::ivec3& step : k_faceNeighbours)
     {
-        const glm::ivec3 q = p + step;
-        if (glm::any(glm::lessThan(q, glm::ivec3(0))) || glm::any(glm::greaterThanEqual(q, grid.size)))
-            continue;
-        const size_t i = grid.Index(q);
-        if (grid.inside[i])
-            visit(i);
+        const size_t n = grid.Find(p + step);
+        if (n != Grid::k_outside)
+            visit(n, p + step);
     }
 }
 
@@ -291,34 +501,36 @@ struct Pieces
 {
     static constexpr uint32_t k_none = std::numeric_limits<uint32_t>::max();
 
+    /// The piece of each masked voxel, by the voxel's number.
     std::vector<uint32_t> ofVoxel;
     std::vector<size_t> sizes;
     std::vector<int32_t> clusters;
 
-    Pieces(const Grid& grid, const std::vector<int32_t>& nearest) : ofVoxel(grid.VoxelCount(), k_none)
+    Pieces(const Grid& grid, const std::vector<int32_t>& nearest) : ofVoxel(grid.insideCount, k_none)
     {
-        std::vector<glm::ivec3> piece;
-        for (int z = grid.boxMin.z; z < grid.boxEnd.z; ++z)
-            for (int y = grid.boxMin.y; y < grid.boxEnd.y; ++y)
-                for (int x = grid.boxMin.x; x < grid.boxEnd.x; ++x)
-                {
-                    const size_t start = grid.Index(x, y, z);
-                    if (!grid.inside[start] || ofVoxel[start] != k_none)
-                        continue;
-                    const auto id = uint32_t(sizes.size());
-                    const int32_t cluster = nearest[start];
-                    ofVoxel[start] = id;
-                    piece.assign(1, glm::ivec3(x, y, z));
-                    for (size_t next = 0; next < piece.size(); ++next)
-                        ForEachNeighbourInside(grid, piece[next], [&](size_t i) {
-                            if (nearest[i] != cluster || ofVoxel[i] != k_none)
-                                return;
-                            ofVoxel[i] = id;
-                            piece.push_back(grid.Position(i));
-                        });
-                    sizes.push_back(piece.size());
-                    clusters.push_back(cluster);
-                }
+        struct Voxel
+        {
+            size_t number;
+            glm::ivec3 position;
+        };
+        std::vector<Voxel> piece;
+        grid.ForEachInside([&](size_t start, glm::ivec3 p) {
+            if (ofVoxel[start] != k_none)
+                return;
+            const auto id = uint32_t(sizes.size());
+            const int32_t cluster = nearest[start];
+            ofVoxel[start] = id;
+            piece.assign(1, {start, p});
+            for (size_t next = 0; next < piece.size(); ++next)
+                ForEachNeighbourInside(grid, piece[next].position, [&](size_t n, glm::ivec3 q) {
+                    if (nearest[n] != cluster || ofVoxel[n] != k_none)
+                        return;
+                    ofVoxel[n] = id;
+                    piece.push_back({n, q});
+                });
+            sizes.push_back(piece.size());
+            clusters.push_back(cluster);
+        });
     }
 
     size_t Count() const { return sizes.size(); }
@@ -328,21 +540,15 @@ struct Pieces
 std::vector<uint32_t> LargestNeighbours(const Grid& grid, const Pieces& pieces)
 {
     std::vector<uint32_t> largest(pieces.Count(), Pieces::k_none);
-    for (int z = grid.boxMin.z; z < grid.boxEnd.z; ++z)
-        for (int y = grid.boxMin.y; y < grid.boxEnd.y; ++y)
-            for (int x = grid.boxMin.x; x < grid.boxEnd.x; ++x)
-            {
-                const size_t i = grid.Index(x, y, z);
-                if (!grid.inside[i])
-                    continue;
-                const uint32_t own = pieces.ofVoxel[i];
-                ForEachNeighbourInside(grid, {x, y, z}, [&](size_t j) {
-                    const uint32_t other = pieces.ofVoxel[j];
-                    uint32_t& best = largest[own];
-                    if (other != own && (best == Pieces::k_none || pieces.sizes[other] > pieces.sizes[best]))
-                        best = other;
-                });
-            }
+    grid.ForEachInside([&](size_t n, glm::ivec3 p) {
+        const uint32_t own = pieces.ofVoxel[n];
+        ForEachNeighbourInside(grid, p, [&](size_t neighbour, glm::ivec3) {
+            const uint32_t other = pieces.ofVoxel[neighbour];
+            uint32_t& best = largest[own];
+            if (other != own && (best == Pieces::k_none || pieces.sizes[other] > pieces.sizes[best]))
+                best = other;
+        });
+    });
     return largest;
 }
 
@@ -362,7 +568,7 @@ std::vector<bool> SmallPieces(const Pieces& pieces, size_t clusterCount, size_t 
 
 /// Labels 1, 2, ... in scan order for the pieces that stand alone; each small piece joins its largest neighbour, so
 /// that every label stays connected. Labels beyond the 16-bit range share the last one.
-std::vector<uint32_t> LabelPieces(const Grid& grid, const std::vector<int32_t>& nearest, size_t clusterCount)
+Raster LabelPieces(const Grid& grid, const std::vector<int32_t>& nearest, size_t clusterCount)
 {
     const Pieces pieces(grid, nearest);
     const std::vector<uint32_t> largest = LargestNeighbours(grid, pieces);
@@ -383,38 +589,22 @@ std::vector<uint32_t> LabelPieces(const Grid& grid, const std::vector<int32_t>& 
 
     std::vector<uint32_t> labelOfRoot(pieces.Count(), 0);
     uint32_t lastLabel = 0;
-    std::vector<uint32_t> labels(grid.VoxelCount(), 0);
-    for (size_t i = 0; i < labels.size(); ++i)
-    {
-        if (!grid.inside[i])
-            continue;
-        uint32_t& label = labelOfRoot[root(pieces.ofVoxel[i])];
+    Raster labels = Raster::ConstructEmpty(Raster::R16, grid.size);
+    grid.ForEachInside([&](size_t n, glm::ivec3 p) {
+        uint32_t& label = labelOfRoot[root(pieces.ofVoxel[n])];
         if (label == 0)
             label = lastLabel = std::min(lastLabel + 1, k_largestLabel);
-        labels[i] = label;
-    }
+        labels.Row<uint16_t>(p.y, p.z)[p.x] = uint16_t(label);
+    });
     return labels;
-}
-
-Raster ToLabelRaster(const Grid& grid, const std::vector<uint32_t>& labels)
-{
-    Raster raster = Raster::ConstructEmpty(Raster::R16, grid.size);
-    for (int z = grid.boxMin.z; z < grid.boxEnd.z; ++z)
-        for (int y = grid.boxMin.y; y < grid.boxEnd.y; ++y)
-        {
-            uint16_t* row = raster.Row<uint16_t>(y, z);
-            for (int x = grid.boxMin.x; x < grid.boxEnd.x; ++x)
-                row[x] = uint16_t(labels[grid.Index(x, y, z)]);
-        }
-    return raster;
 }
 
 template <int C>
 Raster Segment(const Raster& data, const Grid& grid, glm::vec3 spacing, float compactness, int segmentCount)
 {
-    Clustering<C> clustering(grid, ReadFeatures<C>(data, grid, compactness), spacing, segmentCount);
+    Clustering<C> clustering(data, grid, spacing, compactness, segmentCount);
     const std::vector<int32_t> nearest = clustering.Run();
-    return ToLabelRaster(grid, LabelPieces(grid, nearest, clustering.ClusterCount()));
+    return LabelPieces(grid, nearest, clustering.ClusterCount());
 }
 
 bool IsPositive(float value)
