@@ -1,6 +1,7 @@
 #include "application/scenepass.h"
 
 #include "application/volumepass.h"
+#include "capture/capturedplayback.h"
 #include "capture/capturemanager.h"
 #include "configsettings/configmanager.h"
 #include "core.h"
@@ -15,6 +16,7 @@
 #include "menustates/menustatemachine.h"
 #include "multiplayer/multiplayerclient.h"
 #include "narration/narrationplayer.h"
+#include "presentations/presentationmanager.h"
 #include "projects/openvolumes.h"
 #include "projects/voxelproject/voxelproject.h"
 #include "qzapplication.h"
@@ -180,6 +182,19 @@ int ScenePass::ChooseSkybox()
     return skybox;
 }
 
+float ScenePass::GetCaptureProgress() const
+{
+    const auto fraction = [](float done, float whole) { return whole > 0 ? done / whole : 0.f; };
+    if (const PresentationManager& presentations = *m_core.GetPresentationManager();
+        presentations.GetState() == PresentationManager::Playing)
+        return fraction(GetPresentationPlayedSeconds(m_core),
+                        float(presentations.GetCurrentPlayingPresentationDuration()));
+    if (NarrationPlayer& narration = *m_core.GetNarrationPlayer(); narration.GetState() == NarrationPlayer::Playing)
+        return narration.GetPlaybackPercentage();
+    const KeyFrameManager& keyFrames = *m_core.GetKeyFrameManager();
+    return fraction(float(keyFrames.GetTime()), float(keyFrames.GetEndTime()));
+}
+
 void ScenePass::ShowCaptureOnRoomDisplay(bool isCaptureView)
 {
     RoomManager& room = *m_core.GetRoom();
@@ -188,11 +203,7 @@ void ScenePass::ShowCaptureOnRoomDisplay(bool isCaptureView)
         return room.DisplaySlideRaster();
     if (!keyFrames.GetIsCapturing())
         return;
-    NarrationPlayer& narration = *m_core.GetNarrationPlayer();
-    const int end = keyFrames.GetEndTime();
-    const float progress = narration.GetState() == NarrationPlayer::Playing ? narration.GetPlaybackPercentage()
-                           : end > 0                                        ? float(keyFrames.GetTime()) / float(end)
-                                                                            : 0.f;
+    const float progress = GetCaptureProgress();
     room.DisplayOffscreenCapture(m_core.GetCaptureManager()->GetLastRaster(), progress);
     m_core.GetHUD()->SetProgress(progress);
 }

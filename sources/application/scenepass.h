@@ -44,6 +44,8 @@ private:
     int ChooseSkybox();
     /// A film's own frames show the slides; every other view shows the film's progress.
     void ShowCaptureOnRoomDisplay(bool isCaptureView);
+    /// How far a film has come: through the presentation, else the narration, else the key-frame movie.
+    float GetCaptureProgress() const;
     void DrawSurroundings(bool isCaptureView);
     void DrawParticipants(const View& view, bool filmsUser);
     glm::mat4 GetOwnHead() const;

@@ -1,5 +1,6 @@
 #include "capture/capturemanager.h"
 
+#include "capture/capturedplayback.h"
 #include "capture/capturesettings.h"
 #include "core.h"
 #include "keyframes/keyframemanager.h"
@@ -26,20 +27,21 @@ void CaptureManager::Update(double seconds)
     if (keyFrames && keyFrames->GetIsCapturing() && receiver->IsFrameNeeded())
     {
         const float frameTime = receiver->GetNextFrameTime();
-        if (NarrationPlayer* narration = PlayingNarration())
-            narration->Update(frameTime - (PresentationSeconds() + float(narration->GetElapsedSeconds())));
+        // A presentation's film goes by the presentation's clock, also over the items that play no narration.
+        if (IsPresentationPlaying())
+            m_core->GetNarrationPlayer()->Update(frameTime - GetPresentationPlayedSeconds(*m_core));
+        else if (NarrationPlayer* narration = PlayingNarration())
+            narration->Update(frameTime - float(narration->GetElapsedSeconds()));
         else
             keyFrames->SetTime(int(double(frameTime) * 1000.0), true);
     }
     receiver->Update(seconds);
 }
 
-float CaptureManager::PresentationSeconds() const
+bool CaptureManager::IsPresentationPlaying() const
 {
     const PresentationManager* presentations = m_core->GetPresentationManager();
-    return presentations && presentations->GetState() == PresentationManager::Playing
-               ? presentations->GetElapsedSeconds()
-               : 0;
+    return presentations && presentations->GetState() == PresentationManager::Playing;
 }
 
 NarrationPlayer* CaptureManager::PlayingNarration() const
@@ -84,9 +86,9 @@ void CaptureManager::DoOffScreenRender(qzApplication* app)
         return;
 
     // Until the narration has placed the viewer where it was recorded, its video gets empty frames.
-    const NarrationPlayer* narration = PlayingNarration();
+    const NarrationPlayer* narration = m_core->GetNarrationPlayer();
     const glm::vec4 narrator = m_core->GetWorldState()->Values().headTransforms[0][3];
-    if (keyFrames && keyFrames->GetIsCapturing() && narration &&
+    if (keyFrames && keyFrames->GetIsCapturing() && (PlayingNarration() || IsPresentationPlaying()) &&
         (narrator == glm::vec4(0) || !narration->GetHasAppliedViewerPosition()))
         return receiver->PushFrame(Raster());
 

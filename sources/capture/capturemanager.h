@@ -37,8 +37,7 @@ public:
 private:
     /// Null unless a narration plays.
     NarrationPlayer* PlayingNarration() const;
-    /// What a playing presentation has played before its current narration; 0 when none plays.
-    float PresentationSeconds() const;
+    bool IsPresentationPlaying() const;
     /// Ends a capture whose receiver is done, and a movie's capture with it.
     void FinishCapture();
 

@@ -4,15 +4,18 @@
 #include "core.h"
 #include "datalibraries/presentationlibrary.h"
 #include "foundation/learningmodules/exercises.h"
+#include "keyframes/keyframemanager.h"
 #include "narration/narrationplayer.h"
 #include "presentations/learningmodulestate.h"
 #include "presentations/presentationmanager.h"
+#include "room/roommanager.h"
 #include "support/application/apptest.h"
 #include "zrframework/zrfilesystem/zrfilesystem.h"
 #include "zrframework/zrfilesystem/zrsafefiles.h"
 
 #include <gmock/gmock.h>
 
+#include <algorithm>
 #include <cstdlib>
 
 namespace
@@ -26,6 +29,13 @@ struct Counter : CSharpCallback
 {
     void PerformVoidCallback() override { ++calls; }
     int calls = 0;
+};
+
+/// The host's progress bar, in percent.
+struct ProgressBar : CSharpCallback
+{
+    void PerformVoidCallbackFloatArg(float percent) override { shown.push_back(percent); }
+    std::vector<float> shown;
 };
 
 std::string Execute(const std::string& command)
@@ -125,7 +135,7 @@ TEST_F(PresentationPlayback, ANarrationOfItsOwnIsRefusedWhileAPresentationPlays)
     EXPECT_FALSE(Player().Play("first"));
 }
 
-TEST_F(PresentationPlayback, AFilmOfAPresentationEndsByItselfAlsoAfterAQuiz)
+TEST_F(PresentationPlayback, AFilmOfAPresentationRunsOnItsClockAndEndsByItselfAlsoAfterAQuiz)
 {
     ConfigManager::SetPersistent(false);
     ConfigManager::SetIntVariable("videoCaptureResolution", 120);
@@ -141,7 +151,21 @@ TEST_F(PresentationPlayback, AFilmOfAPresentationEndsByItselfAlsoAfterAQuiz)
     Manager().RecordVideo("");
     CaptureManager& capture = *GetCore().GetCaptureManager();
     ASSERT_TRUE(capture.GetCaptureReceiver());
-    ASSERT_TRUE(RunUntil([&] { return !capture.GetCaptureReceiver(); }));
+    ProgressBar progress;
+    GetCore().GetRoom()->SetUpdateProgressBarCallback(&progress);
+    // The quiz between the narrations plays no narration, and the film goes on by the presentation's clock.
+    const KeyFrameManager& keyFrames = *GetCore().GetKeyFrameManager();
+    int latestKeyFrameTime = 0;
+    ASSERT_TRUE(RunUntil([&] {
+        latestKeyFrameTime = std::max(latestKeyFrameTime, keyFrames.GetTime());
+        return !capture.GetCaptureReceiver();
+    }));
+    EXPECT_EQ(latestKeyFrameTime, 0) << "the film stepped the key frames";
+    // The host sees the whole presentation's progress, not each narration's from the start.
+    GetCore().GetRoom()->SetUpdateProgressBarCallback(nullptr);
+    ASSERT_FALSE(progress.shown.empty());
+    EXPECT_TRUE(std::is_sorted(progress.shown.begin(), progress.shown.end())) << testing::PrintToString(progress.shown);
+    EXPECT_GT(progress.shown.back(), 50);
     EXPECT_EQ(Manager().GetState(), PresentationManager::Stopped);
 
     const std::string film = ZR::FileSystem::GetAbsolutePath("talk3.mp4", ZR::Location::UserVideos).string();
