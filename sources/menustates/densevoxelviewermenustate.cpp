@@ -1,7 +1,9 @@
 #include "menustates/densevoxelviewermenustate.h"
 
 #include "core.h"
+#include "keyframes/keyframemanager.h"
 #include "menustates/menustatemachine.h"
+#include "narration/narrationplayer.h"
 #include "projects/voxelproject/voxelproject.h"
 #include "sphinxvoicecontroller/rulesetregistry.h"
 #include "virtualdisplay/virtualdisplay.h"
@@ -38,12 +40,23 @@ void DenseVoxelViewerMenuState::Load()
     GetCore()->SetProject(project);
     project->Init();
     project->ResetFrameHz();
+    if (ShouldPlaceViewer())
+        GetCore()->GetKeyFrameManager()->ResetCameraTransformation();
 
     BindFrameKey(ZR::KEY_COMMA, &VoxelProject::LoadPreviousFrame);
     BindFrameKey(ZR::KEY_PERIOD, &VoxelProject::LoadNextFrame);
     BindRotationKeys(ZR::KEY_KEYPAD_4, ZR::KEY_KEYPAD_6, m_rotationKeys[0]);
     BindRotationKeys(ZR::KEY_KEYPAD_2, ZR::KEY_KEYPAD_8, m_rotationKeys[1]);
     BindRotationKeys(ZR::KEY_KEYPAD_1, ZR::KEY_KEYPAD_7, m_rotationKeys[2]);
+}
+
+/// A narration that records, replays or restores places the viewer itself, and the screen saver runs its tour.
+bool DenseVoxelViewerMenuState::ShouldPlaceViewer() const
+{
+    const NarrationPlayer& narration = *GetCore()->GetNarrationPlayer();
+    const NarrationPlayer::State state = narration.GetState();
+    return !GetCore()->GetScreenSaver()->GetIsScreenSaverOn() && state != NarrationPlayer::Recording &&
+           state != NarrationPlayer::Playing && !narration.GetIsRestoringState();
 }
 
 void DenseVoxelViewerMenuState::BindFrameKey(int key, void (VoxelProject::*step)())

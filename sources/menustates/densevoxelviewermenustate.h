@@ -27,6 +27,7 @@ private:
         bool forward = false;
     };
 
+    bool ShouldPlaceViewer() const;
     void BindFrameKey(int key, void (VoxelProject::*step)());
     void BindRotationKeys(int backwardKey, int forwardKey, HeldKeys& held);
 

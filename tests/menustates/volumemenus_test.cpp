@@ -16,6 +16,7 @@
 #include "statesync/worldstate.h"
 #include "support/application/volumetest.h"
 #include "zrframework/zrcamera/camera.h"
+#include "zrframework/zrcamera/vrworldtransform.h"
 #include "zrframework/zrfilesystem/zrfilesystem.h"
 #include "zrframework/zrgui/zrguilabel.h"
 #include "zrframework/zrgui/zrguisliders.h"
@@ -369,6 +370,49 @@ TEST_F(VolumeMenus, ClosingTheProjectFirstEndsANarrationReplayedOverIt)
     Press("CloseButton");
     EXPECT_EQ(player.GetState(), NarrationPlayer::Idle);
     EXPECT_FALSE(GetCore().GetProject());
+}
+
+TEST_F(VolumeMenus, OpeningAVolumePlacesTheViewerAtTheEntranceUnlessANarrationRecords)
+{
+    ZR::VRWorldTransform& world = *GetCore().GetVRWorldTransform();
+    ZR::Camera& camera = *GetCore().GetCamera();
+    NarrationPlayer& player = *GetCore().GetNarrationPlayer();
+    const glm::vec3 away(7, 7, 7);
+    for (const std::string name : {"Liver", "Kidney"})
+    {
+        VolumeLibrary::LibraryEntry entry;
+        entry.name = name;
+        entry.path = TestVolume{.name = name}.Write().string();
+        GetCore().GetVolumeLibrary()->PutEntry(entry);
+    }
+    const auto openFromAway = [&](const std::string& name, bool recording) {
+        // Closing a volume goes back to the main menu.
+        if (!Machine().IsCurrentMenu(MenuId::Main))
+            PressMenuKey();
+        ASSERT_TRUE(Machine().IsCurrentMenu(MenuId::Main));
+        if (recording)
+        {
+            player.RecordWithCountdown("tour");
+            ASSERT_TRUE(StepUntil([&] { return player.GetState() == NarrationPlayer::Recording; }));
+        }
+        world.SetTranslation(away);
+        camera.SetDirection({1, 0, 0});
+        ClickWidget(name);
+        ASSERT_TRUE(StepUntil([&] { return GetCore().GetProject() != nullptr; }));
+    };
+
+    openFromAway("Liver", true);
+    EXPECT_EQ(world.GetTranslation(), away) << "a recording keeps the viewer where the narrator stands";
+    ASSERT_TRUE(player.StopRecording());
+    player.DiscardRecording();
+    PressMenuKey();
+    ASSERT_TRUE(Machine().IsAtVolumeMenu());
+    Press("CloseButton");
+    ASSERT_FALSE(GetCore().GetProject());
+
+    openFromAway("Kidney", false);
+    EXPECT_EQ(world.GetTranslation(), glm::vec3(0, -1.5f, 1.5f));
+    EXPECT_EQ(camera.GetDirection(), glm::vec3(0, 1, 0));
 }
 
 TEST_F(VolumeMenus, ClosingTheProjectStopsAPresentation)
