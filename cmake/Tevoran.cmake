@@ -109,10 +109,11 @@ function(tevoran_test_support)
     endif()
 endfunction()
 
-# tevoran_test(LAYER <layer> [DISPLAY] [LIBRARIES ...] [DEPENDS <target>...])
+# tevoran_test(LAYER <layer> [DISPLAY] [LIBRARIES ...] [DEPENDS <target>...] [PROPERTIES <name> <value>...])
 # A GoogleTest program. Every test runs in a home folder of its own; DISPLAY adds an X server and the data archive.
+# PROPERTIES are set on each of its tests.
 function(tevoran_test)
-    cmake_parse_arguments(PARSE_ARGV 0 arg "DISPLAY" "LAYER" "LIBRARIES;DEPENDS")
+    cmake_parse_arguments(PARSE_ARGV 0 arg "DISPLAY" "LAYER" "LIBRARIES;DEPENDS;PROPERTIES")
     _tevoran_read_folder(tests)
     set(program test_${name})
     add_executable(${program} ${sources})
@@ -129,7 +130,8 @@ function(tevoran_test)
         add_dependencies(${program} ${arg_DEPENDS})
     endif()
     set_target_properties(${program} PROPERTIES CROSSCOMPILING_EMULATOR "${launcher}")
-    gtest_discover_tests(${program} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60 NO_PRETTY_VALUES)
+    gtest_discover_tests(${program} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60 NO_PRETTY_VALUES
+                         PROPERTIES ${arg_PROPERTIES})
 endfunction()
 
 # tevoran_script_test(<name> <script> [DISPLAY] [ARGUMENTS ...])

@@ -2,6 +2,7 @@
 
 #include "configsettings/configmanager.h"
 #include "online/http/service.h"
+#include "support/data/childprocess.h"
 #include "support/data/fakebackend.h"
 #include "zrframework/zrstrings.h"
 

@@ -3,6 +3,7 @@
 #include "common/csharpcallback.h"
 #include "configsettings/configmanager.h"
 #include "online/http/service.h"
+#include "support/data/childprocess.h"
 #include "support/data/fakebackend.h"
 #include "zrframework/zrfilesystem/zrfilesystem.h"
 #include "zrframework/zrfilesystem/zrsafefiles.h"

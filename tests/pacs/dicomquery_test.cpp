@@ -2,12 +2,13 @@
 
 #include "configsettings/configmanager.h"
 #include "pacs/dicomstore.h"
+#include "support/data/childprocess.h"
 #include "zrframework/zrfilesystem/zrfilesystem.h"
+#include "zrframework/zrfilesystem/zrsafefiles.h"
 
-#include <dcmtk/dcmdata/dcdeftag.h>
-#include <dcmtk/dcmdata/dcfilefo.h>
-#include <dcmtk/dcmdata/dcmetinf.h>
-#include <dcmtk/dcmdata/dcuid.h>
+#include <dcmtk/oflog/appender.h>
+#include <dcmtk/oflog/logger.h>
+#include <dcmtk/oflog/spi/logevent.h>
 #include <gmock/gmock.h>
 #include <json/reader.h>
 
@@ -15,71 +16,77 @@
 
 #include <netinet/in.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <fstream>
+#include <future>
 
 namespace bfs = boost::filesystem;
 using testing::ElementsAre;
+using testing::HasSubstr;
 using testing::UnorderedElementsAre;
+using testing::UnorderedElementsAreArray;
 
 namespace
 {
 constexpr const char* k_archiveTitle = "ARCHIVE";
 constexpr const char* k_ownTitle = "TEVORAN";
 constexpr uint16_t k_storePort = 1117;
+constexpr auto k_startTimeout = std::chrono::seconds(30);
 
-struct Instance
+const std::string k_root = "1.2.826.0.1.3680043.2.1125";
+const std::string k_explicitLittleEndian = "1.2.840.10008.1.2.1", k_losslessJpeg = "1.2.840.10008.1.2.4.70";
+const std::string k_janesCT = k_root + ".1", k_janesMR = k_root + ".2", k_ricksCT = k_root + ".3";
+
+Json::Value ParseJson(const std::string& text)
 {
-    std::string patientName, patientID, studyUid, seriesUid, sopClass, sopUid, modality;
-};
-
-/// The test's study set: a patient with a CT and an MR study, and a second patient.
-const std::vector<Instance> k_instances = {
-    {"Doe^Jane", "P1", "1.2.826.0.1.3680043.2.1125.1", "1.2.826.0.1.3680043.2.1125.1.1", UID_CTImageStorage,
-     "1.2.826.0.1.3680043.2.1125.1.1.1", "CT"},
-    {"Doe^Jane", "P1", "1.2.826.0.1.3680043.2.1125.1", "1.2.826.0.1.3680043.2.1125.1.1", UID_CTImageStorage,
-     "1.2.826.0.1.3680043.2.1125.1.1.2", "CT"},
-    {"Doe^Jane", "P1", "1.2.826.0.1.3680043.2.1125.2", "1.2.826.0.1.3680043.2.1125.2.1", UID_MRImageStorage,
-     "1.2.826.0.1.3680043.2.1125.2.1.1", "MR"},
-    {"Roe^Rick", "P2", "1.2.826.0.1.3680043.2.1125.3", "1.2.826.0.1.3680043.2.1125.3.1", UID_CTImageStorage,
-     "1.2.826.0.1.3680043.2.1125.3.1.1", "CT"},
-};
-
-/// Writes one instance with a small image whose voxels depend on its UID.
-bfs::path WriteInstance(const Instance& instance, const bfs::path& folder)
-{
-    DcmFileFormat file;
-    DcmDataset& data = *file.getDataset();
-    for (const auto& [tag, value] : {std::pair{DCM_PatientName, instance.patientName},
-                                     {DCM_PatientID, instance.patientID},
-                                     {DCM_StudyInstanceUID, instance.studyUid},
-                                     {DCM_SeriesInstanceUID, instance.seriesUid},
-                                     {DCM_SOPClassUID, instance.sopClass},
-                                     {DCM_SOPInstanceUID, instance.sopUid},
-                                     {DCM_Modality, instance.modality},
-                                     {DCM_StudyDate, std::string("20240307")},
-                                     {DCM_StudyID, std::string("7")},
-                                     {DCM_StudyDescription, instance.modality + " of the head"},
-                                     {DCM_PhotometricInterpretation, std::string("MONOCHROME2")}})
-        data.putAndInsertString(tag, value.c_str());
-    for (const auto& [tag, value] : {std::pair{DCM_Rows, 4},
-                                     {DCM_Columns, 4},
-                                     {DCM_BitsAllocated, 16},
-                                     {DCM_BitsStored, 16},
-                                     {DCM_HighBit, 15},
-                                     {DCM_SamplesPerPixel, 1},
-                                     {DCM_PixelRepresentation, 0}})
-        data.putAndInsertUint16(tag, Uint16(value));
-    std::vector<Uint16> pixels(16, Uint16(instance.sopUid.back()));
-    data.putAndInsertUint16Array(DCM_PixelData, pixels.data(), pixels.size());
-    const bfs::path path = folder / (instance.sopUid + ".dcm");
-    EXPECT_TRUE(file.saveFile(path.c_str(), EXS_LittleEndianExplicit).good());
-    return path;
+    Json::Value document;
+    const std::unique_ptr<Json::CharReader> reader(Json::CharReaderBuilder().newCharReader());
+    return reader->parse(text.data(), text.data() + text.size(), &document, nullptr) ? document : Json::Value();
 }
+
+/// The study set of tests/support/services/studies.py, written by pydicom, and what its reader made of each file.
+struct StudySet
+{
+    explicit StudySet(const bfs::path& where, int instances = 0) : folder(bfs::absolute(where))
+    {
+        std::vector<std::string> command = TestService("studies.py");
+        command.push_back(folder.string());
+        if (instances)
+            command.insert(command.end(), {"--instances", std::to_string(instances)});
+        EXPECT_EQ(RunToCompletion(command), 0);
+        manifest = ParseJson(ZR::ReadWholeFile(folder / "manifest.json").value_or(""));
+    }
+
+    bool IsCompressed(const std::string& uid) const
+    {
+        return manifest[uid]["transfer_syntax"].asString() != k_explicitLittleEndian;
+    }
+
+    /// The instances that an archive is loaded with.
+    std::vector<bfs::path> GetListedFiles(bool withCompressed = true) const
+    {
+        std::vector<bfs::path> files;
+        for (const bfs::directory_entry& file : bfs::directory_iterator(folder))
+            if (file.path().extension() == ".dcm" && (withCompressed || !IsCompressed(file.path().stem().string())))
+                files.push_back(file.path());
+        return files;
+    }
+
+    /// The SOP Instance UIDs of one study.
+    std::vector<std::string> GetInstances(const std::string& study, bool withCompressed = true) const
+    {
+        std::vector<std::string> uids;
+        for (const std::string& uid : manifest.getMemberNames())
+            if (manifest[uid]["study"].asString() == study && (withCompressed || !IsCompressed(uid)))
+                uids.push_back(uid);
+        return uids;
+    }
+
+    bfs::path folder;
+    Json::Value manifest;
+};
 
 int FreePort()
 {
@@ -106,65 +113,85 @@ bool IsListening(int port)
     return connected;
 }
 
-/// A program of the DICOM toolkit, run with an argument vector and no shell.
-pid_t Spawn(std::vector<std::string> arguments)
+/// dcmtk's storescu as the peer that sends files, proposing lossless JPEG too, or with `required` only the files'
+/// own classes.
+std::vector<std::string> Store(int port, const std::string& calledTitle, const std::vector<bfs::path>& files,
+                               bool required = false)
 {
-    std::vector<char*> pointers;
-    for (std::string& argument : arguments)
-        pointers.push_back(argument.data());
-    pointers.push_back(nullptr);
-    pid_t child = 0;
-    EXPECT_EQ(posix_spawnp(&child, pointers[0], nullptr, nullptr, pointers.data(), environ), 0) << arguments[0];
-    return child;
-}
-
-int RunToCompletion(std::vector<std::string> arguments)
-{
-    int status = 0;
-    waitpid(Spawn(std::move(arguments)), &status, 0);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
-
-std::vector<std::string> Store(int port, const std::string& calledTitle, const std::vector<bfs::path>& files)
-{
-    std::vector<std::string> arguments = {"storescu",          "-aet", "LOADER", "-aec", calledTitle, "127.0.0.1",
-                                          std::to_string(port)};
+    std::vector<std::string> arguments = {"storescu", "-aet", "LOADER", "-aec", calledTitle};
+    arguments.push_back(required ? "-R" : "-xs");
+    arguments.insert(arguments.end(), {"127.0.0.1", std::to_string(port)});
     for (const bfs::path& file : files)
         arguments.push_back(file.string());
     return arguments;
 }
 
-/// An archive of the DICOM toolkit, holding the study set, that knows this system as TEVORAN at port 1117.
+/// An archive program, run from its configuration template in tests/support/services.
+struct ArchiveProgram
+{
+    const char* name;
+    const char* configurationTemplate;
+    std::vector<std::string> (*command)(const std::string& configuration);
+    /// Whether its index answers a search by Modalities in Study.
+    bool searchesByModality;
+    /// Whether it sends a compressed instance as it was stored. The toolkit's archive proposes one set of syntaxes
+    /// for every instance it sends, so it is given only uncompressed ones.
+    bool sendsCompressed;
+};
+
+std::vector<std::string> ToolkitArchiveCommand(const std::string& configuration)
+{
+    return {"dcmqrscp", "+xs", "-c", configuration};
+}
+
+std::vector<std::string> OrthancCommand(const std::string& configuration)
+{
+    return {"Orthanc", "--logdir=" + bfs::path(configuration).parent_path().string(), configuration};
+}
+
+const ArchiveProgram k_toolkitArchive = {"dcmqrscp", "dcmqrscp.cfg.in", ToolkitArchiveCommand, false, false};
+const ArchiveProgram k_orthanc = {"Orthanc", "orthanc.json.in", OrthancCommand, true, true};
+
+std::string FillIn(std::string text, const std::vector<std::pair<std::string, std::string>>& values)
+{
+    for (const auto& [name, value] : values)
+        for (size_t at; (at = text.find(name)) != std::string::npos;)
+            text.replace(at, name.size(), value);
+    return text;
+}
+
+/// An archive that knows this system as TEVORAN at port 1117, loaded with a study set's instances.
 class Archive
 {
 public:
-    Archive() : m_port(FreePort())
+    Archive(const ArchiveProgram& program, const StudySet& studies) : m_port(FreePort())
     {
-        const bfs::path root = bfs::current_path() / "archive";
+        const bfs::path root = bfs::current_path() / program.name;
         bfs::create_directories(root / "db");
-        std::ofstream(root / "dcmqrscp.cfg")
-            << "NetworkTCPPort = " << m_port << "\nMaxPDUSize = 16384\n"
-            << "MaxAssociations = 16\n"
-            << "HostTable BEGIN\ntevoran = (" << k_ownTitle << ", 127.0.0.1, " << k_storePort << ")\nHostTable END\n"
-            << "VendorTable BEGIN\nVendorTable END\nAETable BEGIN\n"
-            << k_archiveTitle << " " << (root / "db").string() << " RW (200, 1024mb) ANY\nAETable END\n";
-        m_process = Spawn({"dcmqrscp", "-c", (root / "dcmqrscp.cfg").string()});
-        for (int i = 0; i < 500 && !IsListening(m_port); ++i)
-            usleep(10000);
-
-        std::vector<bfs::path> files;
-        bfs::create_directories("instances");
-        for (const Instance& instance : k_instances)
-            files.push_back(WriteInstance(instance, "instances"));
-        EXPECT_EQ(RunToCompletion(Store(m_port, k_archiveTitle, files)), 0);
+        const std::string configuration = (root / bfs::path(program.configurationTemplate).stem()).string();
+        const std::string text = ZR::ReadWholeFile(TestServiceFile(program.configurationTemplate)).value_or("");
+        ZR::ReplaceFile(configuration, FillIn(text, {{"@PORT@", std::to_string(m_port)},
+                                                     {"@OWN_TITLE@", k_ownTitle},
+                                                     {"@OWN_PORT@", std::to_string(k_storePort)},
+                                                     {"@ARCHIVE_TITLE@", k_archiveTitle},
+                                                     {"@FOLDER@", root.string()}}));
+        // A group of its own, since the toolkit's archive serves each association in a child it forks.
+        m_process = StartProcess(program.command(configuration), true);
+        const auto deadline = std::chrono::steady_clock::now() + k_startTimeout;
+        while (!IsListening(m_port) && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        EXPECT_EQ(RunToCompletion(Store(m_port, k_archiveTitle, studies.GetListedFiles(program.sendsCompressed))), 0);
     }
     ~Archive() { Stop(); }
+
+    /// Holds the archive where it is, in the middle of whatever it does.
+    void Pause() const { kill(-m_process, SIGSTOP); }
 
     void Stop()
     {
         if (m_process > 0)
         {
-            kill(m_process, SIGKILL);
+            kill(-m_process, SIGKILL);
             waitpid(m_process, nullptr, 0);
             m_process = 0;
         }
@@ -177,6 +204,34 @@ private:
     pid_t m_process = 0;
 };
 
+/// What the DICOM toolkit's loggers say, for as long as it lives.
+class ToolkitLog : public dcmtk::log4cplus::Appender
+{
+public:
+    ToolkitLog() { dcmtk::log4cplus::Logger::getRoot().addAppender(dcmtk::log4cplus::SharedAppenderPtr(this)); }
+    ~ToolkitLog() override { destructorImpl(); }
+    /// Ends its life: the toolkit holds the last reference.
+    void Detach() { dcmtk::log4cplus::Logger::getRoot().removeAppender(dcmtk::log4cplus::SharedAppenderPtr(this)); }
+
+    std::string GetText() const
+    {
+        const std::scoped_lock lock(m_mutex);
+        return m_text;
+    }
+    void close() override {}
+
+protected:
+    void append(const dcmtk::log4cplus::spi::InternalLoggingEvent& event) override
+    {
+        const std::scoped_lock lock(m_mutex);
+        m_text += std::string(event.getMessage().c_str()) + "\n";
+    }
+
+private:
+    mutable std::mutex m_mutex;
+    std::string m_text;
+};
+
 class Pacs : public testing::Test
 {
 protected:
@@ -185,6 +240,7 @@ protected:
         ConfigManager::SetPersistent(false);
         ConfigManager::SetStringVariable("aeTitle", k_ownTitle);
     }
+    ~Pacs() override { m_log->Detach(); }
 
     static std::vector<std::string> Names(const std::vector<DicomEntry>& studies)
     {
@@ -194,35 +250,96 @@ protected:
         return names;
     }
 
-    static std::vector<std::string> Retrieved()
+    static bfs::path RetrieveFolder() { return ZR::FileSystem::GetAbsolutePath("TempDCM", ZR::Location::LocalAppData); }
+    static std::vector<std::string> FilesIn(const bfs::path& folder)
     {
         std::vector<std::string> names;
-        const bfs::path folder = ZR::FileSystem::GetAbsolutePath("TempDCM", ZR::Location::LocalAppData);
         if (bfs::is_directory(folder))
             for (const bfs::directory_entry& file : bfs::directory_iterator(folder))
                 names.push_back(file.path().filename().string());
         return names;
     }
+    static std::vector<std::string> Retrieved() { return FilesIn(RetrieveFolder()); }
 
+    /// The appender is shared with the toolkit's root logger, which deletes it.
+    ToolkitLog* m_log = new ToolkitLog;
     DICOMQuery m_query;
+};
+
+class EveryArchive : public Pacs, public testing::WithParamInterface<const ArchiveProgram*>
+{
+protected:
+    StudySet m_studies{"studies"};
+    Archive m_archive{*GetParam(), m_studies};
 };
 } // namespace
 
-TEST_F(Pacs, FindsStudiesByTheirFilter)
+TEST_P(EveryArchive, FindsStudiesByTheirFilter)
 {
-    const Archive archive;
-    // This archive keeps no Modalities in Study, so the filters here are by patient.
-    EXPECT_THAT(Names(m_query.Query(archive.GetInfo(), {})),
-                UnorderedElementsAre("Doe^Jane P1 1.2.826.0.1.3680043.2.1125.1",
-                                     "Doe^Jane P1 1.2.826.0.1.3680043.2.1125.2",
-                                     "Roe^Rick P2 1.2.826.0.1.3680043.2.1125.3"));
-    EXPECT_THAT(Names(m_query.Query(archive.GetInfo(), {.id = "P1"})), testing::SizeIs(2));
-    EXPECT_THAT(Names(m_query.Query(archive.GetInfo(), {.name = "Roe*"})),
-                ElementsAre("Roe^Rick P2 1.2.826.0.1.3680043.2.1125.3"));
-    const std::vector<DicomEntry> described = m_query.Query(archive.GetInfo(), {.id = "P2"});
+    EXPECT_THAT(
+        Names(m_query.Query(m_archive.GetInfo(), {})),
+        UnorderedElementsAre("Doe^Jane P1 " + k_janesCT, "Doe^Jane P1 " + k_janesMR, "Roe^Rick P2 " + k_ricksCT));
+    EXPECT_THAT(Names(m_query.Query(m_archive.GetInfo(), {.id = "P1"})),
+                UnorderedElementsAre("Doe^Jane P1 " + k_janesCT, "Doe^Jane P1 " + k_janesMR));
+    EXPECT_THAT(Names(m_query.Query(m_archive.GetInfo(), {.name = "Roe*"})), ElementsAre("Roe^Rick P2 " + k_ricksCT));
+    const std::vector<DicomEntry> described = m_query.Query(m_archive.GetInfo(), {.id = "P2"});
     ASSERT_EQ(described.size(), 1u);
     EXPECT_EQ(described[0].studyDate + " " + described[0].studyDescription, "20240307 CT of the head");
+    if (GetParam()->searchesByModality)
+    {
+        EXPECT_THAT(Names(m_query.Query(m_archive.GetInfo(), {.id = "P1", .modality = "MR"})),
+                    ElementsAre("Doe^Jane P1 " + k_janesMR));
+    }
 }
+
+TEST_P(EveryArchive, RetrievesExactlyTheChosenStudyAsItWasStored)
+{
+    ZR::FileSystem::OpenFile("TempDCM/left-over", ZR::IFile::FILE_WRITE, ZR::Location::LocalAppData);
+    m_query.Load(m_archive.GetInfo(), "P1", k_janesCT);
+    const std::vector<std::string> sent = m_studies.GetInstances(k_janesCT, GetParam()->sendsCompressed);
+    std::vector<std::string> expected;
+    for (const std::string& uid : sent)
+        expected.push_back("CT." + uid);
+    ASSERT_THAT(Retrieved(), UnorderedElementsAreArray(expected));
+
+    std::set<std::string> syntaxes;
+    for (const std::string& uid : sent)
+    {
+        const Json::Value read = ReadWithPython("dicom", RetrieveFolder() / ("CT." + uid));
+        EXPECT_EQ(read, m_studies.manifest[uid]) << "UIDs, transfer syntax and pixel data of " << uid;
+        syntaxes.insert(read["transfer_syntax"].asString());
+    }
+    if (GetParam()->sendsCompressed)
+    {
+        EXPECT_THAT(syntaxes, ElementsAre(k_explicitLittleEndian, k_losslessJpeg))
+            << "the lossless JPEG instance arrives as it was stored";
+    }
+
+    m_query.Load(m_archive.GetInfo(), "P1", k_janesMR);
+    EXPECT_THAT(Retrieved(), ElementsAre("MR." + m_studies.GetInstances(k_janesMR).at(0)))
+        << "the earlier retrieve is gone";
+}
+
+TEST_P(EveryArchive, AnArchiveThatCannotBeReachedGivesNothing)
+{
+    for (const std::string& port : {std::string("x"), std::string("70000")})
+    {
+        DicomServerInfo bad = m_archive.GetInfo();
+        bad.port = port;
+        EXPECT_TRUE(m_query.Query(bad, {}).empty()) << port;
+        m_query.Load(bad, "P1", k_janesMR);
+        EXPECT_TRUE(Retrieved().empty()) << port;
+        EXPECT_THAT(m_log->GetText(), HasSubstr("Not a port from 1 to 65535: " + port));
+    }
+    m_archive.Stop();
+    EXPECT_TRUE(m_query.Query(m_archive.GetInfo(), {}).empty());
+    m_query.Load(m_archive.GetInfo(), "P1", k_janesMR);
+    EXPECT_TRUE(Retrieved().empty());
+    EXPECT_THAT(m_log->GetText(), HasSubstr("Unable to negotiate association"));
+}
+
+INSTANTIATE_TEST_SUITE_P(, EveryArchive, testing::Values(&k_toolkitArchive, &k_orthanc),
+                         [](const auto& info) { return std::string(info.param->name); });
 
 TEST_F(Pacs, ABadArchiveGivesNoStudies)
 {
@@ -232,70 +349,67 @@ TEST_F(Pacs, ABadArchiveGivesNoStudies)
         nobody.port = port;
         EXPECT_TRUE(m_query.Query(nobody, {}).empty()) << port;
     }
+    nobody.port = "104";
     nobody.host = std::string(300, 'h');
     EXPECT_TRUE(m_query.Query(nobody, {}).empty());
+    EXPECT_THAT(m_log->GetText(), HasSubstr("The archive's host name is too long for an association"));
 }
 
-TEST_F(Pacs, RetrievesExactlyTheChosenStudy)
+TEST_F(Pacs, AnArchiveKilledMidMoveEndsTheRetrieve)
 {
-    Archive archive;
-    ZR::FileSystem::OpenFile("TempDCM/left-over", ZR::IFile::FILE_WRITE, ZR::Location::LocalAppData);
-    m_query.Load(archive.GetInfo(), "P1", k_instances[0].studyUid);
-    EXPECT_THAT(Retrieved(), UnorderedElementsAre("CT." + k_instances[0].sopUid, "CT." + k_instances[1].sopUid));
-
-    const bfs::path folder = ZR::FileSystem::GetAbsolutePath("TempDCM", ZR::Location::LocalAppData);
-    DcmFileFormat file;
-    ASSERT_TRUE(file.loadFile((folder / ("CT." + k_instances[1].sopUid)).c_str()).good());
-    OFString uid, source;
-    file.getDataset()->findAndGetOFString(DCM_SOPInstanceUID, uid);
-    file.getMetaInfo()->findAndGetOFString(DCM_SourceApplicationEntityTitle, source);
-    EXPECT_EQ(uid.c_str(), k_instances[1].sopUid);
-    EXPECT_EQ(source.c_str(), std::string(k_archiveTitle));
-    const Uint16* pixels = nullptr;
-    ASSERT_TRUE(file.getDataset()->findAndGetUint16Array(DCM_PixelData, pixels).good());
-    EXPECT_EQ(pixels[15], Uint16('2'));
-
-    m_query.Load(archive.GetInfo(), "P1", k_instances[2].studyUid);
-    EXPECT_THAT(Retrieved(), ElementsAre("MR." + k_instances[2].sopUid)) << "the earlier retrieve is gone";
-
-    for (const std::string& port : {std::string("x"), std::string("70000")})
-    {
-        DicomServerInfo bad = archive.GetInfo();
-        bad.port = port;
-        m_query.Load(bad, "P1", k_instances[2].studyUid);
-        EXPECT_TRUE(Retrieved().empty()) << port;
-    }
+    const StudySet studies("many", 100);
+    Archive archive(k_toolkitArchive, studies);
+    std::future<void> loading =
+        std::async(std::launch::async, [&] { m_query.Load(archive.GetInfo(), "P1", k_janesCT); });
+    const auto deadline = std::chrono::steady_clock::now() + k_startTimeout;
+    while (Retrieved().empty() && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    archive.Pause();
     archive.Stop();
-    m_query.Load(archive.GetInfo(), "P1", k_instances[2].studyUid);
-    EXPECT_TRUE(Retrieved().empty());
+    ASSERT_EQ(loading.wait_for(std::chrono::seconds(2 * 30 + 10)), std::future_status::ready);
+    EXPECT_NO_THROW(loading.get());
+    EXPECT_LT(Retrieved().size(), 100u) << "the archive was stopped before it had sent the study";
+    EXPECT_THAT(m_log->GetText(), HasSubstr("Move Request Failed"));
 }
 
 TEST_F(Pacs, TheStoreTakesOnlyTheStudyItWasToldOf)
 {
+    const StudySet studies("studies");
     const int port = FreePort();
     const bfs::path folder = bfs::current_path() / "received";
     bfs::create_directories(folder);
-    bfs::create_directories("instances");
-    const bfs::path asked = WriteInstance(k_instances[0], "instances");
-    const bfs::path other = WriteInstance(k_instances[3], "instances");
-    Instance unsound = k_instances[1];
-    unsound.sopUid = "1.2.3.4.5.6.7.8.9.10.11.12.13.14.15.16.17.18.19.20.21.22.23.24.25.26.27.28.29.30";
-    const bfs::path tooLong = WriteInstance(unsound, "instances");
+    const std::string asked = studies.GetInstances(k_janesCT).at(0);
+    const bfs::path askedFile = studies.folder / (asked + ".dcm");
 
-    DicomStore store({uint16_t(port), k_ownTitle, folder, k_instances[0].studyUid});
+    DicomStore store({uint16_t(port), k_ownTitle, folder, k_janesCT});
     ASSERT_TRUE(store.Start());
-    EXPECT_NE(RunToCompletion(Store(port, "SOMEONE", {asked})), 0) << "another called title";
+    EXPECT_NE(RunToCompletion(Store(port, "SOMEONE", {askedFile})), 0) << "another called title";
     EXPECT_TRUE(bfs::is_empty(folder));
 
-    RunToCompletion(Store(port, k_ownTitle, {other, tooLong}));
-    EXPECT_TRUE(bfs::is_empty(folder)) << "another study, and a UID over 64 characters";
+    const std::string other = studies.GetInstances(k_ricksCT).at(0);
+    RunToCompletion(Store(port, k_ownTitle,
+                          {studies.folder / (other + ".dcm"), studies.folder / "unsound" / "unsound0.dcm",
+                           studies.folder / "unsound" / "unsound1.dcm"}));
+    EXPECT_TRUE(bfs::is_empty(folder)) << "another study, a UID that climbs, and a UID over 64 characters";
+    EXPECT_TRUE(FilesIn(folder.parent_path()) == FilesIn(bfs::current_path())) << "nothing beside the folder";
 
-    EXPECT_EQ(RunToCompletion(Store(port, k_ownTitle, {asked, asked})), 0);
+    EXPECT_EQ(RunToCompletion(Store(port, k_ownTitle, {askedFile, askedFile})), 0);
     EXPECT_EQ(store.GetStoredCount(), 2) << "the second overwrites the first";
-    std::vector<std::string> names;
-    for (const bfs::directory_entry& file : bfs::directory_iterator(folder))
-        names.push_back(file.path().filename().string());
-    EXPECT_THAT(names, ElementsAre("CT." + k_instances[0].sopUid));
+    EXPECT_THAT(m_log->GetText(), HasSubstr("DICOM file already exists, overwriting"));
+    EXPECT_THAT(FilesIn(folder), ElementsAre("CT." + asked));
+}
+
+TEST_F(Pacs, AClassTheStoreDoesNotKnowIsRefused)
+{
+    const StudySet studies("studies");
+    const int port = FreePort();
+    const bfs::path folder = bfs::current_path() / "received";
+    bfs::create_directories(folder);
+    const std::string unlisted = k_root + ".4.1.1";
+    DicomStore store({uint16_t(port), k_ownTitle, folder, k_root + ".4"});
+    ASSERT_TRUE(store.Start());
+    EXPECT_NE(RunToCompletion(Store(port, k_ownTitle, {studies.folder / "unlisted" / (unlisted + ".dcm")}, true)), 0);
+    EXPECT_TRUE(FilesIn(folder).empty());
 }
 
 TEST_F(Pacs, TheArchiveListRoundTripsThroughTheSettings)
@@ -307,10 +421,11 @@ TEST_F(Pacs, TheArchiveListRoundTripsThroughTheSettings)
     const std::vector<DicomServerInfo> servers = {{"Main", "PACS1", "pacs.example.org", "104"},
                                                   {"Backup", "PACS2", "10.0.0.2", "11112"}};
     m_query.SaveServers(servers);
-    const std::string text = ConfigManager::GetStringVariable("dicomServerJsonStr");
-    EXPECT_LT(text.find("\"aeTitle\""), text.find("\"host\""));
-    EXPECT_LT(text.find("\"host\""), text.find("\"name\""));
-    EXPECT_LT(text.find("\"name\""), text.find("\"port\""));
+    ZR::ReplaceFile("servers.json", ConfigManager::GetStringVariable("dicomServerJsonStr"));
+    const Json::Value read = ReadWithPython("json-members", "servers.json");
+    ASSERT_EQ(read.size(), 2u) << "as Python's json reads it";
+    for (const Json::Value& members : read)
+        EXPECT_EQ(members, ParseJson(R"(["aeTitle", "host", "name", "port"])"));
     const std::vector<DicomServerInfo> loaded = m_query.LoadServers();
     ASSERT_EQ(loaded.size(), 2u);
     EXPECT_EQ(loaded[1].name + loaded[1].aeTitle + loaded[1].host + loaded[1].port, "BackupPACS210.0.0.211112");

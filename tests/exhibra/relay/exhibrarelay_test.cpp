@@ -4,6 +4,7 @@
 #include "configsettings/configmanager.h"
 #include "online/http/service.h"
 #include "online/userauthenticator.h"
+#include "support/data/childprocess.h"
 #include "support/data/fakebackend.h"
 #include "zrframework/zrfilesystem/zrfilesystem.h"
 #include "zrframework/zrfilesystem/zrsafefiles.h"

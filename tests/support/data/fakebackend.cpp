@@ -1,6 +1,7 @@
 #include "support/data/fakebackend.h"
 
 #include "configsettings/configmanager.h"
+#include "support/data/childprocess.h"
 #include "zrframework/zrfilesystem/zrsafefiles.h"
 
 #include <json/reader.h>
@@ -11,11 +12,8 @@
 #include <chrono>
 #include <csignal>
 #include <fstream>
-#include <spawn.h>
-#include <stdexcept>
 #include <sys/wait.h>
 #include <thread>
-#include <unistd.h>
 
 namespace bfs = boost::filesystem;
 
@@ -30,24 +28,15 @@ Json::Value ParseJson(const std::string& text)
     return reader->parse(text.data(), text.data() + text.size(), &document, nullptr) ? document : Json::Value();
 }
 
-pid_t Spawn(std::vector<std::string> arguments, const posix_spawn_file_actions_t* actions = nullptr)
-{
-    std::vector<char*> pointers;
-    for (std::string& argument : arguments)
-        pointers.push_back(argument.data());
-    pointers.push_back(nullptr);
-    pid_t child = -1;
-    if (posix_spawnp(&child, pointers[0], actions, nullptr, pointers.data(), environ) != 0)
-        throw std::runtime_error("could not start " + arguments[0]);
-    return child;
-}
 } // namespace
 
 FakeBackend::FakeBackend(const bfs::path& folder) : m_folder(bfs::absolute(folder))
 {
     bfs::remove_all(m_folder);
     bfs::create_directories(m_folder);
-    m_child = Spawn({TEST_SERVICES_PYTHON, TEST_SERVICES_FOLDER "/backend.py", m_folder.string()});
+    std::vector<std::string> command = TestService("backend.py");
+    command.push_back(m_folder.string());
+    m_child = StartProcess(command);
     const auto deadline = std::chrono::steady_clock::now() + k_startTimeout;
     while (!bfs::exists(m_folder / "services.json"))
     {
@@ -125,39 +114,4 @@ std::vector<Json::Value> FakeBackend::Journal(const std::string& operation) cons
         if (Json::Value request = ParseJson(line); operation.empty() || request["operation"].asString() == operation)
             requests.push_back(std::move(request));
     return requests;
-}
-
-std::string RunForOutput(const std::vector<std::string>& arguments)
-{
-    int pipeEnds[2];
-    if (pipe(pipeEnds) != 0)
-        return {};
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, pipeEnds[1], STDOUT_FILENO);
-    posix_spawn_file_actions_addclose(&actions, pipeEnds[0]);
-    pid_t child = -1;
-    try
-    {
-        child = Spawn(arguments, &actions);
-    }
-    catch (const std::runtime_error&)
-    {
-    }
-    posix_spawn_file_actions_destroy(&actions);
-    close(pipeEnds[1]);
-    std::string output;
-    char buffer[4096];
-    for (ssize_t count; (count = read(pipeEnds[0], buffer, sizeof(buffer))) > 0;)
-        output.append(buffer, count);
-    close(pipeEnds[0]);
-    int status = 0;
-    if (child < 0 || waitpid(child, &status, 0) != child || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
-        return {};
-    return output;
-}
-
-Json::Value ReadWithPython(const std::string& reader, const bfs::path& file)
-{
-    return ParseJson(RunForOutput({TEST_SERVICES_PYTHON, TEST_SERVICES_FOLDER "/readers.py", reader, file.string()}));
 }

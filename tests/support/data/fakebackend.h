@@ -62,10 +62,3 @@ private:
     Json::Value m_services;
     Json::Value m_answers{Json::objectValue};
 };
-
-/// Runs a program with an argument vector and no shell; its standard output, or nothing if it failed.
-std::string RunForOutput(const std::vector<std::string>& arguments);
-
-/// What the independent reader of tests/support/services/readers.py makes of a file the program wrote; null if it
-/// could not read it.
-Json::Value ReadWithPython(const std::string& reader, const boost::filesystem::path& file);

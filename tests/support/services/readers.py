@@ -6,9 +6,14 @@
     readers.py submission FILE
         The data-sharing service's submission address held in FILE: the kind, then each part in standard Base64 (its
         "+" and "/" left in the path), or a word beginning "no" for a part left out.
+    readers.py json-members FILE
+        A JSON array of objects: the names of each object's members, in the order the file gives them.
+    readers.py dicom FILE
+        A DICOM file as pydicom reads it: its UIDs, its transfer syntax and the SHA-256 of its pixel data's bytes.
 """
 
 import base64
+import hashlib
 import json
 import struct
 import sys
@@ -44,8 +49,29 @@ def read_submission(data):
                          for word in words[1:]]
 
 
-READERS = {"account-cache": read_account_cache, "submission": read_submission}
+def read_dicom(path):
+    import pydicom
+
+    data = pydicom.dcmread(path)
+    return {
+        "patient": str(data.PatientID), "study": str(data.StudyInstanceUID), "series": str(data.SeriesInstanceUID),
+        "sop_class": str(data.SOPClassUID), "sop": str(data.SOPInstanceUID),
+        "transfer_syntax": str(data.file_meta.TransferSyntaxUID),
+        "pixels": hashlib.sha256(data.PixelData).hexdigest(),
+    }
+
+
+def read_json_members(data):
+    return [[name for name, _ in pairs] for pairs in json.loads(data, object_pairs_hook=lambda pairs: pairs)]
+
+
+def read_file(reader):
+    return lambda path: reader(open(path, "rb").read())
+
+
+READERS = {"account-cache": read_file(read_account_cache), "submission": read_file(read_submission),
+           "json-members": read_file(read_json_members),
+           "dicom": read_dicom}
 
 if __name__ == "__main__":
-    with open(sys.argv[2], "rb") as source:
-        print(json.dumps(READERS[sys.argv[1]](source.read())))
+    print(json.dumps(READERS[sys.argv[1]](sys.argv[2])))

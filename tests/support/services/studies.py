@@ -1,0 +1,110 @@
+"""Writes the picture archives' test study set, for tests.
+
+    studies.py FOLDER [--instances N]
+
+One patient, Doe^Jane (P1), with a CT study of two instances, the second of them compressed by dcmcjpeg as lossless JPEG, and
+an MR study; a second patient, Roe^Rick (P2), with a CT study; and, apart in FOLDER/unlisted, one instance of a
+storage class that has no abbreviation, and in FOLDER/unsound two instances of the CT study whose SOP Instance UIDs
+are not UIDs: one climbs out of a folder, the other is longer than 64 characters. With --instances N the set is instead one CT study of N small instances of
+P1.
+
+Every instance is a file "<SOP Instance UID>.dcm" in FOLDER, and FOLDER/manifest.json lists what readers.py's
+"dicom" reader makes of each, for a test to compare with what it retrieved.
+"""
+
+import argparse
+import json
+import os
+import subprocess
+import sys
+import warnings
+
+import numpy
+from pydicom.dataset import FileDataset, FileMetaDataset
+from pydicom.uid import ExplicitVRLittleEndian, CTImageStorage, MRImageStorage
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from readers import read_dicom  # noqa: E402
+
+ROOT = "1.2.826.0.1.3680043.2.1125"
+# A storage class that no table of abbreviations knows.
+UNLISTED_CLASS = ROOT + ".99.1"
+
+
+def study(patient, number, modality, sop_class, count, description):
+    uid = f"{ROOT}.{number}"
+    return [{"patient": patient, "study": uid, "series": uid + ".1", "sop_class": sop_class,
+             "sop": f"{uid}.1.{i + 1}", "modality": modality, "description": description} for i in range(count)]
+
+
+def write_instance(instance, folder, name=None):
+    meta = FileMetaDataset()
+    meta.MediaStorageSOPClassUID = instance["sop_class"]
+    meta.MediaStorageSOPInstanceUID = instance["sop"]
+    meta.TransferSyntaxUID = ExplicitVRLittleEndian
+    path = os.path.join(folder, name or instance["sop"] + ".dcm")
+    data = FileDataset(path, {}, file_meta=meta, preamble=b"\0" * 128)
+    data.is_little_endian, data.is_implicit_VR = True, False
+    name, patient_id = instance["patient"]
+    data.PatientName, data.PatientID = name, patient_id
+    data.StudyInstanceUID, data.SeriesInstanceUID = instance["study"], instance["series"]
+    data.SOPClassUID, data.SOPInstanceUID = instance["sop_class"], instance["sop"]
+    data.Modality, data.StudyDate, data.StudyID = instance["modality"], "20240307", "7"
+    data.StudyDescription = instance["description"]
+    data.SeriesNumber, data.InstanceNumber = 1, 1
+    rows = columns = 16
+    data.Rows, data.Columns = rows, columns
+    data.SamplesPerPixel, data.PhotometricInterpretation = 1, "MONOCHROME2"
+    data.BitsAllocated, data.BitsStored, data.HighBit, data.PixelRepresentation = 8, 8, 7, 0
+    seed = sum(map(ord, instance["sop"]))
+    data.PixelData = ((numpy.arange(rows * columns) * 7 + seed) % 251).astype(numpy.uint8).tobytes()
+    data.save_as(path, write_like_original=False)
+    return path
+
+
+def compress(path):
+    packed = path + ".jpeg"
+    subprocess.run(["dcmcjpeg", path, packed], check=True)
+    os.replace(packed, path)
+
+
+def main():
+    arguments = argparse.ArgumentParser()
+    arguments.add_argument("folder")
+    arguments.add_argument("--instances", type=int, default=0)
+    options = arguments.parse_args()
+    os.makedirs(options.folder, exist_ok=True)
+
+    jane, rick = ("Doe^Jane", "P1"), ("Roe^Rick", "P2")
+    if options.instances:
+        instances = study(jane, 1, "CT", CTImageStorage, options.instances, "CT of the head")
+        compressed = set()
+    else:
+        instances = (study(jane, 1, "CT", CTImageStorage, 2, "CT of the head")
+                     + study(jane, 2, "MR", MRImageStorage, 1, "MR of the head")
+                     + study(rick, 3, "CT", CTImageStorage, 1, "CT of the head"))
+        compressed = {instances[1]["sop"]}
+
+    manifest = {}
+    for instance in instances:
+        path = write_instance(instance, options.folder)
+        if instance["sop"] in compressed:
+            compress(path)
+        manifest[instance["sop"]] = read_dicom(path)
+    if not options.instances:
+        unlisted = os.path.join(options.folder, "unlisted")
+        os.makedirs(unlisted, exist_ok=True)
+        instance = study(rick, 4, "OT", UNLISTED_CLASS, 1, "Other")[0]
+        manifest[instance["sop"]] = read_dicom(write_instance(instance, unlisted))
+        unsound = os.path.join(options.folder, "unsound")
+        os.makedirs(unsound, exist_ok=True)
+        with warnings.catch_warnings():
+            warnings.simplefilter("ignore")
+            for number, uid in enumerate(["../" + instances[0]["sop"], ".".join(["1.2.826"] + ["12345"] * 12)]):
+                write_instance(dict(instances[0], sop=uid), unsound, f"unsound{number}.dcm")
+    with open(os.path.join(options.folder, "manifest.json"), "w", encoding="utf-8") as out:
+        json.dump(manifest, out, indent=1)
+
+
+if __name__ == "__main__":
+    main()
