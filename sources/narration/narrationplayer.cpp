@@ -1,5 +1,6 @@
 #include "narration/narrationplayer.h"
 
+#include "application/useruploads.h"
 #include "capture/capturemanager.h"
 #include "capture/capturereciever.h"
 #include "capture/capturesettings.h"
@@ -277,9 +278,11 @@ void NarrationPlayer::SaveRecording()
     std::string name = GetCurrentRecordingName();
     if (!ZR::IsPlainFileName(name))
         name = GetTimeStampFilename();
-    m_core->GetNarrationLibrary()->CreateNarrationFile(
+    const boost::filesystem::path saved = m_core->GetNarrationLibrary()->CreateNarrationFile(
         m_core->GetBuildNumber(), name, m_stream, m_recordedDuration, m_requiredProjects,
         std::vector<std::string>(m_requiredSupplementalFiles.begin(), m_requiredSupplementalFiles.end()), m_preview);
+    if (!saved.empty())
+        UserUploads::UploadInBackground(*m_core, saved.string(), ZR::Location::ProgramData, saved.filename().string());
     ClearRecording();
     m_areMenusDirty = {true, true};
 }

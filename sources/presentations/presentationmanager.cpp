@@ -1,6 +1,6 @@
 #include "presentations/presentationmanager.h"
 
-#include "aws/s3handler.h"
+#include "application/useruploads.h"
 #include "capture/capturemanager.h"
 #include "capture/capturesettings.h"
 #include "capture/keyframecapturereceiver.h"
@@ -14,11 +14,9 @@
 #include "hud/hud.h"
 #include "keyframes/keyframemanager.h"
 #include "narration/narrationplayer.h"
-#include "online/userauthenticator.h"
 #include "presentations/learningmodulestate.h"
 #include "stage/podium.h"
 #include "stage/preview.h"
-#include "vrselector/vrselector.h"
 #include "zrframework/zrfilesystem/zrsafefiles.h"
 #include "zrframework/zrlog.h"
 
@@ -414,12 +412,5 @@ void PresentationManager::ExportQuizResults()
 
 void PresentationManager::UploadQuizResults(const std::string& fileName)
 {
-    const UserAuthenticator& account = *m_core->GetUserAuthenticator();
-    if (!account.IsLoggedIn() || !m_core->GetVRSelector()->GetAutoBindSteamVR())
-        return;
-    S3Handler& storage = *m_core->GetS3Handler();
-    std::string key = storage.GetAccountID() + "/" + fileName;
-    if (const std::string admin = account.GetAdminID(); !admin.empty())
-        key = admin + "/" + key;
-    storage.AddUploadTask(ZR::FileSystem::GetAbsolutePath(fileName, ZR::Location::Documents), key);
+    UserUploads::UploadInBackground(*m_core, fileName, ZR::Location::Documents, fileName);
 }

@@ -1,4 +1,5 @@
 #include "application/usergeometrysync.h"
+#include "aws/s3handler.h"
 #include "datalibraries/narrationlibrary.h"
 #include "datalibraries/storage/libraryfiles.h"
 #include "foundation/drawingmanager/drawingmanager.h"
@@ -14,8 +15,10 @@
 #include "room/roommanager.h"
 #include "statesync/stateprocessorregister.h"
 #include "statesync/worldstate.h"
+#include "support/application/signedinuser.h"
 #include "support/application/volumetest.h"
 #include "support/base/logcapture.h"
+#include "vrselector/vrselector.h"
 #include "zrframework/zrbounds.h"
 #include "zrframework/zrcamera/camera.h"
 #include "zrframework/zrfilesystem/zrfilesystem.h"
@@ -249,6 +252,24 @@ TEST_F(Narrations, ANameThatIsNoPlainFileNameIsSavedUnderTheTime)
     const std::vector<std::string> names = Player().GetRecordingNames();
     ASSERT_EQ(names.size(), 1u);
     EXPECT_THAT(names[0], testing::MatchesRegex("[0-9]{4}-[0-9]{2}-[0-9]{2}_[0-9]{2}-[0-9]{2}-[0-9]{2}"));
+}
+
+TEST_F(Narrations, ASavedNarrationGoesToTheSignedInUsersStorageWhenTheHeadsetBindsItself)
+{
+    SignedInUser user;
+    user.SignIn(GetCore());
+    Record("unbound", 10);
+    Player().SaveRecording();
+    Step(5);
+
+    GetCore().GetVRSelector()->SetAutoBindSteamVR(true);
+    Record("tour", 10);
+    Player().SaveRecording();
+    ASSERT_TRUE(
+        StepUntil([&] { return !GetCore().GetS3Handler()->GetIsInProgress() && !user.GetUploadedTargets().empty(); }));
+    const std::string target = SignedInUser::k_storageFolder + std::string("tour.qzn");
+    EXPECT_EQ(user.GetUploadedTargets(), std::vector<std::string>{target});
+    EXPECT_EQ(user.GetUploadedBytes(target), Stored("tour"));
 }
 
 TEST_F(Narrations, DamagedNarrationsPlayUpToTheDamageAndLeaveTheLibraryAlone)

@@ -1,3 +1,4 @@
+#include "aws/s3handler.h"
 #include "core.h"
 #include "datalibraries/presentationlibrary.h"
 #include "foundation/learningmodules/exercises.h"
@@ -7,7 +8,9 @@
 #include "presentations/learningmodulestate.h"
 #include "presentations/presentationmanager.h"
 #include "support/application/apptest.h"
+#include "support/application/signedinuser.h"
 #include "support/base/logcapture.h"
+#include "vrselector/vrselector.h"
 #include "zrframework/zrfilesystem/zrfilesystem.h"
 #include "zrframework/zrgui/zrguianchors.h"
 #include "zrframework/zrgui/zrguilabel.h"
@@ -153,8 +156,11 @@ TEST_F(Presentations, AnEntryOfTheWrongClassIsNoMultipleChoiceExercise)
     Step();
 }
 
-TEST_F(Presentations, APlayedQuizEndsInAResultsFileOfItsOwnRows)
+TEST_F(Presentations, APlayedQuizEndsInAResultsFileOfItsOwnRowsThatGoesToTheUsersStorage)
 {
+    SignedInUser user;
+    user.SignIn(GetCore());
+    GetCore().GetVRSelector()->SetAutoBindSteamVR(true);
     Create("Cells", {PresentationFile::LEARNING_MODULE},
            {Quiz({Question("Which?", {"Nucleus", "Golgi, ER"}, "Golgi, ER"), Question("Two?", {"x", "y"}, "x")})});
     ASSERT_TRUE(Manager().PlayPresentation("Cells"));
@@ -170,6 +176,12 @@ TEST_F(Presentations, APlayedQuizEndsInAResultsFileOfItsOwnRows)
                 ElementsAre("Explanation,Completed,Time (hrs:mins:secs),Chosen Answer,Correct Answer,Points Earned,"
                             "Possible Points\nWhich?,Yes,00:00:00,\"Golgi, ER\",\"Golgi, ER\",2,2\n"
                             "Two?,Yes,00:00:00,y,x,0,2"));
+    ASSERT_TRUE(
+        StepUntil([&] { return !GetCore().GetS3Handler()->GetIsInProgress() && !user.GetUploadedTargets().empty(); }));
+    const std::vector<std::string> uploads = user.GetUploadedTargets();
+    ASSERT_EQ(uploads.size(), 1u);
+    EXPECT_THAT(uploads[0], testing::MatchesRegex(SignedInUser::k_storageFolder + std::string("Cells.*\\.csv")));
+    EXPECT_EQ(user.GetUploadedBytes(uploads[0]), ResultFiles().front());
 }
 
 TEST_F(Presentations, APresentationWithoutQuizWritesTheHeaderAlone)

@@ -7,11 +7,9 @@
 #include "handheld/confirmationprompt.h"
 #include "hud/hud.h"
 #include "menustates/menustatemachine.h"
-#include "online/userauthenticator.h"
 #include "projects/raycaster/raycaster.h"
 #include "projects/voxelproject/voxelproject.h"
-#include "support/data/loopbackserver.h"
-#include "support/data/testauthority.h"
+#include "support/application/signedinuser.h"
 #include "taskmanager/taskmanager.h"
 #include "toolchain/tool.h"
 #include "toolchain/tools/camera/cameratoollogic.h"
@@ -131,46 +129,25 @@ TEST_F(CameraTest, SaveWritesThePictureAndTwoShotsInOneSecondGiveTwoFiles)
 
 TEST_F(CameraTest, ASavedCardIsUploadedToTheLoggedInUsersStorageUnderTheAdminAndAccount)
 {
-    std::string login = R"({"user_token": "t", "user_token_expiration": "2999-01-01T00:00:00Z", "admin_id": "admin7")";
-    for (const std::string suffix : {"", "_dydb_s3"})
-        login += ", \"aws_key_id" + suffix + "\": \"AKID\", \"aws_key_secret" + suffix +
-                 "\": \"S\", \"aws_key_expiration" + suffix + "\": \"2999-01-01T00:00:00Z\", \"aws_role_id" + suffix +
-                 "\": \"role:id 42" + suffix + "\"";
-    login += "}";
-    const TestAuthority authority;
-    LoopbackServer accounts([&](const HttpRequest&) { return HttpReply::Json(login); }, authority);
-    LoopbackServer storage(
-        [](const HttpRequest& request) {
-            if (request.target.ends_with("?uploads"))
-                return HttpReply{200, "<InitiateMultipartUploadResult><UploadId>u</UploadId>"
-                                      "</InitiateMultipartUploadResult>"};
-            return HttpReply{200, "", {"ETag: \"e\""}};
-        },
-        authority);
-    ConfigManager::SetStringVariable("accountURL", accounts.GetUrl("/account/"));
-    ConfigManager::SetStringVariable("httpsCAFile", authority.GetTrustFile().string());
-    ConfigManager::SetStringVariable("awsS3Endpoint", storage.GetUrl());
+    SignedInUser user;
     Start();
-    ASSERT_EQ(GetCore().GetUserAuthenticator()->LogIn({"ada@example.org", "password", false}),
-              UserAuthenticator::k_accepted);
-    GetCore().GetS3Handler()->SetCredentials();
+    user.SignIn(GetCore());
 
     Shoot();
     Logic().SavePicture();
     ReadSaved(Logic().GetSavedPath());
     Step(5);
-    EXPECT_TRUE(storage.GetRequests().empty()) << "nothing goes up unless the headset binds itself";
+    EXPECT_TRUE(user.GetUploadedTargets().empty()) << "nothing goes up unless the headset binds itself";
 
     GetCore().GetVRSelector()->SetAutoBindSteamVR(true);
     Shoot();
     Logic().SavePicture();
     const std::string path = Logic().GetSavedPath();
     ASSERT_TRUE(
-        StepUntil([&] { return !GetCore().GetS3Handler()->GetIsInProgress() && !storage.GetRequests().empty(); }));
-    const std::string target = storage.GetRequests().front().target;
+        StepUntil([&] { return !GetCore().GetS3Handler()->GetIsInProgress() && !user.GetUploadedTargets().empty(); }));
     std::string name = path;
     name[name.find('/')] = '_';
-    EXPECT_EQ(target.substr(0, target.find('?')), "/tevoran.user.data/admin7/id%2042_dydb_s3/" + name);
+    EXPECT_EQ(user.GetUploadedTargets(), std::vector<std::string>{SignedInUser::k_storageFolder + name});
 }
 
 TEST_F(CameraTest, WithoutAVolumeThePictureIsSavedAsAFileAlone)
