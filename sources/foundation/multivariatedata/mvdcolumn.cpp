@@ -77,6 +77,28 @@ std::string RowKey(size_t row)
     return std::to_string(row);
 }
 
+std::vector<size_t> RowsInKeyOrder(size_t count)
+{
+    std::vector<size_t> rows;
+    rows.reserve(count);
+    if (count > 0)
+        rows.push_back(0);
+    // From 1, each number is followed by its tenfold; past the last of its tens, by the successor of its prefix.
+    for (size_t row = 1; rows.size() < count;)
+    {
+        rows.push_back(row);
+        if (row * 10 < count)
+        {
+            row *= 10;
+            continue;
+        }
+        while (row % 10 == 9 || row + 1 >= count)
+            row /= 10;
+        ++row;
+    }
+    return rows;
+}
+
 bool IsIntegerText(std::string_view text)
 {
     const std::string_view digits = WithoutSign(text);
@@ -123,30 +145,55 @@ void Column::Serialise(ZRSerialisation::Serialiser& s)
 }
 
 template <class Value, ColumnType Type>
-const Value& TypedColumn<Value, Type>::Find(const std::string& key) const
+const Value* TypedColumn<Value, Type>::Lookup(const std::string& key) const
 {
-    const auto value = m_values.find(key);
-    if (value == m_values.end())
-        throw std::out_of_range("Value not found");
-    return value->second;
+    const auto place = std::ranges::lower_bound(m_keys, key);
+    return place == m_keys.end() || *place != key ? nullptr : &m_values[size_t(place - m_keys.begin())];
 }
 
 template <class Value, ColumnType Type>
+const Value& TypedColumn<Value, Type>::Find(const std::string& key) const
+{
+    const Value* value = Lookup(key);
+    if (!value)
+        throw std::out_of_range("Value not found");
+    return *value;
+}
+
+/// A key after all others, as an import adds them, costs constant time; any other shifts those after it.
+template <class Value, ColumnType Type>
+void TypedColumn<Value, Type>::Store(const std::string& key, Value value)
+{
+    const auto place = m_keys.empty() || m_keys.back() < key ? m_keys.end() : std::ranges::lower_bound(m_keys, key);
+    const auto index = place - m_keys.begin();
+    if (place != m_keys.end() && *place == key)
+    {
+        m_values[size_t(index)] = std::move(value);
+        return;
+    }
+    m_keys.insert(place, key);
+    m_values.insert(m_values.begin() + index, std::move(value));
+}
+
+/// Stored in key order; read back, the value at position n takes the key of row n.
+template <class Value, ColumnType Type>
 void TypedColumn<Value, Type>::SerialiseValues(ZRSerialisation::Serialiser& s)
 {
-    std::vector<Value> values;
     if (s.m_isWriting)
     {
-        values.reserve(m_values.size());
-        for (const auto& [key, value] : m_values)
-            values.push_back(value);
+        s(m_values);
+        return;
     }
-    s(values);
-    if (s.m_isReading)
+    std::vector<Value> stored;
+    s(stored);
+    m_keys.clear();
+    m_values.clear();
+    m_keys.reserve(stored.size());
+    m_values.reserve(stored.size());
+    for (const size_t row : RowsInKeyOrder(stored.size()))
     {
-        m_values.clear();
-        for (size_t row = 0; row < values.size(); ++row)
-            m_values.emplace(RowKey(row), std::move(values[row]));
+        m_keys.push_back(RowKey(row));
+        m_values.push_back(std::move(stored[row]));
     }
 }
 
@@ -159,7 +206,7 @@ int FloatColumn::GetIntValue(const std::string& key) const
     return TruncateToInt(Find(key));
 }
 
-void FloatColumn::AddValue(const std::string& key, const std::string& text)
+void FloatColumn::AddValue(const std::string& key, std::string_view text)
 {
     float value = k_missingFloat;
     if (IsDecimalText(text))
@@ -167,19 +214,19 @@ void FloatColumn::AddValue(const std::string& key, const std::string& text)
         value = ParseChecked<float>(text, "stof argument out of range");
         Include(value);
     }
-    m_values.insert_or_assign(key, value);
+    Store(key, value);
 }
 
 std::optional<std::string> FloatColumn::FormatValue(const std::string& key) const
 {
-    const auto value = m_values.find(key);
-    return value == m_values.end() ? std::nullopt : std::optional(FormatFloat(value->second));
+    const float* value = Lookup(key);
+    return value ? std::optional(FormatFloat(*value)) : std::nullopt;
 }
 
 void FloatColumn::VisitPlotValues(const std::function<void(const std::string&, float)>& visit) const
 {
-    for (const auto& [key, value] : m_values)
-        visit(key, value);
+    for (size_t i = 0; i < m_values.size(); ++i)
+        visit(m_keys[i], m_values[i]);
 }
 
 int IntColumn::GetIntValue(const std::string& key) const
@@ -187,7 +234,7 @@ int IntColumn::GetIntValue(const std::string& key) const
     return Find(key);
 }
 
-void IntColumn::AddValue(const std::string& key, const std::string& text)
+void IntColumn::AddValue(const std::string& key, std::string_view text)
 {
     int32_t value = k_missingInt;
     if (IsIntegerText(text))
@@ -195,19 +242,19 @@ void IntColumn::AddValue(const std::string& key, const std::string& text)
         value = ParseChecked<int32_t>(text, "stoi argument out of range");
         Include(float(value));
     }
-    m_values.insert_or_assign(key, value);
+    Store(key, value);
 }
 
 std::optional<std::string> IntColumn::FormatValue(const std::string& key) const
 {
-    const auto value = m_values.find(key);
-    return value == m_values.end() ? std::nullopt : std::optional(std::to_string(value->second));
+    const int32_t* value = Lookup(key);
+    return value ? std::optional(std::to_string(*value)) : std::nullopt;
 }
 
 void IntColumn::VisitPlotValues(const std::function<void(const std::string&, float)>& visit) const
 {
-    for (const auto& [key, value] : m_values)
-        visit(key, float(value));
+    for (size_t i = 0; i < m_values.size(); ++i)
+        visit(m_keys[i], float(m_values[i]));
 }
 
 int StringColumn::GetIntValue(const std::string& key) const
@@ -215,20 +262,21 @@ int StringColumn::GetIntValue(const std::string& key) const
     return ParseLeadingInt(Find(key));
 }
 
-void StringColumn::AddValue(const std::string& key, const std::string& text)
+void StringColumn::AddValue(const std::string& key, std::string_view text)
 {
-    m_values.insert_or_assign(key, text);
-    const auto [category, isNew] = m_categories.try_emplace(text, 0);
+    std::string value(text);
+    const auto [category, isNew] = m_categories.try_emplace(value, 0);
     if (!isNew)
         ++category->second;
+    Store(key, std::move(value));
     m_min = 0;
     m_max = float(m_categories.size() - 1);
 }
 
 std::optional<std::string> StringColumn::FormatValue(const std::string& key) const
 {
-    const auto value = m_values.find(key);
-    return value == m_values.end() ? std::nullopt : std::optional(value->second);
+    const std::string* value = Lookup(key);
+    return value ? std::optional(*value) : std::nullopt;
 }
 
 float StringColumn::CategoryIndex(const std::string& text) const
@@ -241,10 +289,10 @@ void StringColumn::VisitPlotValues(const std::function<void(const std::string&, 
     std::unordered_map<std::string_view, float> indices;
     for (const auto& [text, count] : m_categories)
         indices.emplace(text, float(indices.size()));
-    for (const auto& [key, value] : m_values)
+    for (size_t i = 0; i < m_values.size(); ++i)
     {
-        const auto index = indices.find(value);
-        visit(key, index == indices.end() ? float(indices.size()) : index->second);
+        const auto index = indices.find(m_values[i]);
+        visit(m_keys[i], index == indices.end() ? float(indices.size()) : index->second);
     }
 }
 } // namespace MVD

@@ -6,6 +6,8 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <string_view>
+#include <vector>
 
 namespace ZRSerialisation
 {
@@ -26,6 +28,8 @@ enum class ColumnType : int32_t
 /// The key of row n is the decimal text of n. Columns order their rows by the bytes of the keys, so "10" comes before
 /// "2", and every walk over a column follows that order.
 std::string RowKey(size_t row);
+/// The rows 0 to count - 1 in the order of their keys.
+std::vector<size_t> RowsInKeyOrder(size_t count);
 
 /// What a number column stores for a text that is no valid number. Markers count toward neither bound.
 constexpr float k_missingFloat = std::numeric_limits<float>::lowest();
@@ -48,8 +52,9 @@ public:
     /// Throws `std::out_of_range` ("Value not found") for an absent key, and as `std::stoi` for a text that is no
     /// integer or one that does not fit.
     virtual int GetIntValue(const std::string& key) const = 0;
-    /// Throws `std::out_of_range` for a number that its type cannot hold.
-    virtual void AddValue(const std::string& key, const std::string& text) = 0;
+    /// Throws `std::out_of_range` for a number that its type cannot hold. Keys that come in key order are added in
+    /// constant time.
+    virtual void AddValue(const std::string& key, std::string_view text) = 0;
 
     /// 0 while the column holds no value.
     float GetMax() const;
@@ -61,6 +66,8 @@ public:
     virtual void Clear();
 
     virtual size_t GetValueCount() const = 0;
+    /// Makes room for that many values in all.
+    virtual void Reserve(size_t count) = 0;
     /// The value under the key as a label shows it: a float in six significant digits, an int in decimal, a text as
     /// it stands. Nothing for an absent key.
     virtual std::optional<std::string> FormatValue(const std::string& key) const = 0;
@@ -82,7 +89,7 @@ protected:
     std::map<std::string, int32_t> m_categories;
 };
 
-/// The storage that the three kinds of column share.
+/// The storage that the three kinds of column share: the keys in their order, and the values in the same order.
 template <class Value, ColumnType Type>
 class TypedColumn : public Column
 {
@@ -91,17 +98,27 @@ public:
     void Clear() override
     {
         Column::Clear();
+        m_keys.clear();
         m_values.clear();
     }
     size_t GetValueCount() const override { return m_values.size(); }
-    const std::map<std::string, Value>& GetValues() const { return m_values; }
+    void Reserve(size_t count) override
+    {
+        m_keys.reserve(count);
+        m_values.reserve(count);
+    }
 
 protected:
+    /// Null for an absent key.
+    const Value* Lookup(const std::string& key) const;
+    /// Throws `std::out_of_range` ("Value not found") for an absent key.
     const Value& Find(const std::string& key) const;
+    void Store(const std::string& key, Value value);
     void SerialiseValues(ZRSerialisation::Serialiser& s) override;
     bool IsEmpty() const override { return m_values.empty(); }
 
-    std::map<std::string, Value> m_values;
+    std::vector<std::string> m_keys;
+    std::vector<Value> m_values;
 };
 
 class FloatColumn final : public TypedColumn<float, ColumnType::Float>
@@ -111,7 +128,7 @@ public:
     explicit FloatColumn(std::string name) { m_name = std::move(name); }
 
     int GetIntValue(const std::string& key) const override;
-    void AddValue(const std::string& key, const std::string& text) override;
+    void AddValue(const std::string& key, std::string_view text) override;
     std::optional<std::string> FormatValue(const std::string& key) const override;
     void VisitPlotValues(const std::function<void(const std::string&, float)>& visit) const override;
 };
@@ -120,7 +137,7 @@ class IntColumn final : public TypedColumn<int32_t, ColumnType::Int>
 {
 public:
     int GetIntValue(const std::string& key) const override;
-    void AddValue(const std::string& key, const std::string& text) override;
+    void AddValue(const std::string& key, std::string_view text) override;
     std::optional<std::string> FormatValue(const std::string& key) const override;
     void VisitPlotValues(const std::function<void(const std::string&, float)>& visit) const override;
 };
@@ -129,7 +146,7 @@ class StringColumn final : public TypedColumn<std::string, ColumnType::String>
 {
 public:
     int GetIntValue(const std::string& key) const override;
-    void AddValue(const std::string& key, const std::string& text) override;
+    void AddValue(const std::string& key, std::string_view text) override;
     std::optional<std::string> FormatValue(const std::string& key) const override;
     void VisitPlotValues(const std::function<void(const std::string&, float)>& visit) const override;
     /// The index of the text among the categories, or their number if it is none.

@@ -23,25 +23,24 @@ std::string_view TrimBlanks(std::string_view text)
     return text.substr(0, text.find_last_not_of(k_blanks) + 1);
 }
 
-/// Every piece between separators, the empty ones too.
-std::vector<std::string_view> Split(std::string_view text, char separator)
+/// The line's fields, without the blanks around them, into `fields`.
+void SplitFields(std::string_view line, std::vector<std::string_view>& fields)
 {
-    std::vector<std::string_view> pieces;
+    fields.clear();
     for (size_t start = 0;;)
     {
-        const size_t end = text.find(separator, start);
-        pieces.push_back(text.substr(start, end - start));
+        const size_t end = line.find(',', start);
+        fields.push_back(TrimBlanks(line.substr(start, end - start)));
         if (end == std::string_view::npos)
-            return pieces;
+            return;
         start = end + 1;
     }
 }
 
-std::vector<std::string> TrimmedFields(std::string_view line)
+std::vector<std::string_view> SplitFields(std::string_view line)
 {
-    std::vector<std::string> fields;
-    for (const std::string_view field : Split(line, ','))
-        fields.emplace_back(TrimBlanks(field));
+    std::vector<std::string_view> fields;
+    SplitFields(line, fields);
     return fields;
 }
 
@@ -49,16 +48,19 @@ std::vector<std::string> TrimmedFields(std::string_view line)
 std::vector<std::string_view> NonBlankLines(std::string_view text)
 {
     std::vector<std::string_view> lines;
-    for (const std::string_view line : Split(text, '\n'))
+    for (size_t start = 0; start < text.size();)
     {
+        const size_t end = std::min(text.find('\n', start), text.size());
+        const std::string_view line = text.substr(start, end - start);
         if (!TrimBlanks(line).empty())
             lines.push_back(line);
+        start = end + 1;
     }
     return lines;
 }
 
 /// A column for each field of the first row: a number makes a float column, anything else a text column.
-Loader::Columns MakeColumns(const std::vector<std::string>& firstRow, const std::vector<std::string>& header)
+Loader::Columns MakeColumns(const std::vector<std::string_view>& firstRow, const std::vector<std::string_view>& header)
 {
     Loader::Columns columns;
     for (size_t i = 0; i < firstRow.size(); ++i)
@@ -69,7 +71,7 @@ Loader::Columns MakeColumns(const std::vector<std::string>& firstRow, const std:
         else
             column = std::make_shared<StringColumn>();
         if (i < header.size())
-            column->SetName(header[i]);
+            column->SetName(std::string(header[i]));
         columns.push_back(std::move(column));
     }
     return columns;
@@ -85,16 +87,16 @@ struct ParsedTable
 std::optional<ParsedTable> ParseCSV(std::string_view text, bool hasHeader, const std::string& name)
 {
     std::vector<std::string_view> lines = NonBlankLines(text);
-    std::vector<std::string> header;
+    std::vector<std::string_view> header;
     if (hasHeader && !lines.empty())
     {
-        header = TrimmedFields(lines.front());
+        header = SplitFields(lines.front());
         lines.erase(lines.begin());
     }
     if (lines.empty())
         return ParsedTable{Loader(name, {})};
 
-    const std::vector<std::string> firstRow = TrimmedFields(lines.front());
+    const std::vector<std::string_view> firstRow = SplitFields(lines.front());
     if (firstRow.size() < k_minimumColumns)
     {
         NotificationMessage("CSV must contain at least 3 columns, delimited by commas.");
@@ -102,16 +104,24 @@ std::optional<ParsedTable> ParseCSV(std::string_view text, bool hasHeader, const
     }
     ParsedTable parsed{Loader(name, MakeColumns(firstRow, header))};
     const size_t columnCount = firstRow.size();
-    for (size_t row = 0; row < lines.size(); ++row)
+    std::vector<std::string> keys;
+    std::vector<std::string_view> cells;
+    keys.reserve(lines.size());
+    cells.reserve(lines.size() * columnCount);
+    std::vector<std::string_view> fields;
+    // In the order that the columns keep, so that each row goes to their ends.
+    for (const size_t row : RowsInKeyOrder(lines.size()))
     {
-        std::vector<std::string> fields = TrimmedFields(lines[row]);
+        SplitFields(lines[row], fields);
         if (fields.size() > columnCount)
             continue;
         // A short line gives its missing fields the missing value, so that every column keeps the same rows.
         fields.resize(columnCount);
-        parsed.table.AddRow(RowKey(row), fields);
-        ++parsed.acceptedRows;
+        keys.push_back(RowKey(row));
+        cells.insert(cells.end(), fields.begin(), fields.end());
     }
+    parsed.table.AddRows(keys, cells);
+    parsed.acceptedRows = int32_t(keys.size());
     return parsed;
 }
 
@@ -139,6 +149,20 @@ void Loader::AddRow(const std::string& key, const std::vector<std::string>& text
 {
     for (size_t i = 0; i < texts.size() && i < m_columns.size(); ++i)
         m_columns[i]->AddValue(key, texts[i]);
+    m_isModified = true;
+}
+
+void Loader::AddRows(const std::vector<std::string>& keys, std::span<const std::string_view> texts)
+{
+    const size_t columnCount = m_columns.size();
+    QZASSERT(texts.size() == keys.size() * columnCount);
+    // A column at a time, so that each column's values lie together in memory.
+    for (size_t column = 0; column < columnCount; ++column)
+    {
+        m_columns[column]->Reserve(m_columns[column]->GetValueCount() + keys.size());
+        for (size_t row = 0; row < keys.size(); ++row)
+            m_columns[column]->AddValue(keys[row], texts[row * columnCount + column]);
+    }
     m_isModified = true;
 }
 

@@ -3,6 +3,7 @@
 #include "foundation/multivariatedata/mvdcolumn.h"
 
 #include <memory>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -25,6 +26,9 @@ public:
 
     /// Column i receives text i under the key. The list holds at most one text per column.
     void AddRow(const std::string& key, const std::vector<std::string>& texts);
+    /// Row r has key r and the texts from r times the number of columns on, one for each column. Keys that come in
+    /// key order are added in constant time.
+    void AddRows(const std::vector<std::string>& keys, std::span<const std::string_view> texts);
 
     const Columns& GetColumns() const { return m_columns; }
     const std::vector<ColumnType>& GetColumnTypes() const { return m_columnTypes; }

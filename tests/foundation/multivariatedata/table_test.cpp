@@ -93,6 +93,17 @@ TEST(MultivariateNumbers, FollowTheImportsTests)
     }
 }
 
+TEST(MultivariateRows, ComeInTheOrderOfTheirKeys)
+{
+    for (const size_t count : {0, 1, 2, 9, 10, 11, 12, 99, 100, 101, 1000, 1234, 20001})
+    {
+        std::vector<size_t> expected(count);
+        std::iota(expected.begin(), expected.end(), 0);
+        std::ranges::sort(expected, [](size_t a, size_t b) { return MVD::RowKey(a) < MVD::RowKey(b); });
+        EXPECT_EQ(MVD::RowsInKeyOrder(count), expected) << count;
+    }
+}
+
 TEST(MultivariateColumns, KeepBoundsCategoriesAndMarkers)
 {
     MVD::FloatColumn floats;
