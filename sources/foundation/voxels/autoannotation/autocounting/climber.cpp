@@ -1,13 +1,13 @@
 #include "foundation/voxels/autoannotation/autocounting/climber.h"
 
 #include "foundation/voxels/autoannotation/autocounting/kdtree.h"
-#include "foundation/voxels/conversion/blockaccess.h"
 #include "foundation/voxels/raster.h"
 
 #include <algorithm>
 #include <cmath>
 #include <functional>
 #include <numeric>
+#include <optional>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -46,31 +46,119 @@ struct Edge
     float weight;
 };
 
-/// The climb of one start point: where it ends.
-glm::ivec3 Climb(Raster& raster, glm::ivec3 p, const glm::ivec3& spacing)
+/// A raster's values with x fastest and no padding, and for each voxel the largest value in the window of a climb
+/// around it, cut at the faces as the climb cuts it.
+class ClimbField
 {
-    const glm::ivec3 size = raster.GetSize();
-    for (int step = 0; step < k_maxSteps; ++step)
+public:
+    ClimbField(const Raster& raster, const glm::ivec3& spacing) : m_size(raster.GetSize())
     {
-        const glm::ivec3 lo = glm::max(glm::ivec3(0), p - spacing);
-        const glm::ivec3 hi = glm::min(size, p + spacing + 1);
-        const uint8_t maximum = GetMaxValue(raster, lo, hi);
-        glm::vec3 sum(0);
-        int count = 0;
+        m_values.resize(size_t(m_size.x) * m_size.y * m_size.z);
+        for (int z = 0; z < m_size.z; ++z)
+            for (int y = 0; y < m_size.y; ++y)
+                std::copy_n(raster.GetScanLinePtr(y, z), m_size.x, m_values.begin() + ptrdiff_t(Index({0, y, z})));
+        m_maxima = m_values;
+        for (int axis = 0; axis < 3; ++axis)
+            SpreadMaxima(axis, spacing[axis]);
+    }
+
+    const glm::ivec3& GetSize() const { return m_size; }
+    size_t Index(const glm::ivec3& p) const { return (size_t(p.z) * m_size.y + size_t(p.y)) * m_size.x + size_t(p.x); }
+    uint8_t At(const glm::ivec3& p) const { return m_values[Index(p)]; }
+    uint8_t WindowMaximum(const glm::ivec3& p) const { return m_maxima[Index(p)]; }
+    /// The row of values at y and z.
+    const uint8_t* Row(int y, int z) const { return m_values.data() + Index({0, y, z}); }
+
+private:
+    /// Each voxel takes the largest value within `radius` along the axis, one axis after the other.
+    void SpreadMaxima(int axis, int radius)
+    {
+        const std::vector<uint8_t> along = m_maxima;
+        for (int shift = 1; shift <= radius && shift < m_size[axis]; ++shift)
+        {
+            TakeShifted(along, axis, shift);
+            TakeShifted(along, axis, -shift);
+        }
+    }
+
+    /// Each voxel whose neighbour `shift` voxels along the axis lies inside takes that neighbour's value if larger.
+    void TakeShifted(const std::vector<uint8_t>& along, int axis, int shift)
+    {
+        glm::ivec3 lo(0), hi = m_size;
+        (shift > 0 ? hi[axis] : lo[axis]) -= shift;
+        glm::ivec3 step(0);
+        step[axis] = shift;
+        const ptrdiff_t offset = ptrdiff_t(Index(glm::abs(step))) * (shift > 0 ? 1 : -1);
         for (int z = lo.z; z < hi.z; ++z)
             for (int y = lo.y; y < hi.y; ++y)
             {
-                const uint8_t* row = raster.GetScanLinePtr(y, z);
+                const size_t row = Index({0, y, z});
+                uint8_t* out = m_maxima.data() + row;
+                const uint8_t* in = along.data() + ptrdiff_t(row) + offset;
                 for (int x = lo.x; x < hi.x; ++x)
+                    out[x] = std::max(out[x], in[x]);
+            }
+    }
+
+    glm::ivec3 m_size;
+    std::vector<uint8_t> m_values;
+    std::vector<uint8_t> m_maxima;
+};
+
+/// A float sum of whole numbers is exact below this, whatever the order of the terms.
+constexpr int64_t k_exactFloatSum = int64_t(1) << 24;
+
+/// The centre of a window whose voxels all hold the maximum, computed as a sum over them would give it; nothing if
+/// such a sum would round.
+std::optional<glm::vec3> CentreOfWholeWindow(const glm::ivec3& lo, const glm::ivec3& hi)
+{
+    const glm::ivec3 extent = hi - lo;
+    const int64_t count = int64_t(extent.x) * extent.y * extent.z;
+    glm::vec3 sum;
+    for (int axis = 0; axis < 3; ++axis)
+    {
+        const int64_t total = count / extent[axis] * (int64_t(lo[axis]) + hi[axis] - 1) * extent[axis] / 2;
+        if (total >= k_exactFloatSum)
+            return std::nullopt;
+        sum[axis] = float(total);
+    }
+    return sum * (1.0f / float(count));
+}
+
+/// The centre of the voxels of the window that hold its maximum, summed in the order of a walk over the window.
+glm::vec3 CentreOfMaxima(const ClimbField& field, const glm::ivec3& lo, const glm::ivec3& hi, uint8_t maximum)
+{
+    glm::vec3 sum(0);
+    int count = 0;
+    for (int z = lo.z; z < hi.z; ++z)
+        for (int y = lo.y; y < hi.y; ++y)
+        {
+            const uint8_t* row = field.Row(y, z);
+            for (int x = lo.x; x < hi.x; ++x)
+            {
+                if (row[x] == maximum)
                 {
-                    if (row[x] == maximum)
-                    {
-                        sum += glm::vec3(x, y, z);
-                        ++count;
-                    }
+                    sum += glm::vec3(x, y, z);
+                    ++count;
                 }
             }
-        const glm::ivec3 next(glm::round(sum * (1.0f / float(count))));
+        }
+    return sum * (1.0f / float(count));
+}
+
+/// The climb of one start point: where it ends.
+glm::ivec3 Climb(const ClimbField& field, glm::ivec3 p, const glm::ivec3& spacing)
+{
+    for (int step = 0; step < k_maxSteps; ++step)
+    {
+        const glm::ivec3 lo = glm::max(glm::ivec3(0), p - spacing);
+        const glm::ivec3 hi = glm::min(field.GetSize(), p + spacing + 1);
+        const uint8_t maximum = field.WindowMaximum(p);
+        // Away from the objects every voxel holds the maximum of 0.
+        std::optional<glm::vec3> centre = maximum == 0 ? CentreOfWholeWindow(lo, hi) : std::nullopt;
+        if (!centre)
+            centre = CentreOfMaxima(field, lo, hi, maximum);
+        const glm::ivec3 next(glm::round(*centre));
         if (next == p)
             break;
         p = next;
@@ -94,19 +182,19 @@ glm::vec3 Climber::ToPhysical(const glm::ivec3& voxel, const glm::vec3& origin, 
     return (glm::vec3(voxel) + 0.5f) * levelScale * m_voxelSize + origin;
 }
 
-std::vector<glm::vec3> Climber::ClimbOnCPU(const Raster& tile, const glm::vec3& origin,
+std::vector<glm::vec3> Climber::ClimbOnCPU(const Raster& raster, const glm::vec3& origin,
                                            const glm::vec3& levelScale) const
 {
-    Raster raster = tile;
-    const glm::ivec3 size = raster.GetSize();
     const glm::ivec3 spacing = GetSpacing(levelScale);
+    const ClimbField field(raster, spacing);
+    const glm::ivec3 size = field.GetSize();
     std::vector<glm::vec3> points;
     for (int x = 0; x < size.x; x += spacing.x)
         for (int y = 0; y < size.y; y += spacing.y)
             for (int z = 0; z < size.z; z += spacing.z)
             {
-                const glm::ivec3 end = Climb(raster, {x, y, z}, spacing);
-                if (raster.GetScanLinePtr(end.y, end.z)[end.x] > k_objectThreshold)
+                const glm::ivec3 end = Climb(field, {x, y, z}, spacing);
+                if (field.At(end) > k_objectThreshold)
                     points.push_back(ToPhysical(end, origin, levelScale));
             }
     return points;

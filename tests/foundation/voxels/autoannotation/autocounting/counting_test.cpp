@@ -123,6 +123,90 @@ TEST(CountingClimbs, EndOnTheBrightestVoxelOfEachObject)
     EXPECT_EQ(climber.GetSpacing({1, 2, 8}), glm::ivec3(4, 2, 1));
 }
 
+namespace
+{
+/// The CPU climb as written down: each step finds the window's maximum and then the centre of the voxels that hold
+/// it, walking the window twice.
+std::vector<glm::vec3> DirectClimb(const Climber& climber, const Raster& raster)
+{
+    const glm::ivec3 size = raster.GetSize(), spacing = climber.GetSpacing(glm::vec3(1));
+    const auto at = [&](int x, int y, int z) { return raster.GetScanLinePtr(y, z)[x]; };
+    std::vector<glm::vec3> points;
+    for (int x = 0; x < size.x; x += spacing.x)
+        for (int y = 0; y < size.y; y += spacing.y)
+            for (int z = 0; z < size.z; z += spacing.z)
+            {
+                glm::ivec3 p(x, y, z);
+                for (int step = 0; step < 201; ++step)
+                {
+                    const glm::ivec3 lo = glm::max(glm::ivec3(0), p - spacing), hi = glm::min(size, p + spacing + 1);
+                    uint8_t maximum = 0;
+                    for (int k = lo.z; k < hi.z; ++k)
+                        for (int j = lo.y; j < hi.y; ++j)
+                            for (int i = lo.x; i < hi.x; ++i)
+                                maximum = std::max(maximum, at(i, j, k));
+                    glm::vec3 sum(0);
+                    int count = 0;
+                    for (int k = lo.z; k < hi.z; ++k)
+                        for (int j = lo.y; j < hi.y; ++j)
+                            for (int i = lo.x; i < hi.x; ++i)
+                                if (at(i, j, k) == maximum)
+                                {
+                                    sum += glm::vec3(i, j, k);
+                                    ++count;
+                                }
+                    const glm::ivec3 next(glm::round(sum * (1.0f / float(count))));
+                    if (next == p)
+                        break;
+                    p = next;
+                }
+                if (at(p.x, p.y, p.z) > 127)
+                    points.push_back(climber.ToPhysical(p, glm::vec3(0), glm::vec3(1)));
+            }
+    return points;
+}
+
+/// Balls above 127 and faint specks, so that climbs cross empty windows, ties and objects.
+Raster BallsAndSpecks(const glm::ivec3& size, unsigned seed)
+{
+    Raster raster = Raster::ConstructEmpty(Raster::R8, size);
+    std::mt19937 random(seed);
+    std::uniform_real_distribution<float> unit(0, 1);
+    for (int ball = 0; ball < 12; ++ball)
+    {
+        const glm::vec3 centre = glm::vec3(unit(random), unit(random), unit(random)) * glm::vec3(size);
+        const float radius = 1.5f + 3 * unit(random);
+        for (int z = 0; z < size.z; ++z)
+            for (int y = 0; y < size.y; ++y)
+                for (int x = 0; x < size.x; ++x)
+                {
+                    const float depth = radius - glm::distance(glm::vec3(x, y, z), centre);
+                    uint8_t& value = raster.GetScanLinePtr(y, z)[x];
+                    if (depth > 0)
+                        value = std::max(value, uint8_t(128 + std::min(127.0f, 20 * depth)));
+                    else if (unit(random) < 0.002f)
+                        value = std::max(value, uint8_t(1 + 40 * unit(random)));
+                }
+    }
+    return raster;
+}
+} // namespace
+
+TEST(CountingClimbs, EndWhereTheDirectClimbEnds)
+{
+    // The widest kernel's windows hold sums that a float cannot keep exactly.
+    const std::tuple<glm::ivec3, float, unsigned> cases[] = {
+        {{40, 33, 21}, 3, 1}, {{17, 50, 9}, 5, 2}, {{64, 40, 30}, 2, 3}, {{90, 80, 70}, 40, 4}};
+    for (const auto& [size, kernel, seed] : cases)
+    {
+        const Climber climber(glm::vec3(0.5f, 0.5f, 1), glm::vec3(kernel));
+        const Raster raster = BallsAndSpecks(size, seed);
+        const std::vector<glm::vec3> direct = DirectClimb(climber, raster);
+        EXPECT_FALSE(direct.empty());
+        EXPECT_EQ(climber.ClimbOnCPU(raster, glm::vec3(0), glm::vec3(1)), direct) << kernel;
+    }
+}
+
 TEST(CountingFilter, MergesOverlappingEndPointsByTheirSupport)
 {
     const glm::vec3 voxel(0.2f, 0.2f, 0.5f);
