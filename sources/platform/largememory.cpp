@@ -8,6 +8,11 @@
 
 namespace Platform
 {
+namespace
+{
+constexpr uintptr_t k_hugePageSize = uintptr_t(2) << 20;
+}
+
 std::shared_ptr<uint8_t> AllocatePages(size_t size)
 {
     void* pages = mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
@@ -15,6 +20,15 @@ std::shared_ptr<uint8_t> AllocatePages(size_t size)
         throw std::bad_alloc();
     madvise(pages, size, MADV_HUGEPAGE);
     return {static_cast<uint8_t*>(pages), [size](uint8_t* bytes) { munmap(bytes, size); }};
+}
+
+void AdviseHugePages(std::span<std::byte> bytes)
+{
+    const auto start = reinterpret_cast<uintptr_t>(bytes.data());
+    const uintptr_t first = (start + k_hugePageSize - 1) / k_hugePageSize * k_hugePageSize;
+    const uintptr_t end = (start + bytes.size()) / k_hugePageSize * k_hugePageSize;
+    if (bytes.size() >= 2 * k_hugePageSize)
+        madvise(reinterpret_cast<void*>(first), end - first, MADV_HUGEPAGE);
 }
 
 ScratchMapping MapScratchFile(const fs::path& path, size_t size)

@@ -12,6 +12,11 @@ namespace Platform
 /// Throws `std::bad_alloc`.
 std::shared_ptr<uint8_t> AllocatePages(size_t size);
 
+/// Asks the system to back the whole huge pages within these bytes with huge pages, where it has them, so that first
+/// writing a large buffer faults once per huge page and not once per page. Advice only: the bytes and their owner stay
+/// as they are. Fewer bytes than two huge pages are left alone.
+void AdviseHugePages(std::span<std::byte> bytes);
+
 struct ScratchMapping
 {
     /// Null on failure. Releasing it removes the file.

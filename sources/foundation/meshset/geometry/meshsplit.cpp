@@ -1,7 +1,10 @@
 #include "foundation/meshset/geometry/meshsplit.h"
 
+#include "platform/largememory.h"
+
 #include <algorithm>
 #include <cstring>
+#include <span>
 
 using namespace VertexLayout;
 
@@ -10,6 +13,8 @@ namespace MeshSplit
 namespace
 {
 constexpr uint32_t k_noEdge = UINT32_MAX;
+/// With none, one, two or three of its corners on a side, a triangle gives that side 0, 3, 6 or 3 indices.
+constexpr size_t k_indicesByCorners[] = {0, 3, 6, 3};
 
 /// The normal and colour words are packed bytes, and what follows them is texture coordinates.
 int FirstInterpolatedWord(int stride)
@@ -22,28 +27,78 @@ Side Opposite(Side side)
     return side == Side::Positive ? Side::Negative : Side::Positive;
 }
 
-/// One side's mesh as it grows.
+/// Room for `count` elements that are about to be written: in huge pages, where the system has them, since faulting in
+/// a large mesh's fresh lists page by page would take about as long as filling them.
+template <class T>
+void ReserveFresh(std::vector<T>& list, size_t count)
+{
+    list.reserve(count);
+    Platform::AdviseHugePages(std::as_writable_bytes(std::span(list.data(), list.capacity())));
+}
+
+template <class Index>
+void PushTriangle(std::vector<Index>& indices, uint32_t a, uint32_t b, uint32_t c)
+{
+    indices.push_back(Index(a));
+    indices.push_back(Index(b));
+    indices.push_back(Index(c));
+}
+
+/// Calls `visit` with the corners of each of the mesh's triangles in order.
+template <class Visit>
+void ForEachTriangle(const MeshGeometry& mesh, Visit&& visit)
+{
+    const auto visitAll = [&visit](const auto& indices) {
+        for (size_t i = 0; i + 2 < indices.size(); i += 3)
+            visit(std::array<uint32_t, 3>{indices[i], indices[i + 1], indices[i + 2]});
+    };
+    if (mesh.indices32.empty())
+        visitAll(mesh.indices16);
+    else
+        visitAll(mesh.indices32);
+}
+
+/// One side's mesh, written in place: its vertices and triangles are counted first, so that each word is written once
+/// into room of the final size and width.
 struct Half
 {
-    std::vector<float> vertices;
-    std::vector<uint32_t> indices;
-    /// The source vertex of each of the side's own, in the order in which they were classified.
-    std::vector<uint32_t> sourceOf;
+    MeshGeometry mesh;
+    /// How many source vertices lie on this side; the vertices made on cut edges follow them.
+    uint32_t copiedCount = 0;
+    size_t indexCount = 0;
+    bool shortIndices = true;
 
     /// The vertex made on a cut edge: the edges' vertices follow the copied ones, in the order in which they were cut.
-    uint32_t GetCutVertex(uint32_t edge) const { return uint32_t(sourceOf.size()) + edge; }
+    uint32_t GetCutVertex(uint32_t edge) const { return copiedCount + edge; }
 
-    MeshGeometry Finish(int stride)
+    void Reserve(int stride, uint32_t cutEdgeCount)
     {
-        MeshGeometry mesh;
+        const size_t vertexCount = size_t(copiedCount) + cutEdgeCount;
         mesh.stride = stride;
-        mesh.vertices = std::move(vertices);
-        mesh.SetIndices(std::move(indices));
-        mesh.FitBox();
-        return mesh;
+        ReserveFresh(mesh.vertices, vertexCount * stride);
+        shortIndices = vertexCount <= k_maxShortVertices;
+        if (shortIndices)
+            ReserveFresh(mesh.indices16, indexCount);
+        else
+            ReserveFresh(mesh.indices32, indexCount);
+    }
+
+    void AddVertices(const float* words, size_t count)
+    {
+        mesh.vertices.insert(mesh.vertices.end(), words, words + count * mesh.stride);
+    }
+
+    void AddTriangle(uint32_t a, uint32_t b, uint32_t c)
+    {
+        if (shortIndices)
+            PushTriangle(mesh.indices16, a, b, c);
+        else
+            PushTriangle(mesh.indices32, a, b, c);
     }
 };
 
+/// Four passes: the vertices are classified, the triangles counted and their cut edges listed, then the halves'
+/// vertices and their triangles are written.
 class Splitter
 {
 public:
@@ -51,123 +106,133 @@ public:
 
     Halves Run()
     {
-        Classify();
-        ReserveRoom();
-        CopyVertices();
-        SortTriangles();
-        return {GetHalf(Side::Positive).Finish(m_source.stride), GetHalf(Side::Negative).Finish(m_source.stride)};
+        ClassifyVertices();
+        CountTriangles();
+        for (Half& half : m_halves)
+            half.Reserve(m_source.stride, uint32_t(m_cutEdges.size()));
+        WriteVertices();
+        WriteTriangles();
+        return {std::move(GetHalf(Side::Positive).mesh), std::move(GetHalf(Side::Negative).mesh)};
     }
 
 private:
+    /// A cut edge, from its corner on the side of the pair of the first triangle that cut it to the lone one, listed
+    /// with the others that share its lower source vertex.
+    struct CutEdgeEntry
+    {
+        uint32_t from;
+        uint32_t to;
+        uint32_t next;
+
+        uint32_t GetUpper() const { return std::max(from, to); }
+    };
+
     Half& GetHalf(Side side) { return m_halves[size_t(side)]; }
 
     float GetDistance(const glm::vec3& position) const { return glm::dot(position - m_plane.point, m_plane.normal); }
 
-    void Classify()
+    std::array<Side, 3> GetSides(const std::array<uint32_t, 3>& triangle) const
+    {
+        return {m_sides[triangle[0]], m_sides[triangle[1]], m_sides[triangle[2]]};
+    }
+
+    static bool IsCut(const std::array<Side, 3>& sides) { return sides[0] != sides[1] || sides[1] != sides[2]; }
+
+    void ClassifyVertices()
     {
         const size_t count = m_source.GetVertexCount();
+        ReserveFresh(m_sides, count);
+        ReserveFresh(m_newIndexOf, count);
         m_sides.resize(count);
         m_newIndexOf.resize(count);
         for (size_t i = 0; i < count; ++i)
         {
-            const Side side = GetDistance(m_source.GetPosition(i)) > 0 ? Side::Positive : Side::Negative;
+            const glm::vec3 position = m_source.GetPosition(i);
+            const Side side = GetDistance(position) > 0 ? Side::Positive : Side::Negative;
             Half& half = GetHalf(side);
             m_sides[i] = side;
-            m_newIndexOf[i] = uint32_t(half.sourceOf.size());
-            half.sourceOf.push_back(uint32_t(i));
+            m_newIndexOf[i] = half.copiedCount++;
+            half.mesh.box.Grow(position);
         }
     }
 
-    // Word for word, since the packed words must not pass through a float register.
-    void CopyVertices()
+    void CountTriangles()
     {
-        const size_t stride = m_source.stride;
-        for (Half& half : m_halves)
-        {
-            half.vertices.resize(half.sourceOf.size() * stride);
-            for (size_t i = 0; i < half.sourceOf.size(); ++i)
-                std::memcpy(&half.vertices[i * stride], &m_source.vertices[half.sourceOf[i] * stride],
-                            stride * sizeof(float));
-        }
-    }
-
-    /// Room for each side's triangles and vertices, so that neither list is copied as it grows. With none, one, two
-    /// or three of its corners on a side, a triangle gives that side 0, 3, 6 or 3 indices; a cut one adds at most two
-    /// vertices to each side.
-    void ReserveRoom()
-    {
-        constexpr size_t k_indicesByCorners[] = {0, 3, 6, 3};
-        std::array<size_t, 2> indexCounts{};
-        size_t cutCount = 0;
-        for (int i = 0; i + 2 < m_source.GetIndexCount(); i += 3)
-        {
-            int positive = 0;
-            for (int k = 0; k < 3; ++k)
-                positive += m_sides[m_source.GetIndex(i + k)] == Side::Positive;
-            indexCounts[size_t(Side::Positive)] += k_indicesByCorners[positive];
-            indexCounts[size_t(Side::Negative)] += k_indicesByCorners[3 - positive];
-            cutCount += positive == 1 || positive == 2;
-        }
-        for (size_t side = 0; side < 2; ++side)
-        {
-            m_halves[side].indices.reserve(indexCounts[side]);
-            m_halves[side].vertices.reserve((m_halves[side].sourceOf.size() + 2 * cutCount) * m_source.stride);
-        }
+        ReserveFresh(m_firstCutEdgeOf, m_source.GetVertexCount());
         m_firstCutEdgeOf.assign(m_source.GetVertexCount(), k_noEdge);
-        m_cutEdges.reserve(2 * cutCount);
+        ForEachTriangle(m_source, [this](std::array<uint32_t, 3> triangle) {
+            const std::array<Side, 3> sides = GetSides(triangle);
+            const int positive = int(std::ranges::count(sides, Side::Positive));
+            GetHalf(Side::Positive).indexCount += k_indicesByCorners[positive];
+            GetHalf(Side::Negative).indexCount += k_indicesByCorners[3 - positive];
+            if (!IsCut(sides))
+                return;
+            OrderTriangleByPlane(sides, triangle);
+            for (const uint32_t corner : {triangle[0], triangle[1]})
+                if (FindCutEdge(corner, triangle[2]) == k_noEdge)
+                    AddCutEdge(corner, triangle[2]);
+        });
     }
 
-    void SortTriangles()
+    void AddCutEdge(uint32_t from, uint32_t to)
     {
-        for (int i = 0; i + 2 < m_source.GetIndexCount(); i += 3)
-        {
-            std::array<uint32_t, 3> triangle{m_source.GetIndex(i), m_source.GetIndex(i + 1), m_source.GetIndex(i + 2)};
-            const std::array<Side, 3> sides{m_sides[triangle[0]], m_sides[triangle[1]], m_sides[triangle[2]]};
-            if (sides[0] == sides[1] && sides[1] == sides[2])
-            {
-                Half& half = GetHalf(sides[0]);
-                for (const uint32_t corner : triangle)
-                    half.indices.push_back(m_newIndexOf[corner]);
-                continue;
-            }
-            const Side pairSide = OrderTriangleByPlane(sides, triangle);
-            SplitTriangleByPlane(GetHalf(pairSide), GetHalf(Opposite(pairSide)), triangle);
-        }
+        uint32_t& first = m_firstCutEdgeOf[std::min(from, to)];
+        m_cutEdges.push_back({from, to, first});
+        first = uint32_t(m_cutEdges.size() - 1);
     }
 
-    void SplitTriangleByPlane(Half& pair, Half& lone, const std::array<uint32_t, 3>& triangle)
+    uint32_t FindCutEdge(uint32_t a, uint32_t b) const
     {
-        const auto [t0, t1, t2] = triangle;
-        const auto [pair02, lone02] = CutEdge(pair, lone, t0, t2);
-        const auto [pair12, lone12] = CutEdge(pair, lone, t1, t2);
-        pair.indices.insert(pair.indices.end(), {m_newIndexOf[t0], m_newIndexOf[t1], pair02});
-        pair.indices.insert(pair.indices.end(), {pair02, m_newIndexOf[t1], pair12});
-        lone.indices.insert(lone.indices.end(), {lone02, lone12, m_newIndexOf[t2]});
-    }
-
-    /// The vertex on the edge from a corner of the pair to the lone one, on each side: made once, then shared.
-    std::pair<uint32_t, uint32_t> CutEdge(Half& pair, Half& lone, uint32_t from, uint32_t to)
-    {
-        const uint32_t lower = std::min(from, to), upper = std::max(from, to);
-        uint32_t edge = FindCutEdge(lower, upper);
-        if (edge == k_noEdge)
-        {
-            edge = uint32_t(m_cutEdges.size());
-            m_cutEdges.push_back({upper, m_firstCutEdgeOf[lower]});
-            m_firstCutEdgeOf[lower] = edge;
-            const std::array<float, k_maxStride> words = InterpolateVertex(from, to);
-            for (Half* half : {&pair, &lone})
-                half->vertices.insert(half->vertices.end(), words.begin(), words.begin() + m_source.stride);
-        }
-        return {pair.GetCutVertex(edge), lone.GetCutVertex(edge)};
-    }
-
-    uint32_t FindCutEdge(uint32_t lower, uint32_t upper) const
-    {
-        uint32_t edge = m_firstCutEdgeOf[lower];
-        while (edge != k_noEdge && m_cutEdges[edge].upper != upper)
+        const uint32_t upper = std::max(a, b);
+        uint32_t edge = m_firstCutEdgeOf[std::min(a, b)];
+        while (edge != k_noEdge && m_cutEdges[edge].GetUpper() != upper)
             edge = m_cutEdges[edge].next;
         return edge;
+    }
+
+    /// Each side's source vertices in order, copied in runs of neighbours on one side, and then the vertices of the
+    /// cut edges. Word for word, since the packed words must not pass through a float register.
+    void WriteVertices()
+    {
+        const size_t count = m_sides.size(), stride = m_source.stride;
+        for (size_t first = 0, end = 0; first < count; first = end)
+        {
+            for (end = first + 1; end < count && m_sides[end] == m_sides[first];)
+                ++end;
+            GetHalf(m_sides[first]).AddVertices(&m_source.vertices[first * stride], end - first);
+        }
+        for (const CutEdgeEntry& edge : m_cutEdges)
+        {
+            const std::array<float, k_maxStride> words = InterpolateVertex(edge.from, edge.to);
+            for (Half& half : m_halves)
+            {
+                half.AddVertices(words.data(), 1);
+                half.mesh.box.Grow({words[0], words[1], words[2]});
+            }
+        }
+    }
+
+    void WriteTriangles()
+    {
+        ForEachTriangle(m_source, [this](std::array<uint32_t, 3> triangle) {
+            const std::array<Side, 3> sides = GetSides(triangle);
+            if (!IsCut(sides))
+                return GetHalf(sides[0]).AddTriangle(m_newIndexOf[triangle[0]], m_newIndexOf[triangle[1]],
+                                                     m_newIndexOf[triangle[2]]);
+            const Side pairSide = OrderTriangleByPlane(sides, triangle);
+            WriteCutTriangle(GetHalf(pairSide), GetHalf(Opposite(pairSide)), triangle);
+        });
+    }
+
+    /// One triangle on the side of the lone corner and two on the side of the pair, sharing the cut edges' vertices.
+    void WriteCutTriangle(Half& pair, Half& lone, const std::array<uint32_t, 3>& triangle)
+    {
+        const auto [t0, t1, t2] = triangle;
+        const uint32_t edge02 = FindCutEdge(t0, t2), edge12 = FindCutEdge(t1, t2);
+        const uint32_t pair02 = pair.GetCutVertex(edge02), pair12 = pair.GetCutVertex(edge12);
+        pair.AddTriangle(m_newIndexOf[t0], m_newIndexOf[t1], pair02);
+        pair.AddTriangle(pair02, m_newIndexOf[t1], pair12);
+        lone.AddTriangle(lone.GetCutVertex(edge02), lone.GetCutVertex(edge12), m_newIndexOf[t2]);
     }
 
     /// The point where the plane crosses the edge. The two corners lie on opposite sides, so the edge is not parallel.
@@ -195,13 +260,6 @@ private:
     /// Each source vertex's index on its own side.
     std::vector<uint32_t> m_newIndexOf;
     std::array<Half, 2> m_halves;
-
-    /// A cut edge, listed with the others that share its lower source vertex.
-    struct CutEdgeEntry
-    {
-        uint32_t upper;
-        uint32_t next;
-    };
     /// The cut edges in the order in which they were cut, and the latest one of each source vertex as the lower one.
     std::vector<CutEdgeEntry> m_cutEdges;
     std::vector<uint32_t> m_firstCutEdgeOf;

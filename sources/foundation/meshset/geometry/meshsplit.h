@@ -19,7 +19,7 @@ struct Plane
 
 /// A vertex is on the positive side if it lies strictly in front of the plane, and on the negative one otherwise,
 /// also when its distance is not a number.
-enum class Side
+enum class Side : uint8_t
 {
     Positive,
     Negative,
