@@ -5,6 +5,7 @@
 #include "datalibraries/narrationlibrary.h"
 #include "datalibraries/presentationlibrary.h"
 #include "datalibraries/volumelibrary.h"
+#include "presentations/presentationmanager.h"
 #include "projects/voxelproject/voxelproject.h"
 #include "toolchain/tool.h"
 #include "toolchain/tools/narrator/narratortoolmenuhandler.h"
@@ -213,12 +214,14 @@ void NarratorToolMenuHandler::AddPresentationRows(GUIActor& list, float& top)
     if (!m_presentationsOpen)
         return;
 
-    const PresentationLibrary& presentations = *GetCore().GetPresentationLibrary();
-    const std::vector<fs::path> files = presentations.GetFiles();
+    PresentationManager& presentations = *GetCore().GetPresentationManager();
+    const std::vector<fs::path> files = GetCore().GetPresentationLibrary()->GetFiles();
     for (const fs::path& file : files)
     {
         const std::string stem = file.stem().string();
-        if (m_filterOpenedProjects && !UsesOpenProject(presentations.GetPresentationFile(stem)))
+        // The library's files lie in the program data, where the manager also reads them to play them.
+        if (m_filterOpenedProjects &&
+            !UsesOpenProject(presentations.ReadPresentationFile(file, ZR::Location::ProgramData)))
             continue;
         if (m_selectedName.empty())
         {

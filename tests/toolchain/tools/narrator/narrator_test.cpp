@@ -1,6 +1,7 @@
 #include "core.h"
 #include "datalibraries/narrationlibrary.h"
 #include "datalibraries/presentationlibrary.h"
+#include "datalibraries/volumelibrary.h"
 #include "geometryrenderer/geometryrenderer.h"
 #include "handheld/confirmationprompt.h"
 #include "keyframes/keyframemanager.h"
@@ -19,6 +20,8 @@
 #include "zrframework/zrgui/zrguiscrollwindow.h"
 
 #include <gmock/gmock.h>
+
+#include <set>
 
 namespace
 {
@@ -227,6 +230,31 @@ TEST_F(NarratorTest, ASelectedPresentationCannotBeDeletedNorRedubbed)
 
     Hold("delete_current_recording_button", 2.5f);
     EXPECT_THAT(Player().GetRecordingNames(), testing::ElementsAre("tour"));
+}
+
+TEST_F(NarratorTest, TheFilterListsOnlyThePresentationsOfTheOpenVolume)
+{
+    const std::string open = Open(TestVolume{.name = "Kidney"}).GetProjectName();
+    VolumeLibrary::LibraryEntry kidney;
+    kidney.name = open;
+    GetCore().GetVolumeLibrary()->PutEntry(kidney, "kidney-hash");
+    PresentationLibrary& presentations = *GetCore().GetPresentationLibrary();
+    presentations.CreatePresentationFile("Lecture", "me", "", 0, {{"Kidney", "kidney-hash", ""}}, {}, {}, {}, {});
+    presentations.CreatePresentationFile("Elsewhere", "me", "", 0, {{"Liver", "liver-hash", ""}}, {}, {}, {}, {});
+    Start();
+    OpenMenu();
+    const auto presentationRows = [&] {
+        std::set<std::string> rows;
+        for (int row = 2; RowText(row) != "(none)"; ++row)
+            rows.insert(RowText(row));
+        return rows;
+    };
+    ASSERT_EQ(RowText(1), "Presentations");
+    EXPECT_EQ(presentationRows(), (std::set<std::string>{"Lecture", "Elsewhere"}));
+
+    Click("filter_opened_projects_checkbox");
+    Step();
+    EXPECT_EQ(presentationRows(), std::set<std::string>{"Lecture"});
 }
 
 TEST_F(NarratorTest, ASelectedPresentationPlaysThroughItsManagerAndStopsWithItsNarration)
