@@ -481,22 +481,73 @@ private:
     BlockClaims<C> m_claims;
 };
 
-constexpr std::array<glm::ivec3, 6> k_faceNeighbours{
-    {{-1, 0, 0}, {1, 0, 0}, {0, -1, 0}, {0, 1, 0}, {0, 0, -1}, {0, 0, 1}}};
-
-/// Calls `visit` with the number and the position of each face neighbour of `p` that lies in the mask.
-template <class Visit>
-void ForEachNeighbourInside(const Grid& grid, glm::ivec3 p, Visit&& visit)
+/// The masked voxels of a row, found along increasing x.
+class RowWalk
 {
-    for (const glm::ivec3& step : k_faceNeighbours)
+public:
+    RowWalk(const Grid& grid, int y, int z, int x)
     {
-        const size_t n = grid.Find(p + step);
-        if (n != Grid::k_outside)
-            visit(n, p + step);
+        if (y < 0 || y >= grid.size.y || z < 0 || z >= grid.size.z)
+            return;
+        const size_t row = size_t(z) * size_t(grid.size.y) + size_t(y);
+        m_run = grid.runs.data() + grid.rowRuns[row];
+        m_end = grid.runs.data() + grid.rowRuns[row + 1];
+        m_run = std::upper_bound(m_run, m_end, x, [](int at, const Run& run) { return at < run.first.x; });
+        if (m_run != grid.runs.data() + grid.rowRuns[row])
+            --m_run;
+    }
+
+    /// The number of the masked voxel at x, or Grid::k_outside; x may not decrease from one call to the next.
+    size_t At(int x)
+    {
+        while (m_run != m_end && m_run->first.x + m_run->length <= x)
+            ++m_run;
+        return m_run != m_end && m_run->first.x <= x ? m_run->number + size_t(x - m_run->first.x) : Grid::k_outside;
+    }
+
+private:
+    const Run* m_run = nullptr;
+    const Run* m_end = nullptr;
+};
+
+/// The face neighbours of a voxel, in this order.
+enum Neighbour
+{
+    Left,
+    Right,
+    Below,
+    Above,
+    Behind,
+    InFront,
+    NeighbourCount
+};
+using Neighbours = std::array<size_t, NeighbourCount>;
+
+/// Calls `visit` with the number of each masked voxel, in scan order, and the numbers of its face neighbours, or
+/// Grid::k_outside for those outside the mask.
+template <class Visit>
+void ForEachInsideWithNeighbours(const Grid& grid, Visit&& visit)
+{
+    for (const Run& run : grid.runs)
+    {
+        const glm::ivec3 p = run.first;
+        RowWalk below(grid, p.y - 1, p.z, p.x), above(grid, p.y + 1, p.z, p.x);
+        RowWalk behind(grid, p.y, p.z - 1, p.x), inFront(grid, p.y, p.z + 1, p.x);
+        for (int x = 0; x < run.length; ++x)
+        {
+            const size_t n = run.number + size_t(x);
+            const Neighbours neighbours{x > 0 ? n - 1 : Grid::k_outside,
+                                        x + 1 < run.length ? n + 1 : Grid::k_outside,
+                                        below.At(p.x + x),
+                                        above.At(p.x + x),
+                                        behind.At(p.x + x),
+                                        inFront.At(p.x + x)};
+            visit(n, neighbours);
+        }
     }
 }
 
-/// The face-connected pieces of the clusters, numbered in scan order.
+/// The face-connected pieces of the clusters, numbered in scan order of their first voxels.
 struct Pieces
 {
     static constexpr uint32_t k_none = std::numeric_limits<uint32_t>::max();
@@ -506,48 +557,60 @@ struct Pieces
     std::vector<size_t> sizes;
     std::vector<int32_t> clusters;
 
-    Pieces(const Grid& grid, const std::vector<int32_t>& nearest) : ofVoxel(grid.insideCount, k_none)
+    /// Joins each voxel to the earlier neighbours of its cluster, so that the root of a piece is its first voxel.
+    Pieces(const Grid& grid, const std::vector<int32_t>& nearest) : ofVoxel(grid.insideCount)
     {
-        struct Voxel
-        {
-            size_t number;
-            glm::ivec3 position;
+        std::vector<size_t> parent(grid.insideCount);
+        std::iota(parent.begin(), parent.end(), size_t(0));
+        const auto root = [&](size_t n) {
+            while (parent[n] != n)
+                n = parent[n] = parent[parent[n]];
+            return n;
         };
-        std::vector<Voxel> piece;
-        grid.ForEachInside([&](size_t start, glm::ivec3 p) {
-            if (ofVoxel[start] != k_none)
-                return;
-            const auto id = uint32_t(sizes.size());
-            const int32_t cluster = nearest[start];
-            ofVoxel[start] = id;
-            piece.assign(1, {start, p});
-            for (size_t next = 0; next < piece.size(); ++next)
-                ForEachNeighbourInside(grid, piece[next].position, [&](size_t n, glm::ivec3 q) {
-                    if (nearest[n] != cluster || ofVoxel[n] != k_none)
-                        return;
-                    ofVoxel[n] = id;
-                    piece.push_back({n, q});
-                });
-            sizes.push_back(piece.size());
-            clusters.push_back(cluster);
+        ForEachInsideWithNeighbours(grid, [&](size_t n, const Neighbours& neighbours) {
+            for (Neighbour earlier : {Left, Below, Behind})
+            {
+                const size_t m = neighbours[earlier];
+                if (m == Grid::k_outside || nearest[m] != nearest[n])
+                    continue;
+                const size_t a = root(n);
+                const size_t b = root(m);
+                parent[std::max(a, b)] = std::min(a, b);
+            }
         });
+        for (size_t n = 0; n < grid.insideCount; ++n)
+        {
+            const size_t first = root(n);
+            if (first == n)
+            {
+                ofVoxel[n] = uint32_t(sizes.size());
+                sizes.push_back(0);
+                clusters.push_back(nearest[n]);
+            }
+            else
+                ofVoxel[n] = ofVoxel[first];
+            ++sizes[ofVoxel[n]];
+        }
     }
 
     size_t Count() const { return sizes.size(); }
 };
 
-/// For each piece the largest piece that touches it, or k_none.
+/// For each piece the largest piece that touches it, the first met of equally large ones, or k_none.
 std::vector<uint32_t> LargestNeighbours(const Grid& grid, const Pieces& pieces)
 {
     std::vector<uint32_t> largest(pieces.Count(), Pieces::k_none);
-    grid.ForEachInside([&](size_t n, glm::ivec3 p) {
+    ForEachInsideWithNeighbours(grid, [&](size_t n, const Neighbours& neighbours) {
         const uint32_t own = pieces.ofVoxel[n];
-        ForEachNeighbourInside(grid, p, [&](size_t neighbour, glm::ivec3) {
+        uint32_t& best = largest[own];
+        for (const size_t neighbour : neighbours)
+        {
+            if (neighbour == Grid::k_outside)
+                continue;
             const uint32_t other = pieces.ofVoxel[neighbour];
-            uint32_t& best = largest[own];
             if (other != own && (best == Pieces::k_none || pieces.sizes[other] > pieces.sizes[best]))
                 best = other;
-        });
+        }
     });
     return largest;
 }
