@@ -115,6 +115,7 @@ private:
     void StepMaskId(bool forward, bool bitMasks);
     void SaveRoi(const RoiProjectHandle& handle);
     void SaveRoiOverlapping(const RoiProjectHandle& handle);
+    void LockBox(const RoiProjectHandle& handle, bool overlapping);
     void DiscardRoi();
     void StartRegionMode(const RoiProjectHandle& handle, int mode);
     void ResetForSurfaces();

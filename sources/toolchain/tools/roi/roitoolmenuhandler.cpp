@@ -29,6 +29,7 @@
 #include <cmath>
 #include <limits>
 #include <numbers>
+#include <unordered_map>
 
 namespace
 {
@@ -226,21 +227,45 @@ void RoiToolMenuHandler::OnMenuEvent(const ZR::BasicEvents::GUIAction& event)
         return;
     }
 
-    switch (m_tabs.GetSelected())
+    using Handler = void (RoiToolMenuHandler::*)(const ZR::BasicEvents::GUIAction&, VoxelProject*);
+    struct Action
     {
-    case General:
-        OnGeneralEvent(event, project);
-        break;
-    case Meshes:
-        OnMeshesEvent(event, project);
-        break;
-    case AutoSeg:
-        OnSegmentationEvent(event);
-        break;
-    case Slices:
-        OnSlicesEvent(event, project);
-        break;
-    }
+        Tab tab;
+        /// A handler that needs the current project is called only with one.
+        bool needsProject;
+        Handler handler;
+    };
+    static const std::unordered_map<std::string, Action> k_actions = [] {
+        std::unordered_map<std::string, Action> actions = {
+            {"Brush", {General, false, &RoiToolMenuHandler::SetBrush}},
+            {"roi", {General, true, &RoiToolMenuHandler::SelectRegionItem}},
+            {"mask", {General, true, &RoiToolMenuHandler::SelectMaskItem}},
+            {"show_data_size", {General, true, &RoiToolMenuHandler::ShowDataSize}},
+            {"deselect_roi", {General, true, &RoiToolMenuHandler::DeselectRegion}},
+            {"select_mask_mode", {General, true, &RoiToolMenuHandler::SelectMaskEditMode}},
+            {"enable_resize_roi", {General, true, &RoiToolMenuHandler::EnableResizing}},
+            {"select_dilate_channel", {General, true, &RoiToolMenuHandler::SelectDilateChannel}},
+            {"select_dilate_direction", {General, true, &RoiToolMenuHandler::SelectDilateDirection}},
+            {"positive_mask", {Meshes, false, &RoiToolMenuHandler::SetPositiveMask}},
+            {"MC_Chn", {Meshes, true, &RoiToolMenuHandler::SelectMeshChannel}},
+            {"mc_segmentations", {Meshes, true, &RoiToolMenuHandler::MeshBySegmentation}},
+            {"separate_components", {Meshes, false, &RoiToolMenuHandler::SeparateComponents}},
+            {"simplify_mesh", {Meshes, false, &RoiToolMenuHandler::SimplifyMeshes}},
+            {"mc_sliders", {Meshes, false, &RoiToolMenuHandler::SetMeshSlider}},
+            {"compactness", {AutoSeg, false, &RoiToolMenuHandler::ShowSegmentationValue}},
+            {"segmentCount", {AutoSeg, false, &RoiToolMenuHandler::ShowSegmentationValue}},
+            {"imaging_plane", {Slices, false, &RoiToolMenuHandler::ChooseImagingPlane}},
+            {"set_slice", {Slices, true, &RoiToolMenuHandler::SetSlice}},
+        };
+        for (const auto& [action, setting] : k_generalToggles)
+            actions.emplace(action, Action{General, false, &RoiToolMenuHandler::SetGeneralToggle});
+        return actions;
+    }();
+    const auto action = k_actions.find(event.action);
+    if (action == k_actions.end() || action->second.tab != m_tabs.GetSelected() ||
+        (action->second.needsProject && !project))
+        return;
+    (this->*action->second.handler)(event, project);
 }
 
 void RoiToolMenuHandler::OnMenuPress(const ZR::BasicEvents::GUIPress& event)
@@ -266,62 +291,66 @@ void RoiToolMenuHandler::OnMenuPress(const ZR::BasicEvents::GUIPress& event)
     m_holds.Press(event.action, event.argument, event.pointer);
 }
 
-bool RoiToolMenuHandler::OnGeneralEvent(const ZR::BasicEvents::GUIAction& event, VoxelProject* project)
+void RoiToolMenuHandler::SetGeneralToggle(const ZR::BasicEvents::GUIAction& event, VoxelProject*)
 {
     for (const auto& [action, setting] : k_generalToggles)
         if (event.action == action)
-        {
             ConfigManager::SetBoolVariable(setting, event.checked);
-            MarkOtherMenuDirty();
-            return true;
-        }
-    if (event.action == "Brush")
-    {
-        SetBrush(event, project);
-        return true;
-    }
-    if (!project)
-        return false;
+    MarkOtherMenuDirty();
+}
 
-    ROIManager& roi = *project->GetROIManager();
-    const std::optional argument = ParseInteger(event.argument);
-    if (event.action == "roi" && argument)
-        SelectRegion(*project, *argument);
-    else if (event.action == "mask" && argument)
-    {
-        project->SetMaskID(uint16_t((*argument % 256 + 256) % 256), false);
-        m_refreshRequested = true;
-        MarkOtherMenuDirty();
-    }
-    else if (event.action == "show_data_size")
-    {
-        roi.SetShowDataSize(event.checked);
-        MarkOtherMenuDirty();
-    }
-    else if (event.action == "deselect_roi")
-        DeselectRegion(*project);
-    else if (event.action == "select_mask_mode" && argument)
-        ChooseMaskEditMode(*project, *argument);
-    else if (event.action == "enable_resize_roi")
-    {
-        roi.SetEnableResizingForMaskOctree(event.checked);
-        MarkOtherMenuDirty();
-    }
-    else if (event.action == "select_dilate_channel" && argument)
-    {
-        roi.SetMaskDilateChannel(*argument);
-        m_refreshRequested = true;
-        MarkOtherMenuDirty();
-    }
-    else if (event.action == "select_dilate_direction" && argument)
-    {
-        ConfigManager::SetIntVariable("dilateDirLock", *argument);
-        m_refreshRequested = true;
-        MarkOtherMenuDirty();
-    }
-    else
-        return false;
-    return true;
+void RoiToolMenuHandler::SelectRegionItem(const ZR::BasicEvents::GUIAction& event, VoxelProject* project)
+{
+    if (const std::optional id = ParseInteger(event.argument))
+        SelectRegion(*project, *id);
+}
+
+void RoiToolMenuHandler::SelectMaskItem(const ZR::BasicEvents::GUIAction& event, VoxelProject* project)
+{
+    const std::optional id = ParseInteger(event.argument);
+    if (!id)
+        return;
+    project->SetMaskID(uint16_t((*id % 256 + 256) % 256), false);
+    m_refreshRequested = true;
+    MarkOtherMenuDirty();
+}
+
+void RoiToolMenuHandler::ShowDataSize(const ZR::BasicEvents::GUIAction& event, VoxelProject* project)
+{
+    project->GetROIManager()->SetShowDataSize(event.checked);
+    MarkOtherMenuDirty();
+}
+
+void RoiToolMenuHandler::SelectMaskEditMode(const ZR::BasicEvents::GUIAction& event, VoxelProject* project)
+{
+    if (const std::optional mode = ParseInteger(event.argument))
+        ChooseMaskEditMode(*project, *mode);
+}
+
+void RoiToolMenuHandler::EnableResizing(const ZR::BasicEvents::GUIAction& event, VoxelProject* project)
+{
+    project->GetROIManager()->SetEnableResizingForMaskOctree(event.checked);
+    MarkOtherMenuDirty();
+}
+
+void RoiToolMenuHandler::SelectDilateChannel(const ZR::BasicEvents::GUIAction& event, VoxelProject* project)
+{
+    const std::optional channel = ParseInteger(event.argument);
+    if (!channel)
+        return;
+    project->GetROIManager()->SetMaskDilateChannel(*channel);
+    m_refreshRequested = true;
+    MarkOtherMenuDirty();
+}
+
+void RoiToolMenuHandler::SelectDilateDirection(const ZR::BasicEvents::GUIAction& event, VoxelProject*)
+{
+    const std::optional direction = ParseInteger(event.argument);
+    if (!direction)
+        return;
+    ConfigManager::SetIntVariable("dilateDirLock", *direction);
+    m_refreshRequested = true;
+    MarkOtherMenuDirty();
 }
 
 namespace
@@ -354,16 +383,16 @@ void RoiToolMenuHandler::SelectRegion(VoxelProject& project, int id)
     MarkOtherMenuDirty();
 }
 
-void RoiToolMenuHandler::DeselectRegion(VoxelProject& project)
+void RoiToolMenuHandler::DeselectRegion(const ZR::BasicEvents::GUIAction&, VoxelProject* project)
 {
-    ROIManager& roi = *project.GetROIManager();
-    if (const auto renderer = RendererOf(&project))
+    ROIManager& roi = *project->GetROIManager();
+    if (const auto renderer = RendererOf(project))
         renderer->StopDilation();
     roi.SelectRoiByID(0);
-    RefreshMaskStatistics(project);
+    RefreshMaskStatistics(*project);
     if (MenuStateMachine* menus = GetCore().GetMenuStateMachine())
         menus->SetToolbarDirty(true);
-    OctreeDriver& octree = *project.GetOctree();
+    OctreeDriver& octree = *project->GetOctree();
     for (int block = octree.GetNextMaskBlockToSave(true); block != -1; block = octree.GetNextMaskBlockToSave(true))
         roi.SaveMaskBlock(block, true);
     octree.DownSampleMaskBlocks(octree.GetBlockIDsForDownSample(), true);

@@ -55,10 +55,17 @@ private:
     void FollowDirtyFlags(VoxelProject& project);
 
     // General.
-    bool OnGeneralEvent(const ZR::BasicEvents::GUIAction& event, VoxelProject* project);
-    void SelectRegion(VoxelProject& project, int id);
-    void DeselectRegion(VoxelProject& project);
+    void SetGeneralToggle(const ZR::BasicEvents::GUIAction& event, VoxelProject* project);
     void SetBrush(const ZR::BasicEvents::GUIAction& event, VoxelProject* project);
+    void SelectRegionItem(const ZR::BasicEvents::GUIAction& event, VoxelProject* project);
+    void SelectMaskItem(const ZR::BasicEvents::GUIAction& event, VoxelProject* project);
+    void ShowDataSize(const ZR::BasicEvents::GUIAction& event, VoxelProject* project);
+    void DeselectRegion(const ZR::BasicEvents::GUIAction& event, VoxelProject* project);
+    void SelectMaskEditMode(const ZR::BasicEvents::GUIAction& event, VoxelProject* project);
+    void EnableResizing(const ZR::BasicEvents::GUIAction& event, VoxelProject* project);
+    void SelectDilateChannel(const ZR::BasicEvents::GUIAction& event, VoxelProject* project);
+    void SelectDilateDirection(const ZR::BasicEvents::GUIAction& event, VoxelProject* project);
+    void SelectRegion(VoxelProject& project, int id);
     void ChooseMaskEditMode(VoxelProject& project, int mode);
     bool DeleteRegion(int id);
     bool DeleteMask(int id);
@@ -67,9 +74,15 @@ private:
     void TurnSpinner(float seconds);
 
     // Meshes, Auto-Seg and 2D Seg.
-    bool OnMeshesEvent(const ZR::BasicEvents::GUIAction& event, VoxelProject* project);
-    bool OnSegmentationEvent(const ZR::BasicEvents::GUIAction& event);
-    bool OnSlicesEvent(const ZR::BasicEvents::GUIAction& event, VoxelProject* project);
+    void SetPositiveMask(const ZR::BasicEvents::GUIAction& event, VoxelProject* project);
+    void SelectMeshChannel(const ZR::BasicEvents::GUIAction& event, VoxelProject* project);
+    void MeshBySegmentation(const ZR::BasicEvents::GUIAction& event, VoxelProject* project);
+    void SeparateComponents(const ZR::BasicEvents::GUIAction& event, VoxelProject* project);
+    void SimplifyMeshes(const ZR::BasicEvents::GUIAction& event, VoxelProject* project);
+    void SetMeshSlider(const ZR::BasicEvents::GUIAction& event, VoxelProject* project);
+    void ShowSegmentationValue(const ZR::BasicEvents::GUIAction& event, VoxelProject* project);
+    void ChooseImagingPlane(const ZR::BasicEvents::GUIAction& event, VoxelProject* project);
+    void SetSlice(const ZR::BasicEvents::GUIAction& event, VoxelProject* project);
     void RefreshMeshesTab(VoxelProject* project);
     void RefreshSliceSlider();
     bool LaunchMeshes();
@@ -90,6 +103,8 @@ private:
     float m_regionHeldSeconds = 0;
     int m_regionPointer = 0;
     float m_spinnerAngle = 0;
+    /// A supervoxel computation holds on to this only weakly, and drops its result once the menu has gone.
+    std::shared_ptr<int> m_lifetime = std::make_shared<int>();
 
     static bool s_segmenting;
 };

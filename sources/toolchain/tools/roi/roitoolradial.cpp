@@ -258,18 +258,17 @@ void LockRegion(VoxelProject& project, bool overlapping, bool inMaskBlocks = fal
 
 void RoiToolLogic::SaveRoi(const RoiProjectHandle& handle)
 {
-    if (s_meshRequested)
-        return;
-    m_draggingCorner = m_draggingEdge = false;
-    VoxelProject* project = handle.Find(GetCore());
-    if (!project)
-        return;
-    LockRegion(*project, false, IsMaskBlockMode(*project));
-    if (VoxelProject* attached = GetCore().GetAttachedProject(); attached && GetCore().HasBoundProject())
-        LockRegion(*attached, false);
+    LockBox(handle, false);
 }
 
 void RoiToolLogic::SaveRoiOverlapping(const RoiProjectHandle& handle)
+{
+    LockBox(handle, true);
+}
+
+/// Locks the box in the project it was drawn in, and in the attached project when the two are bound. Only the
+/// project's own region may keep its masks in mask blocks.
+void RoiToolLogic::LockBox(const RoiProjectHandle& handle, bool overlapping)
 {
     if (s_meshRequested)
         return;
@@ -277,9 +276,9 @@ void RoiToolLogic::SaveRoiOverlapping(const RoiProjectHandle& handle)
     VoxelProject* project = handle.Find(GetCore());
     if (!project)
         return;
-    LockRegion(*project, true);
+    LockRegion(*project, overlapping, !overlapping && IsMaskBlockMode(*project));
     if (VoxelProject* attached = GetCore().GetAttachedProject(); attached && GetCore().HasBoundProject())
-        LockRegion(*attached, true);
+        LockRegion(*attached, overlapping);
 }
 
 void RoiToolLogic::DiscardRoi()

@@ -26,6 +26,7 @@
 #include "zrframework/zrstrings.h"
 
 #include <cmath>
+#include <unordered_map>
 
 namespace
 {
@@ -108,54 +109,70 @@ SupervoxelResult ComputeSupervoxels(const SupervoxelRegion& region)
 }
 } // namespace
 
-bool RoiToolMenuHandler::OnMeshesEvent(const ZR::BasicEvents::GUIAction& event, VoxelProject* project)
+void RoiToolMenuHandler::SetPositiveMask(const ZR::BasicEvents::GUIAction& event, VoxelProject*)
 {
+    ConfigManager::SetBoolVariable("positiveMask", event.checked);
+    MarkOtherMenuDirty();
+}
+
+void RoiToolMenuHandler::SelectMeshChannel(const ZR::BasicEvents::GUIAction& event, VoxelProject* project)
+{
+    MeshManager* meshes = project->GetMeshManager();
+    const std::optional channel = ParseIndex(event.argument);
+    if (!meshes || !channel || *channel >= k_channelBoxes / 2)
+        return;
+    GUIActor* list = m_menu->FindActor("MC_CheckboxList");
+    if (list)
+        list->CallOnChild(2 * meshes->GetMeshChannel(), [](GUIActor* box) { box->SetChecked(false); });
+    meshes->SetMeshChannel(*channel);
+    if (list)
+        list->CallOnChild(2 * *channel, [](GUIActor* box) { box->SetChecked(true); });
+    MarkOtherMenuDirty();
+}
+
+void RoiToolMenuHandler::MeshBySegmentation(const ZR::BasicEvents::GUIAction& event, VoxelProject* project)
+{
+    MeshManager* meshes = project->GetMeshManager();
+    if (!meshes)
+        return;
+    meshes->SetMeshByIntensity(event.checked);
+    if (event.checked)
+    {
+        ConfigManager::SetBoolVariable("mcConnectedComponents", false);
+        m_refreshRequested = true;
+    }
+    MarkOtherMenuDirty();
+}
+
+void RoiToolMenuHandler::SeparateComponents(const ZR::BasicEvents::GUIAction& event, VoxelProject* project)
+{
+    ConfigManager::SetBoolVariable("mcConnectedComponents", event.checked);
     MeshManager* meshes = project ? project->GetMeshManager() : nullptr;
-    if (event.action == "mc_sliders" && std::isnan(event.value0))
-        return false;
-    if (event.action == "positive_mask")
-        ConfigManager::SetBoolVariable("positiveMask", event.checked);
-    else if (event.action == "MC_Chn")
+    if (event.checked && meshes && meshes->GetMeshByIntensity())
     {
-        const std::optional channel = ParseIndex(event.argument);
-        if (!meshes || !channel || *channel >= k_channelBoxes / 2)
-            return false;
-        GUIActor* list = m_menu->FindActor("MC_CheckboxList");
-        if (list)
-            list->CallOnChild(2 * meshes->GetMeshChannel(), [](GUIActor* box) { box->SetChecked(false); });
-        meshes->SetMeshChannel(*channel);
-        if (list)
-            list->CallOnChild(2 * *channel, [](GUIActor* box) { box->SetChecked(true); });
+        meshes->SetMeshByIntensity(false);
+        m_refreshRequested = true;
     }
-    else if (event.action == "mc_segmentations")
-    {
-        if (!meshes)
-            return false;
-        meshes->SetMeshByIntensity(event.checked);
-        if (event.checked)
-        {
-            ConfigManager::SetBoolVariable("mcConnectedComponents", false);
-            m_refreshRequested = true;
-        }
-    }
-    else if (event.action == "separate_components")
-    {
-        ConfigManager::SetBoolVariable("mcConnectedComponents", event.checked);
-        if (event.checked && meshes && meshes->GetMeshByIntensity())
-        {
-            meshes->SetMeshByIntensity(false);
-            m_refreshRequested = true;
-        }
-    }
-    else if (event.action == "simplify_mesh")
-        ConfigManager::SetBoolVariable("mcSimpl", event.checked);
-    else if (event.action == "mc_sliders" && event.argument == "mc_smoothness")
+    MarkOtherMenuDirty();
+}
+
+void RoiToolMenuHandler::SimplifyMeshes(const ZR::BasicEvents::GUIAction& event, VoxelProject*)
+{
+    ConfigManager::SetBoolVariable("mcSimpl", event.checked);
+    MarkOtherMenuDirty();
+}
+
+void RoiToolMenuHandler::SetMeshSlider(const ZR::BasicEvents::GUIAction& event, VoxelProject* project)
+{
+    if (std::isnan(event.value0))
+        return;
+    if (event.argument == "mc_smoothness")
     {
         const int smoothness = int(std::lround(Clamped(event.value0, k_largestSmoothness)));
         ConfigManager::SetFloatVariable("mcSmoothness", float(smoothness));
         SetValueLabel(*m_menu, "smoothness_selection_label", std::to_string(smoothness));
     }
-    else if (event.action == "mc_sliders" && event.argument == "mc_depth")
+    else if (event.argument == "mc_depth")
     {
         ConfigManager::SetFloatVariable("mcDepth", Clamped(event.value0, k_largestDepth));
         const int level = RoiRules::ShownMeshLevel(ConfigManager::GetFloatVariable("mcDepth"), PyramidHeight(project));
@@ -163,52 +180,49 @@ bool RoiToolMenuHandler::OnMeshesEvent(const ZR::BasicEvents::GUIAction& event, 
         if (GUIActor* warning = m_menu->FindActor("precision_warning_text"))
             warning->SetVisible(level > k_precisionWarningLevel);
     }
-    else if (event.action != "mc_sliders")
-        return false;
     MarkOtherMenuDirty();
-    return true;
 }
 
-bool RoiToolMenuHandler::OnSegmentationEvent(const ZR::BasicEvents::GUIAction& event)
+void RoiToolMenuHandler::ShowSegmentationValue(const ZR::BasicEvents::GUIAction& event, VoxelProject*)
+{
+    struct Value
+    {
+        const char* label;
+        const char* format;
+    };
+    static const std::unordered_map<std::string, Value> k_values = {
+        {"compactness", {"segmentCompactnessValue", "%.3f"}},
+        {"segmentCount", {"segmentCountValue", "%.0f"}},
+    };
+    const auto value = k_values.find(event.action);
+    if (value != k_values.end() && !std::isnan(event.value0))
+        SetValueLabel(*m_menu, value->second.label, ZR::Format(value->second.format, event.value0));
+}
+
+void RoiToolMenuHandler::ChooseImagingPlane(const ZR::BasicEvents::GUIAction& event, VoxelProject* project)
+{
+    const std::optional index = ParseIndex(event.argument);
+    if (!index || *index > k_lastImagingPlane)
+        return;
+    ConfigManager::SetIntVariable("imagingPlaneFor2DSegmentation", k_lastImagingPlane - *index);
+    ROIManager* roi = project ? project->GetROIManager() : nullptr;
+    if (!roi || !roi->GetIs2DSegmentationMode())
+        return;
+    const int mode = roi->GetMaskEditMode();
+    const auto [low, high] = project->GetTransformation()->GetBounds();
+    roi->SetRoiBB(low, high, roi->GetShowRoi());
+    roi->SetMaskEditMode(mode);
+    RefreshSliceSlider();
+}
+
+void RoiToolMenuHandler::SetSlice(const ZR::BasicEvents::GUIAction& event, VoxelProject* project)
 {
     if (std::isnan(event.value0))
-        return false;
-    if (event.action == "compactness")
-        SetValueLabel(*m_menu, "segmentCompactnessValue", ZR::Format("%.3f", event.value0));
-    else if (event.action == "segmentCount")
-        SetValueLabel(*m_menu, "segmentCountValue", ZR::Format("%.0f", event.value0));
-    else
-        return false;
-    return true;
-}
-
-bool RoiToolMenuHandler::OnSlicesEvent(const ZR::BasicEvents::GUIAction& event, VoxelProject* project)
-{
-    if (event.action == "imaging_plane")
-    {
-        const std::optional index = ParseIndex(event.argument);
-        if (!index || *index > k_lastImagingPlane)
-            return false;
-        ConfigManager::SetIntVariable("imagingPlaneFor2DSegmentation", k_lastImagingPlane - *index);
-        ROIManager* roi = project ? project->GetROIManager() : nullptr;
-        if (!roi || !roi->GetIs2DSegmentationMode())
-            return true;
-        const int mode = roi->GetMaskEditMode();
-        const auto [low, high] = project->GetTransformation()->GetBounds();
-        roi->SetRoiBB(low, high, roi->GetShowRoi());
-        roi->SetMaskEditMode(mode);
-        RefreshSliceSlider();
-        return true;
-    }
-    if (event.action == "set_slice" && project && !std::isnan(event.value0))
-    {
-        const int slice = int(event.value0);
-        SetLabel(*m_menu, "slice_value", std::to_string(slice));
-        project->GetROIManager()->Set2DSegmentationSlice(slice);
-        project->GetROIManager()->Perform2DSegmentationSlice();
-        return true;
-    }
-    return false;
+        return;
+    const int slice = int(event.value0);
+    SetLabel(*m_menu, "slice_value", std::to_string(slice));
+    project->GetROIManager()->Set2DSegmentationSlice(slice);
+    project->GetROIManager()->Perform2DSegmentationSlice();
 }
 
 void RoiToolMenuHandler::RefreshMeshesTab(VoxelProject* project)
@@ -369,19 +383,22 @@ bool RoiToolMenuHandler::LaunchSupervoxels()
 
     // The worker only computes; what it found is installed on the frame thread, and only in the region it was for.
     const RoiProjectHandle handle(*project);
-    TaskManager::GetInstance().PushTask([this, region, handle](TaskManager::Continuation& then) {
-        auto result = std::make_shared<SupervoxelResult>(ComputeSupervoxels(region));
-        then = [this, handle, result] {
-            s_segmenting = false;
-            VoxelProject* current = GetCore().GetCurrentProject();
-            const bool same = current && handle.Names(*current) && current->GetROIManager()->GetLocked();
-            if (same && result->selected > 0)
-                InstallSupervoxels(current->GetDVR().lock().get(),
-                                   result->labels.GetSize() == result->dataSize ? result->labels : Raster());
-            m_refreshRequested = true;
-            MarkOtherMenuDirty();
-        };
-    });
+    TaskManager::GetInstance().PushTask(
+        [this, alive = std::weak_ptr(m_lifetime), region, handle](TaskManager::Continuation& then) {
+            auto result = std::make_shared<SupervoxelResult>(ComputeSupervoxels(region));
+            then = [this, alive, handle, result] {
+                s_segmenting = false;
+                if (alive.expired())
+                    return;
+                VoxelProject* current = GetCore().GetCurrentProject();
+                const bool same = current && handle.Names(*current) && current->GetROIManager()->GetLocked();
+                if (same && result->selected > 0)
+                    InstallSupervoxels(current->GetDVR().lock().get(),
+                                       result->labels.GetSize() == result->dataSize ? result->labels : Raster());
+                m_refreshRequested = true;
+                MarkOtherMenuDirty();
+            };
+        });
     return true;
 }
 
