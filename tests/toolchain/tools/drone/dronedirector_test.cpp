@@ -124,6 +124,30 @@ TEST_F(DroneDirectorTest, ADropPlacesTheDroneAtTheStickTipAndTellsTheSession)
     EXPECT_EQ(Published(), sentinel);
 }
 
+TEST_F(DroneDirectorTest, WithTheGripHeldTheStickCarriesTheTeleprompterAndDropsItAtTheTip)
+{
+    Start();
+    Teleprompter& prompter = *GetCore().GetTeleprompter();
+    ASSERT_FALSE(prompter.GetIsShown());
+    // The grip switches tools only when it is let go quickly; pressed, it leaves the director in hand.
+    Press(Right, Button::Grip);
+    ASSERT_EQ(Held().GetName(), "DroneDirectorTool");
+    Press(Right, Button::Trigger);
+    EXPECT_TRUE(prompter.GetIsShown());
+    EXPECT_FALSE(Drone().GetIsDroneEnabled());
+
+    const ControllerPtr controller = Held().GetController();
+    MoveProbe(Right, GetHead() + glm::vec3(0.3f, 0.4f, -0.1f));
+    EXPECT_TRUE(IsAt(prompter.GetPosition(), Logic().GetDropPoint(controller), 1e-4f)) << "it follows the tip";
+    MoveProbe(Right, GetHead() + glm::vec3(-0.2f, 0.5f, 0));
+    const glm::vec3 drop = Logic().GetDropPoint(controller);
+    Release(Right, Button::Trigger);
+    EXPECT_TRUE(IsAt(prompter.GetPosition(), drop, 1e-4f));
+    EXPECT_FALSE(Logic().IsPlacing());
+    EXPECT_FALSE(Drone().GetIsDroneEnabled()) << "the drone stays where it was";
+    Release(Right, Button::Grip);
+}
+
 TEST_F(DroneDirectorTest, TheRadialMenuSwitchesTheCameraAndItsFocus)
 {
     Start();
