@@ -1,9 +1,9 @@
 #include "support/application/signedinuser.h"
 
 #include "aws/s3handler.h"
-#include "configsettings/configmanager.h"
 #include "core.h"
 #include "online/userauthenticator.h"
+#include "zrframework/zrfilesystem/zrsafefiles.h"
 
 #include <gtest/gtest.h>
 
@@ -11,36 +11,30 @@
 
 namespace
 {
-std::string LoginAnswer()
+constexpr const char* k_storageService = "storage";
+
+/// The object a storage request names: its path below the storage's own word, without the query.
+std::string ObjectTarget(const Json::Value& request)
 {
-    std::string login = R"({"user_token": "t", "user_token_expiration": "2999-01-01T00:00:00Z", "admin_id": "admin7")";
-    for (const std::string suffix : {"", "_dydb_s3"})
-        login += ", \"aws_key_id" + suffix + "\": \"AKID\", \"aws_key_secret" + suffix +
-                 "\": \"S\", \"aws_key_expiration" + suffix + "\": \"2999-01-01T00:00:00Z\", \"aws_role_id" + suffix +
-                 "\": \"role:id 42" + suffix + "\"";
-    return login + "}";
+    const std::string target = request["target"].asString();
+    const std::string prefix = std::string("/") + k_storageService;
+    return target.substr(prefix.size(), target.find('?') - prefix.size());
 }
 
-HttpReply AcceptUpload(const HttpRequest& request)
+std::vector<Json::Value> StorageRequests(const FakeBackend& backend)
 {
-    if (request.target.ends_with("?uploads"))
-        return HttpReply{200, "<InitiateMultipartUploadResult><UploadId>u</UploadId></InitiateMultipartUploadResult>"};
-    return HttpReply{200, "", {"ETag: \"e\""}};
-}
-
-std::string WithoutQuery(const std::string& target)
-{
-    return target.substr(0, target.find('?'));
+    std::vector<Json::Value> requests;
+    for (const Json::Value& request : backend.Journal())
+        if (request["service"].asString() == k_storageService)
+            requests.push_back(request);
+    return requests;
 }
 } // namespace
 
 SignedInUser::SignedInUser()
-    : m_accounts([](const HttpRequest&) { return HttpReply::Json(LoginAnswer()); }, m_authority),
-      m_storage(AcceptUpload, m_authority)
 {
-    ConfigManager::SetStringVariable("accountURL", m_accounts.GetUrl("/account/"));
-    ConfigManager::SetStringVariable("httpsCAFile", m_authority.GetTrustFile().string());
-    ConfigManager::SetStringVariable("awsS3Endpoint", m_storage.GetUrl());
+    m_backend.PointAt("accountURL", "account");
+    m_backend.PointAt("awsS3Endpoint", k_storageService);
 }
 
 void SignedInUser::SignIn(Core& core)
@@ -53,17 +47,21 @@ void SignedInUser::SignIn(Core& core)
 std::vector<std::string> SignedInUser::GetUploadedTargets() const
 {
     std::vector<std::string> targets;
-    for (const HttpRequest& request : m_storage.GetRequests())
-        if (std::ranges::find(targets, WithoutQuery(request.target)) == targets.end())
-            targets.push_back(WithoutQuery(request.target));
+    for (const Json::Value& request : StorageRequests(m_backend))
+        if (std::ranges::find(targets, ObjectTarget(request)) == targets.end())
+            targets.push_back(ObjectTarget(request));
     return targets;
 }
 
 std::string SignedInUser::GetUploadedBytes(const std::string& target) const
 {
-    std::string bytes;
-    for (const HttpRequest& request : m_storage.GetRequests())
-        if (WithoutQuery(request.target) == target && request.method == "PUT")
-            bytes += request.body;
-    return bytes;
+    for (const Json::Value& request : StorageRequests(m_backend))
+        if (ObjectTarget(request) == target)
+        {
+            boost::filesystem::path path = m_backend.GetStorageFolder();
+            for (const Json::Value& word : request["words"])
+                path /= word.asString();
+            return ZR::ReadWholeFile(path).value_or("");
+        }
+    return {};
 }

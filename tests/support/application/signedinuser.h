@@ -1,14 +1,13 @@
 #pragma once
 
-#include "support/data/loopbackserver.h"
-#include "support/data/testauthority.h"
+#include "support/data/fakebackend.h"
 
 #include <string>
 #include <vector>
 
 class Core;
 
-/// A user of a loopback back-end, with the admin id "admin7" and the storage account "id 42_dydb_s3", whose storage
+/// A user of the stand-in back-end, with the admin id "admin7" and the storage account "id 42_dydb_s3", whose storage
 /// takes every upload. Make it before the application signs in.
 class SignedInUser
 {
@@ -20,13 +19,11 @@ public:
 
     /// Through the application's authenticator, and hands the storage its credentials.
     void SignIn(Core& core);
-    /// The objects written so far, each once, in the order their first request arrived, without the query.
+    /// The objects asked for so far, each once, in the order their first request arrived, without the query.
     std::vector<std::string> GetUploadedTargets() const;
-    /// The bytes that arrived for that object.
+    /// The bytes that the storage keeps for that object, whole once its upload has ended.
     std::string GetUploadedBytes(const std::string& target) const;
 
 private:
-    TestAuthority m_authority;
-    LoopbackServer m_accounts;
-    LoopbackServer m_storage;
+    FakeBackend m_backend;
 };

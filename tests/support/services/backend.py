@@ -18,7 +18,8 @@ Answers are the usual ones unless "answers.json" in FOLDER names the operation: 
 "...", "type": "text/html"}}, {"data": {"body": "...", "chunked": true}} or {"storage": {"stall": true}}. The file is read at each request; write it whole and
 rename it into place.
 
-The storage keeps what is put under FOLDER/storage, and the data word serves the files of FOLDER/data.
+The storage keeps what is put under FOLDER/storage, as a single PUT of the cloud's storage or through a relay's
+address, and the data word serves the files of FOLDER/data.
 """
 
 import base64
@@ -28,6 +29,7 @@ import io
 import ipaddress
 import json
 import os
+import shutil
 import signal
 import ssl
 import sys
@@ -214,13 +216,15 @@ class Handler(BaseHTTPRequestHandler):
             time.sleep(STALL_SECONDS)
             self.close_connection = True
             return
+        if "file" in answer:
+            self.send_file(answer["file"], answer.get("type", "application/octet-stream"))
+            return
         body = answer.get("body", "")
         data = body if isinstance(body, bytes) else body.encode("utf-8")
         self.send_response(answer.get("status", 200))
         self.send_header("Content-Type", answer.get("type", "application/json"))
-        if "file" in answer:
-            self.send_file(answer["file"])
-            return
+        for name, value in answer.get("headers", {}).items():
+            self.send_header(name, value)
         if answer.get("chunked"):
             self.send_header("Transfer-Encoding", "chunked")
             self.end_headers()
@@ -231,14 +235,27 @@ class Handler(BaseHTTPRequestHandler):
         if self.command != "HEAD":
             self.wfile.write(data)
 
-    def send_file(self, path):
-        self.send_header("Content-Length", str(os.path.getsize(path)))
+    def send_file(self, path, content_type):
+        """The file, or the one byte range that the request asks for."""
+        size = os.path.getsize(path)
+        first, last = 0, size - 1
+        wanted = self.headers.get("Range", "")
+        self.send_response(206 if wanted.startswith("bytes=") else 200)
+        self.send_header("Content-Type", content_type)
+        if wanted.startswith("bytes="):
+            start, _, end = wanted[6:].partition("-")
+            first, last = int(start), min(int(end or size - 1), size - 1)
+            self.send_header("Content-Range", f"bytes {first}-{last}/{size}")
+        self.send_header("Content-Length", str(last + 1 - first))
         self.end_headers()
         if self.command == "HEAD":
             return
         with open(path, "rb") as source:
-            while chunk := source.read(CHUNK):
+            source.seek(first)
+            remaining = last + 1 - first
+            while remaining > 0 and (chunk := source.read(min(CHUNK, remaining))):
                 self.wfile.write(chunk)
+                remaining -= len(chunk)
 
     def json_body(self):
         self.body = self.read_body()
@@ -311,26 +328,62 @@ class Handler(BaseHTTPRequestHandler):
         return "getUrlUpload", {"body": json.dumps({"url": url})}
 
     def storage(self, words, query):
-        """PUT keeps a file, unless the answer refuses or stalls it; GET gives it back."""
+        """The cloud's object storage, path-style: PUT keeps an object, in one piece or in the parts of a multipart
+        upload, HEAD and GET (with a byte range) give it back, DELETE removes it. A planned answer refuses or stalls
+        each PUT."""
         path = os.path.join(ROOT, "storage", *[word for word in words if word not in ("", ".", "..")])
+        if self.command == "POST" and "uploads" in query:
+            upload = hashlib.sha256(os.urandom(16)).hexdigest()[:16]
+            os.makedirs(os.path.join(ROOT, "parts", upload))
+            return "storageBegin", {"type": "application/xml", "body": "<InitiateMultipartUploadResult>"
+                                    f"<UploadId>{upload}</UploadId></InitiateMultipartUploadResult>"}
+        upload = query.get("uploadId", [""])[0]
+        if upload and not os.path.isdir(os.path.join(ROOT, "parts", os.path.basename(upload))):
+            return "storagePart", {"status": 404, "type": "application/xml",
+                                   "body": "<Error><Code>NoSuchUpload</Code></Error>"}
+        parts = os.path.join(ROOT, "parts", os.path.basename(upload))
         if self.command == "PUT":
             planned = read_answers().get("storage", {})
             if planned.get("stall") or planned.get("status", 200) != 200:
                 self.read_body(open(os.devnull, "wb"))
                 return "storage", planned
-            os.makedirs(os.path.dirname(path), exist_ok=True)
-            with open(path, "wb") as sink:
+            target = os.path.join(parts, "%05d" % int(query["partNumber"][0])) if upload else path
+            os.makedirs(os.path.dirname(target), exist_ok=True)
+            with open(target, "wb") as sink:
                 self.read_body(sink)
-            with open(path, "rb") as kept:
-                head = kept.read(4)
-            if head == b"PK\x03\x04":
-                with open(path, "rb") as kept:
-                    self.findings["zip"] = read_zip(kept.read())
-            self.findings["signature"] = query.get("X-Amz-Signature", [""])[0]
-            return "storage", {"body": ""}
+            if not upload:
+                self.inspect_object(path, query)
+            return "storagePart" if upload else "storage", {"body": "", "headers": {"ETag": f'"{self.body_sha256[:32]}"'}}
+        if self.command == "POST" and upload:
+            self.body = self.read_body()
+            os.makedirs(os.path.dirname(path), exist_ok=True)
+            with open(path, "wb") as whole:
+                for part in sorted(os.listdir(parts)):
+                    with open(os.path.join(parts, part), "rb") as piece:
+                        shutil.copyfileobj(piece, whole)
+            shutil.rmtree(parts)
+            self.inspect_object(path, query)
+            return "storageComplete", {"type": "application/xml",
+                                       "body": "<CompleteMultipartUploadResult></CompleteMultipartUploadResult>"}
+        if self.command == "DELETE":
+            if upload:
+                shutil.rmtree(parts)
+                return "storageAbort", {"status": 204, "body": ""}
+            if os.path.isfile(path):
+                os.remove(path)
+            return "storageDelete", {"status": 204, "body": ""}
         if os.path.isfile(path):
-            return "storage", {"file": path, "type": "application/octet-stream"}
-        return "storage", {"status": 404, "body": ""}
+            return "storageRead", {"file": path, "type": "application/octet-stream"}
+        return "storageRead", {"status": 404, "type": "application/xml", "body": "<Error><Code>NoSuchKey</Code></Error>"}
+
+    def inspect_object(self, path, query):
+        """What Python's readers find in an object that was put whole."""
+        with open(path, "rb") as kept:
+            data = kept.read()
+        self.findings.update({"object_size": len(data), "object_sha256": hashlib.sha256(data).hexdigest(),
+                              "signature": query.get("X-Amz-Signature", [""])[0]})
+        if data[:4] == b"PK\x03\x04":
+            self.findings["zip"] = read_zip(data)
 
     def catalogue(self, words, query):
         """{kind}/ entries: POST adds one, GET {id} reads one, DELETE {id}; publish{Kind}/{id}, unpublish{Kind}/{id}."""
