@@ -21,6 +21,7 @@ import unittest
 SERVER_PORT, RELAY_PORT, FIRST_SLOT_PORT = 8080, 8081, 27028
 SERVER = ("127.0.0.1", SERVER_PORT)
 KEEP_ALIVE, DISCOVERY_REQUEST, DISCOVERY_REPLY, SNAPSHOT, UPDATE = range(100, 105)
+SUPPLEMENTAL_IMAGE, MAX_MESSAGE = 700, 256 << 20
 HEADER = struct.Struct("<4sIIIBBQIHH")
 PROCESSOR_HASH = b"2bf494cb0052d9ca8822f4ea965ee718dfd0819fea902dee7acc5b8838c8c7cb"
 NOBODY = 65534
@@ -48,9 +49,27 @@ def drawing_point(record, slot):
     return record[start : start + 50]
 
 
-def image_message(name, pixels):
-    entry = words(700) + string(name) + struct.pack("<Q", len(pixels)) + pixels
+def message(entry):
+    """An entry as a TCP message: its size, counting itself, and the entry."""
     return struct.pack("<Q", 8 + len(entry)) + entry
+
+
+def image_entry(name, pixels):
+    return words(SUPPLEMENTAL_IMAGE) + string(name) + struct.pack("<Q", len(pixels)) + pixels
+
+
+def image_message(name, pixels):
+    return message(image_entry(name, pixels))
+
+
+def read_image_entry(entry):
+    """The name and the bytes of an image entry."""
+    kind, length = struct.unpack_from("<II", entry)
+    (size,) = struct.unpack_from("<Q", entry, 8 + length)
+    pixels = entry[16 + length :]
+    if kind != SUPPLEMENTAL_IMAGE or len(pixels) != size:
+        raise ValueError(f"not an image entry: type {kind}, {len(pixels)} bytes for {size}")
+    return entry[8 : 8 + length], pixels
 
 
 def apply_delta(old, script):
@@ -106,6 +125,53 @@ class PythonClient:
         self.states[number] = tuple(map(apply_delta, self.states[base], parts)) if base else parts
         self.ack = sequence
         return slot, base, *self.states[number]
+
+
+class Stream:
+    """The TCP connection of a client's slot to the server, as whole entries; keep-alives are passed over."""
+
+    def __init__(self, slot):
+        self.socket = socket.create_connection((SERVER[0], FIRST_SLOT_PORT + slot), 10)
+        self.received = bytearray()
+
+    def send(self, entry):
+        self.socket.sendall(message(entry))
+
+    def receive(self, timeout=10):
+        """The next entry, or None if none is whole by the time out; 0 takes only what has come."""
+        deadline = time.monotonic() + timeout
+        while (entry := self.take()) is None:
+            if not select.select([self.socket], [], [], max(0, deadline - time.monotonic()))[0]:
+                return None
+            data = self.socket.recv(1 << 16)
+            if not data:
+                raise ConnectionError("the server has closed the stream")
+            self.received += data
+        return entry
+
+    def take(self):
+        while len(self.received) >= 8:
+            (size,) = struct.unpack_from("<Q", self.received)
+            if size == 0:
+                del self.received[:8]
+                continue
+            if not 12 <= size <= MAX_MESSAGE:
+                raise ValueError(f"a message of {size} bytes")
+            if len(self.received) < size:
+                return None
+            entry = bytes(self.received[8:size])
+            del self.received[:size]
+            return entry
+        return None
+
+    def close(self):
+        self.socket.close()
+
+    def __enter__(self):
+        return self
+
+    def __exit__(self, *_):
+        self.close()
 
 
 class Relay(threading.Thread):
@@ -243,6 +309,29 @@ class Protocol(Session):
                 seen.append(node)
             peer.send()
         self.assertEqual(seen, nodes, "each node in one snapshot, in order")
+
+    def test_independent_peer_shares_images_over_its_slots_stream(self):
+        self.serve()
+        peer = PythonClient()
+        peer.send(kind=KEEP_ALIVE)
+        stream = Stream(peer.receive_snapshot()[0])
+        self.addCleanup(stream.close)
+        client = self.join(2)
+        peer.send(kind=KEEP_ALIVE)
+
+        self.tell(client, "image mine")
+        self.assertEqual(read_image_entry(stream.receive()), (digest("mine").encode(), b"mine"))
+
+        # Larger than a chunk, from this side, and back to every user: its sender too.
+        pixels = random.Random(5).randbytes(100_000)
+        stream.send(image_entry(b"theirs.png", pixels))
+        self.converge([client], image=hashlib.sha256(pixels).hexdigest())
+        self.assertEqual(read_image_entry(stream.receive()), (b"theirs.png", pixels))
+
+        newcomer = PythonClient()
+        newcomer.send(kind=KEEP_ALIVE)
+        with Stream(newcomer.receive_snapshot()[0]) as late:
+            self.assertEqual(read_image_entry(late.receive()), (b"theirs.png", pixels), "the image so far")
 
     def test_client_discovers_by_broadcast(self):
         self.serve()

@@ -23,10 +23,12 @@ std::string Hex(const std::string& bytes)
 }
 } // namespace
 
-PythonPeer::PythonPeer(int port, const std::vector<Field>& fields)
+PythonPeer::PythonPeer(int port, const std::vector<Field>& fields, const std::string& imageFolder)
     : m_outputPath("python-peer-" + std::to_string(port) + ".txt")
 {
     std::vector<std::string> arguments{"/usr/bin/python3", PYTHON_PEER, std::to_string(port)};
+    if (!imageFolder.empty())
+        arguments.insert(arguments.end(), {"--image", imageFolder});
     for (const Field& field : fields)
         arguments.push_back(std::to_string(field.offset) + ":" + Hex(field.bytes));
     std::vector<char*> argv;

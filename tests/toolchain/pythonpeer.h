@@ -7,7 +7,8 @@
 #include <vector>
 
 /// A user of the session served on this machine, written in Python from the protocol's description alone and run
-/// beside the application, for what another implementation must see. It watches fields of the shared values.
+/// beside the application, for what another implementation must see. It watches fields of the shared values, and the
+/// shared image.
 class PythonPeer
 {
 public:
@@ -24,13 +25,15 @@ public:
         return {offset, std::string(reinterpret_cast<const char*>(&value), sizeof value)};
     }
 
-    /// Joins the session served at `port` and starts watching.
-    PythonPeer(int port, const std::vector<Field>& fields);
+    /// Joins the session served at `port` and starts watching. With an `imageFolder` it also waits for the shared
+    /// image, and writes it there under the name it was shared with.
+    PythonPeer(int port, const std::vector<Field>& fields, const std::string& imageFolder = "");
     ~PythonPeer();
     PythonPeer(const PythonPeer&) = delete;
     PythonPeer& operator=(const PythonPeer&) = delete;
 
-    /// Runs `step` until the peer has finished; true if it saw every field as given. What it said is in `GetOutput`.
+    /// Runs `step` until the peer has finished; true if it saw every field as given, and the image if it waited for
+    /// one. What it said is in `GetOutput`.
     bool Finish(const std::function<void()>& step);
     std::string GetOutput() const;
 

@@ -9,8 +9,10 @@
 #include "menustates/menustatemachine.h"
 #include "projects/raycaster/raycaster.h"
 #include "projects/voxelproject/voxelproject.h"
+#include "support/application/sessiontest.h"
 #include "support/application/signedinuser.h"
 #include "taskmanager/taskmanager.h"
+#include "toolchain/pythonpeer.h"
 #include "toolchain/tool.h"
 #include "toolchain/tools/camera/cameratoollogic.h"
 #include "toolchain/tooltest.h"
@@ -39,6 +41,7 @@ protected:
     }
 
     Tool& Camera(bool right) { return *Tools().GetHeldTool(right); }
+    CaptureManager& Captures() { return *GetCore().GetCaptureManager(); }
     CameraToolLogic& Logic(bool right = true) { return *Camera(right).GetComponent<CameraToolLogic>(); }
     ConfirmationPrompt& Prompt() { return *GetCore().GetConfirmationPrompt(); }
 
@@ -259,4 +262,65 @@ TEST_F(CameraTest, TheMenuFitsItsTexts)
     Step(60);
     RunFrames();
     ExpectViewFits(DisplayView::ToolMenu, "camera-menu");
+}
+
+namespace
+{
+/// Every pixel differs from every other, so that a picture turned, shifted or with its channels swapped shows.
+Raster Pattern(glm::ivec2 size)
+{
+    Raster pattern = Raster::ConstructEmpty(Raster::RGB8, {size, 1});
+    const size_t stride = pattern.GetDataSize() / size_t(size.y);
+    for (int y = 0; y < size.y; ++y)
+        for (int x = 0; x < size.x; ++x)
+        {
+            uint8_t* pixel = pattern.GetData() + size_t(y) * stride + 3 * size_t(x);
+            pixel[0] = uint8_t(x);
+            pixel[1] = uint8_t(y);
+            pixel[2] = uint8_t((x >> 8) * 16 + (y >> 8));
+        }
+    return pattern;
+}
+
+class CameraInSession : public WithPeer<CameraTest>
+{
+protected:
+    /// Shoots with the right hand, and has the capture give `picture`.
+    void ShootAs(const Raster& picture)
+    {
+        Press(Right, Button::Trigger);
+        Release(Right, Button::Trigger);
+        ASSERT_TRUE(StepUntil([&] { return Captures().GetCaptureReceiver() != nullptr; }));
+        Captures().GetCaptureReceiver()->PushFrame(picture);
+        ASSERT_TRUE(Logic().IsOffering());
+        Step();
+    }
+
+    /// The prompt's middle option, 40 cm before the eyes and 12.5 cm below them.
+    void ChooseShowOnTV()
+    {
+        ASSERT_TRUE(Prompt().GetIsShown());
+        MoveProbe(Right, {0, -1.1f, 1.375f});
+        Tap(Right, Button::Trigger);
+        Step();
+    }
+};
+} // namespace
+
+TEST_F(CameraInSession, ShowOnTVGivesAnotherImplementationThePictureAsTVImagePng)
+{
+    Start(VRSelector::OpenVR, false);
+    const Raster picture = Pattern({2560, 1440});
+    PythonPeer python(ConfigManager::GetIntVariable("serverUDP"), {}, fs::current_path().string());
+    ShootAs(picture);
+    ChooseShowOnTV();
+    EXPECT_TRUE(Logic().IsOffering()) << "the shot stays offered";
+    ASSERT_TRUE(python.Finish([&] {
+        Step();
+        m_peer.Update(k_frameSeconds);
+    })) << python.GetOutput();
+
+    std::ofstream("shown.raw", std::ios::binary)
+        .write(reinterpret_cast<const char*>(picture.GetData()), std::streamsize(picture.GetDataSize()));
+    EXPECT_EQ(std::system(PIXEL_CHECK " TVImage.png shown.raw 2560 1440"), 0);
 }
