@@ -109,11 +109,11 @@ function(tevoran_test_support)
     endif()
 endfunction()
 
-# tevoran_test(LAYER <layer> [DISPLAY] [LIBRARIES ...] [DEPENDS <target>...] [PROPERTIES <name> <value>...])
-# A GoogleTest program. Every test runs in a home folder of its own; DISPLAY adds an X server and the data archive.
-# PROPERTIES are set on each of its tests.
+# tevoran_test(LAYER <layer> [DISPLAY] [NETWORK] [LIBRARIES ...] [DEPENDS <target>...] [PROPERTIES <name> <value>...])
+# A GoogleTest program. Every test runs in a home folder of its own; DISPLAY adds an X server and the data archive,
+# NETWORK a network of its own, for sessions whose ports are fixed. PROPERTIES are set on each of its tests.
 function(tevoran_test)
-    cmake_parse_arguments(PARSE_ARGV 0 arg "DISPLAY" "LAYER" "LIBRARIES;DEPENDS;PROPERTIES")
+    cmake_parse_arguments(PARSE_ARGV 0 arg "DISPLAY;NETWORK" "LAYER" "LIBRARIES;DEPENDS;PROPERTIES")
     _tevoran_read_folder(tests)
     set(program test_${name})
     add_executable(${program} ${sources})
@@ -125,6 +125,9 @@ function(tevoran_test)
     if(arg_DISPLAY)
         list(APPEND launcher --display)
         list(APPEND arg_DEPENDS data_archive)
+    endif()
+    if(arg_NETWORK)
+        list(APPEND launcher --network)
     endif()
     if(arg_DEPENDS)
         add_dependencies(${program} ${arg_DEPENDS})
