@@ -4,11 +4,16 @@
 #include "datalibraries/presentationlibrary.h"
 #include "datalibraries/supplementalfilemanager/supplementalfilemanager.h"
 #include "datalibraries/supplementallibrary.h"
+#include "foundation/voxels/imagefiles/imagecodecs.h"
 #include "foundation/voxels/imagefiles/saveimage.h"
 #include "foundation/voxels/raster.h"
 #include "narration/narrationplayer.h"
 #include "presentations/presentationmanager.h"
-#include "support/application/apptest.h"
+#include "projects/transformation/itransformation.h"
+#include "qzapplication.h"
+#include "statesync/worldstate.h"
+#include "support/application/sessiontest.h"
+#include "support/application/volumetest.h"
 #include "zrframework/zrfilesystem/zrfilesystem.h"
 #include "zrframework/zrfilesystem/zrsafefiles.h"
 
@@ -228,4 +233,62 @@ TEST_F(SupplementalFiles, APresentationShowsItsOwnPicturesInPlaceOfTheLibrarys)
     EXPECT_EQ(shown[1].first, "card.qzc");
     EXPECT_GT(CountTinted(shown[1].second, k_greenChannel), 5000);
     EXPECT_LT(CountTinted(shown[1].second, k_redChannel), 2000);
+}
+
+namespace
+{
+using SharedSupplementalFiles = WithPeer<SupplementalFiles>;
+
+glm::ivec3 SizeOfPNG(const ZR::FileHandle& file)
+{
+    std::string png;
+    if (!file.Valid() || !file.ReadAll(png))
+        return glm::ivec3(0);
+    return DecodePNG({reinterpret_cast<const uint8_t*>(png.data()), png.size()}).GetSize();
+}
+} // namespace
+
+TEST_F(SharedSupplementalFiles, APictureAndACardReachTheOtherUserAndOnesOwnDisplay)
+{
+    const StateSync::WorldState& other = m_peerWorld;
+    Manager().SetDisplayImage("supplemental/b.png");
+    EXPECT_EQ(Manager().GetDisplayImageName(), "") << "shown once the session carries it";
+    ASSERT_TRUE(Until([&] { return other.m_supplementalImageName == "b.png"; }));
+    EXPECT_EQ(SizeOfPNG(other.m_supplementalImage), glm::ivec3(300, 200, 1));
+    EXPECT_TRUE(Until([&] { return Manager().GetDisplayImageName() == "b.png"; }));
+
+    // A card travels as its picture, reduced.
+    Manager().SetDisplayImage("supplemental/card.qzc");
+    ASSERT_TRUE(Until([&] { return other.m_supplementalImageName == "card.qzc"; }));
+    EXPECT_EQ(SizeOfPNG(other.m_supplementalImage), glm::ivec3(640, 360, 1));
+    EXPECT_TRUE(Until([&] { return Manager().GetDisplayImageName() == "card.qzc"; }));
+}
+
+namespace
+{
+class SupplementalCards : public VolumeTest
+{
+protected:
+    SupplementalFileManager& Manager() { return *GetCore().GetSupplementalFileManager(); }
+};
+} // namespace
+
+TEST_F(SupplementalCards, ACardOpensItsProjectAndView)
+{
+    ASSERT_TRUE(App().OpenProjectByPath(TestVolume{}.Write().string()));
+    ASSERT_TRUE(StepUntil([&] { return GetCore().GetProject() != nullptr; }));
+    const glm::vec3 placed(0.2f, 0.1f, 1.3f);
+    Volume().GetTransformation()->SetPosition(placed);
+    Volume().SetIsTransformationDirty(true);
+    Step();
+    const fs::path folder = ZR::FileSystem::GetAbsolutePath("supplemental", ZR::Location::ProgramData);
+    fs::create_directories(folder);
+    ASSERT_TRUE(CardManager::SaveCardToFile(GetCore().GetCardManager()->CreateCard(), folder / "view.qzc"));
+    App().CloseOpenedProject();
+    Step(2);
+    ASSERT_EQ(GetCore().GetProject(), nullptr);
+
+    Manager().LaunchQZC("supplemental/view.qzc");
+    ASSERT_TRUE(StepUntil([&] { return GetCore().GetProject() != nullptr; }));
+    EXPECT_TRUE(StepUntil([&] { return glm::distance(Volume().GetTransformation()->GetPosition(), placed) < 1e-4f; }));
 }
