@@ -3,6 +3,7 @@
 #include "configsettings/configmanager.h"
 #include "pacs/dicomstore.h"
 #include "support/data/childprocess.h"
+#include "support/data/dicomarchive.h"
 #include "zrframework/zrfilesystem/zrfilesystem.h"
 #include "zrframework/zrfilesystem/zrsafefiles.h"
 
@@ -14,12 +15,6 @@
 
 #include <boost/filesystem/operations.hpp>
 
-#include <netinet/in.h>
-#include <signal.h>
-#include <sys/socket.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <future>
 
 namespace bfs = boost::filesystem;
@@ -30,13 +25,11 @@ using testing::UnorderedElementsAreArray;
 
 namespace
 {
-constexpr const char* k_archiveTitle = "ARCHIVE";
-constexpr const char* k_ownTitle = "TEVORAN";
-constexpr uint16_t k_storePort = 1117;
+using namespace DicomArchives;
+
 constexpr auto k_startTimeout = std::chrono::seconds(30);
 
 const std::string k_root = "1.2.826.0.1.3680043.2.1125";
-const std::string k_explicitLittleEndian = "1.2.840.10008.1.2.1", k_losslessJpeg = "1.2.840.10008.1.2.4.70";
 const std::string k_janesCT = k_root + ".1", k_janesMR = k_root + ".2", k_ricksCT = k_root + ".3";
 
 Json::Value ParseJson(const std::string& text)
@@ -45,164 +38,6 @@ Json::Value ParseJson(const std::string& text)
     const std::unique_ptr<Json::CharReader> reader(Json::CharReaderBuilder().newCharReader());
     return reader->parse(text.data(), text.data() + text.size(), &document, nullptr) ? document : Json::Value();
 }
-
-/// The study set of tests/support/services/studies.py, written by pydicom, and what its reader made of each file.
-struct StudySet
-{
-    explicit StudySet(const bfs::path& where, int instances = 0) : folder(bfs::absolute(where))
-    {
-        std::vector<std::string> command = TestService("studies.py");
-        command.push_back(folder.string());
-        if (instances)
-            command.insert(command.end(), {"--instances", std::to_string(instances)});
-        EXPECT_EQ(RunToCompletion(command), 0);
-        manifest = ParseJson(ZR::ReadWholeFile(folder / "manifest.json").value_or(""));
-    }
-
-    bool IsCompressed(const std::string& uid) const
-    {
-        return manifest[uid]["transfer_syntax"].asString() != k_explicitLittleEndian;
-    }
-
-    /// The instances that an archive is loaded with.
-    std::vector<bfs::path> GetListedFiles(bool withCompressed = true) const
-    {
-        std::vector<bfs::path> files;
-        for (const bfs::directory_entry& file : bfs::directory_iterator(folder))
-            if (file.path().extension() == ".dcm" && (withCompressed || !IsCompressed(file.path().stem().string())))
-                files.push_back(file.path());
-        return files;
-    }
-
-    /// The SOP Instance UIDs of one study.
-    std::vector<std::string> GetInstances(const std::string& study, bool withCompressed = true) const
-    {
-        std::vector<std::string> uids;
-        for (const std::string& uid : manifest.getMemberNames())
-            if (manifest[uid]["study"].asString() == study && (withCompressed || !IsCompressed(uid)))
-                uids.push_back(uid);
-        return uids;
-    }
-
-    bfs::path folder;
-    Json::Value manifest;
-};
-
-int FreePort()
-{
-    const int listener = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t size = sizeof(address);
-    bind(listener, reinterpret_cast<sockaddr*>(&address), size);
-    getsockname(listener, reinterpret_cast<sockaddr*>(&address), &size);
-    close(listener);
-    return ntohs(address.sin_port);
-}
-
-bool IsListening(int port)
-{
-    const int client = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    address.sin_port = htons(port);
-    const bool connected = connect(client, reinterpret_cast<sockaddr*>(&address), sizeof(address)) == 0;
-    close(client);
-    return connected;
-}
-
-/// dcmtk's storescu as the peer that sends files, proposing lossless JPEG too, or with `required` only the files'
-/// own classes.
-std::vector<std::string> Store(int port, const std::string& calledTitle, const std::vector<bfs::path>& files,
-                               bool required = false)
-{
-    std::vector<std::string> arguments = {"storescu", "-aet", "LOADER", "-aec", calledTitle};
-    arguments.push_back(required ? "-R" : "-xs");
-    arguments.insert(arguments.end(), {"127.0.0.1", std::to_string(port)});
-    for (const bfs::path& file : files)
-        arguments.push_back(file.string());
-    return arguments;
-}
-
-/// An archive program, run from its configuration template in tests/support/services.
-struct ArchiveProgram
-{
-    const char* name;
-    const char* configurationTemplate;
-    std::vector<std::string> (*command)(const std::string& configuration);
-    /// Whether its index answers a search by Modalities in Study.
-    bool searchesByModality;
-    /// Whether it sends a compressed instance as it was stored. The toolkit's archive proposes one set of syntaxes
-    /// for every instance it sends, so it is given only uncompressed ones.
-    bool sendsCompressed;
-};
-
-std::vector<std::string> ToolkitArchiveCommand(const std::string& configuration)
-{
-    return {"dcmqrscp", "+xs", "-c", configuration};
-}
-
-std::vector<std::string> OrthancCommand(const std::string& configuration)
-{
-    return {"Orthanc", "--logdir=" + bfs::path(configuration).parent_path().string(), configuration};
-}
-
-const ArchiveProgram k_toolkitArchive = {"dcmqrscp", "dcmqrscp.cfg.in", ToolkitArchiveCommand, false, false};
-const ArchiveProgram k_orthanc = {"Orthanc", "orthanc.json.in", OrthancCommand, true, true};
-
-std::string FillIn(std::string text, const std::vector<std::pair<std::string, std::string>>& values)
-{
-    for (const auto& [name, value] : values)
-        for (size_t at; (at = text.find(name)) != std::string::npos;)
-            text.replace(at, name.size(), value);
-    return text;
-}
-
-/// An archive that knows this system as TEVORAN at port 1117, loaded with a study set's instances.
-class Archive
-{
-public:
-    Archive(const ArchiveProgram& program, const StudySet& studies) : m_port(FreePort())
-    {
-        const bfs::path root = bfs::current_path() / program.name;
-        bfs::create_directories(root / "db");
-        const std::string configuration = (root / bfs::path(program.configurationTemplate).stem()).string();
-        const std::string text = ZR::ReadWholeFile(TestServiceFile(program.configurationTemplate)).value_or("");
-        ZR::ReplaceFile(configuration, FillIn(text, {{"@PORT@", std::to_string(m_port)},
-                                                     {"@OWN_TITLE@", k_ownTitle},
-                                                     {"@OWN_PORT@", std::to_string(k_storePort)},
-                                                     {"@ARCHIVE_TITLE@", k_archiveTitle},
-                                                     {"@FOLDER@", root.string()}}));
-        // A group of its own, since the toolkit's archive serves each association in a child it forks.
-        m_process = StartProcess(program.command(configuration), true);
-        const auto deadline = std::chrono::steady_clock::now() + k_startTimeout;
-        while (!IsListening(m_port) && std::chrono::steady_clock::now() < deadline)
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        EXPECT_EQ(RunToCompletion(Store(m_port, k_archiveTitle, studies.GetListedFiles(program.sendsCompressed))), 0);
-    }
-    ~Archive() { Stop(); }
-
-    /// Holds the archive where it is, in the middle of whatever it does.
-    void Pause() const { kill(-m_process, SIGSTOP); }
-
-    void Stop()
-    {
-        if (m_process > 0)
-        {
-            kill(-m_process, SIGKILL);
-            waitpid(m_process, nullptr, 0);
-            m_process = 0;
-        }
-    }
-
-    DicomServerInfo GetInfo() const { return {"Test archive", k_archiveTitle, "127.0.0.1", std::to_string(m_port)}; }
-
-private:
-    int m_port;
-    pid_t m_process = 0;
-};
 
 /// What the DICOM toolkit's loggers say, for as long as it lives.
 class ToolkitLog : public dcmtk::log4cplus::Appender
@@ -266,7 +101,7 @@ protected:
     DICOMQuery m_query;
 };
 
-class EveryArchive : public Pacs, public testing::WithParamInterface<const ArchiveProgram*>
+class EveryArchive : public Pacs, public testing::WithParamInterface<const Program*>
 {
 protected:
     StudySet m_studies{"studies"};
@@ -383,17 +218,17 @@ TEST_F(Pacs, TheStoreTakesOnlyTheStudyItWasToldOf)
 
     DicomStore store({uint16_t(port), k_ownTitle, folder, k_janesCT});
     ASSERT_TRUE(store.Start());
-    EXPECT_NE(RunToCompletion(Store(port, "SOMEONE", {askedFile})), 0) << "another called title";
+    EXPECT_NE(RunToCompletion(StoreCommand(port, "SOMEONE", {askedFile})), 0) << "another called title";
     EXPECT_TRUE(bfs::is_empty(folder));
 
     const std::string other = studies.GetInstances(k_ricksCT).at(0);
-    RunToCompletion(Store(port, k_ownTitle,
-                          {studies.folder / (other + ".dcm"), studies.folder / "unsound" / "unsound0.dcm",
-                           studies.folder / "unsound" / "unsound1.dcm"}));
+    RunToCompletion(StoreCommand(port, k_ownTitle,
+                                 {studies.folder / (other + ".dcm"), studies.folder / "unsound" / "unsound0.dcm",
+                                  studies.folder / "unsound" / "unsound1.dcm"}));
     EXPECT_TRUE(bfs::is_empty(folder)) << "another study, a UID that climbs, and a UID over 64 characters";
     EXPECT_TRUE(FilesIn(folder.parent_path()) == FilesIn(bfs::current_path())) << "nothing beside the folder";
 
-    EXPECT_EQ(RunToCompletion(Store(port, k_ownTitle, {askedFile, askedFile})), 0);
+    EXPECT_EQ(RunToCompletion(StoreCommand(port, k_ownTitle, {askedFile, askedFile})), 0);
     EXPECT_EQ(store.GetStoredCount(), 2) << "the second overwrites the first";
     EXPECT_THAT(m_log->GetText(), HasSubstr("DICOM file already exists, overwriting"));
     EXPECT_THAT(FilesIn(folder), ElementsAre("CT." + asked));
@@ -408,7 +243,8 @@ TEST_F(Pacs, AClassTheStoreDoesNotKnowIsRefused)
     const std::string unlisted = k_root + ".4.1.1";
     DicomStore store({uint16_t(port), k_ownTitle, folder, k_root + ".4"});
     ASSERT_TRUE(store.Start());
-    EXPECT_NE(RunToCompletion(Store(port, k_ownTitle, {studies.folder / "unlisted" / (unlisted + ".dcm")}, true)), 0);
+    EXPECT_NE(
+        RunToCompletion(StoreCommand(port, k_ownTitle, {studies.folder / "unlisted" / (unlisted + ".dcm")}, true)), 0);
     EXPECT_TRUE(FilesIn(folder).empty());
 }
 
