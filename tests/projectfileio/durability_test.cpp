@@ -1,5 +1,6 @@
 #include "projectfileio/projectfixture.h"
 
+#include "foundation/multivariatedata/mvdloader.h"
 #include "projectfileio/masks/maskfile.h"
 #include "projectfileio/projectpaths.h"
 #include "zrframework/zrlog.h"
@@ -174,6 +175,44 @@ TEST_F(CrashDeathTest, AKilledSessionKeepsAllThatWasAcknowledged)
             InChild(check);
     }
     InChild(check);
+}
+
+TEST_F(CrashDeathTest, AKilledTableImportLeavesTheEarlierTableOrTheNewOneWhole)
+{
+    const auto table = [&](const std::string& name, int rows) {
+        std::string text = "id,x,y,kind\n";
+        for (int row = 0; row < rows; ++row)
+            text +=
+                std::to_string(row) + "," + std::to_string(row * 0.5) + ",2.25,kind" + std::to_string(row % 3) + "\n";
+        Save(m_folder / (name + ".csv"), text);
+        return (m_folder / (name + ".csv")).string();
+    };
+    const std::string earlier = table("earlier", 3), later = table("later", 40'000);
+    InChild([&] { EXPECT_TRUE(Convert().ImportMultivariateDataCSV("default", earlier)); });
+
+    for (int round = 0; round < 20; ++round)
+    {
+        if (round > 0)
+            InChild([&] { EXPECT_TRUE(Open().ImportMultivariateDataCSV("default", earlier)); });
+        m_done->annotations = 0;
+        KillDuring(RandomDelay(80'000), [&] {
+            Project project = Open();
+            m_done->started = true;
+            m_done->annotations = project.ImportMultivariateDataCSV("default", later);
+        });
+        InChild([&] {
+            Project project = Open();
+            DBAccessor db = project.GetDBAccessor();
+            const std::string name = db.GetString("default::mvdName");
+            const int rows = name == "later" ? 40'000 : 3;
+            EXPECT_TRUE(name == "later" || (name == "earlier" && m_done->annotations == 0)) << name;
+            EXPECT_EQ(project.GetNumberOfMVDPoints("default"), rows);
+            const MVD::Loader stored = db.GetMultivariateData("default::multivariateData::" + name, {});
+            ASSERT_EQ(stored.GetColumns().size(), 4u) << name;
+            for (const std::shared_ptr<MVD::Column>& column : stored.GetColumns())
+                EXPECT_EQ(column->GetValueCount(), size_t(rows)) << name;
+        });
+    }
 }
 
 TEST_F(CrashDeathTest, AProjectOpenInAnotherProcessIsRefused)
