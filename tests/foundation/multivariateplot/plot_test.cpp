@@ -4,7 +4,9 @@
 #include "foundation/voxels/raycasting/densevoxelrenderer.h"
 #include "interactiveobject/objectscene.h"
 #include "multiplayer/multiplayerclient.h"
+#include "projectfileio/dbaccessor.h"
 #include "projectfileio/project.h"
+#include "qzapplication.h"
 #include "statesync/worldstate.h"
 #include "support/application/sessiontest.h"
 #include "support/application/volumetest.h"
@@ -148,6 +150,32 @@ TEST_F(MultivariatePlot, APeersUnknownColumnsAndSourcesChangeNothing)
     plot.SetAxisIndex(2, MVD::AxisX);
     Volume().SaveAnnotationMVDAxisIndex();
     EXPECT_EQ(Reopen().GetMultivariateDataMap().at(MVD::ImportedTable)->GetAxisIndex(), glm::ivec4(2, 1, 2, 3));
+}
+
+TEST_F(MultivariatePlot, ARecordWrittenElsewhereOpensAndPlotsAndADamagedOneOpensWithoutATable)
+{
+    const fs::path file = TestVolume{}.Write();
+    const fs::path written = fs::path(std::getenv("HOME")) / "written.bin";
+    ASSERT_EQ(std::system((REFERENCE_COMMAND " write " + written.string()).c_str()), 0);
+    const std::string record = *ZR::ReadWholeFile(written);
+    const auto store = [&](const std::string& bytes) {
+        ProjectIO::Project project = ProjectIO::OpenProject(file);
+        ProjectIO::DBAccessor db = project.GetDBAccessor();
+        ASSERT_TRUE(db.PutRaw("default::" + std::string(MVD::k_tableKey) + "cells", bytes));
+        ASSERT_TRUE(db.PutRecord("default::" + std::string(MVD::k_nameKey), std::string("cells")));
+    };
+
+    store(record);
+    Open(file);
+    EXPECT_EQ(Volume().GetMultivariateDataMap().at(MVD::ImportedTable)->GetPoints().size(), 12u);
+    EXPECT_EQ(Session().mvdSource, MVD::ImportedTable);
+
+    App().CloseOpenedProject();
+    Step();
+    store(record.substr(0, record.size() / 2));
+    Open(file);
+    EXPECT_TRUE(Volume().GetMultivariateDataMap().at(MVD::ImportedTable)->GetPoints().empty());
+    EXPECT_EQ(Session().mvdSource, MVD::NoSource);
 }
 
 TEST_F(MultivariatePlot, MaskStatisticsComeFromTheMasksVoxelCounts)
