@@ -1,5 +1,6 @@
 #include "foundation/voxels/imageprocessing/supervoxels/slic.h"
 
+#include "foundation/voxels/imageprocessing/supervoxels/maskedvoxels.h"
 #include "foundation/voxels/voxeldispatch.h"
 
 #include <algorithm>
@@ -19,84 +20,6 @@ constexpr float k_seedCountTolerance = 0.1f;
 constexpr float k_smallestPieceShare = 0.5f;
 constexpr uint32_t k_largestLabel = std::numeric_limits<uint16_t>::max();
 constexpr int32_t k_noCluster = -1;
-
-/// Consecutive masked voxels of a row.
-struct Run
-{
-    glm::ivec3 first{0};
-    int length = 0;
-    /// The number of the first voxel among the masked voxels in scan order.
-    size_t number = 0;
-};
-
-/// The masked voxels, numbered in scan order (x fastest), as runs along x. The segmentation keeps its values for
-/// these alone, by their number.
-struct Grid
-{
-    static constexpr size_t k_outside = std::numeric_limits<size_t>::max();
-
-    glm::ivec3 size{0};
-    glm::ivec3 boxMin{std::numeric_limits<int>::max()};
-    glm::ivec3 boxEnd{std::numeric_limits<int>::min()};
-    size_t insideCount = 0;
-    std::vector<Run> runs;
-    /// The runs of row (y, z) are those from rowRuns[y + z * size.y] up to rowRuns[y + z * size.y + 1].
-    std::vector<size_t> rowRuns;
-
-    /// The number of the masked voxel at p, or k_outside.
-    size_t Find(glm::ivec3 p) const
-    {
-        if (glm::any(glm::lessThan(p, glm::ivec3(0))) || glm::any(glm::greaterThanEqual(p, size)))
-            return k_outside;
-        const size_t row = size_t(p.z) * size_t(size.y) + size_t(p.y);
-        const auto first = runs.begin() + ptrdiff_t(rowRuns[row]);
-        const auto after = std::upper_bound(first, runs.begin() + ptrdiff_t(rowRuns[row + 1]), p.x,
-                                            [](int x, const Run& run) { return x < run.first.x; });
-        if (after == first)
-            return k_outside;
-        const Run& run = *std::prev(after);
-        return p.x < run.first.x + run.length ? run.number + size_t(p.x - run.first.x) : k_outside;
-    }
-
-    /// Calls `visit` with the number and the position of each masked voxel, in scan order.
-    template <class Visit>
-    void ForEachInside(Visit&& visit) const
-    {
-        for (const Run& run : runs)
-            for (int x = 0; x < run.length; ++x)
-                visit(run.number + size_t(x), glm::ivec3(run.first.x + x, run.first.y, run.first.z));
-    }
-};
-
-Grid ReadMask(const Raster& mask)
-{
-    Grid grid;
-    grid.size = mask.GetSize();
-    grid.rowRuns.reserve(size_t(grid.size.y) * size_t(grid.size.z) + 1);
-    for (int z = 0; z < grid.size.z; ++z)
-        for (int y = 0; y < grid.size.y; ++y)
-        {
-            grid.rowRuns.push_back(grid.runs.size());
-            const uint8_t* row = mask.Row<uint8_t>(y, z);
-            for (int x = 0; x < grid.size.x; ++x)
-            {
-                if (row[x] == 0)
-                    continue;
-                if (x > 0 && row[x - 1] != 0)
-                    ++grid.runs.back().length;
-                else
-                    grid.runs.push_back({{x, y, z}, 1, grid.insideCount});
-                ++grid.insideCount;
-            }
-        }
-    grid.rowRuns.push_back(grid.runs.size());
-    for (const Run& run : grid.runs)
-    {
-        grid.boxMin = glm::min(grid.boxMin, run.first);
-        grid.boxEnd = glm::max(grid.boxEnd, run.first + glm::ivec3(run.length, 1, 1));
-    }
-    return grid;
-}
 
 /// Voxels from `low` up to but not including `high`.
 struct Box
@@ -128,15 +51,15 @@ static_assert(k_blockVoxels <= std::numeric_limits<uint16_t>::max());
 class Blocks
 {
 public:
-    explicit Blocks(const Grid& grid)
-        : m_origin(grid.boxMin),
-          m_counts((grid.boxEnd - grid.boxMin + k_blockSize - 1) / k_blockSize),
+    explicit Blocks(const MaskedVoxels& voxels)
+        : m_origin(voxels.BoxMin()),
+          m_counts((voxels.BoxEnd() - voxels.BoxMin() + k_blockSize - 1) / k_blockSize),
           m_masked(Count(),
                    Box{glm::ivec3(std::numeric_limits<int>::max()), glm::ivec3(std::numeric_limits<int>::min())}),
           m_runs(Count()),
           m_reaching(Count())
     {
-        for (const Run& run : grid.runs)
+        for (const MaskedVoxels::Run& run : voxels.Runs())
             for (int x = 0; x < run.length;)
             {
                 const glm::ivec3 p = run.first + glm::ivec3(x, 0, 0);
@@ -210,13 +133,13 @@ private:
 /// The masked voxels' components as floats from 0 to 1 over their range, divided by the compactness, so that a
 /// squared difference of them weighs as much as a squared distance of one grid step.
 template <int C>
-std::vector<float> ReadFeatures(const Raster& data, const Grid& grid, float compactness)
+std::vector<float> ReadFeatures(const Raster& data, const MaskedVoxels& voxels, float compactness)
 {
-    std::vector<float> features(grid.insideCount * C);
+    std::vector<float> features(voxels.Count() * C);
     float lowest = std::numeric_limits<float>::max();
     float highest = std::numeric_limits<float>::lowest();
     DispatchComponentType(data.GetComponentType(), [&]<class T>() {
-        grid.ForEachInside([&](size_t n, glm::ivec3 p) {
+        voxels.ForEachInside([&](size_t n, glm::ivec3 p) {
             const T* voxel = data.Row<T>(p.y, p.z) + size_t(p.x) * C;
             for (int c = 0; c < C; ++c)
             {
@@ -320,12 +243,12 @@ template <int C>
 class Clustering
 {
 public:
-    Clustering(const Raster& data, const Grid& grid, glm::vec3 spacing, float compactness, int segmentCount)
-        : m_grid(grid),
-          m_blocks(grid),
-          m_features(ReadFeatures<C>(data, grid, compactness)),
+    Clustering(const Raster& data, const MaskedVoxels& voxels, glm::vec3 spacing, float compactness, int segmentCount)
+        : m_voxels(voxels),
+          m_blocks(voxels),
+          m_features(ReadFeatures<C>(data, voxels, compactness)),
           m_spacing(spacing),
-          m_nearest(grid.insideCount, k_noCluster)
+          m_nearest(voxels.Count(), k_noCluster)
     {
         PlaceSeeds(segmentCount);
         m_window = glm::ivec3(glm::ceil(glm::vec3(m_step) / m_spacing));
@@ -361,14 +284,14 @@ private:
         std::vector<Cluster<C>> seeds;
         const glm::vec3 pitch = glm::vec3(step) / m_spacing;
         const glm::vec3 first =
-            glm::vec3(m_grid.boxMin) + 0.5f * glm::min(pitch, glm::vec3(m_grid.boxEnd - m_grid.boxMin));
-        for (float z = first.z; z < float(m_grid.boxEnd.z); z += pitch.z)
-            for (float y = first.y; y < float(m_grid.boxEnd.y); y += pitch.y)
-                for (float x = first.x; x < float(m_grid.boxEnd.x); x += pitch.x)
+            glm::vec3(m_voxels.BoxMin()) + 0.5f * glm::min(pitch, glm::vec3(m_voxels.BoxEnd() - m_voxels.BoxMin()));
+        for (float z = first.z; z < float(m_voxels.BoxEnd().z); z += pitch.z)
+            for (float y = first.y; y < float(m_voxels.BoxEnd().y); y += pitch.y)
+                for (float x = first.x; x < float(m_voxels.BoxEnd().x); x += pitch.x)
                 {
                     const glm::ivec3 voxel(x, y, z);
-                    const size_t number = m_grid.Find(voxel);
-                    if (number != Grid::k_outside)
+                    const size_t number = m_voxels.Find(voxel);
+                    if (number != MaskedVoxels::k_outside)
                         seeds.push_back(ClusterAt(number, voxel));
                 }
         return seeds;
@@ -378,7 +301,7 @@ private:
     /// unevenly the grid puts another count into it, so the step is corrected by the count it gave.
     void PlaceSeeds(int segmentCount)
     {
-        const float volume = float(m_grid.insideCount) * m_spacing.x * m_spacing.y * m_spacing.z;
+        const float volume = float(m_voxels.Count()) * m_spacing.x * m_spacing.y * m_spacing.z;
         m_step = std::cbrt(volume / float(segmentCount));
         for (int round = 0; round < k_seedGridRounds; ++round)
         {
@@ -389,14 +312,14 @@ private:
             m_step *= ratio > 0.0f ? std::cbrt(ratio) : 0.5f;
         }
         if (m_clusters.empty())
-            m_clusters.push_back(ClusterAt(0, m_grid.runs.front().first));
+            m_clusters.push_back(ClusterAt(0, m_voxels.Runs().front().first));
     }
 
     /// The voxels that a cluster is measured against: those within the window around its centre's voxel.
     Box Window(const Cluster<C>& cluster) const
     {
         const glm::ivec3 centre = glm::ivec3(glm::round(cluster.position));
-        return {glm::max(centre - m_window, m_grid.boxMin), glm::min(centre + m_window + 1, m_grid.boxEnd)};
+        return {glm::max(centre - m_window, m_voxels.BoxMin()), glm::min(centre + m_window + 1, m_voxels.BoxEnd())};
     }
 
     /// Gives each masked voxel the nearest of the clusters whose window holds it, the first of equally near ones; a
@@ -447,7 +370,7 @@ private:
     {
         std::vector<Cluster<C>> sums(m_clusters.size());
         std::vector<uint32_t> counts(m_clusters.size());
-        m_grid.ForEachInside([&](size_t n, glm::ivec3 p) {
+        m_voxels.ForEachInside([&](size_t n, glm::ivec3 p) {
             const int32_t k = m_nearest[n];
             if (k == k_noCluster)
                 return;
@@ -468,7 +391,7 @@ private:
         }
     }
 
-    const Grid& m_grid;
+    const MaskedVoxels& m_voxels;
     Blocks m_blocks;
     /// The masked voxels' features and clusters, by their number.
     std::vector<float> m_features;
@@ -481,72 +404,6 @@ private:
     BlockClaims<C> m_claims;
 };
 
-/// The masked voxels of a row, found along increasing x.
-class RowWalk
-{
-public:
-    RowWalk(const Grid& grid, int y, int z, int x)
-    {
-        if (y < 0 || y >= grid.size.y || z < 0 || z >= grid.size.z)
-            return;
-        const size_t row = size_t(z) * size_t(grid.size.y) + size_t(y);
-        m_run = grid.runs.data() + grid.rowRuns[row];
-        m_end = grid.runs.data() + grid.rowRuns[row + 1];
-        m_run = std::upper_bound(m_run, m_end, x, [](int at, const Run& run) { return at < run.first.x; });
-        if (m_run != grid.runs.data() + grid.rowRuns[row])
-            --m_run;
-    }
-
-    /// The number of the masked voxel at x, or Grid::k_outside; x may not decrease from one call to the next.
-    size_t At(int x)
-    {
-        while (m_run != m_end && m_run->first.x + m_run->length <= x)
-            ++m_run;
-        return m_run != m_end && m_run->first.x <= x ? m_run->number + size_t(x - m_run->first.x) : Grid::k_outside;
-    }
-
-private:
-    const Run* m_run = nullptr;
-    const Run* m_end = nullptr;
-};
-
-/// The face neighbours of a voxel, in this order.
-enum Neighbour
-{
-    Left,
-    Right,
-    Below,
-    Above,
-    Behind,
-    InFront,
-    NeighbourCount
-};
-using Neighbours = std::array<size_t, NeighbourCount>;
-
-/// Calls `visit` with the number of each masked voxel, in scan order, and the numbers of its face neighbours, or
-/// Grid::k_outside for those outside the mask.
-template <class Visit>
-void ForEachInsideWithNeighbours(const Grid& grid, Visit&& visit)
-{
-    for (const Run& run : grid.runs)
-    {
-        const glm::ivec3 p = run.first;
-        RowWalk below(grid, p.y - 1, p.z, p.x), above(grid, p.y + 1, p.z, p.x);
-        RowWalk behind(grid, p.y, p.z - 1, p.x), inFront(grid, p.y, p.z + 1, p.x);
-        for (int x = 0; x < run.length; ++x)
-        {
-            const size_t n = run.number + size_t(x);
-            const Neighbours neighbours{x > 0 ? n - 1 : Grid::k_outside,
-                                        x + 1 < run.length ? n + 1 : Grid::k_outside,
-                                        below.At(p.x + x),
-                                        above.At(p.x + x),
-                                        behind.At(p.x + x),
-                                        inFront.At(p.x + x)};
-            visit(n, neighbours);
-        }
-    }
-}
-
 /// The face-connected pieces of the clusters, numbered in scan order of their first voxels.
 struct Pieces
 {
@@ -558,27 +415,27 @@ struct Pieces
     std::vector<int32_t> clusters;
 
     /// Joins each voxel to the earlier neighbours of its cluster, so that the root of a piece is its first voxel.
-    Pieces(const Grid& grid, const std::vector<int32_t>& nearest) : ofVoxel(grid.insideCount)
+    Pieces(const MaskedVoxels& voxels, const std::vector<int32_t>& nearest) : ofVoxel(voxels.Count())
     {
-        std::vector<size_t> parent(grid.insideCount);
+        std::vector<size_t> parent(voxels.Count());
         std::iota(parent.begin(), parent.end(), size_t(0));
         const auto root = [&](size_t n) {
             while (parent[n] != n)
                 n = parent[n] = parent[parent[n]];
             return n;
         };
-        ForEachInsideWithNeighbours(grid, [&](size_t n, const Neighbours& neighbours) {
-            for (Neighbour earlier : {Left, Below, Behind})
+        voxels.ForEachInsideWithNeighbours([&](size_t n, const MaskedVoxels::Neighbours& neighbours) {
+            for (MaskedVoxels::Neighbour earlier : {MaskedVoxels::Left, MaskedVoxels::Below, MaskedVoxels::Behind})
             {
                 const size_t m = neighbours[earlier];
-                if (m == Grid::k_outside || nearest[m] != nearest[n])
+                if (m == MaskedVoxels::k_outside || nearest[m] != nearest[n])
                     continue;
                 const size_t a = root(n);
                 const size_t b = root(m);
                 parent[std::max(a, b)] = std::min(a, b);
             }
         });
-        for (size_t n = 0; n < grid.insideCount; ++n)
+        for (size_t n = 0; n < voxels.Count(); ++n)
         {
             const size_t first = root(n);
             if (first == n)
@@ -597,15 +454,15 @@ struct Pieces
 };
 
 /// For each piece the largest piece that touches it, the first met of equally large ones, or k_none.
-std::vector<uint32_t> LargestNeighbours(const Grid& grid, const Pieces& pieces)
+std::vector<uint32_t> LargestNeighbours(const MaskedVoxels& voxels, const Pieces& pieces)
 {
     std::vector<uint32_t> largest(pieces.Count(), Pieces::k_none);
-    ForEachInsideWithNeighbours(grid, [&](size_t n, const Neighbours& neighbours) {
+    voxels.ForEachInsideWithNeighbours([&](size_t n, const MaskedVoxels::Neighbours& neighbours) {
         const uint32_t own = pieces.ofVoxel[n];
         uint32_t& best = largest[own];
         for (const size_t neighbour : neighbours)
         {
-            if (neighbour == Grid::k_outside)
+            if (neighbour == MaskedVoxels::k_outside)
                 continue;
             const uint32_t other = pieces.ofVoxel[neighbour];
             if (other != own && (best == Pieces::k_none || pieces.sizes[other] > pieces.sizes[best]))
@@ -631,11 +488,11 @@ std::vector<bool> SmallPieces(const Pieces& pieces, size_t clusterCount, size_t 
 
 /// Labels 1, 2, ... in scan order for the pieces that stand alone; each small piece joins its largest neighbour, so
 /// that every label stays connected. Labels beyond the 16-bit range share the last one.
-Raster LabelPieces(const Grid& grid, const std::vector<int32_t>& nearest, size_t clusterCount)
+Raster LabelPieces(const MaskedVoxels& voxels, const std::vector<int32_t>& nearest, size_t clusterCount)
 {
-    const Pieces pieces(grid, nearest);
-    const std::vector<uint32_t> largest = LargestNeighbours(grid, pieces);
-    const size_t mean = std::max<size_t>(1, grid.insideCount / clusterCount);
+    const Pieces pieces(voxels, nearest);
+    const std::vector<uint32_t> largest = LargestNeighbours(voxels, pieces);
+    const size_t mean = std::max<size_t>(1, voxels.Count() / clusterCount);
     const std::vector<bool> small =
         SmallPieces(pieces, clusterCount, std::max<size_t>(1, size_t(k_smallestPieceShare * float(mean))), mean);
 
@@ -652,8 +509,8 @@ Raster LabelPieces(const Grid& grid, const std::vector<int32_t>& nearest, size_t
 
     std::vector<uint32_t> labelOfRoot(pieces.Count(), 0);
     uint32_t lastLabel = 0;
-    Raster labels = Raster::ConstructEmpty(Raster::R16, grid.size);
-    grid.ForEachInside([&](size_t n, glm::ivec3 p) {
+    Raster labels = Raster::ConstructEmpty(Raster::R16, voxels.GetSize());
+    voxels.ForEachInside([&](size_t n, glm::ivec3 p) {
         uint32_t& label = labelOfRoot[root(pieces.ofVoxel[n])];
         if (label == 0)
             label = lastLabel = std::min(lastLabel + 1, k_largestLabel);
@@ -663,11 +520,11 @@ Raster LabelPieces(const Grid& grid, const std::vector<int32_t>& nearest, size_t
 }
 
 template <int C>
-Raster Segment(const Raster& data, const Grid& grid, glm::vec3 spacing, float compactness, int segmentCount)
+Raster Segment(const Raster& data, const MaskedVoxels& voxels, glm::vec3 spacing, float compactness, int segmentCount)
 {
-    Clustering<C> clustering(data, grid, spacing, compactness, segmentCount);
+    Clustering<C> clustering(data, voxels, spacing, compactness, segmentCount);
     const std::vector<int32_t> nearest = clustering.Run();
-    return LabelPieces(grid, nearest, clustering.ClusterCount());
+    return LabelPieces(voxels, nearest, clustering.ClusterCount());
 }
 
 bool IsPositive(float value)
@@ -684,19 +541,19 @@ Raster SegmentSupervoxels(const Raster& data, const Raster& mask, glm::vec3 voxe
                            IsPositive(voxelSize.z) && IsPositive(compactness) && segmentCount > 0;
     if (!arguments)
         return {};
-    const Grid grid = ReadMask(mask);
-    if (grid.insideCount == 0)
+    const MaskedVoxels voxels(mask);
+    if (voxels.Count() == 0)
         return {};
-    segmentCount = int(std::min({size_t(segmentCount), grid.insideCount, size_t(k_largestLabel)}));
+    segmentCount = int(std::min({size_t(segmentCount), voxels.Count(), size_t(k_largestLabel)}));
     switch (data.GetChannelCount())
     {
     case 1:
-        return Segment<1>(data, grid, voxelSize, compactness, segmentCount);
+        return Segment<1>(data, voxels, voxelSize, compactness, segmentCount);
     case 2:
-        return Segment<2>(data, grid, voxelSize, compactness, segmentCount);
+        return Segment<2>(data, voxels, voxelSize, compactness, segmentCount);
     case 3:
-        return Segment<3>(data, grid, voxelSize, compactness, segmentCount);
+        return Segment<3>(data, voxels, voxelSize, compactness, segmentCount);
     default:
-        return Segment<4>(data, grid, voxelSize, compactness, segmentCount);
+        return Segment<4>(data, voxels, voxelSize, compactness, segmentCount);
     }
 }
