@@ -6,11 +6,45 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <tuple>
+#include <utility>
 
 namespace
 {
 /// A line with more dashes than this looks solid, and is drawn so.
 constexpr float k_mostDashes = 10000.0f;
+
+template <class ListsOf>
+auto AllLists(ListsOf& lists)
+{
+    return std::tie(lists.vertices, lists.boxes, lists.points, lists.lines, lists.cylinders, lists.spheres,
+                    lists.swcCylinders, lists.boxIndices, lists.billboards, lists.planes, lists.alphaPlanes);
+}
+
+static_assert(std::tuple_size_v<decltype(AllLists(std::declval<GeometryRenderer::Lists&>()))> ==
+              std::tuple_size_v<GeometryRenderer::ListSizes>);
+
+/// Grows as the vector would, and writes the new memory at once, so that the thread that fills it later does not fault
+/// it in page by page.
+template <class T>
+void MakeRoom(std::vector<T>& list, size_t more)
+{
+    const size_t size = list.size();
+    if (size + more <= list.capacity())
+        return;
+
+    list.reserve(std::max(size + more, 2 * list.capacity()));
+    list.resize(list.capacity());
+    list.resize(size);
+}
+
+/// The lists that keep persistent geometry, by their place in `AllLists`.
+enum ListIndex : size_t
+{
+    Vertices = 0,
+    Spheres = 5,
+    SWCCylinders = 6
+};
 } // namespace
 
 GeometryRenderer::GeometryRenderer(int cutPlaneSlots) : m_cutPlanes(std::clamp(cutPlaneSlots, 0, k_maxCutPlanes)) {}
@@ -206,6 +240,30 @@ void GeometryRenderer::SetSWCAlpha(float alpha)
 void GeometryRenderer::MarkPersistent()
 {
     m_persistent = {m_firstUncommittedVertex, m_lists.spheres.size(), m_lists.swcCylinders.size()};
+}
+
+GeometryRenderer::ListSizes GeometryRenderer::GetPersistentSizes() const
+{
+    ListSizes sizes{};
+    sizes[Vertices] = m_persistent.vertices;
+    sizes[Spheres] = m_persistent.spheres;
+    sizes[SWCCylinders] = m_persistent.swcCylinders;
+    return sizes;
+}
+
+GeometryRenderer::ListSizes GeometryRenderer::GetAdditions() const
+{
+    ListSizes additions = GetPersistentSizes();
+    size_t list = 0;
+    std::apply([&](const auto&... each) { ((additions[list] = each.size() - additions[list], ++list), ...); },
+               AllLists(m_lists));
+    return additions;
+}
+
+void GeometryRenderer::Reserve(const ListSizes& additions)
+{
+    size_t list = 0;
+    std::apply([&](auto&... each) { (MakeRoom(each, additions[list++]), ...); }, AllLists(m_lists));
 }
 
 void GeometryRenderer::Draw(const ZR::Camera& camera, const glm::mat4& model)

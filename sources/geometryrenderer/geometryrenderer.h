@@ -2,6 +2,7 @@
 
 #include <glm/glm.hpp>
 
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <span>
@@ -59,6 +60,8 @@ public:
         std::vector<uint32_t> points, lines, cylinders, spheres, swcCylinders, boxIndices;
         std::vector<TexturedPrimitive> billboards, planes, alphaPlanes;
     };
+    /// A count for each of the lists, in the order in which `Lists` declares them.
+    using ListSizes = std::array<size_t, 11>;
 
     /// Of an avatar. The values are sent to peers.
     enum Emotion : int
@@ -131,6 +134,11 @@ public:
     void SetSWCAlpha(float alpha);
     /// Makes Reset(true) keep the spheres and tracing cylinders committed so far.
     void MarkPersistent();
+    /// What each list holds beyond the persistent geometry.
+    ListSizes GetAdditions() const;
+    /// Makes room for this much more in each list, so that adding it later allocates nothing. Any memory this takes is
+    /// written here.
+    void Reserve(const ListSizes& additions);
 
     /// Leaves depth test (GL_LEQUAL), culling, blending and sRGB writes enabled.
     void Draw(const ZR::Camera& camera, const glm::mat4& model);
@@ -148,6 +156,7 @@ private:
         size_t vertices = 0, spheres = 0, swcCylinders = 0;
     };
 
+    ListSizes GetPersistentSizes() const;
     void Commit(std::vector<uint32_t>* singles, std::vector<uint32_t>* pairs);
     void CommitTextured(std::vector<TexturedPrimitive>& list, size_t groupSize, bool flag);
     void DrawPolyline(ILineRecorder* recorder, std::initializer_list<glm::vec3> points, float width,

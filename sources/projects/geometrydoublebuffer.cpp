@@ -5,9 +5,23 @@
 #include <atomic>
 #include <mutex>
 
+namespace
+{
+/// Room for a frame that adds a little more than the last one did.
+GeometryRenderer::ListSizes WithMargin(GeometryRenderer::ListSizes additions)
+{
+    constexpr size_t k_marginDivisor = 4;
+    for (size_t& count : additions)
+        count += count / k_marginDivisor;
+    return additions;
+}
+} // namespace
+
 struct GeometryDoubleBuffer::Job
 {
-    void Run(GeometryRenderer* renderer)
+    /// Leaves room for what the frame thread will add while `renderer` is the front, so that a large fill is never
+    /// copied to a larger allocation there.
+    void Run(GeometryRenderer* renderer, const GeometryRenderer::ListSizes& frameAdditions)
     {
         const std::lock_guard lock(mutex);
         if (!fill)
@@ -16,6 +30,7 @@ struct GeometryDoubleBuffer::Job
         renderer->Reset(false);
         fill(renderer);
         renderer->MarkPersistent();
+        renderer->Reserve(WithMargin(frameAdditions));
         isDone = true;
     }
 
@@ -47,8 +62,10 @@ void GeometryDoubleBuffer::BeginFrame()
         return;
     }
 
+    const GeometryRenderer::ListSizes frameAdditions = m_front->GetAdditions();
     std::swap(m_front, m_back);
-    TaskManager::GetInstance().PushTask([job = m_job, back = m_back] { job->Run(back); });
+    TaskManager::GetInstance().PushTask(
+        [job = m_job, back = m_back, frameAdditions] { job->Run(back, frameAdditions); });
 }
 
 void GeometryDoubleBuffer::Stop()

@@ -52,6 +52,38 @@ TEST(GeometryLists, PersistentTubesSurviveResetsWithTheirVertices)
     EXPECT_TRUE(renderer.GetLists().vertices.empty() && renderer.GetLists().spheres.empty());
 }
 
+// A worker fills the back renderer with a large persistent part while the front takes a frame's additions; once they
+// have swapped, the new front takes as much again without moving what the worker filled.
+TEST(GeometryLists, RoomMadeForAFramesAdditionsKeepsThemInPlace)
+{
+    const auto fill = [](GeometryRenderer& renderer) {
+        AddRow(renderer, 1024);
+        renderer.CommitTube();
+        renderer.MarkPersistent();
+    };
+    const auto addFrame = [](GeometryRenderer& renderer) {
+        AddRow(renderer, 300);
+        renderer.CommitPoints();
+    };
+
+    GeometryRenderer front, back;
+    fill(front);
+    addFrame(front);
+    const GeometryRenderer::ListSizes additions = front.GetAdditions();
+    EXPECT_THAT(additions, ElementsAre(300, 0, 300, 0, 0, 0, 0, 0, 0, 0, 0));
+
+    fill(back);
+    back.Reserve(additions);
+    const GeometryRenderer::Lists& lists = back.GetLists();
+    const auto* vertices = lists.vertices.data();
+    const auto* points = lists.points.data();
+    addFrame(back);
+    EXPECT_EQ(lists.vertices.data(), vertices);
+    EXPECT_EQ(lists.points.data(), points);
+    EXPECT_EQ(lists.vertices.size(), 1324u);
+    EXPECT_EQ(lists.spheres.size(), 1024u);
+}
+
 TEST(GeometryLists, DashesAreCutAtTheEndAndRecordedBeforeTheirCommit)
 {
     struct Recorder : ILineRecorder
