@@ -1,5 +1,7 @@
 #include "foundation/multivariatedata/mvdplotrules.h"
 
+#include "zrframework/zrstrings.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -95,5 +97,23 @@ std::string BuildLabel(const Loader& table, const std::string& key, const glm::i
         label += columns[i]->FormatValue(key).value_or("") + "\n";
     }
     return label;
+}
+std::vector<std::pair<std::string, float>> ScaleTexts(const Column& column, bool withMinimum)
+{
+    std::vector<std::pair<std::string, float>> texts;
+    if (column.GetType() == ColumnType::String)
+    {
+        const float max = column.GetMax();
+        float k = 0;
+        for (const auto& [text, count] : column.GetCategories())
+            texts.emplace_back(text, max == 0 ? 0 : k++ / max);
+        return texts;
+    }
+    const char* format = column.GetType() == ColumnType::Float ? "%.3f" : "%.0f";
+    texts.emplace_back(column.GetName(), 0.5f);
+    texts.emplace_back(ZR::Format(format, double(column.GetMax())), 1.0f);
+    if (withMinimum)
+        texts.emplace_back(ZR::Format(format, double(column.GetMin())), 0.0f);
+    return texts;
 }
 } // namespace MVD

@@ -5,6 +5,8 @@
 #include <glm/glm.hpp>
 
 #include <string>
+#include <utility>
+#include <vector>
 
 /// The rules of a multivariate plot that need no drawing: where a value goes, its colour, the label of a row, and
 /// which columns the axes may show.
@@ -43,6 +45,11 @@ struct PointSizes
     float large;
 };
 PointSizes GetPointSizes(size_t pointCount);
+
+/// The texts along an axis or the colour legend, each with its place from 0 to 1: a text column's categories, or a
+/// number column's name in the middle, its maximum at 1 and, with `withMinimum`, its minimum at 0. Numbers have
+/// three decimals in a float column and none in an int column, whatever the locale.
+std::vector<std::pair<std::string, float>> ScaleTexts(const Column& column, bool withMinimum);
 
 /// One line for each column: its name and its value under the key. The names of the columns on an axis are marked.
 std::string BuildLabel(const Loader& table, const std::string& key, const glm::ivec4& axisIndex);

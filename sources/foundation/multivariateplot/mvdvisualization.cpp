@@ -36,32 +36,6 @@ constexpr glm::vec3 k_textCorner(-0.01f);
 constexpr std::pair<glm::vec3, glm::ivec4> k_legendBar[] = {
     {{1, 1, 1}, {0, 255, 0, 255}}, {{1, 1, 0.5f}, {0, 0, 255, 255}}, {{1, 1, 0}, {255, 0, 0, 255}}};
 
-std::string FormatNumber(const Column& column, float value)
-{
-    char text[64];
-    std::snprintf(text, sizeof(text), column.GetType() == ColumnType::Float ? "%.3f" : "%.0f", double(value));
-    return text;
-}
-
-/// Where the texts of a column stand along an axis: its categories, or its name in the middle and its bounds.
-std::vector<std::pair<std::string, float>> ScaleTexts(const Column& column, bool withMinimum)
-{
-    std::vector<std::pair<std::string, float>> texts;
-    if (column.GetType() == ColumnType::String)
-    {
-        const float max = column.GetMax();
-        float k = 0;
-        for (const auto& [text, count] : column.GetCategories())
-            texts.emplace_back(text, max == 0 ? 0 : k++ / max);
-        return texts;
-    }
-    texts.emplace_back(column.GetName(), 0.5f);
-    texts.emplace_back(FormatNumber(column, column.GetMax()), 1.0f);
-    if (withMinimum)
-        texts.emplace_back(FormatNumber(column, column.GetMin()), 0.0f);
-    return texts;
-}
-
 /// Rendered at 72 DPI, and the text engine's resolution put back afterwards.
 std::shared_ptr<ZR::Texture> TextTexture(Core& core, const std::string& text, const char* fontStyle,
                                          const glm::vec4& background, glm::ivec2& size)
@@ -379,7 +353,7 @@ void Visualization::DrawAxes() const
     {
         if (m_axisIndex[axis] == k_noColumn)
             continue;
-        for (const auto& [text, along] : ScaleTexts(*m_data.GetColumns()[m_axisIndex[axis]], false))
+        for (const auto& [text, along] : MVD::ScaleTexts(*m_data.GetColumns()[m_axisIndex[axis]], false))
         {
             glm::vec3 position = k_textCorner;
             position[axis] = along;
@@ -396,7 +370,7 @@ void Visualization::DrawColorLegend() const
     for (const auto& [position, color] : k_legendBar)
         geometry.AddVertex(ToWorld(position), k_axisWidth * GetBoxScale(), color);
     geometry.CommitCylinders();
-    for (const auto& [text, z] : ScaleTexts(*m_data.GetColumns()[m_axisIndex[AxisColor]], true))
+    for (const auto& [text, z] : MVD::ScaleTexts(*m_data.GetColumns()[m_axisIndex[AxisColor]], true))
         DrawText(text, {1.01f, 1.01f, z});
 }
 

@@ -89,6 +89,20 @@ TEST(MultivariatePlotRules, KeepTheAxesOnTheTablesColumns)
     EXPECT_EQ(MVD::BuildLabel(table, "9", {-1, -1, -1, -1}), "size: \nkind: \n");
 }
 
+TEST(MultivariatePlotRules, LabelTheLegendAndTheAxes)
+{
+    MVD::FloatColumn colour("colour");
+    for (const auto& [key, text] : {std::pair("0", "-1"), std::pair("1", "0.5"), std::pair("2", "2")})
+        colour.AddValue(key, text);
+    using Texts = std::vector<std::pair<std::string, float>>;
+    EXPECT_EQ(MVD::ScaleTexts(colour, true), (Texts{{"colour", 0.5f}, {"2.000", 1}, {"-1.000", 0}}));
+    EXPECT_EQ(MVD::ScaleTexts(colour, false), (Texts{{"colour", 0.5f}, {"2.000", 1}}));
+    MVD::StringColumn kinds;
+    for (const auto& [key, text] : {std::pair("0", "b"), std::pair("1", "a"), std::pair("2", "c")})
+        kinds.AddValue(key, text);
+    EXPECT_EQ(MVD::ScaleTexts(kinds, true), (Texts{{"a", 0}, {"b", 0.5f}, {"c", 1}}));
+}
+
 TEST_F(MultivariatePlot, ShowsTheImportedTableWhereItsValuesPlaceIt)
 {
     Visualization& plot = OpenWithTable();
