@@ -1,9 +1,14 @@
 #include "menustates/menustatemachine.h"
 
 #include "configsettings/configmanager.h"
+#include "datalibraries/formats/preview.h"
+#include "foundation/records/audiobuffer.h"
 #include "menustates/menumirror.h"
 #include "multiplayer/multiplayerclient.h"
+#include "narration/narrationplayer.h"
+#include "narration/stream/narrationstream.h"
 #include "platform/knownfolders.h"
+#include "presentations/presentationmanager.h"
 #include "statesync/worldstate.h"
 #include "support/application/sessiontest.h"
 #include "support/application/volumetest.h"
@@ -258,6 +263,43 @@ TEST_F(Menus, HelpOpensFromTheMainMenuAndReturnsToIt)
 
     ClickWidget("ExitButton");
     EXPECT_TRUE(Machine().IsCurrentMenu(MenuId::Main));
+}
+
+TEST_F(Menus, HelpPlaysTheTutorialsThatTheArchiveHolds)
+{
+    SetWindowSize({1200, 800});
+    for (const char* topic :
+         {"Intro to Controls", "Transformation Tool", "Visualization Settings", "Watching Narrations"})
+    {
+        SCOPED_TRACE(topic);
+        // A presentation that starts closes the menus.
+        App().OpenHelpMenu();
+        Step(6, 0.11f);
+        ASSERT_TRUE(Widget(topic).IsEnabled());
+        ClickWidget(topic);
+        PresentationManager& presentations = *GetCore().GetPresentationManager();
+        ASSERT_EQ(presentations.GetState(), PresentationManager::Playing);
+        EXPECT_EQ(GetCore().GetNarrationPlayer()->GetState(), NarrationPlayer::Playing);
+        EXPECT_EQ(GetCore().GetNarrationPlayer()->GetPlayingNarrationName(), topic);
+
+        // The narrator's voice, buffer by buffer, over the narration's whole seconds, and a thumbnail.
+        const PresentationFile tutorial = presentations.GetCurrentPresentation();
+        ASSERT_EQ(tutorial.narrations.size(), 1u);
+        const PresentationFile::Narration& narration = tutorial.narrations.front();
+        Narration::RecordReader reader(narration.narrationRecording);
+        int buffers = 0;
+        while (reader.TakeDue(1e9))
+            ++buffers;
+        EXPECT_FALSE(reader.IsDamaged());
+        const double seconds = buffers * double(Records::AudioBuffer::k_sampleCount) / 12000;
+        EXPECT_GT(narration.narrationDurationSeconds, 2);
+        EXPECT_GT(seconds, narration.narrationDurationSeconds - 1);
+        EXPECT_LE(seconds, narration.narrationDurationSeconds + 0.12);
+        EXPECT_EQ(DecodePreview(narration.narrationThumbnail).GetSize(), glm::ivec3(160, 90, 1));
+    }
+    App().OpenHelpMenu();
+    Step(6, 0.11f);
+    EXPECT_FALSE(Widget("Cutting Plane Tool").IsEnabled()) << "a tool without a tutorial yet";
 }
 
 TEST_F(Menus, AnOpenMenuCoversTheVolumeAndKeepsTheMouseFromIt)
