@@ -4,7 +4,13 @@
 #include "support/application/volumetest.h"
 #include "zrframework/zrcamera/camera.h"
 
+#include "zrframework/zrstrings.h"
+
+#include <glm/gtx/string_cast.hpp>
 #include <gmock/gmock.h>
+
+#include <cstdio>
+#include <fstream>
 
 namespace
 {
@@ -95,6 +101,39 @@ TEST_F(AutoCounter, FindsEachObjectOnceAcrossTilesAndBlocks)
             EXPECT_EQ(points.size(), k_centres.size());
         }
         Counts().EraseAllPoints();
+    }
+}
+
+TEST_F(AutoCounter, FindsTheCentresThatScikitImageFinds)
+{
+    const fs::path mask = fs::path(std::getenv("HOME")) / "balls.raw";
+    {
+        std::ofstream file(mask.string(), std::ios::binary);
+        const TestVolume volume = Balls();
+        for (int z = 0; z < k_size.z; ++z)
+            for (int y = 0; y < k_size.y; ++y)
+                for (int x = 0; x < k_size.x; ++x)
+                    file.put(char(volume.voxels({x, y, z}, 0).x > 0));
+    }
+    const std::string command = ZR::Format("%s %s %d %d %d %g %g %g 2", PEAKS_COMMAND, mask.c_str(), k_size.z, k_size.y,
+                                           k_size.x, k_voxelSize.x, k_voxelSize.y, k_voxelSize.z);
+    FILE* pipe = popen(command.c_str(), "r");
+    ASSERT_TRUE(pipe);
+    std::vector<glm::vec3> peaks;
+    for (glm::vec3 peak; std::fscanf(pipe, "%f %f %f", &peak.x, &peak.y, &peak.z) == 3;)
+        peaks.push_back(Physical(peak));
+    ASSERT_EQ(pclose(pipe), 0);
+    ASSERT_EQ(peaks.size(), k_centres.size());
+
+    Volume().TiledConvolution();
+    ASSERT_TRUE(StepUntil([&] { return Volume().AreClimbersDone(); }));
+    const std::vector<glm::vec3> points = Accepted();
+    ASSERT_EQ(points.size(), peaks.size());
+    for (const glm::vec3& peak : peaks)
+    {
+        EXPECT_TRUE(std::ranges::any_of(points, [&](const glm::vec3& point) {
+            return glm::distance(point, peak) <= glm::length(k_voxelSize);
+        })) << glm::to_string(peak);
     }
 }
 
