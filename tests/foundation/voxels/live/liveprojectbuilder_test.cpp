@@ -104,7 +104,9 @@ TEST_F(LiveBuilder, TheFirstTimepointDefinesTheProjectWithTheFirstFilesChannelsF
     LiveProjectBuilder builder = MakeBuilder(2);
     EXPECT_EQ(builder.GetLastFrameSeconds(), -1);
     WriteTimepoint(0);
-    ASSERT_TRUE(PollUntil(builder, [&] { return m_project.GetFrameCount() == 1; }));
+    // The time point shows in the project while its conversion still runs; its time is known once it has ended.
+    ASSERT_TRUE(
+        PollUntil(builder, [&] { return m_project.GetFrameCount() == 1 && builder.GetLastFrameSeconds() >= 0; }));
 
     EXPECT_EQ(m_project.GetChannelCount(), TwoChannels);
     EXPECT_EQ(m_project.GetDataType(), UINT16);
@@ -114,7 +116,6 @@ TEST_F(LiveBuilder, TheFirstTimepointDefinesTheProjectWithTheFirstFilesChannelsF
         EXPECT_EQ(Voxel(0, p, 0), ValueAt(0, 0, p));
         EXPECT_EQ(Voxel(0, p, 1), ValueAt(0, 1, p));
     }
-    EXPECT_GE(builder.GetLastFrameSeconds(), 0);
     EXPECT_EQ(builder.GetDroppedFramesCount(), 0);
 }
 
