@@ -1,5 +1,6 @@
 #include "core.h"
 #include "foundation/multivariateplot/mvdvisualization.h"
+#include "interactiveobject/objectscene.h"
 #include "menustates/menustatemachine.h"
 #include "projectfileio/project.h"
 #include "statesync/worldstate.h"
@@ -178,6 +179,18 @@ TEST_F(MultivariateToolTest, TheSourcesAreSteppedThroughInACircle)
     GetCore().GetMenuStateMachine()->SetToolbarDirty(true);
     Step(2);
     EXPECT_EQ(TextOf(*Find("label_source"), "label_source"), "Masks Annotations");
+
+    // After all the switches the object scene holds the shown plot's box once, and no other.
+    ObjectScene& scene = *GetCore().GetObjectScene();
+    const auto copies = [&](MVD::DataSource source) {
+        int count = 0;
+        while (scene.RemoveObject(Plot(source).GetBox()))
+            ++count;
+        return count;
+    };
+    EXPECT_EQ(copies(MVD::AnnotatedMasks), 1);
+    for (const MVD::DataSource source : {MVD::NoSource, MVD::ImportedTable, MVD::MaskStatistics})
+        EXPECT_EQ(copies(source), 0) << source;
 }
 
 TEST_F(MultivariateToolTest, OnlyTheFirstHandToUpdateRefreshesAndItClearsBothFlags)
