@@ -197,12 +197,12 @@ class Handler(BaseHTTPRequestHandler):
         self.findings = {}
         self.body_sha256, self.body_size = None, 0
         self.body = None
-        operation, answer = handler(self, words[1:], urllib.parse.parse_qs(url.query))
+        operation, answer = handler(self, words[1:], urllib.parse.parse_qs(url.query, keep_blank_values=True))
         if self.body is None and self.body_sha256 is None:
             self.body = self.read_body()
         record = {
             "service": service, "operation": operation, "method": self.command, "target": self.path,
-            "words": words[1:], "query": urllib.parse.parse_qs(url.query), "headers": dict(self.headers.items()),
+            "words": words[1:], "query": urllib.parse.parse_qs(url.query, keep_blank_values=True), "headers": dict(self.headers.items()),
             "secure": isinstance(self.connection, ssl.SSLSocket), "size": self.body_size,
             "sha256": self.body_sha256, "findings": self.findings,
         }
@@ -419,6 +419,23 @@ SERVICES = {
 
 class Server(ThreadingHTTPServer):
     daemon_threads = True
+    request_queue_size = 64
+    context = None
+
+    def get_request(self):
+        connection, address = self.socket.accept()
+        if self.context:
+            # The handshake happens on the connection's own thread, so that a slow one holds up no other.
+            connection = self.context.wrap_socket(connection, server_side=True, do_handshake_on_connect=False)
+        return connection, address
+
+    def finish_request(self, request, client_address):
+        if isinstance(request, ssl.SSLSocket):
+            try:
+                request.do_handshake()
+            except (ssl.SSLError, OSError):
+                return
+        super().finish_request(request, client_address)
 
     def handle_error(self, request, client_address):
         # A client that gives up mid-answer is a case the tests make on purpose.
@@ -435,7 +452,7 @@ def main():
     secure = Server(("127.0.0.1", 0), Handler)
     context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
     context.load_cert_chain(certificate, key)
-    secure.socket = context.wrap_socket(secure.socket, server_side=True)
+    secure.context = context
     plain = Server(("127.0.0.1", 0), Handler)
     for server in (secure, plain):
         threading.Thread(target=server.serve_forever, daemon=True).start()
