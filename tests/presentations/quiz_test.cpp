@@ -1,16 +1,23 @@
 #include "core.h"
+#include "datalibraries/presentationlibrary.h"
 #include "foundation/learningmodules/exercises.h"
+#include "foundation/learningmodules/learningmoduleloader.h"
 #include "hud/hud.h"
 #include "interactiveobject/interactiveobject.h"
 #include "interactiveobject/objectscene.h"
 #include "menustates/menustatemachine.h"
 #include "presentations/learningmodulestate.h"
+#include "presentations/presentationmanager.h"
 #include "qzapplication.h"
 #include "support/application/headsettest.h"
 #include "toolchain/toolchain.h"
 #include "zrframework/zrcamera/vrworldtransform.h"
+#include "zrframework/zrfilesystem/zrfilesystem.h"
 
 #include <gmock/gmock.h>
+
+#include <cstdlib>
+#include <fstream>
 
 namespace
 {
@@ -90,6 +97,73 @@ TEST_F(Quiz, TheUserWorksThroughAModuleWithHandsAndButtons)
     EXPECT_EQ(buttons->GetResults().earnedPoints, 3);
     Step();
     EXPECT_FALSE(Modules().IsRunning());
+}
+
+TEST_F(Quiz, AnAuthorsModulePlaysFromItsPresentationIntoResultsThatPythonReads)
+{
+    std::ofstream("cells.xml") << R"(<LearningModule name="Cells">
+        <MultipleChoiceExercise prompt="Where are proteins folded?" answer="Golgi, ER" points="2">
+            <option value="Nucleus"/> <option value="Golgi, ER"/>
+        </MultipleChoiceExercise>
+        <MultipleChoiceExercise prompt="Which holds the DNA?" answer="Nucleus" points="3">
+            <option value="Nucleus"/> <option value="Golgi, ER"/>
+        </MultipleChoiceExercise>
+        <PromptExercise prompt="Find the nucleus, then press Continue." explanation="Orientation"/>
+        <ToolSelectionExercise prompt="Pick up the transformation tool"><tool value="transformTool"/></ToolSelectionExercise>
+        <ControllerExercise explanation="Hold two buttons"><button value="Trigger"/><button value="Grip"/></ControllerExercise>
+    </LearningModule>)";
+    LearningModuleLoader loader(nullptr);
+    const std::vector<LearningModule> modules = loader.LoadFromXML("cells.xml");
+    ASSERT_EQ(modules.size(), 1u);
+    ASSERT_EQ(loader.GetErrorMessage(), "");
+    ASSERT_FALSE(
+        GetCore()
+            .GetPresentationLibrary()
+            ->CreatePresentationFile("Cells", "", "", 0, {}, {}, {PresentationFile::LEARNING_MODULE}, {}, modules)
+            .empty());
+
+    EnterVR();
+    for (const bool rightHand : {true, false})
+        GetCore().GetMenuStateMachine()->SelectTool(rightHand, "CameraTool");
+    PresentationManager& presentations = *GetCore().GetPresentationManager();
+    ASSERT_TRUE(presentations.PlayPresentation("Cells"));
+    const auto answer = [&](const char* option) {
+        GetCore().GetEventManager()->Post(
+            ZR::BasicEvents::GUIAction{"multiple_choice_action", option, false, 0, 0, true});
+    };
+
+    // Each exercise is current for about so many updates; the seconds round the same a frame either way.
+    Step(100);
+    answer("Golgi, ER");
+    Step(40);
+    answer("Golgi, ER");
+    Step(150);
+    const glm::vec3 place = ContinueButtonPlace();
+    MoveProbe(Right, place);
+    Press(Right, Button::Trigger);
+    Release(Right, Button::Trigger);
+    Step(3);
+    GetCore().GetMenuStateMachine()->SelectTool(false, "transformTool");
+    Step(2);
+    Press(Left, Button::Trigger);
+    Press(Right, Button::Grip);
+    Step(60);
+    Press(Right, Button::Trigger);
+    ASSERT_TRUE(StepUntil([&] { return presentations.GetState() == PresentationManager::Stopped; }));
+
+    const boost::filesystem::path folder = ZR::FileSystem::GetAbsolutePath(".", ZR::Location::Documents);
+    std::vector<boost::filesystem::path> results;
+    for (const auto& entry : boost::filesystem::recursive_directory_iterator(folder))
+        if (entry.path().extension() == ".csv")
+            results.push_back(entry.path());
+    ASSERT_EQ(results.size(), 1u);
+    const std::string expected = R"('[["Where are proteins folded?", "Yes", 100, "Golgi, ER", "Golgi, ER", 2, 2],
+        ["Which holds the DNA?", "Yes", 40, "Golgi, ER", "Nucleus", 0, 3],
+        ["Orientation", "Yes", 156, "N/A", "N/A", 1, 1],
+        ["Pick up the transformation tool", "Yes", 3, "N/A", "N/A", 0, 1],
+        ["Hold two buttons", "Yes", 63, "N/A", "N/A", 1, 1]]')";
+    EXPECT_EQ(std::system((std::string(QUIZ_RESULTS_COMMAND) + " '" + results[0].string() + "' " + expected).c_str()),
+              0);
 }
 
 TEST_F(Quiz, AStoppedModuleTakesItsContinueButtonsAway)
