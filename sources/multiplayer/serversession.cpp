@@ -237,9 +237,11 @@ void ServerSession::Spin(float dt)
 
 void ServerSession::RelaySupplementalImage(uint32_t joinedSlots)
 {
-    const bool hasChanged = m_world.m_supplementalImageName != m_lastImageName;
+    const bool hasChanged = m_world.m_supplementalImageName != m_lastImageName ||
+                            m_world.m_supplementalImage.GetFile() != m_lastImage.GetFile();
     const uint32_t recipients = hasChanged ? m_slots : joinedSlots;
     m_lastImageName = m_world.m_supplementalImageName;
+    m_lastImage = m_world.m_supplementalImage;
     if (recipients == 0 || !m_world.m_supplementalImage.Valid())
         return;
 

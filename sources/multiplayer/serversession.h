@@ -72,5 +72,7 @@ private:
     StateDistributor m_distributor;
     DrawingNodeQueue m_drawingNodes;
     std::string m_lastImageName;
+    /// What was last relayed: a new image under the same name, as the room's TV picture always has, goes out too.
+    ZR::FileHandle m_lastImage;
 };
 } // namespace Multiplayer

@@ -328,10 +328,16 @@ class Protocol(Session):
         self.converge([client], image=hashlib.sha256(pixels).hexdigest())
         self.assertEqual(read_image_entry(stream.receive()), (b"theirs.png", pixels))
 
+        # Another picture under the same name, as the room's TV always shows, goes out too.
+        again = pixels[::-1]
+        stream.send(image_entry(b"theirs.png", again))
+        self.converge([client], image=hashlib.sha256(again).hexdigest())
+        self.assertEqual(read_image_entry(stream.receive()), (b"theirs.png", again))
+
         newcomer = PythonClient()
         newcomer.send(kind=KEEP_ALIVE)
         with Stream(newcomer.receive_snapshot()[0]) as late:
-            self.assertEqual(read_image_entry(late.receive()), (b"theirs.png", pixels), "the image so far")
+            self.assertEqual(read_image_entry(late.receive()), (b"theirs.png", again), "the image so far")
 
     def test_client_discovers_by_broadcast(self):
         self.serve()

@@ -47,3 +47,25 @@ TEST_F(CameraOutputsInSession, APeersPictureOnTheTVReachesTheDisplayThroughTheSu
     EXPECT_TRUE(Until([&] { return GetCore().GetSupplementalFileManager()->GetDisplayImageName() == "TVImage.png"; }));
     EXPECT_EQ(GetCore().GetWorldState()->m_supplementalImageName, "TVImage.png");
 }
+
+TEST_F(CameraOutputsInSession, AnotherPictureOnTheTVUnderTheSameNameReplacesTheFirstForTheOthers)
+{
+    const auto pictureOf = [](glm::u8vec3 color) {
+        Raster picture = Raster::ConstructEmpty(Raster::RGB8, {32, 18, 1});
+        for (int y = 0; y < 18; ++y)
+            std::fill_n(picture.Row<glm::u8vec3>(y), 32, color);
+        const std::vector<uint8_t> png = Raster2PNG(picture);
+        return ZR::FileHandle(new ZR::MemoryFile(png.data(), png.size()), "");
+    };
+    const StateSync::WorldState& state = *GetCore().GetWorldState();
+    for (const glm::u8vec3 color : {glm::u8vec3(255, 0, 0), glm::u8vec3(0, 255, 0)})
+    {
+        const ZR::FileHandle picture = pictureOf(color);
+        m_peer.UpdateSupplementalImage("TVImage.png", picture);
+        ASSERT_TRUE(Until([&] { return state.m_supplementalImage.GetView() == picture.GetView(); }));
+        Step(2);
+        const Picture seen = Render();
+        seen.Save("tv_picture");
+        EXPECT_TRUE(IsNear(seen.At(50, 100), {color, 255}, 8));
+    }
+}

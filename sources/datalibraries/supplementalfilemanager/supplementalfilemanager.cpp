@@ -224,11 +224,16 @@ void SupplementalFileManager::Update(float)
 {
     if (IsFollowingSession())
     {
-        const std::string shared = m_core->GetWorldState()->m_supplementalImageName;
-        if (shared != m_sharedImageName)
+        const StateSync::WorldState& session = *m_core->GetWorldState();
+        const std::string shared = session.m_supplementalImageName;
+        // Another picture under the same name, as the room's TV picture always has, is shown as well.
+        const bool isNewPicture =
+            IsSharing() && !shared.empty() && session.m_supplementalImage.GetFile() != m_sharedImage.GetFile();
+        m_sharedImage = session.m_supplementalImage;
+        if (shared != m_sharedImageName || isNewPicture)
         {
             m_sharedImageName = shared;
-            if (shared != m_displayImageName)
+            if (shared != m_displayImageName || isNewPicture)
             {
                 if (shared.empty())
                 {
@@ -245,6 +250,7 @@ void SupplementalFileManager::Update(float)
     else
     {
         m_sharedImageName = k_notSharing;
+        m_sharedImage = {};
     }
 
     SupplementalLibrary& library = *m_core->GetSupplementalLibrary();

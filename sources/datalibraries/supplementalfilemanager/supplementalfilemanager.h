@@ -1,5 +1,7 @@
 #pragma once
 
+#include "zrframework/zrfilesystem/zrfilehandle.h"
+
 #include <boost/filesystem/path.hpp>
 
 #include <optional>
@@ -62,6 +64,8 @@ private:
     Core* m_core;
     /// "\n" while sharing was off at the last update.
     std::string m_sharedImageName;
+    /// The session's picture at the last update, held so that a new one never takes its place in memory.
+    ZR::FileHandle m_sharedImage;
     std::string m_displayImageName;
     int m_slideIndex = 0;
 #endif
