@@ -180,6 +180,27 @@ TEST_F(PresentationPlayback, AFilmOfAPresentationRunsOnItsClockAndEndsByItselfAl
     EXPECT_LE(seconds, 2 * 60 * k_frameSeconds + 2 + 3.0 / 10 + 1e-6);
 }
 
+TEST_F(PresentationPlayback, AFilmIsFullHDOrSquareInStereo)
+{
+    ConfigManager::SetPersistent(false);
+    ConfigManager::SetIntVariable("captureFrameRate", 10);
+    Create("short", {N}, {Record("one", 10)});
+    for (const auto& [mode, size] : {std::pair{"Normal", "1920,1080"}, {"Stereo for PC", "1080,1080"}})
+    {
+        SCOPED_TRACE(mode);
+        ConfigManager::SetStringVariable("videoCaptureMode", mode);
+        ASSERT_TRUE(Manager().PlayPresentation("short"));
+        Manager().RecordVideo(mode);
+        ASSERT_TRUE(RunUntil([&] { return !GetCore().GetCaptureManager()->GetCaptureReceiver(); }));
+        const std::string film =
+            ZR::FileSystem::GetAbsolutePath(mode + std::string(".mp4"), ZR::Location::UserVideos).string();
+        EXPECT_EQ(Execute("ffprobe -v error -select_streams v:0 -show_entries stream=codec_name,width,height -of "
+                          "csv=p=0 '" +
+                          film + "'"),
+                  std::string("h264,") + size + "\n");
+    }
+}
+
 TEST_F(PresentationPlayback, ANameFromOutsideFilmsIntoTheVideosFolder)
 {
     ConfigManager::SetPersistent(false);
