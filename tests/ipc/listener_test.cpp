@@ -15,8 +15,7 @@
 #include "projectfileio/project.h"
 #include "stage/confettimanager.h"
 #include "support/application/volumetest.h"
-#include "support/data/loopbackserver.h"
-#include "support/data/testauthority.h"
+#include "support/data/fakebackend.h"
 #include "zrframework/zrstrings.h"
 
 #include <gmock/gmock.h>
@@ -286,23 +285,16 @@ TEST_F(Listener, LogsInWithATokenFromAnotherProgram)
     } loginStatus;
     GetCore().GetUserAuthenticator()->SetLoginStatusBarCallback(&loginStatus);
 
-    const TestAuthority authority;
-    bool isAccepting = true;
-    const LoopbackServer backend(
-        [&](const HttpRequest&) {
-            return HttpReply::Json(isAccepting ? R"({"user_token": "t1", "admin_id": "a"})" : R"({"error": 3})");
-        },
-        authority);
-    ConfigManager::SetStringVariable("accountURL", backend.GetUrl());
-    ConfigManager::SetStringVariable("httpsCAFile", authority.GetTrustFile().string());
+    FakeBackend backend;
+    backend.PointAt("accountURL", "account");
 
     EXPECT_THAT(Send(IPCCommandId::Authenticate, "t1 u 7"), ElementsAre("Authentication has succeeded."));
-    EXPECT_EQ(backend.GetRequests().at(0).target, "/loginWithToken/t1/u/");
+    EXPECT_EQ(backend.Journal().at(0)["target"].asString(), "/account/loginWithToken/t1/u/");
     EXPECT_TRUE(GetCore().GetUserAuthenticator()->IsLoggedIn());
-    isAccepting = false;
+    backend.Plan("loginWithToken", 200, R"({"error": 3})");
     EXPECT_THAT(Send(IPCCommandId::Authenticate, "t1 u"), ElementsAre("Authentication has failed."));
     EXPECT_THAT(Send(IPCCommandId::Authenticate, "t1"), ElementsAre("Authentication has failed."));
-    EXPECT_EQ(backend.GetRequests().size(), 2u);
+    EXPECT_EQ(backend.Journal().size(), 2u) << "one field asks nothing";
     EXPECT_EQ(loginStatus.calls, 1);
     GetCore().GetUserAuthenticator()->SetLoginStatusBarCallback(nullptr);
 }
