@@ -1,5 +1,6 @@
 #include "statesync/statebuffer.h"
 
+#include "statesync/memoryblock.h"
 #include "statesync/sectiontypes.h"
 #include "statesync/worldvalues.h"
 #include "zrframework/zrlog.h"
@@ -110,10 +111,8 @@ StateBuffer::StateBuffer() : StateBuffer(GetDefaults()) {}
 StateBuffer::StateBuffer(const StateBuffer& other) : StateBuffer(other.m_offsets, other.m_data.GetView()) {}
 
 StateBuffer::StateBuffer(const Offsets& offsets, std::string_view bytes)
-    : m_offsets(offsets), m_data(ZR::FileHandle::CreateInMemory())
+    : m_offsets(offsets), m_data(CopyToMemoryFile(bytes))
 {
-    if (!m_data.Write(bytes.data(), bytes.size()))
-        throw std::bad_alloc();
 }
 
 template <class T>

@@ -1,10 +1,13 @@
 #include "statesync/worldstate.h"
 
+#include "statesync/memoryblock.h"
 #include "statesync/valuefield.h"
 #include "zrframework/zrserialisation.h"
 
+#include <algorithm>
 #include <cstring>
 #include <stdexcept>
+#include <vector>
 
 using Records::AudioBuffer;
 using ZRSerialisation::Serialiser;
@@ -98,14 +101,6 @@ constexpr StoredField k_storedFields[] = {
     {28, VALUE_FIELD(hardwareTypes)},
 };
 
-ZR::FileHandle MemoryFileOf(const void* bytes, size_t size)
-{
-    ZR::FileHandle file = ZR::FileHandle::CreateInMemory();
-    if (!file.Write(static_cast<const char*>(bytes), size))
-        throw std::bad_alloc();
-    return file;
-}
-
 size_t AudioOffset(uint32_t slot)
 {
     if (slot >= k_userSlotCount)
@@ -118,36 +113,118 @@ void SerialiseBytes(Serialiser& s, void* bytes, size_t size)
     s.m_isReading ? s.ReadBytes(bytes, size) : s.WriteBytes(bytes, size);
 }
 
-void SerialiseFields(Serialiser& s, WorldValues& values)
+bool IsConfetti(const ValueField& field)
 {
-    for (const auto& [sinceVersion, field] : k_storedFields)
+    return field.offset == offsetof(WorldValues, confetti);
+}
+
+/// The stored fields, with neighbours of one version that lie back to back in `WorldValues` taken as one range, so
+/// that a record is read and written in a few large pieces.
+const std::vector<StoredField>& GetStoredRuns()
+{
+    static const std::vector<StoredField> runs = [] {
+        std::vector<StoredField> merged;
+        for (const StoredField& stored : k_storedFields)
+        {
+            StoredField* last = merged.empty() ? nullptr : &merged.back();
+            if (last && last->sinceVersion == stored.sinceVersion && !IsConfetti(last->field) &&
+                !IsConfetti(stored.field) && last->field.offset + last->field.size == stored.field.offset)
+                last->field.size += stored.field.size;
+            else
+                merged.push_back(stored);
+        }
+        return merged;
+    }();
+    return runs;
+}
+
+/// Reads or writes the fields that a record of the values' version holds; returns how many runs that was.
+size_t SerialiseFields(Serialiser& s, WorldValues& values)
+{
+    const std::vector<StoredField>& runs = GetStoredRuns();
+    size_t index = 0;
+    for (; index < runs.size(); ++index)
     {
+        const auto& [sinceVersion, field] = runs[index];
         // The version is the last field of the first group.
         if (sinceVersion > 1 && sinceVersion > values.version)
             break;
 
-        if (field.offset == offsetof(WorldValues, confetti))
+        if (IsConfetti(field))
             for (Confetti& confetti : values.confetti)
                 SerialiseBytes(s, &confetti, k_confettiBytes);
         else
             SerialiseBytes(s, field.In(values), field.size);
     }
+    return index;
+}
+
+/// The bytes of `WorldValues` that no stored field covers: padding, and what each confetti keeps to itself.
+const std::vector<ValueField>& GetUnstoredRanges()
+{
+    static const std::vector<ValueField> gaps = [] {
+        std::vector<ValueField> stored;
+        for (const auto& [sinceVersion, field] : k_storedFields)
+        {
+            if (!IsConfetti(field))
+                stored.push_back(field);
+            else
+                for (size_t i = 0; i < k_userSlotCount; ++i)
+                    stored.push_back({field.offset + i * sizeof(Confetti), k_confettiBytes});
+        }
+        std::ranges::sort(stored, {}, &ValueField::offset);
+        std::vector<ValueField> unstored;
+        size_t covered = 0;
+        for (const ValueField& field : stored)
+        {
+            if (field.offset > covered)
+                unstored.push_back({covered, field.offset - covered});
+            covered = std::max(covered, field.offset + field.size);
+        }
+        if (covered < sizeof(WorldValues))
+            unstored.push_back({covered, sizeof(WorldValues) - covered});
+        return unstored;
+    }();
+    return gaps;
+}
+
+void CheckVersionAndSanitise(WorldValues& values)
+{
+    if (values.version > k_valuesVersion)
+        throw std::runtime_error("Cannot read this WorldState, which is from a newer version of Tevoran");
+    values.Sanitise();
 }
 
 /// Reads into `staged` in place; a damaged or newer record throws half way.
 void ReadValues(Serialiser& s, WorldValues& staged)
 {
     SerialiseFields(s, staged);
-    if (staged.version > k_valuesVersion)
-        throw std::runtime_error("Cannot read this WorldState, which is from a newer version of Tevoran");
-    staged.Sanitise();
+    CheckVersionAndSanitise(staged);
+}
+
+/// Reads a record into new memory, writing each byte once: what the record holds comes from it, the rest from the
+/// defaults. A damaged or newer record throws.
+ZR::FileHandle ReadNewValues(Serialiser& s)
+{
+    static const WorldValues k_defaults;
+    ZR::FileHandle file = AllocateMemoryFile(sizeof(WorldValues));
+    WorldValues& values = *reinterpret_cast<WorldValues*>(file.GetPointer());
+    const auto fillFromDefaults = [&](const ValueField& range) {
+        std::memcpy(range.In(values), reinterpret_cast<const char*>(&k_defaults) + range.offset, range.size);
+    };
+    const std::vector<StoredField>& runs = GetStoredRuns();
+    for (size_t index = SerialiseFields(s, values); index < runs.size(); ++index)
+        fillFromDefaults(runs[index].field);
+    std::ranges::for_each(GetUnstoredRanges(), fillFromDefaults);
+    CheckVersionAndSanitise(values);
+    return file;
 }
 } // namespace
 
 void WorldState::Reset()
 {
     const WorldValues defaults;
-    m_values = MemoryFileOf(&defaults, sizeof defaults);
+    m_values = CopyToMemoryFile({reinterpret_cast<const char*>(&defaults), sizeof defaults});
     // Most states never hear a voice, among them every key frame of a movie: the block is made by the first.
     m_audio = {};
     m_buffer = StateBuffer();
@@ -173,7 +250,7 @@ void WorldState::SetAudio(uint32_t slot, const AudioBuffer& audio)
 {
     const size_t offset = AudioOffset(slot);
     if (!m_audio.Valid())
-        m_audio = MemoryFileOf(std::string(k_audioBlockBytes, '\0').data(), k_audioBlockBytes);
+        m_audio = CopyToMemoryFile(std::string(k_audioBlockBytes, '\0'));
     char* record = m_audio.GetPointer() + offset;
     std::memcpy(record, audio.buffer, sizeof audio.buffer);
     std::memcpy(record + sizeof audio.buffer, &audio.timestamp, sizeof audio.timestamp);
@@ -184,22 +261,28 @@ void WorldState::Serialise(Serialiser& s)
     if (s.m_isWriting)
         return s(Values(), m_buffer);
 
-    // Read in place into new memory, which becomes the values of a state read afresh, as each key frame of a movie is;
-    // the rest of such a state is at its defaults.
-    static const WorldValues k_defaults;
-    ZR::FileHandle values = MemoryFileOf(m_values.Valid() ? &Values() : &k_defaults, sizeof(WorldValues));
+    // A state read afresh, as each key frame of a movie is, takes its values in new memory; the rest of it is at its
+    // defaults. An existing state is read in place, so that references into its values follow it.
+    if (!m_values.Valid())
+    {
+        ZR::FileHandle values = ReadNewValues(s);
+        s(m_buffer);
+        m_values = std::move(values);
+        return;
+    }
+    ZR::FileHandle values = CopyToMemoryFile(m_values.GetView().substr(0, sizeof(WorldValues)));
     ReadValues(s, *reinterpret_cast<WorldValues*>(values.GetPointer()));
     s(m_buffer);
-    if (!m_values.Valid())
-        m_values = std::move(values);
-    else
-        std::memcpy(m_values.GetPointer(), values.GetPointerConst(), sizeof(WorldValues));
+    std::memcpy(m_values.GetPointer(), values.GetPointerConst(), sizeof(WorldValues));
 }
 
 void Serialise(Serialiser& s, WorldValues& values)
 {
     if (s.m_isWriting)
-        return SerialiseFields(s, values);
+    {
+        SerialiseFields(s, values);
+        return;
+    }
     WorldValues staged = values;
     ReadValues(s, staged);
     values = staged;
