@@ -5,6 +5,7 @@
 #include "stage/dronecamera.h"
 #include "stage/teleprompter.h"
 #include "statesync/worldstate.h"
+#include "support/application/sessiontest.h"
 #include "toolchain/components/radialmenucomponent.h"
 #include "toolchain/tools/drone/dronedirectortoollogic.h"
 #include "toolchain/tools/drone/dronedirectortoolmenuhandler.h"
@@ -66,6 +67,10 @@ protected:
         GetCore().GetEventManager()->Post(action, ZR::EVENT_GROUP_RIGHT_HAND);
         Step();
     }
+};
+
+class DroneDirectorSessionTest : public WithPeer<DroneDirectorTest>
+{
 };
 } // namespace
 
@@ -146,6 +151,25 @@ TEST_F(DroneDirectorTest, WithTheGripHeldTheStickCarriesTheTeleprompterAndDropsI
     EXPECT_FALSE(Logic().IsPlacing());
     EXPECT_FALSE(Drone().GetIsDroneEnabled()) << "the drone stays where it was";
     Release(Right, Button::Grip);
+}
+
+TEST_F(DroneDirectorSessionTest, TheOtherUserReceivesTheDroppedDronesTransform)
+{
+    EnterVR();
+    GetCore().GetMenuStateMachine()->SelectTool(true, "DroneDirectorTool");
+    Step();
+    Carry(GetHead() + glm::vec3(0.3f, 0.5f, -0.2f));
+    const glm::mat4 sent = Drone().GetTransform();
+    ASSERT_NE(sent, glm::mat4(1));
+    const auto arrived = [&] {
+        const glm::mat4 received = m_peerWorld.Values().droneCameraTransform;
+        for (int column = 0; column < 4; ++column)
+            if (!IsAt(glm::vec3(received[column]), glm::vec3(sent[column]), 1e-6f) ||
+                std::abs(received[column].w - sent[column].w) > 1e-6f)
+                return false;
+        return true;
+    };
+    EXPECT_TRUE(Until(arrived));
 }
 
 TEST_F(DroneDirectorTest, TheRadialMenuSwitchesTheCameraAndItsFocus)
