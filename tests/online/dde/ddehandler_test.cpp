@@ -8,7 +8,7 @@
 #include "platform/runtimefolder.h"
 #include "statesync/stateprocessorregister.h"
 #include "support/application/apptest.h"
-#include "support/data/loopbackserver.h"
+#include "support/data/fakebackend.h"
 #include "support/platform/scripteddialogs.h"
 #include "zrframework/zrstrings.h"
 
@@ -108,22 +108,24 @@ TEST_F(LaunchLinks, AnExhibraLinkReachesTheHostOnceTheCheckIsOn)
 TEST_F(LaunchLinks, AnAccessCodeIsLookedUpAndAnUnknownOneToldOfInABox)
 {
     ScriptedDialogs user;
-    std::vector<std::string> lookedUp;
-    const LoopbackServer rooms([&](const HttpRequest& request) {
-        lookedUp.push_back(request.target);
-        return HttpReply{404};
-    });
-    ConfigManager::SetStringVariable("backendURL", rooms.GetUrl());
+    FakeBackend backend;
+    backend.PointAt("backendURL", "rooms", FakeBackend::Scheme::Http);
+    const auto lookedUp = [&] {
+        std::vector<std::string> targets;
+        for (const Json::Value& request : backend.Journal())
+            targets.push_back(request["target"].asString());
+        return targets;
+    };
 
     LinkSender sender;
     for (const char* ignored : {"a::", "plain", "one:two"})
         sender.Send(ignored);
     Step(2);
-    EXPECT_TRUE(lookedUp.empty());
+    EXPECT_TRUE(lookedUp().empty());
 
     sender.Send("join::AB12CD");
     Step(2);
-    EXPECT_THAT(lookedUp, ElementsAre("/serverApp/findPrivateInstance/AB12CD/"));
+    EXPECT_THAT(lookedUp(), ElementsAre("/rooms/serverApp/findPrivateInstance/AB12CD/")) << "no such room there";
     ASSERT_EQ(user.messages.size(), 1u);
     EXPECT_EQ(user.messages[0].caption, "Invalid Access Code");
     EXPECT_EQ(user.messages[0].text, "Could not find a server with access code: AB12CD");
@@ -133,12 +135,11 @@ TEST_F(LaunchLinks, AnAccessCodeIsLookedUpAndAnUnknownOneToldOfInABox)
 
 TEST_F(LaunchLinks, JoiningARoomEndsTheNarrationRecordingAndTheVoiceMemo)
 {
-    const LoopbackServer rooms([](const HttpRequest&) {
-        return HttpReply::Json(R"({"instance_id": "i-7", "public_ip": "127.0.0.1", "region": "eu", "usercount": 1,
-                                   "proc_hash": ")" +
-                               StateProcessorRegister::GetProcessorHash() + R"("})");
-    });
-    ConfigManager::SetStringVariable("backendURL", rooms.GetUrl());
+    FakeBackend backend;
+    backend.PointAt("backendURL", "rooms", FakeBackend::Scheme::Http);
+    backend.Plan("findPrivateInstance", 200,
+                 R"({"instance_id": "i-7", "public_ip": "127.0.0.1", "region": "eu", "usercount": 1, "proc_hash": ")" +
+                     StateProcessorRegister::GetProcessorHash() + R"("})");
     NarrationPlayer& player = *GetCore().GetNarrationPlayer();
     player.RecordWithCountdown("tour");
     ASSERT_TRUE(StepUntil([&] { return player.GetState() == NarrationPlayer::Recording; }));

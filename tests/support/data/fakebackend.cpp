@@ -68,7 +68,7 @@ std::string FakeBackend::GetUrl(const std::string& service, Scheme scheme, const
 
 void FakeBackend::PointAt(const char* setting, const std::string& service, Scheme scheme) const
 {
-    ConfigManager::SetStringVariable(setting, GetUrl(service, scheme, "/"));
+    ConfigManager::SetStringVariable(setting, GetUrl(service, scheme));
 }
 
 void FakeBackend::Plan(const std::string& operation, int status, const std::string& body, const std::string& type)
