@@ -2,6 +2,7 @@
 #include "foundation/multivariateplot/mvdvisualization.h"
 #include "foundation/roimanager/roimanager.h"
 #include "foundation/voxels/raycasting/densevoxelrenderer.h"
+#include "foundation/voxels/renderschemes/renderschemes.h"
 #include "interactiveobject/objectscene.h"
 #include "multiplayer/multiplayerclient.h"
 #include "projectfileio/dbaccessor.h"
@@ -14,6 +15,9 @@
 #include "zrframework/zrfilesystem/zrsafefiles.h"
 
 #include <gmock/gmock.h>
+
+#include <array>
+#include <map>
 
 #include <glm/gtc/matrix_transform.hpp>
 #include <glm/gtx/string_cast.hpp>
@@ -218,6 +222,91 @@ TEST_F(MultivariatePlot, MaskStatisticsComeFromTheMasksVoxelCounts)
     Volume().CreateStackForMaskMVD();
     RunFrames(3);
     EXPECT_EQ(plot.GetPoints().size(), 1u);
+}
+
+namespace
+{
+/// Two channels that vary from voxel to voxel, each byte exactly as written.
+glm::vec4 TwoChannels(glm::ivec3 voxel, int)
+{
+    return {float((voxel.x * 7 + voxel.y * 3 + voxel.z) % 256) / 255, float((voxel.y * 5 + voxel.z * 11) % 200) / 255,
+            0, 0};
+}
+
+struct Expected
+{
+    double min = 255, max = 0, sum = 0, squares = 0;
+    int count = 0;
+
+    void Add(double value)
+    {
+        min = std::min(min, value);
+        max = std::max(max, value);
+        sum += value;
+        squares += value * value;
+        ++count;
+    }
+    double Mean() const { return sum / count; }
+    double Deviation() const { return std::sqrt(squares / count - Mean() * Mean()); }
+};
+} // namespace
+
+TEST_F(MultivariatePlot, MaskStatisticsOfPaintedMasksAreTheirVoxelsOwn)
+{
+    Open(TestVolume{.voxels = TwoChannels, .type = Raster::RG8});
+    ROIManager& regions = *Volume().GetROIManager();
+    regions.SetRoiBB(glm::vec3(-16), glm::vec3(16));
+    regions.SaveRoiMeta(false);
+    regions.SelectRoiByID(regions.GetSelectedRoiID());
+    DenseVoxelRenderer& renderer = *Volume().GetDVR().lock();
+    for (const auto& [id, x] : {std::pair(2, -8.0f), std::pair(7, 0.0f), std::pair(9, 8.0f)})
+    {
+        Volume().SetMaskID(uint16_t(id), false);
+        renderer.SetBrushStroke({x, 0, 0}, 3, false, MaskEditor::SphereBrush);
+        RenderComplete({64, 64});
+        RunFrames(2);
+    }
+
+    // Each mask's voxels, as the painted labels hold them.
+    const Raster labels = renderer.GetMaskTexture().DownloadLabels();
+    ASSERT_EQ(labels.GetSize(), glm::ivec3(32));
+    std::map<int, std::array<Expected, 2>> expected;
+    for (int z = 0; z < 32; ++z)
+        for (int y = 0; y < 32; ++y)
+            for (int x = 0; x < 32; ++x)
+                if (const uint16_t label = labels.Row<uint16_t>(y, z)[x])
+                {
+                    const glm::vec4 value = TwoChannels({x, y, z}, 0) * 255.0f;
+                    for (int channel = 0; channel < 2; ++channel)
+                        expected[label][channel].Add(std::round(value[channel]));
+                }
+    ASSERT_THAT(expected, testing::ElementsAre(testing::Key(2), testing::Key(7), testing::Key(9)));
+
+    // The full window, so that the measured bins are the data's own values.
+    Volume().GetRenderSchemes()->GetCurrentRender()->SetWindows(glm::vec4(0), glm::vec4(255), 2);
+    // Selecting a mask measures the masks' volumes.
+    Volume().SetMaskID(2, true);
+    RunFrames(2);
+    Session().mvdSource = MVD::MaskStatistics;
+    Volume().CreateStackForMaskMVD();
+    Visualization& plot = *Volume().GetMultivariateDataMap().at(MVD::MaskStatistics);
+    ASSERT_TRUE(RunUntil([&] { return plot.GetPoints().size() == 3; }));
+    const MVD::Loader::Columns& columns = plot.GetData().GetColumns();
+    for (const auto& [id, channels] : expected)
+    {
+        const std::string key = std::to_string(id);
+        const auto value = [&](int column) { return std::stod(*columns[size_t(column)]->FormatValue(key)); };
+        for (int channel = 0; channel < 2; ++channel)
+        {
+            const Expected& e = channels[size_t(channel)];
+            const int first = 2 + 5 * channel;
+            EXPECT_EQ(value(first), e.min) << id << " " << channel;
+            EXPECT_EQ(value(first + 1), e.max) << id << " " << channel;
+            EXPECT_NEAR(value(first + 2), e.sum, 0.005 * e.sum) << id << " " << channel;
+            EXPECT_NEAR(value(first + 3), e.Mean(), 0.005 * e.Mean()) << id << " " << channel;
+            EXPECT_NEAR(value(first + 4), e.Deviation(), 0.005 * e.Deviation()) << id << " " << channel;
+        }
+    }
 }
 
 TEST_F(MultivariatePlot, APickedStatisticsPointSelectsItsMaskInBitMaskMode)
