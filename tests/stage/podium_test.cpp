@@ -16,7 +16,12 @@
 #include <gmock/gmock.h>
 
 #include <cmath>
+#include <cstdlib>
+#include <fstream>
+#include <iomanip>
 #include <regex>
+#include <span>
+#include <sstream>
 
 namespace
 {
@@ -47,6 +52,35 @@ protected:
     }
 
     glm::vec3 Facing() { return glm::normalize(glm::vec3(glm::vec2(GetPodium().GetPosition() - k_head), 0)); }
+
+    struct ButtonPlace
+    {
+        const char* name;
+        float degrees, radius;
+    };
+
+    /// Each button is active, and NumPy finds it on the ring of its degrees and radius about the podium.
+    void ExpectOnTheRing(std::span<const ButtonPlace> buttons)
+    {
+        std::ostringstream points;
+        points << std::setprecision(9);
+        const auto write = [&](const glm::vec3& v) { points << "[" << v.x << ", " << v.y << ", " << v.z << "]"; };
+        points << "{\"position\": ";
+        write(GetPodium().GetPosition());
+        points << ", \"facing\": ";
+        write(Facing());
+        points << ", \"buttons\": [";
+        for (const ButtonPlace& button : buttons)
+        {
+            EXPECT_TRUE(GetPodium().GetButton(button.name).GetActive()) << button.name;
+            const glm::vec3 point = GetPodium().GetButton(button.name).GetPoint()->GetPosition();
+            points << (&button == buttons.data() ? "" : ", ") << "[" << button.degrees << ", " << button.radius << ", "
+                   << point.x << ", " << point.y << ", " << point.z << "]";
+        }
+        points << "]}";
+        std::ofstream("buttons.json") << points.str();
+        EXPECT_EQ(std::system(RING_COMMAND " buttons.json"), 0) << points.str();
+    }
 };
 
 TEST_F(PodiumTest, StandsAheadAndSwingsOnlyAfterAWideTurn)
@@ -84,30 +118,24 @@ TEST_F(PodiumTest, AHandleDraggedBehindTheHeadBringsItToTheHead)
 
 TEST_F(PodiumTest, PlacesEveryActiveButtonOnItsRing)
 {
-    // Worked by hand: the rings are centred 0.6 before the podium, towards the presenter; 90 degrees is ahead.
-    const glm::vec3 centre = GetPodium().GetPosition() - glm::vec3(0, 0.6f, 0);
-    const std::tuple<const char*, float, float> recorderButtons[] = {
+    const ButtonPlace recorderButtons[] = {
         {"prevSlide", 60, 0.6f},          {"nextSlide", 50, 0.6f},           {"autoScroll", 125, 0.7f},
         {"prevScript", 130, 0.6f},        {"nextScript", 120, 0.6f},         {"record", 90, 0.5f},
         {"minimize", 130, 0.5f},          {"fullScript", 120, 0.5f},         {"toggleTeleprompter", 105, 0.6f},
         {"toggleDroneCamera", 105, 0.7f}, {"toggleFixedPosition", 50, 0.5f}, {"showPreview", 65, 0.5f},
         {"stateSwitch", 90, 0.7f}};
-    for (const auto& [name, degrees, radius] : recorderButtons)
-    {
-        const PodiumButton& button = GetPodium().GetButton(name);
-        ASSERT_TRUE(button.GetActive()) << name;
-        const glm::vec3 expected =
-            centre + radius * glm::vec3(std::cos(glm::radians(degrees)), std::sin(glm::radians(degrees)), 0);
-        EXPECT_LT(glm::distance(button.GetPoint()->GetPosition(), expected), 1e-3f) << name;
-    }
+    ExpectOnTheRing(recorderButtons);
     for (const char* name : {"togglePlay", "stop", "toggleFastForward", "recordAccept", "recordDecline",
                              "resetPosition", "resetTeleprompterPosition"})
         EXPECT_FALSE(GetPodium().GetButton(name).GetActive()) << name;
 
     GetPodium().SetMode(Podium::Viewer);
     Step();
-    for (const char* name : {"togglePlay", "stop", "toggleFastForward", "stateSwitch", "minimize"})
-        EXPECT_TRUE(GetPodium().GetButton(name).GetActive()) << name;
+    const ButtonPlace viewerButtons[] = {{"togglePlay", 90, 0.5f},         {"stop", 105, 0.5f},
+                                         {"toggleFastForward", 80, 0.5f},  {"stateSwitch", 90, 0.7f},
+                                         {"minimize", 130, 0.5f},          {"showPreview", 65, 0.5f},
+                                         {"toggleFixedPosition", 50, 0.5f}};
+    ExpectOnTheRing(viewerButtons);
     EXPECT_FALSE(GetPodium().GetButton("record").GetActive());
 }
 
