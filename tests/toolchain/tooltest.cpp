@@ -148,6 +148,20 @@ void ToolTest::MoveProbe(Side hand, glm::vec3 position)
     Step(2);
 }
 
+void ToolTest::AimAtPoint(glm::vec3 point)
+{
+    m_headset.hands[Right].orientation = ScriptedHeadset::Pose::Facing({0, 1, 0});
+    MoveProbe(Right, point - glm::vec3(0, 0.25f, 0));
+    PointAt(Right, point);
+    Step(2);
+}
+
+void ToolTest::PickAtPoint(glm::vec3 point)
+{
+    AimAtPoint(point);
+    Tap(Right, Button::Trigger);
+}
+
 void ToolTest::HoverRadial(glm::vec3 towards)
 {
     ScriptedHeadset::Hand& hand = m_headset.hands[Right];

@@ -33,6 +33,10 @@ protected:
     /// Moves the point with which tools touch things, and lets the tools see it.
     void MoveProbe(Side hand, glm::vec3 position);
     glm::vec3 GetProbe(Side hand);
+    /// Holds the right hand's tip a little below a point of the world, level, and points the controller at it.
+    void AimAtPoint(glm::vec3 point);
+    /// Aims at the point and taps the trigger.
+    void PickAtPoint(glm::vec3 point);
     /// Opens the right hand's radial menu and holds the tip over the item that lies `towards` it, in frames of no
     /// time; `LeaveRadial` brings the tip back to the centre and lets the pad go, choosing nothing.
     void HoverRadial(glm::vec3 towards);
