@@ -21,14 +21,29 @@ std::string Hex(const std::string& bytes)
         hex += {k_digits[byte >> 4], k_digits[byte & 15]};
     return hex;
 }
+
+/// For each mesh its name and its matrix's bytes in hex, as "6261=0000803f…", separated by commas.
+std::string ListMeshes(const PythonPeer::MeshTransforms& meshes)
+{
+    std::string listing;
+    for (const auto& [name, transform] : meshes)
+    {
+        const std::string bytes(reinterpret_cast<const char*>(&transform), sizeof transform);
+        listing += (listing.empty() ? "" : ",") + Hex(name) + "=" + Hex(bytes);
+    }
+    return listing;
+}
 } // namespace
 
-PythonPeer::PythonPeer(int port, const std::vector<Field>& fields, const std::string& imageFolder)
+PythonPeer::PythonPeer(int port, const std::vector<Field>& fields, const std::string& imageFolder,
+                       const std::optional<MeshTransforms>& meshes)
     : m_outputPath("python-peer-" + std::to_string(port) + ".txt")
 {
     std::vector<std::string> arguments{"/usr/bin/python3", PYTHON_PEER, std::to_string(port)};
     if (!imageFolder.empty())
         arguments.insert(arguments.end(), {"--image", imageFolder});
+    if (meshes)
+        arguments.insert(arguments.end(), {"--meshes", ListMeshes(*meshes)});
     for (const Field& field : fields)
         arguments.push_back(std::to_string(field.offset) + ":" + Hex(field.bytes));
     std::vector<char*> argv;

@@ -220,6 +220,13 @@ void MeshSet::SaveMeshTransform(const glm::mat4& transform, const std::string& n
     GetManager().SaveMeshTransform(transform, name);
 }
 
+void MeshSet::MoveMesh(SurfaceMesh& mesh, const glm::mat4& transform)
+{
+    mesh.SetTransform(transform);
+    SaveMeshTransform(transform, mesh.GetName());
+    m_project.GetCore()->GetMultiplayerClient()->UpdateMeshTransforms(mesh.GetName(), transform);
+}
+
 void MeshSet::ShareMeshTransforms()
 {
     for (const MeshPtr& mesh : m_meshes)

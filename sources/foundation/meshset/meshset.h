@@ -95,6 +95,8 @@ public:
     /// P S M B, with P S as of the last update or draw.
     glm::mat4 GetMeshWorldTransform(const MeshPtr& mesh) const;
     void SaveMeshTransform(const glm::mat4& transform, const std::string& name);
+    /// Gives the mesh its own transform M, stores it and tells the session.
+    void MoveMesh(SurfaceMesh& mesh, const glm::mat4& transform);
     /// Sends each mesh's own transform to the session, and again when the announced meshes have arrived.
     void ShareMeshTransforms();
 

@@ -7,6 +7,7 @@
 #include "geometryrenderer/geometryrenderer.h"
 #include "handheld/confirmationprompt.h"
 #include "hud/hud.h"
+#include "multiplayer/multiplayerclient.h"
 #include "projects/voxelproject/voxelproject.h"
 #include "toolchain/components/radialmenucomponent.h"
 #include "toolchain/hands.h"
@@ -291,7 +292,10 @@ void MeshCorrectorToolLogic::StartSplit(const Target& target)
                 const MeshPtr& source = m_selection.back();
                 source->SetVisible(false);
                 for (const MeshPtr& result : results)
+                {
+                    PlaceLikeSource(*result, *source);
                     AddResult(target, result, source);
+                }
                 m_state = State::SplitReady;
                 ShowAcceptDiscardPrompt();
             };
@@ -325,6 +329,15 @@ void MeshCorrectorToolLogic::StartMerge(const Target& target, const MeshPtr& sec
         };
     });
     Print(LogInfo, "1 mesh merging task has been pushed to queue.");
+}
+
+// The halves are cut in the source's own coordinates, so they take its transform: shown and shared now, and stored
+// once accepted.
+void MeshCorrectorToolLogic::PlaceLikeSource(SurfaceMesh& half, const SurfaceMesh& source)
+{
+    half.SetTransform(source.GetTransform());
+    if (source.GetTransform() != glm::mat4(1))
+        GetCore().GetMultiplayerClient()->UpdateMeshTransforms(half.GetName(), source.GetTransform());
 }
 
 void MeshCorrectorToolLogic::AddResult(const Target& target, const MeshPtr& result, const MeshPtr& materialSource)
@@ -383,7 +396,11 @@ void MeshCorrectorToolLogic::AcceptResults(const Target& target)
             }
             std::vector<std::string> resultNames;
             for (const MeshPtr& result : results)
+            {
                 resultNames.push_back(result->GetName());
+                if (mode == Mode::Split && sources[0]->GetTransform() != glm::mat4(1))
+                    target.set->MoveMesh(*result, sources[0]->GetTransform());
+            }
             for (const MeshPtr& source : sources)
                 RemoveSource(target, *source, mode == Mode::Split ? resultNames : std::vector<std::string>());
             m_results.clear();

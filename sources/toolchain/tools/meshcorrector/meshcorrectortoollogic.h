@@ -99,6 +99,7 @@ private:
     void StartMerge(const Target& target, const MeshPtr& second);
     std::string ChooseResultName(const Target& target, const std::string& source, const char* suffix) const;
     /// Shows a result as a new mesh of the set, to be stored only when accepted.
+    void PlaceLikeSource(SurfaceMesh& half, const SurfaceMesh& source);
     void AddResult(const Target& target, const MeshPtr& result, const MeshPtr& materialSource);
     void AcceptResults(const Target& target);
     void AcceptDelete(const Target& target);

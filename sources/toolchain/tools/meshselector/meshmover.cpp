@@ -114,10 +114,8 @@ void MeshMover::ApplyDrag(Target target, const glm::mat4& result) const
     MeshSet& set = *project.GetMeshSetPtr();
     const std::shared_ptr<SurfaceMesh> mesh = GetSelected(&project);
     const glm::mat4 transform = MeshDrag::ToMeshTransform(set.GetTransform(), result);
-    mesh->SetTransform(transform);
+    set.MoveMesh(*mesh, transform);
     set.SetTransformChanged(true);
-    set.SaveMeshTransform(transform, mesh->GetName());
-    GetCore().GetMultiplayerClient()->UpdateMeshTransforms(mesh->GetName(), transform);
 }
 
 void MeshMover::Update(float)

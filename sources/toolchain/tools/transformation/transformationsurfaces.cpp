@@ -33,14 +33,6 @@ bool HasSurfaces(const VoxelProject& volume)
     return HasMeshes(volume) || (molecules && molecules->HasPDBs());
 }
 
-/// Stores a mesh's own transform and tells the session.
-void SetMeshTransform(Core& core, MeshSet& set, SurfaceMesh& mesh, const glm::mat4& transform)
-{
-    mesh.SetTransform(transform);
-    set.SaveMeshTransform(transform, mesh.GetName());
-    core.GetMultiplayerClient()->UpdateMeshTransforms(mesh.GetName(), transform);
-}
-
 /// Stores the mesh's geometry moved by `matrix` and shows it so. False, changing nothing, if it cannot be stored.
 bool BakeTransform(MeshManager& manager, SurfaceMesh& mesh, const glm::mat4& matrix)
 {
@@ -68,7 +60,7 @@ void TransformationTool::ResetSurfaces()
         set->SetTransform(glm::mat4(1));
         set->SetTransformChanged(true);
         for (const MeshSet::MeshPtr& mesh : set->GetMeshListCopy())
-            SetMeshTransform(GetCore(), *set, *mesh, glm::mat4(1));
+            set->MoveMesh(*mesh, glm::mat4(1));
     }
 }
 
@@ -123,7 +115,7 @@ void TransformationTool::SaveSurfaceAlignment()
 
     const glm::mat4 setTransform = failed ? set->GetTransform() : glm::mat4(1);
     for (const MeshSet::MeshPtr& mesh : baked)
-        SetMeshTransform(GetCore(), *set, *mesh, glm::inverse(setTransform));
+        set->MoveMesh(*mesh, glm::inverse(setTransform));
     set->SetTransform(setTransform);
     set->SetTransformChanged(true);
     if (failed)

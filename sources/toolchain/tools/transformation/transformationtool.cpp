@@ -347,9 +347,7 @@ void TransformationTool::Move(size_t index, const glm::mat4& motion) const
     }
     const std::shared_ptr<SurfaceMesh> mesh = hold.mesh.lock();
     const glm::mat4 transform = glm::inverse(GetSetToWorld(volume, *set)) * world;
-    mesh->SetTransform(transform);
-    set->SaveMeshTransform(transform, mesh->GetName());
-    GetCore().GetMultiplayerClient()->UpdateMeshTransforms(mesh->GetName(), transform);
+    set->MoveMesh(*mesh, transform);
 }
 
 /// The point between the tips carries the data, the line between them turns it, and the hands' distance scales it.

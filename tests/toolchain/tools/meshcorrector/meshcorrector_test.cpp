@@ -1,3 +1,4 @@
+#include "configsettings/configmanager.h"
 #include "core.h"
 #include "foundation/meshset/meshmanager.h"
 #include "foundation/meshset/meshset.h"
@@ -8,9 +9,11 @@
 #include "menustates/menustatemachine.h"
 #include "projectfileio/project.h"
 #include "projects/voxelproject/voxelproject.h"
+#include "support/application/sessiontest.h"
 #include "support/data/testmeshes.h"
 #include "toolchain/components/radialmenucomponent.h"
 #include "toolchain/hands.h"
+#include "toolchain/pythonpeer.h"
 #include "toolchain/tools/meshcorrector/meshcorrectortoollogic.h"
 #include "toolchain/tools/meshcorrector/meshcorrectortoolscene.h"
 #include "toolchain/tooltest.h"
@@ -18,6 +21,7 @@
 #include <gmock/gmock.h>
 
 #include <glm/geometric.hpp>
+#include <glm/gtc/matrix_transform.hpp>
 
 #include <csignal>
 #include <fstream>
@@ -85,22 +89,6 @@ protected:
 
     glm::vec3 InWorld(glm::vec3 point) { return Set().GetWorldTransform() * glm::vec4(point, 1); }
 
-    /// Holds the tip a little before a point of mesh coordinates, level with it, and points at it.
-    void AimAt(glm::vec3 point)
-    {
-        const glm::vec3 target = InWorld(point);
-        m_headset.hands[Right].orientation = ScriptedHeadset::Pose::Facing({0, 1, 0});
-        MoveProbe(Right, target - glm::vec3(0, 0.25f, 0));
-        PointAt(Right, target);
-        Step(2);
-    }
-
-    void PickAt(glm::vec3 point)
-    {
-        AimAt(point);
-        Tap(Right, Button::Trigger);
-    }
-
     /// Holds the controller itself level at a point of mesh coordinates, so that the plane of the hand runs through it
     /// across the room, and pulls the trigger.
     void SplitAt(glm::vec3 point)
@@ -147,7 +135,7 @@ TEST_P(MeshCorrectorTest, AnAcceptedSplitStoresBothHalvesAlongTheHandsPlaneAndTh
 {
     Start({{"ball.obj", k_centre}}, GetParam());
     const double area = Area(ClosedBall(k_centre));
-    PickAt(k_centre);
+    PickAtPoint(InWorld(k_centre));
     ASSERT_EQ(Logic().GetState(), State::SplitSelected);
 
     SplitAt(k_centre);
@@ -181,7 +169,7 @@ TEST_P(MeshCorrectorTest, ADiscardedSplitLeavesTheStoredMeshesAsTheyWere)
 {
     Start({{"ball.obj", k_centre}}, GetParam());
     const std::optional<MeshGeometry> before = Store().LoadGeometry("ball.obj");
-    PickAt(k_centre);
+    PickAtPoint(InWorld(k_centre));
     SplitAt(k_centre);
     ASSERT_TRUE(WaitFor(State::SplitReady));
     Answer(false);
@@ -196,7 +184,7 @@ TEST_F(MeshCorrectorTest, AResultTakesANameNoOtherMeshHasAndLeavesThatMeshAlone)
 {
     Start({{"ball.obj", k_centre}, {"ball_p.obj", k_farCentre}});
     const std::optional<MeshGeometry> other = Store().LoadGeometry("ball_p.obj");
-    PickAt(k_centre);
+    PickAtPoint(InWorld(k_centre));
     SplitAt(k_centre);
     ASSERT_TRUE(WaitFor(State::SplitReady));
     Answer(true);
@@ -213,10 +201,10 @@ TEST_F(MeshCorrectorTest, MergeAndDeleteReplaceTheirSourcesOnlyOnceAccepted)
     ASSERT_EQ(Logic().GetState(), State::MergeIdle);
     EXPECT_EQ(RadialLabel(Radial::Left), "Split Mode");
 
-    PickAt(k_centre);
-    PickAt(k_centre);
+    PickAtPoint(InWorld(k_centre));
+    PickAtPoint(InWorld(k_centre));
     EXPECT_EQ(Logic().GetState(), State::MergeFirstSelected) << "the same mesh twice merges nothing";
-    PickAt(k_farCentre);
+    PickAtPoint(InWorld(k_farCentre));
     ASSERT_TRUE(WaitFor(State::MergeReady));
     EXPECT_EQ(StoredNames().size(), 2u);
     Answer(true);
@@ -228,12 +216,12 @@ TEST_F(MeshCorrectorTest, MergeAndDeleteReplaceTheirSourcesOnlyOnceAccepted)
     ChooseRadial(k_towardsRight);
     ASSERT_EQ(Logic().GetState(), State::DeleteIdle);
     EXPECT_EQ(RadialLabel(Radial::Up), "Reset");
-    PickAt(k_centre);
+    PickAtPoint(InWorld(k_centre));
     ASSERT_EQ(Logic().GetState(), State::DeleteSelected);
     Answer(false);
     EXPECT_EQ(Logic().GetState(), State::DeleteIdle);
     EXPECT_THAT(StoredNames(), ElementsAre("ball_m.obj"));
-    PickAt(k_centre);
+    PickAtPoint(InWorld(k_centre));
     Answer(true);
     EXPECT_TRUE(StoredNames().empty());
     EXPECT_FALSE(Set().FindMesh("ball_m.obj"));
@@ -242,7 +230,7 @@ TEST_F(MeshCorrectorTest, MergeAndDeleteReplaceTheirSourcesOnlyOnceAccepted)
 TEST_F(MeshCorrectorTest, ResettingTheToolDuringASplitDropsItsResult)
 {
     Start({{"ball.obj", k_centre}});
-    PickAt(k_centre);
+    PickAtPoint(InWorld(k_centre));
     SplitAt(k_centre);
     Logic().ResetTool();
     ASSERT_TRUE(StepUntil([&] { return !Manager().HasPendingTasks(); }));
@@ -261,7 +249,7 @@ TEST_P(MeshCorrectorTest, SavedBrushStrokesRemoveTheVerticesInsideTheSphereAndTh
     ASSERT_EQ(Logic().GetState(), State::BrushIdle);
     EXPECT_EQ(RadialLabel(Radial::Down), "Save Changes");
     const glm::vec3 spot(13.2f, 16, 17.1f);
-    PickAt(spot);
+    PickAtPoint(InWorld(spot));
     ASSERT_EQ(Logic().GetState(), State::BrushSelected);
 
     // The vertices within the brush, in the mesh's own units.
@@ -333,7 +321,7 @@ TEST_F(MeshCorrectorTest, TheDialSizesTheBrushFromItsSmallestToItsLargest)
 TEST_F(MeshCorrectorTest, ASplitThatCannotBeSavedKeepsTheSourceAndSaysSo)
 {
     Start({{"ball.obj", k_centre}});
-    PickAt(k_centre);
+    PickAtPoint(InWorld(k_centre));
     SplitAt(k_centre);
     ASSERT_TRUE(WaitFor(State::SplitReady));
 
@@ -363,14 +351,14 @@ TEST_F(MeshCorrectorTest, TheMenuAndTheRadialMenuFitTheirTexts)
 TEST_F(MeshCorrectorTest, ASwitchOfProjectDropsTheStepUnderWayAndWaitsForWorkInProgress)
 {
     Start({{"ball.obj", k_centre}});
-    PickAt(k_centre);
+    PickAtPoint(InWorld(k_centre));
     ASSERT_EQ(Logic().GetState(), State::SplitSelected);
     Logic().CancelForProjectSwitch();
     EXPECT_EQ(Logic().GetState(), State::SplitIdle);
     EXPECT_TRUE(Logic().GetSelection().empty());
 
     // While the split is computed the cancel is owed; it drops the result once the split is ready.
-    PickAt(k_centre);
+    PickAtPoint(InWorld(k_centre));
     SplitAt(k_centre);
     ASSERT_EQ(Logic().GetState(), State::Busy);
     Logic().CancelForProjectSwitch();
@@ -426,7 +414,7 @@ TEST_F(MeshCorrectorTest, AKillDuringAnAcceptedSplitLeavesTheSourceOrBothHalves)
         EnterVR();
         GetCore().GetMenuStateMachine()->SelectTool(true, "MeshCorrectorTool");
         Step();
-        PickAt(k_centre);
+        PickAtPoint(InWorld(k_centre));
         SplitAt(k_centre);
         ASSERT_TRUE(WaitFor(State::SplitReady));
         std::ofstream(marker) << file.string();
@@ -468,4 +456,64 @@ TEST_F(MeshCorrectorTest, AKillDuringAnAcceptedSplitLeavesTheSourceOrBothHalves)
     }
     for (const std::string& outcome : outcomes)
         std::printf("killed during the accept: %s\n", outcome.c_str());
+}
+
+namespace
+{
+const glm::vec3 k_shift(-3, 2, -5);
+const glm::mat4 k_moved = glm::translate(glm::mat4(1), k_shift);
+
+/// A session with one more user, in which the volume's ball has been moved from where its vertices lie.
+class MeshCorrectorSession : public WithPeer<MeshCorrectorTest>
+{
+protected:
+    void SetUp() override
+    {
+        EnterVR();
+        Open(TestVolume{.voxels = [](glm::ivec3, int) { return glm::vec4(0); }});
+        Store().StoreGeometry("ball.obj", ClosedBall(k_centre), {255, 128, 0});
+        Store().PutTransform("ball.obj", k_moved);
+        WithPeer::SetUp();
+        ASSERT_TRUE(Until([&] { return Set().FindMesh("ball.obj") && Set().GetMeshes().empty(); }));
+        GetCore().GetMenuStateMachine()->SelectTool(true, "MeshCorrectorTool");
+        Step();
+    }
+
+    /// A user written apart, who must come to see exactly these meshes with transforms of their own.
+    void ExpectAnotherImplementationSees(const PythonPeer::MeshTransforms& meshes)
+    {
+        PythonPeer python(ConfigManager::GetIntVariable("serverUDP"), {}, "", meshes);
+        EXPECT_TRUE(python.Finish([&] {
+            Step();
+            m_peer.Update(k_frameSeconds);
+        })) << python.GetOutput();
+    }
+};
+} // namespace
+
+TEST_F(MeshCorrectorSession, AnotherImplementationSeesTheHalvesOfAMovedMeshWhereItWasAndADeletedHalfGone)
+{
+    ExpectAnotherImplementationSees({{"ball.obj", k_moved}});
+    const glm::vec3 shown = k_centre + k_shift;
+    PickAtPoint(InWorld(shown));
+    ASSERT_EQ(Logic().GetState(), State::SplitSelected);
+    SplitAt(shown);
+    ASSERT_TRUE(WaitFor(State::SplitReady));
+    EXPECT_TRUE(Until([&] { return Set().FindMesh("ball_p.obj")->GetTransform() == k_moved; }))
+        << "shown where the source was, once the session has it";
+    Answer(true);
+    ASSERT_TRUE(WaitFor(State::SplitIdle));
+    for (const char* half : {"ball_p.obj", "ball_n.obj"})
+        EXPECT_EQ(Store().GetTransform(half), k_moved) << half;
+    ExpectAnotherImplementationSees({{"ball_n.obj", k_moved}, {"ball_p.obj", k_moved}});
+
+    ChooseRadial(k_towardsRight);
+    ChooseRadial(k_towardsRight);
+    ASSERT_EQ(Logic().GetState(), State::DeleteIdle);
+    PickAtPoint(InWorld(shown));
+    ASSERT_EQ(Logic().GetState(), State::DeleteSelected);
+    Answer(true);
+    const std::vector<MeshPtr> left = Set().GetMeshListCopy();
+    ASSERT_EQ(left.size(), 1u);
+    ExpectAnotherImplementationSees({{left[0]->GetName(), k_moved}});
 }

@@ -13,6 +13,7 @@
 #include "support/application/sessiontest.h"
 #include "support/data/testmeshes.h"
 #include "toolchain/hands.h"
+#include "toolchain/pythonpeer.h"
 #include "toolchain/tools/meshselector/meshmover.h"
 #include "toolchain/tools/meshselector/meshselectortoollogic.h"
 #include "toolchain/tools/meshselector/meshselectortoolmenuhandler.h"
@@ -76,22 +77,6 @@ protected:
 
     glm::vec3 InWorld(glm::vec3 point) { return Set().GetWorldTransform() * glm::vec4(point, 1); }
 
-    /// Holds the tip a little before a point of mesh coordinates, level with it, and points at it.
-    void AimAt(glm::vec3 point)
-    {
-        const glm::vec3 target = InWorld(point);
-        m_headset.hands[Right].orientation = ScriptedHeadset::Pose::Facing({0, 1, 0});
-        MoveProbe(Right, target - glm::vec3(0, 0.25f, 0));
-        PointAt(Right, target);
-        Step(2);
-    }
-
-    void PickAt(glm::vec3 point)
-    {
-        AimAt(point);
-        Tap(Right, Button::Trigger);
-    }
-
     void Level()
     {
         m_headset.hands[Right].orientation = ScriptedHeadset::Pose::Facing({0, 1, 0});
@@ -136,7 +121,7 @@ TEST_P(MeshSelectorTest, TheTriggerSelectsWhatTheLaserMeetsAndTheLabelShowsItsNa
 {
     m_headset.eyeSize = glm::ivec2(600);
     Start(GetParam());
-    PickAt(k_ballCentre);
+    PickAtPoint(InWorld(k_ballCentre));
     ASSERT_EQ(SelectedName(), "ball.obj");
     EXPECT_TRUE(Selected()->IsHighlighted());
     ASSERT_TRUE(Manager().GetLabelTexture());
@@ -149,20 +134,20 @@ TEST_P(MeshSelectorTest, TheTriggerSelectsWhatTheLaserMeetsAndTheLabelShowsItsNa
     SeeWith(Left).Save(GetParam() == VRSelector::Oculus ? "meshselector_label_stick" : "meshselector_label_wand");
     m_headset.hands[Right].position = aim;
 
-    PickAt(k_otherCentre);
+    PickAtPoint(InWorld(k_otherCentre));
     EXPECT_EQ(SelectedName(), "other.obj");
     EXPECT_LT(Manager().GetLabelSize().y, named.y) << "without tags the label has only the name";
-    PickAt(k_otherCentre);
+    PickAtPoint(InWorld(k_otherCentre));
     EXPECT_EQ(SelectedName(), "") << "the selected mesh again clears the selection";
-    PickAt(k_ballCentre);
-    PickAt(k_ballCentre + glm::vec3(0, 0, 12));
+    PickAtPoint(InWorld(k_ballCentre));
+    PickAtPoint(InWorld(k_ballCentre + glm::vec3(0, 0, 12)));
     EXPECT_EQ(SelectedName(), "") << "empty space clears it";
 }
 
 TEST_P(MeshSelectorTest, AHeldTriggerDragsTheMeshWithTheHandAndStoresEachPose)
 {
     Start(GetParam());
-    AimAt(k_ballCentre);
+    AimAtPoint(InWorld(k_ballCentre));
     Press(Right, Button::Trigger);
     ASSERT_EQ(SelectedName(), "ball.obj");
     const MeshPtr ball = Selected();
@@ -199,7 +184,7 @@ TEST_P(MeshSelectorTest, AHeldTriggerDragsTheMeshWithTheHandAndStoresEachPose)
 TEST_F(MeshSelectorTest, ReleasingEndsTheDragEvenWhenNothingIsSelectedByThen)
 {
     Start();
-    AimAt(k_ballCentre);
+    AimAtPoint(InWorld(k_ballCentre));
     Press(Right, Button::Trigger);
     Step(40);
     ASSERT_EQ(Mover().GetTarget(), MeshMover::Target::Main);
@@ -208,7 +193,7 @@ TEST_F(MeshSelectorTest, ReleasingEndsTheDragEvenWhenNothingIsSelectedByThen)
     EXPECT_EQ(Mover().GetTarget(), MeshMover::Target::None);
 
     // A later selection does not jump to where the old grab began.
-    PickAt(k_otherCentre);
+    PickAtPoint(InWorld(k_otherCentre));
     const glm::mat4 other = Selected()->GetTransform();
     m_headset.hands[Right].position += glm::vec3(0.1f, 0, 0);
     Step(5);
@@ -224,13 +209,13 @@ TEST_F(MeshSelectorTest, ReleasingEndsTheDragEvenWhenNothingIsSelectedByThen)
 TEST_F(MeshSelectorTest, HideClearAndResetActOnTheSelectionAndTheMeshes)
 {
     Start();
-    PickAt(k_ballCentre);
+    PickAtPoint(InWorld(k_ballCentre));
     Level();
     ChooseRadial(k_towardsHide);
     EXPECT_FALSE(Set().FindMesh("ball.obj")->IsVisible());
     EXPECT_EQ(SelectedName(), "");
 
-    PickAt(k_otherCentre);
+    PickAtPoint(InWorld(k_otherCentre));
     Level();
     ChooseRadial(k_towardsClear);
     EXPECT_EQ(SelectedName(), "");
@@ -252,7 +237,7 @@ TEST_F(MeshSelectorTest, CreateMaskFillsTheInsideOfTheBallWhereItIsShownAlsoAfte
         const glm::mat4 transform = moved ? glm::translate(glm::mat4(1), shift) : glm::mat4(1);
         ball->SetTransform(transform);
         Step();
-        PickAt(k_ballCentre + (moved ? shift : glm::vec3(0)));
+        PickAtPoint(InWorld(k_ballCentre + (moved ? shift : glm::vec3(0))));
         ASSERT_EQ(SelectedName(), "ball.obj");
         Level();
         if (!moved)
@@ -413,4 +398,12 @@ TEST_F(MeshSelectorSession, TheOtherUserReceivesEachPoseOfADraggedMesh)
     for (int column = 0; column < 4; ++column)
         for (int row = 0; row < 4; ++row)
             EXPECT_NEAR(received()[column][row], stored[column][row], 1e-5f) << column << row;
+
+    // A user written apart decodes the same pose from the session.
+    PythonPeer python(ConfigManager::GetIntVariable("serverUDP"), {}, "",
+                      PythonPeer::MeshTransforms{{"ball.obj", stored}});
+    EXPECT_TRUE(python.Finish([&] {
+        Step();
+        m_peer.Update(k_frameSeconds);
+    })) << python.GetOutput();
 }
