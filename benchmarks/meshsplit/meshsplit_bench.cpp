@@ -1,5 +1,7 @@
 // Cutting a mesh by a plane and joining two, which must take linear time: ten times the triangles at most twelve
-// times as long. Cutting triangles that all straddle the plane must also take no longer than NumPy's vectorised cut.
+// times as long. Cutting a ball must take no longer than VTK's vtkClipPolyData of it, cutting triangles that all
+// straddle the plane no longer than NumPy's vectorised cut, and joining two balls at most twice as long as NumPy's
+// concatenation.
 
 #include "foundation/meshset/geometry/meshsplit.h"
 #include "support/data/testmeshes.h"
@@ -8,6 +10,8 @@
 
 #include <cmath>
 #include <cstdio>
+#include <filesystem>
+#include <fstream>
 #include <string>
 
 namespace
@@ -40,6 +44,42 @@ MeshGeometry MakeStraddlingStrip(int64_t triangles)
 }
 
 const MeshSplit::Plane k_acrossTheStrip{{0.1f, 0, 0}, {1, 0, 0}};
+const MeshSplit::Plane k_acrossTheBall{{0.1f, 0, 0}, {1, 0.2f, 0.1f}};
+
+/// Times the peer's work as it reports it, once for each iteration.
+void RunPeer(benchmark::State& state, const std::string& arguments)
+{
+    for (auto _ : state)
+    {
+        FILE* pipe = popen(("/usr/bin/python3 " PEER_SCRIPT " " + arguments).c_str(), "r");
+        double seconds = 0;
+        if (!pipe || std::fscanf(pipe, "%lf", &seconds) != 1 || pclose(pipe) != 0)
+            return state.SkipWithError("the peer did not run (python3-numpy, python3-vtk9)");
+        state.SetIterationTime(seconds);
+    }
+}
+
+/// The positions and triangles, as the peer reads them.
+std::filesystem::path WriteForPeer(const MeshGeometry& mesh)
+{
+    const std::filesystem::path path = std::filesystem::temp_directory_path() / "bench_meshsplit_ball.bin";
+    std::ofstream file(path, std::ios::binary);
+    const uint32_t counts[] = {uint32_t(mesh.GetVertexCount()), uint32_t(mesh.GetIndexCount() / 3)};
+    file.write(reinterpret_cast<const char*>(counts), sizeof counts);
+    for (int i = 0; i < mesh.GetVertexCount(); ++i)
+    {
+        const glm::vec3 position = mesh.GetPosition(i);
+        file.write(reinterpret_cast<const char*>(&position), sizeof position);
+    }
+    const std::vector<uint32_t> indices = mesh.GetIndices();
+    file.write(reinterpret_cast<const char*>(indices.data()), std::streamsize(indices.size() * sizeof(uint32_t)));
+    return path;
+}
+
+std::string Words(const glm::vec3& vector)
+{
+    return std::to_string(vector.x) + " " + std::to_string(vector.y) + " " + std::to_string(vector.z);
+}
 
 /// The argument is the number of triangles.
 void SplitStraddling(benchmark::State& state)
@@ -52,14 +92,7 @@ void SplitStraddling(benchmark::State& state)
 
 void NumPySplitStraddling(benchmark::State& state)
 {
-    for (auto _ : state)
-    {
-        FILE* pipe = popen(("/usr/bin/python3 " PEER_SCRIPT " " + std::to_string(state.range(0))).c_str(), "r");
-        double seconds = 0;
-        if (!pipe || std::fscanf(pipe, "%lf", &seconds) != 1 || pclose(pipe) != 0)
-            return state.SkipWithError("the peer did not run (python3-numpy)");
-        state.SetIterationTime(seconds);
-    }
+    RunPeer(state, "strip " + std::to_string(state.range(0)));
     state.SetItemsProcessed(state.iterations() * state.range(0));
 }
 
@@ -67,9 +100,18 @@ void NumPySplitStraddling(benchmark::State& state)
 void SplitMesh(benchmark::State& state)
 {
     const MeshGeometry ball = MakeBall(state.range(0));
-    const MeshSplit::Plane plane{{0.1f, 0, 0}, {1, 0.2f, 0.1f}};
     for (auto _ : state)
-        benchmark::DoNotOptimize(MeshSplit::SplitMeshByPlane(ball, plane));
+        benchmark::DoNotOptimize(MeshSplit::SplitMeshByPlane(ball, k_acrossTheBall));
+    state.SetItemsProcessed(state.iterations() * ball.GetIndexCount() / 3);
+}
+
+/// VTK's clip of the same ball by the same plane, keeping both sides.
+void VtkClipMesh(benchmark::State& state)
+{
+    const MeshGeometry ball = MakeBall(state.range(0));
+    const std::filesystem::path file = WriteForPeer(ball);
+    RunPeer(state, "clip " + file.string() + " " + Words(k_acrossTheBall.point) + " " + Words(k_acrossTheBall.normal));
+    std::filesystem::remove(file);
     state.SetItemsProcessed(state.iterations() * ball.GetIndexCount() / 3);
 }
 
@@ -79,6 +121,13 @@ void MergeMeshes(benchmark::State& state)
     for (auto _ : state)
         benchmark::DoNotOptimize(MeshSplit::MergeMeshes(first, second));
     state.SetItemsProcessed(state.iterations() * 2 * first.GetIndexCount() / 3);
+}
+
+void NumPyMergeMeshes(benchmark::State& state)
+{
+    const MeshGeometry ball = MakeBall(state.range(0));
+    RunPeer(state, "merge " + std::to_string(ball.GetVertexCount()) + " " + std::to_string(ball.GetIndexCount()));
+    state.SetItemsProcessed(state.iterations() * 2 * ball.GetIndexCount() / 3);
 }
 } // namespace
 
@@ -90,4 +139,6 @@ BENCHMARK(NumPySplitStraddling)
     ->Iterations(1)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
+BENCHMARK(VtkClipMesh)->Arg(1'000'000)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(MergeMeshes)->Arg(1'000'000)->Unit(benchmark::kMillisecond);
+BENCHMARK(NumPyMergeMeshes)->Arg(1'000'000)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
