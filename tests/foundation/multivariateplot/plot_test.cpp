@@ -18,6 +18,7 @@
 
 #include <array>
 #include <map>
+#include <set>
 
 #include <glm/gtc/matrix_transform.hpp>
 #include <glm/gtx/string_cast.hpp>
@@ -290,7 +291,12 @@ TEST_F(MultivariatePlot, MaskStatisticsOfPaintedMasksAreTheirVoxelsOwn)
     Session().mvdSource = MVD::MaskStatistics;
     Volume().CreateStackForMaskMVD();
     Visualization& plot = *Volume().GetMultivariateDataMap().at(MVD::MaskStatistics);
-    ASSERT_TRUE(RunUntil([&] { return plot.GetPoints().size() == 3; }));
+    std::set<size_t> shown;
+    ASSERT_TRUE(RunUntil([&] {
+        shown.insert(plot.GetPoints().size());
+        return plot.GetPoints().size() == 3;
+    }));
+    EXPECT_THAT(shown, testing::ElementsAre(0, 3)) << "rebuilt once, after the last mask";
     const MVD::Loader::Columns& columns = plot.GetData().GetColumns();
     for (const auto& [id, channels] : expected)
     {
