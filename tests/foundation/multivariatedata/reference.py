@@ -4,14 +4,19 @@ Usage:
   reference.py table CSV DUMP      the table that the library imported from CSV (DUMP, JSON) is the one pandas reads
   reference.py record RECORD DUMP  the record decodes to the table in DUMP
   reference.py write RECORD        writes a 12-row record of a float, an int and a text column
+  reference.py stored DATABASE CSV the table that a project's database holds, read with plyvel from a copy, is the
+                                   one pandas reads from CSV, and its row count is stored beside it
 A failed check ends with an exception.
 """
 
 import csv
 import json
+import os
 import re
+import shutil
 import struct
 import sys
+import tempfile
 
 import numpy as np
 import pandas as pd
@@ -140,6 +145,29 @@ def write_record(record_path):
     assert decode(data)[0] == "cells"
 
 
+def check_stored(database, csv_path):
+    import plyvel
+
+    with tempfile.TemporaryDirectory() as folder:
+        db = plyvel.DB(shutil.copytree(database, os.path.join(folder, "copy")))
+        name = Reader(db.get(b"default::mvdName")).text()
+        stored_name, columns = decode(db.get(b"default::multivariateData::" + name.encode()))
+        (rows,) = struct.unpack("<i", db.get(b"default::mvdCount"))
+        db.close()
+    header, expected = expected_table(csv_path)
+    assert stored_name == name and len(columns) == len(expected), (stored_name, name, len(columns))
+    for i, ((column_name, kind, values, high, low, categories), wanted) in enumerate(zip(columns, expected)):
+        wanted_kind, wanted_values, wanted_low, wanted_high, wanted_categories = wanted
+        assert column_name == (header[i] if i < len(header) else ""), (column_name, i)
+        assert kind == wanted_kind and len(values) == len(wanted_values) == rows, (i, kind, len(values), rows)
+        if kind == STRING:
+            assert values == wanted_values, i
+        else:
+            assert all(np.float32(a) == b for a, b in zip(values, wanted_values)), i
+        assert np.float32(low) == np.float32(wanted_low) and np.float32(high) == np.float32(wanted_high), i
+        assert categories == wanted_categories, i
+
+
 if __name__ == "__main__":
     command, arguments = sys.argv[1], sys.argv[2:]
-    {"table": check_table, "record": check_record, "write": write_record}[command](*arguments)
+    {"table": check_table, "record": check_record, "write": write_record, "stored": check_stored}[command](*arguments)

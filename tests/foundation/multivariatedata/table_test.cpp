@@ -1,6 +1,7 @@
 #include "foundation/multivariatedata/mvdloader.h"
 #include "projectfileio/dbaccessor.h"
 #include "projectfileio/project.h"
+#include "projectfileio/projectpaths.h"
 #include "zrframework/zrfilesystem/zrsafefiles.h"
 
 #include <gmock/gmock.h>
@@ -170,6 +171,9 @@ TEST_F(MultivariateTable, ImportReadsWhatPandasReads)
 
     ASSERT_TRUE(ZR::ReplaceFile(m_folder / "dump.json", Dump(table).toStyledString()));
     EXPECT_TRUE(Reference("table " + path + " " + (m_folder / "dump.json").string()));
+    // The database itself, read by a program of its own.
+    EXPECT_TRUE(
+        Reference("stored " + ProjectIO::ProjectPaths(m_project.GetPathToQzgFile()).database.string() + " " + path));
 }
 
 TEST_F(MultivariateTable, RefusedImportsLeaveTheEarlierTable)
