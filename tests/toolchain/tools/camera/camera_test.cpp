@@ -164,7 +164,14 @@ TEST_F(CameraTest, WithoutAVolumeThePictureIsSavedAsAFileAlone)
 TEST_F(CameraTest, TheOtherHandsCameraWaitsUntilTheShotIsAnswered)
 {
     Start();
-    Shoot();
+    // Until the picture is taken, the other camera says why it does not aim.
+    Press(Right, Button::Trigger);
+    Release(Right, Button::Trigger);
+    Press(Left, Button::Trigger);
+    EXPECT_FALSE(Logic(false).IsAiming());
+    EXPECT_EQ(GetCore().GetHUD()->GetShownText(), "Picture already taken with other camera hand");
+    Release(Left, Button::Trigger);
+    ASSERT_TRUE(RunUntil([&] { return Logic().IsOffering(); }));
     // While the prompt is shown its pointer takes the trigger; with the prompt put away by the grip, the other
     // camera refuses.
     Press(Left, Button::Trigger);
