@@ -344,4 +344,14 @@ TEST_F(SharedMultivariatePlot, ThePeerSeesTheSourceThePoseAndTheChosenAxes)
     EXPECT_EQ(peer.mvdTransformation, m_pose);
     Step(3);
     EXPECT_EQ(plot.GetAxisIndex(), glm::ivec4(3, 1, 2, -1)) << "the session's echo leaves the choice alone";
+
+    // A hand moves the box, and lets go.
+    const glm::mat4 moved = glm::translate(m_pose, glm::vec3(0.4f, 0.2f, 0));
+    plot.GetBox()->Grab();
+    plot.GetBox()->SetTransform(moved);
+    Step();
+    plot.GetBox()->Release();
+    EXPECT_TRUE(Until([&] { return peer.mvdTransformation == moved; })) << glm::to_string(peer.mvdTransformation);
+    Step(3);
+    EXPECT_EQ(plot.GetBox()->GetTransform(), moved);
 }
