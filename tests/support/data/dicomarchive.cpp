@@ -139,7 +139,7 @@ std::vector<std::string> StoreCommand(int port, const std::string& calledTitle, 
 
 Archive::Archive(const Program& program, const StudySet& studies, int peerPort) : m_port(FreePort())
 {
-    const bfs::path root = bfs::current_path() / program.name;
+    const bfs::path root = bfs::current_path() / (program.name + std::string("-") + std::to_string(m_port));
     bfs::remove_all(root);
     bfs::create_directories(root / "db");
     const std::string configuration = (root / bfs::path(program.configurationTemplate).stem()).string();
