@@ -174,3 +174,76 @@ TEST_F(AutoCounter, AResetCountLeavesNoPoints)
     EXPECT_EQ(Counts().GetTempPointCount(), 0);
     EXPECT_FALSE(Counts().GetDrawTempPoints());
 }
+
+namespace
+{
+constexpr glm::ivec3 k_largeSize(256, 256, 128);
+
+/// Sixty balls of physical radius 2 to 3 on a grid whose rows lie on block borders, each centre on a voxel's centre.
+std::vector<std::pair<glm::vec3, float>> SixtyBalls()
+{
+    std::vector<std::pair<glm::vec3, float>> balls;
+    for (int i = 0; i < 5; ++i)
+        for (int j = 0; j < 4; ++j)
+            for (int k = 0; k < 3; ++k)
+                balls.push_back(
+                    {glm::vec3(24 + 51 * i, 32 + 64 * j, 16 + 32 * k) + 0.5f, 2.0f + 0.5f * float((i + j + k) % 3)});
+    return balls;
+}
+
+class ManyBalls : public VolumeTest
+{
+protected:
+    ManyBalls()
+    {
+        ConfigManager::SetFloatVariable("autoCountKernel", 2.5f);
+        ConfigManager::SetIntVariable("autoCountChn", 0);
+        TestVolume volume;
+        volume.size = k_largeSize;
+        volume.voxelSize = k_voxelSize;
+        volume.pyramidHeight = 2;
+        // Marked ball by ball, since a test's own code is not optimised.
+        auto inside = std::make_shared<std::vector<uint8_t>>(size_t(k_largeSize.x) * k_largeSize.y * k_largeSize.z);
+        const auto index = [](glm::ivec3 v) {
+            return (size_t(v.z) * k_largeSize.y + size_t(v.y)) * k_largeSize.x + size_t(v.x);
+        };
+        for (const auto& [centre, radius] : SixtyBalls())
+        {
+            const glm::ivec3 reach = glm::ivec3(glm::ceil(radius / k_voxelSize)) + 1;
+            for (int z = int(centre.z) - reach.z; z <= int(centre.z) + reach.z; ++z)
+                for (int y = int(centre.y) - reach.y; y <= int(centre.y) + reach.y; ++y)
+                    for (int x = int(centre.x) - reach.x; x <= int(centre.x) + reach.x; ++x)
+                    {
+                        const glm::vec3 offset = (glm::vec3(x, y, z) + 0.5f - centre) * k_voxelSize;
+                        if (glm::dot(offset, offset) <= radius * radius)
+                            (*inside)[index({x, y, z})] = 1;
+                    }
+        }
+        volume.voxels = [inside, index](glm::ivec3 voxel, int) { return glm::vec4((*inside)[index(voxel)]); };
+        Open(volume);
+        RenderComplete();
+    }
+};
+} // namespace
+
+TEST_F(ManyBalls, TheTiledCountFindsEachOfSixtyBallsOnce)
+{
+    Volume().TiledConvolution();
+    ASSERT_TRUE(StepUntil([&] { return Volume().AreClimbersDone(); }));
+    CountingPointManager& counts = *Volume().GetCountingPointManager();
+    counts.ClearTempPoints(true);
+    std::vector<glm::vec3> points;
+    for (const auto& point : counts.GetCountPointList())
+        points.push_back(point.position);
+    EXPECT_EQ(points.size(), 60u);
+    for (const auto& [centre, radius] : SixtyBalls())
+    {
+        const glm::vec3 physical = (centre - glm::vec3(k_largeSize) * 0.5f) * k_voxelSize;
+        EXPECT_EQ(std::ranges::count_if(points,
+                                        [&](const glm::vec3& point) {
+                                            return glm::distance(point, physical) <= glm::length(k_voxelSize);
+                                        }),
+                  1)
+            << glm::to_string(centre);
+    }
+}
