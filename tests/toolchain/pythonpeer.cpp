@@ -36,7 +36,7 @@ std::string ListMeshes(const PythonPeer::MeshTransforms& meshes)
 } // namespace
 
 PythonPeer::PythonPeer(int port, const std::vector<Field>& fields, const std::string& imageFolder,
-                       const std::optional<MeshTransforms>& meshes)
+                       const std::optional<MeshTransforms>& meshes, const std::vector<Entry>& entries)
     : m_outputPath("python-peer-" + std::to_string(port) + ".txt")
 {
     std::vector<std::string> arguments{"/usr/bin/python3", PYTHON_PEER, std::to_string(port)};
@@ -44,6 +44,8 @@ PythonPeer::PythonPeer(int port, const std::vector<Field>& fields, const std::st
         arguments.insert(arguments.end(), {"--image", imageFolder});
     if (meshes)
         arguments.insert(arguments.end(), {"--meshes", ListMeshes(*meshes)});
+    for (const Entry& entry : entries)
+        arguments.insert(arguments.end(), {"--send", std::to_string(entry.type) + ":" + Hex(entry.bytes)});
     for (const Field& field : fields)
         arguments.push_back(std::to_string(field.offset) + ":" + Hex(field.bytes));
     std::vector<char*> argv;

@@ -3,6 +3,7 @@
 #include <glm/mat4x4.hpp>
 
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <optional>
@@ -23,10 +24,22 @@ public:
         std::string bytes;
     };
 
+    /// A user entry that it sends for its own slot with every update: the entry type and the user's element.
+    struct Entry
+    {
+        uint32_t type;
+        std::string bytes;
+    };
+
     template <class T>
     static Field FieldOf(size_t offset, const T& value)
     {
-        return {offset, std::string(reinterpret_cast<const char*>(&value), sizeof value)};
+        return {offset, BytesOf(value)};
+    }
+    template <class T>
+    static Entry EntryOf(uint32_t type, const T& value)
+    {
+        return {type, BytesOf(value)};
     }
 
     /// Each mesh that has a transform of its own, by name.
@@ -34,9 +47,10 @@ public:
 
     /// Joins the session served at `port` and starts watching. With an `imageFolder` it also waits for the shared
     /// image, and writes it there under the name it was shared with. With `meshes`, the session must also come to
-    /// name exactly those meshes, each with its transform within 1e-5.
+    /// name exactly those meshes, each with its transform within 1e-5. Watching nothing, it sends its `entries` until
+    /// it is destroyed.
     PythonPeer(int port, const std::vector<Field>& fields, const std::string& imageFolder = "",
-               const std::optional<MeshTransforms>& meshes = std::nullopt);
+               const std::optional<MeshTransforms>& meshes = std::nullopt, const std::vector<Entry>& entries = {});
     ~PythonPeer();
     PythonPeer(const PythonPeer&) = delete;
     PythonPeer& operator=(const PythonPeer&) = delete;
@@ -47,6 +61,12 @@ public:
     std::string GetOutput() const;
 
 private:
+    template <class T>
+    static std::string BytesOf(const T& value)
+    {
+        return std::string(reinterpret_cast<const char*>(&value), sizeof value);
+    }
+
     pid_t m_process = -1;
     std::string m_outputPath;
 };

@@ -3,11 +3,12 @@ values until each field holds the bytes it is given, acknowledging each snapshot
 also opens its slot's stream and waits for the shared image, which it writes into FOLDER under its own name. With
 --meshes it decodes the meshes' own transforms from the state-buffer record, which must come to name exactly the
 meshes listed, each with its 16 floats within 1e-5: NAME=MATRIX, separated by commas, with the name's bytes and the
-floats' bytes in hex.
-Usage: pythonpeer.py PORT [--image FOLDER] [--meshes NAME=MATRIX,...] OFFSET:HEX...
+floats' bytes in hex. Each --send is a user entry for its own slot, of that type and with that element, that goes
+with every update.
+Usage: pythonpeer.py PORT [--image FOLDER] [--meshes NAME=MATRIX,...] [--send TYPE:HEX]... OFFSET:HEX...
 
 Exits 0 once every field is as given, the image, if asked for, is written and the meshes, if asked for, are as given;
-1 with what it last saw after 50 seconds."""
+1 with what it last saw after 50 seconds. Watching nothing, it sends until it is stopped."""
 
 import argparse
 import struct
@@ -57,9 +58,12 @@ arguments = argparse.ArgumentParser()
 arguments.add_argument("port", type=int)
 arguments.add_argument("--image", type=Path)
 arguments.add_argument("--meshes", type=parse_meshes)
+arguments.add_argument("--send", action="append", default=[])
 arguments.add_argument("fields", nargs="*")
 arguments = arguments.parse_args()
 fields = [(int(at), bytes.fromhex(wanted)) for at, wanted in (f.split(":") for f in arguments.fields)]
+sends = [(int(kind), bytes.fromhex(element)) for kind, element in (s.split(":") for s in arguments.send)]
+watches = fields or arguments.image or arguments.meshes is not None
 
 protocol.SERVER = ("127.0.0.1", arguments.port)
 peer = protocol.PythonClient()
@@ -79,9 +83,9 @@ while time.monotonic() < deadline:
     meshes = mesh_transforms(record) if arguments.meshes is not None else None
     fields_hold = all(found == wanted for found, (_, wanted) in zip(seen, fields))
     meshes_hold = arguments.meshes is None or same_meshes(meshes, arguments.meshes)
-    if fields_hold and meshes_hold and bool(image) == bool(arguments.image):
+    if watches and fields_hold and meshes_hold and bool(image) == bool(arguments.image):
         print("seen", image or "")
         sys.exit(0)
-    peer.send()
+    peer.send(b"".join(protocol.words(kind, slot) + element for kind, element in sends))
 print("last seen", [found.hex() for found in seen], "image", image, "meshes", meshes)
 sys.exit(1)

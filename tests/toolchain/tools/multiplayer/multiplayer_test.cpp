@@ -14,6 +14,7 @@
 #include "multiplayer/multiplayerclient.h"
 #include "stage/confettimanager.h"
 #include "stage/podium.h"
+#include "statesync/istateprocessor.h"
 #include "statesync/worldstate.h"
 #include "support/application/sessiontest.h"
 #include "toolchain/components/radialmenucomponent.h"
@@ -31,6 +32,7 @@
 
 #include <glm/gtc/matrix_transform.hpp>
 
+#include <bit>
 #include <cmath>
 #include <limits>
 
@@ -350,6 +352,26 @@ TEST_F(MultiplayerToolTest, AnotherImplementationSeesTheLeadersPlaceTheFaceAndMi
         Step();
         m_peer.Update(k_frameSeconds);
     })) << python.GetOutput();
+}
+
+TEST_F(MultiplayerToolTest, TeleportingToAUserOfAnotherImplementationStandsTheUserInTheirPlace)
+{
+    OpenMenu();
+    const glm::mat4 head = Head({-2, 1, 1.5f}, {0, -1, 0.3f});
+    const uint32_t before = Own().GetClientSlots();
+    PythonPeer python(ConfigManager::GetIntVariable("serverUDP"), {}, "", std::nullopt,
+                      {PythonPeer::EntryOf(IStateProcessor::HeadTransform, head)});
+    int slot = -1;
+    ASSERT_TRUE(Until([&] {
+        const uint32_t joined = Own().GetClientSlots() & ~before;
+        slot = joined ? std::countr_zero(joined) : -1;
+        return slot >= 0 && GetCore().GetWorldState()->Values().headTransforms[slot] == head;
+    })) << python.GetOutput();
+
+    Handler().TeleportTo(slot);
+    const ZR::VRWorldTransform& world = *GetCore().GetVRWorldTransform();
+    EXPECT_TRUE(IsAt(world.GetHeadPosition(), {-2, 1, 1.5f}, 1e-4f));
+    EXPECT_NEAR(glm::degrees(Heading(-glm::vec3(world.GetMatrix()[2]))), glm::degrees(Heading({0, -1, 0})), 0.1f);
 }
 
 TEST_F(MultiplayerToolTest, AStepOfTheSlidesTurnsAPodiumShowingScenesToTheSlides)
