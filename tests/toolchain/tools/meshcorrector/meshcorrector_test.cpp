@@ -165,6 +165,23 @@ TEST_P(MeshCorrectorTest, AnAcceptedSplitStoresBothHalvesAlongTheHandsPlaneAndTh
         ASSERT_LE(glm::dot(back.GetPosition(i) - point, normal), 1e-3f * glm::length(normal)) << i;
 }
 
+TEST_F(MeshCorrectorTest, APlaneThatMissesTheMeshReturnsToItsSelectionAndAddsNothing)
+{
+    Start({{"ball.obj", k_centre}});
+    PickAtPoint(InWorld(k_centre));
+    // The plane of the level hand, held twice the radius off the centre along its normal.
+    m_headset.hands[Right].orientation = ScriptedHeadset::Pose::Facing({0, 1, 0});
+    Step(2);
+    const glm::vec3 up = glm::inverse(Set().GetWorldTransform()) *
+                         glm::vec4(glm::vec3(Hands::GetWorldPose(GetCore(), *Hand().GetController())[1]), 0);
+    SplitAt(k_centre + 2 * k_radius * glm::normalize(up));
+    ASSERT_TRUE(WaitFor(State::SplitSelected));
+    EXPECT_FALSE(Set().FindMesh("ball_p.obj") || Set().FindMesh("ball_n.obj"));
+    EXPECT_TRUE(Set().FindMesh("ball.obj")->IsVisible());
+    EXPECT_FALSE(GetCore().GetConfirmationPrompt()->GetIsShown());
+    EXPECT_THAT(StoredNames(), ElementsAre("ball.obj"));
+}
+
 TEST_P(MeshCorrectorTest, ADiscardedSplitLeavesTheStoredMeshesAsTheyWere)
 {
     Start({{"ball.obj", k_centre}}, GetParam());
