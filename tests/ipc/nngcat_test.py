@@ -1,5 +1,6 @@
 """A running instance, commanded by nngcat as any other program would."""
 import ast
+import json
 import os
 import shutil
 import signal
@@ -16,7 +17,9 @@ import tifffile
 
 PROGRAM = Path(os.environ["TEVORAN_BUILD_DIR"]) / "bin" / "tevoran"
 SOCKET = Path(os.environ["XDG_RUNTIME_DIR"]) / "Tevoran"
+BACKEND = Path(__file__).resolve().parents[1] / "support" / "services" / "backend.py"
 CREATE = 1
+AUTHENTICATE = 9
 SHUTDOWN = 10
 END_MARKER = "\t\0"
 
@@ -25,6 +28,7 @@ class Nngcat(unittest.TestCase):
     @classmethod
     def setUpClass(cls):
         cls.folder = Path.cwd()
+        cls.start_backend()
         cls.instance = subprocess.Popen([PROGRAM, "view"], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         deadline = time.monotonic() + 60
         while not SOCKET.is_socket():
@@ -32,7 +36,26 @@ class Nngcat(unittest.TestCase):
             time.sleep(0.1)
 
     @classmethod
+    def start_backend(cls):
+        """The stand-in back-end, and settings that point the instance's accounts at it."""
+        cls.backend_folder = cls.folder / "backend"
+        cls.backend = subprocess.Popen([sys.executable, BACKEND, cls.backend_folder])
+        services = cls.backend_folder / "services.json"
+        deadline = time.monotonic() + 60
+        while not services.is_file():
+            assert cls.backend.poll() is None and time.monotonic() < deadline, "the back-end does not start"
+            time.sleep(0.05)
+        base = json.loads(services.read_text())["https"]
+        settings = Path(os.environ.get("XDG_STATE_HOME", Path.home() / ".local" / "state")) / "Tevoran"
+        settings.mkdir(parents=True, exist_ok=True)
+        (settings / "config.xml").write_text(
+            f'<?xml version="1.0"?>\n<config>\n<string name="accountURL" value="{base}/account" />\n'
+            f'<string name="httpsCAFile" value="{cls.backend_folder / "authority.pem"}" />\n</config>\n')
+
+    @classmethod
     def tearDownClass(cls):
+        cls.backend.terminate()
+        cls.backend.wait(60)
         try:
             replies = cls.send(SHUTDOWN)
             assert replies == ["Tevoran is shutting down.\0", END_MARKER], replies
@@ -56,6 +79,24 @@ class Nngcat(unittest.TestCase):
             if result.stdout:
                 return [ast.literal_eval(line) for line in result.stdout.splitlines()]
         raise AssertionError("the instance never answered")
+
+    def plan(self, operation, body):
+        planned = self.backend_folder / "answers.part"
+        planned.write_text(json.dumps({operation: {"status": 200, "body": body}}))
+        planned.replace(self.backend_folder / "answers.json")
+
+    def logins(self):
+        with open(self.backend_folder / "journal.jsonl", encoding="utf-8") as journal:
+            return [record["target"] for record in map(json.loads, journal) if record["operation"] == "loginWithToken"]
+
+    def test_another_program_logs_the_user_in_with_a_token(self):
+        # The token and the id are one text, split at blanks.
+        self.assertEqual(self.send(AUTHENTICATE, "t0ken/1 u+7"), ["Authentication has succeeded.\0", END_MARKER])
+        self.assertEqual(self.logins(), ["/account/loginWithToken/t0ken%2F1/u+7/"])
+        self.plan("loginWithToken", '{"error": 1}')
+        self.assertEqual(self.send(AUTHENTICATE, "t0ken u"), ["Authentication has failed.\0", END_MARKER])
+        self.assertEqual(self.send(AUTHENTICATE, "t0ken"), ["Authentication has failed.\0", END_MARKER])
+        self.assertEqual(len(self.logins()), 2, "one field asks nothing")
 
     def test_only_the_user_may_connect(self):
         self.assertEqual(stat.S_IMODE(SOCKET.stat().st_mode), 0o600)
