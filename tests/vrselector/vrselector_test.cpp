@@ -3,7 +3,7 @@
 #include "multiplayer/multiplayerclient.h"
 #include "online/http/service.h"
 #include "support/application/headsettest.h"
-#include "support/data/loopbackserver.h"
+#include "support/data/fakebackend.h"
 #include "support/platform/scopedenvironment.h"
 #include "taskmanager/taskmanager.h"
 #include "vrselector/selectorpanel.h"
@@ -184,13 +184,13 @@ TEST_F(SelectorTest, TimersLeaveVRAndBindAgain)
 
 TEST_F(SelectorTest, AServerTellsTheConciergeHowItIsUsed)
 {
-    const LoopbackServer concierge([](const HttpRequest&) { return HttpReply{}; });
-    ConfigManager::SetStringVariable("conciergeURL", concierge.GetUrl());
+    FakeBackend backend;
+    backend.PointAt("conciergeURL", "concierge");
     const auto lastReport = [&] {
         while (!WebUtils::Service::GetInstance().Finished())
             std::this_thread::yield();
-        const std::vector<HttpRequest> reports = concierge.GetRequests();
-        return reports.empty() ? std::string() : reports.back().target;
+        const std::vector<Json::Value> reports = backend.Journal();
+        return reports.empty() ? std::string() : reports.back()["target"].asString().substr(strlen("/concierge"));
     };
 
     Selector().SetRuntimes(m_headset.MakeViveRuntime(), m_headset.MakeOculusRuntime());
@@ -212,6 +212,6 @@ TEST_F(SelectorTest, AServerTellsTheConciergeHowItIsUsed)
     EXPECT_EQ(lastReport(), "/serverApp/acceptServerStatus/Active/") << "away for less than 1,200 s";
     Step(1, 35);
     EXPECT_EQ(lastReport(), "/serverApp/acceptServerStatus/Stale/");
-    EXPECT_EQ(concierge.GetRequests().size(), 5u);
+    EXPECT_EQ(backend.Journal().size(), 5u);
 }
 } // namespace
