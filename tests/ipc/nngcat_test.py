@@ -15,9 +15,11 @@ from pathlib import Path
 import numpy as np
 import tifffile
 
+sys.path.insert(0, str(Path(__file__).resolve().parents[1] / "support" / "services"))
+import backend  # noqa: E402
+
 PROGRAM = Path(os.environ["TEVORAN_BUILD_DIR"]) / "bin" / "tevoran"
 SOCKET = Path(os.environ["XDG_RUNTIME_DIR"]) / "Tevoran"
-BACKEND = Path(__file__).resolve().parents[1] / "support" / "services" / "backend.py"
 CREATE = 1
 AUTHENTICATE = 9
 SHUTDOWN = 10
@@ -39,18 +41,9 @@ class Nngcat(unittest.TestCase):
     def start_backend(cls):
         """The stand-in back-end, and settings that point the instance's accounts at it."""
         cls.backend_folder = cls.folder / "backend"
-        cls.backend = subprocess.Popen([sys.executable, BACKEND, cls.backend_folder])
-        services = cls.backend_folder / "services.json"
-        deadline = time.monotonic() + 60
-        while not services.is_file():
-            assert cls.backend.poll() is None and time.monotonic() < deadline, "the back-end does not start"
-            time.sleep(0.05)
-        base = json.loads(services.read_text())["https"]
-        settings = Path(os.environ.get("XDG_STATE_HOME", Path.home() / ".local" / "state")) / "Tevoran"
-        settings.mkdir(parents=True, exist_ok=True)
-        (settings / "config.xml").write_text(
-            f'<?xml version="1.0"?>\n<config>\n<string name="accountURL" value="{base}/account" />\n'
-            f'<string name="httpsCAFile" value="{cls.backend_folder / "authority.pem"}" />\n</config>\n')
+        cls.backend, bases = backend.start(cls.backend_folder)
+        backend.write_settings({"accountURL": bases["https"] + "/account",
+                                "httpsCAFile": cls.backend_folder / "authority.pem"})
 
     @classmethod
     def tearDownClass(cls):
@@ -86,8 +79,8 @@ class Nngcat(unittest.TestCase):
         planned.replace(self.backend_folder / "answers.json")
 
     def logins(self):
-        with open(self.backend_folder / "journal.jsonl", encoding="utf-8") as journal:
-            return [record["target"] for record in map(json.loads, journal) if record["operation"] == "loginWithToken"]
+        return [record["target"] for record in backend.read_journal(self.backend_folder)
+                if record["operation"] == "loginWithToken"]
 
     def test_another_program_logs_the_user_in_with_a_token(self):
         # The token and the id are one text, split at blanks.

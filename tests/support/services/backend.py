@@ -442,6 +442,40 @@ class Server(ThreadingHTTPServer):
         pass
 
 
+def start(folder, timeout=60):
+    """For a Python test: this stand-in as a child process serving from `folder`, and its {"https", "http"} bases."""
+    import subprocess
+
+    process = subprocess.Popen([sys.executable, os.path.abspath(__file__), str(folder)])
+    services = os.path.join(folder, "services.json")
+    deadline = time.monotonic() + timeout
+    while not os.path.isfile(services):
+        if process.poll() is not None or time.monotonic() > deadline:
+            process.kill()
+            raise RuntimeError("the fake back-end did not start")
+        time.sleep(0.05)
+    with open(services, encoding="utf-8") as bases:
+        return process, json.load(bases)
+
+
+def write_settings(settings, folder=None):
+    """A settings file of the program's user, holding these string settings."""
+    folder = folder or os.path.join(os.environ.get("XDG_STATE_HOME", os.path.expanduser("~/.local/state")), "Tevoran")
+    os.makedirs(folder, exist_ok=True)
+    lines = "".join(f'<string name="{name}" value="{value}" />\n' for name, value in settings.items())
+    with open(os.path.join(folder, "config.xml"), "w", encoding="utf-8") as out:
+        out.write(f'<?xml version="1.0"?>\n<config>\n{lines}</config>\n')
+
+
+def read_journal(folder):
+    """Every request so far, oldest first."""
+    try:
+        with open(os.path.join(folder, "journal.jsonl"), encoding="utf-8") as journal:
+            return [json.loads(line) for line in journal]
+    except OSError:
+        return []
+
+
 def main():
     global ROOT
     ROOT = os.path.abspath(sys.argv[1])
