@@ -4,11 +4,13 @@
 #include "stage/confettimanager.h"
 #include "statesync/worldstate.h"
 #include "support/application/apptest.h"
+#include "support/application/sessiontest.h"
 #include "zrframework/zrcamera/vrworldtransform.h"
 
 #include <glm/gtc/matrix_transform.hpp>
 #include <gmock/gmock.h>
 
+#include <cmath>
 #include <limits>
 #include <map>
 
@@ -127,5 +129,35 @@ TEST_F(Confetti, FinishedBurstsLeave)
     Manager().ShootConfetti();
     Step(40, 0.5f);
     EXPECT_EQ(CountAfterUpdate(false), 0u);
+}
+/// The application serves a session that one more user has joined.
+class ConfettiInASession : public WithPeer<Confetti>
+{
+protected:
+    static constexpr size_t k_celebration = 48 * 20;
+};
+
+TEST_F(ConfettiInASession, APeersNewPartyShootsOnceAndTheUsersOwnStreamIsNotDrawnFromItsHand)
+{
+    m_peer.UpdatePartyMode(7);
+    ASSERT_TRUE(Until([&] { return Values().partyMode == 7; }));
+    EXPECT_EQ(CountAfterUpdate(), k_celebration);
+
+    // The same value again, and one that is not a number, shoot nothing.
+    for (const double nothing : {7.0, std::numeric_limits<double>::quiet_NaN()})
+    {
+        m_peer.UpdatePartyMode(nothing);
+        ASSERT_TRUE(Until([&] { return std::isnan(nothing) ? std::isnan(Values().partyMode) : true; }));
+        Step(10);
+        EXPECT_EQ(CountAfterUpdate(), k_celebration) << nothing;
+    }
+
+    // The user's own stream leaves an object in their hand, never their hand as the session shows it.
+    Own().UpdateConfetti({5.0, true});
+    ASSERT_TRUE(Until([&] { return Values().confetti[size_t(Own().GetUserId())].time == 5.0; }));
+    EXPECT_EQ(CountAfterUpdate(), k_celebration);
+    m_peer.UpdateConfetti({5.0, true});
+    ASSERT_TRUE(Until([&] { return Values().confetti[size_t(m_peer.GetUserId())].time == 5.0; }));
+    EXPECT_GT(CountAfterUpdate(), k_celebration) << "the other user's stream is drawn";
 }
 } // namespace
