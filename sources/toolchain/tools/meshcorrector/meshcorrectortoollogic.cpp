@@ -291,9 +291,10 @@ void MeshCorrectorToolLogic::StartSplit(const Target& target)
                 }
                 const MeshPtr& source = m_selection.back();
                 source->SetVisible(false);
+                // The halves are cut in the source's own coordinates, so they lie where it does.
                 for (const MeshPtr& result : results)
                 {
-                    PlaceLikeSource(*result, *source);
+                    PlaceResult(*result, source->GetTransform());
                     AddResult(target, result, source);
                 }
                 m_state = State::SplitReady;
@@ -311,33 +312,37 @@ void MeshCorrectorToolLogic::StartMerge(const Target& target, const MeshPtr& sec
     const MeshPtr& first = m_selection[0];
     const std::string name = ChooseResultName(target, first->GetName(), MeshSplit::k_mergedSuffix);
 
-    auto operands = std::make_shared<std::pair<MeshGeometry, MeshGeometry>>(CopyGeometry(*first, true),
-                                                                            CopyGeometry(*second, true));
-    // The merge keeps the first operand's vertices first; a short-indexed first mesh goes second.
-    if (first->HasShortIndices())
-        std::swap(operands->first, operands->second);
+    // The merge keeps the first operand's vertices first; a short-indexed first mesh goes second. The result lies
+    // where the mesh whose vertices lead does, and the other's are moved into that mesh's own coordinates.
+    const auto [lead, other] = first->HasShortIndices() ? std::pair(second, first) : std::pair(first, second);
+    const glm::mat4 transform = lead->GetTransform(), toLead = glm::inverse(transform) * other->GetTransform();
+    auto operands =
+        std::make_shared<std::pair<MeshGeometry, MeshGeometry>>(CopyGeometry(*lead, true), CopyGeometry(*other, true));
     target.manager->AddPendingTasks(1);
-    target.manager->PushTask([this, target, operation, operands, name](TaskManager::Continuation& done) {
-        const MeshPtr merged = MakeResult(MeshSplit::MergeMeshes(operands->first, operands->second), name);
-        done = [this, alive = std::weak_ptr(m_lifetime), target, operation, merged] {
-            target.manager->AddPendingTasks(-1);
-            if (alive.expired() || operation != m_operation || m_state != State::Busy || m_selection.size() < 2)
-                return;
-            AddResult(target, merged, nullptr);
-            m_state = State::MergeReady;
-            ShowAcceptDiscardPrompt();
-        };
-    });
+    target.manager->PushTask(
+        [this, target, operation, operands, toLead, transform, name](TaskManager::Continuation& done) {
+            operands->second.Transform(toLead);
+            const MeshPtr merged = MakeResult(MeshSplit::MergeMeshes(operands->first, operands->second), name);
+            done = [this, alive = std::weak_ptr(m_lifetime), target, operation, merged, transform] {
+                target.manager->AddPendingTasks(-1);
+                if (alive.expired() || operation != m_operation || m_state != State::Busy || m_selection.size() < 2)
+                    return;
+                PlaceResult(*merged, transform);
+                AddResult(target, merged, nullptr);
+                m_state = State::MergeReady;
+                ShowAcceptDiscardPrompt();
+            };
+        });
     Print(LogInfo, "1 mesh merging task has been pushed to queue.");
 }
 
-// The halves are cut in the source's own coordinates, so they take its transform: shown and shared now, and stored
-// once accepted.
-void MeshCorrectorToolLogic::PlaceLikeSource(SurfaceMesh& half, const SurfaceMesh& source)
+/// Shown and shared now, and stored once accepted.
+void MeshCorrectorToolLogic::PlaceResult(SurfaceMesh& result, const glm::mat4& transform)
 {
-    half.SetTransform(source.GetTransform());
-    if (source.GetTransform() != glm::mat4(1))
-        GetCore().GetMultiplayerClient()->UpdateMeshTransforms(half.GetName(), source.GetTransform());
+    m_resultTransform = transform;
+    result.SetTransform(transform);
+    if (transform != glm::mat4(1))
+        GetCore().GetMultiplayerClient()->UpdateMeshTransforms(result.GetName(), transform);
 }
 
 void MeshCorrectorToolLogic::AddResult(const Target& target, const MeshPtr& result, const MeshPtr& materialSource)
@@ -380,34 +385,35 @@ void MeshCorrectorToolLogic::AcceptResults(const Target& target)
     const std::vector<MeshPtr> sources = mode == Mode::Split ? std::vector<MeshPtr>{m_selection.back()}
                                                              : std::vector<MeshPtr>{m_selection[0], m_selection[1]};
     const std::vector<MeshPtr> results = m_results;
+    const glm::mat4 transform = m_resultTransform;
     m_state = State::Busy;
     const int operation = ++m_operation;
     target.manager->AddPendingTasks(1);
-    target.manager->SaveEditedMeshesAsync(
-        target.set, [this, alive = std::weak_ptr(m_lifetime), target, operation, mode, sources, results](bool saved) {
-            target.manager->AddPendingTasks(-1);
-            if (alive.expired() || operation != m_operation)
-                return;
-            if (!saved)
-            {
-                m_state = mode == Mode::Split ? State::SplitReady : State::MergeReady;
-                GetCore().GetHUD()->ShowMessage(k_saveFailure, k_failureMilliseconds);
-                return;
-            }
-            std::vector<std::string> resultNames;
-            for (const MeshPtr& result : results)
-            {
-                resultNames.push_back(result->GetName());
-                if (mode == Mode::Split && sources[0]->GetTransform() != glm::mat4(1))
-                    target.set->MoveMesh(*result, sources[0]->GetTransform());
-            }
-            for (const MeshPtr& source : sources)
-                RemoveSource(target, *source, mode == Mode::Split ? resultNames : std::vector<std::string>());
-            m_results.clear();
-            ClearSelection(target);
-            m_state = mode == Mode::Split ? State::SplitIdle : State::MergeIdle;
-            InstallMenu(mode);
-        });
+    target.manager->SaveEditedMeshesAsync(target.set, [this, alive = std::weak_ptr(m_lifetime), target, operation, mode,
+                                                       sources, results, transform](bool saved) {
+        target.manager->AddPendingTasks(-1);
+        if (alive.expired() || operation != m_operation)
+            return;
+        if (!saved)
+        {
+            m_state = mode == Mode::Split ? State::SplitReady : State::MergeReady;
+            GetCore().GetHUD()->ShowMessage(k_saveFailure, k_failureMilliseconds);
+            return;
+        }
+        std::vector<std::string> resultNames;
+        for (const MeshPtr& result : results)
+        {
+            resultNames.push_back(result->GetName());
+            if (transform != glm::mat4(1))
+                target.set->MoveMesh(*result, transform);
+        }
+        for (const MeshPtr& source : sources)
+            RemoveSource(target, *source, mode == Mode::Split ? resultNames : std::vector<std::string>());
+        m_results.clear();
+        ClearSelection(target);
+        m_state = mode == Mode::Split ? State::SplitIdle : State::MergeIdle;
+        InstallMenu(mode);
+    });
 }
 
 void MeshCorrectorToolLogic::RemoveSource(const Target& target, SurfaceMesh& source,

@@ -99,7 +99,7 @@ private:
     void StartMerge(const Target& target, const MeshPtr& second);
     std::string ChooseResultName(const Target& target, const std::string& source, const char* suffix) const;
     /// Shows a result as a new mesh of the set, to be stored only when accepted.
-    void PlaceLikeSource(SurfaceMesh& half, const SurfaceMesh& source);
+    void PlaceResult(SurfaceMesh& result, const glm::mat4& transform);
     void AddResult(const Target& target, const MeshPtr& result, const MeshPtr& materialSource);
     void AcceptResults(const Target& target);
     void AcceptDelete(const Target& target);
@@ -122,6 +122,7 @@ private:
 
     std::vector<MeshPtr> m_selection;
     std::vector<MeshPtr> m_results; ///< Shown, and not yet stored.
+    glm::mat4 m_resultTransform{1}; ///< The results' own transform, stored with them.
     MeshSplit::Plane m_splitPlane;
     bool m_eraseMode = true;
     bool m_isPainting = false;

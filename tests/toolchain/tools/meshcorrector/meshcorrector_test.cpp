@@ -244,6 +244,39 @@ TEST_F(MeshCorrectorTest, MergeAndDeleteReplaceTheirSourcesOnlyOnceAccepted)
     EXPECT_FALSE(Set().FindMesh("ball_m.obj"));
 }
 
+TEST_F(MeshCorrectorTest, AMergeOfMovedMeshesLiesWhereTheyWere)
+{
+    Start({{"ball.obj", k_centre}, {"other.obj", k_farCentre}});
+    const glm::vec3 ballShift(-3, 2, -5), otherShift(4, 0, 3);
+    Set().FindMesh("ball.obj")->SetTransform(glm::translate(glm::mat4(1), ballShift));
+    Set().FindMesh("other.obj")->SetTransform(glm::translate(glm::mat4(1), otherShift));
+    Step();
+    ChooseRadial(k_towardsRight);
+    PickAtPoint(InWorld(k_centre + ballShift));
+    PickAtPoint(InWorld(k_farCentre + otherShift));
+    ASSERT_TRUE(WaitFor(State::MergeReady));
+    Answer(true);
+    ASSERT_TRUE(WaitFor(State::MergeIdle));
+
+    // Both balls have short indices, so the second one picked leads, and its transform is the result's.
+    const glm::mat4 transform = Store().GetTransform("ball_m.obj");
+    EXPECT_EQ(transform, glm::translate(glm::mat4(1), otherShift));
+    const MeshGeometry merged = *Store().LoadGeometry("ball_m.obj");
+    const int count = ClosedBall(k_centre).GetVertexCount();
+    ASSERT_EQ(merged.GetVertexCount(), 2 * count);
+    const auto meanPosition = [](const MeshGeometry& mesh, int begin, int end, const glm::mat4& transform) {
+        glm::dvec3 sum(0);
+        for (int i = begin; i < end; ++i)
+            sum += glm::dvec3(transform * glm::vec4(mesh.GetPosition(i), 1));
+        return glm::vec3(sum / double(end - begin));
+    };
+    const auto shown = [&](glm::vec3 centre, glm::vec3 shift) {
+        return meanPosition(ClosedBall(centre), 0, count, glm::translate(glm::mat4(1), shift));
+    };
+    EXPECT_TRUE(IsAt(meanPosition(merged, 0, count, transform), shown(k_farCentre, otherShift)));
+    EXPECT_TRUE(IsAt(meanPosition(merged, count, 2 * count, transform), shown(k_centre, ballShift)));
+}
+
 TEST_F(MeshCorrectorTest, ResettingTheToolDuringASplitDropsItsResult)
 {
     Start({{"ball.obj", k_centre}});
