@@ -4,6 +4,7 @@
 #include "pacs/dicomstore.h"
 #include "support/data/childprocess.h"
 #include "support/data/dicomarchive.h"
+#include "support/data/jsontext.h"
 #include "zrframework/zrfilesystem/zrfilesystem.h"
 #include "zrframework/zrfilesystem/zrsafefiles.h"
 
@@ -11,7 +12,6 @@
 #include <dcmtk/oflog/logger.h>
 #include <dcmtk/oflog/spi/logevent.h>
 #include <gmock/gmock.h>
-#include <json/reader.h>
 
 #include <boost/filesystem/operations.hpp>
 
@@ -31,13 +31,6 @@ constexpr auto k_startTimeout = std::chrono::seconds(30);
 
 const std::string k_root = "1.2.826.0.1.3680043.2.1125";
 const std::string k_janesCT = k_root + ".1", k_janesMR = k_root + ".2", k_ricksCT = k_root + ".3";
-
-Json::Value ParseJson(const std::string& text)
-{
-    Json::Value document;
-    const std::unique_ptr<Json::CharReader> reader(Json::CharReaderBuilder().newCharReader());
-    return reader->parse(text.data(), text.data() + text.size(), &document, nullptr) ? document : Json::Value();
-}
 
 /// What the DICOM toolkit's loggers say, for as long as it lives.
 class ToolkitLog : public dcmtk::log4cplus::Appender

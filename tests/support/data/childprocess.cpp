@@ -1,6 +1,6 @@
 #include "support/data/childprocess.h"
 
-#include <json/reader.h>
+#include "support/data/jsontext.h"
 
 #include <spawn.h>
 #include <stdexcept>
@@ -99,8 +99,5 @@ Json::Value ReadWithPython(const std::string& reader, const boost::filesystem::p
 {
     std::vector<std::string> command = TestService("readers.py");
     command.insert(command.end(), {reader, file.string()});
-    const std::string text = RunForOutput(command);
-    Json::Value document;
-    const std::unique_ptr<Json::CharReader> parser(Json::CharReaderBuilder().newCharReader());
-    return parser->parse(text.data(), text.data() + text.size(), &document, nullptr) ? document : Json::Value();
+    return ParseJson(RunForOutput(command));
 }

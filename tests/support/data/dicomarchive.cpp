@@ -1,9 +1,8 @@
 #include "support/data/dicomarchive.h"
 
 #include "support/data/childprocess.h"
+#include "support/data/jsontext.h"
 #include "zrframework/zrfilesystem/zrsafefiles.h"
-
-#include <json/reader.h>
 
 #include <boost/filesystem/operations.hpp>
 
@@ -24,13 +23,6 @@ namespace DicomArchives
 namespace
 {
 constexpr auto k_startTimeout = std::chrono::seconds(30);
-
-Json::Value ParseJson(const std::string& text)
-{
-    Json::Value document;
-    const std::unique_ptr<Json::CharReader> reader(Json::CharReaderBuilder().newCharReader());
-    return reader->parse(text.data(), text.data() + text.size(), &document, nullptr) ? document : Json::Value();
-}
 
 sockaddr_in Loopback(int port)
 {

@@ -2,9 +2,9 @@
 
 #include "configsettings/configmanager.h"
 #include "support/data/childprocess.h"
+#include "support/data/jsontext.h"
 #include "zrframework/zrfilesystem/zrsafefiles.h"
 
-#include <json/reader.h>
 #include <json/writer.h>
 
 #include <boost/filesystem/operations.hpp>
@@ -20,13 +20,6 @@ namespace bfs = boost::filesystem;
 namespace
 {
 constexpr auto k_startTimeout = std::chrono::seconds(30);
-
-Json::Value ParseJson(const std::string& text)
-{
-    Json::Value document;
-    const std::unique_ptr<Json::CharReader> reader(Json::CharReaderBuilder().newCharReader());
-    return reader->parse(text.data(), text.data() + text.size(), &document, nullptr) ? document : Json::Value();
-}
 
 } // namespace
 
