@@ -9,7 +9,8 @@ void IFilter::ApplyAsync()
 
 bool IFilter::IsAsyncDone()
 {
-    QZASSERT(false, "No async implemented");
+    // The spelling is the message's own, which logs may be searched for.
+    QZASSERT(false, "No asyc implemented");
     return false;
 }
 

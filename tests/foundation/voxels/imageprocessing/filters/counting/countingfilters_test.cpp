@@ -3,6 +3,7 @@
 #include "foundation/voxels/imageprocessing/filters/counting/gpuclimb.h"
 #include "foundation/voxels/raster.h"
 #include "foundation/voxels/raycasting/volumetexture.h"
+#include "support/base/logcapture.h"
 #include "support/graphics/gltest.h"
 
 #include <gmock/gmock.h>
@@ -79,6 +80,18 @@ TEST(CountingFilterShapes, FollowTheKernelAndTheFieldsSize)
     EXPECT_THAT(DistanceFieldFilter::GetStrides(glm::ivec3(4)), ElementsAre(glm::ivec3(2), glm::ivec3(1)));
     EXPECT_EQ(DistanceFieldFilter::GetStrides(glm::ivec3(65)).size(), 7u);
     EXPECT_TRUE(DistanceFieldFilter::GetStrides(glm::ivec3(1)).empty());
+}
+
+TEST(CountingFilterShapes, ReportEachAsynchronousCallAsAFailedCheck)
+{
+    SeparableConvFilter convolution(glm::vec3(1), 0.5f);
+    LogCapture log;
+    convolution.ApplyAsync();
+    EXPECT_FALSE(convolution.IsAsyncDone());
+    convolution.FinishAsync();
+    EXPECT_EQ(log.Count(": false"), 3u) << log.GetText();
+    EXPECT_EQ(log.Count("No async implemented"), 2u) << log.GetText();
+    EXPECT_EQ(log.Count("No asyc implemented"), 1u) << log.GetText();
 }
 
 TEST_F(CountingFilters, ATilesFieldPeaksOnceInEachObject)
