@@ -113,7 +113,7 @@ bool LabelToolLogic::OnButtonPress(const ControllerPtr& controller, const Contro
     if (button == Controller::Trigger && labels && labels->Holds(m_hovered) && !m_moving)
     {
         m_moving = true;
-        m_savedPosition = m_hovered->position;
+        m_savedPosition = m_movedTo = m_hovered->position;
     }
     return false;
 }
@@ -157,9 +157,16 @@ void LabelToolLogic::ReleaseTrigger(VoxelProject& project, const ControllerPtr& 
 
 void LabelToolLogic::FinishMove(LabelManager& labels)
 {
-    labels.SaveMovedLabel(m_hovered, m_savedPosition);
+    labels.SaveMovedLabel(MovedLabel(labels), m_savedPosition);
     m_hovered = nullptr;
     m_moving = false;
+}
+
+/// The label being moved, or null once it has gone. The labels after one that goes close up in the list, so the
+/// borrowed pointer may come to hold another label: one that is not where the move put it.
+Records::PlacedLabelInfo* LabelToolLogic::MovedLabel(const LabelManager& labels) const
+{
+    return labels.Holds(m_hovered) && m_hovered->position == m_movedTo ? m_hovered : nullptr;
 }
 
 bool LabelToolLogic::OnButtonTouch(const ControllerPtr& controller, const ControllerPtr&, Button button)
@@ -199,7 +206,7 @@ void LabelToolLogic::Update(float seconds)
     VoxelProject* project = GetCore().GetCurrentProject();
     LabelManager* labels = GetLabels(project);
     // A move whose label is gone, with its project or from the list, has nothing left to move.
-    if (!labels || (m_hovered && !labels->Holds(m_hovered)))
+    if (!labels || (m_hovered && !labels->Holds(m_hovered)) || (m_moving && !MovedLabel(*labels)))
     {
         m_hovered = nullptr;
         m_moving = false;
@@ -215,7 +222,8 @@ void LabelToolLogic::Update(float seconds)
         FollowDial(*labels, seconds);
     if (m_moving)
     {
-        labels->MoveLabel(m_hovered, project->GetTransformation()->WorldToLocal(tip));
+        m_movedTo = project->GetTransformation()->WorldToLocal(tip);
+        labels->MoveLabel(m_hovered, m_movedTo);
         DrawCross(tip, k_labelCross, k_labelCrossWidth, k_orange);
     }
     else

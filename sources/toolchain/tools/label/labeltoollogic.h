@@ -54,6 +54,7 @@ private:
     void StepSize(int change);
     void ReleaseTrigger(VoxelProject& project, const ControllerPtr& controller);
     void FinishMove(LabelManager& labels);
+    Records::PlacedLabelInfo* MovedLabel(const LabelManager& labels) const;
     void FollowDial(LabelManager& labels, float seconds);
     void Hover(VoxelProject& project, const glm::vec3& tip);
     void Preview(const LabelManager& labels, const glm::vec3& tip) const;
@@ -61,7 +62,8 @@ private:
     void DrawCross(const glm::vec3& at, float halfLength, float width, const glm::ivec4& color) const;
 
     Records::PlacedLabelInfo* m_hovered = nullptr; ///< Borrowed from the manager's list, which may drop it.
-    glm::vec3 m_savedPosition{0};
+    glm::vec3 m_savedPosition{0};                  ///< Where the moved label was.
+    glm::vec3 m_movedTo{0};                        ///< Where the move last put it.
     int m_textIndex = 0;
     float m_labelSize = 0;
     int m_sizeStep = 3;

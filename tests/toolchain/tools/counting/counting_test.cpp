@@ -19,6 +19,7 @@
 #include "toolchain/tools/counting/countingtoolmenuhandler.h"
 #include "toolchain/tools/counting/countingtoolscene.h"
 #include "toolchain/tools/counting/rules/countingrules.h"
+#include "toolchain/tools/label/labeltoollogic.h"
 #include "toolchain/tooltest.h"
 #include "virtualdisplay/virtualdisplay.h"
 #include "zrframework/zrgl/zrfbo.h"
@@ -630,4 +631,26 @@ TEST_F(RemoteCounting, PointsLabelsAndTheCursorReachTheOtherUser)
     const Records::PlacedLabelInfo label = seen.GetSlot(StateSync::Sections::Labels).front();
     EXPECT_EQ(label.text, "Nucleus");
     EXPECT_TRUE(IsAt(label.position, volume.GetTransformation()->WorldToLocal(there), 1e-4f));
+
+    // A move goes on while the session hands the labels back, and the other user sees where it ended.
+    const LabelToolLogic& labelTool =
+        *Tools().GetToolFactory().FindTool("LabelTool", true)->GetComponent<LabelToolLogic>();
+    Press(Right, Button::Trigger);
+    ASSERT_TRUE(labelTool.IsMoving());
+    glm::vec3 tip = there;
+    for (int frame = 0; frame < 40; ++frame)
+    {
+        tip.x += 0.004f;
+        MoveProbe(Right, tip);
+        int waited = 0;
+        Until([&] { return ++waited > 3; });
+        ASSERT_TRUE(labelTool.IsMoving()) << "frame " << frame;
+    }
+    Release(Right, Button::Trigger);
+    const glm::vec3 end = volume.GetTransformation()->WorldToLocal(tip);
+    EXPECT_TRUE(Until([&] {
+        const auto& labels = seen.GetSlot(StateSync::Sections::Labels);
+        return labels.size() == 1 && IsAt(labels.front().position, end, 1e-4f);
+    }));
+    EXPECT_EQ(volume.GetLabelManager()->GetPlacedLabels().size(), 1u);
 }

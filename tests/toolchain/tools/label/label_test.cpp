@@ -181,6 +181,33 @@ TEST_F(LabelTest, AMoveEndsWhereTheLabelIsWhenTheHandTakesAnotherToolOrTheLabelG
     EXPECT_EQ(Labels().GetPlacedLabels().size(), 1u) << "the release places a new label";
 }
 
+TEST_F(LabelTest, AMoveEndsWhenAnEarlierLabelGoesAndLeavesTheOthersWhereTheyAre)
+{
+    Start();
+    const glm::vec3 spots[] = {k_here, {0, -0.1f, 1.1f}, k_there};
+    for (const glm::vec3& spot : spots)
+        PlaceAt(spot);
+    ASSERT_EQ(Labels().GetPlacedLabels().size(), 3u);
+    const Records::PlacedLabelInfo last = Labels().GetPlacedLabels()[2];
+
+    MoveProbe(Right, spots[1]);
+    Press(Right, Button::Trigger);
+    ASSERT_TRUE(Logic().IsMoving());
+    // As when another user deletes a label: the labels after it close up in the list.
+    Labels().EraseLabel(Labels().GetPlacedLabels()[0]);
+    Step();
+    EXPECT_FALSE(Logic().IsMoving());
+    MoveProbe(Right, {0.05f, 0.1f, 1.25f});
+    Step();
+    Release(Right, Button::Trigger);
+    Step();
+
+    const std::vector<Records::PlacedLabelInfo> labels = Labels().GetPlacedLabels();
+    ASSERT_EQ(labels.size(), 3u) << "the release places a new label";
+    EXPECT_NEAR(glm::distance(ToWorld(labels[0].position), spots[1]), 0, 1e-4) << "the grabbed label stays";
+    EXPECT_EQ(labels[1].position, last.position) << "the next label stays";
+}
+
 TEST_F(LabelTest, TheClearButtonNeedsTwoSecondsOfHolding)
 {
     m_headset.eyeSize = glm::ivec2(900);
