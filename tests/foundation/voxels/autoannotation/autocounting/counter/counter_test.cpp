@@ -1,5 +1,6 @@
 #include "configsettings/configmanager.h"
 #include "foundation/countingpointmanager/countingpointmanager.h"
+#include "foundation/roimanager/roimanager.h"
 #include "room/roommanager.h"
 #include "support/application/volumetest.h"
 #include "zrframework/zrcamera/camera.h"
@@ -102,6 +103,19 @@ TEST_F(AutoCounter, FindsEachObjectOnceAcrossTilesAndBlocks)
         }
         Counts().EraseAllPoints();
     }
+}
+
+TEST_F(AutoCounter, CountsInsideARegionWhoseExtentIsNoMultipleOfFour)
+{
+    // 58 x 54 x 28 voxels, from a corner off every block and tile border.
+    const glm::vec3 lowest = Physical({3, 5, 2});
+    const glm::vec3 highest = Physical({61, 59, 30});
+    Volume().GetROIManager()->SetRoiBB(lowest, highest);
+    Volume().TiledConvolution();
+    ASSERT_TRUE(StepUntil([&] { return Volume().AreClimbersDone(); }));
+    const std::vector<glm::vec3> points = Accepted();
+    EXPECT_THAT(Hits(points), testing::Each(1));
+    EXPECT_EQ(points.size(), k_centres.size());
 }
 
 TEST_F(AutoCounter, FindsTheCentresThatScikitImageFinds)
