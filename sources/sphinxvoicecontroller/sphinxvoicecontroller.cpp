@@ -198,31 +198,7 @@ bool SphinxVoiceController::Fail(const char* message, const char* file, int line
 
 bool SphinxVoiceController::SwitchState(int ruleSet)
 {
-    if (!m_initialised)
-    {
-        QZWARNING("@Sphinx.SwitchState: Sphinx had not been initialized!");
-        return false;
-    }
-
-    const bool stopWasRequested = m_stopRequested;
-    const bool wasRunning = m_worker != nullptr;
-    if (wasRunning)
-        Stop();
-
-    if (ps_end_utt(m_decoder) < 0)
-        return Fail("@Sphinx.SwitchState: Failed to end utterance!", __FILE__, __LINE__);
-    if (ps_set_search(m_decoder, RuleSetName(ruleSet).c_str()) < 0)
-        return Fail("@Sphinx.SwitchState: Failed to set search!", __FILE__, __LINE__);
-    m_currentRuleSet = ruleSet;
-    if (ps_start_utt(m_decoder) < 0)
-        return Fail("@Sphinx.SwitchState: Failed to start utterance!", __FILE__, __LINE__);
-
-    if (wasRunning)
-    {
-        m_stopRequested = stopWasRequested;
-        Start();
-    }
-    return true;
+    return RestartUtterance("SwitchState", ruleSet, [] {});
 }
 
 bool SphinxVoiceController::SetGrammarRule(int, std::shared_ptr<VoiceCmd::NamedGrammar> grammar)
@@ -232,9 +208,27 @@ bool SphinxVoiceController::SetGrammarRule(int, std::shared_ptr<VoiceCmd::NamedG
         QZWARNING("@Sphinx.SetGrammarRule: Tried to set a empty grammar rule!");
         return false;
     }
+    // A grammar that does not parse leaves the set's search as it was.
+    return RestartUtterance("SetGrammarRule", m_currentRuleSet, [&] {
+        if (jsgf_t* parsed = jsgf_parse_string(grammar->ToJsgfText(m_grammarName).c_str(), nullptr))
+        {
+            AddNewJsgfRule(m_grammarName, grammar->GetName(), parsed, ps_get_logmath(m_decoder),
+                           float(cmd_ln_float_r(m_config, "-lw")));
+            jsgf_grammar_free(parsed);
+        }
+        else
+            QZWARNING("@Sphinx.SetGrammarRule: The grammar of %s does not parse.", grammar->GetName().c_str());
+    });
+}
+
+bool SphinxVoiceController::RestartUtterance(const char* caller, int ruleSet, const std::function<void()>& change)
+{
+    const auto fail = [&](const char* what) {
+        return Fail(("@Sphinx." + std::string(caller) + ": " + what).c_str(), __FILE__, __LINE__);
+    };
     if (!m_initialised)
     {
-        QZWARNING("@Sphinx.SetGrammarRule: Sphinx had not been initialized!");
+        QZWARNING("@Sphinx.%s: Sphinx had not been initialized!", caller);
         return false;
     }
 
@@ -244,22 +238,13 @@ bool SphinxVoiceController::SetGrammarRule(int, std::shared_ptr<VoiceCmd::NamedG
         Stop();
 
     if (ps_end_utt(m_decoder) < 0)
-        return Fail("@Sphinx.SetGrammarRule: Failed to end utterance!", __FILE__, __LINE__);
-
-    // A grammar that does not parse leaves the set's search as it was.
-    if (jsgf_t* parsed = jsgf_parse_string(grammar->ToJsgfText(m_grammarName).c_str(), nullptr))
-    {
-        AddNewJsgfRule(m_grammarName, grammar->GetName(), parsed, ps_get_logmath(m_decoder),
-                       float(cmd_ln_float_r(m_config, "-lw")));
-        jsgf_grammar_free(parsed);
-    }
-    else
-        QZWARNING("@Sphinx.SetGrammarRule: The grammar of %s does not parse.", grammar->GetName().c_str());
-
-    if (ps_set_search(m_decoder, RuleSetName(m_currentRuleSet).c_str()) < 0)
-        return Fail("@Sphinx.SetGrammarRule: Failed to set search!", __FILE__, __LINE__);
+        return fail("Failed to end utterance!");
+    change();
+    if (ps_set_search(m_decoder, RuleSetName(ruleSet).c_str()) < 0)
+        return fail("Failed to set search!");
+    m_currentRuleSet = ruleSet;
     if (ps_start_utt(m_decoder) < 0)
-        return Fail("@Sphinx.SetGrammarRule: Failed to start utterance!", __FILE__, __LINE__);
+        return fail("Failed to start utterance!");
 
     if (wasRunning)
     {

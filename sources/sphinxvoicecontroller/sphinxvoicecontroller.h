@@ -6,6 +6,7 @@
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
+#include <functional>
 #include <list>
 #include <map>
 #include <memory>
@@ -56,6 +57,8 @@ private:
                         logmath_s* logMath, float languageWeight);
     /// Stops the worker, which stays stopped, and logs the message; false.
     bool Fail(const char* message, const char* file, int line);
+    /// Ends the utterance with the worker paused, makes the change, and starts the next one in the rule set's search.
+    bool RestartUtterance(const char* caller, int ruleSet, const std::function<void()>& change);
     const std::string& RuleSetName(int ruleSet);
     void RunWorker();
     void DecodeUtterance(const std::vector<int16_t>& utterance);
