@@ -44,13 +44,6 @@ void CameraTrack::AddCameraKeyFrame(int start, int hold, const glm::mat4& transf
     Save();
 }
 
-bool CameraTrack::MoveKeyFrame(int time, int newStart, int newHold)
-{
-    const bool moved = m_keyFrames.Move(time, newStart, newHold);
-    Save();
-    return moved;
-}
-
 void CameraTrack::Clear()
 {
     m_keyFrames.GetFrames().clear();

@@ -164,13 +164,6 @@ void WorldStateTrack::Preview(int time)
     m_lastPreviewTime = time;
 }
 
-bool WorldStateTrack::MoveKeyFrame(int time, int newStart, int newHold)
-{
-    const bool moved = m_keyFrames.Move(time, newStart, newHold);
-    Save();
-    return moved;
-}
-
 void WorldStateTrack::DeleteKeyFrame(int time)
 {
     m_keyFrames.Delete(time);

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "keyframes/itrack.h"
+#include "keyframes/keyframetrack.h"
 #include "statesync/worldstate.h"
 
 #include <glm/gtc/quaternion.hpp>
@@ -13,7 +13,7 @@ class Core;
 /// The user's key-frame movie: each key frame a whole snapshot of the shared state, which the track applies, blended
 /// between key frames, to the live state. Stored in the project database under "worldStateTrack"; a stored record
 /// that cannot be read is left as it is until `Clear`, and edits then stay in memory. Frame thread only.
-class WorldStateTrack : public ITrack
+class WorldStateTrack : public KeyFrameTrack<StateSync::WorldState>
 {
 public:
     explicit WorldStateTrack(Core* core) : m_core(core) {}
@@ -22,15 +22,11 @@ public:
     void InjectDB(ProjectIO::DBAccessor db) override;
     /// A snapshot of the live state. Without `recordViewpoint` it keeps the viewpoint of the key frame before it.
     void AddWorldStateKeyFrame(int start, int hold, bool recordViewpoint) override;
-    bool MoveKeyFrame(int time, int newStart, int newHold) override;
     void Clear() override;
     void DeleteKeyFrame(int time) override;
     /// Draws a marker for each key frame and applies `time` when it has changed since the last call.
     void Preview(int time) override;
     void Apply(int time) override;
-    int GetEndTime() override { return m_keyFrames.GetEndTime(); }
-    KeyFrameSpan GetKeyFrameAt(int time) override { return m_keyFrames.GetKeyFrameAt(time); }
-    std::map<int, int> GetKeyFrameTimes() override { return m_keyFrames.GetKeyFrameTimes(); }
     void DeferSaves(bool defer) override;
 
     /// Whether the state at `time` spins the data.
@@ -47,11 +43,10 @@ private:
     /// The head transforms of the key frame at or before `start` (`inclusive`), or else of the first.
     void TakeEarlierViewpoint(StateSync::WorldState& snapshot, int start, bool inclusive) const;
     void RebuildMarkers(int time);
-    void Save();
+    void Save() override;
 
     ProjectIO::DBAccessor m_db;
     Core* m_core;
-    KeyFrameTimeline<StateSync::WorldState> m_keyFrames;
     std::vector<Viewpoint> m_markerPoses;
     glm::vec3 m_currentPosition{0.f};
     glm::quat m_currentRotation{1.f, 0.f, 0.f, 0.f};
