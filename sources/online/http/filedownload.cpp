@@ -14,12 +14,8 @@ namespace WebUtils
 {
 namespace
 {
-struct Transfer
+struct Transfer : TransferState<int>
 {
-    FILE* file = nullptr;
-    const std::function<void(int)>& progress;
-    StallGuard guard;
-
     static size_t OnData(char* bytes, size_t size, size_t count, void* user)
     {
         auto& self = *static_cast<Transfer*>(user);
@@ -28,10 +24,9 @@ struct Transfer
 
     static int OnProgress(void* user, curl_off_t total, curl_off_t received, curl_off_t, curl_off_t)
     {
-        auto& self = *static_cast<Transfer*>(user);
-        if (self.progress && total > 0)
-            self.progress(static_cast<int>(std::lround(100.0 * received / total)));
-        return self.guard.KeepGoing(received) ? 0 : 1;
+        return static_cast<Transfer*>(user)->Report(received, total, [](curl_off_t done, curl_off_t all) {
+            return static_cast<int>(std::lround(100.0 * done / all));
+        });
     }
 };
 } // namespace
@@ -42,7 +37,7 @@ bool DownloadToFile(const std::string& url, const boost::filesystem::path& targe
     ZR::FileReplacement replacement(target);
     std::unique_ptr<FILE, decltype(&std::fclose)> file(std::fopen(replacement.GetTemporaryPath().c_str(), "wb"),
                                                        std::fclose);
-    Transfer transfer{file.get(), progress};
+    Transfer transfer{{file.get(), progress}};
     const CurlHandle handle = OpenFileTransfer(url, Transfer::OnProgress, &transfer);
     if (!handle || !file)
     {

@@ -3,6 +3,8 @@
 #include <curl/curl.h>
 
 #include <cstdint>
+#include <cstdio>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -24,6 +26,25 @@ public:
 private:
     int64_t m_lastActivity;
     curl_off_t m_lastBytes = 0;
+};
+
+/// What a transfer's libcurl callbacks share: the file, the caller's progress report and the stall guard.
+template <typename Progress>
+struct TransferState
+{
+    FILE* file = nullptr;
+    const std::function<void(Progress)>& progress;
+    StallGuard guard;
+
+    /// The answer to libcurl's progress callback after `done` of `total` bytes: 0 to go on, 1 to abort a stalled
+    /// transfer. The caller hears `toProgress(done, total)` once the total is known.
+    template <typename ToProgress>
+    int Report(curl_off_t done, curl_off_t total, ToProgress toProgress)
+    {
+        if (progress && total > 0)
+            progress(toProgress(done, total));
+        return guard.KeepGoing(done) ? 0 : 1;
+    }
 };
 
 /// A handle for `url`, limited to http and https, with its connect time-out, the trust anchors of the settings and

@@ -11,12 +11,8 @@ namespace WebUtils
 {
 namespace
 {
-struct Upload
+struct Upload : TransferState<float>
 {
-    FILE* file = nullptr;
-    const std::function<void(float)>& progress;
-    StallGuard guard;
-
     static size_t OnRead(char* buffer, size_t size, size_t count, void* user)
     {
         return std::fread(buffer, 1, size * count, static_cast<Upload*>(user)->file);
@@ -24,10 +20,9 @@ struct Upload
 
     static int OnProgress(void* user, curl_off_t, curl_off_t, curl_off_t total, curl_off_t sent)
     {
-        auto& self = *static_cast<Upload*>(user);
-        if (self.progress && total > 0)
-            self.progress(static_cast<float>(sent) / static_cast<float>(total));
-        return self.guard.KeepGoing(sent) ? 0 : 1;
+        return static_cast<Upload*>(user)->Report(sent, total, [](curl_off_t done, curl_off_t all) {
+            return static_cast<float>(done) / static_cast<float>(all);
+        });
     }
 };
 } // namespace
@@ -38,7 +33,7 @@ bool UploadFromFile(const std::string& url, const boost::filesystem::path& path,
     const std::unique_ptr<FILE, decltype(&std::fclose)> file(std::fopen(path.c_str(), "rb"), std::fclose);
     boost::system::error_code error;
     const uintmax_t size = boost::filesystem::file_size(path, error);
-    Upload upload{file.get(), progress};
+    Upload upload{{file.get(), progress}};
     const CurlHandle handle = OpenFileTransfer(url, Upload::OnProgress, &upload);
     if (!handle || !file || error)
         return false;
