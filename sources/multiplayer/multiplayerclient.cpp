@@ -202,10 +202,17 @@ void MultiplayerClient::ProcessUDPPacket(Network::Packet packet, bool isFirstOfF
     if (header.type == StateUpdate)
         return ProcessUpdate(*datagram, *m_link, m_worldState);
 
-    m_outbox->Acknowledge(header);
-    // The server takes an acknowledged snapshot for the base of its deltas.
-    if (header.type != StateSnapshot || ProcessSnapshot(header, packet, isFirstOfFrame))
+    if (header.type != StateSnapshot)
+        return m_outbox->RecordReceived(header.sequence);
+
+    // The server takes an acknowledged snapshot for the base of its deltas. Its acknowledgements count only with the
+    // snapshot that shows what they acknowledge: a keep-alive's would end the replay of the user's own changes while
+    // the world still holds an older snapshot.
+    if (ProcessSnapshot(header, packet, isFirstOfFrame))
+    {
+        m_outbox->Acknowledge(header);
         m_outbox->RecordReceived(header.sequence);
+    }
 }
 
 void MultiplayerClient::ProcessTCPPacket(Network::Packet packet)

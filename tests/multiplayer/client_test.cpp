@@ -4,10 +4,14 @@
 #include "multiplayer/multiplayerclient.h"
 #include "multiplayer/snapshotreceiver.h"
 #include "multiplayer/updateoutbox.h"
+#include "network/udppacketmanager.h"
 #include "statesync/sectiontypes.h"
 #include "statesync/stateprocessorregister.h"
 
 #include <gmock/gmock.h>
+
+#include <chrono>
+#include <thread>
 
 using namespace Multiplayer;
 using namespace StateSync;
@@ -166,6 +170,145 @@ TEST_F(Client, JoinsOnlyWithTheRightAccessCode)
     EXPECT_TRUE(client.GetIsMuted());
     client.Connect({.address = 1}, "anything");
     EXPECT_EQ(client.GetState(), MultiplayerClient::Connected);
+}
+
+namespace
+{
+/// A server played by the test, one datagram at a time, for a client that joins it on this machine.
+class ScriptedServer
+{
+public:
+    static constexpr uint32_t k_slot = 1;
+
+    ScriptedServer()
+    {
+        VariableConfigurations& settings = ConfigManager::m_variables;
+        for (const char* name : {"localUDP", "avatarColorARGB", "avatarEmotion", "avatarGlbVersion"})
+            settings.SetInt(name, 0);
+        for (const char* name : {"avatarName", "avatarAffiliation", "avatarGlbURL"})
+            settings.SetString(name, "");
+        settings.SetInt("serverUDP", m_port);
+        m_udp.Start();
+        world.Reset();
+    }
+
+    /// Joins `client` and gives it the server's world.
+    void Join(MultiplayerClient& client)
+    {
+        client.Init();
+        client.Connect({.address = k_loopback}, "");
+        client.Update(0);
+        const Network::Packet first = Receive([](const Datagram&) { return true; });
+        m_client = {first.address, first.port};
+        SendSnapshot();
+        Deliver(client);
+        ASSERT_EQ(client.GetUserId(), int(k_slot));
+    }
+
+    /// The sequence of the next datagram from the client that holds an entry of this type.
+    uint32_t ReceiveEntry(IStateProcessor::Types type)
+    {
+        const Network::Packet packet = Receive([type](const Datagram& datagram) {
+            std::string_view body = datagram.body;
+            return datagram.header.type == StateUpdate && TakeWord(body) == uint32_t(type);
+        });
+        return ParseDatagram(packet)->header.sequence;
+    }
+
+    /// The world as it is now, acknowledging the client's datagrams up to `acknowledged`.
+    void SendSnapshot(uint32_t acknowledged = 0)
+    {
+        const Snapshot snapshot{++m_snapshotNumber, std::string(world.m_values.GetView()), Pack(world.m_buffer)};
+        const SnapshotPayload payload = SnapshotPayload::Encode(snapshot, nullptr);
+        for (const Network::Packet& datagram :
+             MakeGroup(NextHeader(StateSnapshot, acknowledged), Pack(k_slot, m_snapshotNumber), payload.bytes,
+                       payload.recordLengthOffset))
+            Send(datagram);
+    }
+
+    void SendKeepAlive(uint32_t acknowledged) { Send(MakeDatagram(NextHeader(KeepAlive, acknowledged))); }
+
+    /// Lets the client take in what has been sent to it, in one update.
+    void Deliver(MultiplayerClient& client)
+    {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        client.Update(0);
+    }
+
+    WorldState world;
+
+private:
+    static constexpr uint32_t k_loopback = 0x7F000001;
+
+    UDPPacketHeader NextHeader(PacketType type, uint32_t acknowledged)
+    {
+        return {.sequence = m_sequence++, .ack = acknowledged, .type = type, .clientSlots = 1u << k_slot};
+    }
+
+    void Send(Network::Packet datagram)
+    {
+        datagram.SetAddress(m_client.port, m_client.address);
+        m_udp.Send(std::move(datagram));
+    }
+
+    template <class Wanted>
+    Network::Packet Receive(Wanted wanted)
+    {
+        for (int attempt = 0; attempt < 500; ++attempt)
+        {
+            for (uint32_t count = m_udp.GetReceivedCount(); count > 0; --count)
+            {
+                Network::Packet packet = m_udp.PopReceived();
+                if (const auto datagram = ParseDatagram(packet); datagram && wanted(*datagram))
+                    return packet;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        ADD_FAILURE() << "nothing came from the client";
+        return {};
+    }
+
+    uint16_t m_port = uint16_t(30000 + std::hash<std::thread::id>{}(std::this_thread::get_id()) % 20000);
+    UDPPacketManager m_udp{m_port};
+    struct
+    {
+        uint32_t address = 0;
+        uint16_t port = 0;
+    } m_client;
+    uint32_t m_sequence = 1;
+    uint32_t m_snapshotNumber = 0;
+};
+} // namespace
+
+// The server answers a keep-alive at once, acknowledging what it has applied, while the snapshot before it, sent
+// earlier, may reach the client in the same frame: until a snapshot shows the user's change, the user still sees it.
+TEST(ClientInASession, SeesItsOwnChangeUntilASnapshotThatHoldsItArrives)
+{
+    ScriptedServer server;
+    WorldState world;
+    MultiplayerClient client(&world);
+    ASSERT_NO_FATAL_FAILURE(server.Join(client));
+
+    const glm::mat4 placement = glm::scale(glm::mat4(1), glm::vec3(0.25f));
+    client.UpdateProjectTransform(placement);
+    client.Update(0);
+    const uint32_t sent = server.ReceiveEntry(IStateProcessor::ProjectTransformation);
+    EXPECT_EQ(world.Values().projectTransformation, placement);
+
+    server.SendSnapshot(sent - 1);
+    server.SendKeepAlive(sent);
+    server.Deliver(client);
+    EXPECT_EQ(world.Values().projectTransformation, placement) << "a keep-alive's acknowledgement shows no state";
+
+    server.world.Values().projectTransformation = placement;
+    server.SendSnapshot(sent);
+    server.Deliver(client);
+    server.world.Values().projectTransformation = glm::mat4(2);
+    server.SendSnapshot(sent);
+    server.Deliver(client);
+    EXPECT_EQ(world.Values().projectTransformation, glm::mat4(2)) << "once the server has shown it, it has the say";
+    client.Disconnect();
+    client.Deinit();
 }
 
 TEST(UpdateOutbox, GroupNeverStartsBehindOtherEntries)
