@@ -397,8 +397,9 @@ private:
     std::mutex m_workMutex;
     std::condition_variable m_workDone;
     int m_workCount = 0;
-    bool m_visualizeHelperGraph = false;
-    bool m_visualizeAllHelperGraphEdges = true;
+    // Set on the frame thread and read by the background fill.
+    std::atomic<bool> m_visualizeHelperGraph = false;
+    std::atomic<bool> m_visualizeAllHelperGraphEdges = true;
     float m_helperGraphRadius = 15;
     bool m_showSWC = true;
     bool m_loopControl;
