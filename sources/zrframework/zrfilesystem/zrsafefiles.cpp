@@ -35,6 +35,29 @@ bool WriteAndClose(const fs::path& path, const std::function<bool(FileHandle&)>&
     FileHandle file(new StdioFile(path, IFile::FILE_WRITE_UPDATE), path);
     return file.Valid() && write(file) && file.FlushChecked();
 }
+
+enum class Access
+{
+    Shared,
+    OwnerOnly
+};
+
+/// Writes `target` anew through a temporary, which is made private first for `Access::OwnerOnly`.
+bool Replace(const fs::path& target, const std::function<bool(FileHandle&)>& write, const fs::path& temporary,
+             Access access)
+{
+    FileReplacement replacement(target, temporary);
+    const fs::path& written = replacement.GetTemporaryPath();
+    if ((access == Access::Shared || MakePrivate(written)) && WriteAndClose(written, write) && replacement.Commit())
+        return true;
+    QZERROR("Could not write %s", target.c_str());
+    return false;
+}
+
+std::function<bool(FileHandle&)> WriterOf(std::string_view contents)
+{
+    return [contents](FileHandle& file) { return file.Write(contents.data(), contents.size()); };
+}
 } // namespace
 
 std::optional<fs::path> ConfineToFolder(const fs::path& folder, std::string_view name)
@@ -107,17 +130,12 @@ bool FileReplacement::Commit()
 
 bool ReplaceFile(const fs::path& target, const std::function<bool(FileHandle&)>& write, const fs::path& temporary)
 {
-    FileReplacement replacement(target, temporary);
-    if (WriteAndClose(replacement.GetTemporaryPath(), write) && replacement.Commit())
-        return true;
-    QZERROR("Could not write %s", target.c_str());
-    return false;
+    return Replace(target, write, temporary, Access::Shared);
 }
 
 bool ReplaceFile(const fs::path& target, std::string_view contents, const fs::path& temporary)
 {
-    const auto write = [contents](FileHandle& file) { return file.Write(contents.data(), contents.size()); };
-    return ReplaceFile(target, write, temporary);
+    return Replace(target, WriterOf(contents), temporary, Access::Shared);
 }
 
 bool MakePrivate(const fs::path& file)
@@ -138,18 +156,12 @@ bool ReplacePrivateFile(const fs::path& target, const std::function<bool(FileHan
     if (fs::exists(resolved, error))
         fs::permissions(resolved, fs::owner_read | fs::owner_write, error);
 
-    FileReplacement replacement(target, temporary);
-    if (MakePrivate(replacement.GetTemporaryPath()) && WriteAndClose(replacement.GetTemporaryPath(), write) &&
-        replacement.Commit())
-        return true;
-    QZERROR("Could not write %s", target.c_str());
-    return false;
+    return Replace(target, write, temporary, Access::OwnerOnly);
 }
 
 bool ReplacePrivateFile(const fs::path& target, std::string_view contents, const fs::path& temporary)
 {
-    const auto write = [contents](FileHandle& file) { return file.Write(contents.data(), contents.size()); };
-    return ReplacePrivateFile(target, write, temporary);
+    return ReplacePrivateFile(target, WriterOf(contents), temporary);
 }
 
 std::optional<std::string> ReadWholeFile(const fs::path& path)
