@@ -3,6 +3,7 @@
 #include <glm/gtc/matrix_transform.hpp>
 
 #include <algorithm>
+#include <array>
 
 namespace
 {
@@ -69,6 +70,25 @@ struct Extent
         end = start + span;
     }
 };
+
+/// The kinds of anchor that place a point on each side: x's start and end, then y's start and end.
+using SideKinds = std::array<GUIAnchorKind, 4>;
+
+/// Calls `place(axis, position, isStart)` for each anchor of `kinds`, the position measured from its own side.
+template <typename Place>
+void PlaceSides(std::span<const GUIAnchor> anchors, Extent& x, Extent& y, const SideKinds& kinds, Place place)
+{
+    for (const GUIAnchor& anchor : anchors)
+    {
+        const auto side = std::find(kinds.begin(), kinds.end(), anchor.kind);
+        if (side == kinds.end())
+            continue;
+        const auto index = side - kinds.begin();
+        Extent& axis = index < 2 ? x : y;
+        const bool isStart = index % 2 == 0;
+        place(axis, isStart ? axis.FromStart(anchor) : axis.FromEnd(anchor), isStart);
+    }
+}
 } // namespace
 
 GUIViewport GUIViewport::ForTarget(const glm::ivec2& size, const glm::ivec2& dpi)
@@ -117,14 +137,9 @@ GUIRect ResolveAnchors(std::span<const GUIAnchor> anchors, const GUIRect& parent
     Extent x{parent.left, parent.right, 1.0f, unitsPerPoint.x};
     Extent y{parent.top, parent.bottom, -1.0f, unitsPerPoint.y};
 
-    for (const GUIAnchor& anchor : anchors)
-    {
-        Extent& axis = anchor.kind == Left || anchor.kind == Right ? x : y;
-        if (anchor.kind == Left || anchor.kind == Top)
-            axis.SetStart(axis.FromStart(anchor));
-        else if (anchor.kind == Right || anchor.kind == Bottom)
-            axis.SetEnd(axis.FromEnd(anchor));
-    }
+    PlaceSides(anchors, x, y, {Left, Right, Top, Bottom}, [](Extent& axis, float position, bool isStart) {
+        isStart ? axis.SetStart(position) : axis.SetEnd(position);
+    });
     for (const GUIAnchor& anchor : anchors)
     {
         if (anchor.kind == Width || anchor.kind == Height)
@@ -139,13 +154,7 @@ GUIRect ResolveAnchors(std::span<const GUIAnchor> anchors, const GUIRect& parent
         else
             x.Stretch(y.GetLength() * anchor.value);
     }
-    for (const GUIAnchor& anchor : anchors)
-    {
-        Extent& axis = anchor.kind == CentreLeft || anchor.kind == CentreRight ? x : y;
-        if (anchor.kind == CentreLeft || anchor.kind == CentreTop)
-            axis.CentreOn(axis.FromStart(anchor));
-        else if (anchor.kind == CentreRight || anchor.kind == CentreBottom)
-            axis.CentreOn(axis.FromEnd(anchor));
-    }
+    PlaceSides(anchors, x, y, {CentreLeft, CentreRight, CentreTop, CentreBottom},
+               [](Extent& axis, float position, bool) { axis.CentreOn(position); });
     return {x.start, y.start, x.end, y.end};
 }
