@@ -44,6 +44,13 @@ void ShowFrame(VoxelProject& project, int frame, int frameCount)
     if (frame >= 0 && frameCount > 0)
         project.LoadFrame(frame % frameCount, true);
 }
+
+/// The sampling stride of the project's current render, if it has one.
+RenderSchemes::Render::FloatParameter* FindStride(VoxelProject& project)
+{
+    RenderSchemes& schemes = *project.GetRenderSchemes();
+    return schemes.GetRender(schemes.GetCurrentRenderID())->FindFloat("Performance");
+}
 } // namespace
 
 KeyFrameManager::KeyFrameManager(Core* core) : m_core(core)
@@ -295,8 +302,7 @@ void KeyFrameManager::SaveStrideAndFoveation(VoxelProject* project)
     if (!project)
         return;
     SavedQuality& saved = SavedQualityOf(*project);
-    RenderSchemes& schemes = *project->GetRenderSchemes();
-    if (auto* stride = schemes.GetRender(schemes.GetCurrentRenderID())->FindFloat("Performance"))
+    if (auto* stride = FindStride(*project))
         saved.performance = std::exchange(stride->value, stride->min);
     if (const auto renderer = project->GetDVR().lock())
         saved.foveation = renderer->GetIsFoveatedEnabled();
@@ -307,9 +313,8 @@ void KeyFrameManager::RecoverStrideAndFoveation(VoxelProject* project)
     if (!project)
         return;
     SavedQuality& saved = SavedQualityOf(*project);
-    RenderSchemes& schemes = *project->GetRenderSchemes();
     if (saved.performance != -1.f)
-        if (auto* stride = schemes.GetRender(schemes.GetCurrentRenderID())->FindFloat("Performance"))
+        if (auto* stride = FindStride(*project))
             stride->value = std::exchange(saved.performance, -1.f);
     if (const auto renderer = project->GetDVR().lock())
         renderer->SetFoveated(saved.foveation);

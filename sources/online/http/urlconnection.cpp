@@ -85,11 +85,17 @@ struct UrlConnection::Transfer
     {
     }
 
+    /// Notes that bytes have arrived; false once the request is cancelled.
+    bool KeepsGoing()
+    {
+        lastActivity = ZR::GetTimeMilliseconds();
+        return !isCancelled;
+    }
+
     static size_t OnHeaderLine(char* bytes, size_t size, size_t count, void* user)
     {
         auto& self = *static_cast<Transfer*>(user);
-        self.lastActivity = ZR::GetTimeMilliseconds();
-        if (self.isCancelled)
+        if (!self.KeepsGoing())
             return 0;
 
         // A status line starts another reply, after a redirect or an interim one.
@@ -103,8 +109,7 @@ struct UrlConnection::Transfer
     static size_t OnWriteData(char* bytes, size_t size, size_t count, void* user)
     {
         auto& self = *static_cast<Transfer*>(user);
-        self.lastActivity = ZR::GetTimeMilliseconds();
-        if (self.isCancelled)
+        if (!self.KeepsGoing())
             return 0;
         try
         {
