@@ -21,6 +21,7 @@ from probe import PROGRAMS, FolderTest
 HOST = PROGRAMS.parent / "lib" / "Host.exe"
 ERRORS = PROGRAMS.parent / "lib" / "Errors.exe"
 QUIZ = PROGRAMS.parent / "lib" / "Quiz.exe"
+PLAYBACK = PROGRAMS.parent / "lib" / "Playback.exe"
 
 
 class CSharpHost(FolderTest):
@@ -66,6 +67,12 @@ class CSharpHost(FolderTest):
         run = subprocess.run(["mono", QUIZ], cwd=folder, capture_output=True, text=True, timeout=120)
         self.assertEqual((run.returncode, run.stderr), (0, ""), run.stdout)
         self.assertTrue(run.stdout.endswith("quiz checks: 0\n"), run.stdout)
+
+    def test_a_host_plays_a_presentation_by_its_frames_and_hears_each_callback(self):
+        folder = self.new_folder()
+        run = subprocess.run(["mono", PLAYBACK], cwd=folder, capture_output=True, text=True, timeout=300)
+        self.assertEqual((run.returncode, run.stderr), (0, ""), run.stdout)
+        self.assertTrue(run.stdout.endswith("playback checks: 0\n"), run.stdout)
 
 
 if __name__ == "__main__":
