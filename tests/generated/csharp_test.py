@@ -1,5 +1,6 @@
 """A C# host under Mono: conversion, the window and its frames, a picture, the log and a callback, a registration,
-and the end."""
+and the end; a learning module packed into a presentation, a presentation played and a narration recorded and
+played back, each with its callbacks."""
 import subprocess
 import sys
 import unittest
@@ -22,6 +23,7 @@ HOST = PROGRAMS.parent / "lib" / "Host.exe"
 ERRORS = PROGRAMS.parent / "lib" / "Errors.exe"
 QUIZ = PROGRAMS.parent / "lib" / "Quiz.exe"
 PLAYBACK = PROGRAMS.parent / "lib" / "Playback.exe"
+NARRATIONS = PROGRAMS.parent / "lib" / "Narrations.exe"
 
 
 class CSharpHost(FolderTest):
@@ -73,6 +75,12 @@ class CSharpHost(FolderTest):
         run = subprocess.run(["mono", PLAYBACK], cwd=folder, capture_output=True, text=True, timeout=300)
         self.assertEqual((run.returncode, run.stderr), (0, ""), run.stdout)
         self.assertTrue(run.stdout.endswith("playback checks: 0\n"), run.stdout)
+
+    def test_a_host_records_saves_lists_and_plays_a_narration_and_hears_its_callbacks(self):
+        folder = self.new_folder()
+        run = subprocess.run(["mono", NARRATIONS], cwd=folder, capture_output=True, text=True, timeout=200)
+        self.assertEqual((run.returncode, run.stderr), (0, ""), run.stdout)
+        self.assertTrue(run.stdout.endswith("narration checks: 0\n"), run.stdout)
 
 
 if __name__ == "__main__":

@@ -1,0 +1,104 @@
+// A host that records a narration with a window open, saves it to the library, finds it listed, and plays it to the
+// end, counting the player's play, playing and stop callbacks. Writes one line for each thing that went otherwise,
+// and exits with 1 if there was any.
+using System;
+using System.Collections.Generic;
+using System.Diagnostics;
+
+class Counter : CSharpCallback
+{
+    public int Calls;
+
+    public override void PerformVoidCallback() { ++Calls; }
+}
+
+static class Narrations
+{
+    const string Name = "tour";
+    static readonly TimeSpan RecordedTime = TimeSpan.FromSeconds(1.5);
+    static readonly TimeSpan Patience = TimeSpan.FromSeconds(30);
+    static readonly List<string> Failures = new List<string>();
+
+    static void Check(bool condition, string what)
+    {
+        if (!condition)
+            Failures.Add(what);
+    }
+
+    /// Runs frames until `done` holds or patience runs out, and says whether it held.
+    static bool RunUntil(ExecutionDriver driver, Func<bool> done)
+    {
+        for (var waited = Stopwatch.StartNew(); waited.Elapsed < Patience; driver.Update())
+            if (done())
+                return true;
+        return false;
+    }
+
+    static void Record(ExecutionDriver driver, NarrationPlayer player)
+    {
+        player.RecordWithCountdown(Name);
+        if (!RunUntil(driver, () => player.GetState() == NarrationPlayer.State.Recording))
+        {
+            Failures.Add("the countdown never started the recording");
+            return;
+        }
+        for (var recording = Stopwatch.StartNew(); recording.Elapsed < RecordedTime;)
+            driver.Update();
+        Check(player.StopRecording(), "the recording did not stop");
+        Check(player.GetState() == NarrationPlayer.State.Recorded, "a stopped recording does not wait to be saved");
+        player.SaveRecording();
+        Check(player.GetState() == NarrationPlayer.State.Idle,
+              "the saved recording left the player " + player.GetState());
+    }
+
+    static void Play(ExecutionDriver driver, NarrationPlayer player)
+    {
+        var play = new Counter();
+        var playing = new Counter();
+        var stop = new Counter();
+        player.SetNarrationPlayCallback(play);
+        player.SetNarrationPlayingCallback(playing);
+        player.SetNarrationStopCallback(stop);
+
+        Check(player.Play(Name), "the saved narration does not play");
+        Check(play.Calls == 1, "the play callback was called " + play.Calls + " times");
+        Check(player.GetState() == NarrationPlayer.State.Playing && player.GetPlayingNarrationName() == Name,
+              "the player does not play the narration");
+        Check(RunUntil(driver, () => player.GetPlaybackPercentage() > 0.5f), "the playback did not pass half way");
+        Check(playing.Calls > 0, "the playing callback was never called");
+        Check(RunUntil(driver, () => player.GetState() == NarrationPlayer.State.Idle), "the playback never ended");
+        Check(stop.Calls == 1, "the stop callback was called " + stop.Calls + " times");
+        Check(play.Calls == 1, "the play callback was called again, " + play.Calls + " times in all");
+
+        player.SetNarrationPlayCallback(null);
+        player.SetNarrationPlayingCallback(null);
+        player.SetNarrationStopCallback(null);
+    }
+
+    static int Main()
+    {
+        var driver = new ExecutionDriver();
+        if (driver.Initialize(false) != 0 || !driver.GetApp().GetHasGlfw())
+        {
+            Console.WriteLine("no window with OpenGL could be opened");
+            return 1;
+        }
+        NarrationPlayer player = driver.GetApp().GetCore().GetNarrationPlayer();
+        Record(driver, player);
+
+        StringList names = player.GetRecordingNames();
+        Check(names.Contains(Name), "the library lists " + names.Count + " narrations, without \"" + Name + "\"");
+        int seconds = player.GetRecordingDurationSeconds(Name);
+        Check(seconds == (int)RecordedTime.TotalSeconds, "the narration lasts " + seconds + " s");
+        if (Failures.Count == 0)
+            Play(driver, player);
+
+        driver.Close();
+        driver.Update();
+        driver.Dispose();
+        foreach (string failure in Failures)
+            Console.WriteLine(failure);
+        Console.WriteLine("narration checks: " + Failures.Count);
+        return Failures.Count == 0 ? 0 : 1;
+    }
+}
