@@ -4,25 +4,13 @@ import struct
 import subprocess
 import tempfile
 import unittest
-from contextlib import closing
 from pathlib import Path
 
-import lz4.block
 import numpy as np
-import plyvel
+
+from meshrecords import read_geometry, read_records
 
 PROBE = Path(os.environ["TEVORAN_BUILD_DIR"]) / "bin" / "mesh-probe"
-
-
-def read_geometry(value):
-    lists = []
-    for _ in range(2):
-        length, = struct.unpack_from("<i", value)
-        size, width = struct.unpack_from("<ii", value, 4 + length)
-        lists.append((lz4.block.decompress(value[4:4 + length], uncompressed_size=size), width))
-        value = value[12 + length:]
-    (vertices, stride), (indices, index_size) = lists
-    return np.frombuffer(vertices, "<f4").reshape(-1, stride), np.frombuffer(indices, f"<u{index_size}"), value
 
 
 class Records(unittest.TestCase):
@@ -35,8 +23,7 @@ class Records(unittest.TestCase):
                 (folder / "a:b.ng").write_bytes(struct.pack("<i", count) + (8 * points).tobytes() + faces.tobytes())
                 subprocess.run([PROBE, folder, folder / "a:b.ng"], check=True)
 
-                with closing(plyvel.DB(str(folder / "p" / "p_meta"))) as database:
-                    records = {key.split(b"::", 1)[-1]: value for key, value in database}
+                records = read_records(folder / "p" / "p_meta")
                 vertices, indices, box = read_geometry(records[b"meshes::a:b.ng"])
                 np.testing.assert_array_equal(vertices[:, :3], points)
                 np.testing.assert_array_equal(indices, faces.ravel())

@@ -10,6 +10,7 @@
 #include "projectfileio/project.h"
 #include "projects/voxelproject/voxelproject.h"
 #include "support/application/sessiontest.h"
+#include "support/data/childprocess.h"
 #include "support/data/testmeshes.h"
 #include "toolchain/components/radialmenucomponent.h"
 #include "toolchain/hands.h"
@@ -112,6 +113,39 @@ protected:
         return names;
     }
 
+    /// A copy of the open project's database as it stands, which another program may read while the project holds
+    /// the original.
+    fs::path CopyDatabase(const std::string& name)
+    {
+        const fs::path file = Volume().GetPathToProjectFile(), copy = fs::path(std::getenv("HOME")) / name;
+        fs::copy(file.parent_path() / (file.stem().string() + "_meta"), copy, fs::copy_options::recursive);
+        return copy;
+    }
+
+    /// Runs records.py, which reads the database with LevelDB and LZ4 alone, with these arguments.
+    static bool CheckRecords(std::vector<std::string> arguments)
+    {
+        arguments.insert(arguments.begin(), {TEVORAN_PYTHON, RECORDS_SCRIPT});
+        return RunToCompletion(std::move(arguments)) == 0;
+    }
+
+    /// Writes a mesh's geometry in main memory as records.py reads it.
+    static void WriteGeometry(const MeshGeometry& geometry, const fs::path& file)
+    {
+        const bool shortIndices = geometry.indices32.empty();
+        const int header[] = {geometry.stride, shortIndices ? 2 : 4, int(geometry.vertices.size())};
+        std::ofstream out(file, std::ios::binary);
+        out.write(reinterpret_cast<const char*>(header), sizeof(header));
+        out.write(reinterpret_cast<const char*>(geometry.vertices.data()),
+                  std::streamsize(geometry.vertices.size() * 4));
+        if (shortIndices)
+            out.write(reinterpret_cast<const char*>(geometry.indices16.data()),
+                      std::streamsize(geometry.indices16.size() * 2));
+        else
+            out.write(reinterpret_cast<const char*>(geometry.indices32.data()),
+                      std::streamsize(geometry.indices32.size() * 4));
+    }
+
     /// The prompt's answers lie either side of the middle, in front of the head.
     void Answer(bool accept)
     {
@@ -147,6 +181,13 @@ TEST_P(MeshCorrectorTest, AnAcceptedSplitStoresBothHalvesAlongTheHandsPlaneAndTh
     EXPECT_FALSE(Set().FindMesh("ball.obj")->IsVisible());
     SeeWith(Left).Save(GetParam() == VRSelector::Oculus ? "meshcorrector_split_stick" : "meshcorrector_split_wand");
     EXPECT_THAT(StoredNames(), ElementsAre("ball.obj")) << "nothing is stored before the accept";
+    const fs::path made = fs::path(std::getenv("HOME")) / "made";
+    fs::create_directories(made);
+    for (const MeshPtr& half : {positive, negative})
+    {
+        ASSERT_TRUE(half->HasCpuData());
+        WriteGeometry(half->GetGeometry(), made / half->GetName());
+    }
 
     Answer(true);
     ASSERT_TRUE(WaitFor(State::SplitIdle));
@@ -163,6 +204,10 @@ TEST_P(MeshCorrectorTest, AnAcceptedSplitStoresBothHalvesAlongTheHandsPlaneAndTh
         ASSERT_GE(glm::dot(front.GetPosition(i) - point, normal), -1e-3f * glm::length(normal)) << i;
     for (int i = 0; i < back.GetVertexCount(); ++i)
         ASSERT_LE(glm::dot(back.GetPosition(i) - point, normal), 1e-3f * glm::length(normal)) << i;
+
+    // Another program finds the halves as the tool made them, and nothing of the source.
+    EXPECT_TRUE(CheckRecords(
+        {"halves", CopyDatabase("accepted_meta").string(), "ball.obj", made.string(), "ball_n.obj", "ball_p.obj"}));
 }
 
 TEST_F(MeshCorrectorTest, APlaneThatMissesTheMeshReturnsToItsSelectionAndAddsNothing)
@@ -186,6 +231,7 @@ TEST_P(MeshCorrectorTest, ADiscardedSplitLeavesTheStoredMeshesAsTheyWere)
 {
     Start({{"ball.obj", k_centre}}, GetParam());
     const std::optional<MeshGeometry> before = Store().LoadGeometry("ball.obj");
+    const fs::path original = CopyDatabase("before_meta");
     PickAtPoint(InWorld(k_centre));
     SplitAt(k_centre);
     ASSERT_TRUE(WaitFor(State::SplitReady));
@@ -195,6 +241,9 @@ TEST_P(MeshCorrectorTest, ADiscardedSplitLeavesTheStoredMeshesAsTheyWere)
     EXPECT_EQ(Store().LoadGeometry("ball.obj")->vertices, before->vertices);
     EXPECT_FALSE(Set().FindMesh("ball_p.obj"));
     EXPECT_TRUE(Set().FindMesh("ball.obj")->IsVisible());
+
+    EXPECT_TRUE(CheckRecords({"same", CopyDatabase("after_meta").string(), original.string()}))
+        << "every key and value as before the split";
 }
 
 TEST_F(MeshCorrectorTest, AResultTakesANameNoOtherMeshHasAndLeavesThatMeshAlone)
