@@ -60,11 +60,9 @@ void LoadMovie(benchmark::State& state)
     db.PutRaw(k_key, EncodeWorldStateTrack(MakeMovie(int(state.range(0)))));
     for (auto _ : state)
     {
-        // Decoded where the iterator holds the value, as a get would first copy all of it.
-        const ProjectIO::DBIterator entry(db, k_key);
-        if (!entry.Valid() || entry.GetKey() != k_key)
-            return state.SkipWithError("the stored movie is missing");
-        benchmark::DoNotOptimize(DecodeWorldStateTrack(entry.GetValue()));
+        std::string bytes;
+        db.GetRaw(k_key, bytes);
+        benchmark::DoNotOptimize(DecodeWorldStateTrack(bytes));
     }
     state.SetComplexityN(state.range(0));
 }
