@@ -356,13 +356,16 @@ bool NarrationPlayer::Play(std::string name)
     if (m_state == Playing)
         StopPlaying();
 
-    m_narration = ReadNarrationFile(name);
-    m_stream = m_narration.narration.recording;
-    if (!HasRecords(m_stream))
+    // A refusal keeps a paused playback or an unsaved take as it was, so that a later trim, redub or save still
+    // has its own recording.
+    NarrationFile narration = ReadNarrationFile(name);
+    if (!HasRecords(narration.narration.recording))
     {
         QZERROR("Recording named '%s' not found. Not playing.", name.c_str());
         return refuse();
     }
+    m_narration = std::move(narration);
+    m_stream = m_narration.narration.recording;
     m_isPresentationPlayback = false;
     m_playingNarrationName = name;
     m_timeMultiplier = 1.0f;

@@ -170,6 +170,32 @@ TEST_F(Narrations, TrimmingAtThePauseKeepsWhatWasPlayedAndItsDuration)
     EXPECT_THAT(Player().GetRecordingNames(), testing::Contains("long"));
 }
 
+TEST_F(Narrations, ARefusedPlayLeavesThePausedNarrationAndTheUnsavedTakeAsTheyWere)
+{
+    Open();
+    RecordMovingProject("long", 150);
+    const size_t recordCount = ReadRecords(Stored("long")).size();
+
+    ASSERT_TRUE(Player().Play("long"));
+    Step(80);
+    ASSERT_TRUE(Player().PausePlaying());
+    const float played = Player().GetPlaybackPercentage();
+    EXPECT_FALSE(Player().Play("nowhere"));
+    EXPECT_EQ(Player().GetState(), State::Paused);
+    EXPECT_EQ(Player().GetPlaybackPercentage(), played);
+    ASSERT_TRUE(Player().TrimRemaining());
+    const size_t kept = ReadRecords(Stored("long")).size();
+    EXPECT_GT(kept, 0u) << "the trim wrote an empty narration over the paused one";
+    EXPECT_LT(kept, recordCount);
+
+    Record("take", 30);
+    EXPECT_FALSE(Player().Play("nowhere"));
+    EXPECT_EQ(Player().GetState(), State::Recorded);
+    Player().SaveRecording();
+    ASSERT_THAT(Player().GetRecordingNames(), testing::Contains("take")) << "the unsaved take was lost";
+    EXPECT_FALSE(ReadRecords(Stored("take")).empty());
+}
+
 TEST_F(Narrations, ARedubKeepsEveryOtherRecordAndAStopHalfwayKeepsTheRestAsItWas)
 {
     Open();
