@@ -1,7 +1,7 @@
 #include "multiplayer/serversecretaryrelay.h"
 
-#include "configsettings/configmanager.h"
 #include "network/packet.h"
+#include "online/backend.h"
 #include "online/http/service.h"
 #include "statesync/stateprocessorregister.h"
 #include "zrframework/zrfilesystem/zrfilesystem.h"
@@ -38,13 +38,13 @@ std::string PathPart(const std::string& text)
 template <class... Parts>
 std::optional<WebUtils::UrlResponsePtr> Ask(Method method, const std::string& body, const Parts&... path)
 {
-    const std::string backend = ConfigManager::GetEarlyStringVariable("backendURL", "");
+    const std::string backend = Backend::GetAddress(Backend::Service::Rooms);
     if (backend.empty())
         return {};
 
     WebUtils::UrlRequest request;
     request.SetMethod(method);
-    request.SetUrl(JoinUrlPath(backend, "serverApp", path...));
+    request.SetUrl(JoinUrlPath(backend, Backend::k_serverApp, path...));
     if (!body.empty())
         request.SetData(body);
     return WebUtils::Service::GetInstance().Fetch(request);

@@ -1,6 +1,6 @@
 #include "multiplayer/statusreporter.h"
 
-#include "configsettings/configmanager.h"
+#include "online/backend.h"
 #include "online/http/service.h"
 #include "statesync/stateprocessorregister.h"
 #include "zrframework/zrstrings.h"
@@ -23,13 +23,13 @@ bool StatusReporter::IsDue(float seconds)
 
 void StatusReporter::Send(size_t userCount) const
 {
-    const std::string backend = ConfigManager::GetEarlyStringVariable("backendURL", "");
+    const std::string backend = Backend::GetAddress(Backend::Service::Rooms);
     if (backend.empty())
         return;
 
     WebUtils::UrlRequest request;
     request.SetMethod(WebUtils::UrlRequest::POST);
-    request.SetUrl(JoinUrlPath(backend, "serverApp", "acceptServerStatus"));
+    request.SetUrl(JoinUrlPath(backend, Backend::k_serverApp, Backend::Path::k_acceptServerStatus));
     request.SetData(ZR::Format(R"({"User count": %zu, "Processor hash": "%s"})", userCount,
                                StateProcessorRegister::GetProcessorHash().c_str()));
     WebUtils::Service::GetInstance().AddRequest(request);

@@ -97,6 +97,17 @@ TEST_F(RoomDirectory, SendsNothingWithoutABackEnd)
     EXPECT_EQ(m_relay.GetAccessCode().size(), 6u);
 }
 
+TEST_F(RoomDirectory, TakesTheBackEndAddressWithOrWithoutAFinalSlash)
+{
+    Serve(HttpReply::Json("[]"));
+    for (const char* slashes : {"", "/", "//"})
+    {
+        ConfigManager::SetStringVariable("backendURL", m_backend->GetUrl() + slashes);
+        EXPECT_TRUE(ServerSecretaryRelay::GetServerInfos().empty());
+        EXPECT_EQ(LastRequest(), "POST /serverApp/prepareAndSendRooms/") << "address ending in \"" << slashes << '"';
+    }
+}
+
 TEST_F(RoomDirectory, FindsAPrivateRoomWithAnEscapedCode)
 {
     Serve(HttpReply::Json(R"({"instance_id": "i-9", "public_ip": "192.168.0.1", "region": "eu", "usercount": 2,

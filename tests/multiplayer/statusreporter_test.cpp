@@ -15,7 +15,8 @@ TEST(StatusReporter, PostsTheUserCountEveryTenSeconds)
 
     const LoopbackServer backend([](const HttpRequest&) { return HttpReply(); });
     ConfigManager::SetPersistent(false);
-    ConfigManager::SetStringVariable("backendURL", backend.GetUrl());
+    // The address as a user may write it, with a final slash.
+    ConfigManager::SetStringVariable("backendURL", backend.GetUrl() + "/");
     WebUtils::Service& service = WebUtils::Service::GetInstance();
     service.Init(1, {});
     reporter.Send(3);
