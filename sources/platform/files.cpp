@@ -11,6 +11,9 @@ namespace Platform
 {
 namespace
 {
+/// Large enough for the device to write at its pace, small enough to stay out of the way of the page cache.
+constexpr uint64_t k_writeBackStretch = 32 << 20;
+
 bool SyncDescriptor(int descriptor)
 {
     // Devices and some network file systems have nothing to synchronise, and say so with EINVAL.
@@ -50,6 +53,22 @@ bool SyncPath(const fs::path& path)
     const bool synced = SyncDescriptor(descriptor);
     close(descriptor);
     return synced;
+}
+
+void StreamWriteBack::Advance(uint64_t bytes)
+{
+    m_written += bytes;
+    if (m_written - m_stretch < k_writeBackStretch || std::fflush(m_stream) != 0)
+        return;
+
+    // Failures here cost only time: the final flush reports what could not be written.
+    const int descriptor = fileno(m_stream);
+    sync_file_range(descriptor, off64_t(m_stretch), off64_t(m_written - m_stretch), SYNC_FILE_RANGE_WRITE);
+    if (m_stretch > m_started)
+        sync_file_range(descriptor, off64_t(m_started), off64_t(m_stretch - m_started),
+                        SYNC_FILE_RANGE_WAIT_BEFORE | SYNC_FILE_RANGE_WRITE | SYNC_FILE_RANGE_WAIT_AFTER);
+    m_started = m_stretch;
+    m_stretch = m_written;
 }
 
 std::optional<std::chrono::nanoseconds> GetCreationTime(const fs::path& path)

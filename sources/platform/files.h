@@ -21,6 +21,26 @@ bool SyncStream(std::FILE* stream);
 /// Waits until the contents of a file, or the entries of a folder, are on the device.
 bool SyncPath(const fs::path& path);
 
+/// Hands a stream's file to the device while it is being written, so that the flush that ends the writing has little
+/// left to wait for. Each stretch that writing finishes is started at once, and the one before it is waited for, so
+/// that the written but unsaved part stays within two stretches. This only shortens the wait: a file is on the device
+/// after `SyncStream` or `SyncPath`, not before.
+class StreamWriteBack
+{
+public:
+    explicit StreamWriteBack(std::FILE* stream) : m_stream(stream) {}
+
+    /// After `bytes` more were written to the stream.
+    void Advance(uint64_t bytes);
+
+private:
+    std::FILE* m_stream;
+    uint64_t m_written = 0;
+    /// Where the stretch being written begins, and the one that was started before it.
+    uint64_t m_stretch = 0;
+    uint64_t m_started = 0;
+};
+
 /// Time of creation since 1970, or of the last change on file systems that record none.
 std::optional<std::chrono::nanoseconds> GetCreationTime(const fs::path& path);
 } // namespace Platform

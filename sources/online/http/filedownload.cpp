@@ -1,6 +1,7 @@
 #include "online/http/filedownload.h"
 
 #include "online/http/filetransfer.h"
+#include "platform/files.h"
 #include "zrframework/zrfilesystem/zrsafefiles.h"
 #include "zrframework/zrlog.h"
 
@@ -16,10 +17,16 @@ namespace
 {
 struct Transfer : TransferState<int>
 {
+    /// The target is flushed before it replaces the old file; writing it back as it arrives overlaps that flush with
+    /// the transfer.
+    Platform::StreamWriteBack writeBack{file};
+
     static size_t OnData(char* bytes, size_t size, size_t count, void* user)
     {
         auto& self = *static_cast<Transfer*>(user);
-        return std::fwrite(bytes, size, count, self.file) * size;
+        const size_t written = std::fwrite(bytes, size, count, self.file) * size;
+        self.writeBack.Advance(written);
+        return written;
     }
 
     static int OnProgress(void* user, curl_off_t total, curl_off_t received, curl_off_t, curl_off_t)
