@@ -364,6 +364,10 @@ bool NarrationPlayer::Play(std::string name)
         QZERROR("Recording named '%s' not found. Not playing.", name.c_str());
         return refuse();
     }
+    // The paused redub may just have rewritten this very narration.
+    if (EndPausedRedub() && name == m_playingNarrationName)
+        if (NarrationFile redubbed = ReadNarrationFile(name); HasRecords(redubbed.narration.recording))
+            narration = std::move(redubbed);
     m_narration = std::move(narration);
     m_stream = m_narration.narration.recording;
     m_isPresentationPlayback = false;
@@ -388,6 +392,7 @@ bool NarrationPlayer::PlayPresentation(const PresentationFile::Narration& narrat
         QZERROR("Recording named '%s' not found. Not playing.", narration.narrationName.c_str());
         return false;
     }
+    EndPausedRedub();
     m_stream = narration.narrationRecording;
     m_stream.Seek(0);
     m_isPresentationPlayback = true;
@@ -571,6 +576,14 @@ void NarrationPlayer::FinishRedub()
     m_redubStream.Seek(0);
     m_narration.narration.recording = m_redubStream;
     m_core->GetNarrationLibrary()->UpdateNarrationFile(m_narration, m_playingNarrationName);
+}
+
+bool NarrationPlayer::EndPausedRedub()
+{
+    if (m_state != Paused || !m_isRedubbingAudio)
+        return false;
+    FinishRedub();
+    return true;
 }
 
 void NarrationPlayer::RecordVideo()

@@ -144,6 +144,9 @@ private:
     void AnnounceState(State state);
     void FinishRestoring();
     void FinishRedub();
+    /// A paused redub that another playback replaces is stored as a stop would store it, so that it never mixes
+    /// into the next playback's narration. True when there was one.
+    bool EndPausedRedub();
 
     // The per-frame steps, in their order.
     void CountDown(float seconds);

@@ -28,6 +28,8 @@
 
 #include <glm/gtc/matrix_transform.hpp>
 
+#include <algorithm>
+#include <cstring>
 #include <random>
 
 namespace
@@ -60,6 +62,30 @@ std::vector<StoredRecord> ReadRecords(const std::string& file)
         records.push_back({time, std::string(bytes.begin(), bytes.end())});
     }
     return records;
+}
+
+bool IsVoice(const StoredRecord& record)
+{
+    uint32_t type = 0;
+    std::memcpy(&type, record.entries.data(), std::min(sizeof type, record.entries.size()));
+    return type == IStateProcessor::UserAudioBuffer;
+}
+
+using TimedEntries = std::vector<std::pair<double, std::string>>;
+
+/// The records that hold more than the voice; one with no entries is no update, and a redub leaves it out.
+TimedEntries WithoutVoice(const std::vector<StoredRecord>& records)
+{
+    TimedEntries kept;
+    for (const StoredRecord& record : records)
+        if (!record.entries.empty() && !IsVoice(record))
+            kept.emplace_back(record.time, record.entries);
+    return kept;
+}
+
+size_t VoiceCount(const std::vector<StoredRecord>& records)
+{
+    return size_t(std::count_if(records.begin(), records.end(), IsVoice));
 }
 
 glm::mat4 Placement(int frame)
@@ -213,30 +239,53 @@ TEST_F(Narrations, ARedubKeepsEveryOtherRecordAndAStopHalfwayKeepsTheRestAsItWas
     ASSERT_TRUE(Player().StopPlaying());
 
     const std::vector<StoredRecord> redubbed = ReadRecords(Stored("dub"));
-    const auto isVoice = [](const StoredRecord& record) {
-        uint32_t type = 0;
-        std::memcpy(&type, record.entries.data(), sizeof type);
-        return type == IStateProcessor::UserAudioBuffer;
-    };
-    std::vector<std::pair<double, std::string>> before, after;
-    // A record with no entries is no update, and the copy leaves it out.
-    for (const StoredRecord& record : original)
-        if (!record.entries.empty())
-            before.emplace_back(record.time, record.entries);
-    size_t voices = 0;
-    for (const StoredRecord& record : redubbed)
-        if (isVoice(record))
-            ++voices;
-        else if (!record.entries.empty())
-            after.emplace_back(record.time, record.entries);
+    const TimedEntries before = WithoutVoice(original), after = WithoutVoice(redubbed);
     ASSERT_EQ(after.size(), before.size());
     for (size_t i = 0; i < after.size(); ++i)
     {
         EXPECT_EQ(after[i].first, before[i].first) << "record " << i;
         EXPECT_EQ(after[i].second, before[i].second) << "record " << i << ", the unplayed half included";
     }
-    EXPECT_GT(voices, 10u) << "the new voice";
+    EXPECT_GT(VoiceCount(redubbed), 10u) << "the new voice";
     EXPECT_GT(redubbed.back().time, 1.5) << "the records not yet played are kept";
+}
+
+TEST_F(Narrations, PlayingFromAPausedRedubStoresItInItsOwnNarrationAndLeavesTheNextAlone)
+{
+    Open();
+    RecordMovingProject("dub", 120);
+    RecordMovingProject("other", 60);
+    const TimedEntries dub = WithoutVoice(ReadRecords(Stored("dub")));
+    const std::string other = Stored("other");
+    std::vector<int16_t> voice(1354, 1234);
+    const auto redubAndPause = [&] {
+        ASSERT_TRUE(Player().Play("dub"));
+        Player().SetIsRedubbingAudio(true);
+        for (int frame = 0; frame < 40; ++frame)
+        {
+            Player().UpdateAudioBuffer(voice.data(), 2708, frame * 0.1);
+            Step();
+        }
+        ASSERT_TRUE(Player().PausePlaying());
+    };
+    const auto playToTheEnd = [&](const std::string& name) {
+        ASSERT_TRUE(Player().Play(name));
+        EXPECT_FALSE(Player().GetIsRedubbingAudio());
+        EXPECT_TRUE(StepUntil([&] { return Player().GetState() == State::Idle; }));
+    };
+
+    redubAndPause();
+    playToTheEnd("other");
+    EXPECT_TRUE(Stored("other") == other) << "the paused redub was written over the next narration";
+    std::vector<StoredRecord> redubbed = ReadRecords(Stored("dub"));
+    EXPECT_TRUE(WithoutVoice(redubbed) == dub);
+    EXPECT_GT(VoiceCount(redubbed), 10u) << "the paused redub was lost";
+
+    redubAndPause();
+    playToTheEnd("dub");
+    redubbed = ReadRecords(Stored("dub"));
+    EXPECT_TRUE(WithoutVoice(redubbed) == dub) << "replaying the redubbed narration mixed into its redub";
+    EXPECT_GT(VoiceCount(redubbed), 10u);
 }
 
 TEST_F(Narrations, RefusalsLogWhyAndChangeNothing)
