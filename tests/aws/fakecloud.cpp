@@ -135,12 +135,6 @@ HttpReply FakeCloud::Answer(const HttpRequest& request)
     if (interjection)
         if (std::optional<HttpReply> reply = interjection(request))
             return *reply;
-    if (request.body.starts_with("Action=DescribeInstances"))
-        return Xml(instancesAnswer);
-    if (request.body.starts_with("Action="))
-        return Xml("<StartInstancesResponse/>");
-    if (request.headers.contains("x-amz-target"))
-        return HttpReply::Json(R"({"Command": {"CommandId": "c-1"}})");
     return AnswerStorage(request);
 }
 
@@ -263,8 +257,7 @@ CloudTest::CloudTest()
     ConfigManager::SetPersistent(false);
     ConfigManager::SetStringVariable("accountURL", m_backend.GetUrl("/account/"));
     ConfigManager::SetStringVariable("httpsCAFile", m_authority.GetTrustFile().string());
-    for (const char* endpoint : {"awsEC2Endpoint", "awsSSMEndpoint", "awsS3Endpoint"})
-        ConfigManager::SetStringVariable(endpoint, m_cloud.GetUrl());
+    ConfigManager::SetStringVariable("awsS3Endpoint", m_cloud.GetUrl());
     WebUtils::Service::GetInstance().Init(2, {});
     LoggingFunc = [](const char* format, va_list arguments) {
         const std::scoped_lock lock(s_logMutex);

@@ -13,8 +13,8 @@
 #include <optional>
 #include <string>
 
-/// The cloud on a loopback HTTPS port: a bucket in memory with multipart uploads and ranged reads, machines that
-/// `DescribeInstances` lists from `instancesAnswer`, and every request kept. `interject` may answer a request first.
+/// The cloud's storage on a loopback HTTPS port: a bucket in memory with multipart uploads and ranged reads, and every
+/// request kept. `interject` may answer a request first.
 class FakeCloud
 {
 public:
@@ -48,8 +48,6 @@ public:
     bool RequestsAreRight(const std::map<std::string, std::pair<std::string, std::string>>& secrets,
                           const std::vector<Expected>& expected) const;
 
-    std::string instancesAnswer;
-
 private:
     HttpReply Answer(const HttpRequest& request);
     HttpReply AnswerStorage(const HttpRequest& request);
@@ -65,8 +63,9 @@ private:
 /// The service's answer for an error.
 HttpReply XmlError(int status, const std::string& code, const std::string& message = "refused");
 
-/// Settings pointing every service at loopback, the HTTP service running, and a logged-in account whose credentials
-/// come from a loopback back-end (key ids "AKID" and "AKID_dydb_s3", roles ending in ":id 42" and ":id 42_dydb_s3").
+/// Settings pointing the account and the storage at loopback, the HTTP service running, and a logged-in account whose
+/// credentials come from a loopback back-end (key ids "AKID" and "AKID_dydb_s3", roles ending in ":id 42" and ":id
+/// 42_dydb_s3").
 class CloudTest : public testing::Test
 {
 protected:

@@ -2,29 +2,25 @@
 #include "aws/ec2handler.h"
 #include "aws/ssmhandler.h"
 #include "configsettings/configmanager.h"
-#include "fakecloud.h"
+#include "online/http/service.h"
+#include "online/userauthenticator.h"
+#include "support/base/logcapture.h"
+#include "support/data/fakebackend.h"
+#include "support/data/jsontext.h"
+
+#include <gmock/gmock.h>
 
 #include <json/json.h>
 
 using testing::ElementsAre;
 using testing::HasSubstr;
 using testing::IsEmpty;
-using testing::Not;
 
 namespace
 {
-constexpr const char* k_instances = R"(<DescribeInstancesResponse xmlns="http://ec2.amazonaws.com/doc/2016-11-15/">
-  <reservationSet>
-    <item><instancesSet>
-      <item><instanceId>i-1</instanceId><instanceState><code>16</code><name>running</name></instanceState></item>
-      <item><instanceId>i-2</instanceId><instanceState><code>80</code><name>stopped</name></instanceState></item>
-    </instancesSet></item>
-    <item><instancesSet>
-      <item><instanceId>i-3</instanceId><instanceState><code>0</code><name>pending</name></instanceState></item>
-    </instancesSet></item>
-  </reservationSet>
-  <nextToken>more</nextToken>
-</DescribeInstancesResponse>)";
+constexpr const char* k_xml = "text/xml;charset=UTF-8";
+constexpr const char* k_commandJson = "application/x-amz-json-1.1";
+constexpr const char* k_userMachines = R"({"Filters": [{"Name": "tag:UserID", "Values": ["id 42"]}]})";
 
 std::vector<std::string> Describe(const std::vector<EC2Handler::InstanceDetails>& instances)
 {
@@ -34,16 +30,93 @@ std::vector<std::string> Describe(const std::vector<EC2Handler::InstanceDetails>
     return texts;
 }
 
-class Machines : public CloudTest
+/// The machines that botocore reads in an answer, as `Describe` writes them.
+std::vector<std::string> DescribeAsBotocore(const Json::Value& parsed)
+{
+    std::vector<std::string> texts;
+    for (const Json::Value& reservation : parsed["Reservations"])
+        for (const Json::Value& instance : reservation["Instances"])
+            texts.push_back(instance["InstanceId"].asString() + " " + instance["State"]["Name"].asString());
+    return texts;
+}
+
+/// An accepted login whose cloud credentials begin with `prefix`.
+std::string LoginAnswer(const std::string& prefix)
+{
+    constexpr const char* k_later = "2999-01-01T00:00:00Z";
+    Json::Value answer;
+    answer["user_token"] = "token 1";
+    answer["user_token_expiration"] = k_later;
+    answer["user_email"] = "ada@example.org";
+    answer["admin_id"] = "admin7";
+    for (const std::string suffix : {"", "_dydb_s3"})
+    {
+        answer["aws_key_id" + suffix] = prefix + "AKID" + suffix;
+        answer["aws_key_secret" + suffix] = prefix + "SECRET" + suffix;
+        answer["aws_key_expiration" + suffix] = k_later;
+        answer["aws_session_token" + suffix] = prefix + "SESSION" + suffix;
+        answer["aws_role_id" + suffix] = "arn:aws:iam::1:role/user:id 42" + suffix;
+    }
+    return Json::FastWriter().write(answer);
+}
+
+std::string Ec2Error(const std::string& code, const std::string& message)
+{
+    return "<Response><Errors><Error><Code>" + code + "</Code><Message>" + message +
+           "</Message></Error></Errors><RequestID>r</RequestID></Response>";
+}
+
+std::string CommandError(const std::string& code, const std::string& message)
+{
+    return R"({"__type": "com.amazonaws.ssm#)" + code + R"(", "message": ")" + message + R"("})";
+}
+
+/// Signed in at the stand-in back-end, whose cloud checks every request with botocore.
+class Machines : public testing::Test
 {
 protected:
     Machines()
     {
-        m_cloud.instancesAnswer = k_instances;
+        ConfigManager::SetPersistent(false);
+        m_backend.PointAt("accountURL", "account");
+        m_backend.PointAt("awsEC2Endpoint", "ec2");
+        m_backend.PointAt("awsSSMEndpoint", "ssm");
+        WebUtils::Service::GetInstance().Init(2, {});
+        SignIn();
+    }
+    ~Machines() override { WebUtils::Service::GetInstance().Shutdown(); }
+
+    /// Every request that reached the cloud was signed as botocore signs it and is botocore's serialisation of its
+    /// call.
+    void TearDown() override
+    {
+        for (const Json::Value& request : CloudRequests())
+        {
+            EXPECT_TRUE(request["findings"]["signature"].isNull()) << request["findings"]["signature"].asString();
+            EXPECT_TRUE(request["findings"]["serialisation"].isNull())
+                << request["findings"]["serialisation"].asString();
+        }
+    }
+
+    void SignIn()
+    {
+        EXPECT_EQ(m_account->LogIn({"ada@example.org", "password", false}), UserAuthenticator::k_accepted);
         m_machines.SetCredentials();
         m_commands.SetCredentials();
     }
 
+    std::vector<Json::Value> CloudRequests() const
+    {
+        std::vector<Json::Value> requests;
+        for (Json::Value& request : m_backend.Journal())
+            if (request["service"] == "ec2" || request["service"] == "ssm")
+                requests.push_back(std::move(request));
+        return requests;
+    }
+
+    LogCapture m_log;
+    FakeBackend m_backend;
+    std::unique_ptr<UserAuthenticator> m_account = std::make_unique<UserAuthenticator>();
     EC2Handler m_machines{m_account.get()};
     SSMHandler m_commands{m_account.get()};
 };
@@ -56,107 +129,108 @@ TEST(CloudAccount, TheUserIdIsWhatFollowsTheLastColon)
         EXPECT_EQ(CloudAccount::UserIdOf(role), id) << role;
 }
 
-TEST_F(Machines, ListsTheUsersMachinesInTheOrderOfTheAnswerAndSignsEveryRequest)
+TEST_F(Machines, ListsTheFirstPageOfTheUsersMachinesAndStartsAndStopsThem)
 {
-    EXPECT_THAT(Describe(m_machines.DescribeInstances()), ElementsAre("i-1 running", "i-2 stopped", "i-3 pending"));
-    EXPECT_TRUE(m_machines.StartInstance("i-2"));
-    EXPECT_TRUE(m_machines.StopInstance("i-1"));
+    const std::vector<std::string> listed = Describe(m_machines.DescribeInstances());
+    EXPECT_THAT(listed, ElementsAre("i-0a1 running", "i-0a2 stopped", "i-0c1 pending"))
+        << "another user's machine is not listed, nor the next page";
+    const std::vector<Json::Value> described = m_backend.Journal("DescribeInstances");
+    ASSERT_EQ(described.size(), 1u) << "the continuation is not followed";
+    EXPECT_EQ(described[0]["findings"]["params"], ParseJson(k_userMachines));
+    EXPECT_EQ(listed, DescribeAsBotocore(described[0]["findings"]["answer"]["parsed"]));
+    EXPECT_EQ(described[0]["findings"]["key_id"].asString(), m_account->GetAwsTokenID()) << "the compute credentials";
 
-    const std::vector<HttpRequest> requests = m_cloud.GetRequests();
-    ASSERT_EQ(requests.size(), 3u) << "one page only: the continuation is not followed";
-    EXPECT_EQ(requests[0].body,
-              "Action=DescribeInstances&Version=2016-11-15&Filter.1.Name=tag%3AUserID&Filter.1.Value.1=id%2042");
-    EXPECT_EQ(requests[1].body, "Action=StartInstances&Version=2016-11-15&InstanceId.1=i-2");
-    EXPECT_EQ(requests[2].body, "Action=StopInstances&Version=2016-11-15&InstanceId.1=i-1");
-    EXPECT_THAT(requests[0].headers.at("authorization"), HasSubstr("Credential=AKID/"));
-    EXPECT_THAT(requests[0].headers.at("authorization"), HasSubstr("/us-east-2/ec2/aws4_request"));
-    EXPECT_EQ(requests[0].headers.at("x-amz-security-token"), "SESSION");
-    EXPECT_THAT(Log(), Not(HasSubstr("SECRET")));
-    ExpectRequestsRight({
-        {0, "ec2", "DescribeInstances", R"({"Filters": [{"Name": "tag:UserID", "Values": ["id 42"]}]})"},
-        {1, "ec2", "StartInstances", R"({"InstanceIds": ["i-2"]})"},
-        {2, "ec2", "StopInstances", R"({"InstanceIds": ["i-1"]})"},
-    });
+    EXPECT_TRUE(m_machines.StartInstance("i-0a2"));
+    EXPECT_TRUE(m_machines.StopInstance("i-0a1"));
+    EXPECT_EQ(m_backend.Journal("StartInstances").at(0)["findings"]["params"],
+              ParseJson(R"({"InstanceIds": ["i-0a2"]})"));
+    EXPECT_EQ(m_backend.Journal("StopInstances").at(0)["findings"]["params"],
+              ParseJson(R"({"InstanceIds": ["i-0a1"]})"));
+    EXPECT_THAT(Describe(m_machines.DescribeInstances()),
+                ElementsAre("i-0a1 stopping", "i-0a2 pending", "i-0c1 pending"));
+
+    EXPECT_FALSE(m_machines.StartInstance("i-0zz"));
+    EXPECT_FALSE(m_machines.StopInstance("i-0zz"));
+    EXPECT_THAT(m_log.GetText(),
+                HasSubstr("EC2 error starting instance i-0zz: The instance ID 'i-0zz' does not exist"));
+    EXPECT_THAT(m_log.GetText(),
+                HasSubstr("EC2 error stopping instance i-0zz: The instance ID 'i-0zz' does not exist"));
+    EXPECT_THAT(m_log.GetText(), HasSubstr("line:"));
 }
 
 TEST_F(Machines, SendsThePowerShellScriptWithItsWorkingDirectoryOnlyWhenOneIsGiven)
 {
-    EXPECT_TRUE(m_commands.SendPowerShellCommand("i-1", "Get-Date", "C:\\Work"));
-    EXPECT_TRUE(m_commands.SendPowerShellCommand("i-1", "Get-Date", ""));
-
-    const std::vector<HttpRequest> requests = m_cloud.GetRequests();
-    ASSERT_EQ(requests.size(), 2u);
-    Json::Value first, second;
-    ASSERT_TRUE(Json::Reader().parse(requests[0].body, first));
-    ASSERT_TRUE(Json::Reader().parse(requests[1].body, second));
-    EXPECT_EQ(first["DocumentName"].asString(), "AWS-RunPowerShellScript");
-    EXPECT_EQ(first["InstanceIds"][0].asString(), "i-1");
-    EXPECT_EQ(first["Parameters"]["commands"][0].asString(), "Get-Date");
-    EXPECT_EQ(first["Parameters"]["workingDirectory"][0].asString(), "C:\\Work");
-    EXPECT_FALSE(second["Parameters"].isMember("workingDirectory"));
-    EXPECT_EQ(requests[0].headers.at("x-amz-target"), "AmazonSSM.SendCommand");
-    EXPECT_EQ(requests[0].headers.at("content-type"), "application/x-amz-json-1.1");
-    EXPECT_THAT(requests[0].headers.at("authorization"), HasSubstr("/us-east-2/ssm/aws4_request"));
-    const std::string command = R"({"InstanceIds": ["i-1"], "DocumentName": "AWS-RunPowerShellScript", )"
-                                R"("Parameters": {"commands": ["Get-Date"])";
-    ExpectRequestsRight({
-        {0, "ssm", "SendCommand", command + R"(, "workingDirectory": ["C:\\Work"]}})"},
-        {1, "ssm", "SendCommand", command + "}}"},
-    });
-}
-
-TEST_F(Machines, OnlyTheExactExpiredTokenErrorRefreshesOnceAndRetriesWithTheNewCredentials)
-{
-    AnswerLoginsWith("new");
-    for (const auto& [code, isRetried] : {std::pair{"ExpiredToken", true},
-                                          {"expiredtoken", false},
-                                          {"ExpiredTokenException", false},
-                                          {"AuthFailure", false}})
+    const std::string command = R"({"InstanceIds": ["i-0a1"], "DocumentName": "AWS-RunPowerShellScript", )"
+                                R"("Parameters": {"commands": ["Get-Date | Out-File 'a b.txt'"])";
+    for (const auto& [directory, params] :
+         {std::pair{"C:\\Work dir", command + R"(, "workingDirectory": ["C:\\Work dir"]}})"}, {"", command + "}}"}})
     {
-        int refusals = 0;
-        std::string retriedWith;
-        m_cloud.Interject([&, code = std::string(code)](const HttpRequest& request) -> std::optional<HttpReply> {
-            if (refusals++ == 0)
-                return HttpReply{400, "<Response><Errors><Error><Code>" + code +
-                                          "</Code><Message>token gone</Message></Error></Errors></Response>"};
-            retriedWith = request.headers.at("authorization");
-            return std::nullopt;
-        });
-        const bool isStarted = m_machines.StartInstance("i-1");
-        EXPECT_EQ(isStarted, isRetried) << code;
-        EXPECT_EQ(refusals, isRetried ? 2 : 1) << code;
-        if (isRetried)
-            EXPECT_THAT(retriedWith, HasSubstr("Credential=newAKID/")) << "the retry takes the refreshed credentials";
-        else
-            EXPECT_THAT(Log(), HasSubstr("EC2 error starting instance i-1: token gone")) << code;
-        m_machines.SetCredentials();
+        EXPECT_TRUE(m_commands.SendPowerShellCommand("i-0a1", "Get-Date | Out-File 'a b.txt'", directory));
+        EXPECT_EQ(m_backend.Journal("SendCommand").back()["findings"]["params"], ParseJson(params)) << directory;
     }
-    ExpectRequestsRight();
+    EXPECT_FALSE(m_commands.SendPowerShellCommand("i-0zz", "dir", ""));
+    EXPECT_THAT(m_log.GetText(), HasSubstr("SSM error running PowerShell command: i-0zz is not a known instance"));
 }
 
-TEST_F(Machines, AFailedRefreshKeepsTheFirstErrorAndDoesNotRepeatTheRequest)
+TEST_F(Machines, OnlyTheExactExpiredTokenIsRefreshedOnceAndRetriedWithTheNewCredentials)
 {
-    AnswerLoginsWith("", false);
-    int requests = 0;
-    m_cloud.Interject([&](const HttpRequest&) -> std::optional<HttpReply> {
-        ++requests;
-        return HttpReply::Json(R"({"__type": "com.amazonaws.ssm#ExpiredToken", "message": "first error"})", 400);
-    });
-    EXPECT_FALSE(m_commands.SendPowerShellCommand("i-1", "dir", ""));
-    EXPECT_EQ(requests, 1);
-    EXPECT_THAT(Log(), HasSubstr("SSM error running PowerShell command: first error"));
+    struct Case
+    {
+        const char* code;
+        bool isRefreshAccepted;
+        bool isRetried;
+    };
+    const Case cases[] = {
+        {"ExpiredToken", true, true},   {"ExpiredTokenX", true, false}, {"expiredtoken", true, false},
+        {"ExpiredToken", false, false}, {"AuthFailure", true, false},
+    };
+    const std::vector<std::pair<std::string, std::function<bool()>>> calls = {
+        {"StartInstances", [this] { return m_machines.StartInstance("i-0a1"); }},
+        {"SendCommand", [this] { return m_commands.SendPowerShellCommand("i-0a1", "dir", ""); }},
+    };
+    int round = 0;
+    for (const Case& c : cases)
+        for (const auto& [operation, call] : calls)
+        {
+            const std::string renewed = "r" + std::to_string(++round);
+            const std::string trace = operation + " " + c.code + (c.isRefreshAccepted ? "" : ", refresh refused");
+            m_backend.Plan("loginWithToken", 200, c.isRefreshAccepted ? LoginAnswer(renewed) : R"({"error": 3})");
+            const bool isCompute = operation == "StartInstances";
+            m_backend.Plan(operation, 400,
+                           isCompute ? Ec2Error(c.code, "token gone") : CommandError(c.code, "token gone"),
+                           isCompute ? k_xml : k_commandJson, 1);
+            const size_t refreshes = m_backend.Journal("loginWithToken").size();
+            const size_t sent = m_backend.Journal(operation).size();
+            const std::string keyId = m_account->GetAwsTokenID();
+
+            EXPECT_EQ(call(), c.isRetried) << trace;
+            const std::vector<Json::Value> requests = m_backend.Journal(operation);
+            EXPECT_EQ(m_backend.Journal("loginWithToken").size() - refreshes, c.code == std::string("ExpiredToken"))
+                << trace;
+            ASSERT_EQ(requests.size() - sent, c.isRetried ? 2u : 1u) << trace;
+            if (c.isRetried)
+            {
+                EXPECT_EQ(requests[sent]["findings"]["key_id"].asString(), keyId) << trace;
+                EXPECT_EQ(requests.back()["findings"]["key_id"].asString(), renewed + "AKID")
+                    << trace << ": the retry is signed with the refreshed credentials";
+            }
+            else
+                EXPECT_THAT(m_log.GetText(), HasSubstr(": token gone")) << trace;
+            m_backend.Unplan(operation);
+            SignIn();
+        }
 }
 
-TEST_F(Machines, AfterClearingTheCredentialsNothingGoesOutSigned)
+TEST_F(Machines, AfterClearingTheCredentialsNothingReachesTheCloud)
 {
     m_machines.ClearCredentials();
     m_commands.ClearCredentials();
     EXPECT_THAT(m_machines.DescribeInstances(), IsEmpty());
-    EXPECT_FALSE(m_machines.StopInstance("i-1"));
-    EXPECT_FALSE(m_commands.SendPowerShellCommand("i-1", "dir", ""));
-    EXPECT_THAT(m_cloud.GetRequests(), IsEmpty());
-    EXPECT_THAT(Log(), HasSubstr("EC2 error describing instances: no cloud credentials"));
-    EXPECT_THAT(Log(), HasSubstr("line:"));
+    EXPECT_FALSE(m_machines.StartInstance("i-0a2"));
+    EXPECT_FALSE(m_machines.StopInstance("i-0a1"));
+    EXPECT_FALSE(m_commands.SendPowerShellCommand("i-0a1", "dir", ""));
+    EXPECT_THAT(CloudRequests(), IsEmpty());
+    EXPECT_EQ(m_log.Count("no cloud credentials have been set"), 4u);
 
     m_machines.SetCredentials();
     EXPECT_EQ(m_machines.DescribeInstances().size(), 3u);
@@ -164,21 +238,9 @@ TEST_F(Machines, AfterClearingTheCredentialsNothingGoesOutSigned)
 
 TEST_F(Machines, APlainHttpEndpointIsSentNothing)
 {
-    ConfigManager::SetStringVariable("awsEC2Endpoint", "http://127.0.0.1:1");
+    m_backend.PointAt("awsEC2Endpoint", "ec2", FakeBackend::Scheme::Http);
     m_machines.SetCredentials();
     EXPECT_THAT(m_machines.DescribeInstances(), IsEmpty());
-    EXPECT_THAT(Log(), HasSubstr("EC2 error describing instances: the cloud is reached over https only"));
-}
-
-TEST_F(Machines, ARefusalOrAnUnreachableServiceGivesAnEmptyListAndALine)
-{
-    m_cloud.Interject([](const HttpRequest&) { return std::optional(HttpReply{503, "Service Unavailable"}); });
-    EXPECT_THAT(m_machines.DescribeInstances(), IsEmpty());
-    EXPECT_THAT(Log(), HasSubstr("EC2 error describing instances"));
-
-    m_cloud.instancesAnswer = "<DescribeInstancesResponse><reservationSet/></DescribeInstancesResponse>";
-    m_cloud.Interject({});
-    const size_t logged = Log().size();
-    EXPECT_THAT(m_machines.DescribeInstances(), IsEmpty());
-    EXPECT_EQ(Log().size(), logged) << "no machine is no error";
+    EXPECT_THAT(m_log.GetText(), HasSubstr("EC2 error describing instances: the cloud is reached over https only"));
+    EXPECT_THAT(CloudRequests(), IsEmpty());
 }

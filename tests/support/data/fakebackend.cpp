@@ -64,12 +64,18 @@ void FakeBackend::PointAt(const char* setting, const std::string& service, Schem
     ConfigManager::SetStringVariable(setting, GetUrl(service, scheme));
 }
 
-void FakeBackend::Plan(const std::string& operation, int status, const std::string& body, const std::string& type)
+void FakeBackend::Plan(const std::string& operation, int status, const std::string& body, const std::string& type,
+                       int times)
 {
     Json::Value answer;
     answer["status"] = status;
     answer["body"] = body;
     answer["type"] = type;
+    if (times > 0)
+    {
+        answer["times"] = times;
+        answer["serial"] = ++m_plans;
+    }
     m_answers[operation] = answer;
     WriteAnswers();
 }

@@ -38,9 +38,9 @@ public:
     /// Sets a base-address setting to a service.
     void PointAt(const char* setting, const std::string& service, Scheme scheme = Scheme::Https) const;
 
-    /// From now on, the operation is answered so instead of as usual.
+    /// From now on, the operation is answered so instead of as usual; with `times`, only its next so many requests.
     void Plan(const std::string& operation, int status, const std::string& body,
-              const std::string& type = "application/json");
+              const std::string& type = "application/json", int times = 0);
     /// From now on, the operation is answered in one chunk, without a length.
     void PlanChunked(const std::string& operation, const std::string& body);
     /// From now on, the operation gets no answer.
@@ -61,4 +61,5 @@ private:
     pid_t m_child = -1;
     Json::Value m_services;
     Json::Value m_answers{Json::objectValue};
+    int m_plans = 0;
 };

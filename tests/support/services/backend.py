@@ -3,10 +3,15 @@
     backend.py FOLDER
 
 Serves the back-end's operations, the upload relay, the storage its addresses point into, the data-sharing
-catalogues and the remote-rendering concierge, on two free ports of 127.0.0.1: one over HTTPS, with a certificate of
-a test authority made here, and one over plain HTTP. Every path begins with the service's word ("account", "usage",
-"rooms", "relay", "storage", "catalogue", "data", "concierge"), so a test points each base-address setting at its
-own word.
+catalogues, the remote-rendering concierge and the cloud's machines and commands, on two free ports of 127.0.0.1:
+one over HTTPS, with a certificate of a test authority made here, and one over plain HTTP. Every path begins with the
+service's word ("account", "usage", "rooms", "relay", "storage", "catalogue", "data", "concierge", "ec2", "ssm"), so a
+test points each base-address setting at its own word.
+
+The cloud's services check each request as the cloud would, with botocore (cloudcheck.py): its signature, made with
+credentials that the account service handed out, and that it is botocore's serialisation of the call it stands for.
+A request that fails either is refused; the journal holds the call botocore read ("params"), each problem found
+("signature", "serialisation") and what botocore's parser reads in the answer ("answer").
 
 In FOLDER it writes:
 - "authority.pem", the authority's certificate, for the client to trust;
@@ -15,8 +20,9 @@ In FOLDER it writes:
   readers made of it ("findings"), so that a test compares the program's output with an independent reading.
 
 Answers are the usual ones unless "answers.json" in FOLDER names the operation: {"login": {"status": 200, "body":
-"...", "type": "text/html"}}, {"data": {"body": "...", "chunked": true}} or {"storage": {"stall": true}}. The file is read at each request; write it whole and
-rename it into place.
+"...", "type": "text/html"}}, {"data": {"body": "...", "chunked": true}} or {"storage": {"stall": true}}. A plan with
+"times": N and a "serial" of its own answers only the first N requests after it was written. The file is read at each
+request; write it whole and rename it into place.
 
 The storage keeps what is put under FOLDER/storage, as a single PUT of the cloud's storage or through a relay's
 address, and the data word serves the files of FOLDER/data.
@@ -38,6 +44,7 @@ import time
 import urllib.parse
 import zipfile
 from http.server import BaseHTTPRequestHandler, ThreadingHTTPServer
+from xml.sax.saxutils import escape
 
 from cryptography import x509
 from cryptography.hazmat.primitives import hashes, serialization
@@ -46,6 +53,8 @@ from cryptography.x509.oid import NameOID
 
 ROOT = ""
 journal_lock = threading.Lock()
+plan_lock = threading.Lock()
+plan_uses = {}
 
 # A long stall ends by itself, so that a client that never gives up cannot keep the fake alive.
 STALL_SECONDS = 120
@@ -105,12 +114,68 @@ def make_authority(folder):
     return certificate, private
 
 
+# The cloud's secret and session token of each key id that the account service handed out.
+issued_lock = threading.Lock()
+issued = {}
+
+# The cloud's machines: reservations of (instance id, its UserID tag), each instance's state, and the state codes.
+RESERVATIONS = [[("i-0a1", "id 42"), ("i-0a2", "id 42")], [("i-0b1", "id 43")], [("i-0c1", "id 42")],
+                [("i-0d1", "id 42")]]
+machine_lock = threading.Lock()
+machine_states = {"i-0a1": "running", "i-0a2": "stopped", "i-0b1": "running", "i-0c1": "pending", "i-0d1": "stopped"}
+STATE_CODES = {"pending": 0, "running": 16, "shutting-down": 32, "terminated": 48, "stopping": 64, "stopped": 80}
+# What starting and stopping makes of each state; a state not named stays.
+STARTED = {"stopped": "pending", "stopping": "pending"}
+STOPPED = {"running": "stopping", "pending": "stopping"}
+# Reservations in one page of a listing; a longer one ends with a continuation token.
+PAGE = 2
+EC2_NAMESPACE = "http://ec2.amazonaws.com/doc/2016-11-15/"
+EC2_TYPE = "text/xml;charset=UTF-8"
+SSM_TYPE = "application/x-amz-json-1.1"
+
+
+def checks():
+    """The botocore checks of cloudcheck.py, loaded on first use: botocore takes a while to load, and most tests
+    never reach the cloud."""
+    import cloudcheck
+    return cloudcheck
+
+
+def remember_credentials(answer):
+    """Keeps the cloud credentials of an account answer, so that the cloud's services know their secrets."""
+    try:
+        profile = json.loads(answer.get("body", ""))
+    except (TypeError, ValueError):
+        return
+    if not isinstance(profile, dict):
+        return
+    with issued_lock:
+        for suffix in ("", "_dydb_s3"):
+            key_id = profile.get("aws_key_id" + suffix)
+            if isinstance(key_id, str):
+                issued[key_id] = (profile.get("aws_key_secret" + suffix), profile.get("aws_session_token" + suffix))
+
+
 def read_answers():
     try:
         with open(os.path.join(ROOT, "answers.json"), encoding="utf-8") as answers:
             return json.load(answers)
     except (OSError, ValueError):
         return {}
+
+
+def chosen_answer(operation, usual):
+    """The planned answer of an operation, while its plan lasts, else the usual one."""
+    planned = read_answers().get(operation)
+    if planned is None:
+        return usual
+    if planned.get("times"):
+        with plan_lock:
+            key = (operation, planned.get("serial"))
+            plan_uses[key] = plan_uses.get(key, 0) + 1
+            if plan_uses[key] > planned["times"]:
+                return usual
+    return planned
 
 
 def write_journal(record):
@@ -200,6 +265,14 @@ class Handler(BaseHTTPRequestHandler):
         operation, answer = handler(self, words[1:], urllib.parse.parse_qs(url.query, keep_blank_values=True))
         if self.body is None and self.body_sha256 is None:
             self.body = self.read_body()
+        answer = chosen_answer(operation, answer)
+        if service == "account":
+            remember_credentials(answer)
+        if service in CLOUD_SERVICES and "body" in answer:
+            body = answer["body"]
+            self.findings["answer"] = checks().read_answer(
+                service, operation, answer.get("status", 200), {"content-type": answer.get("type", "")},
+                body if isinstance(body, bytes) else body.encode("utf-8"))
         record = {
             "service": service, "operation": operation, "method": self.command, "target": self.path,
             "words": words[1:], "query": urllib.parse.parse_qs(url.query, keep_blank_values=True), "headers": dict(self.headers.items()),
@@ -209,7 +282,7 @@ class Handler(BaseHTTPRequestHandler):
         if self.body is not None and self.body_size <= CHUNK:
             record["body"] = self.body.decode("utf-8", "replace")
         write_journal(record)
-        self.answer(read_answers().get(operation, answer))
+        self.answer(answer)
 
     def answer(self, answer):
         if answer.get("stall"):
@@ -385,6 +458,54 @@ class Handler(BaseHTTPRequestHandler):
         if data[:4] == b"PK\x03\x04":
             self.findings["zip"] = read_zip(data)
 
+    def cloud_call(self, service):
+        """Reads a request of the cloud's machines or commands as botocore does: the operation and its parameters, or
+        the refusal that the cloud gives a request that is wrongly signed or made."""
+        self.body = self.read_body()
+        headers = {name.lower(): value for name, value in self.headers.items()}
+        url = f"https://{headers.get('host', '')}{self.path}"
+        operation, params, problem = checks().read_call(service, headers, self.body)
+        if problem is None:
+            problem = checks().serialisation_problem(self.command, url, headers, self.body, service, operation,
+                                                       params, "/" + service)
+        with issued_lock:
+            secrets = dict(issued)
+        signature = checks().signature_problem(self.command, url, headers, self.body, secrets)
+        self.findings.update({"params": params, "key_id": checks().key_id_of(headers), "signature": signature,
+                              "serialisation": problem})
+        if signature:
+            return operation, None, ("AuthFailure" if service == "ec2" else "InvalidSignatureException",
+                                     "The request signature we calculated does not match the signature you provided.")
+        if problem:
+            return operation, None, ("InvalidParameterValue" if service == "ec2" else "ValidationException", problem)
+        return operation, params, None
+
+    def ec2(self, words, query):
+        """DescribeInstances, filtered on tags; StartInstances and StopInstances."""
+        operation, params, refusal = self.cloud_call("ec2")
+        if refusal:
+            return operation, ec2_error(403 if refusal[0] == "AuthFailure" else 400, *refusal)
+        if operation == "DescribeInstances":
+            return operation, describe_instances(params)
+        if operation in ("StartInstances", "StopInstances"):
+            return operation, change_instances(operation, params["InstanceIds"])
+        return operation, ec2_error(400, "UnsupportedOperation", f"{operation} is not served here")
+
+    def ssm(self, words, query):
+        """SendCommand to known instances."""
+        operation, params, refusal = self.cloud_call("ssm")
+        if refusal:
+            return operation, ssm_error(400, *refusal)
+        if operation != "SendCommand":
+            return operation, ssm_error(400, "UnsupportedOperation", f"{operation} is not served here")
+        with machine_lock:
+            unknown = [instance for instance in params["InstanceIds"] if instance not in machine_states]
+        if unknown:
+            return operation, ssm_error(400, "InvalidInstanceId", f"{unknown[0]} is not a known instance")
+        command = {"CommandId": hashlib.sha256(os.urandom(16)).hexdigest()[:36], "Status": "Pending",
+                   "RequestedDateTime": time.time(), **params}
+        return operation, {"type": SSM_TYPE, "body": json.dumps({"Command": command})}
+
     def catalogue(self, words, query):
         """{kind}/ entries: POST adds one, GET {id} reads one, DELETE {id}; publish{Kind}/{id}, unpublish{Kind}/{id}."""
         operation = words[0] if words else ""
@@ -405,6 +526,62 @@ class Handler(BaseHTTPRequestHandler):
         return "data", {"status": 404, "body": "gone"}
 
 
+def ec2_error(status, code, message):
+    return {"status": status, "type": EC2_TYPE,
+            "body": f'<?xml version="1.0" encoding="UTF-8"?>\n<Response><Errors><Error><Code>{escape(code)}</Code>'
+                    f'<Message>{escape(message)}</Message></Error></Errors><RequestID>fake</RequestID></Response>'}
+
+
+def ssm_error(status, code, message):
+    return {"status": status, "type": SSM_TYPE, "body": json.dumps({"__type": code, "message": message})}
+
+
+def ec2_answer(action, content):
+    return {"type": EC2_TYPE, "body": f'<?xml version="1.0" encoding="UTF-8"?>\n<{action}Response xmlns="{EC2_NAMESPACE}">'
+                                     f'<requestId>fake</requestId>{content}</{action}Response>'}
+
+
+def state_xml(element, state):
+    return f"<{element}><code>{STATE_CODES[state]}</code><name>{state}</name></{element}>"
+
+
+def describe_instances(params):
+    """The reservations whose instances pass every filter, listing only those instances: one page of them."""
+    tags = {}
+    for listed in params.get("Filters", []):
+        if not listed["Name"].startswith("tag:"):
+            return ec2_error(400, "InvalidParameterValue", f"The filter '{listed['Name']}' is invalid")
+        tags[listed["Name"][4:]] = listed.get("Values", [])
+    with machine_lock:
+        found = [[(instance, user, machine_states[instance]) for instance, user in reservation
+                  if all(user in values for values in tags.values())] for reservation in RESERVATIONS]
+    found = [reservation for reservation in found if reservation]
+    content = "".join(
+        f"<item><reservationId>r-{n}</reservationId><ownerId>1</ownerId><instancesSet>" +
+        "".join(f"<item><instanceId>{instance}</instanceId>{state_xml('instanceState', state)}"
+                f"<tagSet><item><key>UserID</key><value>{escape(user)}</value></item></tagSet></item>"
+                for instance, user, state in reservation) +
+        "</instancesSet></item>" for n, reservation in enumerate(found[:PAGE]))
+    more = "<nextToken>page-2</nextToken>" if len(found) > PAGE else ""
+    return ec2_answer("DescribeInstances", f"<reservationSet>{content}</reservationSet>{more}")
+
+
+def change_instances(operation, instances):
+    """Starts or stops machines; each one's state before and after."""
+    changes = STARTED if operation == "StartInstances" else STOPPED
+    with machine_lock:
+        unknown = [instance for instance in instances if instance not in machine_states]
+        if unknown:
+            return ec2_error(400, "InvalidInstanceID.NotFound", f"The instance ID '{unknown[0]}' does not exist")
+        items = ""
+        for instance in instances:
+            before = machine_states[instance]
+            machine_states[instance] = changes.get(before, before)
+            items += (f"<item><instanceId>{instance}</instanceId>{state_xml('currentState', machine_states[instance])}"
+                      f"{state_xml('previousState', before)}</item>")
+    return ec2_answer(operation, f"<instancesSet>{items}</instancesSet>")
+
+
 SERVICES = {
     "account": Handler.account,
     "usage": Handler.usage,
@@ -414,7 +591,10 @@ SERVICES = {
     "storage": Handler.storage,
     "catalogue": Handler.catalogue,
     "data": Handler.data,
+    "ec2": Handler.ec2,
+    "ssm": Handler.ssm,
 }
+CLOUD_SERVICES = ("ec2", "ssm")
 
 
 class Server(ThreadingHTTPServer):
@@ -482,6 +662,7 @@ def main():
     os.makedirs(os.path.join(ROOT, "storage"), exist_ok=True)
     os.makedirs(os.path.join(ROOT, "data"), exist_ok=True)
     certificate, key = make_authority(ROOT)
+    remember_credentials({"body": json.dumps(PROFILE)})
 
     secure = Server(("127.0.0.1", 0), Handler)
     context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
