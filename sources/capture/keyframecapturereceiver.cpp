@@ -1,12 +1,32 @@
 #include "capture/keyframecapturereceiver.h"
 
+#include "capture/capturemanager.h"
+#include "capture/capturesettings.h"
 #include "capture/video/videofile.h"
 #include "configsettings/configmanager.h"
+#include "core.h"
 #include "foundation/meshset/meshset.h"
+#include "keyframes/keyframemanager.h"
 #include "platform/fs.h"
 #include "projects/openvolumes.h"
 #include "projects/voxelproject/voxelproject.h"
 #include "zrframework/zrassert.h"
+#include "zrframework/zrfilesystem/zrfilesystem.h"
+#include "zrframework/zrfilesystem/zrsafefiles.h"
+
+#include <limits>
+
+namespace
+{
+constexpr int k_unlimitedFilmMilliseconds = std::numeric_limits<int>::max();
+
+/// Square for a stereo panorama, 16:9 otherwise, as high as "videoCaptureResolution".
+glm::ivec2 FilmSize()
+{
+    const int height = ConfigManager::GetIntVariable("videoCaptureResolution");
+    return {IsStereoCaptureMode() ? height : height * 16 / 9, height};
+}
+} // namespace
 
 KeyframeCaptureReceiver::KeyframeCaptureReceiver(const std::string& path, glm::ivec2 size, int endTimeMilliseconds,
                                                  Core* core)
@@ -61,4 +81,21 @@ void KeyframeCaptureReceiver::Attempt(const std::function<void()>& step)
         m_file.reset();
         QZASSERT(false, "%s", error.what());
     }
+}
+
+void StartKeyFrameFilm(Core& core, const std::string& path, int endTimeMilliseconds)
+{
+    KeyFrameManager& keyFrames = *core.GetKeyFrameManager();
+    keyFrames.SetPlayKeyFrameSequence(false);
+    core.GetCaptureManager()->SetReciever(
+        std::make_shared<KeyframeCaptureReceiver>(path, FilmSize(), endTimeMilliseconds, &core));
+    keyFrames.SetShouldStartCapture(true);
+}
+
+void StartNumberedKeyFrameFilm(Core& core, const std::string& name)
+{
+    const fs::path base = ZR::FileSystem::GetAbsolutePath(name, ZR::Location::UserVideos);
+    fs::path file = ZR::FirstFreeNumberedPath(base, ".mp4");
+    file.replace_extension();
+    StartKeyFrameFilm(core, file.string(), k_unlimitedFilmMilliseconds);
 }

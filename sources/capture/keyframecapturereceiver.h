@@ -39,3 +39,9 @@ private:
     uint32_t m_frameCount = 0;
     std::unique_ptr<VideoFile> m_file;
 };
+
+/// Films the key frames from where they stand until `endTimeMilliseconds`, at the size that the settings ask for.
+/// `path` has no extension.
+void StartKeyFrameFilm(Core& core, const std::string& path, int endTimeMilliseconds);
+/// Films the key frames until the film is stopped, into the first free numbered name of `name` in the user's videos.
+void StartNumberedKeyFrameFilm(Core& core, const std::string& name);

@@ -3,7 +3,6 @@
 #include "application/useruploads.h"
 #include "capture/capturemanager.h"
 #include "capture/capturereciever.h"
-#include "capture/capturesettings.h"
 #include "capture/keyframecapturereceiver.h"
 #include "common/csharpcallback.h"
 #include "configsettings/configmanager.h"
@@ -57,7 +56,6 @@ constexpr int k_hideInterfacesFrames = 2;
 constexpr int k_savePromptMilliseconds = 2000;
 constexpr int k_skyboxKeepFloorBit = 8;
 constexpr glm::ivec2 k_previewSize{160, 90};
-constexpr int k_unlimitedVideoMilliseconds = 2147483647;
 /// Stands for "no project" in a recording.
 const std::string k_noProject = "\n";
 constexpr const char* k_narrationExtension = ".qzn";
@@ -598,18 +596,7 @@ void NarrationPlayer::RecordVideo()
         QZERROR("A narration named '%s' cannot name a video.", m_playingNarrationName.c_str());
         return;
     }
-    KeyFrameManager& keyFrames = *m_core->GetKeyFrameManager();
-    keyFrames.SetPlayKeyFrameSequence(false);
-
-    const fs::path base = ZR::FileSystem::GetAbsolutePath(m_playingNarrationName, ZR::Location::UserVideos);
-    fs::path file = ZR::FirstFreeNumberedPath(base, ".mp4");
-    file.replace_extension();
-
-    const int height = ConfigManager::GetIntVariable("videoCaptureResolution");
-    const glm::ivec2 size(IsStereoCaptureMode() ? height : height * 16 / 9, height);
-    m_core->GetCaptureManager()->SetReciever(
-        std::make_shared<KeyframeCaptureReceiver>(file.string(), size, k_unlimitedVideoMilliseconds, m_core));
-    keyFrames.SetShouldStartCapture(true);
+    StartNumberedKeyFrameFilm(*m_core, m_playingNarrationName);
 }
 
 // Narration files

@@ -2,7 +2,6 @@
 
 #include "application/useruploads.h"
 #include "capture/capturemanager.h"
-#include "capture/capturesettings.h"
 #include "capture/keyframecapturereceiver.h"
 #include "common/csharpcallback.h"
 #include "configsettings/configmanager.h"
@@ -26,7 +25,6 @@ using PresentationItems::Position;
 namespace
 {
 constexpr int k_refusalMilliseconds = 3000;
-constexpr int k_unlimitedVideoMilliseconds = 2147483647;
 constexpr const char* k_presentationFolder = "presentation";
 constexpr const char* k_presentationExtension = ".qzp";
 
@@ -351,20 +349,9 @@ std::vector<std::string> PresentationManager::CheckProjects(std::string name)
 
 void PresentationManager::RecordVideo(std::string name)
 {
-    KeyFrameManager& keyFrames = *m_core->GetKeyFrameManager();
-    keyFrames.SetPlayKeyFrameSequence(false);
     if (name.empty())
         name = m_presentation.header.title;
-
-    const fs::path base = ZR::FileSystem::GetAbsolutePath(VideoBaseName(name), ZR::Location::UserVideos);
-    fs::path file = ZR::FirstFreeNumberedPath(base, ".mp4");
-    file.replace_extension();
-
-    const int height = ConfigManager::GetIntVariable("videoCaptureResolution");
-    const glm::ivec2 size(IsStereoCaptureMode() ? height : height * 16 / 9, height);
-    m_core->GetCaptureManager()->SetReciever(
-        std::make_shared<KeyframeCaptureReceiver>(file.string(), size, k_unlimitedVideoMilliseconds, m_core));
-    keyFrames.SetShouldStartCapture(true);
+    StartNumberedKeyFrameFilm(*m_core, VideoBaseName(name));
 }
 
 void PresentationManager::WriteNewPresentationFile(

@@ -103,11 +103,6 @@ std::string Seconds(int milliseconds, const char* format = "%.1f")
     return ZR::Format(format, float(milliseconds) * 0.001f);
 }
 
-bool IsStereo(const std::string& mode)
-{
-    return mode == "Stereo for PC" || mode == "Stereo for Phone";
-}
-
 /// The film is named after the project, which a peer can set, so only a plain file name of it is taken.
 std::string FilmName(const BaseProject* project)
 {
@@ -525,15 +520,7 @@ void KeyFrameToolMenuHandler::StartCapture()
     Core& core = GetCore();
     KeyFrameManager& keyFrames = KeyFrames();
     keyFrames.SetTime(0, true);
-    keyFrames.SetPlayKeyFrameSequence(false);
-
     const std::string path =
         ZR::FileSystem::GetAbsolutePath(FilmName(core.GetProject()), ZR::Location::UserVideos).string();
-    const int resolution = ConfigManager::GetIntVariable("videoCaptureResolution");
-    const glm::ivec2 size = IsStereo(ConfigManager::GetStringVariable("videoCaptureMode"))
-                                ? glm::ivec2(resolution)
-                                : glm::ivec2(resolution * 16 / 9, resolution);
-    core.GetCaptureManager()->SetReciever(
-        std::make_shared<KeyframeCaptureReceiver>(path, size, keyFrames.GetEndTime(), &core));
-    keyFrames.SetShouldStartCapture(true);
+    StartKeyFrameFilm(core, path, keyFrames.GetEndTime());
 }
