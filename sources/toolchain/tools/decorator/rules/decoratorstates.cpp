@@ -1,78 +1,97 @@
 #include "toolchain/tools/decorator/rules/decoratorstates.h"
 
-using enum DecoratorState;
+#include <algorithm>
+#include <array>
+
+namespace
+{
+enum class Shape
+{
+    Arrow,
+    Box
+};
+
+enum class Phase
+{
+    Waiting,
+    Placed,
+    Selecting
+};
+
+/// A state is the shape it places, or returns to, and how far it is.
+struct Parts
+{
+    Shape shape;
+    Phase phase;
+
+    bool operator==(const Parts&) const = default;
+};
+
+/// In the order of `DecoratorState`.
+constexpr std::array<Parts, 6> k_parts{{
+    {Shape::Arrow, Phase::Waiting},
+    {Shape::Arrow, Phase::Placed},
+    {Shape::Box, Phase::Waiting},
+    {Shape::Box, Phase::Placed},
+    {Shape::Arrow, Phase::Selecting},
+    {Shape::Box, Phase::Selecting},
+}};
+
+Parts Split(DecoratorState state)
+{
+    return k_parts[size_t(state)];
+}
+
+DecoratorState Join(Shape shape, Phase phase)
+{
+    return DecoratorState(std::ranges::find(k_parts, Parts{shape, phase}) - k_parts.begin());
+}
+
+Shape Other(Shape shape)
+{
+    return shape == Shape::Arrow ? Shape::Box : Shape::Arrow;
+}
+} // namespace
 
 bool DecoratorStates::IsSelecting(DecoratorState state)
 {
-    return state == SelectingArrows || state == SelectingBoxes;
+    return Split(state).phase == Phase::Selecting;
 }
 
 bool DecoratorStates::IsBoxMode(DecoratorState state)
 {
-    return state == BoxWaiting || state == BoxPlaced || state == SelectingBoxes;
+    return Split(state).shape == Shape::Box;
 }
 
 bool DecoratorStates::HasFirstPoint(DecoratorState state)
 {
-    return state == ArrowPlaced || state == BoxPlaced;
+    return Split(state).phase == Phase::Placed;
 }
 
 bool DecoratorStates::IsWaiting(DecoratorState state)
 {
-    return state == ArrowWaiting || state == BoxWaiting;
+    return Split(state).phase == Phase::Waiting;
 }
 
 DecoratorState DecoratorStates::ToggleSelection(DecoratorState state)
 {
-    switch (state)
-    {
-    case ArrowWaiting:
-    case ArrowPlaced:
-        return SelectingArrows;
-    case BoxWaiting:
-    case BoxPlaced:
-        return SelectingBoxes;
-    case SelectingArrows:
-        return ArrowWaiting;
-    case SelectingBoxes:
-        return BoxWaiting;
-    }
-    return state;
+    const Parts parts = Split(state);
+    return Join(parts.shape, parts.phase == Phase::Selecting ? Phase::Waiting : Phase::Selecting);
 }
 
 DecoratorState DecoratorStates::ToggleMode(DecoratorState state)
 {
-    switch (state)
-    {
-    case ArrowWaiting:
-        return BoxWaiting;
-    case ArrowPlaced:
-        return BoxPlaced;
-    case BoxWaiting:
-        return ArrowWaiting;
-    case BoxPlaced:
-        return ArrowPlaced;
-    case SelectingArrows:
-    case SelectingBoxes:
-        return state;
-    }
-    return state;
+    const Parts parts = Split(state);
+    return parts.phase == Phase::Selecting ? state : Join(Other(parts.shape), parts.phase);
 }
 
 DecoratorState DecoratorStates::Waiting(DecoratorState state)
 {
-    switch (state)
-    {
-    case ArrowPlaced:
-        return ArrowWaiting;
-    case BoxPlaced:
-        return BoxWaiting;
-    default:
-        return state;
-    }
+    const Parts parts = Split(state);
+    return parts.phase == Phase::Placed ? Join(parts.shape, Phase::Waiting) : state;
 }
 
 DecoratorState DecoratorStates::Reset(DecoratorState state)
 {
-    return IsSelecting(state) ? SelectingArrows : ArrowWaiting;
+    return Join(Shape::Arrow, IsSelecting(state) ? Phase::Selecting : Phase::Waiting);
 }
