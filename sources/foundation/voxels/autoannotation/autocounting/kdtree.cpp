@@ -2,6 +2,20 @@
 
 #include <algorithm>
 
+namespace
+{
+/// One field of each node, in the nodes' order.
+template <class Field>
+std::vector<Field> Gather(const std::vector<const KDNode*>& nodes, Field KDNode::*field)
+{
+    std::vector<Field> values;
+    values.reserve(nodes.size());
+    for (const KDNode* node : nodes)
+        values.push_back(node->*field);
+    return values;
+}
+} // namespace
+
 KDTree::KDTree(std::vector<Point> points) : m_leaf(std::make_shared<KDNode>())
 {
     std::vector<Entry> entries;
@@ -53,22 +67,14 @@ std::vector<uint64_t> KDTree::NeighborhoodIndices(const Point& point, double rad
 {
     std::vector<const KDNode*> found;
     Search(m_root, point, radius * radius, 0, found);
-    std::vector<uint64_t> indices;
-    indices.reserve(found.size());
-    for (const KDNode* node : found)
-        indices.push_back(node->index);
-    return indices;
+    return Gather(found, &KDNode::index);
 }
 
 std::vector<KDTree::Point> KDTree::NeighborhoodPoints(const Point& point, double radius) const
 {
     std::vector<const KDNode*> found;
     Search(m_root, point, radius * radius, 0, found);
-    std::vector<Point> points;
-    points.reserve(found.size());
-    for (const KDNode* node : found)
-        points.push_back(node->point);
-    return points;
+    return Gather(found, &KDNode::point);
 }
 
 double KDTree::Distance2(const Point& a, const Point& b)
