@@ -1,6 +1,7 @@
 #include "aws/ssmclient.h"
 
 #include "aws/wire.h"
+#include "online/http/urlresponse.h"
 
 #include <json/json.h>
 
@@ -56,8 +57,9 @@ Outcome<Model::SendCommandResult> SSMClient::SendCommand(const Model::SendComman
 
     Model::SendCommandResult result;
     Json::Value answer;
-    if (Json::Reader().parse(response.body, answer) && answer.isObject() && answer["Command"].isObject() &&
-        answer["Command"]["CommandId"].isString())
+    if (!response.body.empty() && !WebUtils::ParseJson(response.body, answer))
+        return Client::AWSError("MalformedAnswer", "the answer is not JSON", response.status, true);
+    if (answer.isObject() && answer["Command"].isObject() && answer["Command"]["CommandId"].isString())
         result.commandId = answer["Command"]["CommandId"].asString();
     return result;
 }

@@ -1,6 +1,7 @@
 #include "aws/wire.h"
 
 #include "online/http/filetransfer.h"
+#include "online/http/urlresponse.h"
 #include "zrframework/zrlog.h"
 
 #include <json/json.h>
@@ -427,7 +428,7 @@ Aws::Client::AWSError ErrorOf(const Response& response)
         name = ChildText(error, "Code");
         message = ChildText(error, "Message");
     }
-    else if (Json::Reader().parse(response.body, json) && json.isObject())
+    else if (WebUtils::ParseJson(response.body, json) && json.isObject())
     {
         const std::string type = json.get("__type", "").isString() ? json["__type"].asString() : "";
         name = type.substr(type.find('#') + 1);
@@ -437,6 +438,8 @@ Aws::Client::AWSError ErrorOf(const Response& response)
     }
     if (name.empty())
         name = "HTTP " + std::to_string(response.status);
+    if (message.empty())
+        message = "the service answered " + std::to_string(response.status);
     const bool isRetryable = response.status >= 500 || response.status == 429 || k_slowDownErrors.contains(name);
     return {name, message, response.status, isRetryable};
 }

@@ -6,7 +6,7 @@
 #include "zrframework/zrassert.h"
 #include "zrframework/zrstrings.h"
 
-#include <json/reader.h>
+#include <json/value.h>
 #include <json/writer.h>
 
 #include <atomic>
@@ -144,9 +144,7 @@ Json::Value Catalogue::GetEntry(int id)
         return {};
 
     Json::Value entry;
-    const std::string& body = response->GetBody();
-    const std::unique_ptr<Json::CharReader> reader(Json::CharReaderBuilder().newCharReader());
-    if (!reader->parse(body.data(), body.data() + body.size(), &entry, nullptr) || !entry.isObject())
+    if (!WebUtils::ParseJson(response->GetBody(), entry) || !entry.isObject())
         return {};
     const Json::Value& isActive = entry["is_active"];
     return isActive.isBool() && isActive.asBool() ? entry : Json::Value();

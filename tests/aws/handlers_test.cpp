@@ -244,3 +244,91 @@ TEST_F(Machines, APlainHttpEndpointIsSentNothing)
     EXPECT_THAT(m_log.GetText(), HasSubstr("EC2 error describing instances: the cloud is reached over https only"));
     EXPECT_THAT(CloudRequests(), IsEmpty());
 }
+
+TEST_F(Machines, AnAnswerCutShortOverlongOrOfAnotherShapeGivesNothingOrWhatBotocoreReads)
+{
+    const std::string machine = "<item><instanceId>i-9</instanceId><instanceState><code>16</code><name>running</name>"
+                                "</instanceState></item>";
+    const auto answer = [](const std::string& instances) {
+        return R"(<DescribeInstancesResponse xmlns="http://ec2.amazonaws.com/doc/2016-11-15/"><reservationSet>)"
+               "<item><instancesSet>" +
+               instances + "</instancesSet></item></reservationSet></DescribeInstancesResponse>";
+    };
+    std::string many;
+    for (int i = 0; i < 20000; ++i)
+        many += machine;
+    std::string opened, closed;
+    for (int i = 0; i < 100000; ++i)
+    {
+        opened += "<a>";
+        closed += "</a>";
+    }
+    const std::string deep = opened + closed;
+    struct Case
+    {
+        const char* name;
+        int status;
+        std::string body;
+        /// Empty where botocore's reading is the one to give.
+        const char* logged;
+    };
+    const Case cases[] = {
+        {"cut short", 200, answer(machine).substr(0, 150), "EC2 error describing instances: the answer is not XML"},
+        {"JSON", 200, R"({"Reservations": []})", "EC2 error describing instances: the answer is not XML"},
+        {"an error page", 503, "<html><body>Service Unavailable",
+         "EC2 error describing instances: the service answered 503"},
+        {"another shape", 200, answer("<item><instanceState>running</instanceState></item><item>text</item>"), ""},
+        {"twenty thousand machines", 200, answer(many), ""},
+        {"an overlong id", 200, answer("<item><instanceId>" + std::string(1 << 20, 'i') + "</instanceId></item>"), ""},
+        {"nested deep", 200, answer("<item><instanceId>i-9</instanceId>" + deep + "</item>"), ""},
+    };
+    for (const Case& c : cases)
+    {
+        m_backend.Plan("DescribeInstances", c.status, c.body, k_xml);
+        const std::vector<std::string> listed = Describe(m_machines.DescribeInstances());
+        const Json::Value read = m_backend.Journal("DescribeInstances").back()["findings"]["answer"];
+        if (*c.logged)
+        {
+            EXPECT_THAT(listed, IsEmpty()) << c.name;
+            EXPECT_THAT(m_log.GetText(), HasSubstr(c.logged)) << c.name;
+        }
+        else
+        {
+            EXPECT_TRUE(read.isMember("parsed")) << c.name << ": " << read["unreadable"].asString();
+            EXPECT_EQ(listed, DescribeAsBotocore(read["parsed"])) << c.name;
+        }
+    }
+    EXPECT_EQ(m_log.Count("EC2 error describing instances"), 3u);
+}
+
+TEST_F(Machines, ACommandAnswerThatIsNoJsonIsNoAcceptance)
+{
+    const std::string accepted = R"({"Command": {"CommandId": "c-1", "Status": "Pending"}})";
+    const std::string deep = std::string(100000, '[');
+    struct Case
+    {
+        const char* name;
+        int status;
+        std::string body;
+        bool isAccepted;
+        const char* logged;
+    };
+    const Case cases[] = {
+        {"cut short", 200, accepted.substr(0, 20), false, "the answer is not JSON"},
+        {"nested too deep", 200, deep, false, "the answer is not JSON"},
+        {"another shape", 200, R"([{"Command": 3}])", true, ""},
+        {"a command of four megabytes", 200,
+         R"({"Command": {"CommandId": "c-1", "Comment": ")" + std::string(4 << 20, 'c') + R"("}})", true, ""},
+        {"an empty answer", 200, "", true, ""},
+        {"a refusal cut short", 400, R"({"__type": "com.amazonaws.ssm#Invalid)", false, "the service answered 400"},
+        {"a refusal nested too deep", 400, deep, false, "the service answered 400"},
+    };
+    for (const Case& c : cases)
+    {
+        m_backend.Plan("SendCommand", c.status, c.body, k_commandJson);
+        const size_t logged = m_log.Count("SSM error running PowerShell command: ");
+        EXPECT_EQ(m_commands.SendPowerShellCommand("i-0a1", "dir", ""), c.isAccepted) << c.name;
+        EXPECT_EQ(m_log.Count("SSM error running PowerShell command: ") - logged, c.isAccepted ? 0u : 1u) << c.name;
+        EXPECT_THAT(m_log.GetText(), HasSubstr(c.logged)) << c.name;
+    }
+}

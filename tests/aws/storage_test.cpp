@@ -279,3 +279,40 @@ TEST_F(Storage, ADestroyedHandlerHasStoppedItsTransfersAndNoLongerMirrorsTheSett
     ConfigManager::SetIntVariable("mirrorTestValue", 1);
     EXPECT_EQ(m_ended.performed + m_ended.cancelled, 0) << "the host hears nothing once it has let go";
 }
+
+TEST_F(Storage, AListingCutShortOrOfAnotherShapeGivesNothingAndAnOverlongOneIsReadWhole)
+{
+    std::string many;
+    for (int i = 0; i < 100000; ++i)
+        many += "<Contents><Key>" + Key("f" + std::to_string(i)) + "</Key><Size>" + std::to_string(i) +
+                "</Size></Contents>";
+    const std::string listing = "<ListBucketResult><Name>tevoran.user.data</Name>" + many + "</ListBucketResult>";
+    struct Case
+    {
+        const char* name;
+        std::string body;
+        size_t count;
+    };
+    const Case cases[] = {
+        {"cut short", listing.substr(0, 4000), 0},
+        {"another document", "<ListAllMyBucketsResult><Buckets/></ListAllMyBucketsResult>", 0},
+        {"entries without a key", "<ListBucketResult><Contents><Size>3</Size></Contents><Contents/></ListBucketResult>",
+         0},
+        {"a hundred thousand files", listing, 100000},
+    };
+    for (const Case& c : cases)
+    {
+        m_cloud.Interject([&](const HttpRequest& request) -> std::optional<HttpReply> {
+            if (request.method != "GET")
+                return std::nullopt;
+            return HttpReply{200, c.body, {"Content-Type: application/xml"}};
+        });
+        const std::map<std::string, unsigned long long> files = m_storage->ListFiles();
+        EXPECT_EQ(files.size(), c.count) << c.name;
+        if (c.count > 0)
+        {
+            EXPECT_EQ(files.at("f99999"), 99999u) << c.name;
+        }
+    }
+    EXPECT_THAT(Log(), HasSubstr("S3 error listing files: the listing is not XML"));
+}

@@ -100,15 +100,17 @@ TEST_F(Catalogues, OnlyAnActiveWellFormedEntryIsRead)
     EXPECT_TRUE(entry.published);
     EXPECT_FLOAT_EQ(entry.dataSizeMB, 12.5f);
 
-    for (const char* body : {R"({"id": 7, "title": "Cells", "is_active": false})", R"({"id": 7, "title": "Cells"})",
-                             R"({"id": "7", "is_active": true})", R"({"id": 7, "title": 3, "is_active": true})",
-                             R"([{"id": 7, "is_active": true}])", R"(not json)"})
+    for (const std::string& body : std::vector<std::string>{
+             R"({"id": 7, "title": "Cells", "is_active": false})", R"({"id": 7, "title": "Cells"})",
+             R"({"id": "7", "is_active": true})", R"({"id": 7, "title": 3, "is_active": true})",
+             R"([{"id": 7, "is_active": true}])", R"(not json)", R"({"id": 7, "is_active": true, "title": "Ce)",
+             R"({"id": 7, "is_active": true, "title": )" + std::string(100000, '[')})
     {
         m_backend.Plan("presentationEntry", 200, body);
         const PresentationEntry empty = m_presentations.GetPresentation(7);
-        EXPECT_EQ(empty.id, 0) << body;
-        EXPECT_EQ(empty.title, "") << body;
-        EXPECT_FALSE(empty.published) << body;
+        EXPECT_EQ(empty.id, 0) << body.substr(0, 80);
+        EXPECT_EQ(empty.title, "") << body.substr(0, 80);
+        EXPECT_FALSE(empty.published) << body.substr(0, 80);
     }
     m_backend.Plan("presentationEntry", 200, R"({"id": 7, "is_active": true, "dataSize": "lots"})");
     EXPECT_EQ(m_presentations.GetPresentation(7).dataSizeMB, 0.0f);

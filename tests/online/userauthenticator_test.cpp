@@ -185,7 +185,7 @@ TEST_F(Account, AnswersWithoutAUsableTokenAreTold)
              Case{R"({"user_token": 7, "aws_key_id": ["x"]})", "application/json", Result::k_refused},
              Case{R"({"user_token": ""})", "application/json", Result::k_refused},
              Case{R"([{"user_token": "t"}])", "application/json", Result::k_refused},
-             Case{R"({"user_token": "t)", "application/json", Result::k_refused},
+             Case{R"({"user_token": "t)", "application/json", Result::k_noAnswer},
          })
     {
         Answer(row.body, row.type);

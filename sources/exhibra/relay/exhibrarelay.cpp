@@ -12,7 +12,6 @@
 #include "zrframework/zrfilesystem/zrzipwriter.h"
 #include "zrframework/zrstrings.h"
 
-#include <json/reader.h>
 #include <json/value.h>
 
 #include <boost/filesystem/operations.hpp>
@@ -63,10 +62,7 @@ std::string GetUploadUrl(const fs::path& path, uintmax_t size, const std::string
         return {};
 
     Json::Value reply;
-    const std::string& body = response->GetBody();
-    const std::unique_ptr<Json::CharReader> reader(Json::CharReaderBuilder().newCharReader());
-    if (!reader->parse(body.data(), body.data() + body.size(), &reply, nullptr) || !reply.isObject() ||
-        !reply["url"].isString())
+    if (!WebUtils::ParseJson(response->GetBody(), reply) || !reply.isObject() || !reply["url"].isString())
         return {};
     return reply["url"].asString();
 }

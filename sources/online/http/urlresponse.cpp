@@ -35,17 +35,25 @@ Json::Value UrlResponse::GetJson() const
     if (!type.starts_with("application/json") && !type.starts_with("application/vnd.api+json"))
         return {};
 
+    Json::Value root;
+    ParseJson(m_body, root);
+    return root;
+}
+
+bool ParseJson(std::string_view text, Json::Value& root)
+{
+    root = Json::Value();
     try
     {
-        Json::Value root;
         const std::unique_ptr<Json::CharReader> reader(Json::CharReaderBuilder().newCharReader());
-        reader->parse(m_body.data(), m_body.data() + m_body.size(), &root, nullptr);
-        return root;
+        if (reader->parse(text.data(), text.data() + text.size(), &root, nullptr))
+            return true;
     }
     catch (const Json::Exception& error)
     {
         QZWARNING("Cannot parse a reply: %s", error.what());
-        return {};
     }
+    root = Json::Value();
+    return false;
 }
 } // namespace WebUtils

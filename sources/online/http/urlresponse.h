@@ -5,6 +5,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <string_view>
 
 namespace Json
 {
@@ -55,4 +56,8 @@ private:
 };
 
 using UrlResponsePtr = std::shared_ptr<UrlResponse>;
+
+/// Reads a JSON document that came from outside. False, with `root` null, for text that is not JSON or that nests
+/// deeper than the reader allows; it never throws.
+bool ParseJson(std::string_view text, Json::Value& root);
 } // namespace WebUtils

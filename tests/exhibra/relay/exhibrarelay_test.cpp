@@ -122,6 +122,12 @@ TEST_F(Relay, FailuresBecomeTheFailedTextAndNothingElseIsTouched)
     parts = Parts(m_relay.HandleUpload("presentations", "talk", "", false, false, own.string(), ""));
     EXPECT_EQ(parts[1], k_failed);
     EXPECT_FALSE(fs::exists(overwritten));
+    for (const std::string& answer : {std::string(R"({"url": "https://127.0.0.1/st)"), std::string(100000, '[')})
+    {
+        m_backend.Plan("getUrlUpload", 200, answer);
+        EXPECT_EQ(Parts(m_relay.HandleUpload("presentations", "talk", "", false, false, own.string(), ""))[1], k_failed)
+            << "an answer cut short or nested too deep is no address";
+    }
     m_backend.Unplan("getUrlUpload");
 
     const size_t asked = m_backend.Journal().size();
