@@ -1,6 +1,7 @@
 #pragma once
 
 #include "avatarmanager/avatarfigure.h"
+#include "geometryrenderer/avataremotion.h"
 
 #include <glm/mat4x4.hpp>
 
@@ -24,17 +25,6 @@ class Program;
 namespace Avatar
 {
 struct Model;
-
-/// The values are sent to peers. Any other counts as neutral.
-enum Emotion : int
-{
-    Neutral,
-    Happy,
-    Sad,
-    Angry,
-    Party,
-    Inactive
-};
 } // namespace Avatar
 #endif
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "geometryrenderer/avataremotion.h"
+
 #include <glm/glm.hpp>
 
 #include <array>
@@ -63,16 +65,8 @@ public:
     /// A count for each of the lists, in the order in which `Lists` declares them.
     using ListSizes = std::array<size_t, 11>;
 
-    /// Of an avatar. The values are sent to peers.
-    enum Emotion : int
-    {
-        Neutral,
-        Happy,
-        Sad,
-        Angry,
-        Party,
-        Inactive ///< Not chosen: shown for a user whose updates lag.
-    };
+    using Emotion = Avatar::Emotion;
+    using enum Avatar::Emotion;
 
     static constexpr int k_maxCutPlanes = 10;
 
