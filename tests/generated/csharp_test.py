@@ -1,13 +1,15 @@
 """A C# host under Mono: conversion, the window and its frames, a picture, the log and a callback, a registration,
 and the end; a learning module packed into a presentation, a presentation played and a narration recorded and
-played back, each with its callbacks."""
+played back, each with its callbacks; the online services against the stand-in back-end."""
+import contextlib
+import hashlib
+import io
+import os
+import socket
 import subprocess
 import sys
 import unittest
 from pathlib import Path
-
-import contextlib
-import io
 
 import nibabel
 import numpy as np
@@ -16,14 +18,17 @@ from PIL import Image
 
 sys.path.insert(0, str(Path(__file__).parents[1] / "foundation" / "voxels" / "probe"))
 sys.path.insert(0, str(Path(__file__).parents[1] / "foundation" / "voxels" / "imageprocessing" / "registration"))
-from fixtures import brain, correlation
-from probe import PROGRAMS, FolderTest
+sys.path.insert(0, str(Path(__file__).parents[1] / "support" / "services"))
+import backend  # noqa: E402
+from fixtures import brain, correlation  # noqa: E402
+from probe import PROGRAMS, FolderTest  # noqa: E402
 
 HOST = PROGRAMS.parent / "lib" / "Host.exe"
 ERRORS = PROGRAMS.parent / "lib" / "Errors.exe"
 QUIZ = PROGRAMS.parent / "lib" / "Quiz.exe"
 PLAYBACK = PROGRAMS.parent / "lib" / "Playback.exe"
 NARRATIONS = PROGRAMS.parent / "lib" / "Narrations.exe"
+ONLINE = PROGRAMS.parent / "lib" / "Online.exe"
 
 
 class CSharpHost(FolderTest):
@@ -81,6 +86,57 @@ class CSharpHost(FolderTest):
         run = subprocess.run(["mono", NARRATIONS], cwd=folder, capture_output=True, text=True, timeout=200)
         self.assertEqual((run.returncode, run.stderr), (0, ""), run.stdout)
         self.assertTrue(run.stdout.endswith("narration checks: 0\n"), run.stdout)
+
+    def test_a_host_logs_in_moves_files_through_its_storage_keeps_archives_and_takes_a_launch_link(self):
+        folder = self.new_folder()
+        services, bases = backend.start(folder / "backend")
+        self.addCleanup(services.wait, 60)
+        self.addCleanup(services.terminate)
+        environment = dict(os.environ, XDG_STATE_HOME=str(folder / "state"), XDG_DATA_HOME=str(folder / "data"),
+                           XDG_RUNTIME_DIR=str(folder / "run"))
+        (folder / "run").mkdir(mode=0o700)
+        backend.write_settings({"accountURL": bases["https"] + "/account", "awsS3Endpoint": bases["https"] + "/storage",
+                                "httpsCAFile": folder / "backend" / "authority.pem"}, folder / "state" / "Tevoran")
+        upload = folder / "upload.bin"
+        upload.write_bytes(bytes(range(256)) * 1200)
+
+        host = subprocess.Popen(["mono", ONLINE, upload, folder / "download.bin"], cwd=folder, env=environment,
+                                stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
+        self.addCleanup(host.kill)
+        before = []
+        for line in host.stdout:
+            before.append(line)
+            if line == "waiting for a link\n":
+                self.send_link(folder / "run" / "Tevoran_DDE", b"open::exhibra::some/entry")
+                break
+        output, errors = host.communicate(timeout=200)
+        output = "".join(before) + output
+        self.assertEqual((host.returncode, errors), (0, ""), output)
+        self.assertTrue(output.endswith("online checks: 0\n"), output)
+        self.assertEqual((folder / "download.bin").read_bytes(), upload.read_bytes())
+
+        journal = backend.read_journal(folder / "backend")
+        operations = [request["operation"] for request in journal]
+        login = next(request["findings"] for request in journal if request["operation"] == "login")
+        self.assertEqual((login["email"], login["password"]), ("ada@example.org", "password"))
+        tokens = [request["findings"] for request in journal if request["operation"] == "loginWithToken"]
+        self.assertEqual(tokens, [{"token": "fake-user-token", "id": "42"}], "the null token was sent")
+        stored = [request for request in journal if request["operation"] in ("storage", "storageComplete")
+                  and request["words"][-1] == "tour.bin"]
+        self.assertEqual([request["findings"]["object_sha256"] for request in stored],
+                         [hashlib.sha256(upload.read_bytes()).hexdigest()])
+        self.assertEqual(stored[0]["words"][:2], ["tevoran.user.data", "id 42_dydb_s3"])
+        self.assertGreaterEqual(operations.count("storageList"), 2)
+        self.assertEqual(operations.count("storageDelete"), 1)
+        self.assertFalse([request for request in journal if "never.bin" in request["target"]])
+
+    @staticmethod
+    def send_link(address, link):
+        with socket.socket(socket.AF_UNIX, socket.SOCK_STREAM) as client:
+            client.settimeout(30)
+            client.connect(str(address))
+            client.sendall(b"Tevoran\0Tevoran_DDE\0" + link + b"\0")
+            assert client.recv(1) == b"\x01", "the link was not acknowledged"
 
 
 if __name__ == "__main__":

@@ -42,6 +42,7 @@ import sys
 import threading
 import time
 import urllib.parse
+import xml.sax.saxutils
 import zipfile
 from http.server import BaseHTTPRequestHandler, ThreadingHTTPServer
 from xml.sax.saxutils import escape
@@ -206,6 +207,17 @@ def read_zip(data):
                      "sha256": hashlib.sha256(archive.read(info)).hexdigest()} for info in archive.infolist()]
     except zipfile.BadZipFile:
         return None
+
+
+def list_bucket(folder, prefix):
+    """A bucket's listing of the objects kept under `folder` whose keys begin with `prefix`, in key order."""
+    keys = sorted(os.path.relpath(os.path.join(place, name), folder).replace(os.sep, "/")
+                  for place, _, names in os.walk(folder) for name in names)
+    contents = "".join(f"<Contents><Key>{xml.sax.saxutils.escape(key)}</Key>"
+                       f"<Size>{os.path.getsize(os.path.join(folder, key))}</Size></Contents>"
+                       for key in keys if key.startswith(prefix))
+    return f"<ListBucketResult><Prefix>{xml.sax.saxutils.escape(prefix)}</Prefix><IsTruncated>false</IsTruncated>" \
+           f"{contents}</ListBucketResult>"
 
 
 def decode_credentials(word):
@@ -402,8 +414,8 @@ class Handler(BaseHTTPRequestHandler):
 
     def storage(self, words, query):
         """The cloud's object storage, path-style: PUT keeps an object, in one piece or in the parts of a multipart
-        upload, HEAD and GET (with a byte range) give it back, DELETE removes it. A planned answer refuses or stalls
-        each PUT."""
+        upload, HEAD and GET (with a byte range) give it back, DELETE removes it, and a GET of the bucket lists what
+        it keeps. A planned answer refuses or stalls each PUT."""
         path = os.path.join(ROOT, "storage", *[word for word in words if word not in ("", ".", "..")])
         if self.command == "POST" and "uploads" in query:
             upload = hashlib.sha256(os.urandom(16)).hexdigest()[:16]
@@ -447,6 +459,8 @@ class Handler(BaseHTTPRequestHandler):
             return "storageDelete", {"status": 204, "body": ""}
         if os.path.isfile(path):
             return "storageRead", {"file": path, "type": "application/octet-stream"}
+        if self.command == "GET" and len(words) == 1 and os.path.isdir(path):
+            return "storageList", {"type": "application/xml", "body": list_bucket(path, query.get("prefix", [""])[0])}
         return "storageRead", {"status": 404, "type": "application/xml", "body": "<Error><Code>NoSuchKey</Code></Error>"}
 
     def inspect_object(self, path, query):
