@@ -15,7 +15,11 @@
 
 #include <boost/filesystem/operations.hpp>
 
+#include <csignal>
 #include <future>
+#include <thread>
+
+#include <sys/wait.h>
 
 namespace bfs = boost::filesystem;
 using testing::ElementsAre;
@@ -92,6 +96,37 @@ protected:
     /// The appender is shared with the toolkit's root logger, which deletes it.
     ToolkitLog* m_log = new ToolkitLog;
     DICOMQuery m_query;
+};
+
+/// A peer of tests/support/services/dicompeer.py that answers every association badly, as `mode` says, while it
+/// lives.
+class BadArchive
+{
+public:
+    explicit BadArchive(const std::string& mode)
+    {
+        const bfs::path portFile = bfs::absolute("bad-archive-" + mode);
+        std::vector<std::string> command = TestService("dicompeer.py");
+        command.insert(command.end(), {"archive", mode, portFile.string()});
+        m_child = StartProcess(command);
+        const auto deadline = std::chrono::steady_clock::now() + k_startTimeout;
+        while (!bfs::exists(portFile) && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        m_info = {mode, k_archiveTitle, "127.0.0.1", ZR::ReadWholeFile(portFile).value_or("")};
+    }
+    ~BadArchive()
+    {
+        kill(m_child, SIGTERM);
+        waitpid(m_child, nullptr, 0);
+    }
+    BadArchive(const BadArchive&) = delete;
+    BadArchive& operator=(const BadArchive&) = delete;
+
+    const DicomServerInfo& GetInfo() const { return m_info; }
+
+private:
+    pid_t m_child;
+    DicomServerInfo m_info;
 };
 
 class EveryArchive : public Pacs, public testing::WithParamInterface<const Program*>
@@ -181,6 +216,52 @@ TEST_F(Pacs, ABadArchiveGivesNoStudies)
     nobody.host = std::string(300, 'h');
     EXPECT_TRUE(m_query.Query(nobody, {}).empty());
     EXPECT_THAT(m_log->GetText(), HasSubstr("The archive's host name is too long for an association"));
+}
+
+TEST_F(Pacs, AnArchiveThatAnswersBadlyGivesWhatItSentWholeOrNothing)
+{
+    struct Case
+    {
+        const char* mode;
+        const char* logged;
+        size_t studies;
+    };
+    for (const Case& c : {Case{"cut-association", "Unable to negotiate association", 0},
+                          Case{"huge-pdu", "Unable to negotiate association", 0},
+                          Case{"not-dicom", "Unable to negotiate association", 0},
+                          Case{"cut-identifier", "Unable to retrieve all studies", 0},
+                          Case{"huge-element", "Unable to retrieve all studies", 0},
+                          Case{"wrong-response", "Unable to retrieve all studies", 0},
+                          Case{"long-values", "There are 3 studies available", 3}})
+    {
+        const BadArchive archive(c.mode);
+        const std::vector<DicomEntry> studies = m_query.Query(archive.GetInfo(), {});
+        EXPECT_EQ(studies.size(), c.studies) << c.mode;
+        EXPECT_THAT(m_log->GetText(), HasSubstr(c.logged)) << c.mode;
+        m_query.Load(archive.GetInfo(), "P1", "1.2.3.4");
+        EXPECT_TRUE(Retrieved().empty()) << c.mode;
+    }
+}
+
+TEST_F(Pacs, AnInstanceCutShortOrTooLongKeepsNothingAndTheStoreGoesOn)
+{
+    const StudySet studies("studies");
+    const int port = FreePort();
+    const bfs::path folder = bfs::current_path() / "received";
+    bfs::create_directories(folder);
+    const bfs::path file = studies.folder / (studies.GetInstances(k_janesCT).at(0) + ".dcm");
+    DicomStore store({uint16_t(port), k_ownTitle, folder, k_janesCT});
+    ASSERT_TRUE(store.Start());
+    for (const char* mode : {"cut-data-set", "huge-element", "cut-pdu"})
+    {
+        std::vector<std::string> command = TestService("dicompeer.py");
+        command.insert(command.end(), {"store", mode, std::to_string(port), k_ownTitle, file.string()});
+        EXPECT_EQ(RunToCompletion(command), 0) << mode;
+        EXPECT_TRUE(bfs::is_empty(folder)) << mode;
+        EXPECT_EQ(store.GetStoredCount(), 0) << mode;
+    }
+    EXPECT_EQ(RunToCompletion(StoreCommand(port, k_ownTitle, {file})), 0);
+    EXPECT_EQ(store.GetStoredCount(), 1);
 }
 
 TEST_F(Pacs, AnArchiveKilledMidMoveEndsTheRetrieve)

@@ -1,0 +1,274 @@
+"""A picture-archive peer that misbehaves on purpose, speaking the DICOM upper layer itself, for tests.
+
+    dicompeer.py archive MODE PORTFILE
+        Listens on a free port of 127.0.0.1, writes the port to PORTFILE and answers each association as MODE says:
+        cut-association    the first bytes of an acceptance, then the connection ends
+        huge-pdu           an acceptance that announces 4 GiB, of which a few bytes come
+        not-dicom          an HTTP answer
+        cut-identifier     accepts the study search, then sends a study whose data set ends inside its last value
+        huge-element       accepts the search, then sends a study with an element that announces 4 GiB
+        long-values        accepts the search, then sends studies whose texts are far longer than their kinds allow,
+                           spread over many PDUs, and a study date that is a sequence
+        wrong-response     accepts the search and answers with a retrieve's response
+    dicompeer.py store MODE PORT TITLE FILE
+        Offers FILE to a store at PORT, calling TITLE, and misbehaves as MODE says, then ends:
+        cut-data-set       the data set ends inside its pixel data
+        huge-element       the pixel data announces 4 GiB
+        cut-pdu            a PDU that announces more than comes before the connection ends
+"""
+import io
+import os
+import socket
+import struct
+import sys
+import threading
+
+import pydicom
+from pydicom.dataset import Dataset
+from pydicom.filebase import DicomBytesIO
+from pydicom.filewriter import write_dataset
+from pydicom.sequence import Sequence
+
+APPLICATION_CONTEXT = b"1.2.840.10008.3.1.1.1"
+IMPLICIT_LITTLE_ENDIAN = "1.2.840.10008.1.2"
+STUDY_ROOT_FIND = "1.2.840.10008.5.1.4.1.2.2.1"
+IMPLEMENTATION_CLASS = b"1.2.826.0.1.3680043.2.1125.99"
+ASSOCIATE_RQ, ASSOCIATE_AC, P_DATA, RELEASE_RQ, RELEASE_RP, ABORT = 1, 2, 4, 5, 6, 7
+COMMAND, LAST = 1, 2
+PENDING, SUCCESS = 0xFF00, 0x0000
+C_STORE_RQ, C_FIND_RSP, C_MOVE_RSP = 0x0001, 0x8020, 0x8021
+HAS_DATA_SET, NO_DATA_SET = 0x0000, 0x0101
+HUGE = 0xFFFFFFF0
+PDU_LIMIT = 16384
+
+
+def pdu(kind, body):
+    return struct.pack(">BBI", kind, 0, len(body)) + body
+
+
+def item(kind, body):
+    return struct.pack(">BBH", kind, 0, len(body)) + body
+
+
+def title(text):
+    return text.encode("ascii").ljust(16)
+
+
+def user_information():
+    return item(0x50, item(0x51, struct.pack(">I", PDU_LIMIT)) + item(0x52, IMPLEMENTATION_CLASS))
+
+
+def associate(kind, called, calling, contexts):
+    return pdu(kind, struct.pack(">HH", 1, 0) + called + calling + bytes(32) + item(0x10, APPLICATION_CONTEXT) +
+               b"".join(contexts) + user_information())
+
+
+def encode(dataset):
+    out = DicomBytesIO()
+    out.is_little_endian, out.is_implicit_VR = True, True
+    write_dataset(out, dataset)
+    return out.getvalue()
+
+
+def command(**members):
+    dataset = Dataset()
+    for name, value in members.items():
+        setattr(dataset, name, value)
+    dataset.CommandGroupLength = len(encode(dataset))
+    return encode(dataset)
+
+
+def p_data(context, control, data):
+    """The data as P-DATA PDUs that each keep to the PDU limit."""
+    room = PDU_LIMIT - 6 - 6
+    pieces = [data[at:at + room] for at in range(0, len(data), room)] or [b""]
+    return b"".join(pdu(P_DATA, struct.pack(">IBB", len(piece) + 2, context, control | (LAST if n == len(pieces) - 1
+                                                                                          else 0)) + piece)
+                    for n, piece in enumerate(pieces))
+
+
+def element(group, number, payload, length=None):
+    """One implicit-VR element, whose length field may say other than what follows."""
+    return struct.pack("<HHI", group, number, len(payload) if length is None else length) + payload
+
+
+class Link:
+    def __init__(self, connection):
+        self.connection = connection
+
+    def read(self, count):
+        data = b""
+        while len(data) < count:
+            chunk = self.connection.recv(count - len(data))
+            if not chunk:
+                raise EOFError
+            data += chunk
+        return data
+
+    def read_pdu(self):
+        kind, _, length = struct.unpack(">BBI", self.read(6))
+        return kind, self.read(length)
+
+    def read_message(self):
+        """The command and data set of the next message, each as bytes."""
+        parts = {True: b"", False: b""}
+        while True:
+            kind, body = self.read_pdu()
+            if kind != P_DATA:
+                raise EOFError
+            at = 0
+            while at < len(body):
+                length, _, control = struct.unpack(">IBB", body[at:at + 6])
+                parts[bool(control & COMMAND)] += body[at + 6:at + 4 + length]
+                at += 4 + length
+                if control & LAST and (not control & COMMAND or self.command_has_no_data(parts[True])):
+                    return parts[True], parts[False]
+
+    @staticmethod
+    def command_has_no_data(data):
+        read = pydicom.filereader.read_dataset(io.BytesIO(data), True, True)
+        return read.get("CommandDataSetType", NO_DATA_SET) == NO_DATA_SET
+
+    def send(self, data):
+        self.connection.sendall(data)
+
+
+def presentation_contexts(body):
+    """The proposed (id, abstract syntax) pairs of an association request's body."""
+    contexts, at = [], 68
+    while at + 4 <= len(body):
+        kind, _, length = struct.unpack(">BBH", body[at:at + 4])
+        if kind == 0x20:
+            context, sub = body[at + 4], at + 8
+            kind_of_sub, _, sub_length = struct.unpack(">BBH", body[sub:sub + 4])
+            contexts.append((context, body[sub + 4:sub + 4 + sub_length].decode().rstrip("\0")))
+        at += 4 + length
+    return contexts
+
+
+def accept(link, body, wanted):
+    """Accepts the one context of the `wanted` class in implicit little endian; the others are refused."""
+    accepted = None
+    answers = []
+    for context, syntax in presentation_contexts(body):
+        is_wanted = syntax == wanted and accepted is None
+        accepted = context if is_wanted else accepted
+        answers.append(item(0x21, struct.pack(">BBBB", context, 0, 0 if is_wanted else 3, 0) +
+                            item(0x40, IMPLICIT_LITTLE_ENDIAN.encode())))
+    link.send(associate(ASSOCIATE_AC, body[4:20], body[20:36], answers))
+    return accepted
+
+
+def study(uid, name="Doe^Jane", **more):
+    dataset = Dataset()
+    dataset.QueryRetrieveLevel = "STUDY"
+    dataset.PatientName = name
+    dataset.PatientID = "P1"
+    dataset.StudyInstanceUID = uid
+    for key, value in more.items():
+        setattr(dataset, key, value)
+    return dataset
+
+
+def find_response(request, status, data_set=True, field=C_FIND_RSP):
+    return command(AffectedSOPClassUID=STUDY_ROOT_FIND, CommandField=field,
+                   MessageIDBeingRespondedTo=request.MessageID,
+                   CommandDataSetType=HAS_DATA_SET if data_set else NO_DATA_SET, Status=status)
+
+
+def answer_search(link, mode, context):
+    request_bytes, _ = link.read_message()
+    request = pydicom.filereader.read_dataset(io.BytesIO(request_bytes), True, True)
+    pending = find_response(request, PENDING)
+    if mode == "cut-identifier":
+        whole = encode(study("1.2.3.4", StudyDescription="a description of the study"))
+        link.send(p_data(context, COMMAND, pending) + p_data(context, 0, whole[:-4]))
+    elif mode == "huge-element":
+        identifier = encode(study("1.2.3.4")) + element(0x0008, 0x1030, b"shorts", HUGE)
+        link.send(p_data(context, COMMAND, pending) + p_data(context, 0, identifier))
+    elif mode == "long-values":
+        for n in range(3):
+            long_study = study("1.2.3." + "4" * 70000, name="N" * 200000, StudyDescription="D" * 100000)
+            long_study.StudyDate = Sequence([Dataset()])
+            link.send(p_data(context, COMMAND, pending) + p_data(context, 0, encode(long_study)))
+    elif mode == "wrong-response":
+        link.send(p_data(context, COMMAND, find_response(request, PENDING, field=C_MOVE_RSP)) +
+                  p_data(context, 0, encode(study("1.2.3.4"))))
+    link.send(p_data(context, COMMAND, find_response(request, SUCCESS, data_set=False)))
+    kind, _ = link.read_pdu()
+    if kind == RELEASE_RQ:
+        link.send(pdu(RELEASE_RP, bytes(4)))
+
+
+def serve_archive(connection, mode):
+    link = Link(connection)
+    try:
+        kind, body = link.read_pdu()
+        if kind != ASSOCIATE_RQ:
+            return
+        if mode == "not-dicom":
+            link.send(b"HTTP/1.1 400 Bad Request\r\nContent-Length: 0\r\n\r\n")
+        elif mode == "cut-association":
+            link.send(associate(ASSOCIATE_AC, body[4:20], body[20:36], [])[:30])
+        elif mode == "huge-pdu":
+            link.send(struct.pack(">BBI", ASSOCIATE_AC, 0, HUGE) + body[:40])
+        else:
+            context = accept(link, body, STUDY_ROOT_FIND)
+            answer_search(link, mode, context)
+    except (EOFError, OSError):
+        pass
+    finally:
+        connection.close()
+
+
+def run_archive(mode, port_file):
+    server = socket.socket()
+    server.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
+    server.bind(("127.0.0.1", 0))
+    server.listen(8)
+    with open(port_file + ".part", "w", encoding="ascii") as out:
+        out.write(str(server.getsockname()[1]))
+    os.replace(port_file + ".part", port_file)
+    while True:
+        connection, _ = server.accept()
+        threading.Thread(target=serve_archive, args=(connection, mode), daemon=True).start()
+
+
+def run_store(mode, port, called, path):
+    instance = pydicom.dcmread(path)
+    storage_class = instance.SOPClassUID
+    link = Link(socket.create_connection(("127.0.0.1", int(port)), timeout=30))
+    context = item(0x20, struct.pack(">BBBB", 1, 0, 0, 0) + item(0x30, storage_class.encode()) +
+                   item(0x40, IMPLICIT_LITTLE_ENDIAN.encode()))
+    link.send(associate(ASSOCIATE_RQ, title(called), title("MISCHIEF"), [context]))
+    kind, _ = link.read_pdu()
+    if kind != ASSOCIATE_AC:
+        sys.exit(f"the store did not accept the association ({kind})")
+    request = command(AffectedSOPClassUID=storage_class, CommandField=C_STORE_RQ, MessageID=1, Priority=0,
+                      CommandDataSetType=HAS_DATA_SET, AffectedSOPInstanceUID=instance.SOPInstanceUID)
+    data_set = encode(instance)
+    if mode == "cut-data-set":
+        link.send(p_data(1, COMMAND, request) + p_data(1, 0, data_set[:len(data_set) // 2 * 2 - 100]))
+    elif mode == "huge-element":
+        del instance.PixelData
+        link.send(p_data(1, COMMAND, request) + p_data(1, 0, encode(instance) + element(0x7FE0, 0x0010, b"xy", HUGE)))
+    elif mode == "cut-pdu":
+        link.send(p_data(1, COMMAND, request) + struct.pack(">BBI", P_DATA, 0, 8000) + data_set[:1000])
+        link.connection.close()
+        return
+    try:
+        link.read_pdu()
+    except (EOFError, OSError):
+        pass
+    link.connection.close()
+
+
+def main():
+    if sys.argv[1] == "archive":
+        run_archive(sys.argv[2], sys.argv[3])
+    else:
+        run_store(*sys.argv[2:6])
+
+
+if __name__ == "__main__":
+    main()
