@@ -13,8 +13,6 @@ namespace MeshSplit
 namespace
 {
 constexpr uint32_t k_noEdge = UINT32_MAX;
-/// With none, one, two or three of its corners on a side, a triangle gives that side 0, 3, 6 or 3 indices.
-constexpr size_t k_indicesByCorners[] = {0, 3, 6, 3};
 
 /// The normal and colour words are packed bytes, and what follows them is texture coordinates.
 int FirstInterpolatedWord(int stride)
@@ -58,29 +56,40 @@ void ForEachTriangle(const MeshGeometry& mesh, Visit&& visit)
         visitAll(mesh.indices32);
 }
 
-/// One side's mesh, written in place: its vertices and triangles are counted first, so that each word is written once
-/// into room of the final size and width.
+/// One side's mesh, written in place into room reserved ahead, so that each word is written once.
 struct Half
 {
     MeshGeometry mesh;
     /// How many source vertices lie on this side; the vertices made on cut edges follow them.
     uint32_t copiedCount = 0;
-    size_t indexCount = 0;
     bool shortIndices = true;
 
     /// The vertex made on a cut edge: the edges' vertices follow the copied ones, in the order in which they were cut.
     uint32_t GetCutVertex(uint32_t edge) const { return copiedCount + edge; }
 
-    void Reserve(int stride, uint32_t cutEdgeCount)
+    /// Room for the side's indices. The cut edges are not known yet, so a side that may end up with more vertices
+    /// than 16-bit indices reach is written with 32-bit ones, and narrowed once its vertices are known.
+    void ReserveIndices(size_t count, size_t cutEdgeBound)
     {
-        const size_t vertexCount = size_t(copiedCount) + cutEdgeCount;
-        mesh.stride = stride;
-        ReserveFresh(mesh.vertices, vertexCount * stride);
-        shortIndices = vertexCount <= k_maxShortVertices;
+        shortIndices = copiedCount + cutEdgeBound <= k_maxShortVertices;
         if (shortIndices)
-            ReserveFresh(mesh.indices16, indexCount);
+            ReserveFresh(mesh.indices16, count);
         else
-            ReserveFresh(mesh.indices32, indexCount);
+            ReserveFresh(mesh.indices32, count);
+    }
+
+    void ReserveVertices(int stride, uint32_t cutEdgeCount)
+    {
+        mesh.stride = stride;
+        ReserveFresh(mesh.vertices, (size_t(copiedCount) + cutEdgeCount) * stride);
+    }
+
+    void NarrowIndices()
+    {
+        if (shortIndices || size_t(mesh.GetVertexCount()) > k_maxShortVertices)
+            return;
+        mesh.indices16.assign(mesh.indices32.begin(), mesh.indices32.end());
+        mesh.indices32 = {};
     }
 
     void AddVertices(const float* words, size_t count)
@@ -97,8 +106,7 @@ struct Half
     }
 };
 
-/// Four passes: the vertices are classified, the triangles counted and their cut edges listed, then the halves'
-/// vertices and their triangles are written.
+/// Three passes: the vertices are classified, the triangles written as their cut edges are found, then the vertices.
 class Splitter
 {
 public:
@@ -107,11 +115,17 @@ public:
     Halves Run()
     {
         ClassifyVertices();
-        CountTriangles();
+        // A side gets more indices than the source has only where more triangles are cut with their pair on that
+        // side than lie wholly on the other; then its list grows. A triangle cuts at most two edges.
+        const size_t indexCount = m_source.GetIndexCount();
         for (Half& half : m_halves)
-            half.Reserve(m_source.stride, uint32_t(m_cutEdges.size()));
-        WriteVertices();
+            half.ReserveIndices(indexCount, 2 * (indexCount / 3));
         WriteTriangles();
+        for (Half& half : m_halves)
+            half.ReserveVertices(m_source.stride, uint32_t(m_cutEdges.size()));
+        WriteVertices();
+        for (Half& half : m_halves)
+            half.NarrowIndices();
         return {std::move(GetHalf(Side::Positive).mesh), std::move(GetHalf(Side::Negative).mesh)};
     }
 
@@ -127,79 +141,93 @@ private:
         uint32_t GetUpper() const { return std::max(from, to); }
     };
 
+    /// Where a source vertex goes: its side and its index there, in one word, since a mesh's vertex count fits in 31
+    /// bits; and the latest cut edge of which it is the lower vertex.
+    struct VertexPlace
+    {
+        static constexpr uint32_t k_sideShift = 31;
+        uint32_t sideAndIndex;
+        uint32_t firstCutEdge = k_noEdge;
+
+        VertexPlace(Side side, uint32_t index) : sideAndIndex(uint32_t(side) << k_sideShift | index) {}
+        Side GetSide() const { return Side(sideAndIndex >> k_sideShift); }
+        uint32_t GetIndex() const { return sideAndIndex & ~(1u << k_sideShift); }
+    };
+
     Half& GetHalf(Side side) { return m_halves[size_t(side)]; }
 
     float GetDistance(const glm::vec3& position) const { return glm::dot(position - m_plane.point, m_plane.normal); }
 
     std::array<Side, 3> GetSides(const std::array<uint32_t, 3>& triangle) const
     {
-        return {m_sides[triangle[0]], m_sides[triangle[1]], m_sides[triangle[2]]};
+        return {m_places[triangle[0]].GetSide(), m_places[triangle[1]].GetSide(), m_places[triangle[2]].GetSide()};
     }
+
+    uint32_t GetIndex(uint32_t vertex) const { return m_places[vertex].GetIndex(); }
 
     static bool IsCut(const std::array<Side, 3>& sides) { return sides[0] != sides[1] || sides[1] != sides[2]; }
 
     void ClassifyVertices()
     {
         const size_t count = m_source.GetVertexCount();
-        ReserveFresh(m_sides, count);
-        ReserveFresh(m_newIndexOf, count);
-        m_sides.resize(count);
-        m_newIndexOf.resize(count);
+        ReserveFresh(m_places, count);
         for (size_t i = 0; i < count; ++i)
         {
             const glm::vec3 position = m_source.GetPosition(i);
             const Side side = GetDistance(position) > 0 ? Side::Positive : Side::Negative;
             Half& half = GetHalf(side);
-            m_sides[i] = side;
-            m_newIndexOf[i] = half.copiedCount++;
+            m_places.emplace_back(side, half.copiedCount++);
             half.mesh.box.Grow(position);
         }
     }
 
-    void CountTriangles()
+    void WriteTriangles()
     {
-        ReserveFresh(m_firstCutEdgeOf, m_source.GetVertexCount());
-        m_firstCutEdgeOf.assign(m_source.GetVertexCount(), k_noEdge);
         ForEachTriangle(m_source, [this](std::array<uint32_t, 3> triangle) {
             const std::array<Side, 3> sides = GetSides(triangle);
-            const int positive = int(std::ranges::count(sides, Side::Positive));
-            GetHalf(Side::Positive).indexCount += k_indicesByCorners[positive];
-            GetHalf(Side::Negative).indexCount += k_indicesByCorners[3 - positive];
             if (!IsCut(sides))
-                return;
-            OrderTriangleByPlane(sides, triangle);
-            for (const uint32_t corner : {triangle[0], triangle[1]})
-                if (FindCutEdge(corner, triangle[2]) == k_noEdge)
-                    AddCutEdge(corner, triangle[2]);
+                return GetHalf(sides[0]).AddTriangle(GetIndex(triangle[0]), GetIndex(triangle[1]),
+                                                     GetIndex(triangle[2]));
+            const Side pairSide = OrderTriangleByPlane(sides, triangle);
+            WriteCutTriangle(GetHalf(pairSide), GetHalf(Opposite(pairSide)), triangle);
         });
     }
 
-    void AddCutEdge(uint32_t from, uint32_t to)
+    /// One triangle on the side of the lone corner and two on the side of the pair, sharing the cut edges' vertices.
+    void WriteCutTriangle(Half& pair, Half& lone, const std::array<uint32_t, 3>& triangle)
     {
-        uint32_t& first = m_firstCutEdgeOf[std::min(from, to)];
-        m_cutEdges.push_back({from, to, first});
-        first = uint32_t(m_cutEdges.size() - 1);
+        const auto [t0, t1, t2] = triangle;
+        const uint32_t edge02 = GetCutEdge(t0, t2), edge12 = GetCutEdge(t1, t2);
+        const uint32_t pair02 = pair.GetCutVertex(edge02), pair12 = pair.GetCutVertex(edge12);
+        pair.AddTriangle(GetIndex(t0), GetIndex(t1), pair02);
+        pair.AddTriangle(pair02, GetIndex(t1), pair12);
+        lone.AddTriangle(lone.GetCutVertex(edge02), lone.GetCutVertex(edge12), GetIndex(t2));
     }
 
-    uint32_t FindCutEdge(uint32_t a, uint32_t b) const
+    /// The edge from `from` to `to`, listed when first cut.
+    uint32_t GetCutEdge(uint32_t from, uint32_t to)
     {
-        const uint32_t upper = std::max(a, b);
-        uint32_t edge = m_firstCutEdgeOf[std::min(a, b)];
-        while (edge != k_noEdge && m_cutEdges[edge].GetUpper() != upper)
-            edge = m_cutEdges[edge].next;
-        return edge;
+        const uint32_t upper = std::max(from, to);
+        uint32_t& first = m_places[std::min(from, to)].firstCutEdge;
+        for (uint32_t edge = first; edge != k_noEdge; edge = m_cutEdges[edge].next)
+            if (m_cutEdges[edge].GetUpper() == upper)
+                return edge;
+        m_cutEdges.push_back({from, to, first});
+        first = uint32_t(m_cutEdges.size() - 1);
+        return first;
     }
 
     /// Each side's source vertices in order, copied in runs of neighbours on one side, and then the vertices of the
     /// cut edges. Word for word, since the packed words must not pass through a float register.
     void WriteVertices()
     {
-        const size_t count = m_sides.size(), stride = m_source.stride;
+        const size_t count = m_places.size(), stride = m_source.stride;
         for (size_t first = 0, end = 0; first < count; first = end)
         {
-            for (end = first + 1; end < count && m_sides[end] == m_sides[first];)
+            const Side side = m_places[first].GetSide();
+            for (end = first + 1; end < count && m_places[end].GetSide() == side;)
                 ++end;
-            GetHalf(m_sides[first]).AddVertices(&m_source.vertices[first * stride], end - first);
+            GetHalf(side).AddVertices(&m_source.vertices[first * stride], end - first);
         }
         for (const CutEdgeEntry& edge : m_cutEdges)
         {
@@ -210,29 +238,6 @@ private:
                 half.mesh.box.Grow({words[0], words[1], words[2]});
             }
         }
-    }
-
-    void WriteTriangles()
-    {
-        ForEachTriangle(m_source, [this](std::array<uint32_t, 3> triangle) {
-            const std::array<Side, 3> sides = GetSides(triangle);
-            if (!IsCut(sides))
-                return GetHalf(sides[0]).AddTriangle(m_newIndexOf[triangle[0]], m_newIndexOf[triangle[1]],
-                                                     m_newIndexOf[triangle[2]]);
-            const Side pairSide = OrderTriangleByPlane(sides, triangle);
-            WriteCutTriangle(GetHalf(pairSide), GetHalf(Opposite(pairSide)), triangle);
-        });
-    }
-
-    /// One triangle on the side of the lone corner and two on the side of the pair, sharing the cut edges' vertices.
-    void WriteCutTriangle(Half& pair, Half& lone, const std::array<uint32_t, 3>& triangle)
-    {
-        const auto [t0, t1, t2] = triangle;
-        const uint32_t edge02 = FindCutEdge(t0, t2), edge12 = FindCutEdge(t1, t2);
-        const uint32_t pair02 = pair.GetCutVertex(edge02), pair12 = pair.GetCutVertex(edge12);
-        pair.AddTriangle(m_newIndexOf[t0], m_newIndexOf[t1], pair02);
-        pair.AddTriangle(pair02, m_newIndexOf[t1], pair12);
-        lone.AddTriangle(lone.GetCutVertex(edge02), lone.GetCutVertex(edge12), m_newIndexOf[t2]);
     }
 
     /// The point where the plane crosses the edge. The two corners lie on opposite sides, so the edge is not parallel.
@@ -256,13 +261,10 @@ private:
 
     const MeshGeometry& m_source;
     const Plane m_plane;
-    std::vector<Side> m_sides;
-    /// Each source vertex's index on its own side.
-    std::vector<uint32_t> m_newIndexOf;
+    std::vector<VertexPlace> m_places;
     std::array<Half, 2> m_halves;
-    /// The cut edges in the order in which they were cut, and the latest one of each source vertex as the lower one.
+    /// The cut edges in the order in which they were cut.
     std::vector<CutEdgeEntry> m_cutEdges;
-    std::vector<uint32_t> m_firstCutEdgeOf;
 };
 
 void AppendPlainVertices(std::vector<float>& words, const MeshGeometry& mesh)

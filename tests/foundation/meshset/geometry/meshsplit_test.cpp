@@ -149,21 +149,37 @@ TEST(MeshSplit, APlaneThatMissesLeavesOneSideEmpty)
 
 TEST(MeshSplit, EachHalfTakesTheIndexWidthOfItsOwnVertexCount)
 {
-    // A strip of 70,000 vertices, of which the first 60,000 lie left of the plane.
-    std::vector<glm::vec3> positions;
-    std::vector<uint32_t> indices;
-    for (uint32_t i = 0; i < 70'000; ++i)
+    // A strip along x of two vertices a column, cut between two columns, where the plane crosses three edges.
+    struct Case
     {
-        positions.emplace_back(float(i / 2), float(i % 2), 0);
-        if (i >= 2)
-            indices.insert(indices.end(), {i - 2, i - 1, i});
+        uint32_t vertexCount;
+        float cutAt;
+        int negativeCount, positiveCount;
+    };
+    for (const Case& test : {Case{70'000, 29'999.5f, 60'003, 10'003}, Case{131'065, 32'765.5f, 65'535, 65'536}})
+    {
+        SCOPED_TRACE(testing::Message() << test.vertexCount << " vertices cut at " << test.cutAt);
+        std::vector<glm::vec3> positions;
+        std::vector<uint32_t> indices;
+        for (uint32_t i = 0; i < test.vertexCount; ++i)
+        {
+            positions.emplace_back(float(i / 2), float(i % 2), 0);
+            if (i >= 2)
+                indices.insert(indices.end(), {i - 2, i - 1, i});
+        }
+        const MeshGeometry source = MakeColored(positions, indices);
+        ASSERT_TRUE(source.indices16.empty());
+        const Halves halves = SplitMeshByPlane(source, {{test.cutAt, 0, 0}, {1, 0, 0}});
+        for (const auto& [half, count] :
+             {std::pair(&halves.negative, test.negativeCount), std::pair(&halves.positive, test.positiveCount)})
+        {
+            EXPECT_EQ(half->GetVertexCount(), count);
+            const bool fitsShort = count <= 0xFFFF;
+            EXPECT_EQ(half->indices16.empty(), !fitsShort);
+            EXPECT_EQ(half->indices32.empty(), fitsShort);
+            EXPECT_EQ(half->GetIndexCount(), 3 * (count - 2)) << "a strip of n vertices has n - 2 triangles";
+        }
     }
-    const MeshGeometry source = MakeColored(positions, indices);
-    ASSERT_TRUE(source.indices16.empty());
-    const Halves halves = SplitMeshByPlane(source, {{29'999.5f, 0, 0}, {1, 0, 0}});
-    EXPECT_FALSE(halves.negative.indices16.empty());
-    EXPECT_EQ(halves.negative.GetVertexCount(), 60'000 + 3) << "the plane crosses three edges";
-    EXPECT_FALSE(halves.positive.indices16.empty());
 }
 
 TEST(MeshSplit, MergingConcatenatesPlainVerticesAndOffsetsTheSecondsIndices)
