@@ -4,6 +4,8 @@
 
 #include <pugixml.hpp>
 
+#include <optional>
+
 namespace Aws::EC2
 {
 namespace
@@ -48,9 +50,23 @@ Model::DescribeInstancesResult ParseInstances(const pugi::xml_document& answer)
     return result;
 }
 
-Client::AWSError MalformedAnswer()
+/// The error of an answer that failed or that is not XML; none when `answer` holds its document. An empty answer is
+/// an empty document.
+std::optional<Client::AWSError> ReadAnswer(const AwsWire::Response& response, pugi::xml_document& answer)
 {
-    return {"MalformedAnswer", "the answer is not XML", 200, true};
+    if (!response.IsSuccess())
+        return AwsWire::ErrorOf(response);
+    if (!response.body.empty() && !answer.load_buffer(response.body.data(), response.body.size()))
+        return Client::AWSError("MalformedAnswer", "the answer is not XML", response.status, true);
+    return std::nullopt;
+}
+
+Outcome<NoResult> Acknowledgement(const AwsWire::Response& response)
+{
+    pugi::xml_document answer;
+    if (std::optional<Client::AWSError> error = ReadAnswer(response, answer))
+        return *error;
+    return NoResult{};
 }
 } // namespace
 
@@ -73,29 +89,21 @@ Outcome<Model::DescribeInstancesResult> EC2Client::DescribeInstances(
             parameters.emplace_back(filter + ".Value." + std::to_string(v + 1), request.filters[f].values[v]);
     }
     const AwsWire::Response response = m_connection->Send(ActionRequest("DescribeInstances", parameters));
-    if (!response.IsSuccess())
-        return AwsWire::ErrorOf(response);
     pugi::xml_document answer;
-    if (!answer.load_buffer(response.body.data(), response.body.size()))
-        return MalformedAnswer();
+    if (std::optional<Client::AWSError> error = ReadAnswer(response, answer))
+        return *error;
     return ParseInstances(answer);
 }
 
 Outcome<NoResult> EC2Client::StartInstances(const Model::StartInstancesRequest& request) const
 {
-    const AwsWire::Response response =
-        m_connection->Send(ActionRequest("StartInstances", InstanceIdParameters(request.instanceIds)));
-    if (!response.IsSuccess())
-        return AwsWire::ErrorOf(response);
-    return NoResult{};
+    return Acknowledgement(
+        m_connection->Send(ActionRequest("StartInstances", InstanceIdParameters(request.instanceIds))));
 }
 
 Outcome<NoResult> EC2Client::StopInstances(const Model::StopInstancesRequest& request) const
 {
-    const AwsWire::Response response =
-        m_connection->Send(ActionRequest("StopInstances", InstanceIdParameters(request.instanceIds)));
-    if (!response.IsSuccess())
-        return AwsWire::ErrorOf(response);
-    return NoResult{};
+    return Acknowledgement(
+        m_connection->Send(ActionRequest("StopInstances", InstanceIdParameters(request.instanceIds))));
 }
 } // namespace Aws::EC2

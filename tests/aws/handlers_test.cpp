@@ -299,6 +299,13 @@ TEST_F(Machines, AnAnswerCutShortOverlongOrOfAnotherShapeGivesNothingOrWhatBotoc
         }
     }
     EXPECT_EQ(m_log.Count("EC2 error describing instances"), 3u);
+
+    for (const char* operation : {"StartInstances", "StopInstances"})
+        m_backend.Plan(operation, 200, "<StartInstancesResponse><instancesSet><item>", k_xml);
+    EXPECT_FALSE(m_machines.StartInstance("i-0a1"));
+    EXPECT_FALSE(m_machines.StopInstance("i-0a1"));
+    EXPECT_THAT(m_log.GetText(), HasSubstr("EC2 error starting instance i-0a1: the answer is not XML"));
+    EXPECT_THAT(m_log.GetText(), HasSubstr("EC2 error stopping instance i-0a1: the answer is not XML"));
 }
 
 TEST_F(Machines, ACommandAnswerThatIsNoJsonIsNoAcceptance)
