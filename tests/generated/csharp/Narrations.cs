@@ -1,38 +1,14 @@
 // A host that records a narration with a window open, saves it to the library, finds it listed, and plays it to the
-// end, counting the player's play, playing and stop callbacks. Writes one line for each thing that went otherwise,
-// and exits with 1 if there was any.
+// end, counting the player's play, playing and stop callbacks.
 using System;
 using System.Collections.Generic;
 using System.Diagnostics;
-
-class Counter : CSharpCallback
-{
-    public int Calls;
-
-    public override void PerformVoidCallback() { ++Calls; }
-}
+using static Checks;
 
 static class Narrations
 {
     const string Name = "tour";
     static readonly TimeSpan RecordedTime = TimeSpan.FromSeconds(1.5);
-    static readonly TimeSpan Patience = TimeSpan.FromSeconds(30);
-    static readonly List<string> Failures = new List<string>();
-
-    static void Check(bool condition, string what)
-    {
-        if (!condition)
-            Failures.Add(what);
-    }
-
-    /// Runs frames until `done` holds or patience runs out, and says whether it held.
-    static bool RunUntil(ExecutionDriver driver, Func<bool> done)
-    {
-        for (var waited = Stopwatch.StartNew(); waited.Elapsed < Patience; driver.Update())
-            if (done())
-                return true;
-        return false;
-    }
 
     static void Record(ExecutionDriver driver, NarrationPlayer player)
     {
@@ -77,12 +53,9 @@ static class Narrations
 
     static int Main()
     {
-        var driver = new ExecutionDriver();
-        if (driver.Initialize(false) != 0 || !driver.GetApp().GetHasGlfw())
-        {
-            Console.WriteLine("no window with OpenGL could be opened");
+        ExecutionDriver driver = OpenWindow();
+        if (driver == null)
             return 1;
-        }
         NarrationPlayer player = driver.GetApp().GetCore().GetNarrationPlayer();
         Record(driver, player);
 
@@ -93,12 +66,7 @@ static class Narrations
         if (Failures.Count == 0)
             Play(driver, player);
 
-        driver.Close();
-        driver.Update();
-        driver.Dispose();
-        foreach (string failure in Failures)
-            Console.WriteLine(failure);
-        Console.WriteLine("narration checks: " + Failures.Count);
-        return Failures.Count == 0 ? 0 : 1;
+        ShutDown(driver);
+        return Report("narration");
     }
 }

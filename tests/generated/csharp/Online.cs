@@ -1,25 +1,15 @@
 // A host that uses the online services of the back-end its settings name: it logs in with a password and with a
 // token, puts a file into its cloud storage, lists it, fetches it back and deletes it, hearing each transfer's start
 // and end, keeps its picture archives, and takes a data-sharing launch link. On the way it hands the entry points the
-// null arguments they refuse, and carries on. Writes one line for each thing that went otherwise, and exits with 1 if
-// there was any.
+// null arguments they refuse, and carries on.
 //
 //     Online.exe UPLOAD DOWNLOAD
 //
 // Once it listens for launch links it writes "waiting for a link" and waits for one, for at most a minute.
 using System;
 using System.Collections.Generic;
-using System.Diagnostics;
 using System.IO;
-
-/// Counts how each transfer, or login, ended.
-class Ends : CSharpCallback
-{
-    public int Calls, Cancels;
-
-    public override void PerformVoidCallback() { ++Calls; }
-    public override void CancelCallback() { ++Cancels; }
-}
+using static Checks;
 
 class Texts : CSharpCallback
 {
@@ -33,37 +23,6 @@ static class Online
     const string Email = "ada@example.org";
     const string StoredName = "tour.bin";
     const string ExpectedLink = "open::exhibra::some/entry";
-    static readonly TimeSpan Patience = TimeSpan.FromSeconds(60);
-    static readonly List<string> Failures = new List<string>();
-
-    static void Check(bool condition, string what)
-    {
-        if (!condition)
-            Failures.Add(what);
-    }
-
-    static void ExpectNull(string message, Action call)
-    {
-        try
-        {
-            call();
-            Failures.Add(message + ": nothing was raised");
-        }
-        catch (ArgumentNullException error)
-        {
-            if (!error.Message.Contains(message))
-                Failures.Add(message + ": said \"" + error.Message + "\"");
-        }
-    }
-
-    /// Runs frames until `done` holds or patience runs out, and says whether it held.
-    static bool RunUntil(ExecutionDriver driver, Func<bool> done)
-    {
-        for (var waited = Stopwatch.StartNew(); waited.Elapsed < Patience; driver.Update())
-            if (done())
-                return true;
-        return false;
-    }
 
     static void LogIn(UserAuthenticator account)
     {
@@ -72,7 +31,7 @@ static class Online
         Check(account.GetFirstName() == "Ada" && account.GetAdminID() == "admin7",
               "the profile is " + account.GetFirstName() + " of " + account.GetAdminID());
 
-        var statusBar = new Ends();
+        var statusBar = new Counter();
         account.SetLoginStatusBarCallback(statusBar);
         ExpectNull("null string", () => account.LogInWithToken(null, "42"));
         Check(statusBar.Calls == 0, "a login with a null token called the status bar");
@@ -84,10 +43,10 @@ static class Online
 
     /// Adds the transfer that `add` queues with a started and an ended callback, runs frames until it has ended, and
     /// says whether it completed after one start.
-    static bool Transfer(ExecutionDriver driver, string what, Action<Ends, Ends> add)
+    static bool Transfer(ExecutionDriver driver, string what, Action<Counter, Counter> add)
     {
-        var started = new Ends();
-        var ended = new Ends();
+        var started = new Counter();
+        var ended = new Counter();
         add(started, ended);
         Check(RunUntil(driver, () => ended.Calls + ended.Cancels > 0), "the " + what + " never ended");
         Check(started.Calls == 1 && ended.Calls == 1 && ended.Cancels == 0,
@@ -173,12 +132,9 @@ static class Online
     static int Main(string[] arguments)
     {
         string upload = arguments[0], download = arguments[1];
-        var driver = new ExecutionDriver();
-        if (driver.Initialize(false) != 0 || !driver.GetApp().GetHasGlfw())
-        {
-            Console.WriteLine("no window with OpenGL could be opened");
+        ExecutionDriver driver = OpenWindow();
+        if (driver == null)
             return 1;
-        }
         Core core = driver.GetApp().GetCore();
         UserAuthenticator account = core.GetUserAuthenticator();
         LogIn(account);
@@ -191,12 +147,7 @@ static class Online
         KeepArchives();
         TakeLink(driver, core.GetDDEHandler());
 
-        driver.Close();
-        driver.Update();
-        driver.Dispose();
-        foreach (string failure in Failures)
-            Console.WriteLine(failure);
-        Console.WriteLine("online checks: " + Failures.Count);
-        return Failures.Count == 0 ? 0 : 1;
+        ShutDown(driver);
+        return Report("online");
     }
 }

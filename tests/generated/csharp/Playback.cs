@@ -1,51 +1,23 @@
 // A host that records two narrations, packs them around a quiz into a presentation, plays it by its own frames and
-// counts the presentation manager's callbacks. Writes one line for each thing that went otherwise, and exits with 1 if
-// there was any.
+// counts the presentation manager's callbacks.
 using System;
 using System.Collections.Generic;
 using System.Diagnostics;
 using System.IO;
-
-class Counter : CSharpCallback
-{
-    public int Calls;
-
-    public override void PerformVoidCallback()
-    {
-        ++Calls;
-    }
-}
+using static Checks;
 
 static class Playback
 {
-    static readonly List<string> Failures = new List<string>();
     static ExecutionDriver driver;
-
-    static void Check(bool condition, string what)
-    {
-        if (!condition)
-            Failures.Add(what);
-    }
-
-    /// Draws frames until `done` holds, for at most a minute; whether it came to hold.
-    static bool StepUntil(Func<bool> done)
-    {
-        for (var waited = Stopwatch.StartNew(); waited.Elapsed < TimeSpan.FromMinutes(1);)
-        {
-            if (done())
-                return true;
-            driver.Update();
-        }
-        return done();
-    }
 
     /// A narration recorded here for a second, as a presentation holds it.
     static PresentationFile.Narration Record(NarrationPlayer player, string name)
     {
         player.RecordWithCountdown(name);
-        Check(StepUntil(() => player.GetState() == NarrationPlayer.State.Recording), name + " was never recorded");
+        Check(RunUntil(driver, () => player.GetState() == NarrationPlayer.State.Recording),
+              name + " was never recorded");
         var second = Stopwatch.StartNew();
-        StepUntil(() => second.Elapsed >= TimeSpan.FromSeconds(1));
+        RunUntil(driver, () => second.Elapsed >= TimeSpan.FromSeconds(1));
         Check(player.StopRecording(), name + " did not stop recording");
         player.SaveRecording();
         NarrationFile file = player.ReadNarrationFile(name);
@@ -67,12 +39,9 @@ static class Playback
 
     static int Main()
     {
-        driver = new ExecutionDriver();
-        if (driver.Initialize(false) != 0 || !driver.GetApp().GetHasGlfw())
-        {
-            Console.Error.WriteLine("no window with OpenGL could be opened");
+        driver = OpenWindow();
+        if (driver == null)
             return 1;
-        }
         Core core = driver.GetApp().GetCore();
         NarrationPlayer player = core.GetNarrationPlayer();
         PresentationManager manager = core.GetPresentationManager();
@@ -96,16 +65,17 @@ static class Playback
         Check(manager.PlayPresentation("Tour"), "the presentation did not play");
         Check(manager.GetCurrentPresentationNumberOfItems() == 3, "the presentation does not hold three items");
         Check(player.GetPlayingNarrationName() == "first", "the first narration did not play first");
-        Check(StepUntil(() => modules.IsRunning()), "the quiz did not follow the first narration");
+        Check(RunUntil(driver, () => modules.IsRunning()), "the quiz did not follow the first narration");
         Check(manager.GetPresentationIndex() == 1 && highlighted.Calls == 1,
               "at the quiz: item " + manager.GetPresentationIndex() + ", highlighted " + highlighted.Calls);
         MultipleChoiceExercise question = modules.GetCurrentExerciseAsMultipleChoiceExercise();
         Check(question != null, "the quiz shows no question");
         question?.Complete();
-        Check(StepUntil(() => player.GetPlayingNarrationName() == "second"), "the second narration did not follow");
+        Check(RunUntil(driver, () => player.GetPlayingNarrationName() == "second"),
+              "the second narration did not follow");
         Check(manager.GetPresentationIndex() == 2 && highlighted.Calls == 2,
               "at the second narration: item " + manager.GetPresentationIndex() + ", highlighted " + highlighted.Calls);
-        Check(StepUntil(() => manager.GetState() == (int)PresentationManager.State.Stopped),
+        Check(RunUntil(driver, () => manager.GetState() == (int)PresentationManager.State.Stopped),
               "the presentation did not end");
         Check(played.Calls == 1 && highlighted.Calls == 3 && stopped.Calls == 0,
               "after the end: played " + played.Calls + ", highlighted " + highlighted.Calls + ", stopped " +
@@ -123,13 +93,7 @@ static class Playback
         manager.SetUpdateHighlightedNarrationCallback(null);
         manager.SetStopPresentationCallback(null);
         manager.SetUpdatePresentationOverviewCallback(null);
-        driver.Close();
-        driver.Update();
-        driver.Dispose();
-
-        foreach (string failure in Failures)
-            Console.WriteLine(failure);
-        Console.WriteLine("playback checks: " + Failures.Count);
-        return Failures.Count == 0 ? 0 : 1;
+        ShutDown(driver);
+        return Report("playback");
     }
 }

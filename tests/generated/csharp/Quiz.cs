@@ -1,39 +1,18 @@
 // A host that loads a learning module from its XML, packs it into a presentation of the library, and reads it back.
-// Writes one line for each thing that went otherwise, and exits with 1 if there was any.
 using System;
 using System.Collections.Generic;
 using System.IO;
+using static Checks;
 
 static class Quiz
 {
-    static readonly List<string> Failures = new List<string>();
-
-    static void Check(bool condition, string what)
-    {
-        if (!condition)
-            Failures.Add(what);
-    }
-
-    static void ExpectNull(string message, Action call)
-    {
-        try
-        {
-            call();
-            Failures.Add(message + ": nothing was raised");
-        }
-        catch (ArgumentNullException error)
-        {
-            if (!error.Message.Contains(message))
-                Failures.Add(message + ": said \"" + error.Message + "\"");
-        }
-    }
-
     static int Main()
     {
-        File.WriteAllText("cells.xml", "<LearningModule name=\"Cells\">" +
-                                       "<MultipleChoiceExercise prompt=\"Where?\" answer=\"Golgi, ER\" points=\"2\">" +
-                                       "<option value=\"Nucleus\"/><option value=\"Golgi, ER\"/>" +
-                                       "</MultipleChoiceExercise><Stray/></LearningModule>");
+        File.WriteAllText("cells.xml",
+                          "<LearningModule name=\"Cells\">" +
+                              "<MultipleChoiceExercise prompt=\"Where?\" answer=\"Golgi, ER\" points=\"2\">" +
+                              "<option value=\"Nucleus\"/><option value=\"Golgi, ER\"/>" +
+                              "</MultipleChoiceExercise><Stray/></LearningModule>");
         var loader = new LearningModuleLoader(null);
         LearningModuleList modules = loader.LoadFromXML(Path.GetFullPath("cells.xml"));
         Check(modules.Count == 1 && modules[0].GetName() == "Cells", "the module was not loaded");
@@ -72,9 +51,6 @@ static class Quiz
         ExpectNull("Attempt to dereference null ZR::VR::IControllerPtr",
                    () => new LearningModuleState(null).OnUnpress(null, null, null));
 
-        foreach (string failure in Failures)
-            Console.WriteLine(failure);
-        Console.WriteLine("quiz checks: " + Failures.Count);
-        return Failures.Count == 0 ? 0 : 1;
+        return Report("quiz");
     }
 }
