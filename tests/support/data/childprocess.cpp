@@ -58,7 +58,7 @@ int RunToCompletion(std::vector<std::string> arguments)
     return ExitCode(Spawn(arguments, nullptr));
 }
 
-std::string RunForOutput(std::vector<std::string> arguments)
+ProcessOutput RunAndCollect(std::vector<std::string> arguments)
 {
     int pipeEnds[2];
     if (pipe(pipeEnds) != 0)
@@ -77,12 +77,19 @@ std::string RunForOutput(std::vector<std::string> arguments)
     }
     posix_spawn_file_actions_destroy(&actions);
     close(pipeEnds[1]);
-    std::string output;
+    ProcessOutput result;
     char buffer[4096];
     for (ssize_t count; (count = read(pipeEnds[0], buffer, sizeof(buffer))) > 0;)
-        output.append(buffer, count);
+        result.output.append(buffer, count);
     close(pipeEnds[0]);
-    return child > 0 && ExitCode(child) == 0 ? output : std::string();
+    result.exitCode = child > 0 ? ExitCode(child) : -1;
+    return result;
+}
+
+std::string RunForOutput(std::vector<std::string> arguments)
+{
+    ProcessOutput result = RunAndCollect(std::move(arguments));
+    return result.exitCode == 0 ? std::move(result.output) : std::string();
 }
 
 std::vector<std::string> TestService(const std::string& script)

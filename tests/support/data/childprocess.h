@@ -17,6 +17,15 @@
 pid_t StartProcess(std::vector<std::string> arguments, bool ownGroup = false);
 /// The program's exit code, or -1 if it did not exit by itself.
 int RunToCompletion(std::vector<std::string> arguments);
+struct ProcessOutput
+{
+    /// -1 if it could not be started or did not exit by itself.
+    int exitCode = -1;
+    std::string output;
+};
+
+/// The program's exit code and whatever it wrote to standard output.
+ProcessOutput RunAndCollect(std::vector<std::string> arguments);
 /// The program's standard output, or nothing if it failed.
 std::string RunForOutput(std::vector<std::string> arguments);
 
