@@ -95,7 +95,16 @@ static class Errors
         Check(account.LogOut() == 0 && !account.IsLoggedIn(), "a logged-out account");
         Check(libTevoran.k_UserCredentialVersion == 1, "the record's version is " + libTevoran.k_UserCredentialVersion);
         Expect<ArgumentNullException>("null string", () => new VersionChecker("42", null));
-        Check(new VersionChecker("local", "").IsLocalBuild(), "\"local\" is a local build");
+        var local = new VersionChecker("local", "");
+        Check(local.IsLocalBuild() && local.GetBuildNumber() == int.MaxValue,
+              "\"local\" is build " + local.GetBuildNumber());
+        Check(local.IsUpdateAvailable() == 0, "a new checker knows of an update");
+        var session = new UsageReporter.Session();
+        session.events.Add("opened", 2);
+        Check(session.events.ContainsKey("opened") && session.events["opened"] == 2,
+              "a session's events are not its own");
+        Expect<ArgumentNullException>("std::vector< char > & type is null",
+                                      () => libTevoran.ConstructPacketBody(null, null));
 
         var archives = new DICOMQuery();
         Expect<ArgumentNullException>("Attempt to dereference null DicomServerInfo",
