@@ -8,7 +8,7 @@
 
 bool DialScreenScene::OnButtonTouch(const ControllerPtr& controller, const ControllerPtr& other, Button button)
 {
-    ToolScene::OnButtonTouch(controller, other, button);
+    ScreenToolScene::OnButtonTouch(controller, other, button);
     if (button == Controller::Touchpad && controller)
         m_dial.Touch(Hands::GetAxis(*controller));
     return false;
@@ -16,7 +16,7 @@ bool DialScreenScene::OnButtonTouch(const ControllerPtr& controller, const Contr
 
 bool DialScreenScene::OnButtonUntouch(const ControllerPtr& controller, const ControllerPtr& other, Button button)
 {
-    ToolScene::OnButtonUntouch(controller, other, button);
+    ScreenToolScene::OnButtonUntouch(controller, other, button);
     if (button == Controller::Touchpad)
         m_dial.touched = false;
     return false;
@@ -24,20 +24,8 @@ bool DialScreenScene::OnButtonUntouch(const ControllerPtr& controller, const Con
 
 void DialScreenScene::OnPutAway()
 {
-    ToolScene::OnPutAway();
+    ScreenToolScene::OnPutAway();
     m_dial.touched = false;
-}
-
-void DialScreenScene::LoadControllerModel(bool rightHand)
-{
-    ToolScene::LoadControllerModel(rightHand);
-    m_screen.SetDisplay(m_model.display);
-}
-
-void DialScreenScene::DrawScene(ZR::SceneRenderer& renderer, const ZR::Camera& view)
-{
-    ToolScene::DrawScene(renderer, view);
-    m_screen.Draw(view);
 }
 
 void DialScreenScene::InitDialAndScreen(int stepCount)

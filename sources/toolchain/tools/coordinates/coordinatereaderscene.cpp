@@ -24,7 +24,7 @@ const bool k_registered = ToolchainRegistry::Register<CoordinateReaderScene>("Co
 
 void CoordinateReaderScene::Init(const pugi::xml_node& component)
 {
-    ToolScene::Init(component);
+    ScreenToolScene::Init(component);
     m_screen.Create();
     m_frame = CoordinateTexts::Frame::World;
 }
@@ -65,16 +65,4 @@ void CoordinateReaderScene::DrawTipMarker(const glm::vec3& tip) const
     renderer.AddVertex(tip, k_markerSize, k_markerColour);
     GetCore().GetUserGeometrySync()->RecordPoints();
     renderer.CommitPoints();
-}
-
-void CoordinateReaderScene::LoadControllerModel(bool rightHand)
-{
-    ToolScene::LoadControllerModel(rightHand);
-    m_screen.SetDisplay(m_model.display);
-}
-
-void CoordinateReaderScene::DrawScene(ZR::SceneRenderer& renderer, const ZR::Camera& view)
-{
-    ToolScene::DrawScene(renderer, view);
-    m_screen.Draw(view);
 }

@@ -19,7 +19,7 @@ const bool k_registered = ToolchainRegistry::Register<CountingToolScene>("Counti
 
 void CountingToolScene::Init(const pugi::xml_node& component)
 {
-    ToolScene::Init(component);
+    ScreenToolScene::Init(component);
     m_screen.Create();
 }
 
@@ -48,16 +48,4 @@ void CountingToolScene::Update(float)
          k_firstLine},
         {ZR::Format("<c#a0a010ff>Count:</c> %d", count != counts.end() ? count->second : 0), k_style, k_secondLine}};
     m_screen.Render(texts);
-}
-
-void CountingToolScene::LoadControllerModel(bool rightHand)
-{
-    ToolScene::LoadControllerModel(rightHand);
-    m_screen.SetDisplay(m_model.display);
-}
-
-void CountingToolScene::DrawScene(ZR::SceneRenderer& renderer, const ZR::Camera& view)
-{
-    ToolScene::DrawScene(renderer, view);
-    m_screen.Draw(view);
 }

@@ -1,29 +1,24 @@
 #pragma once
 
-#include "toolchain/tools/common/controllerscreen.h"
-#include "toolchain/toolscene.h"
+#include "toolchain/tools/common/screentoolscene.h"
 
 /// Draws the counting tool's controller, and shows on its screen the colour that the tool places and how many points
 /// have it, or that it erases. Holds that colour for the logic and the menu.
-class CountingToolScene : public ToolScene
+class CountingToolScene : public ScreenToolScene
 {
 public:
-    using ToolScene::ToolScene;
+    using ScreenToolScene::ScreenToolScene;
 
     void Init(const pugi::xml_node& component) override;
     void Update(float seconds) override;
-    void LoadControllerModel(bool rightHand) override;
-    void DrawScene(ZR::SceneRenderer& renderer, const ZR::Camera& view) override;
 
     /// A counting-point series, or `CountingRules::k_eraser`.
     int GetColorIndex() const { return m_color; }
     /// Returns the colour it replaces, which `RestoreColor` brings back.
     int SetColor(int color);
     void RestoreColor() { m_color = m_previousColor; }
-    const ControllerScreen& GetScreen() const { return m_screen; }
 
 private:
-    ControllerScreen m_screen;
     int m_color = 0;
     int m_previousColor = 0;
 };

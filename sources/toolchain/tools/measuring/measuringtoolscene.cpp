@@ -15,7 +15,7 @@ const bool k_registered = ToolchainRegistry::Register<MeasuringToolScene>("Measu
 
 void MeasuringToolScene::Init(const pugi::xml_node& component)
 {
-    ToolScene::Init(component);
+    ScreenToolScene::Init(component);
     m_screen.Create();
     m_angleMode = 0;
 }
@@ -37,16 +37,4 @@ void MeasuringToolScene::Update(float)
                                                {ZR::Format(k_value, "Local", m_localDistance), k_style, k_firstValue},
                                                {ZR::Format(k_value, "Total", m_totalDistance), k_style, k_secondValue}};
     m_screen.Render(distance, true);
-}
-
-void MeasuringToolScene::LoadControllerModel(bool rightHand)
-{
-    ToolScene::LoadControllerModel(rightHand);
-    m_screen.SetDisplay(m_model.display);
-}
-
-void MeasuringToolScene::DrawScene(ZR::SceneRenderer& renderer, const ZR::Camera& view)
-{
-    ToolScene::DrawScene(renderer, view);
-    m_screen.Draw(view);
 }

@@ -16,7 +16,7 @@ const bool k_registered = ToolchainRegistry::Register<MeshReviewToolScene>("Mesh
 
 void MeshReviewToolScene::Init(const pugi::xml_node& component)
 {
-    ToolScene::Init(component);
+    ScreenToolScene::Init(component);
     m_screen.Create();
     m_colorIndex = 0;
 }
@@ -33,16 +33,4 @@ void MeshReviewToolScene::Update(float)
     const ControllerScreen::Text texts[] = {{ZR::Format("Action: <c#a0a010ff>%s</c>", k_action), k_style, k_actionLine},
                                             {color, k_style, k_colorLine}};
     m_screen.Render(texts);
-}
-
-void MeshReviewToolScene::LoadControllerModel(bool rightHand)
-{
-    ToolScene::LoadControllerModel(rightHand);
-    m_screen.SetDisplay(m_model.display);
-}
-
-void MeshReviewToolScene::DrawScene(ZR::SceneRenderer& renderer, const ZR::Camera& view)
-{
-    ToolScene::DrawScene(renderer, view);
-    m_screen.Draw(view);
 }

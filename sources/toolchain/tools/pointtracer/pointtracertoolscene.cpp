@@ -25,7 +25,7 @@ const bool k_registered = ToolchainRegistry::Register<PointTracerToolScene>("Poi
 
 void PointTracerToolScene::Init(const pugi::xml_node& component)
 {
-    ToolScene::Init(component);
+    ScreenToolScene::Init(component);
     m_wheel = ScrubWheel();
     m_color = m_previousColor = 0;
     m_screen.Create();
@@ -58,7 +58,7 @@ void PointTracerToolScene::ShowColorInMenu()
 
 bool PointTracerToolScene::OnButtonTouch(const ControllerPtr& controller, const ControllerPtr& other, Button button)
 {
-    ToolScene::OnButtonTouch(controller, other, button);
+    ScreenToolScene::OnButtonTouch(controller, other, button);
     if (button == Controller::Touchpad && controller)
         m_wheel.Touch(Hands::GetAxis(*controller));
     return false;
@@ -66,7 +66,7 @@ bool PointTracerToolScene::OnButtonTouch(const ControllerPtr& controller, const 
 
 bool PointTracerToolScene::OnButtonUntouch(const ControllerPtr& controller, const ControllerPtr& other, Button button)
 {
-    ToolScene::OnButtonUntouch(controller, other, button);
+    ScreenToolScene::OnButtonUntouch(controller, other, button);
     if (button == Controller::Touchpad)
         m_wheel.Untouch();
     return false;
@@ -74,7 +74,7 @@ bool PointTracerToolScene::OnButtonUntouch(const ControllerPtr& controller, cons
 
 void PointTracerToolScene::OnPutAway()
 {
-    ToolScene::OnPutAway();
+    ScreenToolScene::OnPutAway();
     m_wheel.Untouch();
 }
 
@@ -123,8 +123,7 @@ void PointTracerToolScene::RenderScreen()
 
 void PointTracerToolScene::LoadControllerModel(bool rightHand)
 {
-    ToolScene::LoadControllerModel(rightHand);
-    m_screen.SetDisplay(m_model.display);
+    ScreenToolScene::LoadControllerModel(rightHand);
     m_trackpadRest = glm::mat4(1);
     if (ZR::SceneNode* ring = m_model.trackpad)
     {
@@ -139,10 +138,4 @@ void PointTracerToolScene::DrawController(ControllerModel& model, ZR::SceneRende
     if (model.trackpad)
         model.trackpad->SetLocalMatrix(m_trackpadRest * glm::rotate(glm::mat4(1), m_wheel.GetAngle(), k_padNormal));
     ToolScene::DrawController(model, renderer, controller);
-}
-
-void PointTracerToolScene::DrawScene(ZR::SceneRenderer& renderer, const ZR::Camera& view)
-{
-    ToolScene::DrawScene(renderer, view);
-    m_screen.Draw(view);
 }

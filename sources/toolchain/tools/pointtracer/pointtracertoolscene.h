@@ -1,8 +1,7 @@
 #pragma once
 
-#include "toolchain/tools/common/controllerscreen.h"
+#include "toolchain/tools/common/screentoolscene.h"
 #include "toolchain/tools/pointtracer/rules/scrubwheel.h"
-#include "toolchain/toolscene.h"
 
 #include <string>
 
@@ -11,13 +10,13 @@ class VoxelProject;
 /// The point tracer's controller: the thumb circling on the pad scrubs through the time frames, the ring around the pad
 /// turning with it, and the screen shows the chosen frame and the trace in hand, or the eraser. Holds the trace, or the
 /// eraser, for the logic and the menu. Frame thread only.
-class PointTracerToolScene : public ToolScene
+class PointTracerToolScene : public ScreenToolScene
 {
 public:
     /// The colour index that erases; 0 to 6 are the traces.
     static constexpr int k_eraser = 7;
 
-    using ToolScene::ToolScene;
+    using ScreenToolScene::ScreenToolScene;
 
     void Init(const pugi::xml_node& component) override;
     bool OnButtonTouch(const ControllerPtr& controller, const ControllerPtr& other, Button button) override;
@@ -25,7 +24,6 @@ public:
     void OnPutAway() override;
     void Update(float seconds) override;
     void LoadControllerModel(bool rightHand) override;
-    void DrawScene(ZR::SceneRenderer& renderer, const ZR::Camera& view) override;
 
     /// From 0 to 7.
     int GetColorIndex() const { return m_color % (k_eraser + 1); }
@@ -36,7 +34,6 @@ public:
     void RestorePreviousColor();
 
     const ScrubWheel& GetWheel() const { return m_wheel; }
-    const ControllerScreen& GetScreen() const { return m_screen; }
 
 protected:
     void DrawController(ControllerModel& model, ZR::SceneRenderer& renderer, const ControllerPtr& controller) override;
@@ -47,7 +44,6 @@ private:
     void ShowColorInMenu();
 
     ScrubWheel m_wheel;
-    ControllerScreen m_screen;
     int m_color = 0;
     int m_previousColor = 0;
     glm::mat4 m_trackpadRest{1};

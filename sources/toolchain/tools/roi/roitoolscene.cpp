@@ -36,7 +36,7 @@ const ROIManager* LockedRegion(const VoxelProject* project)
 
 void RoiToolScene::Init(const pugi::xml_node& component)
 {
-    ToolScene::Init(component);
+    ScreenToolScene::Init(component);
     TouchpadDial::Wheel& wheel = m_dial.GetActiveWheel();
     wheel.stepCount = k_brushSteps;
     wheel.coasting = false;
@@ -53,7 +53,7 @@ void RoiToolScene::Init(const pugi::xml_node& component)
 
 bool RoiToolScene::OnButtonTouch(const ControllerPtr& controller, const ControllerPtr& other, Button button)
 {
-    ToolScene::OnButtonTouch(controller, other, button);
+    ScreenToolScene::OnButtonTouch(controller, other, button);
     if (button != Controller::Touchpad || !LockedRegion(GetCore().GetCurrentProject()))
         return false;
     m_dial.Touch(Hands::GetAxis(*controller));
@@ -62,7 +62,7 @@ bool RoiToolScene::OnButtonTouch(const ControllerPtr& controller, const Controll
 
 bool RoiToolScene::OnButtonUntouch(const ControllerPtr& controller, const ControllerPtr& other, Button button)
 {
-    ToolScene::OnButtonUntouch(controller, other, button);
+    ScreenToolScene::OnButtonUntouch(controller, other, button);
     if (button != Controller::Touchpad)
         return false;
     m_dial.touched = false;
@@ -71,7 +71,7 @@ bool RoiToolScene::OnButtonUntouch(const ControllerPtr& controller, const Contro
 
 void RoiToolScene::OnPutAway()
 {
-    ToolScene::OnPutAway();
+    ScreenToolScene::OnPutAway();
     m_dial.touched = false;
 }
 
@@ -133,16 +133,4 @@ void RoiToolScene::DrawScreen()
     };
     m_screen.Render(texts);
     m_showDirty = false;
-}
-
-void RoiToolScene::LoadControllerModel(bool rightHand)
-{
-    ToolScene::LoadControllerModel(rightHand);
-    m_screen.SetDisplay(m_model.display);
-}
-
-void RoiToolScene::DrawScene(ZR::SceneRenderer& renderer, const ZR::Camera& view)
-{
-    ToolScene::DrawScene(renderer, view);
-    m_screen.Draw(view);
 }
