@@ -2,9 +2,9 @@
 
 #include "configsettings/configmanager.h"
 #include "online/http/service.h"
+#include "support/base/logcapture.h"
 #include "support/data/childprocess.h"
 #include "support/data/fakebackend.h"
-#include "zrframework/zrstrings.h"
 
 #include <gmock/gmock.h>
 
@@ -35,9 +35,7 @@ protected:
     {
         ConfigManager::SetPersistent(false);
         m_backend.PointAt("conciergeURL", "concierge");
-        LoggingFunc = [](const char* format, va_list arguments) { s_log += ZR::FormatV(format, arguments); };
     }
-    ~Concierge() override { LoggingFunc = nullptr; }
 
     std::vector<std::string> Reports()
     {
@@ -50,7 +48,7 @@ protected:
         return targets;
     }
 
-    static inline std::string s_log;
+    LogCapture m_log;
     FakeBackend m_backend;
     CloudXRConcierge m_concierge;
 };
@@ -71,7 +69,7 @@ TEST_F(Concierge, TellsTheAdapterAddressAndEachStatus)
     if (const std::string address = FirstLinkAddress(); !address.empty())
         expected.insert(expected.begin(), "POST /concierge/serverApp/acceptMacAddress/" + address + "/");
     else
-        EXPECT_THAT(s_log, testing::HasSubstr("no network adapter"));
+        EXPECT_THAT(m_log.GetText(), testing::HasSubstr("no network adapter"));
     std::vector<std::string> reports = Reports();
     std::sort(reports.begin() + (reports.size() > 6), reports.end());
     std::sort(expected.begin() + (expected.size() > 6), expected.end());
@@ -82,14 +80,14 @@ TEST_F(Concierge, TellsTheAdapterAddressAndEachStatus)
 TEST_F(Concierge, KeepsTheKeyOutOfTheLog)
 {
     m_concierge.SetKey("");
-    EXPECT_EQ(s_log, "") << "an empty key replaced by an empty key";
+    EXPECT_EQ(m_log.GetText(), "") << "an empty key replaced by an empty key";
     m_concierge.SetKey("k3y-of-the-wearer");
     m_concierge.SetKey("");
-    EXPECT_THAT(s_log, testing::HasSubstr("reset key: (hidden)"));
-    EXPECT_THAT(s_log, testing::Not(testing::HasSubstr("k3y")));
+    EXPECT_THAT(m_log.GetText(), testing::HasSubstr("reset key: (hidden)"));
+    EXPECT_THAT(m_log.GetText(), testing::Not(testing::HasSubstr("k3y")));
 
     m_concierge.SetErrorMessage("VRInitError_Init_HmdNotFound");
-    EXPECT_THAT(s_log, testing::HasSubstr("setting error message - VRInitError_Init_HmdNotFound"));
+    EXPECT_THAT(m_log.GetText(), testing::HasSubstr("setting error message - VRInitError_Init_HmdNotFound"));
 }
 
 TEST_F(Concierge, SendsNothingWithoutAnAddress)

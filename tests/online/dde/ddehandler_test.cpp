@@ -8,9 +8,9 @@
 #include "platform/runtimefolder.h"
 #include "statesync/stateprocessorregister.h"
 #include "support/application/apptest.h"
+#include "support/base/logcapture.h"
 #include "support/data/fakebackend.h"
 #include "support/platform/scripteddialogs.h"
-#include "zrframework/zrstrings.h"
 
 #include <gmock/gmock.h>
 
@@ -64,20 +64,12 @@ public:
 class LaunchLinks : public AppTest
 {
 protected:
-    LaunchLinks()
-    {
-        LoggingFunc = [](const char* format, va_list arguments) { s_log += ZR::FormatV(format, arguments); };
-        Handler().SetExhibraLinkCallback(&m_links);
-    }
-    ~LaunchLinks() override
-    {
-        Handler().SetExhibraLinkCallback(nullptr);
-        LoggingFunc = nullptr;
-    }
+    LaunchLinks() { Handler().SetExhibraLinkCallback(&m_links); }
+    ~LaunchLinks() override { Handler().SetExhibraLinkCallback(nullptr); }
 
     DDEHandler& Handler() { return *GetCore().GetDDEHandler(); }
 
-    static inline std::string s_log;
+    LogCapture m_log;
     Links m_links;
 };
 } // namespace
@@ -102,7 +94,7 @@ TEST_F(LaunchLinks, AnExhibraLinkReachesTheHostOnceTheCheckIsOn)
     Handler().SetExhibraCheckEnabled(true);
     Step(3);
     EXPECT_THAT(m_links.received, ElementsAre("open::exhibra::some/entry")) << "the second came while one waited";
-    EXPECT_THAT(s_log, testing::HasSubstr("connecting to DDE"));
+    EXPECT_THAT(m_log.GetText(), testing::HasSubstr("connecting to DDE"));
 }
 
 TEST_F(LaunchLinks, AnAccessCodeIsLookedUpAndAnUnknownOneToldOfInABox)
@@ -167,7 +159,7 @@ TEST_F(LaunchLinks, ASenderOfAnotherTopicIsTurnedAway)
     LinkSender stranger("Tevoran", "Other");
     Step(2);
     EXPECT_EQ(stranger.Receive(), std::nullopt);
-    EXPECT_THAT(s_log, testing::HasSubstr("connecting to DDE"));
+    EXPECT_THAT(m_log.GetText(), testing::HasSubstr("connecting to DDE"));
 
     Handler().SetExhibraCheckEnabled(true);
     stranger.Send("open::exhibra::x/y");

@@ -6,19 +6,17 @@
 #include "online/http/service.h"
 #include "online/userauthenticator.h"
 #include "support/data/fakebackend.h"
+#include "support/sweep/secretsweep.h"
 #include "zrframework/zrfilesystem/zrfilesystem.h"
 #include "zrframework/zrfilesystem/zrsafefiles.h"
 #include "zrframework/zrlog.h"
-#include "zrframework/zrstrings.h"
 
 #include <gmock/gmock.h>
 
 #include <boost/filesystem/operations.hpp>
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <chrono>
+#include <cstdio>
 #include <thread>
 
 namespace bfs = boost::filesystem;
@@ -39,59 +37,38 @@ const std::vector<std::string> k_secrets = {k_password,
                                             "fake-session-token_dydb_s3",
                                             "fake-signature"};
 
-/// Standard error, into a file, for as long as it lives.
-class CapturedStandardError
+/// The stand-in back-end with the services of the scenario below, for as long as it lives.
+struct ScenarioServices
 {
-public:
-    CapturedStandardError() : m_saved(dup(STDERR_FILENO))
+    ScenarioServices()
     {
-        const int file = open("stderr.txt", O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        dup2(file, STDERR_FILENO);
-        close(file);
+        ConfigManager::SetPersistent(false);
+        for (const auto& [setting, service] : {std::pair{"accountURL", "account"},
+                                               {"exhibraRelayURL", "relay"},
+                                               {"presentationCatalogueURL", "catalogue"},
+                                               {"awsS3Endpoint", "storage"}})
+            backend.PointAt(setting, service);
+        ConfigManager::SetStringVariable("exhibraWebURL", "https://share.example.org");
+        ConfigManager::SetStringVariable("presentationCatalogueToken", k_catalogueToken);
+        Aws::InitAPI({});
+        WebUtils::Service::GetInstance().Init(2, {});
     }
-    ~CapturedStandardError()
+    ~ScenarioServices()
     {
-        dup2(m_saved, STDERR_FILENO);
-        close(m_saved);
+        WebUtils::Service::GetInstance().Shutdown();
+        Aws::ShutdownAPI({});
     }
 
-private:
-    int m_saved;
+    FakeBackend backend;
 };
-
-std::string s_log;
-
-/// Every file that the program wrote below the home folder, but the remembered login and the back-end's own.
-std::vector<bfs::path> WrittenFiles(const bfs::path& cache, const bfs::path& backend)
-{
-    std::vector<bfs::path> files;
-    for (bfs::recursive_directory_iterator entry(bfs::current_path()), end; entry != end; ++entry)
-    {
-        if (entry->path() == backend)
-            entry.disable_recursion_pending();
-        else if (bfs::is_regular_file(entry->path()) && entry->path() != cache)
-            files.push_back(entry->path());
-    }
-    return files;
-}
 } // namespace
 
+// Each program of the online tests sweeps for secrets after each of its tests; this one runs a login, its refresh, a
+// relay upload, a catalogue change and a storage upload, and makes sure that the sweep knows what to look for.
 TEST(Secrets, NoneReachesTheLogStandardErrorOrAFileButTheCache)
 {
-    ConfigManager::SetPersistent(false);
-    FakeBackend backend;
-    for (const auto& [setting, service] : {std::pair{"accountURL", "account"},
-                                           {"exhibraRelayURL", "relay"},
-                                           {"presentationCatalogueURL", "catalogue"},
-                                           {"awsS3Endpoint", "storage"}})
-        backend.PointAt(setting, service);
-    ConfigManager::SetStringVariable("exhibraWebURL", "https://share.example.org");
-    ConfigManager::SetStringVariable("presentationCatalogueToken", k_catalogueToken);
-    LoggingFunc = [](const char* format, va_list arguments) { s_log += ZR::FormatV(format, arguments); };
-    Aws::InitAPI({});
-    WebUtils::Service::GetInstance().Init(2, {});
     {
-        const CapturedStandardError capture;
+        ScenarioServices services;
         UserAuthenticator account;
         ASSERT_EQ(account.LogIn({"ada@example.org", k_password, true}), UserAuthenticator::k_accepted);
         EXPECT_EQ(account.LogInWithToken(), UserAuthenticator::k_accepted);
@@ -111,22 +88,36 @@ TEST(Secrets, NoneReachesTheLogStandardErrorOrAFileButTheCache)
         {
             storage.Update();
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        } while ((storage.GetIsInProgress() || backend.Journal("storage").size() < 2) &&
+        } while ((storage.GetIsInProgress() || services.backend.Journal("storage").size() < 2) &&
                  std::chrono::steady_clock::now() < deadline);
+        ASSERT_EQ(services.backend.Journal("storage").size(), 2u) << "the relay's upload and the storage's";
     }
-    WebUtils::Service::GetInstance().Shutdown();
-    Aws::ShutdownAPI({});
-    LoggingFunc = nullptr;
 
-    ASSERT_EQ(backend.Journal("storage").size(), 2u) << "the relay's upload and the storage's";
-    const bfs::path cache = ZR::FileSystem::GetAbsolutePath("UserAuth_1_8_0.bin", ZR::Location::ProgramData);
-    ASSERT_TRUE(bfs::exists(cache));
-    std::vector<std::pair<std::string, std::string>> places = {
-        {"the log", s_log}, {"standard error", ZR::ReadWholeFile("stderr.txt").value_or("")}};
-    for (const bfs::path& file : WrittenFiles(cache, bfs::absolute("backend")))
-        places.emplace_back(file.string(), ZR::ReadWholeFile(file).value_or(""));
-    EXPECT_GT(places.size(), 2u) << "the relay's and the storage's files at least";
-    for (const auto& [place, text] : places)
-        for (const std::string& secret : k_secrets)
-            EXPECT_EQ(text.find(secret), std::string::npos) << secret << " in " << place;
+    ASSERT_TRUE(bfs::exists(ZR::FileSystem::GetAbsolutePath("UserAuth_1_8_0.bin", ZR::Location::ProgramData)));
+    EXPECT_THAT(SecretSweep::KnownSecrets(), testing::IsSupersetOf(k_secrets));
+    for (const SecretSweep::Find& find : SecretSweep::Sweep())
+        ADD_FAILURE() << find.secret << " in " << find.place;
+}
+
+TEST(Secrets, TheSweepFindsThemInTheLogOnStandardErrorInAFileAndInTheStorage)
+{
+    ScenarioServices services;
+    UserAuthenticator account;
+    ASSERT_EQ(account.LogIn({"ada@example.org", k_password, true}), UserAuthenticator::k_accepted);
+    QZWARNING("token %s", "fake-user-token");
+    std::fprintf(stderr, "%s\n", k_password);
+    ZR::ReplaceFile("notes/leak.txt", std::string("fake-aws-secret"));
+    ZR::ReplaceFile(services.backend.GetStorageFolder() / "admin7" / "config.xml", std::string("fake-session-token"));
+
+    using testing::Field;
+    EXPECT_THAT(
+        SecretSweep::Sweep(),
+        testing::UnorderedElementsAre(
+            AllOf(Field(&SecretSweep::Find::secret, "fake-user-token"), Field(&SecretSweep::Find::place, "the log")),
+            AllOf(Field(&SecretSweep::Find::secret, k_password), Field(&SecretSweep::Find::place, "standard error")),
+            Field(&SecretSweep::Find::place, testing::EndsWith("notes/leak.txt")),
+            Field(&SecretSweep::Find::place, testing::EndsWith("storage/admin7/config.xml"))));
+    SecretSweep::Forget();
+    bfs::remove_all("notes");
+    bfs::remove_all(services.backend.GetStorageFolder() / "admin7");
 }

@@ -7,12 +7,21 @@
 #include <string>
 #include <utility>
 
-/// Keeps what is logged while it lives, and gives the log back after. One at a time, on any thread.
+/// Keeps what is logged while it lives, passes it on to the sink before it, and gives the log back after. One at a
+/// time, on any thread.
 class LogCapture
 {
 public:
-    LogCapture() : m_previous(std::exchange(LoggingFunc, &Append)) { Text().clear(); }
-    ~LogCapture() { LoggingFunc = m_previous; }
+    LogCapture() : m_previous(std::exchange(LoggingFunc, &Append))
+    {
+        Text().clear();
+        Previous() = m_previous;
+    }
+    ~LogCapture()
+    {
+        LoggingFunc = m_previous;
+        Previous() = nullptr;
+    }
     LogCapture(const LogCapture&) = delete;
     LogCapture& operator=(const LogCapture&) = delete;
 
@@ -33,11 +42,22 @@ private:
         return text;
     }
 
+    static void (*&Previous())(const char*, va_list)
+    {
+        static void (*previous)(const char*, va_list) = nullptr;
+        return previous;
+    }
+
     static void Append(const char* format, va_list arguments)
     {
+        va_list again;
+        va_copy(again, arguments);
         char piece[4096];
         std::vsnprintf(piece, sizeof(piece), format, arguments);
         Text() += piece;
+        if (Previous())
+            Previous()(format, again);
+        va_end(again);
     }
 
     void (*m_previous)(const char*, va_list);

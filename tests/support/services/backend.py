@@ -17,7 +17,8 @@ In FOLDER it writes:
 - "authority.pem", the authority's certificate, for the client to trust;
 - "services.json", {"https": base, "http": base}, once both servers listen;
 - "journal.jsonl", one line for each request, written before it is answered: what arrived, and what Python's own
-  readers made of it ("findings"), so that a test compares the program's output with an independent reading.
+  readers made of it ("findings"), so that a test compares the program's output with an independent reading, and
+  the secrets that the request carried or its answer hands out ("secrets"), which the program must never reveal.
 
 Answers are the usual ones unless "answers.json" in FOLDER names the operation: {"login": {"status": 200, "body":
 "...", "type": "text/html"}}, {"data": {"body": "...", "chunked": true}} or {"storage": {"stall": true}}. A plan with
@@ -53,6 +54,9 @@ from cryptography.hazmat.primitives.asymmetric import ec
 from cryptography.x509.oid import NameOID
 
 ROOT = ""
+# The members of an account's answer that hold its secrets, each also with the suffix of the second credentials.
+SECRET_MEMBERS = {name + suffix for name in ("user_token", "aws_key_secret", "aws_session_token")
+                  for suffix in ("", "_dydb_s3")}
 journal_lock = threading.Lock()
 plan_lock = threading.Lock()
 plan_uses = {}
@@ -268,6 +272,7 @@ class Handler(BaseHTTPRequestHandler):
 
     def serve(self):
         url = urllib.parse.urlsplit(self.path)
+        self.raw_words = url.path.strip("/").split("/") + ["", ""]
         words = [urllib.parse.unquote(word) for word in url.path.strip("/").split("/")]
         service = words[0] if words else ""
         handler = SERVICES.get(service, Handler.unknown)
@@ -293,8 +298,32 @@ class Handler(BaseHTTPRequestHandler):
         }
         if self.body is not None and self.body_size <= CHUNK:
             record["body"] = self.body.decode("utf-8", "replace")
+        record["secrets"] = self.secrets(answer)
         write_journal(record)
         self.answer(answer)
+
+    def secrets(self, answer):
+        """What must stay secret of this request and its answer: the password and tokens it carries, in the form it
+        carries them too, and the tokens, cloud keys and signatures that the answer hands out."""
+        found = []
+        if self.findings.get("password") is not None:
+            found += [self.findings["password"], self.raw_words[2]]
+        if self.findings.get("token") is not None:
+            found += [self.findings["token"], self.raw_words[2]]
+        authorization = self.headers.get("Authorization") or ""
+        if authorization.startswith("Bearer "):
+            found.append(authorization[len("Bearer "):])
+        found += [self.headers.get("X-Amz-Security-Token") or ""]
+        found += urllib.parse.parse_qs(urllib.parse.urlsplit(self.path).query).get("X-Amz-Signature", [])
+        try:
+            handed = json.loads(answer.get("body") or "")
+        except (TypeError, ValueError):
+            handed = None
+        if isinstance(handed, dict):
+            found += [value for name, value in handed.items() if name in SECRET_MEMBERS]
+            if isinstance(handed.get("url"), str):
+                found += urllib.parse.parse_qs(urllib.parse.urlsplit(handed["url"]).query).get("X-Amz-Signature", [])
+        return sorted({secret for secret in found if isinstance(secret, str) and secret})
 
     def answer(self, answer):
         if answer.get("stall"):
