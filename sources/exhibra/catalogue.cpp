@@ -69,7 +69,7 @@ std::string FormatMegabytes(double bytes)
 std::string Catalogue::GetEntryAddress() const
 {
     const std::string base = Backend::GetAddress(m_kind.address);
-    return base.empty() ? base : JoinUrlPath(base, m_kind.entryPath);
+    return base.empty() ? base : JoinUrlPath(base) + m_kind.entryPath;
 }
 
 bool Catalogue::CreateEntry(const std::string& hyperlink, const std::string& title, const std::string& author,

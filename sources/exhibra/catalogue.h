@@ -17,6 +17,7 @@ struct CatalogueKind
 {
     Backend::Service address;
     Backend::Secret token;
+    /// With its final slash.
     const char* entryPath;
     const char* publishPath;
     const char* withdrawPath;

@@ -9,14 +9,14 @@ namespace
 {
 const CatalogueKind k_presentations = {Backend::Service::PresentationCatalogue,
                                        Backend::Secret::PresentationCatalogueToken,
-                                       "presentation",
+                                       "presentation/",
                                        "publishPresentation",
                                        "unpublishPresentation",
                                        "Your presentation has been submitted for review."};
 
 const CatalogueKind k_projects = {Backend::Service::ProjectCatalogue,
                                   Backend::Secret::ProjectCatalogueToken,
-                                  "project",
+                                  "project/",
                                   "publishProject",
                                   "unpublishProject",
                                   "Your project has been submitted for review."};

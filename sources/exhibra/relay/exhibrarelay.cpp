@@ -26,6 +26,9 @@ constexpr const char* k_uploadFailed =
 constexpr const char* k_noThumbnail = "noThumbnail";
 constexpr const char* k_noNotes = "noNotes";
 constexpr const char* k_thumbnailKind = "thumbnails";
+/// What the relay appends to the name for the files it writes itself.
+constexpr const char* k_thumbnailSuffix = "_thumbnailForUpload.png";
+constexpr const char* k_archiveSuffix = "_ForUpload.zip";
 constexpr size_t k_maxNotesBytes = 700;
 constexpr int k_callsPerProgressStep = 100;
 constexpr int k_httpOk = 200;
@@ -69,14 +72,14 @@ std::string GetUploadUrl(const fs::path& path, uintmax_t size, const std::string
 
 fs::path WriteThumbnail(const std::string& name, const std::string& base64)
 {
-    const fs::path path = InUploadFolder(name + "_thumbnailForUpload.png");
+    const fs::path path = InUploadFolder(name + k_thumbnailSuffix);
     return ZR::ReplaceFile(path, Base64Decode(base64)) ? path : fs::path();
 }
 
 /// The project file and its snapshot, or else its backup, stored as they are.
 fs::path ZipForUpload(const fs::path& project, const std::string& name)
 {
-    const fs::path archive = InUploadFolder(name + "_ForUpload.zip");
+    const fs::path archive = InUploadFolder(name + k_archiveSuffix);
     ZR::FileHandle zipFile = ZR::FileSystem::OpenFile(archive, ZR::IFile::FILE_WRITE, ZR::Location::LocalAppData);
     if (!zipFile.Valid())
     {
@@ -101,11 +104,28 @@ fs::path ZipForUpload(const fs::path& project, const std::string& name)
     return writer.Finish() ? archive : fs::path();
 }
 
-void DeleteMade(const fs::path& path)
+/// The web form's address for what was uploaded, with the texts in Base64, whose "+" and "/" go into the path as they
+/// are.
+std::string BuildSubmissionAddress(const std::string& fileAddress, const std::string& kind,
+                                   const std::string& thumbnailAddress, const std::string& notes,
+                                   const std::string& name)
+{
+    return Backend::GetAddress(Backend::Service::WebFront) + "/upload/" + kind + "/" + Encode(fileAddress) + "/" +
+           (thumbnailAddress == k_noThumbnail ? thumbnailAddress : Encode(thumbnailAddress)) + "/" +
+           (notes.empty() ? std::string(k_noNotes) : Encode(notes.substr(0, k_maxNotesBytes))) + "/" + Encode(name);
+}
+
+/// Removes a file that the relay wrote for the upload of `name`: a regular file of its own folder, named as it names
+/// them. Anything else may be the user's, and stays.
+void DeleteIfCreatedForUpload(const fs::path& path, const std::string& name)
 {
     boost::system::error_code error;
-    if (!path.empty() && fs::is_regular_file(path, error))
+    const bool isMade =
+        path == InUploadFolder(name + k_thumbnailSuffix) || path == InUploadFolder(name + k_archiveSuffix);
+    if (isMade && fs::is_regular_file(fs::symlink_status(path, error)))
         fs::remove(path, error);
+    else
+        Print(LogInfo, "We won't delete something we didn't create");
 }
 } // namespace
 
@@ -133,9 +153,9 @@ std::string ExhibraRelay::HandleUpload(const std::string& kind, const std::strin
         thumbnailAddress = k_uploadFailed;
     else if (!thumbnail.empty())
     {
-        const fs::path made = thumbnailIsFile ? fs::path() : WriteThumbnail(name, thumbnail);
-        thumbnailAddress = UploadFile(k_thumbnailKind, thumbnailIsFile ? thumbnail : made.string());
-        DeleteMade(made);
+        const fs::path file = thumbnailIsFile ? fs::path(thumbnail) : WriteThumbnail(name, thumbnail);
+        thumbnailAddress = UploadFile(k_thumbnailKind, file.string());
+        DeleteIfCreatedForUpload(file, name);
     }
 
     std::string fileAddress = k_uploadFailed;
@@ -143,16 +163,17 @@ std::string ExhibraRelay::HandleUpload(const std::string& kind, const std::strin
     {
         const fs::path archive = ZipForUpload(filePath, name);
         fileAddress = archive.empty() ? k_uploadFailed : UploadFile(kind, archive.string());
-        DeleteMade(archive);
+        DeleteIfCreatedForUpload(archive, name);
     }
     else if (isNameSafe)
+    {
         fileAddress = UploadFile(kind, filePath);
+        if (filePath.find(".zip") != std::string::npos)
+            DeleteIfCreatedForUpload(filePath, name);
+    }
 
-    const std::string front = Backend::GetAddress(Backend::Service::WebFront);
     const std::string shownKind = kind.empty() ? kind : kind.substr(0, kind.size() - 1);
-    return front + "/upload/" + shownKind + "/" + Encode(fileAddress) + "/" +
-           (thumbnailAddress == k_noThumbnail ? thumbnailAddress : Encode(thumbnailAddress)) + "/" +
-           (notes.empty() ? std::string(k_noNotes) : Encode(notes.substr(0, k_maxNotesBytes))) + "/" + Encode(name);
+    return BuildSubmissionAddress(fileAddress, shownKind, thumbnailAddress, notes, name);
 }
 
 std::string ExhibraRelay::UploadFile(const std::string& kind, const std::string& path)

@@ -50,7 +50,11 @@ CurlHandle OpenFileTransfer(const std::string& url, curl_xferinfo_callback onPro
 
 bool PerformFileTransfer(CURL* handle, const char* what)
 {
-    const CURLcode result = curl_easy_perform(handle);
+    return HasEndedWell(handle, curl_easy_perform(handle), what);
+}
+
+bool HasEndedWell(CURL* handle, CURLcode result, const char* what)
+{
     long code = 0;
     curl_easy_getinfo(handle, CURLINFO_RESPONSE_CODE, &code);
     if (result == CURLE_OK && code >= k_firstSuccess && code < k_firstNonSuccess)

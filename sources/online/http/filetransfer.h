@@ -51,6 +51,10 @@ struct TransferState
 /// `onProgress` called with `progressData`; null if libcurl could not make one.
 CurlHandle OpenFileTransfer(const std::string& url, curl_xferinfo_callback onProgress, void* progressData);
 
-/// Runs the transfer; true if it ended without error and with a 2xx status. A failure is logged with `what`.
+/// Whether a transfer that `curl_easy_perform` ended with `result` ended without error and with a 2xx status. A
+/// failure is logged with `what`.
+bool HasEndedWell(CURL* handle, CURLcode result, const char* what);
+
+/// Runs the transfer; `HasEndedWell`.
 bool PerformFileTransfer(CURL* handle, const char* what);
 } // namespace WebUtils

@@ -78,9 +78,9 @@ ConnectionSettings::ConnectionSettings(unsigned int connectTimeout, unsigned int
 }
 
 /// An attached request, and libcurl's callbacks while it runs.
-struct UrlConnection::Transfer
+struct UrlConnection::TransferContext
 {
-    Transfer(UrlConnection& connection, UrlRequest request, UrlResponsePtr response)
+    TransferContext(UrlConnection& connection, UrlRequest request, UrlResponsePtr response)
         : connection(connection), request(std::move(request)), response(std::move(response))
     {
     }
@@ -94,7 +94,7 @@ struct UrlConnection::Transfer
 
     static size_t OnHeaderLine(char* bytes, size_t size, size_t count, void* user)
     {
-        auto& self = *static_cast<Transfer*>(user);
+        auto& self = *static_cast<TransferContext*>(user);
         if (!self.KeepsGoing())
             return 0;
 
@@ -108,7 +108,7 @@ struct UrlConnection::Transfer
 
     static size_t OnWriteData(char* bytes, size_t size, size_t count, void* user)
     {
-        auto& self = *static_cast<Transfer*>(user);
+        auto& self = *static_cast<TransferContext*>(user);
         if (!self.KeepsGoing())
             return 0;
         try
@@ -126,7 +126,7 @@ struct UrlConnection::Transfer
     /// Anything but zero abandons the transfer.
     static int OnProgress(void* user, curl_off_t total, curl_off_t received, curl_off_t, curl_off_t)
     {
-        auto& self = *static_cast<Transfer*>(user);
+        auto& self = *static_cast<TransferContext*>(user);
         if (self.isCancelled)
             return -1;
 
@@ -193,7 +193,7 @@ bool UrlConnection::AttachRequest(UrlRequest request, const UrlResponsePtr& resp
     m_transfer.reset();
     m_percentage = 0;
     m_received = 0;
-    const auto transfer = std::make_shared<Transfer>(*this, request, response);
+    const auto transfer = std::make_shared<TransferContext>(*this, request, response);
     request.AddHeader("User-Agent", m_settings.m_userAgent);
     if (m_handle)
         Configure(*transfer);
@@ -211,7 +211,7 @@ bool UrlConnection::AttachRequest(UrlRequest request, const UrlResponsePtr& resp
     return true;
 }
 
-void UrlConnection::Configure(Transfer& transfer)
+void UrlConnection::Configure(TransferContext& transfer)
 {
     // Forgets the previous request's options, but keeps its open connections.
     CURL* handle = m_handle.get();
@@ -219,11 +219,11 @@ void UrlConnection::Configure(Transfer& transfer)
 
     curl_easy_setopt(handle, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(handle, CURLOPT_NOPROGRESS, 0L);
-    curl_easy_setopt(handle, CURLOPT_XFERINFOFUNCTION, Transfer::OnProgress);
+    curl_easy_setopt(handle, CURLOPT_XFERINFOFUNCTION, TransferContext::OnProgress);
     curl_easy_setopt(handle, CURLOPT_XFERINFODATA, &transfer);
-    curl_easy_setopt(handle, CURLOPT_WRITEFUNCTION, Transfer::OnWriteData);
+    curl_easy_setopt(handle, CURLOPT_WRITEFUNCTION, TransferContext::OnWriteData);
     curl_easy_setopt(handle, CURLOPT_WRITEDATA, &transfer);
-    curl_easy_setopt(handle, CURLOPT_HEADERFUNCTION, Transfer::OnHeaderLine);
+    curl_easy_setopt(handle, CURLOPT_HEADERFUNCTION, TransferContext::OnHeaderLine);
     curl_easy_setopt(handle, CURLOPT_HEADERDATA, &transfer);
 
     curl_easy_setopt(handle, CURLOPT_PROTOCOLS_STR, "http,https");
@@ -244,7 +244,7 @@ void UrlConnection::Configure(Transfer& transfer)
 void UrlConnection::RunRequest()
 {
     std::unique_lock lock(m_mutex);
-    const std::shared_ptr<Transfer> transfer = m_transfer;
+    const std::shared_ptr<TransferContext> transfer = m_transfer;
     lock.unlock();
     if (!transfer)
         return;

@@ -70,9 +70,9 @@ public:
     uint64_t GetReceivedDataSize() const { return m_received; }
 
 private:
-    struct Transfer;
+    struct TransferContext;
 
-    void Configure(Transfer& transfer);
+    void Configure(TransferContext& transfer);
     void ReportTransportError(int result);
 
     const CurlInstance m_curl;
@@ -80,7 +80,7 @@ private:
     const std::unique_ptr<void, void (*)(void*)> m_handle;
 
     mutable std::mutex m_mutex;
-    std::shared_ptr<Transfer> m_transfer;
+    std::shared_ptr<TransferContext> m_transfer;
     std::atomic<State> m_state = State::ERROR;
     std::atomic<ErrorType> m_lastError = ErrorType::SUCCESS;
     std::atomic<int> m_percentage = 0;

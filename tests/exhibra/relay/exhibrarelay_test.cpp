@@ -4,6 +4,7 @@
 #include "configsettings/configmanager.h"
 #include "online/http/service.h"
 #include "online/userauthenticator.h"
+#include "support/base/logcapture.h"
 #include "support/data/childprocess.h"
 #include "support/data/fakebackend.h"
 #include "zrframework/zrfilesystem/zrfilesystem.h"
@@ -81,8 +82,12 @@ TEST_F(Relay, UploadsAProjectWithItsSnapshotAndBuildsTheSubmissionAddress)
     ZR::ReplaceFile(folder / "cells.bak", backup);
     const std::string notes(1000, 'n');
 
+    testing::internal::CaptureStderr();
     const std::string address = m_relay.HandleUpload("projects", "cells", Base64Encode("PNG", 3), false, true,
                                                      (folder / "cells.qzg").string(), notes);
+    EXPECT_THAT(testing::internal::GetCapturedStderr(),
+                testing::MatchesRegex(R"((Speed: [0-9]+\.[0-9]{3} bytes/sec during [0-9]+\.[0-9]{3} seconds.){2})"))
+        << "the thumbnail's upload and the archive's";
     const std::vector<std::string> parts = Parts(address);
     ASSERT_EQ(parts.size(), 5u) << address;
     EXPECT_EQ(parts[0], "project");
@@ -111,10 +116,12 @@ TEST_F(Relay, FailuresBecomeTheFailedTextAndNothingElseIsTouched)
     ZR::ReplaceFile(own, std::string("the user's own"));
 
     m_backend.Plan("storage", 403, "");
+    const LogCapture log;
     std::vector<std::string> parts =
         Parts(m_relay.HandleUpload("presentations", "talk", "", false, false, own.string(), ""));
     EXPECT_THAT(parts, ElementsAre("presentation", k_failed, "noThumbnail", "noNotes", "talk"));
     EXPECT_EQ(ZR::ReadWholeFile(own), "the user's own") << "a file of the user's is left alone";
+    EXPECT_EQ(log.Count("We won't delete something we didn't create"), 1u);
     m_backend.Unplan("storage");
 
     const fs::path overwritten = fs::current_path() / "overwritten";
@@ -143,9 +150,11 @@ TEST_F(Relay, AStalledUploadGivesUp)
     const fs::path file = fs::current_path() / "talk.qzp";
     ZR::ReplaceFile(file, std::string(1000, 't'));
     m_backend.Stall("storage");
+    testing::internal::CaptureStderr();
     const std::vector<std::string> parts =
         Parts(m_relay.HandleUpload("presentations", "talk", "", false, false, file.string(), ""));
     EXPECT_EQ(parts.at(1), k_failed);
+    EXPECT_THAT(testing::internal::GetCapturedStderr(), testing::StartsWith("curl_easy_perform() failed: "));
 }
 
 TEST_F(Relay, TheExplorePageCarriesTheTokenOnlyOverHttps)
