@@ -7,7 +7,9 @@
 #include "zrframework/zrlog.h"
 
 #include <dcmtk/dcmdata/dcdeftag.h>
+#include <dcmtk/dcmdata/dcdict.h>
 #include <dcmtk/dcmdata/dcuid.h>
+#include <dcmtk/dcmnet/diutil.h>
 #include <dcmtk/dcmnet/scu.h>
 #include <dcmtk/oflog/oflog.h>
 
@@ -17,6 +19,8 @@
 #include <boost/filesystem/operations.hpp>
 
 #include <mutex>
+
+#include <unistd.h>
 
 namespace
 {
@@ -41,6 +45,34 @@ std::string ReadMember(const Json::Value& server, const char* name)
     const Json::Value& member = server[name];
     return member.isConvertibleTo(Json::stringValue) ? member.asString() : std::string();
 }
+
+/// Whether a move's final status is a warning or an error, which it logs; success and cancel are clean ends.
+bool HasMoveEndedBadly(Uint16 status)
+{
+    const bool isClean =
+        status == STATUS_Success || status == STATUS_MOVE_Cancel_SubOperationsTerminatedDueToCancelIndication;
+    if (status == STATUS_MOVE_Warning_SubOperationsCompleteOneOrMoreFailures)
+        OFLOG_WARN(s_retrieveLog, "Move response with warning status (" << DU_cmoveStatusString(status) << ")");
+    else if (!isClean)
+        OFLOG_WARN(s_retrieveLog, "Move response with error status (" << DU_cmoveStatusString(status) << ")");
+    OFLOG_INFO(s_retrieveLog, "Received Final Move Response (" << DU_cmoveStatusString(status) << ")");
+    return !isClean;
+}
+
+/// The toolkit's service user, telling of each pending move response as it arrives.
+class ServiceUser : public DcmSCU
+{
+    OFCondition handleMOVEResponse(const T_ASC_PresentationContextID context, RetrieveResponse* response,
+                                   OFBool& waitForNext) override
+    {
+        if (response->m_status == STATUS_Pending)
+            OFLOG_INFO(s_retrieveLog, "Received Move Response " << ++m_pendingCount << " ("
+                                                                << DU_cmoveStatusString(response->m_status) << ")");
+        return DcmSCU::handleMOVEResponse(context, response, waitForNext);
+    }
+
+    unsigned m_pendingCount = 0;
+};
 
 /// An association with the archive, proposing each class with the three uncompressed syntaxes.
 class Association
@@ -99,12 +131,30 @@ public:
 
     DcmSCU& Get() { return m_scu; }
 
+    /// Ends the association after a move that ended with `moved`: a release if the move request went through, else
+    /// an abort, unless the archive aborted first. The toolkit tells of the release and the abort itself.
+    void EndAfterMove(const OFCondition& moved)
+    {
+        if (moved.good())
+            m_scu.releaseAssociation();
+        else if (moved == DUL_PEERABORTEDASSOCIATION)
+            OFLOG_INFO(s_retrieveLog, "Peer Aborted Association");
+        else
+        {
+            if (moved == DUL_PEERREQUESTEDRELEASE)
+                OFLOG_ERROR(s_retrieveLog, "Protocol Error: Peer requested release (Aborting)");
+            else
+                OFLOG_ERROR(s_retrieveLog, "Move SCU Failed: " << moved.text());
+            m_scu.abortAssociation();
+        }
+    }
+
 private:
     /// The room that an association has for "host:port", its end included.
     static constexpr size_t k_maxAddressLength = sizeof(DUL_ASSOCIATESERVICEPARAMETERS::calledPresentationAddress);
 
     std::string m_address;
-    DcmSCU m_scu;
+    ServiceUser m_scu;
 };
 
 std::string GetText(DcmDataset& dataset, const DcmTagKey& tag)
@@ -114,7 +164,7 @@ std::string GetText(DcmDataset& dataset, const DcmTagKey& tag)
     return value.c_str();
 }
 
-void Find(const DicomServerInfo& server, uint16_t port, DcmDataset& identifier, std::vector<DicomEntry>& studies)
+void QueryImpl(const DicomServerInfo& server, uint16_t port, DcmDataset& identifier, std::vector<DicomEntry>& studies)
 {
     Association association(server, port,
                             {UID_FINDStudyRootQueryRetrieveInformationModel,
@@ -153,26 +203,41 @@ void Find(const DicomServerInfo& server, uint16_t port, DcmDataset& identifier, 
     studies.insert(studies.end(), found.begin(), found.end());
 }
 
-/// Asks the archive to send one study to this system's store, and waits until it has. True if all of it came.
-bool Retrieve(const DicomServerInfo& server, uint16_t port, const std::string& patientID,
-              const std::string& studyInstanceUid, const boost::filesystem::path& folder)
+/// Asks the archive to send one study to this system's store, and waits until it has. True if the retrieve did not
+/// end cleanly: it could not be made, or the move ended with a warning or an error.
+bool RetrieveDICOM(const DicomServerInfo& server, uint16_t port, const std::string& patientID,
+                   const std::string& studyInstanceUid, const boost::filesystem::path& folder)
 {
+    if (!dcmDataDict.isDictionaryLoaded())
+        OFLOG_WARN(s_retrieveLog,
+                   "no data dictionary loaded, check environment variable: " << DCM_DICT_ENVIRONMENT_VARIABLE);
+    if (!boost::filesystem::is_directory(folder))
+    {
+        OFLOG_FATAL(s_retrieveLog, "specified output directory does not exist");
+        return true;
+    }
+    if (access(folder.c_str(), W_OK) != 0)
+    {
+        OFLOG_FATAL(s_retrieveLog, "specified output directory is not writeable");
+        return true;
+    }
+
     const std::string ownTitle = DicomNetwork::GetOwnTitle();
     DicomStore store({k_storePort, ownTitle, folder, studyInstanceUid});
     if (!store.Start())
-        return false;
+        return true;
 
     Association association(
         server, port,
         {UID_FINDPatientRootQueryRetrieveInformationModel, UID_MOVEPatientRootQueryRetrieveInformationModel});
     if (!association.Open(s_retrieveLog))
-        return false;
+        return true;
     const T_ASC_PresentationContextID context =
         association.FindContext(UID_MOVEPatientRootQueryRetrieveInformationModel);
     if (!context)
     {
         OFLOG_FATAL(s_retrieveLog, "No Acceptable Presentation Contexts");
-        return false;
+        return true;
     }
 
     DcmDataset identifier;
@@ -181,25 +246,17 @@ bool Retrieve(const DicomServerInfo& server, uint16_t port, const std::string& p
     identifier.putAndInsertString(DCM_StudyInstanceUID, studyInstanceUid.c_str());
     OFLOG_INFO(s_retrieveLog, "Sending Move Request");
     OFList<RetrieveResponse*> responses;
-    const OFCondition result = association.Get().sendMOVERequest(context, ownTitle.c_str(), &identifier, &responses);
+    const OFCondition moved = association.Get().sendMOVERequest(context, ownTitle.c_str(), &identifier, &responses);
     Uint16 finalStatus = STATUS_Success;
     for (RetrieveResponse* response : responses)
     {
         finalStatus = response->m_status;
         delete response;
     }
-    if (result.bad())
-    {
-        OFLOG_ERROR(s_retrieveLog, "Move Request Failed: " << result.text());
-        return false;
-    }
-    if (finalStatus != STATUS_Success)
-    {
-        OFLOG_WARN(s_retrieveLog, "Move response with error status (0x" << STD_NAMESPACE hex << finalStatus << ")");
-        return false;
-    }
-    OFLOG_INFO(s_retrieveLog, "Received Final Move Response (Success)");
-    return true;
+    if (moved.bad())
+        OFLOG_ERROR(s_retrieveLog, "Move Request Failed: " << moved.text());
+    association.EndAfterMove(moved);
+    return moved.bad() || HasMoveEndedBadly(finalStatus);
 }
 
 boost::filesystem::path ResetRetrieveFolder()
@@ -263,7 +320,7 @@ std::vector<DicomEntry> DICOMQuery::Query(DicomServerInfo server, const DicomEnt
                                      {DCM_StudyDescription, std::string()},
                                      {DCM_ModalitiesInStudy, filter.modality}})
         identifier.putAndInsertString(tag, value.c_str());
-    Find(server, *port, identifier, studies);
+    QueryImpl(server, *port, identifier, studies);
     return studies;
 }
 
@@ -272,15 +329,16 @@ void DICOMQuery::Load(DicomServerInfo server, const std::string& patientID, cons
     const std::scoped_lock lock(s_retrieveMutex);
     const boost::filesystem::path folder = ResetRetrieveFolder();
     const std::optional<uint16_t> port = DicomNetwork::ParsePort(server.port);
-    bool isRetrieved = false;
+    bool hasFailed = true;
     try
     {
-        isRetrieved = port && DicomNetwork::IsValidUid(studyID) && Retrieve(server, *port, patientID, studyID, folder);
+        hasFailed =
+            !port || !DicomNetwork::IsValidUid(studyID) || RetrieveDICOM(server, *port, patientID, studyID, folder);
     }
     catch (const std::exception& error)
     {
         OFLOG_ERROR(s_retrieveLog, "The retrieve failed: " << error.what());
     }
-    if (!isRetrieved)
+    if (hasFailed)
         QZWARNING("Could not load study %s from %s.", studyID.c_str(), server.host.c_str());
 }

@@ -11,6 +11,8 @@
 
 #include <boost/filesystem/operations.hpp>
 
+#include <iomanip>
+
 namespace
 {
 OFLogger s_log = OFLog::getLogger("dcmtk.apps.movescu");
@@ -90,10 +92,37 @@ protected:
     OFBool stopAfterConnectionTimeout() override { return m_owner.m_isStopping; }
     OFBool stopAfterCurrentAssociation() override { return m_owner.m_isStopping; }
 
+    void notifyAssociationRequest(const T_ASC_Parameters& parameters, DcmSCPActionType& action) override
+    {
+        OFLOG_INFO(s_log, "Sub-Association Received");
+        DcmSCP::notifyAssociationRequest(parameters, action);
+    }
+
+    void notifyDIMSEError(const OFCondition& condition) override
+    {
+        OFLOG_ERROR(s_log, "DIMSE failure (aborting sub-association): " << condition.text());
+    }
+
+    OFCondition handleECHORequest(T_DIMSE_C_EchoRQ& request, const T_ASC_PresentationContextID context) override
+    {
+        OFLOG_INFO(s_log, "Received Echo Request (MsgID " << request.MessageID << ")");
+        const OFCondition result = DcmSCP::handleECHORequest(request, context);
+        if (result.bad())
+            OFLOG_ERROR(s_log, "Echo SCP Failed: " << result.text());
+        return result;
+    }
+
     OFCondition handleIncomingCommand(T_DIMSE_Message* message, const DcmPresentationContextInfo& context) override
     {
-        if (message->CommandField != DIMSE_C_STORE_RQ)
+        if (message->CommandField == DIMSE_C_ECHO_RQ)
             return DcmSCP::handleIncomingCommand(message, context);
+        if (message->CommandField != DIMSE_C_STORE_RQ)
+        {
+            OFLOG_ERROR(s_log, "Expected C-ECHO or C-STORE request but received DIMSE command 0x"
+                                   << STD_NAMESPACE hex << STD_NAMESPACE setfill('0') << STD_NAMESPACE setw(4)
+                                   << OFstatic_cast(unsigned, message->CommandField));
+            return DIMSE_BADCOMMANDTYPE;
+        }
 
         T_DIMSE_C_StoreRQ& request = message->msg.CStoreRQ;
         DcmDataset* received = nullptr;

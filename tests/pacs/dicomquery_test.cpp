@@ -159,6 +159,10 @@ TEST_P(EveryArchive, RetrievesExactlyTheChosenStudyAsItWasStored)
 {
     ZR::FileSystem::OpenFile("TempDCM/left-over", ZR::IFile::FILE_WRITE, ZR::Location::LocalAppData);
     m_query.Load(m_archive.GetInfo(), "P1", k_janesCT);
+    EXPECT_THAT(m_log->GetText(),
+                testing::AllOf(HasSubstr("Sub-Association Received"),
+                               HasSubstr("Received Final Move Response (Success)"), HasSubstr("Releasing Association"),
+                               testing::Not(HasSubstr("Aborting Association"))));
     const std::vector<std::string> sent = m_studies.GetInstances(k_janesCT, GetParam()->sendsCompressed);
     std::vector<std::string> expected;
     for (const std::string& uid : sent)
@@ -278,7 +282,9 @@ TEST_F(Pacs, AnArchiveKilledMidMoveEndsTheRetrieve)
     ASSERT_EQ(loading.wait_for(std::chrono::seconds(2 * 30 + 10)), std::future_status::ready);
     EXPECT_NO_THROW(loading.get());
     EXPECT_LT(Retrieved().size(), 100u) << "the archive was stopped before it had sent the study";
-    EXPECT_THAT(m_log->GetText(), HasSubstr("Move Request Failed"));
+    EXPECT_THAT(m_log->GetText(),
+                testing::AllOf(HasSubstr("Move Request Failed"),
+                               testing::AnyOf(HasSubstr("Move SCU Failed"), HasSubstr("Peer Aborted Association"))));
 }
 
 TEST_F(Pacs, TheStoreTakesOnlyTheStudyItWasToldOf)
