@@ -28,7 +28,7 @@ void DialScreenScene::OnPutAway()
     m_dial.touched = false;
 }
 
-void DialScreenScene::InitDialAndScreen(int stepCount)
+void DialScreenScene::InitDial(int stepCount)
 {
     m_dial = TouchpadDial();
     m_dial.cyclic = true;
@@ -40,7 +40,6 @@ void DialScreenScene::InitDialAndScreen(int stepCount)
             swipe->ResetActiveMode();
     };
     m_previousStep = wheel.currentStep;
-    m_screen.Create();
 }
 
 DialTurn DialScreenScene::UpdateDial(float seconds)

@@ -4,7 +4,7 @@
 #include "toolchain/tools/common/screentoolscene.h"
 
 /// A tool's controller whose screen shows a few lines and whose touchpad is a cyclic jog dial of one wheel, which the
-/// thumb turns while it rests on the pad. The derived scene sets it up with `InitDialAndScreen`, reads each frame's
+/// thumb turns while it rests on the pad. The derived scene sets it up with `InitDial`, reads each frame's
 /// turn from `UpdateDial` and renders `m_screen`. It consumes no touch, so that the radial menu below it still hears
 /// the thumb lift. Frame thread only.
 class DialScreenScene : public ScreenToolScene
@@ -20,8 +20,8 @@ public:
 
 protected:
     /// From `Init`: a dial of `stepCount` detents, at rest, each step of which ends a swipe that the thumb may have
-    /// started, and a blank screen.
-    void InitDialAndScreen(int stepCount);
+    /// started.
+    void InitDial(int stepCount);
     /// One frame of the dial, which pulses the controller at each step; which way it turned since the last.
     DialTurn UpdateDial(float seconds);
 

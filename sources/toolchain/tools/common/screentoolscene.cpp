@@ -1,5 +1,11 @@
 #include "toolchain/tools/common/screentoolscene.h"
 
+void ScreenToolScene::Init(const pugi::xml_node& component)
+{
+    ToolScene::Init(component);
+    m_screen.Create();
+}
+
 void ScreenToolScene::LoadControllerModel(bool rightHand)
 {
     ToolScene::LoadControllerModel(rightHand);

@@ -25,7 +25,6 @@ const bool k_registered = ToolchainRegistry::Register<CoordinateReaderScene>("Co
 void CoordinateReaderScene::Init(const pugi::xml_node& component)
 {
     ScreenToolScene::Init(component);
-    m_screen.Create();
     m_frame = CoordinateTexts::Frame::World;
 }
 

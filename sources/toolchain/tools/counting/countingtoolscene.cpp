@@ -17,12 +17,6 @@ constexpr glm::vec2 k_firstLine(10, 30), k_secondLine(10, 60);
 const bool k_registered = ToolchainRegistry::Register<CountingToolScene>("CountingToolScene");
 } // namespace
 
-void CountingToolScene::Init(const pugi::xml_node& component)
-{
-    ScreenToolScene::Init(component);
-    m_screen.Create();
-}
-
 int CountingToolScene::SetColor(int color)
 {
     m_previousColor = std::exchange(m_color, color);

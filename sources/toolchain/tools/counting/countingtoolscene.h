@@ -9,7 +9,6 @@ class CountingToolScene : public ScreenToolScene
 public:
     using ScreenToolScene::ScreenToolScene;
 
-    void Init(const pugi::xml_node& component) override;
     void Update(float seconds) override;
 
     /// A counting-point series, or `CountingRules::k_eraser`.

@@ -33,7 +33,7 @@ int DialDelta(DialTurn turn)
 void KeyFrameToolScene::Init(const pugi::xml_node& component)
 {
     DialScreenScene::Init(component);
-    InitDialAndScreen(k_dialSteps);
+    InitDial(k_dialSteps);
 }
 
 void KeyFrameToolScene::Update(float seconds)

@@ -16,7 +16,6 @@ const bool k_registered = ToolchainRegistry::Register<MeasuringToolScene>("Measu
 void MeasuringToolScene::Init(const pugi::xml_node& component)
 {
     ScreenToolScene::Init(component);
-    m_screen.Create();
     m_angleMode = 0;
 }
 

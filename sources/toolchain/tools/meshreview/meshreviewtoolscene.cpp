@@ -17,7 +17,6 @@ const bool k_registered = ToolchainRegistry::Register<MeshReviewToolScene>("Mesh
 void MeshReviewToolScene::Init(const pugi::xml_node& component)
 {
     ScreenToolScene::Init(component);
-    m_screen.Create();
     m_colorIndex = 0;
 }
 

@@ -27,7 +27,7 @@ const bool k_registered = ToolchainRegistry::Register<OnionTrackerToolScene>("On
 void OnionTrackerToolScene::Init(const pugi::xml_node& component)
 {
     DialScreenScene::Init(component);
-    InitDialAndScreen(k_dialSteps);
+    InitDial(k_dialSteps);
     m_frameSkip = 1;
     m_color = m_previousColor = 0;
 }

@@ -28,7 +28,6 @@ void PointTracerToolScene::Init(const pugi::xml_node& component)
     ScreenToolScene::Init(component);
     m_wheel = ScrubWheel();
     m_color = m_previousColor = 0;
-    m_screen.Create();
 }
 
 std::string PointTracerToolScene::GetColorName() const

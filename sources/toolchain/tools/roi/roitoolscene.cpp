@@ -48,7 +48,6 @@ void RoiToolScene::Init(const pugi::xml_node& component)
         if (auto* swipe = m_tool->GetComponent<SwipeControlComponent>())
             swipe->ResetActiveMode();
     };
-    m_screen.Create();
 }
 
 bool RoiToolScene::OnButtonTouch(const ControllerPtr& controller, const ControllerPtr& other, Button button)
