@@ -202,20 +202,20 @@ TEST_F(Machines, OnlyTheExactExpiredTokenIsRefreshedOnceAndRetriedWithTheNewCred
             const size_t refreshes = m_backend.Journal("loginWithToken").size();
             const size_t sent = m_backend.Journal(operation).size();
             const std::string keyId = m_account->GetAwsTokenID();
+            const size_t logged = m_log.Count(": token gone");
 
             EXPECT_EQ(call(), c.isRetried) << trace;
             const std::vector<Json::Value> requests = m_backend.Journal(operation);
             EXPECT_EQ(m_backend.Journal("loginWithToken").size() - refreshes, c.code == std::string("ExpiredToken"))
                 << trace;
             ASSERT_EQ(requests.size() - sent, c.isRetried ? 2u : 1u) << trace;
+            EXPECT_EQ(m_log.Count(": token gone") - logged, c.isRetried ? 0u : 1u) << trace << ": the first error";
             if (c.isRetried)
             {
                 EXPECT_EQ(requests[sent]["findings"]["key_id"].asString(), keyId) << trace;
                 EXPECT_EQ(requests.back()["findings"]["key_id"].asString(), renewed + "AKID")
                     << trace << ": the retry is signed with the refreshed credentials";
             }
-            else
-                EXPECT_THAT(m_log.GetText(), HasSubstr(": token gone")) << trace;
             m_backend.Unplan(operation);
             SignIn();
         }
