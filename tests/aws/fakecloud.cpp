@@ -2,6 +2,7 @@
 
 #include "configsettings/configmanager.h"
 #include "online/http/service.h"
+#include "support/sweep/secretsweep.h"
 #include "zrframework/zrlog.h"
 #include "zrframework/zrstrings.h"
 
@@ -16,6 +17,8 @@ constexpr const char* k_bucketPath = "/tevoran.user.data";
 
 std::mutex s_logMutex;
 std::string s_log;
+/// What logged before the test's own sink, which it passes everything on to.
+void (*s_previousSink)(const char*, va_list) = nullptr;
 
 std::string Decode(const std::string& text)
 {
@@ -77,7 +80,10 @@ std::string LoginAnswer(const std::string& prefix)
         member("aws_key_expiration", k_later);
         member("aws_session_token", prefix + "SESSION" + suffix);
         member("aws_role_id", "arn:aws:iam::1:role/user:id 42" + suffix);
+        for (const std::string& secret : {prefix + "SECRET" + suffix, prefix + "SESSION" + suffix})
+            SecretSweep::Watch(secret);
     }
+    SecretSweep::Watch("token 1");
     return answer + "}";
 }
 } // namespace
@@ -242,7 +248,10 @@ bool FakeCloud::RequestsAreRight(const std::map<std::string, std::pair<std::stri
         record["expected"].append(entry);
     }
     std::ofstream("requests.json") << record;
-    return std::system(SIGNATURE_COMMAND " requests.json") == 0;
+    const bool isRight = std::system(SIGNATURE_COMMAND " requests.json") == 0;
+    // The record holds the fake's secrets, for the checker alone.
+    std::remove("requests.json");
+    return isRight;
 }
 
 CloudTest::CloudTest()
@@ -259,17 +268,24 @@ CloudTest::CloudTest()
     ConfigManager::SetStringVariable("httpsCAFile", m_authority.GetTrustFile().string());
     ConfigManager::SetStringVariable("awsS3Endpoint", m_cloud.GetUrl());
     WebUtils::Service::GetInstance().Init(2, {});
-    LoggingFunc = [](const char* format, va_list arguments) {
-        const std::scoped_lock lock(s_logMutex);
-        s_log += ZR::FormatV(format, arguments);
-    };
+    s_previousSink = std::exchange(LoggingFunc, [](const char* format, va_list arguments) {
+        va_list again;
+        va_copy(again, arguments);
+        {
+            const std::scoped_lock lock(s_logMutex);
+            s_log += ZR::FormatV(format, arguments);
+        }
+        if (s_previousSink)
+            s_previousSink(format, again);
+        va_end(again);
+    });
     m_account = std::make_unique<UserAuthenticator>();
     EXPECT_EQ(m_account->LogIn({"ada@example.org", "password", false}), UserAuthenticator::k_accepted);
 }
 
 CloudTest::~CloudTest()
 {
-    LoggingFunc = nullptr;
+    LoggingFunc = s_previousSink;
     const std::scoped_lock lock(s_logMutex);
     s_log.clear();
     WebUtils::Service::GetInstance().Shutdown();
