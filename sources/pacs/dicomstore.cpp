@@ -148,7 +148,16 @@ private:
             OFLOG_ERROR(s_log, "Refused an instance whose UIDs are not sound");
             return k_cannotUnderstand;
         }
-        if (GetText(dataset, DCM_SOPClassUID) != classUid || GetText(dataset, DCM_SOPInstanceUID) != instanceUid)
+        const std::string modality = dcmSOPClassUIDToModality(classUid.c_str(), "OT");
+        const boost::filesystem::path path = m_settings.folder / (modality + "." + instanceUid);
+        const std::string datasetClass = GetText(dataset, DCM_SOPClassUID);
+        const std::string datasetInstance = GetText(dataset, DCM_SOPInstanceUID);
+        if (datasetClass.empty() || datasetInstance.empty())
+        {
+            OFLOG_FATAL(s_log, "bad DICOM file: " << path.string());
+            return k_cannotUnderstand;
+        }
+        if (datasetClass != classUid || datasetInstance != instanceUid)
         {
             OFLOG_ERROR(s_log, "Refused an instance whose UIDs differ from its request");
             return k_notTheRequest;
@@ -159,9 +168,7 @@ private:
             return k_notTheRequest;
         }
 
-        const std::string modality = dcmSOPClassUIDToModality(classUid.c_str(), "OT");
         OFLOG_INFO(s_log, "Received Store Request (MsgID " << request.MessageID << ", " << modality << ")");
-        const boost::filesystem::path path = m_settings.folder / (modality + "." + instanceUid);
         if (boost::filesystem::exists(path))
             OFLOG_WARN(s_log, "DICOM file already exists, overwriting: " << path.string());
         if (!WriteWhole(dataset, path))
