@@ -76,15 +76,9 @@ void Put(DBBatch& batch, const ProjectIO::DBAccessor& db, const T& item)
 template <class T>
 void MigrateLegacyRecords(ProjectIO::DBAccessor& db)
 {
-    const auto legacy = ProjectIO::ListEntries<T>(db, db.ScopedKey(Kind<T>::legacyPrefix));
-    if (legacy.empty())
-        return;
-
-    DBBatch batch;
-    for (const auto& [name, item] : legacy)
-        Put(batch, db, item);
-    batch.DeleteKeysWithPrefix(db.ScopedKey(Kind<T>::legacyPrefix));
-    db.Write(batch);
+    const auto put = [&db](DBBatch& batch, const std::string&, const T& item) { Put(batch, db, item); };
+    if (const auto batch = ProjectIO::MoveLegacyEntries<T>(db, Kind<T>::legacyPrefix, put))
+        db.Write(*batch);
 }
 
 template <class T>

@@ -2,6 +2,8 @@
 
 #include "projectfileio/dbaccessor.h"
 
+#include <optional>
+
 namespace ProjectIO
 {
 /// Names the experiment outright, so that it does not matter which one another thread makes current meanwhile.
@@ -19,6 +21,24 @@ std::vector<std::pair<std::string, T>> ListEntries(const DBAccessor& db, const s
     for (auto& entry : entries)
         entry.first.erase(0, prefix.size());
     return entries;
+}
+
+/// A batch that puts in place of each record under `legacyPrefix`, within the current experiment, what
+/// `put(batch, rest of its key, record)` adds, and deletes the old records; none where there are no old records.
+/// Written in one step, it moves all of them or none.
+template <class T, class Put>
+std::optional<DBBatch> MoveLegacyEntries(const DBAccessor& db, std::string_view legacyPrefix, Put put)
+{
+    const std::string prefix = db.ScopedKey(legacyPrefix);
+    const auto legacy = ListEntries<T>(db, prefix);
+    if (legacy.empty())
+        return std::nullopt;
+
+    DBBatch batch;
+    for (const auto& [rest, record] : legacy)
+        put(batch, rest, record);
+    batch.DeleteKeysWithPrefix(prefix);
+    return batch;
 }
 
 /// Adds to the batch a copy of every entry under `from`, with `to` in the place of that prefix.

@@ -32,15 +32,11 @@ void Put(DBBatch& batch, const DBAccessor& db, ColorPoint point, const glm::vec3
 
 void MigrateLegacyPoints(DBAccessor& db, const glm::vec3& voxelSize)
 {
-    const auto legacy = ProjectIO::ListEntries<ColorPoint>(db, db.ScopedKey(k_legacyPrefix));
-    if (legacy.empty())
-        return;
-
-    DBBatch batch;
-    for (const auto& [name, point] : legacy)
+    const auto put = [&](DBBatch& batch, const std::string&, const ColorPoint& point) {
         Put(batch, db, point, voxelSize);
-    batch.DeleteKeysWithPrefix(db.ScopedKey(k_legacyPrefix));
-    db.Write(batch);
+    };
+    if (const auto batch = ProjectIO::MoveLegacyEntries<ColorPoint>(db, k_legacyPrefix, put))
+        db.Write(*batch);
 }
 
 bool Import(DBBatch batch, DBAccessor& db, const Points& points, int nextID)

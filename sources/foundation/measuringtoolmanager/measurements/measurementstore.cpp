@@ -49,16 +49,11 @@ Angle InVoxels(const Angle& angle, const glm::vec3& voxelSize)
 template <class Record>
 void Migrate(DBAccessor& db, const std::string& legacyPrefix, const std::string& prefix)
 {
-    const auto legacy = ListEntries<Record>(db, db.ScopedKey(legacyPrefix));
-    if (legacy.empty())
-        return;
-
-    const glm::vec3 voxelSize = GetVoxelSize(db);
-    ProjectIO::DBBatch batch;
-    for (const auto& [numbers, record] : legacy)
-        batch.PutRecord(db.ScopedKey(prefix + numbers), InVoxels(record, voxelSize));
-    batch.DeleteKeysWithPrefix(db.ScopedKey(legacyPrefix));
-    db.Write(batch);
+    const auto put = [&](ProjectIO::DBBatch& batch, const std::string& numbers, const Record& record) {
+        batch.PutRecord(db.ScopedKey(prefix + numbers), InVoxels(record, GetVoxelSize(db)));
+    };
+    if (const auto batch = ProjectIO::MoveLegacyEntries<Record>(db, legacyPrefix, put))
+        db.Write(*batch);
 }
 
 /// The records numbered 1 to `count`, in the order of the one or two numbers that end their keys.

@@ -39,15 +39,11 @@ bool Commit(DBAccessor& db, const DBBatch& batch)
 
 void Migrate(DBAccessor& db)
 {
-    const auto records = ListEntries<OnionPointSeries>(db, db.ScopedKey(k_legacyPrefix));
-    if (records.empty())
-        return;
-
-    DBBatch batch;
-    for (const auto& [id, series] : records)
+    const auto put = [&db](DBBatch& batch, const std::string& id, const OnionPointSeries& series) {
         batch.PutRecord(db.ScopedKey(k_prefix + id), Scaled(series, 1.0f / GetVoxelSize(db)));
-    batch.DeleteKeysWithPrefix(db.ScopedKey(k_legacyPrefix));
-    Commit(db, batch);
+    };
+    if (const auto batch = MoveLegacyEntries<OnionPointSeries>(db, k_legacyPrefix, put))
+        Commit(db, *batch);
 }
 
 /// In voxels. A series has the colour of its first line.

@@ -46,15 +46,9 @@ bool Commit(DBAccessor& db, const DBBatch& batch)
 
 void Migrate(DBAccessor& db)
 {
-    const auto records = ListEntries<Trace>(db, db.ScopedKey(k_legacyPrefix));
-    if (records.empty())
-        return;
-
-    DBBatch batch;
-    for (const auto& [key, trace] : records)
-        PutInVoxels(batch, db, trace);
-    batch.DeleteKeysWithPrefix(db.ScopedKey(k_legacyPrefix));
-    Commit(db, batch);
+    const auto put = [&db](DBBatch& batch, const std::string&, const Trace& trace) { PutInVoxels(batch, db, trace); };
+    if (const auto batch = MoveLegacyEntries<Trace>(db, k_legacyPrefix, put))
+        Commit(db, *batch);
 }
 
 /// With traces in voxels. Older records go too, or the next load would put them over these.

@@ -52,17 +52,11 @@ int64_t IdOfKey(const std::string& key)
 
 void MigrateLegacyVertices(DBAccessor& db)
 {
-    std::vector<std::pair<std::string, SWCP::Vertex>> legacy;
-    db.GetRecordsWithPrefix(Scoped(db, k_legacyVertices), legacy);
-    if (legacy.empty())
-        return;
-
-    const glm::vec3 voxelSize = GetVoxelSize(db);
-    DBBatch batch;
-    for (const auto& [key, vertex] : legacy)
-        batch.PutRecord(VertexKey(db, vertex.id), ToVoxels(vertex, voxelSize));
-    batch.DeleteKeysWithPrefix(Scoped(db, k_legacyVertices));
-    db.Write(batch);
+    const auto put = [&db](DBBatch& batch, const std::string&, const SWCP::Vertex& vertex) {
+        batch.PutRecord(VertexKey(db, vertex.id), ToVoxels(vertex, GetVoxelSize(db)));
+    };
+    if (const auto batch = ProjectIO::MoveLegacyEntries<SWCP::Vertex>(db, k_legacyVertices, put))
+        db.Write(*batch);
 }
 } // namespace
 
