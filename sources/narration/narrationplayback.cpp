@@ -45,11 +45,6 @@ constexpr float k_fadeSeconds = 2.0f;
 constexpr float k_thirdPersonDistance = 0.05f;
 constexpr float k_spinRadiansPerSecond = 0.5f;
 
-bool IsNarrationActive(NarrationPlayer::State state)
-{
-    return state == NarrationPlayer::Playing || state == NarrationPlayer::Paused;
-}
-
 bool HasMeshesArriving(const BaseProject* project)
 {
     const VoxelProject* volume = project ? BaseProject::ToVoxelProject(const_cast<BaseProject*>(project)) : nullptr;
@@ -82,11 +77,11 @@ void NarrationPlayer::Update(float seconds)
         --m_hideInterfacesFrames;
     CountDown(seconds);
     FollowSession();
-    if (IsNarrationActive(m_state) && m_reader && !StepPlayback(seconds))
+    if (IsReplaying() && m_reader && !StepPlayback(seconds))
         return;
 
     Spin(seconds);
-    if (IsNarrationActive(m_state))
+    if (IsReplaying())
         m_core->GetMenuStateMachine()->SetMirrorMenuState(m_core->GetWorldState()->Values().narrationMenuState);
     if (m_playingCallback)
         m_playingCallback->PerformVoidCallback();

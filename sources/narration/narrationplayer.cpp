@@ -62,11 +62,6 @@ constexpr const char* k_narrationExtension = ".qzn";
 /// How much later than its whole seconds of duration a narration's last record may be.
 constexpr double k_recordTimeSlackSeconds = 2.0;
 
-bool IsNarrationActive(NarrationPlayer::State state)
-{
-    return state == NarrationPlayer::Playing || state == NarrationPlayer::Paused;
-}
-
 void PerformCallback(CSharpCallback* callback)
 {
     if (callback)
@@ -477,7 +472,7 @@ bool NarrationPlayer::StopPlaying()
     m_core->GetMenuStateMachine()->SetMirrorMenuState(0);
     MultiplayerClient& client = *m_core->GetMultiplayerClient();
     client.UpdateNarrationMenuState(0);
-    if (!IsNarrationActive(m_state))
+    if (!IsReplaying())
     {
         QZERROR("NarrationPlayer is in wrong state to stop playing.");
         return false;
