@@ -17,6 +17,7 @@ import tifffile
 
 sys.path.insert(0, str(Path(__file__).resolve().parents[1] / "support" / "services"))
 import backend  # noqa: E402
+import secretsweep  # noqa: E402
 
 PROGRAM = Path(os.environ["TEVORAN_BUILD_DIR"]) / "bin" / "tevoran"
 SOCKET = Path(os.environ["XDG_RUNTIME_DIR"]) / "Tevoran"
@@ -31,7 +32,9 @@ class Nngcat(unittest.TestCase):
     def setUpClass(cls):
         cls.folder = Path.cwd()
         cls.start_backend()
-        cls.instance = subprocess.Popen([PROGRAM, "view"], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        # Kept below the test's folder, for the secrets sweep at the end.
+        with open(cls.folder / "instance-stderr.txt", "wb") as standard_error:
+            cls.instance = subprocess.Popen([PROGRAM, "view"], stdout=subprocess.DEVNULL, stderr=standard_error)
         deadline = time.monotonic() + 60
         while not SOCKET.is_socket():
             assert cls.instance.poll() is None and time.monotonic() < deadline, "the instance does not listen"
@@ -57,6 +60,8 @@ class Nngcat(unittest.TestCase):
             if cls.instance.poll() is None:
                 cls.instance.send_signal(signal.SIGINT)
                 cls.instance.wait(60)
+        finds = secretsweep.sweep([cls.folder, Path(os.environ["TMPDIR"])])
+        assert not finds, f"secrets where they must not be: {finds}"
 
     @classmethod
     def send(cls, command, *fields):
@@ -70,6 +75,8 @@ class Nngcat(unittest.TestCase):
                                      "--recv-timeout", "8"], capture_output=True, text=True, timeout=120)
             assert result.returncode == 0, result.stderr
             if result.stdout:
+                # The message may carry a token, which only the instance is to keep.
+                message.unlink()
                 return [ast.literal_eval(line) for line in result.stdout.splitlines()]
         raise AssertionError("the instance never answered")
 

@@ -10,6 +10,7 @@ from pathlib import Path
 
 sys.path.insert(0, str(Path(__file__).resolve().parents[2] / "support" / "services"))
 import backend  # noqa: E402
+import secretsweep  # noqa: E402
 
 PROGRAM = Path(os.environ["TEVORAN_BUILD_DIR"]) / "bin" / "tevoran"
 LINKS = Path(os.environ["XDG_RUNTIME_DIR"]) / "Tevoran_DDE"
@@ -22,7 +23,9 @@ class LaunchLinks(unittest.TestCase):
         cls.backend_folder = Path.cwd() / "backend"
         cls.backend, bases = backend.start(cls.backend_folder)
         backend.write_settings({"backendURL": bases["http"] + "/rooms"})
-        cls.instance = subprocess.Popen([PROGRAM, "view"], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        # Kept below the test's folder, for the secrets sweep at the end.
+        with open(Path.cwd() / "instance-stderr.txt", "wb") as standard_error:
+            cls.instance = subprocess.Popen([PROGRAM, "view"], stdout=subprocess.DEVNULL, stderr=standard_error)
         deadline = time.monotonic() + 60
         while not LINKS.is_socket():
             assert cls.instance.poll() is None and time.monotonic() < deadline, "the instance takes no links"
@@ -34,6 +37,8 @@ class LaunchLinks(unittest.TestCase):
         cls.instance.wait(60)
         cls.backend.terminate()
         cls.backend.wait(60)
+        finds = secretsweep.sweep([Path.cwd(), Path(os.environ["TMPDIR"])])
+        assert not finds, f"secrets where they must not be: {finds}"
 
     def connect(self, service, topic):
         client = socket.socket(socket.AF_UNIX, socket.SOCK_STREAM)
