@@ -40,7 +40,7 @@ HttpReply Route(const HttpRequest& request)
         {"/loop", {302, "", {"Location: /loop"}}},
         {"/to-file", {302, "", {"Location: file:///etc/passwd"}}},
         {"/gzip", {200, Gzip(std::string(5000, 'x')), {"Content-Encoding: gzip"}}},
-        {"/gone?token=secret", {404, "no such thing", {"Set-Cookie: a=secret", "Reason: moved house"}}},
+        {"/gone?token=s3cr3t-w0rd", {404, "no such thing", {"Set-Cookie: a=s3cr3t-w0rd", "Reason: moved house"}}},
         {"/stall", HttpReply::Stall()}};
     const auto found = replies.find(request.target);
     return found != replies.end() ? found->second : HttpReply{200, request.method + request.target + request.body};
@@ -124,16 +124,16 @@ TEST_F(Http, FollowsRedirectsAndDecodesTheFinalReply)
 
 TEST_F(Http, AnErrorReplyIsKeptAndLoggedWithoutItsSecrets)
 {
-    const UrlResponsePtr response = Get("/gone?token=secret");
+    const UrlResponsePtr response = Get("/gone?token=s3cr3t-w0rd");
     EXPECT_TRUE(response->HasFailed());
     EXPECT_EQ(response->GetResponseCode(), 404);
     EXPECT_EQ(response->GetBody(), "no such thing");
     EXPECT_EQ(m_connection.GetState(), UrlConnection::State::IDLE);
 
-    UrlRequest running = Request("http://me:secret@127.0.0.1/secret?secret");
+    UrlRequest running = Request("http://me:s3cr3t-w0rd@127.0.0.1/s3cr3t-w0rd?s3cr3t-w0rd");
     running.SetStatus(RequestStatus::RUNNING);
     running.ClearData();
-    EXPECT_THAT(s_log, AllOf(HasSubstr("moved house"), HasSubstr("Cannot modify data"), Not(HasSubstr("secret"))));
+    EXPECT_THAT(s_log, AllOf(HasSubstr("moved house"), HasSubstr("Cannot modify data"), Not(HasSubstr("s3cr3t-w0rd"))));
 }
 
 TEST_F(Http, TransportErrorsAreToldApart)
