@@ -248,6 +248,8 @@ std::vector<Find> Sweep()
 {
     const std::vector<std::string> secrets = KnownSecrets();
     std::vector<Find> finds;
+    if (secrets.empty())
+        return finds;
     {
         const std::lock_guard lock(s_logMutex);
         AddFinds("the log", s_log, secrets, finds);
