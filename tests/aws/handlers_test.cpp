@@ -1,11 +1,7 @@
 #include "aws/cloudaccount.h"
 #include "aws/ec2handler.h"
 #include "aws/ssmhandler.h"
-#include "configsettings/configmanager.h"
-#include "online/http/service.h"
-#include "online/userauthenticator.h"
-#include "support/base/logcapture.h"
-#include "support/data/fakebackend.h"
+#include "cloudtest.h"
 #include "support/data/jsontext.h"
 
 #include <gmock/gmock.h>
@@ -40,26 +36,6 @@ std::vector<std::string> DescribeAsBotocore(const Json::Value& parsed)
     return texts;
 }
 
-/// An accepted login whose cloud credentials begin with `prefix`.
-std::string LoginAnswer(const std::string& prefix)
-{
-    constexpr const char* k_later = "2999-01-01T00:00:00Z";
-    Json::Value answer;
-    answer["user_token"] = "token 1";
-    answer["user_token_expiration"] = k_later;
-    answer["user_email"] = "ada@example.org";
-    answer["admin_id"] = "admin7";
-    for (const std::string suffix : {"", "_dydb_s3"})
-    {
-        answer["aws_key_id" + suffix] = prefix + "AKID" + suffix;
-        answer["aws_key_secret" + suffix] = prefix + "SECRET" + suffix;
-        answer["aws_key_expiration" + suffix] = k_later;
-        answer["aws_session_token" + suffix] = prefix + "SESSION" + suffix;
-        answer["aws_role_id" + suffix] = "arn:aws:iam::1:role/user:id 42" + suffix;
-    }
-    return Json::FastWriter().write(answer);
-}
-
 std::string Ec2Error(const std::string& code, const std::string& message)
 {
     return "<Response><Errors><Error><Code>" + code + "</Code><Message>" + message +
@@ -71,52 +47,18 @@ std::string CommandError(const std::string& code, const std::string& message)
     return R"({"__type": "com.amazonaws.ssm#)" + code + R"(", "message": ")" + message + R"("})";
 }
 
-/// Signed in at the stand-in back-end, whose cloud checks every request with botocore.
-class Machines : public testing::Test
+class Machines : public CloudTest
 {
 protected:
-    Machines()
-    {
-        ConfigManager::SetPersistent(false);
-        m_backend.PointAt("accountURL", "account");
-        m_backend.PointAt("awsEC2Endpoint", "ec2");
-        m_backend.PointAt("awsSSMEndpoint", "ssm");
-        WebUtils::Service::GetInstance().Init(2, {});
-        SignIn();
-    }
-    ~Machines() override { WebUtils::Service::GetInstance().Shutdown(); }
+    Machines() { Connect(); }
 
-    /// Every request that reached the cloud was signed as botocore signs it and is botocore's serialisation of its
-    /// call.
-    void TearDown() override
+    /// Takes up the account's present credentials.
+    void Connect()
     {
-        for (const Json::Value& request : CloudRequests())
-        {
-            EXPECT_TRUE(request["findings"]["signature"].isNull()) << request["findings"]["signature"].asString();
-            EXPECT_TRUE(request["findings"]["serialisation"].isNull())
-                << request["findings"]["serialisation"].asString();
-        }
-    }
-
-    void SignIn()
-    {
-        EXPECT_EQ(m_account->LogIn({"ada@example.org", "password", false}), UserAuthenticator::k_accepted);
         m_machines.SetCredentials();
         m_commands.SetCredentials();
     }
 
-    std::vector<Json::Value> CloudRequests() const
-    {
-        std::vector<Json::Value> requests;
-        for (Json::Value& request : m_backend.Journal())
-            if (request["service"] == "ec2" || request["service"] == "ssm")
-                requests.push_back(std::move(request));
-        return requests;
-    }
-
-    LogCapture m_log;
-    FakeBackend m_backend;
-    std::unique_ptr<UserAuthenticator> m_account = std::make_unique<UserAuthenticator>();
     EC2Handler m_machines{m_account.get()};
     SSMHandler m_commands{m_account.get()};
 };
@@ -151,11 +93,9 @@ TEST_F(Machines, ListsTheFirstPageOfTheUsersMachinesAndStartsAndStopsThem)
 
     EXPECT_FALSE(m_machines.StartInstance("i-0zz"));
     EXPECT_FALSE(m_machines.StopInstance("i-0zz"));
-    EXPECT_THAT(m_log.GetText(),
-                HasSubstr("EC2 error starting instance i-0zz: The instance ID 'i-0zz' does not exist"));
-    EXPECT_THAT(m_log.GetText(),
-                HasSubstr("EC2 error stopping instance i-0zz: The instance ID 'i-0zz' does not exist"));
-    EXPECT_THAT(m_log.GetText(), HasSubstr("line:"));
+    EXPECT_THAT(Log(), HasSubstr("EC2 error starting instance i-0zz: The instance ID 'i-0zz' does not exist"));
+    EXPECT_THAT(Log(), HasSubstr("EC2 error stopping instance i-0zz: The instance ID 'i-0zz' does not exist"));
+    EXPECT_THAT(Log(), HasSubstr("line:"));
 }
 
 TEST_F(Machines, SendsThePowerShellScriptWithItsWorkingDirectoryOnlyWhenOneIsGiven)
@@ -169,7 +109,7 @@ TEST_F(Machines, SendsThePowerShellScriptWithItsWorkingDirectoryOnlyWhenOneIsGiv
         EXPECT_EQ(m_backend.Journal("SendCommand").back()["findings"]["params"], ParseJson(params)) << directory;
     }
     EXPECT_FALSE(m_commands.SendPowerShellCommand("i-0zz", "dir", ""));
-    EXPECT_THAT(m_log.GetText(), HasSubstr("SSM error running PowerShell command: i-0zz is not a known instance"));
+    EXPECT_THAT(Log(), HasSubstr("SSM error running PowerShell command: i-0zz is not a known instance"));
 }
 
 TEST_F(Machines, OnlyTheExactExpiredTokenIsRefreshedOnceAndRetriedWithTheNewCredentials)
@@ -202,14 +142,14 @@ TEST_F(Machines, OnlyTheExactExpiredTokenIsRefreshedOnceAndRetriedWithTheNewCred
             const size_t refreshes = m_backend.Journal("loginWithToken").size();
             const size_t sent = m_backend.Journal(operation).size();
             const std::string keyId = m_account->GetAwsTokenID();
-            const size_t logged = m_log.Count(": token gone");
+            const size_t logged = LogCount(": token gone");
 
             EXPECT_EQ(call(), c.isRetried) << trace;
             const std::vector<Json::Value> requests = m_backend.Journal(operation);
             EXPECT_EQ(m_backend.Journal("loginWithToken").size() - refreshes, c.code == std::string("ExpiredToken"))
                 << trace;
             ASSERT_EQ(requests.size() - sent, c.isRetried ? 2u : 1u) << trace;
-            EXPECT_EQ(m_log.Count(": token gone") - logged, c.isRetried ? 0u : 1u) << trace << ": the first error";
+            EXPECT_EQ(LogCount(": token gone") - logged, c.isRetried ? 0u : 1u) << trace << ": the first error";
             if (c.isRetried)
             {
                 EXPECT_EQ(requests[sent]["findings"]["key_id"].asString(), keyId) << trace;
@@ -218,6 +158,7 @@ TEST_F(Machines, OnlyTheExactExpiredTokenIsRefreshedOnceAndRetriedWithTheNewCred
             }
             m_backend.Unplan(operation);
             SignIn();
+            Connect();
         }
 }
 
@@ -230,7 +171,7 @@ TEST_F(Machines, AfterClearingTheCredentialsNothingReachesTheCloud)
     EXPECT_FALSE(m_machines.StopInstance("i-0a1"));
     EXPECT_FALSE(m_commands.SendPowerShellCommand("i-0a1", "dir", ""));
     EXPECT_THAT(CloudRequests(), IsEmpty());
-    EXPECT_EQ(m_log.Count("no cloud credentials have been set"), 4u);
+    EXPECT_EQ(LogCount("no cloud credentials have been set"), 4u);
 
     m_machines.SetCredentials();
     EXPECT_EQ(m_machines.DescribeInstances().size(), 3u);
@@ -241,7 +182,7 @@ TEST_F(Machines, APlainHttpEndpointIsSentNothing)
     m_backend.PointAt("awsEC2Endpoint", "ec2", FakeBackend::Scheme::Http);
     m_machines.SetCredentials();
     EXPECT_THAT(m_machines.DescribeInstances(), IsEmpty());
-    EXPECT_THAT(m_log.GetText(), HasSubstr("EC2 error describing instances: the cloud is reached over https only"));
+    EXPECT_THAT(Log(), HasSubstr("EC2 error describing instances: the cloud is reached over https only"));
     EXPECT_THAT(CloudRequests(), IsEmpty());
 }
 
@@ -290,7 +231,7 @@ TEST_F(Machines, AnAnswerCutShortOverlongOrOfAnotherShapeGivesNothingOrWhatBotoc
         if (*c.logged)
         {
             EXPECT_THAT(listed, IsEmpty()) << c.name;
-            EXPECT_THAT(m_log.GetText(), HasSubstr(c.logged)) << c.name;
+            EXPECT_THAT(Log(), HasSubstr(c.logged)) << c.name;
         }
         else
         {
@@ -298,14 +239,14 @@ TEST_F(Machines, AnAnswerCutShortOverlongOrOfAnotherShapeGivesNothingOrWhatBotoc
             EXPECT_EQ(listed, DescribeAsBotocore(read["parsed"])) << c.name;
         }
     }
-    EXPECT_EQ(m_log.Count("EC2 error describing instances"), 3u);
+    EXPECT_EQ(LogCount("EC2 error describing instances"), 3u);
 
     for (const char* operation : {"StartInstances", "StopInstances"})
         m_backend.Plan(operation, 200, "<StartInstancesResponse><instancesSet><item>", k_xml);
     EXPECT_FALSE(m_machines.StartInstance("i-0a1"));
     EXPECT_FALSE(m_machines.StopInstance("i-0a1"));
-    EXPECT_THAT(m_log.GetText(), HasSubstr("EC2 error starting instance i-0a1: the answer is not XML"));
-    EXPECT_THAT(m_log.GetText(), HasSubstr("EC2 error stopping instance i-0a1: the answer is not XML"));
+    EXPECT_THAT(Log(), HasSubstr("EC2 error starting instance i-0a1: the answer is not XML"));
+    EXPECT_THAT(Log(), HasSubstr("EC2 error stopping instance i-0a1: the answer is not XML"));
 }
 
 TEST_F(Machines, ACommandAnswerThatIsNoJsonIsNoAcceptance)
@@ -333,9 +274,9 @@ TEST_F(Machines, ACommandAnswerThatIsNoJsonIsNoAcceptance)
     for (const Case& c : cases)
     {
         m_backend.Plan("SendCommand", c.status, c.body, k_commandJson);
-        const size_t logged = m_log.Count("SSM error running PowerShell command: ");
+        const size_t logged = LogCount("SSM error running PowerShell command: ");
         EXPECT_EQ(m_commands.SendPowerShellCommand("i-0a1", "dir", ""), c.isAccepted) << c.name;
-        EXPECT_EQ(m_log.Count("SSM error running PowerShell command: ") - logged, c.isAccepted ? 0u : 1u) << c.name;
-        EXPECT_THAT(m_log.GetText(), HasSubstr(c.logged)) << c.name;
+        EXPECT_EQ(LogCount("SSM error running PowerShell command: ") - logged, c.isAccepted ? 0u : 1u) << c.name;
+        EXPECT_THAT(Log(), HasSubstr(c.logged)) << c.name;
     }
 }

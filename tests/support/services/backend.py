@@ -11,7 +11,8 @@ test points each base-address setting at its own word.
 The cloud's services check each request as the cloud would, with botocore (cloudcheck.py): its signature, made with
 credentials that the account service handed out, and that it is botocore's serialisation of the call it stands for.
 A request that fails either is refused; the journal holds the call botocore read ("params"), each problem found
-("signature", "serialisation") and what botocore's parser reads in the answer ("answer").
+("signature_problem", "serialisation_problem") and what botocore's parser reads in the answer ("answer"). The
+storage notes the same of each signed request ("call" names its operation), without refusing it.
 
 In FOLDER it writes:
 - "authority.pem", the authority's certificate, for the client to trust;
@@ -268,6 +269,7 @@ class Handler(BaseHTTPRequestHandler):
             digest.update(chunk)
             (sink.write if sink else chunks.append)(chunk)
         self.body_sha256, self.body_size = digest.hexdigest(), size
+        self.is_body_cut = remaining > 0
         return None if sink else b"".join(chunks)
 
     def serve(self):
@@ -278,11 +280,13 @@ class Handler(BaseHTTPRequestHandler):
         handler = SERVICES.get(service, Handler.unknown)
         self.findings = {}
         self.body_sha256, self.body_size = None, 0
+        self.is_body_cut = False
         self.body = None
+        self.planned = None
         operation, answer = handler(self, words[1:], urllib.parse.parse_qs(url.query, keep_blank_values=True))
         if self.body is None and self.body_sha256 is None:
             self.body = self.read_body()
-        answer = chosen_answer(operation, answer)
+        answer = self.planned or chosen_answer(operation, answer)
         if service == "account":
             remember_credentials(answer)
         if service in CLOUD_SERVICES and "body" in answer:
@@ -298,6 +302,8 @@ class Handler(BaseHTTPRequestHandler):
         }
         if self.body is not None and self.body_size <= CHUNK:
             record["body"] = self.body.decode("utf-8", "replace")
+        if service == "storage" and self.headers.get("Authorization"):
+            self.check_storage_call(words[1:], urllib.parse.parse_qs(url.query, keep_blank_values=True))
         record["secrets"] = self.secrets(answer)
         write_journal(record)
         self.answer(answer)
@@ -457,9 +463,11 @@ class Handler(BaseHTTPRequestHandler):
                                    "body": "<Error><Code>NoSuchUpload</Code></Error>"}
         parts = os.path.join(ROOT, "parts", os.path.basename(upload))
         if self.command == "PUT":
-            planned = read_answers().get("storage", {})
-            if planned.get("stall") or planned.get("status", 200) != 200:
-                self.read_body(open(os.devnull, "wb"))
+            planned = chosen_answer("storage", None)
+            if planned is not None and (planned.get("stall") or planned.get("status", 200) != 200):
+                with open(os.devnull, "wb") as drain:
+                    self.read_body(drain)
+                self.planned = planned
                 return "storage", planned
             target = os.path.join(parts, "%05d" % int(query["partNumber"][0])) if upload else path
             os.makedirs(os.path.dirname(target), exist_ok=True)
@@ -488,9 +496,28 @@ class Handler(BaseHTTPRequestHandler):
             return "storageDelete", {"status": 204, "body": ""}
         if os.path.isfile(path):
             return "storageRead", {"file": path, "type": "application/octet-stream"}
-        if self.command == "GET" and len(words) == 1 and os.path.isdir(path):
+        if self.command == "GET" and len(words) == 1:
             return "storageList", {"type": "application/xml", "body": list_bucket(path, query.get("prefix", [""])[0])}
         return "storageRead", {"status": 404, "type": "application/xml", "body": "<Error><Code>NoSuchKey</Code></Error>"}
+
+    def check_storage_call(self, words, query):
+        """Notes, as botocore sees it, the call that a signed storage request stands for, whether it is botocore's
+        serialisation of that call, and whether botocore finds its signature right."""
+        headers = {name.lower(): value for name, value in self.headers.items()}
+        url = f"https://{headers.get('host', '')}{self.path}"
+        operation, params = checks().read_storage_call(self.command, words, query, headers)
+        with issued_lock:
+            secrets = dict(issued)
+        # A body that the client gave up on cannot show its hash; the signature is checked against the stated one.
+        digest = headers.get("x-amz-content-sha256") if self.is_body_cut else self.body_sha256
+        self.findings["body_cut"] = self.is_body_cut
+        self.findings.update({
+            "call": operation, "params": params, "key_id": checks().key_id_of(headers),
+            "signature_problem": checks().signature_problem(self.command, url, headers, None, secrets,
+                                                            digest or hashlib.sha256(b"").hexdigest()),
+            "serialisation_problem": checks().serialisation_problem(self.command, url, headers, b"", "s3", operation,
+                                                                    params, "/storage") if operation else None,
+        })
 
     def inspect_object(self, path, query):
         """What Python's readers find in an object that was put whole."""
@@ -514,8 +541,8 @@ class Handler(BaseHTTPRequestHandler):
         with issued_lock:
             secrets = dict(issued)
         signature = checks().signature_problem(self.command, url, headers, self.body, secrets)
-        self.findings.update({"params": params, "key_id": checks().key_id_of(headers), "signature": signature,
-                              "serialisation": problem})
+        self.findings.update({"params": params, "key_id": checks().key_id_of(headers), "signature_problem": signature,
+                              "serialisation_problem": problem})
         if signature:
             return operation, None, ("AuthFailure" if service == "ec2" else "InvalidSignatureException",
                                      "The request signature we calculated does not match the signature you provided.")

@@ -3,21 +3,10 @@
 Each request is read as botocore's service models describe it: its signature is recomputed with botocore's own
 signer, the call it stands for (operation and parameters) is read from it, and botocore's serialisation of that call
 must be the request itself. Answers are read with botocore's parsers.
-
-As a program it checks recorded requests:
-
-    cloudcheck.py FILE
-
-FILE is JSON: {"secrets": {key id: [secret, session token]}, "requests": [{"method", "url", "headers" (lower-case
-names), "body" (base64)}], "expected": [{"index", "service", "operation", "params"}]}. It recomputes each request's
-signature and compares the expected ones with botocore's serialisation, prints each mismatch and exits non-zero if
-there is one.
 """
-import base64
 import hashlib
 import json
 import re
-import sys
 import urllib.parse
 
 import botocore.parsers
@@ -48,9 +37,9 @@ def key_id_of(headers):
     return match.group(1) if match else None
 
 
-def signature_problem(method, url, headers, body, secrets):
+def signature_problem(method, url, headers, body, secrets, body_sha256=None):
     """What is wrong with a request's signature, or None. `headers` has lower-case names; `secrets` maps each known
-    key id to its secret and session token."""
+    key id to its secret and session token. A storage request's body may be given by its hash alone."""
     match = AUTHORIZATION.match(headers.get("authorization", ""))
     if not match:
         return "no usable authorization header"
@@ -62,14 +51,15 @@ def signature_problem(method, url, headers, body, secrets):
         return "the session token is not the account's"
     if not headers.get("x-amz-date", "").startswith(date):
         return "the date of the scope is not the request's"
-    if service == "s3" and headers.get("x-amz-content-sha256") != hashlib.sha256(body).hexdigest():
+    stated = headers.get("x-amz-content-sha256")
+    if service == "s3" and stated != "UNSIGNED-PAYLOAD" and stated != (body_sha256 or hashlib.sha256(body).hexdigest()):
         return "x-amz-content-sha256 is not the body's hash"
     names = signed.split(";")
     for needed in ("host", "x-amz-date"):
         if needed not in names:
             return f"{needed} is not signed"
 
-    request = AWSRequest(method=method, url=url, headers={name: headers[name] for name in names}, data=body)
+    request = AWSRequest(method=method, url=url, headers={name: headers[name] for name in names}, data=body or b"")
     request.context["timestamp"] = headers["x-amz-date"]
     signer = (S3SigV4Auth if service == "s3" else SigV4Auth)(Credentials(key_id, secret, token or None), service,
                                                               region)
@@ -88,12 +78,16 @@ def serialisation_problem(method, url, headers, body, service, operation, params
     wanted = serializer.serialize_to_request(params, service_model.operation_model(operation))
     parts = urllib.parse.urlsplit(url)
     path = (parts.path[len(path_prefix):] or "/") if parts.path.startswith(path_prefix) else parts.path
+    # An operation's path may hold a query of its own, such as "?uploads".
+    wanted_path, _, wanted_extra = wanted["url_path"].partition("?")
+    wanted_query = {name: str(value) for name, value in (wanted["query_string"] or {}).items()}
+    wanted_query.update(urllib.parse.parse_qsl(wanted_extra, keep_blank_values=True))
     if method != wanted["method"]:
         return f"method {method}, botocore's {wanted['method']}"
-    if path != wanted["url_path"]:
-        return f"path {path}, botocore's {wanted['url_path']}"
-    if dict(urllib.parse.parse_qsl(parts.query, keep_blank_values=True)) != (wanted["query_string"] or {}):
-        return f"query {parts.query}, botocore's {wanted['query_string']}"
+    if path != wanted_path:
+        return f"path {path}, botocore's {wanted_path}"
+    if dict(urllib.parse.parse_qsl(parts.query, keep_blank_values=True)) != wanted_query:
+        return f"query {parts.query}, botocore's {wanted_query}"
     for name, value in wanted["headers"].items():
         if headers.get(name.lower()) != value:
             return f"header {name} is {headers.get(name.lower())}, botocore's {value}"
@@ -172,6 +166,35 @@ def read_call(service, headers, body):
     return "", None, f"no reader for the {protocol} protocol"
 
 
+def read_storage_call(method, words, query, headers):
+    """The storage operation and parameters that a path-style request of a bucket ("words": the bucket and the key's
+    segments, decoded) stands for."""
+    params = {"Bucket": words[0]} if words else {}
+    key = "/".join(words[1:])
+    if key:
+        params["Key"] = key
+    if headers.get("content-type"):
+        params["ContentType"] = headers["content-type"]
+    if headers.get("range"):
+        params["Range"] = headers["range"]
+    upload = query.get("uploadId", [None])[0]
+    if upload:
+        params["UploadId"] = upload
+    if method == "GET" and not key:
+        operation = "ListObjects"
+        if "prefix" in query:
+            params["Prefix"] = query["prefix"][0]
+    elif method == "POST":
+        operation = "CompleteMultipartUpload" if upload else "CreateMultipartUpload"
+    elif method == "PUT" and upload:
+        operation = "UploadPart"
+        params["PartNumber"] = int(query.get("partNumber", ["0"])[0])
+    else:
+        operation = {"PUT": "PutObject", "DELETE": "AbortMultipartUpload" if upload else "DeleteObject",
+                     "HEAD": "HeadObject", "GET": "GetObject"}.get(method, "")
+    return operation, params
+
+
 def read_answer(service, operation, status, headers, body):
     """What botocore's parser reads in an answer: {"parsed": ...} or {"unreadable": why}."""
     service_model = model(service)
@@ -183,30 +206,3 @@ def read_answer(service, operation, status, headers, body):
         return {"unreadable": f"{type(error).__name__}: {error}"}
     parsed.pop("ResponseMetadata", None)
     return {"parsed": json.loads(json.dumps(parsed, default=str))}
-
-
-def main():
-    with open(sys.argv[1], encoding="utf-8") as file:
-        recorded = json.load(file)
-    failures = 0
-    for request in recorded["requests"]:
-        body = base64.b64decode(request["body"])
-        problem = signature_problem(request["method"], request["url"], request["headers"], body,
-                                    recorded["secrets"])
-        if problem:
-            failures += 1
-            print(f"{request['method']} {request['url']}: {problem}")
-    for expected in recorded.get("expected", []):
-        request = recorded["requests"][expected["index"]]
-        problem = serialisation_problem(request["method"], request["url"], request["headers"],
-                                        base64.b64decode(request["body"]), expected["service"],
-                                        expected["operation"], expected["params"])
-        if problem:
-            failures += 1
-            print(f"{expected['operation']}: {problem}")
-    print(f"{len(recorded['requests'])} requests, {failures} failed")
-    sys.exit(1 if failures else 0)
-
-
-if __name__ == "__main__":
-    main()
