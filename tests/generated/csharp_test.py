@@ -20,6 +20,7 @@ sys.path.insert(0, str(Path(__file__).parents[1] / "foundation" / "voxels" / "pr
 sys.path.insert(0, str(Path(__file__).parents[1] / "foundation" / "voxels" / "imageprocessing" / "registration"))
 sys.path.insert(0, str(Path(__file__).parents[1] / "support" / "services"))
 import backend  # noqa: E402
+import secretsweep  # noqa: E402
 from fixtures import brain, correlation  # noqa: E402
 from probe import PROGRAMS, FolderTest  # noqa: E402
 
@@ -129,6 +130,7 @@ class CSharpHost(FolderTest):
         self.assertGreaterEqual(operations.count("storageList"), 2)
         self.assertEqual(operations.count("storageDelete"), 1)
         self.assertFalse([request for request in journal if "never.bin" in request["target"]])
+        self.assertEqual(secretsweep.sweep([folder], {"the host's output": output, "standard error": errors}), [])
 
     @staticmethod
     def send_link(address, link):

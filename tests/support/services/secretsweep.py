@@ -2,9 +2,10 @@
 test (tests/support/sweep): none of the secrets that the stand-in back-ends below the test's folders saw or handed
 out, as their journals list them, may be in a file below those folders but the remembered login. The stand-in's own
 folder is its business, but what the program put into its storage counts. A test that sends the program's standard
-error into a file below its folder has that swept too.
+error into a file below its folder has that swept too, and texts that it holds, such as a host's log, are swept
+when it names them.
 
-    finds = secretsweep.sweep([Path.cwd(), Path(os.environ["TMPDIR"])])
+    finds = secretsweep.sweep([Path.cwd(), Path(os.environ["TMPDIR"])], {"the host's log": output})
 """
 import json
 from pathlib import Path
@@ -42,8 +43,8 @@ def secrets_of(backend):
     return secrets
 
 
-def sweep(roots):
-    """Each (secret, file) where a secret is found."""
+def sweep(roots, texts=None):
+    """Each (secret, place) where a secret is found: a file, or the name of one of `texts`."""
     backends, files = [], []
     for root in roots:
         walk(Path(root), backends, files)
@@ -51,7 +52,7 @@ def sweep(roots):
     for backend in backends:
         if (backend / "storage").is_dir():
             walk(backend / "storage", [], files)
-    finds = []
+    finds = [(secret, place) for place, text in (texts or {}).items() for secret in sorted(secrets) if secret in text]
     for file in files:
         if file.name == CACHE_NAME:
             continue
