@@ -11,11 +11,14 @@
 
 #include <boost/filesystem/operations.hpp>
 
+#include <cstdio>
 #include <iomanip>
 
 namespace
 {
 OFLogger s_log = OFLog::getLogger("dcmtk.apps.movescu");
+/// Set to the information level exactly, it has each store's progress shown on standard output.
+OFLogger s_progressLog = OFLog::getLogger("dcmtk.apps.movescu.progress");
 
 /// A second of silence between associations, at which the provider looks whether to stop.
 constexpr Uint32 k_pollSeconds = 1;
@@ -56,6 +59,14 @@ std::string GetText(DcmDataset& dataset, const DcmTagKey& tag)
     OFString value;
     dataset.findAndGetOFString(tag, value);
     return value.c_str();
+}
+
+void ShowProgress(const char* text)
+{
+    if (s_progressLog.getChainedLogLevel() != OFLogger::INFO_LOG_LEVEL)
+        return;
+    std::fputs(text, stdout);
+    std::fflush(stdout);
 }
 } // namespace
 
@@ -98,6 +109,8 @@ protected:
         DcmSCP::notifyAssociationRequest(parameters, action);
     }
 
+    void notifyRECEIVEProgress(const unsigned long) override { ShowProgress("."); }
+
     void notifyDIMSEError(const OFCondition& condition) override
     {
         OFLOG_ERROR(s_log, "DIMSE failure (aborting sub-association): " << condition.text());
@@ -126,7 +139,9 @@ protected:
 
         T_DIMSE_C_StoreRQ& request = message->msg.CStoreRQ;
         DcmDataset* received = nullptr;
+        ShowProgress("RECV: ");
         const OFCondition result = receiveSTORERequest(request, context.presentationContextID, received);
+        ShowProgress("\n");
         if (result.bad())
         {
             OFLOG_ERROR(s_log, "Store SCP Failed: " << result.text());

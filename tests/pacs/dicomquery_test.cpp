@@ -10,6 +10,7 @@
 
 #include <dcmtk/oflog/appender.h>
 #include <dcmtk/oflog/logger.h>
+#include <dcmtk/oflog/oflog.h>
 #include <dcmtk/oflog/spi/logevent.h>
 #include <gmock/gmock.h>
 
@@ -158,7 +159,9 @@ TEST_P(EveryArchive, FindsStudiesByTheirFilter)
 TEST_P(EveryArchive, RetrievesExactlyTheChosenStudyAsItWasStored)
 {
     ZR::FileSystem::OpenFile("TempDCM/left-over", ZR::IFile::FILE_WRITE, ZR::Location::LocalAppData);
+    testing::internal::CaptureStdout();
     m_query.Load(m_archive.GetInfo(), "P1", k_janesCT);
+    const std::string progress = testing::internal::GetCapturedStdout();
     EXPECT_THAT(m_log->GetText(),
                 testing::AllOf(HasSubstr("Sub-Association Received"),
                                HasSubstr("Received Final Move Response (Success)"), HasSubstr("Releasing Association"),
@@ -168,6 +171,8 @@ TEST_P(EveryArchive, RetrievesExactlyTheChosenStudyAsItWasStored)
     for (const std::string& uid : sent)
         expected.push_back("CT." + uid);
     ASSERT_THAT(Retrieved(), UnorderedElementsAreArray(expected));
+    EXPECT_THAT(progress, testing::MatchesRegex("(RECV: \\.+.){" + std::to_string(sent.size()) + "}"))
+        << "each store's progress, with the progress logger at the information level";
 
     std::set<std::string> syntaxes;
     for (const std::string& uid : sent)
@@ -182,7 +187,12 @@ TEST_P(EveryArchive, RetrievesExactlyTheChosenStudyAsItWasStored)
             << "the lossless JPEG instance arrives as it was stored";
     }
 
+    OFLogger progressLog = OFLog::getLogger("dcmtk.apps.movescu.progress");
+    progressLog.setLogLevel(OFLogger::WARN_LOG_LEVEL);
+    testing::internal::CaptureStdout();
     m_query.Load(m_archive.GetInfo(), "P1", k_janesMR);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "") << "no progress at another level";
+    progressLog.setLogLevel(dcmtk::log4cplus::NOT_SET_LOG_LEVEL);
     EXPECT_THAT(Retrieved(), ElementsAre("MR." + m_studies.GetInstances(k_janesMR).at(0)))
         << "the earlier retrieve is gone";
 }
