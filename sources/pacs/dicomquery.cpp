@@ -251,6 +251,8 @@ bool RetrieveDICOM(const DicomServerInfo& server, uint16_t port, const std::stri
     for (RetrieveResponse* response : responses)
     {
         finalStatus = response->m_status;
+        if (response->m_statusDetail)
+            OFLOG_DEBUG(s_retrieveLog, "Status Detail:" << OFendl << DcmObject::PrintHelper(*response->m_statusDetail));
         delete response;
     }
     if (moved.bad())
