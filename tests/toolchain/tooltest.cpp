@@ -136,18 +136,6 @@ void ToolTest::ClickToolMenu(const std::string& name, bool look)
         SeeWith(Right);
 }
 
-glm::vec3 ToolTest::GetProbe(Side hand)
-{
-    const Controller& controller = *(hand == Right ? Tools().GetRightController() : Tools().GetLeftController());
-    return ToWorld(controller.position - 0.07f * glm::vec3(controller.transform[2]));
-}
-
-void ToolTest::MoveProbe(Side hand, glm::vec3 position)
-{
-    m_headset.hands[hand].position += ToRoom(position) - ToRoom(GetProbe(hand));
-    Step(2);
-}
-
 void ToolTest::AimAtPoint(glm::vec3 point)
 {
     m_headset.hands[Right].orientation = ScriptedHeadset::Pose::Facing({0, 1, 0});

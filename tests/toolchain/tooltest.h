@@ -30,9 +30,6 @@ protected:
     /// Clicks a widget of the right hand's tool menu and lets the menu answer; `look` draws the menu again.
     void ClickToolMenu(const std::string& name, bool look = true);
 
-    /// Moves the point with which tools touch things, and lets the tools see it.
-    void MoveProbe(Side hand, glm::vec3 position);
-    glm::vec3 GetProbe(Side hand);
     /// Holds the right hand's tip a little below a point of the world, level, and points the controller at it.
     void AimAtPoint(glm::vec3 point);
     /// Aims at the point and taps the trigger.
