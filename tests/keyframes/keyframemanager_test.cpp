@@ -7,13 +7,17 @@
 #include "projectfileio/project.h"
 #include "room/roommanager.h"
 #include "statesync/worldstate.h"
-#include "support/application/volumetest.h"
+#include "support/application/headsettest.h"
 #include "vrselector/screensaver.h"
+#include "zrframework/zrcamera/camera.h"
 #include "zrframework/zrcamera/vrworldtransform.h"
 #include "zrframework/zrlog.h"
 #include "zrframework/zrscene/zrscenenode.h"
 
 #include <gmock/gmock.h>
+
+#include <glm/gtc/constants.hpp>
+#include <glm/gtx/component_wise.hpp>
 
 #include <cstdarg>
 #include <cstdio>
@@ -51,6 +55,44 @@ std::string Execute(const std::string& command)
     for (char buffer[4096]; size_t read = std::fread(buffer, 1, sizeof buffer, pipe.get());)
         output.append(buffer, read);
     return output;
+}
+
+/// A film's frame size, and the field of view it is taken with.
+constexpr glm::ivec2 k_filmSize{426, 240};
+constexpr float k_filmFieldOfView = 75;
+
+/// The film's frame at that time, as ffmpeg decodes it.
+Picture FilmFrameAt(const std::string& film, const std::string& seconds)
+{
+    const std::string rgb =
+        Execute("ffmpeg -v error -ss " + seconds + " -i " + film + " -frames 1 -f rawvideo -pix_fmt rgb24 -");
+    Picture picture{k_filmSize};
+    for (size_t at = 0; at + 3 <= rgb.size(); at += 3)
+        picture.pixels.emplace_back(uint8_t(rgb[at]), uint8_t(rgb[at + 1]), uint8_t(rgb[at + 2]), 255);
+    if (picture.pixels.size() != size_t(k_filmSize.x) * k_filmSize.y)
+        picture.size = glm::ivec2(0);
+    return picture;
+}
+
+/// The mean column of the lit pixels; -1 without any.
+float LitColumn(const Picture& picture)
+{
+    constexpr int k_lit = 100;
+    double sum = 0;
+    int count = 0;
+    for (size_t i = 0; i < picture.pixels.size(); ++i)
+        if (glm::compMax(glm::ivec3(picture.pixels[i])) > k_lit)
+            sum += double(i % size_t(picture.size.x)), ++count;
+    return count ? float(sum / count) : -1.f;
+}
+
+/// The mean absolute difference of the colour channels, in levels.
+double MeanDifference(const Picture& a, const Picture& b)
+{
+    double sum = 0;
+    for (size_t i = 0; i < a.pixels.size(); ++i)
+        sum += glm::compAdd(glm::abs(glm::ivec3(a.pixels[i]) - glm::ivec3(b.pixels.at(i))));
+    return sum / (3.0 * double(a.pixels.size()));
 }
 
 /// The lines logged while it lives.
@@ -304,16 +346,24 @@ TEST_F(KeyFrames, CaptureFilmsTheMovieAtTheVideosPace)
     Open();
     HideSurroundings();
     Step(2);
+    // As the key frame tool records them, the key frames hold how the volume is shown.
+    Volume().ShareProjectSettings();
+    // The volume passes before the viewer, who looks along +y, from their left to their right and back to the middle.
+    const glm::mat4 placed = Live().projectTransformation;
+    const glm::vec3 eye(0, -1.5f, 1.5f);
+    const glm::mat4 viewer =
+        glm::translate(glm::mat4(1), eye) * glm::rotate(glm::mat4(1), glm::half_pi<float>(), {1, 0, 0});
+    const auto placedAt = [&](float x) { return glm::translate(glm::mat4(1), {x, 0, 0}) * placed; };
     for (const auto& [start, hold, x] : {std::tuple{0, 0, -0.3f}, {2000, 500, 0.3f}, {4000, 0, 0.f}})
     {
-        Live().projectTransformation = glm::translate(glm::mat4(1), {x, 0, 1.2f});
-        Live().headTransforms[0] = glm::translate(glm::mat4(1), {0, -1.5f, 1.5f});
+        Live().projectTransformation = placedAt(x);
+        Live().headTransforms[0] = viewer;
         Movie().AddWorldStateKeyFrame(start, hold, true);
     }
 
     CaptureManager& capture = *GetCore().GetCaptureManager();
-    auto receiver = std::make_shared<KeyframeCaptureReceiver>("film/movie", glm::ivec2(426, 240),
-                                                              Manager().GetEndTime(), &GetCore());
+    auto receiver =
+        std::make_shared<KeyframeCaptureReceiver>("film/movie", k_filmSize, Manager().GetEndTime(), &GetCore());
     capture.SetReciever(receiver);
     Manager().SetShouldStartCapture(true);
     ASSERT_TRUE(RunUntil([&] { return Manager().GetIsCapturing(); }));
@@ -331,15 +381,29 @@ TEST_F(KeyFrames, CaptureFilmsTheMovieAtTheVideosPace)
         std::stof(Execute("ffprobe -v error -show_entries format=duration -of csv=p=0 film/movie.mp4"));
     // Its last frame shows the movie's end itself; the container rounds to milliseconds.
     EXPECT_NEAR(duration, 4 + 1.0 / 30, 0.002);
-    const auto frameAt = [](const char* seconds) {
-        return Execute(std::string("ffmpeg -v error -ss ") + seconds +
-                       " -i film/movie.mp4 -frames 1 -f rawvideo -pix_fmt gray -");
-    };
-    const std::string first = frameAt("0"), middle = frameAt("1.25"), last = frameAt("3.99");
-    ASSERT_EQ(first.size(), 426u * 240);
-    EXPECT_NE(first, middle);
-    EXPECT_NE(middle, last);
-    EXPECT_NE(first, last);
+    const Picture first = FilmFrameAt("film/movie.mp4", "0"), middle = FilmFrameAt("film/movie.mp4", "1.25"),
+                  last = FilmFrameAt("film/movie.mp4", "4");
+    ASSERT_EQ(first.size, k_filmSize);
+    EXPECT_GT(first.CountDifferent(middle), 0);
+    EXPECT_GT(middle.CountDifferent(last), 0);
+    first.Save("keyframe-film-start");
+    last.Save("keyframe-film-end");
+
+    // The first and the last frame are what the viewer sees there and then, and show the volume where the movie
+    // has placed it.
+    const float focalLength = float(k_filmSize.y) / 2 / std::tan(glm::radians(k_filmFieldOfView / 2));
+    for (const auto& [film, time, x] : {std::tuple{&first, 0, -0.3f}, {&last, 4000, 0.f}})
+    {
+        Manager().SetIsCapturing(true);
+        Manager().SetTime(time, true);
+        Step();
+        const Picture seen = ToPicture(App().OffScreenRender(k_filmSize, false, k_filmFieldOfView));
+        Manager().SetIsCapturing(false);
+        seen.Save(time == 0 ? "keyframe-view-start" : "keyframe-view-end");
+        EXPECT_LT(MeanDifference(*film, seen), 3.0) << "at " << time;
+        // The volume's centre is 1.5 before the viewer.
+        EXPECT_NEAR(LitColumn(*film), float(k_filmSize.x) / 2 + focalLength * x / 1.5f, 5) << "at " << time;
+    }
 }
 TEST_F(KeyFrames, EditsRerecordTheKeyFrameUnderTheCursorKeepingItsViewpoint)
 {
@@ -427,5 +491,39 @@ TEST_F(KeyFrames, StereoCaptureFilmsAnOverUnderPanorama)
     for (const std::string& half : {top, bottom})
         EXPECT_GT(std::ranges::count_if(half, [](char c) { return uint8_t(c) > 20; }), int(half.size() / 10))
             << "each half is a picture of the room";
+}
+
+class KeyFramesInHeadset : public HeadsetTest
+{
+};
+
+TEST_F(KeyFramesInHeadset, AStereoFilmIsTakenAsScriptedWhateverTheHeadsetDoes)
+{
+    ConfigManager::SetIntVariable("captureFrameRate", 10);
+    ConfigManager::SetStringVariable("videoCaptureMode", "Stereo for Phone");
+    Open();
+    EnterVR();
+    KeyFrameManager& manager = *GetCore().GetKeyFrameManager();
+    for (const int start : {0, 1000})
+        manager.GetWorldStateTrack().AddWorldStateKeyFrame(start, 0, true);
+
+    CaptureManager& capture = *GetCore().GetCaptureManager();
+    capture.SetReciever(std::make_shared<KeyframeCaptureReceiver>("film/headset", glm::ivec2(256, 256),
+                                                                  manager.GetEndTime(), &GetCore()));
+    manager.SetShouldStartCapture(true);
+    ASSERT_TRUE(RunUntil([&] { return manager.GetIsCapturing(); }));
+    const int updates = m_headset.updates;
+    int filmed = 0;
+    ASSERT_TRUE(RunUntil([&] {
+        if (!manager.GetIsCapturing())
+            return true;
+        EXPECT_EQ(m_headset.updates, updates) << "frame " << filmed;
+        ++filmed;
+        return false;
+    }));
+    EXPECT_GE(filmed, 10);
+    capture.SetReciever(nullptr);
+    Step();
+    EXPECT_GT(m_headset.updates, updates) << "the headset is followed again after the film";
 }
 } // namespace

@@ -71,6 +71,7 @@ public:
 
     void WaitForPoses(std::span<Vive::DevicePose, Vive::k_deviceCount> poses) override
     {
+        ++m_script.updates;
         poses[Vive::k_headsetDevice] = {ToTracked(m_script.head), true};
         poses[k_baseStation].isConnected = true;
         for (const Side side : k_sides)
@@ -235,6 +236,7 @@ public:
 
     Oculus::TrackingState GetTrackingState() override
     {
+        ++m_script.updates;
         Oculus::TrackingState state{ToTracked(m_script.head), {}};
         for (const Side side : k_sides)
         {

@@ -63,6 +63,8 @@ struct ScriptedHeadset
 
     // What the runtime has been given.
     bool isRunning = false;
+    /// The device's updates, each of which reads the poses once.
+    int updates = 0;
     int submittedFrames = 0;
     std::array<Picture, 2> eyePictures;
     /// The Oculus runtime's clock, which gains a millisecond at each reading.
