@@ -5,6 +5,7 @@
 #include "narration/narrationplayer.h"
 #include "stage/dronecamera.h"
 #include "stage/imagerender.h"
+#include "stage/texturebytes.h"
 #include "support/application/headsettest.h"
 #include "support/application/testavatar.h"
 #include "zrframework/zrcamera/camera.h"
@@ -21,6 +22,15 @@
 
 namespace
 {
+/// Three bytes a pixel, rows from the bottom, without padding.
+std::string RgbOf(const Raster& raster)
+{
+    std::string bytes;
+    for (int y = 0; y < raster.GetSize().y; ++y)
+        bytes.append(reinterpret_cast<const char*>(raster.Row<uint8_t>(y)), size_t(raster.GetSize().x) * 3);
+    return bytes;
+}
+
 class Drone : public VolumeTest
 {
 protected:
@@ -257,6 +267,11 @@ TEST_F(DroneInHeadset, ItsMirrorShowsWhatItFilmsAboveIt)
     ASSERT_GT(filmed.x, 0);
     EXPECT_EQ(mirror.GetSize(), glm::vec2(filmed));
     EXPECT_EQ(glm::ivec2(mirror.GetTexture()->m_width, mirror.GetTexture()->m_height), filmed);
+    // An update without drawing shows the last frame filmed.
+    Step();
+    const Raster& last = GetCore().GetCaptureManager()->GetLastRaster();
+    ASSERT_EQ(last.GetChannelCount(), 3);
+    EXPECT_TRUE(ReadTexture(*mirror.GetTexture(), 3) == RgbOf(last)) << "the mirror shows the last frame byte for byte";
 
     // Upright and facing the presenter, lifted by its own height and 0.01 above the drone, a little behind it.
     const glm::mat4 frame = drone.GetTransform();

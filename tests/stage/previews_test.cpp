@@ -11,6 +11,7 @@
 #include "stage/scenepreview.h"
 #include "stage/slidefiles.h"
 #include "stage/slidepreview.h"
+#include "stage/texturebytes.h"
 #include "support/application/apptest.h"
 #include "zrframework/zrfilesystem/zrfilesystem.h"
 #include "zrframework/zrfilesystem/zrsafefiles.h"
@@ -31,19 +32,6 @@ namespace
 fs::path ProgramData()
 {
     return ZR::FileSystem::GetAbsolutePath("", ZR::Location::ProgramData);
-}
-
-/// The texture's level 0, 8 bits a component, rows packed.
-std::string ReadTexture(ZR::Texture& texture, int channels)
-{
-    const GLenum formats[] = {GL_RED, GL_RG, GL_RGB, GL_RGBA};
-    std::string bytes(size_t(texture.m_width) * texture.m_height * channels, '\0');
-    texture.Bind(0);
-    glPixelStorei(GL_PACK_ALIGNMENT, 1);
-    glGetTexImage(GL_TEXTURE_2D, 0, formats[channels - 1], GL_UNSIGNED_BYTE, bytes.data());
-    glPixelStorei(GL_PACK_ALIGNMENT, 4);
-    texture.Unbind();
-    return bytes;
 }
 
 std::vector<ImageItemPtr> Pictures(Core& core, ImageItem::Kind kind)
