@@ -5,8 +5,7 @@
 #include "foundation/meshset/meshmanager.h"
 #include "foundation/meshset/meshset.h"
 #include "foundation/meshset/surfacemesh.h"
-#include "keyframes/itrack.h"
-#include "keyframes/keyframemanager.h"
+#include "keyframes/currentkeyframe.h"
 #include "multiplayer/multiplayerclient.h"
 #include "narration/narrationplayer.h"
 #include "projects/transformation/itransformation.h"
@@ -57,17 +56,6 @@ bool IsNarrationPlaying(const Core& core)
 {
     const NarrationPlayer* player = core.GetNarrationPlayer();
     return player && player->GetState() == NarrationPlayer::Playing;
-}
-
-/// A key frame under edit keeps the placement that a grab has left.
-void UpdateEditedKeyFrame(const Core& core)
-{
-    KeyFrameManager* keyFrames = core.GetKeyFrameManager();
-    if (!keyFrames || !keyFrames->GetAreKeyFramesActive())
-        return;
-    const auto [start, hold] = keyFrames->GetKeyFrameTime(KeyFrameManager::MovieTrack);
-    if (start != -1 || hold != -1)
-        keyFrames->GetKeyFrameTrack(KeyFrameManager::MovieTrack)->AddWorldStateKeyFrame(start, hold, false);
 }
 } // namespace
 
@@ -217,7 +205,7 @@ void TransformationTool::Release()
     if (TransformationTool* partner = GetPartner())
         partner->Rebase();
     m_held.reset();
-    UpdateEditedKeyFrame(GetCore());
+    RefreshCurrentKeyFrame(GetCore());
 }
 
 void TransformationTool::Rebase()
