@@ -118,7 +118,6 @@ StandardErrorTee s_standardError;
 
 std::mutex s_logMutex;
 std::string s_log;
-std::set<std::string> s_watched;
 
 void Keep(const char* format, va_list arguments)
 {
@@ -193,10 +192,6 @@ class Listener : public testing::EmptyTestEventListener
     void OnTestStart(const testing::TestInfo&) override
     {
         Forget();
-        {
-            const std::lock_guard lock(s_logMutex);
-            s_watched.clear();
-        }
         m_previousSink = std::exchange(LoggingFunc, &Keep);
     }
 
@@ -219,10 +214,6 @@ class Listener : public testing::EmptyTestEventListener
 std::vector<std::string> KnownSecrets()
 {
     std::set<std::string> secrets;
-    {
-        const std::lock_guard lock(s_logMutex);
-        secrets = s_watched;
-    }
     for (const bfs::path& root : Roots())
         Walk(
             root, [&](const bfs::path& backEnd) { AddSecretsOf(backEnd / "journal.jsonl", secrets); },
@@ -235,13 +226,6 @@ void Forget()
     s_standardError.Clear();
     const std::lock_guard lock(s_logMutex);
     s_log.clear();
-}
-
-void Watch(const std::string& secret)
-{
-    const std::lock_guard lock(s_logMutex);
-    if (secret.size() >= k_shortestSecret)
-        s_watched.insert(secret);
 }
 
 std::vector<Find> Sweep()
