@@ -43,13 +43,19 @@ struct Store
     ProjectIO::Project project;
 };
 
+/// Each store changes the hold of the last key frame, as an edit would, so that each is written.
 void StoreMovie(benchmark::State& state)
 {
-    const WorldStateFrames movie = MakeMovie(int(state.range(0)));
+    WorldStateFrames movie = MakeMovie(int(state.range(0)));
     Store store("store");
     ProjectIO::DBAccessor db = store.project.GetDBAccessor();
+    int& lastHold = movie.rbegin()->second.second;
     for (auto _ : state)
-        db.PutRaw(k_key, EncodeWorldStateTrack(movie));
+    {
+        ++lastHold;
+        if (!StoreWorldStateTrack(db, k_key, movie))
+            return state.SkipWithError("the movie was not stored");
+    }
     state.SetComplexityN(state.range(0));
 }
 
@@ -59,11 +65,7 @@ void LoadMovie(benchmark::State& state)
     ProjectIO::DBAccessor db = store.project.GetDBAccessor();
     db.PutRaw(k_key, EncodeWorldStateTrack(MakeMovie(int(state.range(0)))));
     for (auto _ : state)
-    {
-        std::string bytes;
-        db.GetRaw(k_key, bytes);
-        benchmark::DoNotOptimize(DecodeWorldStateTrack(bytes));
-    }
+        benchmark::DoNotOptimize(LoadWorldStateTrack(db, k_key));
     state.SetComplexityN(state.range(0));
 }
 

@@ -34,17 +34,11 @@ void WorldStateTrack::InjectDB(ProjectIO::DBAccessor db)
 {
     m_db = std::move(db);
     m_keyFrames.GetFrames().clear();
-    m_storedBytes.clear();
     m_keepsUnreadableRecord = false;
     m_hasToldOfUnsavedEdits = false;
-
-    std::string bytes;
-    if (!m_db.GetRaw(m_db.ScopedKey(k_recordName), bytes))
-        return;
     try
     {
-        m_keyFrames.GetFrames() = DecodeWorldStateTrack(bytes);
-        m_storedBytes = std::move(bytes);
+        m_keyFrames.GetFrames() = LoadWorldStateTrack(m_db, m_db.ScopedKey(k_recordName));
     }
     catch (const std::exception&)
     {
@@ -175,7 +169,6 @@ void WorldStateTrack::Clear()
 {
     m_keyFrames.GetFrames().clear();
     m_lastPreviewTime = -1;
-    m_storedBytes.clear();
     m_keepsUnreadableRecord = false;
     if (m_db.HasDatabase())
         m_db.Delete(k_recordName);
@@ -186,7 +179,6 @@ void WorldStateTrack::Forget()
     m_keyFrames.GetFrames().clear();
     m_lastPreviewTime = -1;
     m_db = ProjectIO::DBAccessor();
-    m_storedBytes.clear();
     m_keepsUnreadableRecord = false;
 }
 
@@ -216,9 +208,5 @@ void WorldStateTrack::Save()
         return;
     }
 
-    std::string bytes = EncodeWorldStateTrack(m_keyFrames.GetFrames());
-    if (bytes == m_storedBytes)
-        return;
-    m_db.PutRaw(m_db.ScopedKey(k_recordName), bytes);
-    m_storedBytes = std::move(bytes);
+    StoreWorldStateTrack(m_db, m_db.ScopedKey(k_recordName), m_keyFrames.GetFrames());
 }

@@ -52,8 +52,6 @@ private:
     glm::quat m_currentRotation{1.f, 0.f, 0.f, 0.f};
     int m_lastPreviewTime = 0;
 
-    /// The record last stored, or read, so that a save that would change nothing does not write.
-    std::string m_storedBytes;
     /// The stored record could not be read, so nothing is written over it.
     bool m_keepsUnreadableRecord = false;
     bool m_hasToldOfUnsavedEdits = false;

@@ -87,6 +87,11 @@ bool DBAccessor::GetRaw(const std::string& key, std::string& bytes) const
     return m_database->Get(key, bytes);
 }
 
+bool DBAccessor::ReadRaw(const std::string& key, const std::function<void(std::string_view)>& read) const
+{
+    return m_database->Read(key, read);
+}
+
 bool DBAccessor::PutRaw(const std::string& key, std::string_view bytes)
 {
     DBBatch batch;

@@ -4,6 +4,7 @@
 
 #include <glm/glm.hpp>
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -136,6 +137,9 @@ public:
 
     bool HasKey(const std::string& key) const;
     bool GetRaw(const std::string& key, std::string& bytes) const;
+    /// Hands `read` the stored bytes where the database holds them, copying nothing; they are good only during the
+    /// call. False, without calling it, for an absent key.
+    bool ReadRaw(const std::string& key, const std::function<void(std::string_view)>& read) const;
     bool PutRaw(const std::string& key, std::string_view bytes);
     bool Write(const DBBatch& batch);
 

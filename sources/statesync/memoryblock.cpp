@@ -26,4 +26,18 @@ ZR::FileHandle CopyToMemoryFile(std::string_view bytes)
     file.Seek(bytes.size());
     return file;
 }
+
+std::string_view TakeBytes(ZRSerialisation::Serialiser& s, size_t length, std::string& storage)
+{
+    s.RequireRemaining(length);
+    const size_t position = s.m_file.Tell();
+    if (const char* memory = s.m_file.GetPointerConst())
+    {
+        s.m_file.Seek(position + length);
+        return {memory + position, length};
+    }
+    storage.resize(length);
+    s.ReadBytes(storage.data(), length);
+    return storage;
+}
 } // namespace StateSync

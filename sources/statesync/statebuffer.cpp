@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <span>
 #include <stdexcept>
 #include <tuple>
 
@@ -68,18 +69,19 @@ T DefaultValue(Section<T>)
         return T{};
 }
 
-/// The next bytes of the record: straight from a record in memory, as a stored movie's is, else read into `storage`.
-std::string_view TakeBytes(ZRSerialisation::Serialiser& s, size_t length, std::string& storage)
+/// The bytes of a section in a buffer's file.
+std::string_view SectionIn(std::string_view data, std::span<const uint64_t, StateBuffer::k_sectionCount> offsets,
+                           size_t index)
 {
-    const size_t position = s.m_file.Tell();
-    if (const char* memory = s.m_file.GetPointerConst())
-    {
-        s.m_file.Seek(position + length);
-        return {memory + position, length};
-    }
-    storage.resize(length);
-    s.ReadBytes(storage.data(), length);
-    return storage;
+    const std::string_view rest = data.substr(offsets[index]);
+    if (index + 1 < StateBuffer::k_sectionCount)
+        return rest.substr(0, offsets[index + 1] - offsets[index]);
+
+    // The last section holds a string, whose length tells it from the stale bytes.
+    uint32_t length = 0;
+    if (rest.size() >= sizeof length)
+        std::memcpy(&length, rest.data(), sizeof length);
+    return rest.substr(0, sizeof length + length);
 }
 
 template <class T>
@@ -106,7 +108,8 @@ const StateBuffer& StateBuffer::GetDefaults()
     return s_defaults;
 }
 
-StateBuffer::StateBuffer() : StateBuffer(GetDefaults()) {}
+// Every buffer made without a value shares the defaults' bytes, until its first change takes a copy of them.
+StateBuffer::StateBuffer() : m_offsets(GetDefaults().m_offsets), m_data(GetDefaults().m_data) {}
 
 StateBuffer::StateBuffer(const StateBuffer& other) : StateBuffer(other.m_offsets, other.m_data.GetView()) {}
 
@@ -134,19 +137,16 @@ bool StateBuffer::ReadSlot(Section<T> section, T& value) const
 
 std::string_view StateBuffer::GetSectionBytes(size_t index) const
 {
-    const std::string_view rest = m_data.GetView().substr(m_offsets.at(index));
-    if (index + 1 < k_sectionCount)
-        return rest.substr(0, m_offsets[index + 1] - m_offsets[index]);
-
-    // The last section holds a string, whose length tells it from the stale bytes.
-    uint32_t length = 0;
-    if (rest.size() >= sizeof length)
-        std::memcpy(&length, rest.data(), sizeof length);
-    return rest.substr(0, sizeof length + length);
+    if (index >= k_sectionCount)
+        throw std::out_of_range("No such section of the world state");
+    return SectionIn(m_data.GetView(), m_offsets, index);
 }
 
 void StateBuffer::SetSectionBytes(size_t index, std::string_view bytes)
 {
+    if (m_data.GetFile() == GetDefaults().m_data.GetFile())
+        *this = StateBuffer(m_offsets, m_data.GetView());
+
     const size_t oldSize = GetSectionBytes(index).size();
     const size_t oldEnd = m_offsets[index] + oldSize;
     const size_t tailSize = m_offsets.back() + GetSectionBytes(k_sectionCount - 1).size() - oldEnd;
@@ -192,22 +192,25 @@ void StateBuffer::ReadRecord(ZRSerialisation::Serialiser& s)
     }
 
     Offsets offsets;
-    for (size_t i = 0; i < count; ++i)
-        s(offsets[i]);
+    s.ReadBytes(offsets.data(), count * sizeof(uint64_t));
     uint64_t length = 0;
     s(length);
     std::fill(offsets.begin() + count, offsets.end(), length);
     if (!std::ranges::is_sorted(offsets) || offsets.back() > length)
         throw std::runtime_error("The sections of the world state are out of order");
 
-    s.RequireRemaining(length);
     std::string storage;
     StateBuffer candidate(offsets, TakeBytes(s, length, storage));
+    // Only what differs from the buffer as it is needs checking.
+    const std::string_view read = candidate.m_data.GetView(), current = m_data.GetView();
+    ForEachSection([&](auto section) {
+        if (section.index < count &&
+            SectionIn(read, offsets, section.index) != SectionIn(current, m_offsets, section.index))
+            CheckSection(candidate, section);
+    });
     ForEachSection([&](auto section) {
         if (section.index >= count)
             candidate.SetSlot(section, DefaultValue(section));
-        else if (candidate.GetSectionBytes(section.index) != GetSectionBytes(section.index))
-            CheckSection(candidate, section);
     });
     *this = candidate;
 }

@@ -6,6 +6,9 @@
 
 #include <algorithm>
 #include <cstring>
+#include <functional>
+#include <numeric>
+#include <span>
 #include <stdexcept>
 #include <vector>
 
@@ -108,11 +111,6 @@ size_t AudioOffset(uint32_t slot)
     return slot * k_audioRecordBytes;
 }
 
-void SerialiseBytes(Serialiser& s, void* bytes, size_t size)
-{
-    s.m_isReading ? s.ReadBytes(bytes, size) : s.WriteBytes(bytes, size);
-}
-
 bool IsConfetti(const ValueField& field)
 {
     return field.offset == offsetof(WorldValues, confetti);
@@ -138,25 +136,61 @@ const std::vector<StoredField>& GetStoredRuns()
     return runs;
 }
 
+/// The runs that a record of `version` holds: those since it or earlier, and always those that hold the version.
+std::span<const StoredField> GetRunsOf(int32_t version)
+{
+    const std::vector<StoredField>& runs = GetStoredRuns();
+    const int32_t newest = std::max(version, 1);
+    return {runs.begin(),
+            std::ranges::partition_point(runs, [&](const StoredField& run) { return run.sinceVersion <= newest; })};
+}
+
+size_t GetStoredSize(const StoredField& run)
+{
+    return IsConfetti(run.field) ? k_userSlotCount * k_confettiBytes : run.field.size;
+}
+
+/// Visits the bytes of the runs' fields in the record's order.
+template <class Visit>
+void ForEachStoredRange(std::span<const StoredField> runs, WorldValues& values, Visit visit)
+{
+    for (const auto& [sinceVersion, field] : runs)
+    {
+        if (IsConfetti(field))
+            for (Confetti& confetti : values.confetti)
+                visit(&confetti, k_confettiBytes);
+        else
+            visit(field.In(values), field.size);
+    }
+}
+
+/// Takes the runs' bytes from the record at once, and spreads them over their fields.
+void ReadRuns(Serialiser& s, std::span<const StoredField> runs, WorldValues& values)
+{
+    std::string storage;
+    const std::string_view bytes =
+        TakeBytes(s, std::transform_reduce(runs.begin(), runs.end(), size_t(0), std::plus(), GetStoredSize), storage);
+    const char* from = bytes.data();
+    ForEachStoredRange(runs, values, [&](void* field, size_t size) {
+        std::memcpy(field, from, size);
+        from += size;
+    });
+}
+
 /// Reads or writes the fields that a record of the values' version holds; returns how many runs that was.
 size_t SerialiseFields(Serialiser& s, WorldValues& values)
 {
-    const std::vector<StoredField>& runs = GetStoredRuns();
-    size_t index = 0;
-    for (; index < runs.size(); ++index)
+    if (s.m_isWriting)
     {
-        const auto& [sinceVersion, field] = runs[index];
-        // The version is the last field of the first group.
-        if (sinceVersion > 1 && sinceVersion > values.version)
-            break;
-
-        if (IsConfetti(field))
-            for (Confetti& confetti : values.confetti)
-                SerialiseBytes(s, &confetti, k_confettiBytes);
-        else
-            SerialiseBytes(s, field.In(values), field.size);
+        const std::span<const StoredField> runs = GetRunsOf(values.version);
+        ForEachStoredRange(runs, values, [&](const void* field, size_t size) { s.WriteBytes(field, size); });
+        return runs.size();
     }
-    return index;
+    const std::span<const StoredField> first = GetRunsOf(1);
+    ReadRuns(s, first, values);
+    const std::span<const StoredField> runs = GetRunsOf(values.version);
+    ReadRuns(s, runs.subspan(first.size()), values);
+    return runs.size();
 }
 
 /// The bytes of `WorldValues` that no stored field covers: padding, and what each confetti keeps to itself.

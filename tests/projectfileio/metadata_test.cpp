@@ -40,6 +40,20 @@ TEST(DBAccessorTest, StoresTypedValuesInTheirFixedEncodings)
     EXPECT_THROW(db.GetVec4List("huge"), std::runtime_error);
 }
 
+TEST(DBAccessorTest, ShowsAStoredValueInPlaceOnlyUnderItsWholeKey)
+{
+    DBAccessor db = DBAccessor::CreateInMemory();
+    db.PutRaw("track", std::string("a\0b", 3));
+    db.PutRaw("trackX", "other");
+    std::vector<std::string> seen;
+    const auto look = [&](std::string_view bytes) { seen.emplace_back(bytes); };
+
+    EXPECT_TRUE(db.ReadRaw("track", look));
+    EXPECT_FALSE(db.ReadRaw("trac", look));
+    EXPECT_FALSE(DBAccessor().ReadRaw("track", look));
+    EXPECT_THAT(seen, ElementsAre(std::string("a\0b", 3)));
+}
+
 TEST_F(MetadataTest, AnAccessorOutlivesItsProjectHarmlessly)
 {
     m_project = Project();

@@ -112,6 +112,18 @@ TEST_F(WorldStateTest, CopySharesTheValuesButNotTheSections)
     EXPECT_EQ(world.m_buffer.GetSlot(Sections::OpenedProject), "");
 }
 
+TEST_F(WorldStateTest, FreshBuffersStartAtTheDefaultsAndChangeAlone)
+{
+    const std::string defaults = Pack(StateBuffer());
+    StateBuffer changed;
+    const StateBuffer untouched;
+    changed.SetStringSlot(Sections::OpenedProject, "brain");
+    EXPECT_EQ(changed.GetSlot(Sections::OpenedProject), "brain");
+    EXPECT_EQ(Pack(untouched), defaults);
+    EXPECT_EQ(Pack(StateBuffer()), defaults);
+    EXPECT_EQ(Pack(world.m_buffer), defaults);
+}
+
 TEST_F(WorldStateTest, FileCarriesEveryValueOfItsVersion)
 {
     std::fill_n(world.m_values.GetPointer(), sizeof(WorldValues), 1);

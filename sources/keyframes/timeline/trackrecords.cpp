@@ -73,6 +73,21 @@ WorldStateFrames DecodeWorldStateTrack(std::string_view bytes)
     return frames;
 }
 
+WorldStateFrames LoadWorldStateTrack(const ProjectIO::DBAccessor& db, const std::string& key)
+{
+    WorldStateFrames frames;
+    db.ReadRaw(key, [&](std::string_view bytes) { frames = DecodeWorldStateTrack(bytes); });
+    return frames;
+}
+
+bool StoreWorldStateTrack(ProjectIO::DBAccessor& db, const std::string& key, const WorldStateFrames& frames)
+{
+    const std::string bytes = EncodeWorldStateTrack(frames);
+    bool isStored = false;
+    db.ReadRaw(key, [&](std::string_view stored) { isStored = stored == bytes; });
+    return !isStored && db.PutRaw(key, bytes);
+}
+
 StateSync::WorldState CopyWorldState(const StateSync::WorldState& source)
 {
     StateSync::WorldState copy;

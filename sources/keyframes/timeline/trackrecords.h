@@ -2,6 +2,7 @@
 
 #include "keyframes/timeline/keyframetimeline.h"
 #include "keyframes/timeline/keypose.h"
+#include "projectfileio/dbaccessor.h"
 #include "statesync/worldstate.h"
 
 #include <string>
@@ -22,6 +23,13 @@ CameraFrames DecodeCameraTrack(std::string_view bytes);
 std::string EncodeWorldStateTrack(const WorldStateFrames& frames);
 /// A start that occurs twice keeps its last state. Each state has memory of its own.
 WorldStateFrames DecodeWorldStateTrack(std::string_view bytes);
+
+/// The movie stored under `key`, decoded where the database holds it; empty when there is none. Throws as
+/// `DecodeWorldStateTrack`.
+WorldStateFrames LoadWorldStateTrack(const ProjectIO::DBAccessor& db, const std::string& key);
+/// Stores the movie unless `key` already holds exactly its record, so that a change that changes nothing writes
+/// nothing. True when it wrote.
+bool StoreWorldStateTrack(ProjectIO::DBAccessor& db, const std::string& key, const WorldStateFrames& frames);
 
 /// A state with memory of its own: the values, the audio, the sections and the image are copied, so that later
 /// changes to either leave the other alone.

@@ -264,6 +264,21 @@ bool Database::Get(const std::string& key, std::string& bytes) const
     return status.ok();
 }
 
+bool Database::Read(const std::string& key, const std::function<void(std::string_view)>& read) const
+{
+    // LevelDB's get copies the value out; an iterator shows it in place.
+    const std::shared_ptr<leveldb::Iterator> entry = NewIterator();
+    if (!entry)
+        return false;
+    entry->Seek(key);
+    if (!entry->status().ok())
+        Print(LogError, "Can not read from the project database: %s", entry->status().ToString().c_str());
+    if (!entry->Valid() || entry->key() != key)
+        return false;
+    read(std::string_view(entry->value().data(), entry->value().size()));
+    return true;
+}
+
 bool Database::Write(const DBBatch& batch)
 {
     const std::lock_guard lock(m_writeMutex);

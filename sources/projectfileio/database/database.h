@@ -51,6 +51,9 @@ public:
     void Close();
 
     bool Get(const std::string& key, std::string& bytes) const;
+    /// Hands `read` the value where the database holds it, copying nothing. False, without calling it, for an absent
+    /// key.
+    bool Read(const std::string& key, const std::function<void(std::string_view)>& read) const;
     bool Write(const DBBatch& batch);
     /// Null without a database. It keeps the database alive.
     std::shared_ptr<leveldb::Iterator> NewIterator() const;

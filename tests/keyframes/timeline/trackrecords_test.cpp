@@ -63,6 +63,34 @@ TEST(TrackRecords, WorldStateRecordRoundTripsAndKeepsTheLastOfTwins)
     EXPECT_EQ(EncodeWorldStateTrack(frames), other);
 }
 
+TEST(TrackRecords, AMovieIsStoredOnlyWhenItsRecordWouldChange)
+{
+    ProjectIO::DBAccessor db = ProjectIO::DBAccessor::CreateInMemory();
+    constexpr const char* key = "default::worldStateTrack";
+    EXPECT_TRUE(LoadWorldStateTrack(db, key).empty());
+
+    WorldState state;
+    state.Reset();
+    state.m_buffer.SetStringSlot(Sections::ShaderUniforms, "{}");
+    WorldStateFrames frames{{0, {state, 250}}, {1000, {CopyWorldState(state), 0}}};
+    EXPECT_TRUE(StoreWorldStateTrack(db, key, frames));
+    EXPECT_FALSE(StoreWorldStateTrack(db, key, frames));
+
+    frames.at(1000).second = 100;
+    EXPECT_TRUE(StoreWorldStateTrack(db, key, frames));
+    std::string stored;
+    db.GetRaw(key, stored);
+    EXPECT_EQ(stored, EncodeWorldStateTrack(frames));
+
+    const WorldStateFrames loaded = LoadWorldStateTrack(db, key);
+    EXPECT_EQ(EncodeWorldStateTrack(loaded), stored);
+    EXPECT_EQ(loaded.at(1000).first.m_buffer.GetSlot(Sections::ShaderUniforms), "{}");
+
+    db.PutRaw(key, stored.substr(0, stored.size() - 1));
+    EXPECT_ANY_THROW(LoadWorldStateTrack(db, key));
+    EXPECT_TRUE(StoreWorldStateTrack(db, key, frames)) << "a damaged record is not the movie";
+}
+
 TEST(TrackRecords, CopiesAndAssignmentsShareNoMemory)
 {
     WorldState live;
