@@ -4,6 +4,7 @@
 
 #include <dcmtk/dcmdata/dcdeftag.h>
 #include <dcmtk/dcmdata/dcfilefo.h>
+#include <dcmtk/dcmdata/dcistrmf.h>
 #include <dcmtk/dcmdata/dcuid.h>
 #include <dcmtk/dcmnet/diutil.h>
 #include <dcmtk/dcmnet/scp.h>
@@ -22,6 +23,14 @@ OFLogger s_progressLog = OFLog::getLogger("dcmtk.apps.movescu.progress");
 
 /// A second of silence between associations, at which the provider looks whether to stop.
 constexpr Uint32 k_pollSeconds = 1;
+
+/// Where each instance arrives, byte for byte, before it is read back and checked; no received file is named so.
+constexpr const char* k_arrivingName = "arriving.partial";
+
+/// A code of our own in the data dictionary's module, beyond the toolkit's.
+constexpr unsigned short k_bytesLeftUnreadCode = 0x7F00;
+makeOFConditionConst(k_bytesLeftUnread, OFM_dcmdata, k_bytesLeftUnreadCode, OF_error,
+                     "the data set ends before the bytes received do");
 
 /// Compressed syntaxes first, so that an instance keeps the form the archive holds it in.
 const char* const k_acceptedSyntaxes[] = {UID_JPEG2000TransferSyntax,
@@ -59,6 +68,26 @@ std::string GetText(DcmDataset& dataset, const DcmTagKey& tag)
     OFString value;
     dataset.findAndGetOFString(tag, value);
     return value.c_str();
+}
+
+/// Reads an instance as it was received, refusing one whose bytes were not all read into the data set: a data set cut
+/// inside an element's tag or length, or holding an item's end at its top level, would otherwise end quietly there,
+/// without the elements that follow.
+OFCondition ReadWhole(const boost::filesystem::path& path, DcmFileFormat& file)
+{
+    DcmInputFileStream stream(path.c_str());
+    if (stream.status().bad())
+        return stream.status();
+    file.transferInit();
+    const OFCondition read = file.read(stream, EXS_Unknown, EGL_noChange, DCM_MaxReadLength);
+    file.transferEnd();
+    if (read.bad())
+        return read;
+    boost::system::error_code error;
+    const auto size = boost::filesystem::file_size(path, error);
+    if (error || stream.tell() != offile_off_t(size))
+        return k_bytesLeftUnread;
+    return read;
 }
 
 void ShowProgress(const char* text)
@@ -138,21 +167,40 @@ protected:
         }
 
         T_DIMSE_C_StoreRQ& request = message->msg.CStoreRQ;
-        DcmDataset* received = nullptr;
+        const boost::filesystem::path arriving = m_settings.folder / k_arrivingName;
         ShowProgress("RECV: ");
-        const OFCondition result = receiveSTORERequest(request, context.presentationContextID, received);
+        const OFCondition result = receiveSTORERequest(request, context.presentationContextID, arriving.c_str());
         ShowProgress("\n");
         if (result.bad())
         {
             OFLOG_ERROR(s_log, "Store SCP Failed: " << result.text());
-            delete received;
+            Remove(arriving);
             return result;
         }
-        std::unique_ptr<DcmDataset> dataset(received);
-        return sendSTOREResponse(context.presentationContextID, request, Store(request, *dataset));
+        const Uint16 status = StoreArrived(request, arriving);
+        Remove(arriving);
+        return sendSTOREResponse(context.presentationContextID, request, status);
     }
 
 private:
+    static void Remove(const boost::filesystem::path& path)
+    {
+        boost::system::error_code error;
+        boost::filesystem::remove(path, error);
+    }
+
+    Uint16 StoreArrived(const T_DIMSE_C_StoreRQ& request, const boost::filesystem::path& arriving)
+    {
+        DcmFileFormat file;
+        const OFCondition read = ReadWhole(arriving, file);
+        if (read.bad())
+        {
+            OFLOG_ERROR(s_log, "Store SCP Failed: " << read.text());
+            return k_cannotUnderstand;
+        }
+        return Store(request, *file.getDataset());
+    }
+
     /// Checks the instance against the request and the study, then writes it whole.
     Uint16 Store(const T_DIMSE_C_StoreRQ& request, DcmDataset& dataset)
     {

@@ -266,7 +266,7 @@ TEST_F(Pacs, AnInstanceCutShortOrTooLongKeepsNothingAndTheStoreGoesOn)
     const bfs::path file = studies.folder / (studies.GetInstances(k_janesCT).at(0) + ".dcm");
     DicomStore store({uint16_t(port), k_ownTitle, folder, k_janesCT});
     ASSERT_TRUE(store.Start());
-    for (const char* mode : {"cut-data-set", "huge-element", "cut-pdu"})
+    for (const char* mode : {"cut-data-set", "cut-header", "stray-delimiter", "huge-element", "cut-pdu"})
     {
         std::vector<std::string> command = TestService("dicompeer.py");
         command.insert(command.end(), {"store", mode, std::to_string(port), k_ownTitle, file.string()});

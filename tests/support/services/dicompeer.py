@@ -13,6 +13,8 @@
     dicompeer.py store MODE PORT TITLE FILE
         Offers FILE to a store at PORT, calling TITLE, and misbehaves as MODE says, then ends:
         cut-data-set       the data set ends inside its pixel data
+        cut-header         the data set ends four bytes into its pixel data's header, after the tag
+        stray-delimiter    an item's end stands before the pixel data, which a reader may take as the data set's end
         huge-element       the pixel data announces 4 GiB
         cut-pdu            a PDU that announces more than comes before the connection ends
 """
@@ -234,6 +236,15 @@ def run_archive(mode, port_file):
         threading.Thread(target=serve_archive, args=(connection, mode), daemon=True).start()
 
 
+def pixel_data(instance):
+    return element(0x7FE0, 0x0010, instance.PixelData)
+
+
+def without_pixels(instance):
+    """The instance's data set up to its pixel data, which it ends with."""
+    return encode(pydicom.Dataset({tag: value for tag, value in instance.items() if tag != 0x7FE00010}))
+
+
 def run_store(mode, port, called, path):
     instance = pydicom.dcmread(path)
     storage_class = instance.SOPClassUID
@@ -249,6 +260,11 @@ def run_store(mode, port, called, path):
     data_set = encode(instance)
     if mode == "cut-data-set":
         link.send(p_data(1, COMMAND, request) + p_data(1, 0, data_set[:len(data_set) // 2 * 2 - 100]))
+    elif mode == "cut-header":
+        link.send(p_data(1, COMMAND, request) + p_data(1, 0, without_pixels(instance) + pixel_data(instance)[:4]))
+    elif mode == "stray-delimiter":
+        link.send(p_data(1, COMMAND, request) +
+                  p_data(1, 0, without_pixels(instance) + element(0xFFFE, 0xE00D, b"") + pixel_data(instance)))
     elif mode == "huge-element":
         del instance.PixelData
         link.send(p_data(1, COMMAND, request) + p_data(1, 0, encode(instance) + element(0x7FE0, 0x0010, b"xy", HUGE)))
