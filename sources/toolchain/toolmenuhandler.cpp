@@ -4,6 +4,7 @@
 #include "toolchain/tool.h"
 #include "virtualdisplay/virtualdisplay.h"
 #include "zrframework/zrgui/zrguiactor.h"
+#include "zrframework/zrgui/zrguiloader.h"
 
 std::unique_ptr<GUIActor> ToolMenuHandler::OpenMenu()
 {
@@ -38,4 +39,11 @@ std::unique_ptr<GUIActor> ToolMenuHandler::BuildMenuCopy()
     std::unique_ptr<GUIActor> copy = LoadMenu();
     m_menu = shown;
     return copy;
+}
+
+std::unique_ptr<GUIActor> ToolMenuHandler::LoadLayout(const char* layout)
+{
+    std::unique_ptr<GUIActor> root = GUILoader::GetInstance().LoadDOC(layout);
+    m_menu = root.get();
+    return root;
 }

@@ -31,6 +31,8 @@ public:
 protected:
     /// Loads the layout, points `m_menu` at it and sets its widgets from the tool's state.
     virtual std::unique_ptr<GUIActor> LoadMenu() = 0;
+    /// Loads the layout file and points `m_menu` at it, or at nothing if it did not load.
+    std::unique_ptr<GUIActor> LoadLayout(const char* layout);
     virtual void OnMenuEvent(const ZR::BasicEvents::GUIAction& event) = 0;
     virtual void OnMenuPress(const ZR::BasicEvents::GUIPress& /*event*/) {}
 

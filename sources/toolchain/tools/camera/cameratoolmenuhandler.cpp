@@ -7,7 +7,6 @@
 #include "toolchain/toolfactory/toolchainregistry.h"
 #include "toolchain/tools/common/toolmenuwidgets.h"
 #include "zrframework/zrgui/zrguiactor.h"
-#include "zrframework/zrgui/zrguiloader.h"
 
 namespace
 {
@@ -28,8 +27,7 @@ constexpr Option k_options[] = {
 
 std::unique_ptr<GUIActor> CameraToolMenuHandler::LoadMenu()
 {
-    std::unique_ptr<GUIActor> root = GUILoader::GetInstance().LoadDOC("CameraToolMenu.xml");
-    m_menu = root.get();
+    std::unique_ptr<GUIActor> root = LoadLayout("CameraToolMenu.xml");
     RefreshMenu();
     return root;
 }

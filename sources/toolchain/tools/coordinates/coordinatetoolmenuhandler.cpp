@@ -2,7 +2,6 @@
 
 #include "toolchain/toolfactory/toolchainregistry.h"
 #include "zrframework/zrgui/zrguiactor.h"
-#include "zrframework/zrgui/zrguiloader.h"
 
 namespace
 {
@@ -11,7 +10,6 @@ const bool k_registered = ToolchainRegistry::Register<CoordinateToolMenuHandler>
 
 std::unique_ptr<GUIActor> CoordinateToolMenuHandler::LoadMenu()
 {
-    std::unique_ptr<GUIActor> root = GUILoader::GetInstance().LoadDOC("CoordinateToolMenu.xml");
-    m_menu = root.get();
+    std::unique_ptr<GUIActor> root = LoadLayout("CoordinateToolMenu.xml");
     return root;
 }

@@ -16,7 +16,6 @@
 #include "toolchain/tools/counting/rules/countingrules.h"
 #include "vrselector/vrselector.h"
 #include "zrframework/zrgui/zrguiactor.h"
-#include "zrframework/zrgui/zrguiloader.h"
 #include "zrframework/zrgui/zrguiradiobutton.h"
 #include "zrframework/zrgui/zrguisliders.h"
 #include "zrframework/zrstrings.h"
@@ -142,8 +141,7 @@ bool CountingToolMenuHandler::IsShowingAutomatedTab() const
 
 std::unique_ptr<GUIActor> CountingToolMenuHandler::LoadMenu()
 {
-    std::unique_ptr<GUIActor> root = GUILoader::GetInstance().LoadDOC(k_layout);
-    m_menu = root.get();
+    std::unique_ptr<GUIActor> root = LoadLayout(k_layout);
     if (!root)
         return root;
 

@@ -84,8 +84,7 @@ CutPlane* CutPlaneToolMenuHandler::GetLogic() const
 
 std::unique_ptr<GUIActor> CutPlaneToolMenuHandler::LoadMenu()
 {
-    std::unique_ptr<GUIActor> root = GUILoader::GetInstance().LoadDOC("CutPlaneToolMenu.xml");
-    m_menu = root.get();
+    std::unique_ptr<GUIActor> root = LoadLayout("CutPlaneToolMenu.xml");
     if (!root)
         return nullptr;
     // Every load shows the settings.

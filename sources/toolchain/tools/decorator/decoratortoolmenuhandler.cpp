@@ -34,8 +34,7 @@ RadioButton* FindList(GUIActor* menu, const char* name)
 
 std::unique_ptr<GUIActor> DecoratorToolMenuHandler::LoadMenu()
 {
-    std::unique_ptr<GUIActor> root = GUILoader::GetInstance().LoadDOC(k_layout);
-    m_menu = root.get();
+    std::unique_ptr<GUIActor> root = LoadLayout(k_layout);
     if (!root)
         return root;
     FillColorList(*m_menu, k_colorList, m_colorIndex);

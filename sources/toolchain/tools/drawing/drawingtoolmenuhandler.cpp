@@ -8,7 +8,6 @@
 #include "toolchain/tools/common/toolmenuwidgets.h"
 #include "toolchain/tools/drawing/rules/strokerules.h"
 #include "zrframework/zrgui/zrguiactor.h"
-#include "zrframework/zrgui/zrguiloader.h"
 #include "zrframework/zrgui/zrguiradiobutton.h"
 
 namespace
@@ -35,8 +34,7 @@ void Select(GUIActor* menu, const char* list, int index)
 
 std::unique_ptr<GUIActor> DrawingToolMenuHandler::LoadMenu()
 {
-    std::unique_ptr<GUIActor> root = GUILoader::GetInstance().LoadDOC(k_layout);
-    m_menu = root.get();
+    std::unique_ptr<GUIActor> root = LoadLayout(k_layout);
     if (!root)
         return root;
     const DrawingManager* drawing = GetCurrentDrawing(GetCore());

@@ -55,8 +55,7 @@ DroneCamera* DroneDirectorToolMenuHandler::GetDrone() const
 
 std::unique_ptr<GUIActor> DroneDirectorToolMenuHandler::LoadMenu()
 {
-    std::unique_ptr<GUIActor> root = GUILoader::GetInstance().LoadDOC(k_layout);
-    m_menu = root.get();
+    std::unique_ptr<GUIActor> root = LoadLayout(k_layout);
     if (!root)
         return root;
     ShowFocus();

@@ -5,7 +5,6 @@
 #include "toolchain/tools/common/toolmenuwidgets.h"
 #include "toolchain/tools/dvidslice/dvidslicesettings.h"
 #include "zrframework/zrgui/zrguiactor.h"
-#include "zrframework/zrgui/zrguiloader.h"
 #include "zrframework/zrgui/zrguisliders.h"
 #include "zrframework/zrstrings.h"
 
@@ -38,8 +37,7 @@ std::string ValueText(int value)
 
 std::unique_ptr<GUIActor> DVIDSliceToolMenuHandler::LoadMenu()
 {
-    std::unique_ptr<GUIActor> root = GUILoader::GetInstance().LoadDOC("DvidSliceToolMenu.xml");
-    m_menu = root.get();
+    std::unique_ptr<GUIActor> root = LoadLayout("DvidSliceToolMenu.xml");
     const ControllerPtr& controller = m_tool->GetController();
     if (!root || !controller)
         return root;

@@ -175,8 +175,7 @@ Timeline* KeyFrameToolMenuHandler::GetTimeline() const
 
 std::unique_ptr<GUIActor> KeyFrameToolMenuHandler::LoadMenu()
 {
-    std::unique_ptr<GUIActor> root = GUILoader::GetInstance().LoadDOC(k_layout);
-    m_menu = root.get();
+    std::unique_ptr<GUIActor> root = LoadLayout(k_layout);
     m_built = false;
     if (!root || !GetCore().GetKeyFrameManager())
         return root;

@@ -6,7 +6,6 @@
 #include "toolchain/components/defaulttooldevices.h"
 #include "toolchain/toolfactory/toolchainregistry.h"
 #include "zrframework/zrgui/zrguiactor.h"
-#include "zrframework/zrgui/zrguiloader.h"
 
 namespace
 {
@@ -34,8 +33,7 @@ LabelToolMenuHandler::LabelToolMenuHandler(Tool* tool)
 
 std::unique_ptr<GUIActor> LabelToolMenuHandler::LoadMenu()
 {
-    std::unique_ptr<GUIActor> root = GUILoader::GetInstance().LoadDOC("LabelToolMenu.xml");
-    m_menu = root.get();
+    std::unique_ptr<GUIActor> root = LoadLayout("LabelToolMenu.xml");
     return root;
 }
 

@@ -8,7 +8,6 @@
 #include "toolchain/tools/common/toolmenuwidgets.h"
 #include "toolchain/tools/measuring/measuringtoolscene.h"
 #include "zrframework/zrgui/zrguiactor.h"
-#include "zrframework/zrgui/zrguiloader.h"
 
 using ZR::BasicEvents::GUIAction;
 
@@ -34,8 +33,7 @@ MeasuringToolScene* MeasuringToolMenuHandler::GetScene() const
 
 std::unique_ptr<GUIActor> MeasuringToolMenuHandler::LoadMenu()
 {
-    std::unique_ptr<GUIActor> root = GUILoader::GetInstance().LoadDOC(k_layout);
-    m_menu = root.get();
+    std::unique_ptr<GUIActor> root = LoadLayout(k_layout);
     if (!root)
         return root;
     ShowOptions();

@@ -4,7 +4,6 @@
 #include "toolchain/toolfactory/toolchainregistry.h"
 #include "toolchain/tools/meshcorrector/meshcorrectortoollogic.h"
 #include "zrframework/zrgui/zrguiactor.h"
-#include "zrframework/zrgui/zrguiloader.h"
 #include "zrframework/zrlog.h"
 
 namespace
@@ -20,8 +19,7 @@ void MeshCorrectorToolMenuHandler::ResetForProject()
 
 std::unique_ptr<GUIActor> MeshCorrectorToolMenuHandler::LoadMenu()
 {
-    std::unique_ptr<GUIActor> root = GUILoader::GetInstance().LoadDOC("MeshCorrectorToolMenu.xml");
-    m_menu = root.get();
+    std::unique_ptr<GUIActor> root = LoadLayout("MeshCorrectorToolMenu.xml");
     return root;
 }
 

@@ -14,7 +14,6 @@
 #include "toolchain/tools/meshreview/meshreviewtoollogic.h"
 #include "toolchain/tools/meshreview/meshreviewtoolscene.h"
 #include "zrframework/zrgui/zrguiactor.h"
-#include "zrframework/zrgui/zrguiloader.h"
 #include "zrframework/zrlog.h"
 
 #include <exception>
@@ -46,8 +45,7 @@ MeshReviewToolLogic* MeshReviewToolMenuHandler::GetLogic() const
 
 std::unique_ptr<GUIActor> MeshReviewToolMenuHandler::LoadMenu()
 {
-    std::unique_ptr<GUIActor> root = GUILoader::GetInstance().LoadDOC(k_layout);
-    m_menu = root.get();
+    std::unique_ptr<GUIActor> root = LoadLayout(k_layout);
     if (!root)
         return root;
     FillColorListWithEraser(*m_menu, k_colorList, GetScene() ? GetScene()->GetColorIndex() : 0);

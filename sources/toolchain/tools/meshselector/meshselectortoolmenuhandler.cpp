@@ -52,8 +52,7 @@ MeshSelectorToolMenuHandler::~MeshSelectorToolMenuHandler() = default;
 std::unique_ptr<GUIActor> MeshSelectorToolMenuHandler::LoadMenu()
 {
     m_focus.End();
-    std::unique_ptr<GUIActor> root = GUILoader::GetInstance().LoadDOC(k_layout);
-    m_menu = root.get();
+    std::unique_ptr<GUIActor> root = LoadLayout(k_layout);
     if (!root)
         return root;
     if (auto* precedence = m_menu->FindActor<RadioButton>("mesh_opacity_radio_button"))

@@ -64,8 +64,7 @@ MultiplayerToolMenuHandler::~MultiplayerToolMenuHandler() = default;
 
 std::unique_ptr<GUIActor> MultiplayerToolMenuHandler::LoadMenu()
 {
-    std::unique_ptr<GUIActor> root = GUILoader::GetInstance().LoadDOC("MultiplayerToolMenu.xml");
-    m_menu = root.get();
+    std::unique_ptr<GUIActor> root = LoadLayout("MultiplayerToolMenu.xml");
     if (!root)
         return nullptr;
     m_listed = ReadSession();

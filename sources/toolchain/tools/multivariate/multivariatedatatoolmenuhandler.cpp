@@ -80,8 +80,7 @@ void MultivariateDataToolMenuHandler::SetSourceLabel(const std::string& text)
 
 std::unique_ptr<GUIActor> MultivariateDataToolMenuHandler::LoadMenu()
 {
-    std::unique_ptr<GUIActor> root = GUILoader::GetInstance().LoadDOC(k_layout);
-    m_menu = root.get();
+    std::unique_ptr<GUIActor> root = LoadLayout(k_layout);
     if (!root)
         return root;
     if (const VoxelProject* volume = GetCore().GetCurrentProject())

@@ -167,8 +167,7 @@ void NarratorToolMenuHandler::ClearSelection()
 
 std::unique_ptr<GUIActor> NarratorToolMenuHandler::LoadMenu()
 {
-    std::unique_ptr<GUIActor> root = GUILoader::GetInstance().LoadDOC(k_layout);
-    m_menu = root.get();
+    std::unique_ptr<GUIActor> root = LoadLayout(k_layout);
     if (!m_menu)
         return root;
     SetChecked(*m_menu, k_filterCheckBox, m_filterOpenedProjects);

@@ -11,7 +11,6 @@
 #include "toolchain/tools/oniontracker/oniontrackertoolscene.h"
 #include "zrframework/zrgui/zrguiactor.h"
 #include "zrframework/zrgui/zrguilabel.h"
-#include "zrframework/zrgui/zrguiloader.h"
 #include "zrframework/zrgui/zrguisliders.h"
 #include "zrframework/zrstrings.h"
 #include "zrframework/zrtextengine/textengine.h"
@@ -38,8 +37,7 @@ OnionTrackingManager* GetCurrentSeries(const Core& core)
 
 std::unique_ptr<GUIActor> OnionTrackerToolMenuHandler::LoadMenu()
 {
-    std::unique_ptr<GUIActor> root = GUILoader::GetInstance().LoadDOC(k_layout);
-    m_menu = root.get();
+    std::unique_ptr<GUIActor> root = LoadLayout(k_layout);
     if (!root)
         return root;
     const auto* logic = m_tool->GetComponent<OnionTrackerToolLogic>();

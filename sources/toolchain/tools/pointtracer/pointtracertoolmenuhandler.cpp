@@ -5,7 +5,6 @@
 #include "toolchain/tools/common/toolmenuwidgets.h"
 #include "toolchain/tools/pointtracer/pointtracertoolscene.h"
 #include "zrframework/zrgui/zrguiactor.h"
-#include "zrframework/zrgui/zrguiloader.h"
 #include "zrframework/zrgui/zrguiradiobutton.h"
 
 namespace
@@ -18,8 +17,7 @@ const bool k_registered = ToolchainRegistry::Register<PointTracerToolMenuHandler
 
 std::unique_ptr<GUIActor> PointTracerToolMenuHandler::LoadMenu()
 {
-    std::unique_ptr<GUIActor> root = GUILoader::GetInstance().LoadDOC(k_layout);
-    m_menu = root.get();
+    std::unique_ptr<GUIActor> root = LoadLayout(k_layout);
     if (!root)
         return root;
     const auto* scene = m_tool->GetComponent<PointTracerToolScene>();

@@ -57,8 +57,7 @@ float BoxArea(const VoxelProject& project, float halfWidth)
 
 std::unique_ptr<GUIActor> RayCasterToolMenuHandler::LoadMenu()
 {
-    std::unique_ptr<GUIActor> root = GUILoader::GetInstance().LoadDOC(k_layout);
-    m_menu = root.get();
+    std::unique_ptr<GUIActor> root = LoadLayout(k_layout);
     if (!root)
         return root;
     const VoxelProject* project = GetCore().GetCurrentProject();

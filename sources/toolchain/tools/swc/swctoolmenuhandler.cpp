@@ -13,7 +13,6 @@
 #include "toolchain/tools/swc/swctoollogic.h"
 #include "zrframework/zrgui/zrguiactor.h"
 #include "zrframework/zrgui/zrguianchors.h"
-#include "zrframework/zrgui/zrguiloader.h"
 #include "zrframework/zrgui/zrguiradiobutton.h"
 #include "zrframework/zrgui/zrguiscrollwindow.h"
 #include "zrframework/zrgui/zrguisliders.h"
@@ -64,8 +63,7 @@ std::string SWCToolMenuHandler::HandKey(const char* name) const
 
 std::unique_ptr<GUIActor> SWCToolMenuHandler::LoadMenu()
 {
-    std::unique_ptr<GUIActor> root = GUILoader::GetInstance().LoadDOC(k_layout);
-    m_menu = root.get();
+    std::unique_ptr<GUIActor> root = LoadLayout(k_layout);
     if (!root || !m_tool->GetController())
         return root;
 

@@ -6,7 +6,6 @@
 #include "toolchain/toolfactory/toolchainregistry.h"
 #include "toolchain/tools/transformation/transformationtool.h"
 #include "zrframework/zrgui/zrguiactor.h"
-#include "zrframework/zrgui/zrguiloader.h"
 #include "zrframework/zrlog.h"
 
 #include <charconv>
@@ -82,8 +81,7 @@ void TransformationToolMenuHandler::ResetForProject()
 
 std::unique_ptr<GUIActor> TransformationToolMenuHandler::LoadMenu()
 {
-    std::unique_ptr<GUIActor> root = GUILoader::GetInstance().LoadDOC("TransformationToolMenu.xml");
-    m_menu = root.get();
+    std::unique_ptr<GUIActor> root = LoadLayout("TransformationToolMenu.xml");
     const TransformationTool* logic = GetLogic();
     if (!root || !logic)
         return root;

@@ -48,8 +48,7 @@ AudioRecorder& VoiceRecorderToolMenuHandler::Recorder() const
 
 std::unique_ptr<GUIActor> VoiceRecorderToolMenuHandler::LoadMenu()
 {
-    std::unique_ptr<GUIActor> root = GUILoader::GetInstance().LoadDOC(k_layout);
-    m_menu = root.get();
+    std::unique_ptr<GUIActor> root = LoadLayout(k_layout);
     m_isListDirty = true;
     return root;
 }
