@@ -166,6 +166,8 @@ TEST_F(Storage, AFailedDownloadLeavesTheOldFileAndIsBegunAgainAfterAPause)
     Put(Key("mine.txt"), "new contents");
     m_backend.Plan("storageRead", 500, XmlError("InternalError", "try later"), k_xml, 1);
     m_storage->AddDownloadTask("mine.txt", "mine.txt", nullptr, &m_ended);
+    // However slow the first attempt is to arrive, the second waits a second after it.
+    ASSERT_TRUE(RunUntil([this] { return !CloudRequests().empty(); }));
     RunUntil([] { return false; }, std::chrono::milliseconds(500));
     EXPECT_EQ(CloudRequests().size(), 1u) << "not begun again at once";
     EXPECT_TRUE(m_storage->GetIsInProgress());
