@@ -3,7 +3,7 @@
 #include "core.h"
 #include "keyframes/keyframemanager.h"
 
-void RefreshCurrentKeyFrame(Core& core)
+void UpdateWorldStateKeyFrame(Core& core)
 {
     KeyFrameManager* keyFrames = core.GetKeyFrameManager();
     if (!keyFrames || !keyFrames->GetAreKeyFramesActive())

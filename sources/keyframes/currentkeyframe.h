@@ -4,7 +4,7 @@ class Core;
 
 /// After an edit of the scene: while key frames are on and the movie has a key frame at the current time, records
 /// that key frame again from the live state, keeping its viewpoint, so that it holds the edit.
-void RefreshCurrentKeyFrame(Core& core);
+void UpdateWorldStateKeyFrame(Core& core);
 
 /// Whether a movie is being filmed, which hides the tools' own drawings; false for a core without key frames.
 bool IsCapturingKeyFrames(const Core& core);

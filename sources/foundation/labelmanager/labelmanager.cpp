@@ -175,7 +175,7 @@ void LabelManager::Publish()
 
 void LabelManager::UpdateKeyFrame()
 {
-    RefreshCurrentKeyFrame(*m_core);
+    UpdateWorldStateKeyFrame(*m_core);
 }
 
 void LabelManager::Update(BaseProject* project, GeometryRenderer* renderer, LabelTextureFactory* factory)

@@ -156,7 +156,7 @@ void ROIManager::SendToSession(VoxelProject& project)
 
 void ROIManager::UpdateKeyFrame()
 {
-    RefreshCurrentKeyFrame(*m_core);
+    UpdateWorldStateKeyFrame(*m_core);
 }
 
 void ROIManager::ReceiveMasks(DenseVoxelRenderer& dvr) const

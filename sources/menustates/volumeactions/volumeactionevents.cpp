@@ -67,7 +67,7 @@ void ShareUniforms(VoxelProject& project)
 {
     if (!IsNarrationPlaying(*project.GetCore()))
         ProjectEntries(project).SetUniforms(GetRender(project).SerializeToText());
-    RefreshCurrentKeyFrame(*project.GetCore());
+    UpdateWorldStateKeyFrame(*project.GetCore());
 }
 
 void ShowChannelOnWrist(MenuStateMachine& machine, VoxelProject& project)

@@ -130,7 +130,7 @@ void WristMenu::ToggleChannel(int channel, const GUIAction& event)
         render->ToggleThresholdByChannel(channel, false);
     // Last, since it also tells the session.
     render->ToggleIntensityByChannel(channel, event.checked, &m_core);
-    RefreshCurrentKeyFrame(m_core);
+    UpdateWorldStateKeyFrame(m_core);
 
     const GUIAction report{.action = "checkbox_channel_select",
                            .argument = event.argument,

@@ -146,7 +146,7 @@ void CountingToolLogic::EditAtTip(VoxelProject& project, const ControllerPtr& co
         EditProofPoint(points, tip, GetReach(project), thumbOnPad);
     else
         EditCountingPoint(points, tip, GetReach(project), thumbOnPad);
-    RefreshCurrentKeyFrame(GetCore());
+    UpdateWorldStateKeyFrame(GetCore());
 }
 
 void CountingToolLogic::EditCountingPoint(CountingPointManager& points, const glm::vec3& tip, float reach,

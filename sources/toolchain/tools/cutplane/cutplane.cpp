@@ -240,7 +240,7 @@ void CutPlane::ApplyCutPlane(VoxelProject& project)
             CutPlaneGeometry::HandPlane(FrameOf(*partner->GetTransformation()), m_cutPoint, m_cutDirection, false),
             true);
     ShareCuts(project);
-    RefreshCurrentKeyFrame(GetCore());
+    UpdateWorldStateKeyFrame(GetCore());
     if (CutPlaneToolMenuHandler* menu = GetMenu())
         menu->RequestRebuild(true);
 }
@@ -253,7 +253,7 @@ void CutPlane::ApplySlab(VoxelProject& project)
     project.SetSlab(first, second, true);
     if (VoxelProject* partner = BoundPartner(GetCore(), project))
         partner->SetSlab(first, second, false);
-    RefreshCurrentKeyFrame(GetCore());
+    UpdateWorldStateKeyFrame(GetCore());
 }
 
 void CutPlane::ShareCuts(const VoxelProject& project)
@@ -367,7 +367,7 @@ void CutPlane::ResetCuts()
     }
     std::vector<glm::vec4> none(CutPlaneManager::k_colorCount, glm::vec4(0));
     GetCore().GetMultiplayerClient()->UpdateCutplanes(none);
-    RefreshCurrentKeyFrame(GetCore());
+    UpdateWorldStateKeyFrame(GetCore());
     if (CutPlaneToolMenuHandler* menu = GetMenu())
         menu->RequestRebuild(true);
     if (const ControllerPtr& controller = m_tool->GetController())

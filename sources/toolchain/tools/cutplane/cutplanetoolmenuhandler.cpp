@@ -269,7 +269,7 @@ bool CutPlaneToolMenuHandler::DeleteCut(int index)
     octree.RemoveCutplane(index);
     std::vector<glm::vec4> planes = octree.GetCutPlaneList();
     GetCore().GetMultiplayerClient()->UpdateCutplanes(planes);
-    RefreshCurrentKeyFrame(GetCore());
+    UpdateWorldStateKeyFrame(GetCore());
     if (current == index)
         octree.SelectCutplaneIndex(0);
     RefreshMenu();

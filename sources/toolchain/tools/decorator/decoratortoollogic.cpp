@@ -77,7 +77,7 @@ bool DecoratorToolLogic::OnButtonPress(const ControllerPtr& controller, const Co
             m_holdTiming = true;
             m_holdSeconds = 0;
         }
-        RefreshCurrentKeyFrame(GetCore());
+        UpdateWorldStateKeyFrame(GetCore());
         return true;
     case Controller::Grip:
         ToggleSelection();
@@ -155,7 +155,7 @@ void DecoratorToolLogic::PushDecoration(DecoratorToolManager& decorations, const
     else
         decorations.PushBox(m_firstPoint, end, radius, scene->GetColor());
     SetState(Waiting(m_state));
-    RefreshCurrentKeyFrame(GetCore());
+    UpdateWorldStateKeyFrame(GetCore());
 }
 
 void DecoratorToolLogic::ToggleSelection()

@@ -86,7 +86,7 @@ void MeshMover::EndGrab(const ControllerPtr&)
     else if (const VoxelProject* attached = FindProject(Target::Attached))
         s_grabStartAttached = GetCombinedTransform(*attached);
     m_target = Target::None;
-    RefreshCurrentKeyFrame(GetCore());
+    UpdateWorldStateKeyFrame(GetCore());
 }
 
 void MeshMover::OnPutAway()

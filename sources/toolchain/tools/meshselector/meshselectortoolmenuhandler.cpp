@@ -149,7 +149,7 @@ void MeshSelectorToolMenuHandler::MoveSlider(VoxelProject& project, const std::s
     if (held)
         return;
     MarkOtherHand();
-    RefreshCurrentKeyFrame(GetCore());
+    UpdateWorldStateKeyFrame(GetCore());
 }
 
 void MeshSelectorToolMenuHandler::ChoosePrecedence(const std::string& argument)

@@ -205,7 +205,7 @@ void TransformationTool::Release()
     if (TransformationTool* partner = GetPartner())
         partner->Rebase();
     m_held.reset();
-    RefreshCurrentKeyFrame(GetCore());
+    UpdateWorldStateKeyFrame(GetCore());
 }
 
 void TransformationTool::Rebase()
