@@ -2,6 +2,8 @@
 #include "datalibraries/volumelibrary.h"
 #include "foundation/voxels/renderschemes/renderschemes.h"
 #include "handheld/tablet.h"
+#include "keyframes/keyframemanager.h"
+#include "keyframes/worldstatetrack.h"
 #include "menustates/menustatemachine.h"
 #include "menustates/menuviews.h"
 #include "support/application/headsettest.h"
@@ -173,12 +175,17 @@ TEST_F(MenusInVR, TheRayCarriesAChannelsPlugToAColour)
     ClickAt(OnDisplay(DisplayView::Main, "ColorsButton"));
     ASSERT_TRUE(Machine().IsCurrentMenu(MenuId::ColorSwitch));
     ASSERT_EQ(Volume().GetColorIdForChannel(0), VoxelProject::Red);
+    // The key frame at the cursor takes the colour that the plug is dropped on.
+    KeyFrameManager& keyFrames = *GetCore().GetKeyFrameManager();
+    keyFrames.SetAreKeyFramesActive(true);
+    keyFrames.GetWorldStateTrack().AddWorldStateKeyFrame(0, 0, true);
 
     // Row 5 of ten, a quarter of a row below its top, just left of the column.
     const glm::vec2 besideBlue(-0.05f, 1 - 5.25f / 10);
     DragThrough({OnDisplay(DisplayView::Main, "EndPoint1"), OnDisplay(DisplayView::Main, "ColorsBlock", {0.0f, 0.6f}),
                  OnDisplay(DisplayView::Main, "ColorsBlock", besideBlue)});
     EXPECT_EQ(Volume().GetColorIdForChannel(0), VoxelProject::Blue);
+    EXPECT_EQ(keyFrames.GetWorldStateTrack().GetStateAt(0).Values().colorMatrix[0], VoxelProject::Blue);
     LookAway();
     SeeWith(Left).Save("vr_colour_switch");
 }
