@@ -192,6 +192,47 @@ TEST_F(KeyFrames, MoveCarriesTheLaterKeyFramesAlongAndWritesOnce)
     EXPECT_TRUE(Reference("movie", Folder(), "[(0, 0), (2500, 500), (4500, 0)]"));
 }
 
+TEST_F(KeyFrames, AMoveStoresTheMovieOnceAndAnUnchangedPreviewAppliesNothing)
+{
+    Open();
+    RecordThree();
+    // The database appends each write to its log.
+    const fs::path database = Folder() / (Folder().filename().string() + "_meta");
+    const auto logged = [&] {
+        uintmax_t bytes = 0;
+        for (const auto& entry : fs::directory_iterator(database))
+            if (entry.path().extension() == ".log")
+                bytes += fs::file_size(entry.path());
+        return bytes;
+    };
+    Manager().SetTime(2200, false);
+    uintmax_t before = logged();
+    Manager().SetTimeAndMoveKeyFrame(KeyFrameManager::MovieTrack, 2700);
+    const uintmax_t rippled = logged() - before;
+    before = logged();
+    Manager().SetTimeAndMoveKeyFrame(KeyFrameManager::MovieTrack, 2700);
+    EXPECT_EQ(logged(), before) << "a move that changes nothing stores nothing";
+
+    // One store of the three key frames, for a measure.
+    Live().skyboxID = 7;
+    before = logged();
+    Movie().AddWorldStateKeyFrame(4500, 0, true);
+    const uintmax_t once = logged() - before;
+    ASSERT_EQ(Movie().GetKeyFrameTimes().size(), 3u);
+    EXPECT_GT(rippled, once / 2);
+    EXPECT_LT(rippled, once * 3 / 2) << "a move that carries two key frames along stores the movie once";
+
+    Manager().SetAreKeyFramesActive(true);
+    Manager().SetTime(0, false);
+    const glm::mat4 moved = glm::translate(glm::mat4(1), {5, 0, 0});
+    Live().projectTransformation = moved;
+    Step();
+    ASSERT_NE(glm::mat4(Live().projectTransformation), moved) << "a new time shows the movie";
+    Live().projectTransformation = moved;
+    Step(2);
+    EXPECT_EQ(glm::mat4(Live().projectTransformation), moved) << "the same time leaves the live state as it is";
+}
+
 TEST_F(KeyFrames, MovieSurvivesClosingAndOnlyDeletingAllRemovesIt)
 {
     Open();
