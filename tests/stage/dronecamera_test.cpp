@@ -1,7 +1,9 @@
 #include "avatarmanager/avatarmanager.h"
 #include "capture/capturemanager.h"
+#include "capture/keyframecapturereceiver.h"
 #include "configsettings/configmanager.h"
 #include "keyframes/keyframemanager.h"
+#include "keyframes/worldstatetrack.h"
 #include "narration/narrationplayer.h"
 #include "stage/dronecamera.h"
 #include "stage/imagerender.h"
@@ -59,6 +61,24 @@ TEST_F(Drone, TakesOverTheCaptureOnlyWhenNothingElseIsCaptured)
     Capture().SetReciever(other);
     Camera().SetDroneEnabled(false);
     EXPECT_EQ(Capture().GetCaptureReceiver(), other);
+}
+
+TEST_F(Drone, TakesTheCaptureBackAfterAKeyFrameFilm)
+{
+    ConfigManager::SetIntVariable("videoCaptureResolution", 240);
+    Open();
+    Camera().SetShouldEnableDrone();
+    Step();
+    ASSERT_EQ(Capture().GetCaptureReceiver(), Camera().GetCaptureReceiver());
+
+    KeyFrameManager& keyFrames = *GetCore().GetKeyFrameManager();
+    for (const int start : {0, 200})
+        keyFrames.GetWorldStateTrack().AddWorldStateKeyFrame(start, 0, true);
+    StartKeyFrameFilm(GetCore(), "film/short", keyFrames.GetEndTime());
+    ASSERT_TRUE(RunUntil([&] { return keyFrames.GetIsCapturing(); }));
+    EXPECT_NE(Capture().GetCaptureReceiver(), Camera().GetCaptureReceiver());
+    ASSERT_TRUE(RunUntil([&] { return !keyFrames.GetIsCapturing(); }));
+    EXPECT_EQ(Capture().GetCaptureReceiver(), Camera().GetCaptureReceiver());
 }
 
 TEST_F(Drone, CannotBeSwitchedOnDuringAFilm)
