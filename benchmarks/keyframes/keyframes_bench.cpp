@@ -50,10 +50,11 @@ void StoreMovie(benchmark::State& state)
     Store store("store");
     ProjectIO::DBAccessor db = store.project.GetDBAccessor();
     int& lastHold = movie.rbegin()->second.second;
+    std::optional<std::string> stored;
     for (auto _ : state)
     {
         ++lastHold;
-        if (!StoreWorldStateTrack(db, k_key, movie))
+        if (!StoreWorldStateTrack(db, k_key, movie, stored))
             return state.SkipWithError("the movie was not stored");
     }
     state.SetComplexityN(state.range(0));

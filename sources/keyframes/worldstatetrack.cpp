@@ -34,6 +34,7 @@ void WorldStateTrack::InjectDB(ProjectIO::DBAccessor db)
 {
     m_db = std::move(db);
     m_keyFrames.GetFrames().clear();
+    m_storedRecord.reset();
     m_keepsUnreadableRecord = false;
     m_hasToldOfUnsavedEdits = false;
     try
@@ -169,6 +170,7 @@ void WorldStateTrack::Clear()
 {
     m_keyFrames.GetFrames().clear();
     m_lastPreviewTime = -1;
+    m_storedRecord.reset();
     m_keepsUnreadableRecord = false;
     if (m_db.HasDatabase())
         m_db.Delete(k_recordName);
@@ -179,6 +181,7 @@ void WorldStateTrack::Forget()
     m_keyFrames.GetFrames().clear();
     m_lastPreviewTime = -1;
     m_db = ProjectIO::DBAccessor();
+    m_storedRecord.reset();
     m_keepsUnreadableRecord = false;
 }
 
@@ -208,5 +211,5 @@ void WorldStateTrack::Save()
         return;
     }
 
-    StoreWorldStateTrack(m_db, m_db.ScopedKey(k_recordName), m_keyFrames.GetFrames());
+    StoreWorldStateTrack(m_db, m_db.ScopedKey(k_recordName), m_keyFrames.GetFrames(), m_storedRecord);
 }

@@ -5,6 +5,7 @@
 
 #include <glm/gtc/quaternion.hpp>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -52,6 +53,8 @@ private:
     glm::quat m_currentRotation{1.f, 0.f, 0.f, 0.f};
     int m_lastPreviewTime = 0;
 
+    /// The record as last stored; unknown after a load, where the database holds it.
+    std::optional<std::string> m_storedRecord;
     /// The stored record could not be read, so nothing is written over it.
     bool m_keepsUnreadableRecord = false;
     bool m_hasToldOfUnsavedEdits = false;

@@ -80,12 +80,16 @@ WorldStateFrames LoadWorldStateTrack(const ProjectIO::DBAccessor& db, const std:
     return frames;
 }
 
-bool StoreWorldStateTrack(ProjectIO::DBAccessor& db, const std::string& key, const WorldStateFrames& frames)
+bool StoreWorldStateTrack(ProjectIO::DBAccessor& db, const std::string& key, const WorldStateFrames& frames,
+                          std::optional<std::string>& stored)
 {
-    const std::string bytes = EncodeWorldStateTrack(frames);
-    bool isStored = false;
-    db.ReadRaw(key, [&](std::string_view stored) { isStored = stored == bytes; });
-    return !isStored && db.PutRaw(key, bytes);
+    std::string bytes = EncodeWorldStateTrack(frames);
+    bool isStored = stored == bytes;
+    if (!stored)
+        db.ReadRaw(key, [&](std::string_view record) { isStored = record == bytes; });
+    const bool wrote = !isStored && db.PutRaw(key, bytes);
+    stored = isStored || wrote ? std::optional(std::move(bytes)) : std::nullopt;
+    return wrote;
 }
 
 StateSync::WorldState CopyWorldState(const StateSync::WorldState& source)

@@ -5,6 +5,7 @@
 #include "projectfileio/dbaccessor.h"
 #include "statesync/worldstate.h"
 
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -28,8 +29,10 @@ WorldStateFrames DecodeWorldStateTrack(std::string_view bytes);
 /// `DecodeWorldStateTrack`.
 WorldStateFrames LoadWorldStateTrack(const ProjectIO::DBAccessor& db, const std::string& key);
 /// Stores the movie unless `key` already holds exactly its record, so that a change that changes nothing writes
-/// nothing. True when it wrote.
-bool StoreWorldStateTrack(ProjectIO::DBAccessor& db, const std::string& key, const WorldStateFrames& frames);
+/// nothing; true when it wrote. `stored` is the record as last stored, and is kept so; while it is unknown, as after
+/// a load, the database is asked instead.
+bool StoreWorldStateTrack(ProjectIO::DBAccessor& db, const std::string& key, const WorldStateFrames& frames,
+                          std::optional<std::string>& stored);
 
 /// A state with memory of its own: the values, the audio, the sections and the image are copied, so that later
 /// changes to either leave the other alone.

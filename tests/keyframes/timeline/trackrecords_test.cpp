@@ -73,22 +73,33 @@ TEST(TrackRecords, AMovieIsStoredOnlyWhenItsRecordWouldChange)
     state.Reset();
     state.m_buffer.SetStringSlot(Sections::ShaderUniforms, "{}");
     WorldStateFrames frames{{0, {state, 250}}, {1000, {CopyWorldState(state), 0}}};
-    EXPECT_TRUE(StoreWorldStateTrack(db, key, frames));
-    EXPECT_FALSE(StoreWorldStateTrack(db, key, frames));
+    std::optional<std::string> stored;
+    EXPECT_TRUE(StoreWorldStateTrack(db, key, frames, stored));
+    EXPECT_FALSE(StoreWorldStateTrack(db, key, frames, stored));
+    stored.reset();
+    EXPECT_FALSE(StoreWorldStateTrack(db, key, frames, stored)) << "an unknown record is looked up";
+    ASSERT_TRUE(stored);
 
     frames.at(1000).second = 100;
-    EXPECT_TRUE(StoreWorldStateTrack(db, key, frames));
-    std::string stored;
-    db.GetRaw(key, stored);
-    EXPECT_EQ(stored, EncodeWorldStateTrack(frames));
+    EXPECT_TRUE(StoreWorldStateTrack(db, key, frames, stored));
+    std::string bytes;
+    db.GetRaw(key, bytes);
+    EXPECT_EQ(bytes, EncodeWorldStateTrack(frames));
+    EXPECT_EQ(stored, bytes);
 
     const WorldStateFrames loaded = LoadWorldStateTrack(db, key);
-    EXPECT_EQ(EncodeWorldStateTrack(loaded), stored);
+    EXPECT_EQ(EncodeWorldStateTrack(loaded), bytes);
     EXPECT_EQ(loaded.at(1000).first.m_buffer.GetSlot(Sections::ShaderUniforms), "{}");
 
-    db.PutRaw(key, stored.substr(0, stored.size() - 1));
+    db.PutRaw(key, bytes.substr(0, bytes.size() - 1));
     EXPECT_ANY_THROW(LoadWorldStateTrack(db, key));
-    EXPECT_TRUE(StoreWorldStateTrack(db, key, frames)) << "a damaged record is not the movie";
+    stored.reset();
+    EXPECT_TRUE(StoreWorldStateTrack(db, key, frames, stored)) << "a damaged record is not the movie";
+
+    ProjectIO::DBAccessor gone;
+    frames.at(0).second = 1;
+    EXPECT_FALSE(StoreWorldStateTrack(gone, key, frames, stored));
+    EXPECT_FALSE(stored) << "what could not be written is not taken as stored";
 }
 
 TEST(TrackRecords, CopiesAndAssignmentsShareNoMemory)
