@@ -6,6 +6,7 @@
 #include "zrframework/zrlog.h"
 
 #include <algorithm>
+#include <bitset>
 #include <cstring>
 #include <span>
 #include <stdexcept>
@@ -69,19 +70,51 @@ T DefaultValue(Section<T>)
         return T{};
 }
 
-/// The bytes of a section in a buffer's file.
-std::string_view SectionIn(std::string_view data, std::span<const uint64_t, StateBuffer::k_sectionCount> offsets,
-                           size_t index)
+/// A buffer's file and where its sections begin, which lie back to back.
+struct SectionLayout
 {
-    const std::string_view rest = data.substr(offsets[index]);
-    if (index + 1 < StateBuffer::k_sectionCount)
-        return rest.substr(0, offsets[index + 1] - offsets[index]);
+    std::string_view data;
+    std::span<const uint64_t, StateBuffer::k_sectionCount> offsets;
 
-    // The last section holds a string, whose length tells it from the stale bytes.
-    uint32_t length = 0;
-    if (rest.size() >= sizeof length)
-        std::memcpy(&length, rest.data(), sizeof length);
-    return rest.substr(0, sizeof length + length);
+    std::string_view Get(size_t index) const
+    {
+        const std::string_view rest = data.substr(offsets[index]);
+        if (index + 1 < StateBuffer::k_sectionCount)
+            return rest.substr(0, offsets[index + 1] - offsets[index]);
+
+        // The last section holds a string, whose length tells it from the stale bytes.
+        uint32_t length = 0;
+        if (rest.size() >= sizeof length)
+            std::memcpy(&length, rest.data(), sizeof length);
+        return rest.substr(0, sizeof length + length);
+    }
+
+    /// The sections from `first` up to `end`.
+    std::string_view GetRange(size_t first, size_t end) const
+    {
+        return data.substr(offsets[first], offsets[end - 1] - offsets[first] + Get(end - 1).size());
+    }
+};
+
+/// Which of the first `count` sections differ. Neighbours of equal sizes in both are compared at once.
+std::bitset<StateBuffer::k_sectionCount> FindChangedSections(const SectionLayout& a, const SectionLayout& b,
+                                                             size_t count)
+{
+    std::bitset<StateBuffer::k_sectionCount> changed;
+    for (size_t first = 0; first < count;)
+    {
+        size_t end = first;
+        while (end < count && a.Get(end).size() == b.Get(end).size())
+            ++end;
+        if (end == first)
+            changed[first++] = true;
+        else if (a.GetRange(first, end) == b.GetRange(first, end))
+            first = end;
+        else
+            for (; first < end; ++first)
+                changed[first] = a.Get(first) != b.Get(first);
+    }
+    return changed;
 }
 
 template <class T>
@@ -139,7 +172,7 @@ std::string_view StateBuffer::GetSectionBytes(size_t index) const
 {
     if (index >= k_sectionCount)
         throw std::out_of_range("No such section of the world state");
-    return SectionIn(m_data.GetView(), m_offsets, index);
+    return SectionLayout{m_data.GetView(), m_offsets}.Get(index);
 }
 
 void StateBuffer::SetSectionBytes(size_t index, std::string_view bytes)
@@ -202,14 +235,12 @@ void StateBuffer::ReadRecord(ZRSerialisation::Serialiser& s)
     std::string storage;
     StateBuffer candidate(offsets, TakeBytes(s, length, storage));
     // Only what differs from the buffer as it is needs checking.
-    const std::string_view read = candidate.m_data.GetView(), current = m_data.GetView();
+    const std::bitset<k_sectionCount> changed =
+        FindChangedSections({candidate.m_data.GetView(), offsets}, {m_data.GetView(), m_offsets}, count);
     ForEachSection([&](auto section) {
-        if (section.index < count &&
-            SectionIn(read, offsets, section.index) != SectionIn(current, m_offsets, section.index))
+        if (changed[section.index])
             CheckSection(candidate, section);
-    });
-    ForEachSection([&](auto section) {
-        if (section.index >= count)
+        else if (section.index >= count)
             candidate.SetSlot(section, DefaultValue(section));
     });
     *this = candidate;
