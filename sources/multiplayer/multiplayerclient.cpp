@@ -301,10 +301,9 @@ void MultiplayerClient::ReplayUnacknowledged()
     {
         const auto datagram = ParseDatagram(packet);
         std::string_view entries = datagram ? datagram->body : "";
+        // A datagram opened and sent without entries carries only acknowledgements.
         const auto type = TakeWord(entries);
-        if (!type)
-            break;
-        if (!datagram->IsGrouped() && IsReplayed(*type))
+        if (type && !datagram->IsGrouped() && IsReplayed(*type))
             ApplyEntries(m_worldState, datagram->body, 1);
     }
 }

@@ -30,9 +30,10 @@ class UpdateOutbox;
 /// The user's end of a session, and the one way in which the scene changes the world state. For the frame thread only.
 ///
 /// Offline or paused, `Publish` stores a value in the world state at once, unless the value means nothing outside a
-/// session. In a session it sends the value, which comes back in a snapshot; while recording it appends the value to
-/// the recording. Most values are not published while a narration plays. Which of these rules an entry follows is
-/// written in its row of the table of entry types; the writers (`Update...`) are the bindings' names for `Publish`.
+/// session. In a session it sends the value, which comes back in a snapshot, and stores at once the few that the scene
+/// follows each frame; while recording it appends the value to the recording. Most values are not published while a
+/// narration plays. Which of these rules an entry follows is written in its row of the table of entry types; the
+/// writers (`Update...`) are the bindings' names for `Publish`.
 ///
 /// A session is `Init`, then `Connect` or `Record`, `Update` every frame, then `Disconnect` and `Deinit`.
 class MultiplayerClient
@@ -266,6 +267,7 @@ private:
     template <class... Values>
     void PublishWith(const Rule& rule, const Values&... payload);
     void PublishEntry(const Rule& rule, ZR::FileHandle entry);
+    void StoreInWorldState(const Rule& rule, ZR::FileHandle entry);
     void PublishLargeEntry(std::string_view entry);
     void PublishProjectName(StateSync::ProjectSlot project, const std::string& name);
     void PublishPlacement(StateSync::ProjectSlot project, const glm::mat4& transform);

@@ -83,16 +83,23 @@ ZR::FileHandle MultiplayerClient::BeginEntry(const Rule& rule) const
 void MultiplayerClient::PublishEntry(const Rule& rule, ZR::FileHandle entry)
 {
     CheckPayloadWidth(rule.type, entry);
+    // What follows the world state each frame would show the older value until the server sends this one back; from
+    // then on the replay of what the server has not acknowledged keeps it.
+    if (m_state == Connected && rule.Has(SeenAtOnce))
+        StoreInWorldState(rule, ZR::FileHandle::CopyOf(entry.GetView()));
     if (IsOffline())
-    {
-        // Past `ProcessState`: the change comes from the scene, which has no need to take it in again.
-        entry.Seek(sizeof rule.type);
-        StateProcessorRegister::Find(rule.type)->UpdateState(m_worldState, std::move(entry));
-    }
+        StoreInWorldState(rule, std::move(entry));
     else if (rule.Has(Large) || entry.GetSize() > k_maxBodyBytes)
         PublishLargeEntry(entry.GetView());
     else
         m_outbox->Append(entry.GetView());
+}
+
+void MultiplayerClient::StoreInWorldState(const Rule& rule, ZR::FileHandle entry)
+{
+    // Past `ProcessState`: the change comes from the scene, which has no need to take it in again.
+    entry.Seek(sizeof rule.type);
+    StateProcessorRegister::Find(rule.type)->UpdateState(m_worldState, std::move(entry));
 }
 
 void MultiplayerClient::PublishProjectName(ProjectSlot project, const std::string& name)

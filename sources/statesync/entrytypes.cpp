@@ -273,7 +273,7 @@ std::vector<EntryType> DescribeEntryTypes()
         {ENTRY(RoomBrightness), Global, Value(VALUE_FIELD(roomBrightness))},
         {ENTRY(UseAutoBrightness), Global, Value(VALUE_FIELD(useAutoBrightness))},
         {ENTRY(MaskStrokes), Global, Append(Sections::MaskStrokes), {Live | SessionOnly}},
-        {ENTRY(IndependentMeshTransforms), Global, {ApplyMeshTransform}, {Live | Large}},
+        {ENTRY(IndependentMeshTransforms), Global, {ApplyMeshTransform}, {Live | Large | SeenAtOnce}},
         {ENTRY(NarrationViewerPosition), Global, Value(VALUE_FIELD(narrationViewerPosition)), {SessionOnly}},
         {ENTRY(NarrationViewerLookDirection), Global, Value(VALUE_FIELD(narrationViewerLookDirection)), {SessionOnly}},
         {ENTRY(MVDTransformation), Global, Value(VALUE_FIELD(mvdTransformation))},

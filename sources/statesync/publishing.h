@@ -24,7 +24,8 @@ enum PublishTrait : unsigned
     SessionOnly = 4,   ///< Is not stored while offline.
     OwnSlot = 8,       ///< Is stored for the user's own slot, if there is one.
     NarratorSlot = 16, ///< Is sent for slot 0.
-    Large = 32         ///< Is sent in datagrams of its own.
+    Large = 32,        ///< Is sent in datagrams of its own.
+    SeenAtOnce = 64    ///< In a session, is stored in the user's own world state as it is sent, for what follows it.
 };
 
 /// How one entry type is published.

@@ -11,6 +11,7 @@
 #include <gmock/gmock.h>
 
 #include <chrono>
+#include <map>
 #include <thread>
 
 using namespace Multiplayer;
@@ -307,6 +308,30 @@ TEST(ClientInASession, SeesItsOwnChangeUntilASnapshotThatHoldsItArrives)
     server.SendSnapshot(sent);
     server.Deliver(client);
     EXPECT_EQ(world.Values().projectTransformation, glm::mat4(2)) << "once the server has shown it, it has the say";
+    client.Disconnect();
+    client.Deinit();
+}
+
+// Every mesh follows the session's transforms each frame, so a mesh just made or moved would show the older transform
+// until the server sent the new one back.
+TEST(ClientInASession, SeesItsOwnMeshTransformsAtOnceAndUntilASnapshotHoldsThem)
+{
+    ScriptedServer server;
+    WorldState world;
+    MultiplayerClient client(&world);
+    ASSERT_NO_FATAL_FAILURE(server.Join(client));
+
+    const std::map<std::string, glm::mat4> moved{{"a.obj", glm::mat4(2)}, {"b.obj", glm::mat4(3)}};
+    for (const auto& [name, transform] : moved)
+        client.UpdateMeshTransforms(name, transform);
+    EXPECT_EQ(world.m_buffer.GetSlot(Sections::IndependentMeshTransforms), moved) << "before anything is sent";
+
+    client.Update(0);
+    const uint32_t sent = server.ReceiveEntry(IStateProcessor::IndependentMeshTransforms);
+    server.SendSnapshot(sent - 1);
+    server.Deliver(client);
+    EXPECT_EQ(world.m_buffer.GetSlot(Sections::IndependentMeshTransforms), moved)
+        << "each sent alone, the second behind a datagram without entries";
     client.Disconnect();
     client.Deinit();
 }

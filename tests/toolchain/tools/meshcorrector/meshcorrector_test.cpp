@@ -597,9 +597,19 @@ TEST_F(MeshCorrectorSession, AnotherImplementationSeesTheHalvesOfAMovedMeshWhere
     PickAtPoint(InWorld(shown));
     ASSERT_EQ(Logic().GetState(), State::SplitSelected);
     SplitAt(shown);
-    ASSERT_TRUE(WaitFor(State::SplitReady));
-    EXPECT_TRUE(Until([&] { return Set().FindMesh("ball_p.obj")->GetTransform() == k_moved; }))
-        << "shown where the source was, once the session has it";
+    // Every mesh follows the session's transforms each frame, so a half would show where the source lay before it was
+    // moved until its own transform came back from the server.
+    int framesShown = 0;
+    ASSERT_TRUE(Until([&] {
+        const std::array halves{Set().FindMesh("ball_p.obj"), Set().FindMesh("ball_n.obj")};
+        if (!halves[0] && !halves[1])
+            return false;
+        for (const MeshPtr& half : halves)
+        {
+            EXPECT_TRUE(half && half->GetTransform() == k_moved) << "in the halves' frame " << framesShown;
+        }
+        return ++framesShown > 20 && Logic().GetState() == State::SplitReady && !Manager().HasPendingTasks();
+    }));
     Answer(true);
     ASSERT_TRUE(WaitFor(State::SplitIdle));
     for (const char* half : {"ball_p.obj", "ball_n.obj"})
