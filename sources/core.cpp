@@ -202,10 +202,14 @@ void Core::CreateWindowManagers(glm::ivec2 dpi)
     Create(m.inputManager).Subscribe(*m.eventManager);
     Create(m.materialFactory).LoadMaterialList();
     Create(m.objectScene);
+    Create(m.worldTransform);
+    Create(m.labelTextureFactory);
+    Create(m.camera);
+    Create(m.instancedMeshRenderer, *m.materialFactory, *m.camera);
     CreateDisplay(m.display, *this, dpi);
     CreateDisplay(m.mirrorDisplay, *this, dpi).SetMode(VirtualDisplay::Curved);
     Create(m.tablet, this).Init({780, 520}, {72, 72});
-    Create(m.wristwatch, this).Init();
+    Create(m.wristwatch, GetSceneServices()).Init();
     Create(m.audioRecorder);
     Create(m.menus, m.display.get()).SetMirrorDisplay(m.mirrorDisplay.get());
     m.menus->Init(this);
@@ -213,11 +217,8 @@ void Core::CreateWindowManagers(glm::ivec2 dpi)
     Create(m.room).Init(this);
     Create(m.userAuthenticator);
     Create(m.exhibraRelay).SetRoomManager(m.room.get(), m.userAuthenticator.get());
-    Create(m.worldTransform);
-    Create(m.labelTextureFactory);
     Create(m.voiceCommands);
 
-    Create(m.camera);
     Create(m.keyFrameManager, this);
     Create(m.vrSelector, this);
     Create(m.screenSaver, this);
@@ -248,8 +249,7 @@ void Core::CreateWindowManagers(glm::ivec2 dpi)
     m.preview = m.slidePreview.get();
     Create(m.podium, this);
     Create(m.maskOctreeExtractor, this);
-    Create(m.instancedMeshRenderer, this);
-    Create(m.confirmationPrompt, this);
+    Create(m.confirmationPrompt, GetSceneServices());
     Create(m.flipMenu, this).Init();
     Create(m.s3Handler, m.userAuthenticator.get());
     Create(m.ec2Handler, m.userAuthenticator.get());
@@ -372,6 +372,12 @@ PrimativeMeshRenderer* Core::GetInstancedMeshRenderer() const { return m_manager
 GeometryRenderer* Core::GetGeometryRenderer() const { return m_managers->geometryRenderer.get(); }
 ZR::IMaterialFactory* Core::GetMaterialFactory() const { return m_managers->materialFactory.get(); }
 LabelTextureFactory* Core::GetLabelTextureFactory() const { return m_managers->labelTextureFactory.get(); }
+
+SceneServices Core::GetSceneServices() const
+{
+    return {GetCamera(),      GetVRWorldTransform(),  GetGeometryRenderer(),    GetInstancedMeshRenderer(),
+            GetObjectScene(), GetMaterialFactory(), GetLabelTextureFactory()};
+}
 CaptureManager* Core::GetCaptureManager() const { return m_managers->captureManager.get(); }
 DroneCamera* Core::GetDroneCamera() const { return m_managers->droneCamera.get(); }
 AudioScene* Core::GetAudioScene() const { return m_managers->audioScene.get(); }
@@ -388,6 +394,7 @@ ConfirmationPrompt* Core::GetConfirmationPrompt() const { return m_managers->con
 
 StateSync::WorldState* Core::GetWorldState() const { return m_managers->worldState.get(); }
 MultiplayerClient* Core::GetMultiplayerClient() const { return m_managers->multiplayerClient.get(); }
+SessionServices Core::GetSessionServices() const { return {GetMultiplayerClient(), GetWorldState()}; }
 ConfettiManager* Core::GetConfettiManager() const { return m_managers->confettiManager.get(); }
 PresentationManager* Core::GetPresentationManager() const { return m_managers->presentationManager.get(); }
 LearningModuleState* Core::GetLearningModuleState() const { return m_managers->learningModuleState.get(); }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "application/sceneservices.h"
+
 #include <glm/vec2.hpp>
 
 #include <memory>
@@ -144,6 +146,8 @@ public:
     CaptureManager* GetCaptureManager() const;
     DroneCamera* GetDroneCamera() const;
     AudioScene* GetAudioScene() const;
+    /// Those of the above that the room's props and widgets draw with.
+    SceneServices GetSceneServices() const;
     NarrationPlayer* GetNarrationPlayer() const;
     AudioRecorder* GetAudioRecorder() const;
     PresentationManager* GetPresentationManager() const;
@@ -178,6 +182,7 @@ public:
     UserGeometrySync* GetUserGeometrySync() const;
     AvatarManager* GetAvatarManager() const;
     NNGListener* GetNNGListener() const;
+    SessionServices GetSessionServices() const;
 
     // Online services, with a window only.
     UserAuthenticator* GetUserAuthenticator() const;

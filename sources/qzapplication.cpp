@@ -253,7 +253,7 @@ void qzApplication::InitStage()
     core.GetVRSelector()->Init(&events, core.GetMenuStateMachine(), m_stage->toolchain);
     core.GetInputManager()->RegisterKeyCallback(ZR::KEY_N, ZR::ACTION_RELEASED, [this] { ToggleVisibleRoom(); });
     core.GetVoiceCommandManager()->RegisterPushToTalkKey(core.GetInputManager());
-    Tutorial::GetInstance().Init(&core);
+    Tutorial::GetInstance().Init(core.GetSceneServices());
     DDEHandler::Init();
     Aws::InitAPI({});
 }

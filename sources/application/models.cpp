@@ -1,14 +1,13 @@
 #include "application/models.h"
 
-#include "core.h"
 #include "zrframework/zrscene/zrmesh.h"
 #include "zrframework/zrscene/zrsceneloader.h"
 #include "zrframework/zrscene/zrscenenode.h"
 
-std::unique_ptr<ZR::SceneNode> LoadModel(Core& core, const std::string& path, bool instanced)
+std::unique_ptr<ZR::SceneNode> LoadModel(ZR::IMaterialFactory& materials, const std::string& path, bool instanced)
 {
     ZR::SceneLoader loader;
-    loader.SetMaterialFactory(core.GetMaterialFactory());
+    loader.SetMaterialFactory(&materials);
     std::unique_ptr<ZR::SceneNode> model = loader.Load(path, instanced);
     model->UploadMeshes(true);
     return model;

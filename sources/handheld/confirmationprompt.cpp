@@ -1,6 +1,5 @@
 #include "handheld/confirmationprompt.h"
 
-#include "core.h"
 #include "geometryrenderer/geometryrenderer.h"
 #include "interactiveobject/interactiveobject.h"
 #include "interactiveobject/objectscene.h"
@@ -35,14 +34,14 @@ std::shared_ptr<InteractivePoint> CreateButton(ObjectScene& scene)
 }
 } // namespace
 
-ConfirmationPrompt::ConfirmationPrompt(Core* core)
-    : m_core(core),
+ConfirmationPrompt::ConfirmationPrompt(const SceneServices& scene)
+    : m_scene(scene),
       m_checkMark(ZR::TextureManager::GetInstance()->GetTexture("checkMark.pvr", true)),
       m_cross(ZR::TextureManager::GetInstance()->GetTexture("x.pvr", true))
 {
     for (Option& option : m_options)
     {
-        option.point = CreateButton(*core->GetObjectScene());
+        option.point = CreateButton(*scene.objects);
         // Looked up when pressed, so that a tool may install its callback after showing the prompt.
         option.point->SetOnGrab([this, &option] { Choose(option); });
     }
@@ -79,7 +78,7 @@ void ConfirmationPrompt::Update()
     if (!m_isShown)
         return;
 
-    const ZR::VRWorldTransform& world = *m_core->GetVRWorldTransform();
+    const ZR::VRWorldTransform& world = *m_scene.world;
     const glm::mat4 frame = world.GetMatrix();
     const glm::mat3 view(glm::normalize(glm::vec3(frame[0])), glm::normalize(glm::vec3(frame[1])),
                          glm::normalize(glm::vec3(frame[2])));
@@ -99,11 +98,10 @@ void ConfirmationPrompt::ShowOption(Option& option, const glm::vec3& position, c
     const bool isPointedAt = point.IsHovered() || point.m_isGrabbed;
     const float scale = (isPointedAt ? k_hoverGrowth : 1.0f) * k_buttonRadius / k_sphereModelRadius;
     const glm::mat4 sphere = glm::scale(glm::translate(glm::mat4(1), position), glm::vec3(scale));
-    m_core->GetInstancedMeshRenderer()->AddSphere(sphere,
-                                                  isPointedAt ? glm::vec4(hoverColor, k_idleColor.a) : k_idleColor);
+    m_scene.spheres->AddSphere(sphere, isPointedAt ? glm::vec4(hoverColor, k_idleColor.a) : k_idleColor);
     point.SetPositionAndRotation(position, glm::mat4(1));
 
-    GeometryRenderer& geometry = *m_core->GetGeometryRenderer();
+    GeometryRenderer& geometry = *m_scene.geometry;
     if (option.icon)
     {
         // The corners (0, 0), (1, 0) and (0, 1) of the picture, whose first row is its top.
@@ -113,5 +111,5 @@ void ConfirmationPrompt::ShowOption(Option& option, const glm::vec3& position, c
                                glm::ivec4(255));
         geometry.CommitAlphaTriangles(false);
     }
-    option.label.Show(*m_core, position - k_labelBelow * view[1]);
+    option.label.Show(m_scene, position - k_labelBelow * view[1]);
 }

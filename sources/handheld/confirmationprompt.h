@@ -1,5 +1,6 @@
 #pragma once
 
+#include "application/sceneservices.h"
 #include "handheld/floatinglabel.h"
 
 #include <glm/glm.hpp>
@@ -17,7 +18,7 @@ public:
     using Callback = std::function<void()>;
     using Icon = std::shared_ptr<ZR::Texture>;
 
-    explicit ConfirmationPrompt(Core* core);
+    explicit ConfirmationPrompt(const SceneServices& scene);
     ~ConfirmationPrompt();
 
     /// Unless `keepIcons`, the first two options get a check mark and a cross.
@@ -52,7 +53,7 @@ private:
     void Choose(const Option& option);
     void ShowOption(Option& option, const glm::vec3& position, const glm::mat3& view, const glm::vec3& hoverColor);
 
-    Core* m_core;
+    SceneServices m_scene;
     std::array<Option, 3> m_options;
     Icon m_checkMark;
     Icon m_cross;

@@ -58,7 +58,7 @@ class FlipMenuItem
 {
 public:
     FlipMenuItem(Core& core, const ItemDescription& description, std::function<void()> onPress)
-        : m_model(LoadModel(core, description.model)),
+        : m_model(LoadModel(*core.GetMaterialFactory(), description.model)),
           m_handle(std::make_shared<InteractiveFixedPoint>()),
           m_offset(description.offset),
           m_label("ControllerLabel")
@@ -109,7 +109,7 @@ public:
         const glm::vec3 position(m_worldMatrix[3]);
         const glm::vec3 outwards = glm::normalize(position - centre);
         const glm::vec3 towardsHead = glm::normalize(glm::vec3(m_worldMatrix[1]));
-        m_label.Show(core, position + k_labelBeyond * outwards + k_labelAhead * towardsHead);
+        m_label.Show(core.GetSceneServices(), position + k_labelBeyond * outwards + k_labelAhead * towardsHead);
     }
 
     void Draw(ZR::SceneRenderer& renderer, const ZR::Camera* camera)

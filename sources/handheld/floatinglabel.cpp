@@ -1,6 +1,5 @@
 #include "handheld/floatinglabel.h"
 
-#include "core.h"
 #include "geometryrenderer/geometryrenderer.h"
 #include "zrframework/zrtextengine/labeltexturefactory.h"
 #include "zrframework/zrtextengine/textengine.h"
@@ -28,7 +27,7 @@ void FloatingLabel::SetFontStyle(const char* fontStyle)
     m_fontStyle = fontStyle;
 }
 
-void FloatingLabel::Show(Core& core, const glm::vec3& position)
+void FloatingLabel::Show(const SceneServices& scene, const glm::vec3& position)
 {
     if (m_text.empty())
         return;
@@ -41,12 +40,12 @@ void FloatingLabel::Show(Core& core, const glm::vec3& position)
         engine.SetDPI(0, 0);
         const int style = engine.GetFontStyleIndex(m_fontStyle);
         const glm::ivec2 size = engine.GetTextSize(m_text, k_white, style);
-        m_texture = core.GetLabelTextureFactory()->GetTexture(m_text, k_white, glm::vec4(0), style, size, false);
+        m_texture = scene.labels->GetTexture(m_text, k_white, glm::vec4(0), style, size, false);
         engine.SetDPI(dpi.x, dpi.y);
     }
 
     const glm::ivec2 size(m_texture->m_width, m_texture->m_height);
-    GeometryRenderer& geometry = *core.GetGeometryRenderer();
+    GeometryRenderer& geometry = *scene.geometry;
     geometry.SetTexture(m_texture, size, size / 2);
     geometry.AddVertex(position, k_metresPerPixel, k_white);
     geometry.CommitBillboards();

@@ -1,11 +1,11 @@
 #pragma once
 
+#include "application/sceneservices.h"
+
 #include <glm/vec3.hpp>
 
 #include <memory>
 #include <string>
-
-class Core;
 
 namespace ZR
 {
@@ -22,7 +22,7 @@ public:
     const std::string& GetText() const { return m_text; }
     void SetFontStyle(const char* fontStyle);
     /// Adds it to this frame's geometry, centred there. Not to be called while an eye is being drawn.
-    void Show(Core& core, const glm::vec3& position);
+    void Show(const SceneServices& scene, const glm::vec3& position);
 
 private:
     const char* m_fontStyle;

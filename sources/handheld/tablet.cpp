@@ -100,7 +100,7 @@ Tablet::~Tablet()
 
 void Tablet::Init(glm::ivec2 screenSize, glm::ivec2 dpi)
 {
-    m_screen = std::make_unique<TabletScreen>(*m_core, screenSize, dpi);
+    m_screen = std::make_unique<TabletScreen>(*m_core->GetMaterialFactory(), screenSize, dpi);
     m_document = GUILoader::GetInstance().LoadDOC(k_layoutFile);
     if (!m_document)
         throw std::runtime_error(std::string("The tablet's layout is missing: ") + k_layoutFile);

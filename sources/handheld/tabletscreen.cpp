@@ -1,7 +1,6 @@
 #include "handheld/tabletscreen.h"
 
 #include "application/models.h"
-#include "core.h"
 #include "zrframework/zrgl/zrgl.h"
 #include "zrframework/zrgui/zrguiactor.h"
 #include "zrframework/zrmaterials/zrmaterial.h"
@@ -15,8 +14,8 @@ namespace
 constexpr const char* k_modelFile = "models/Tablet/Tablet.bdae";
 } // namespace
 
-TabletScreen::TabletScreen(Core& core, glm::ivec2 size, glm::ivec2 dpi)
-    : m_size(size), m_dpi(dpi), m_model(LoadModel(core, k_modelFile))
+TabletScreen::TabletScreen(ZR::IMaterialFactory& materials, glm::ivec2 size, glm::ivec2 dpi)
+    : m_size(size), m_dpi(dpi), m_model(LoadModel(materials, k_modelFile))
 {
     const ZR::ScopedRenderTarget restore;
     m_target.Create(size.x, size.y, false, true, false, true);

@@ -6,7 +6,10 @@
 
 #include <memory>
 
-class Core;
+namespace ZR
+{
+class IMaterialFactory;
+}
 class GUIActor;
 
 namespace ZR
@@ -20,7 +23,7 @@ class TabletScreen
 {
 public:
     /// Throws `std::runtime_error` if the model has no node "Screen".
-    TabletScreen(Core& core, glm::ivec2 size, glm::ivec2 dpi);
+    TabletScreen(ZR::IMaterialFactory& materials, glm::ivec2 size, glm::ivec2 dpi);
     ~TabletScreen();
 
     glm::ivec2 GetSize() const { return m_size; }

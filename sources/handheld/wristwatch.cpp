@@ -2,7 +2,6 @@
 
 #include "application/models.h"
 #include "configsettings/configmanager.h"
-#include "core.h"
 #include "zrframework/zrmaterials/zrmaterial.h"
 #include "zrframework/zrscene/zrscenenode.h"
 #include "zrframework/zrtexture/zrtexturemanager.h"
@@ -46,7 +45,7 @@ void SetColor(ZR::SceneNode& model, const char* node, const glm::vec4& srgb)
 }
 } // namespace
 
-Wristwatch::Wristwatch(Core* core) : m_core(core) {}
+Wristwatch::Wristwatch(const SceneServices& scene) : m_scene(scene) {}
 
 Wristwatch::~Wristwatch() = default;
 
@@ -56,7 +55,7 @@ void Wristwatch::Init()
         m_digitTextures[digit] =
             ZR::TextureManager::GetInstance()->GetTexture("7_segment_" + std::to_string(digit) + ".pvr", true);
 
-    m_model = LoadModel(*m_core, "models/Wristwatch/Wristwatch.bdae");
+    m_model = LoadModel(*m_scene.materials, "models/Wristwatch/Wristwatch.bdae");
     SetColor(*m_model, "WatchBody", k_bodyColor);
     SetColor(*m_model, "WatchBody2", k_rimColor);
 }
@@ -88,7 +87,7 @@ void Wristwatch::Draw()
 {
     if (!m_model)
         return;
-    m_sceneRenderer.AddNode(m_model.get()).Render(m_core->GetCamera());
+    m_sceneRenderer.AddNode(m_model.get()).Render(m_scene.camera);
 }
 
 void Wristwatch::SetTransform(const glm::mat4& wristPose)

@@ -1,18 +1,17 @@
 #pragma once
 
+#include "application/sceneservices.h"
 #include "zrframework/zrscene/zrscenerenderer.h"
 #include "zrframework/zrvr/idevice.h"
 
 #include <array>
 #include <memory>
 
-class Core;
-
 /// Shows the local time on the user's wrist. Its face looks along the wrist frame's -x. Frame thread only.
 class Wristwatch
 {
 public:
-    explicit Wristwatch(Core* core);
+    explicit Wristwatch(const SceneServices& scene);
     ~Wristwatch();
 
     void Init();
@@ -27,7 +26,7 @@ public:
     glm::mat4 GetTransform() const;
 
 private:
-    Core* m_core;
+    SceneServices m_scene;
     std::unique_ptr<ZR::SceneNode> m_model;
     ZR::SceneRenderer m_sceneRenderer;
     ZR::VR::HeadsetType m_headsetType = ZR::VR::HeadsetType::Other;

@@ -72,7 +72,7 @@ void RoomExerciseStage::DrawContinueButton(InteractivePoint& button)
                                                   isTouched ? k_touchedButtonColour : k_buttonColour);
     button.SetPositionAndRotation(position, glm::mat4(1));
     m_continueLabel.SetText("Continue");
-    m_continueLabel.Show(*m_core, position);
+    m_continueLabel.Show(m_core->GetSceneServices(), position);
 }
 
 void RoomExerciseStage::ClearContinueButtons(const std::string& key)

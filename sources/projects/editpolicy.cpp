@@ -1,13 +1,7 @@
 #include "projects/editpolicy.h"
 
 #include "configsettings/configmanager.h"
-#include "core.h"
 #include "multiplayer/multiplayerclient.h"
-
-bool MayStoreEdits(const Core* core)
-{
-    return MayStoreEdits(core ? core->GetMultiplayerClient() : nullptr);
-}
 
 bool MayStoreEdits(const MultiplayerClient* session)
 {

@@ -1,10 +1,8 @@
 #pragma once
 
-class Core;
 class MultiplayerClient;
 
 /// Whether an edit of an annotation goes into the project's database. A kiosk ("demoMode") saves nothing, and the edits
-/// of a session or a recording belong to that. Imports and migrations do not ask. Without a `Core` or a client there
-/// is no session.
-bool MayStoreEdits(const Core* core);
+/// of a session or a recording belong to that. Imports and migrations do not ask. Without a client there is no
+/// session.
 bool MayStoreEdits(const MultiplayerClient* session);

@@ -46,7 +46,7 @@ void ForEachProxy(ZR::SceneNode& node, const std::function<void(ZR::RenderProxy&
 
 std::unique_ptr<ZR::SceneNode> LoadFurniture(Core& core, const char* path, float scale, bool instanced = false)
 {
-    std::unique_ptr model = LoadModel(core, path, instanced);
+    std::unique_ptr model = LoadModel(*core.GetMaterialFactory(), path, instanced);
     model->SetLocalMatrix(glm::scale(glm::mat4(1), glm::vec3(scale)));
     model->m_visible = false;
     return model;
@@ -70,7 +70,7 @@ RoomManager::~RoomManager() = default;
 void RoomManager::Init(Core* core)
 {
     m_core = core;
-    m_room = LoadModel(*core, "models/room/room_0_windows.bdae");
+    m_room = LoadModel(*core->GetMaterialFactory(), "models/room/room_0_windows.bdae");
     m_table = LoadFurniture(*core, "models/ConferenceTable/ConferenceTable.bdae", 0.8f);
     m_roundTable = LoadFurniture(*core, "models/RoundTable/RoundTable.bdae", 1.1f);
     m_chair = LoadFurniture(*core, "models/OfficeChair/OfficeChair.bdae", 1, true);

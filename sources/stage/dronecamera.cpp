@@ -100,7 +100,7 @@ Raster AsColor(const Raster& frame)
 DroneCamera::DroneCamera(Core* core)
     : m_core(core),
       m_position(ConfigManager::GetVec3Variable(k_positionSetting)),
-      m_model(LoadModel(*core, k_modelPath)),
+      m_model(LoadModel(*core->GetMaterialFactory(), k_modelPath)),
       m_mirrorTexture(ZR::Texture::Create())
 {
     m_model->m_visible = false;

@@ -190,14 +190,14 @@ struct Podium::Labels
 
 Podium::Podium(Core* core)
     : m_core(core),
-      m_buttonModel(LoadModel(*core, "models/Podium/Button.bdae", true)),
+      m_buttonModel(LoadModel(*core->GetMaterialFactory(), "models/Podium/Button.bdae", true)),
       m_podiumHandle(std::make_shared<InteractivePoint>()),
       m_teleprompterHandle(std::make_shared<InteractivePoint>()),
       m_studioCameraHandle(std::make_shared<InteractivePoint>()),
       m_resumePoint(std::make_shared<InteractiveFixedPoint>()),
       m_labels(std::make_unique<Labels>()),
-      m_podiumModel(LoadModel(*core, "models/Podium/HalfSquareTorus.bdae")),
-      m_playButtonModel(LoadModel(*core, "models/PlayPauseButton/PlayButton.bdae")),
+      m_podiumModel(LoadModel(*core->GetMaterialFactory(), "models/Podium/HalfSquareTorus.bdae")),
+      m_playButtonModel(LoadModel(*core->GetMaterialFactory(), "models/PlayPauseButton/PlayButton.bdae")),
       m_slidePreview(core->GetPreview()),
       m_scenePreview(std::make_unique<ScenePreview>())
 {
@@ -290,7 +290,7 @@ void Podium::CreateButtons()
 
     for (const ButtonDescription& description : k_buttons)
     {
-        auto button = std::make_unique<PodiumButton>(m_core);
+        auto button = std::make_unique<PodiumButton>(m_core->GetSceneServices());
         button->SetRingPlace(description.degrees, description.radius);
         if (description.label)
         {
@@ -368,7 +368,7 @@ void Podium::UpdateResumeButton()
         Column(m_handMatrix, 3) + 0.1f * Column(m_handMatrix, 0) - 0.05f * Column(m_handMatrix, 2) + m_handPosition, 1);
     m_playButtonModel->SetLocalMatrix(model);
     m_resumePoint->SetPositionAndRotation(Column(model, 3), WithoutTranslation(m_handMatrix));
-    m_labels->resume.Show(*m_core, Column(model, 3) - 0.1f * Column(model, 2));
+    m_labels->resume.Show(m_core->GetSceneServices(), Column(model, 3) - 0.1f * Column(model, 2));
 }
 
 void Podium::HideControls()
@@ -440,7 +440,7 @@ void Podium::PlacePodiumHandle()
     if (!isFixed)
         m_podiumHandle->SetPositionAndRotation(m_position, glm::mat4(1));
     const glm::mat3 rotation = isFixed ? glm::mat3(m_podiumHandle->GetRotation()) : glm::mat3(1);
-    m_labels->movePodium.Show(*m_core, m_position + rotation * glm::vec3(0, 0, 0.04f));
+    m_labels->movePodium.Show(m_core->GetSceneServices(), m_position + rotation * glm::vec3(0, 0, 0.04f));
     DrawHandle(*m_core->GetGeometryRenderer(), m_podiumHandle->GetPosition());
 }
 
@@ -456,8 +456,8 @@ void Podium::DrawDeskMarks() const
         DrawIcon(renderer, m_previousIcon, onRing(degrees));
     for (const float degrees : {120.f, 50.f})
         DrawIcon(renderer, m_nextIcon, onRing(degrees));
-    m_labels->scripts.Show(*m_core, onRing(125));
-    m_labels->slides.Show(*m_core, onRing(55));
+    m_labels->scripts.Show(m_core->GetSceneServices(), onRing(125));
+    m_labels->slides.Show(m_core->GetSceneServices(), onRing(55));
 }
 
 void Podium::ShowPreviewOnArc()
@@ -505,7 +505,7 @@ void Podium::Steer(InteractivePoint& handle, float degrees, FloatingLabel& capti
                    const std::function<void(const glm::vec3&)>& move)
 {
     const glm::vec3 ring = PodiumRing::GetButtonPosition(m_matrix, m_position, degrees, k_ringRadius);
-    caption.Show(*m_core, ring + k_handleLabelAboveRing * Column(m_matrix, 2));
+    caption.Show(m_core->GetSceneServices(), ring + k_handleLabelAboveRing * Column(m_matrix, 2));
 
     const glm::vec3 rest = ring + 0.1f * Column(m_matrix, 2);
     GeometryRenderer& renderer = *m_core->GetGeometryRenderer();

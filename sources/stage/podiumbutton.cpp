@@ -1,6 +1,5 @@
 #include "stage/podiumbutton.h"
 
-#include "core.h"
 #include "geometryrenderer/geometryrenderer.h"
 #include "stage/rules/podiumring.h"
 
@@ -9,7 +8,8 @@ namespace
 constexpr float k_hitRadius = 0.045f;
 } // namespace
 
-PodiumButton::PodiumButton(Core* core) : m_core(core), m_point(std::make_shared<InteractiveFixedPoint>())
+PodiumButton::PodiumButton(const SceneServices& scene)
+    : m_scene(scene), m_point(std::make_shared<InteractiveFixedPoint>())
 {
     m_point->SetRadius(k_hitRadius);
     m_point->SetEnabled(false);
@@ -69,14 +69,14 @@ void PodiumButton::Update(const glm::vec3& podium, PodiumButtonInstances& instan
     }
     else
     {
-        GeometryRenderer& renderer = *m_core->GetGeometryRenderer();
+        GeometryRenderer& renderer = *m_scene.geometry;
         renderer.AddVertex(position, m_sphereSize, glm::ivec4(m_color * 255.f));
         renderer.CommitSpheres();
     }
 
     if (m_showLabel)
     {
-        m_label.Show(*m_core, m_isAbsolute ? PodiumRing::GetAbsoluteLabelPosition(m_base, position)
+        m_label.Show(m_scene, m_isAbsolute ? PodiumRing::GetAbsoluteLabelPosition(m_base, position)
                                            : PodiumRing::GetLabelPosition(m_base, position));
     }
 }

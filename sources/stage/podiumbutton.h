@@ -11,8 +11,6 @@
 #include <string>
 #include <vector>
 
-class Core;
-
 /// The instances of the podium's one button model that the buttons add each frame: a matrix for each, and the colour of
 /// its sphere.
 struct PodiumButtonInstances
@@ -33,7 +31,7 @@ struct PodiumButtonInstances
 class PodiumButton
 {
 public:
-    explicit PodiumButton(Core* core);
+    explicit PodiumButton(const SceneServices& scene);
 
     /// The caption, in that font style.
     void SetLabel(const std::string& text, const char* fontStyle = "Medium");
@@ -61,7 +59,7 @@ public:
     void Update(const glm::vec3& podium, PodiumButtonInstances& instances);
 
 private:
-    Core* m_core;
+    SceneServices m_scene;
     std::shared_ptr<InteractiveFixedPoint> m_point;
     FloatingLabel m_label{"Medium"};
     glm::vec4 m_color{1, 0, 0, 1};

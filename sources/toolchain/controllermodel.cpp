@@ -1,6 +1,7 @@
 #include "toolchain/controllermodel.h"
 
 #include "application/models.h"
+#include "core.h"
 #include "toolchain/toolfactory/toolparameters.h"
 #include "zrframework/zrscene/zrscenenode.h"
 
@@ -108,10 +109,10 @@ void ControllerModel::Load(Core& core, HeadsetType headset, bool rightHand)
 {
     const Files& files = ChooseFiles(*this, headset);
     const std::string& file = rightHand ? files.right : files.left;
-    root = file.empty() ? std::make_unique<ZR::SceneNode>("root") : LoadModel(core, file);
+    root = file.empty() ? std::make_unique<ZR::SceneNode>("root") : LoadModel(*core.GetMaterialFactory(), file);
     if (!indicatorModel.empty())
     {
-        std::unique_ptr<ZR::SceneNode> addition = LoadModel(core, indicatorModel);
+        std::unique_ptr<ZR::SceneNode> addition = LoadModel(*core.GetMaterialFactory(), indicatorModel);
         addition->m_name = "indicator";
         root->AddChild(std::move(addition));
         root->SetRoot(root.get());

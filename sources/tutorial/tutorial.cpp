@@ -1,6 +1,5 @@
 #include "tutorial/tutorial.h"
 
-#include "core.h"
 #include "geometryrenderer/geometryrenderer.h"
 #include "zrframework/zrcamera/vrworldtransform.h"
 #include "zrframework/zrfilesystem/zrfilesystem.h"
@@ -38,9 +37,9 @@ Tutorial& Tutorial::GetInstance()
     return tutorial;
 }
 
-void Tutorial::Init(Core* core)
+void Tutorial::Init(const SceneServices& scene)
 {
-    m_core = core;
+    m_scene = scene;
     Load();
 }
 
@@ -134,15 +133,15 @@ void Tutorial::Finish()
 /// A metre before the eyes, facing them.
 void Tutorial::ShowText(const std::string& text) const
 {
-    if (!m_core || !m_core->GetLabelTextureFactory())
+    if (!m_scene.labels)
         return;
 
-    auto texture = m_core->GetLabelTextureFactory()->GetTexture(text, glm::ivec4(255), k_labelBackground,
-                                                                k_labelFontStyle, k_labelSize, true);
-    const ZR::VRWorldTransform& world = *m_core->GetVRWorldTransform();
+    auto texture =
+        m_scene.labels->GetTexture(text, glm::ivec4(255), k_labelBackground, k_labelFontStyle, k_labelSize, true);
+    const ZR::VRWorldTransform& world = *m_scene.world;
     const glm::vec3 position = world.GetHeadPosition() - glm::vec3(world.GetMatrix()[2]);
 
-    GeometryRenderer& geometry = *m_core->GetGeometryRenderer();
+    GeometryRenderer& geometry = *m_scene.geometry;
     geometry.AddVertex(position, k_metresPerPixel, glm::ivec4(255));
     geometry.SetTexture(std::move(texture), k_labelSize, k_labelSize / 2);
     geometry.CommitBillboards();

@@ -1,11 +1,11 @@
 #pragma once
 
+#include "application/sceneservices.h"
+
 #include <map>
 #include <string>
 #include <string_view>
 #include <vector>
-
-class Core;
 
 struct TutorialStep
 {
@@ -23,7 +23,8 @@ class Tutorial
 public:
     static Tutorial& GetInstance();
 
-    void Init(Core* core);
+    /// The text floats in this scene.
+    void Init(const SceneServices& scene);
     /// Without the file, the steps stay as they are.
     void Load();
     /// Text that is not a tutorial gives no steps.
@@ -47,6 +48,6 @@ private:
     std::vector<TutorialStep> m_steps;
     size_t m_currentStep = 0;
     bool m_active = false;
-    Core* m_core = nullptr;
+    SceneServices m_scene;
     int m_elapsedMs = 0;
 };

@@ -24,7 +24,8 @@ ZR::GLBuffer Upload(GLenum target, const std::vector<T>& elements)
 }
 } // namespace
 
-DisplayPainter::DisplayPainter(Core* core, ZR::IMaterialFactory* materialFactory, glm::ivec2 gridSize) : m_spheres(core)
+DisplayPainter::DisplayPainter(const SceneServices& scene, ZR::IMaterialFactory* materialFactory, glm::ivec2 gridSize)
+    : m_spheres(*scene.materials, *scene.camera)
 {
     ZR::ShaderManager& shaders = *ZR::ShaderManager::GetInstance();
     m_curvedProgram = shaders.GetProgram("VirtualDisplay.fs", "VirtualDisplayCurved.vs");

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "application/sceneservices.h"
 #include "interactiveobject/spheres/primativemeshrenderer.h"
 #include "virtualdisplay/displaygeometry.h"
 #include "zrframework/zrgl/zrglname.h"
@@ -18,14 +19,15 @@ class IMaterialFactory;
 class DisplayPainter
 {
 public:
-    DisplayPainter(Core* core, ZR::IMaterialFactory* materialFactory, glm::ivec2 gridSize);
+    /// The markers are spheres in the scene's materials, seen by its camera.
+    DisplayPainter(const SceneServices& scene, ZR::IMaterialFactory* materialFactory, glm::ivec2 gridSize);
     ~DisplayPainter();
 
     /// Sets the camera and the state for the panels that follow.
     void BeginPanels(const ZR::Camera& camera);
     void DrawPanel(const CurvedPanel& panel, const ZR::FrameBuffer& content, float brightness, float opacity) const;
     void DrawOverWindow(const ZR::FrameBuffer& content, float brightness, float opacity) const;
-    /// With `Core`'s camera. The last thing before the handle.
+    /// With the scene's camera. The last thing before the handle.
     void DrawMarkers(const std::vector<RadialMenuPose::Marker>& markers);
     void DrawHandle(const ZR::Camera& camera, const glm::mat4& transform);
     /// Leaves the state for opaque drawing.

@@ -40,7 +40,7 @@ void VirtualDisplay::Init(Core* core, ZR::IMaterialFactory* materialFactory, int
     m_core = core;
     m_hostDpi = dpi;
     m_geometry = {panelSize.x, panelSize.y, panelAngle};
-    m_painter = std::make_unique<DisplayPainter>(core, materialFactory, glm::ivec2(columns, rows));
+    m_painter = std::make_unique<DisplayPainter>(core->GetSceneServices(), materialFactory, glm::ivec2(columns, rows));
     ResizeViews();
 }
 

@@ -79,6 +79,11 @@ void CountingPointManager::InjectCore(Core* core)
         core->GetEventManager()->Subscribe<VoiceCmd::VoiceCommandEvent>(this);
 }
 
+bool CountingPointManager::MayStore() const
+{
+    return MayStoreEdits(m_core ? m_core->GetMultiplayerClient() : nullptr);
+}
+
 void CountingPointManager::InjectDB(ProjectIO::DBAccessor db)
 {
     m_db = db;
@@ -126,7 +131,7 @@ void CountingPointManager::AppendPoints(const std::vector<glm::vec3>& positions,
         ++m_countmap[color];
         ++m_count;
     }
-    if (MayStoreEdits(m_core))
+    if (MayStore())
         Counts::StorePoints(m_db, std::span(m_points).last(positions.size()), m_uniqueID);
 }
 
@@ -139,7 +144,7 @@ bool CountingPointManager::RemovePoint(int id)
     --m_countmap[found->color];
     --m_count;
     m_points.erase(found);
-    if (MayStoreEdits(m_core))
+    if (MayStore())
         Counts::DeletePoint(m_db, id);
     return true;
 }
@@ -170,7 +175,7 @@ void CountingPointManager::ErasePoint(ColorPoint point)
 void CountingPointManager::EraseAllPoints()
 {
     // Points that stay in the database keep their ids.
-    if (MayStoreEdits(m_core) && Counts::DeleteAllPoints(m_db))
+    if (MayStore() && Counts::DeleteAllPoints(m_db))
         m_uniqueID = 0;
     m_points.clear();
     m_countmap = Counts::CountBySeries(m_points);
@@ -302,7 +307,7 @@ void CountingPointManager::StopProofreading()
     if (!proofreader)
         return;
     proofreader->FinishSession();
-    if (MayStoreEdits(m_core))
+    if (MayStore())
         m_db.PutRecord(m_db.ScopedKey(Counts::ProofSession::k_name), proofreader->GetSession());
 
     if (ROIManager& regions = *GetProject()->GetROIManager(); regions.GetIsRoiDrawn())

@@ -141,6 +141,8 @@ public:
 #endif
 
 private:
+    /// Whether an edit goes to the database too; see `MayStoreEdits`.
+    bool MayStore() const;
     void Attach(const ProjectServices& services) override;
     void Update(const FeatureFrame& frame) override;
     void Load(const ProjectIO::DBAccessor& database) override;

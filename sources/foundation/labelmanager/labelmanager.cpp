@@ -209,7 +209,7 @@ void LabelManager::PushLabel(int index, glm::vec3 position, float scale)
         return;
 
     m_placedLabels.push_back({position, m_labels[index], scale});
-    if (DBBatch batch; MayStoreEdits(m_core))
+    if (DBBatch batch; MayStoreEdits(m_core->GetMultiplayerClient()))
     {
         Put(batch, m_placedLabels.back());
         m_database.Write(batch);
@@ -223,7 +223,7 @@ void LabelManager::EraseLabel(PlacedLabelInfo label)
     if (found == m_placedLabels.end())
         return;
 
-    if (DBBatch batch; MayStoreEdits(m_core))
+    if (DBBatch batch; MayStoreEdits(m_core->GetMultiplayerClient()))
     {
         Delete(batch, *found);
         m_database.Write(batch);
@@ -235,7 +235,7 @@ void LabelManager::EraseLabel(PlacedLabelInfo label)
 void LabelManager::EraseAllLabels()
 {
     m_placedLabels.clear();
-    if (MayStoreEdits(m_core))
+    if (MayStoreEdits(m_core->GetMultiplayerClient()))
         m_database.DeleteWithPrefix(k_placedPrefix);
     Publish();
 }
@@ -264,7 +264,7 @@ void LabelManager::MoveLabel(PlacedLabelInfo* label, glm::vec3 position)
 
 void LabelManager::SaveMovedLabel(PlacedLabelInfo* label, glm::vec3 oldPosition)
 {
-    if (!Holds(label) || !MayStoreEdits(m_core))
+    if (!Holds(label) || !MayStoreEdits(m_core->GetMultiplayerClient()))
         return;
 
     DBBatch batch;

@@ -1,6 +1,5 @@
 #include "foundation/multivariateplot/mvdvisualization.h"
 
-#include "core.h"
 #include "geometryrenderer/geometryrenderer.h"
 #include "interactiveobject/objectscene.h"
 #include "multiplayer/multiplayerclient.h"
@@ -37,7 +36,7 @@ constexpr std::pair<glm::vec3, glm::ivec4> k_legendBar[] = {
     {{1, 1, 1}, {0, 255, 0, 255}}, {{1, 1, 0.5f}, {0, 0, 255, 255}}, {{1, 1, 0}, {255, 0, 0, 255}}};
 
 /// Rendered at 72 DPI, and the text engine's resolution put back afterwards.
-std::shared_ptr<ZR::Texture> TextTexture(Core& core, const std::string& text, const char* fontStyle,
+std::shared_ptr<ZR::Texture> TextTexture(LabelTextureFactory& labels, const std::string& text, const char* fontStyle,
                                          const glm::vec4& background, glm::ivec2& size)
 {
     TextEngine& engine = TextEngine::GetInstance();
@@ -45,15 +44,14 @@ std::shared_ptr<ZR::Texture> TextTexture(Core& core, const std::string& text, co
     engine.SetDPI(72, 72);
     const int style = engine.GetFontStyleIndex(fontStyle);
     size = engine.GetTextSize(text, k_white, style);
-    std::shared_ptr<ZR::Texture> texture =
-        core.GetLabelTextureFactory()->GetTexture(text, k_white, background, style, size, false);
+    std::shared_ptr<ZR::Texture> texture = labels.GetTexture(text, k_white, background, style, size, false);
     engine.SetDPI(dpi.x, dpi.y);
     return texture;
 }
 } // namespace
 
-Visualization::Visualization(Core* core, const Loader& table)
-    : m_data(table), m_box(std::make_shared<InteractiveCuboid>()), m_core(core)
+Visualization::Visualization(const SceneServices& scene, const SessionServices& session, const Loader& table)
+    : m_data(table), m_box(std::make_shared<InteractiveCuboid>()), m_scene(scene), m_session(session)
 {
     m_axisIndex = DefaultAxisIndex(m_data.GetColumns().size());
     m_box->SetSize(glm::vec3(1));
@@ -79,7 +77,7 @@ void Visualization::SetAxisIndex(int column, int axis)
         return;
     m_axisIndex[axis] = column;
     if (m_followSessionAxisIndex)
-        m_core->GetMultiplayerClient()->UpdateMVDAxisIndex(m_axisIndex);
+        m_session.client->UpdateMVDAxisIndex(m_axisIndex);
 }
 
 void Visualization::SetEnabled(bool enabled)
@@ -90,7 +88,7 @@ void Visualization::SetEnabled(bool enabled)
 
 void Visualization::ClearSceneObjects()
 {
-    m_core->GetObjectScene()->ClearObjects(k_sceneKey);
+    m_scene.objects->ClearObjects(k_sceneKey);
     for (VisualizationPoint* slot : {&m_hoveredPoint1, &m_hoveredPoint2, &m_selectedPoint, &m_lastSelectedPoint})
         *slot = {};
 }
@@ -173,7 +171,7 @@ void Visualization::CreatePointObjects()
         object.SetPriority(k_pointPriority);
         objects.push_back(point.m_object);
     }
-    m_core->GetObjectScene()->AddObjects(std::move(objects), k_sceneKey);
+    m_scene.objects->AddObjects(std::move(objects), k_sceneKey);
 }
 
 // Pointing and selecting
@@ -264,12 +262,12 @@ void Visualization::FollowSessionPose()
 {
     if (m_box->m_wasGrabbed)
     {
-        m_core->GetMultiplayerClient()->UpdateMVDTransform(m_box->GetTransform());
+        m_session.client->UpdateMVDTransform(m_box->GetTransform());
         if (!m_box->m_isGrabbed)
             m_box->m_wasGrabbed = false;
         return;
     }
-    const glm::mat4& shared = m_core->GetWorldState()->Values().mvdTransformation;
+    const glm::mat4& shared = m_session.world->Values().mvdTransformation;
     if (!m_box->m_isGrabbed && shared != glm::mat4(0) && shared != m_box->GetTransform())
         m_box->SetTransform(shared);
 }
@@ -277,7 +275,7 @@ void Visualization::FollowSessionPose()
 /// A peer's table may have other columns: those that this one lacks show nothing.
 void Visualization::FollowSessionAxisIndex()
 {
-    const glm::ivec4 shared = m_core->GetWorldState()->Values().mvdAxisIndex;
+    const glm::ivec4 shared = m_session.world->Values().mvdAxisIndex;
     if (shared == glm::ivec4(0) || shared == m_adoptedSessionAxisIndex)
         return;
     m_adoptedSessionAxisIndex = shared;
@@ -304,8 +302,8 @@ float Visualization::GetBoxScale() const
 void Visualization::DrawText(const std::string& text, const glm::vec3& plotPosition) const
 {
     glm::ivec2 size;
-    const std::shared_ptr<ZR::Texture> texture = TextTexture(*m_core, text, "Large", glm::vec4(0), size);
-    GeometryRenderer& geometry = *m_core->GetGeometryRenderer();
+    const std::shared_ptr<ZR::Texture> texture = TextTexture(*m_scene.labels, text, "Large", glm::vec4(0), size);
+    GeometryRenderer& geometry = *m_scene.geometry;
     geometry.SetTexture(texture, size, size / 2);
     geometry.AddVertex(ToWorld(plotPosition), k_textSize * GetBoxScale(), k_white);
     geometry.CommitBillboards();
@@ -313,7 +311,7 @@ void Visualization::DrawText(const std::string& text, const glm::vec3& plotPosit
 
 void Visualization::DrawGrid() const
 {
-    GeometryRenderer& geometry = *m_core->GetGeometryRenderer();
+    GeometryRenderer& geometry = *m_scene.geometry;
     auto line = [&](const glm::vec3& from, const glm::vec3& to) {
         geometry.AddVertex(ToWorld(from), k_gridWidth, k_gridColor);
         geometry.AddVertex(ToWorld(to), k_gridWidth, k_gridColor);
@@ -332,7 +330,7 @@ void Visualization::DrawGrid() const
 
 void Visualization::DrawAxes() const
 {
-    GeometryRenderer& geometry = *m_core->GetGeometryRenderer();
+    GeometryRenderer& geometry = *m_scene.geometry;
     const float width = k_axisWidth * GetBoxScale();
     const glm::vec3 origin(m_box->GetTransform()[3]);
     bool hasAxis = false;
@@ -366,7 +364,7 @@ void Visualization::DrawColorLegend() const
 {
     if (!m_useDefaultColors || m_axisIndex[AxisColor] == k_noColumn)
         return;
-    GeometryRenderer& geometry = *m_core->GetGeometryRenderer();
+    GeometryRenderer& geometry = *m_scene.geometry;
     for (const auto& [position, color] : k_legendBar)
         geometry.AddVertex(ToWorld(position), k_axisWidth * GetBoxScale(), color);
     geometry.CommitCylinders();
@@ -378,7 +376,7 @@ void Visualization::DrawPoints()
 {
     const PointSizes sizes = GetPointSizes(m_points.size());
     const bool isAnyTracked = m_hoveredPoint1.m_isValid || m_hoveredPoint2.m_isValid || m_selectedPoint.m_isValid;
-    GeometryRenderer& geometry = *m_core->GetGeometryRenderer();
+    GeometryRenderer& geometry = *m_scene.geometry;
     const glm::mat4 pose = m_box->GetTransform();
     for (VisualizationPoint& point : m_points)
     {
@@ -410,8 +408,8 @@ void Visualization::DrawPointLabel(const VisualizationPoint& point) const
         return;
     glm::ivec2 size;
     const std::shared_ptr<ZR::Texture> texture =
-        TextTexture(*m_core, point.m_label, "ScaleBar", glm::vec4(0, 0, 0, 1), size);
-    GeometryRenderer& geometry = *m_core->GetGeometryRenderer();
+        TextTexture(*m_scene.labels, point.m_label, "ScaleBar", glm::vec4(0, 0, 0, 1), size);
+    GeometryRenderer& geometry = *m_scene.geometry;
     geometry.SetTexture(texture, size, size / 2);
     const float rise = float(size.y) * k_labelRisePerPixel + 0.1f / float(std::max<size_t>(m_points.size(), 1));
     geometry.AddVertex(ToWorld(point.m_position) + glm::vec3(0, 0, rise), k_textSize, k_labelVertexColor);

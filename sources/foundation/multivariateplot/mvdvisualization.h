@@ -1,5 +1,6 @@
 #pragma once
 
+#include "application/sceneservices.h"
 #include "foundation/multivariatedata/mvdplotrules.h"
 #include "interactiveobject/interactiveobject.h"
 
@@ -11,7 +12,6 @@
 #include <string>
 #include <vector>
 
-class Core;
 namespace ProjectIO
 {
 class DBAccessor;
@@ -54,7 +54,7 @@ public:
     /// Given the colour column's name and the points; true if it has coloured them itself.
     using ColorCallback = std::function<bool(const std::string&, std::vector<VisualizationPoint>&)>;
 
-    Visualization(Core* core, const Loader& table);
+    Visualization(const SceneServices& scene, const SessionServices& session, const Loader& table);
 
     /// Takes the table and its default columns; `Rebuild` shows it.
     void SetData(const Loader& table);
@@ -134,7 +134,8 @@ private:
     PointCallback m_onPointSelected;
     PointCallback m_onPointHovered;
     ColorCallback m_onCustomizeColors;
-    Core* m_core;
+    SceneServices m_scene;
+    SessionServices m_session;
     bool m_isEnabled = true;
     bool m_followSessionAxisIndex = true;
     bool m_useDefaultColors = true;

@@ -4,6 +4,8 @@
 
 %ignore Core::GetHWND;
 %ignore Core::InjectHWND;
+%ignore Core::GetSceneServices;
+%ignore Core::GetSessionServices;
 %adopted(BaseProject* project, VoxelProject* project)
 %header_file("core.h")
 

@@ -1,14 +1,14 @@
 #include "interactiveobject/spheres/primativemeshrenderer.h"
 
 #include "application/models.h"
-#include "core.h"
 #include "zrframework/zrcamera/camera.h"
 #include "zrframework/zrgl/zrgl.h"
 #include "zrframework/zrscene/zrscenenode.h"
 
-PrimativeMeshRenderer::PrimativeMeshRenderer(Core* core) : m_core(core)
+PrimativeMeshRenderer::PrimativeMeshRenderer(ZR::IMaterialFactory& materials, const ZR::Camera& camera)
+    : m_camera(&camera)
 {
-    const std::unique_ptr model = LoadModel(*core, "models/FlipMenu/Sphere.bdae", true);
+    const std::unique_ptr model = LoadModel(materials, "models/FlipMenu/Sphere.bdae", true);
     if (const ZR::SceneNode* sphere = model->FindNode("Sphere"))
         m_sphere = sphere->m_proxies.at(0);
     Clear();
@@ -29,7 +29,7 @@ void PrimativeMeshRenderer::Draw()
     glBlendEquation(GL_FUNC_ADD);
     glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
 
-    const ZR::Camera& camera = *m_core->GetCamera();
+    const ZR::Camera& camera = *m_camera;
     SetInstances(m_sphere, m_transforms);
     m_sphere.Render(camera.GetProjectionMatrix() * camera.GetViewMatrix(), camera.GetPosition());
 }

@@ -4,22 +4,27 @@
 
 #include <vector>
 
-class Core;
+namespace ZR
+{
+class Camera;
+class IMaterialFactory;
+} // namespace ZR
 
 /// Draws the frame's small sphere handles, all in one call. Frame thread only.
 class PrimativeMeshRenderer
 {
 public:
-    explicit PrimativeMeshRenderer(Core* core);
+    /// Both must outlive it.
+    PrimativeMeshRenderer(ZR::IMaterialFactory& materials, const ZR::Camera& camera);
 
     /// `transform` places a sphere of radius 0.025; `color` is sRGB with alpha, 0 to 1.
     void AddSphere(const glm::mat4& transform, const glm::vec4& color);
-    /// With `Core`'s camera, blended.
+    /// With the camera it was given, blended.
     void Draw();
     void Clear();
 
 private:
-    Core* m_core;
+    const ZR::Camera* m_camera;
     ZR::RenderProxy m_sphere;
     std::vector<glm::mat4> m_transforms;
 };

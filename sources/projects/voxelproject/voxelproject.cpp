@@ -123,8 +123,10 @@ VoxelProject::VoxelProject(Core* core, bool isAttached)
       m_taskManager(std::make_unique<PacedTaskManager>()),
       m_octree(std::make_unique<OctreeDriver>())
 {
+    const SceneServices scene = core ? core->GetSceneServices() : SceneServices();
+    const SessionServices session = core ? core->GetSessionServices() : SessionServices();
     for (const MVD::DataSource source : {MVD::NoSource, MVD::ImportedTable, MVD::MaskStatistics, MVD::AnnotatedMasks})
-        m_multivariateDataMap[source] = std::make_shared<MVD::Visualization>(core, MVD::Loader());
+        m_multivariateDataMap[source] = std::make_shared<MVD::Visualization>(scene, session, MVD::Loader());
 }
 
 VoxelProject::~VoxelProject()

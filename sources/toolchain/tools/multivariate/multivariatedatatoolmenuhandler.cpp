@@ -60,7 +60,7 @@ MVD::Visualization& PlotOf(Core& core, VoxelProject& volume, MVD::DataSource sou
 {
     std::shared_ptr<MVD::Visualization>& plot = volume.GetMultivariateDataMap()[source];
     if (!plot)
-        plot = std::make_shared<MVD::Visualization>(&core, MVD::Loader());
+        plot = std::make_shared<MVD::Visualization>(core.GetSceneServices(), core.GetSessionServices(), MVD::Loader());
     return *plot;
 }
 } // namespace

@@ -1,0 +1,44 @@
+#pragma once
+
+class GeometryRenderer;
+class LabelTextureFactory;
+class MultiplayerClient;
+class ObjectScene;
+class PrimativeMeshRenderer;
+
+namespace StateSync
+{
+class WorldState;
+}
+
+namespace ZR
+{
+class Camera;
+class IMaterialFactory;
+class VRWorldTransform;
+} // namespace ZR
+
+/// What the room's props, hand-held widgets and plots draw with. `Core` owns each and lends them for as long as it
+/// lives; without a window all are null. Frame thread only.
+struct SceneServices
+{
+    ZR::Camera* camera = nullptr;
+    /// The room's place in the tracking space.
+    ZR::VRWorldTransform* world = nullptr;
+    /// This frame's lines, billboards and quads.
+    GeometryRenderer* geometry = nullptr;
+    /// This frame's sphere handles, drawn in one call.
+    PrimativeMeshRenderer* spheres = nullptr;
+    /// What the hands can touch.
+    ObjectScene* objects = nullptr;
+    ZR::IMaterialFactory* materials = nullptr;
+    LabelTextureFactory* labels = nullptr;
+};
+
+/// The session with other users: the client that publishes this user's changes, and the state that all of them share.
+/// `Core` owns both; without a window both are null.
+struct SessionServices
+{
+    MultiplayerClient* client = nullptr;
+    StateSync::WorldState* world = nullptr;
+};
