@@ -1,5 +1,6 @@
 #pragma once
 
+#include "capture/framesource.h"
 #include "foundation/voxels/raster.h"
 #include "multiplayer/serverinfo.h"
 #include "zrframework/zrevents/basicevents.h"
@@ -26,7 +27,7 @@ class CameraFreeFlightController;
 /// `ExecutionDriver` calls `SetupFileSystem`, `SetDPI`, `SetHasGlfw` and `Init`, then `Update` and `DrawAll` for each
 /// frame, and `Free`. Frame thread only. Without a window there are just the libraries, and whatever concerns frames,
 /// input or menus does nothing.
-class qzApplication
+class qzApplication : public FrameSource
 {
 public:
     static constexpr int k_profilerHotKey = 100;
@@ -55,9 +56,9 @@ public:
     void SetVRViewportSize(const ZR::ScreenBufferSizes& sizes);
 
     /// The scene from the camera, bottom row first: RGBA8 with `alpha`, else RGB8. The field of view is in degrees.
-    virtual Raster OffScreenRender(glm::ivec2 size, bool alpha = false, float fov = 60.0f);
+    virtual Raster OffScreenRender(glm::ivec2 size, bool alpha = false, float fov = 60.0f) override;
     /// A square over-under stereo panorama, of 180 degrees if "videoCaptureMode" is for phones and else of 360.
-    virtual Raster OffScreenRenderStereoVR(glm::ivec2 size, bool alpha = false);
+    virtual Raster OffScreenRenderStereoVR(glm::ivec2 size, bool alpha = false) override;
     /// The texture on unit 0; an invalid raster if it is not of that size.
     virtual Raster GrabScreen(glm::ivec2 size, bool alpha = false);
     /// Writes the room's six cube faces, "xp.tga" to "zn.tga", to the working directory.
@@ -106,7 +107,7 @@ public:
     /// Null without a window.
     std::shared_ptr<Toolchain> GetToolchain() const;
     /// The frame just drawn in the window, scaled to `size`, bottom row first.
-    Raster GrabWindow(glm::ivec2 size, bool alpha);
+    Raster GrabWindow(glm::ivec2 size, bool alpha) override;
     void CloseMenus();
     /// Puts the desktop viewer back at the room's entrance.
     void ResetCameraTransformation();

@@ -15,6 +15,7 @@
 #include "multiplayer/multiplayerclient.h"
 #include "projects/openvolumes.h"
 #include "projects/voxelproject/voxelproject.h"
+#include "qzapplication.h"
 #include "room/roommanager.h"
 #include "stage/teleprompter.h"
 #include "vrselector/vrselector.h"

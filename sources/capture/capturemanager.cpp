@@ -6,7 +6,6 @@
 #include "keyframes/keyframemanager.h"
 #include "narration/narrationplayer.h"
 #include "presentations/presentationmanager.h"
-#include "qzapplication.h"
 #include "room/roommanager.h"
 #include "stage/dronecamera.h"
 #include "statesync/worldstate.h"
@@ -68,7 +67,7 @@ void CaptureManager::FinishCapture()
         room->CloseProgressBar();
 }
 
-void CaptureManager::DoOffScreenRender(qzApplication* app)
+void CaptureManager::DoOffScreenRender(FrameSource* app)
 {
     const std::shared_ptr receiver = m_receiver;
     if (!receiver || !receiver->IsOffscreen())
@@ -100,7 +99,7 @@ void CaptureManager::DoOffScreenRender(qzApplication* app)
     receiver->PushFrame(m_lastRaster);
 }
 
-void CaptureManager::OnScreenRenderDone(qzApplication* app)
+void CaptureManager::OnScreenRenderDone(FrameSource* app)
 {
     const std::shared_ptr receiver = m_receiver;
     if (!receiver || receiver->IsOffscreen() || !receiver->IsFrameNeeded())

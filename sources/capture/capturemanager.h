@@ -1,6 +1,7 @@
 #pragma once
 
 #include "capture/capturereciever.h"
+#include "capture/framesource.h"
 
 #include <memory>
 #include <utility>
@@ -19,20 +20,41 @@ public:
     std::shared_ptr<CaptureReciever> GetCaptureReceiver() const { return m_receiver; }
 
     void Update(double seconds);
-    /// Before a frame is drawn, serves a receiver that wants frames of its own.
-    void DoOffScreenRender(qzApplication* app);
+#ifndef SWIG
+    /// Before a frame is drawn, serves a receiver that wants frames of its own. The application is the frame source.
+    void DoOffScreenRender(FrameSource* app);
     /// After a frame is drawn, serves a receiver that wants the window.
+    void OnScreenRenderDone(FrameSource* app);
+#else
+    // The host hands over its application.
+    void DoOffScreenRender(qzApplication* app);
     void OnScreenRenderDone(qzApplication* app);
+#endif
     void PushAudioBuffer(uint8_t* samples, int byteCount);
 
-    Raster GetLastRaster() const { return m_lastRaster; }
+    Raster GetLastRaster() const
+    {
+        return m_lastRaster;
+    }
 
     /// While set, the scene is drawn as for a library thumbnail: the volume alone, along its thinnest axis.
-    bool GetIsThumbnailCapture() const { return m_isThumbnailCapture; }
-    void SetIsThumbnailCapture(bool isThumbnail) { m_isThumbnailCapture = isThumbnail; }
+    bool GetIsThumbnailCapture() const
+    {
+        return m_isThumbnailCapture;
+    }
+    void SetIsThumbnailCapture(bool isThumbnail)
+    {
+        m_isThumbnailCapture = isThumbnail;
+    }
 
-    std::pair<bool, bool> GetAreMenusDirty() const { return m_menusDirty; }
-    void SetAreMenusDirty(std::pair<bool, bool> dirty) { m_menusDirty = dirty; }
+    std::pair<bool, bool> GetAreMenusDirty() const
+    {
+        return m_menusDirty;
+    }
+    void SetAreMenusDirty(std::pair<bool, bool> dirty)
+    {
+        m_menusDirty = dirty;
+    }
 
 private:
     /// Null unless a narration plays.

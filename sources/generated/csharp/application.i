@@ -12,6 +12,8 @@
 %ignore ::GetBuildNumber;
 %ignore qzApplication::k_profilerHotKey;
 %ignore qzApplication::SetVoiceWanted;
+// What draws the captured frames is the application itself to the host.
+%warnfilter(401) qzApplication;
 %header_file("qzapplication.h")
 
 %header_file("executiondriver.h")
