@@ -40,7 +40,7 @@ MVD::Loader Table(int rows)
 class PlotScene : public AppTest
 {
 public:
-    explicit PlotScene(int rows) : m_plot(&GetCore(), Table(rows))
+    explicit PlotScene(int rows) : m_plot(GetCore().GetSceneServices(), GetCore().GetSessionServices(), Table(rows))
     {
         m_plot.Rebuild();
         m_plot.GetData().SetModified(false);
