@@ -13,7 +13,7 @@
 #include "projects/voxelproject/voxelproject.h"
 #include "room/roommanager.h"
 #include "statesync/worldstate.h"
-#include "toolchain/hands.h"
+#include "toolchain/pointerray.h"
 #include "zrframework/zrcamera/camera.h"
 #include "zrframework/zrgui/zrguihistogram.h"
 #include "zrframework/zrgui/zrguilabel.h"
@@ -296,7 +296,7 @@ TabletIntersection Tablet::GetIntersection(const std::shared_ptr<ZR::VR::IContro
     if (!controller || !m_isShown)
         return hit;
 
-    const Hands::Ray ray = Hands::GetPointerRay(*m_core, *controller);
+    const Hands::Ray ray = Hands::GetPointerRay(*m_core->GetVRWorldTransform(), *controller);
     const glm::mat4& rotation = m_handle->GetRotation();
     const glm::vec3 x = glm::normalize(glm::vec3(rotation[0])), y = glm::normalize(glm::vec3(rotation[1])),
                     z = glm::normalize(glm::vec3(rotation[2]));

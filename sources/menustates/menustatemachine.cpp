@@ -7,8 +7,8 @@
 #include "menustates/rootmenustate.h"
 #include "multiplayer/multiplayerclient.h"
 #include "statesync/worldstate.h"
-#include "toolchain/menus/toolmenus.h"
 #include "toolchain/menus/wristmenu.h"
+#include "toolchain/toolchaincontrols.h"
 #include "virtualdisplay/virtualdisplay.h"
 #include "zrframework/zrevents/keycodes.h"
 #include "zrframework/zrgui/zrguiactor.h"
@@ -176,12 +176,12 @@ void MenuStateMachine::SyncMultiplayerMenuState()
         client.UpdateAreMenusOpen(0, AreMenusOpen());
 }
 
-void MenuStateMachine::SetToolchain(std::shared_ptr<Toolchain> toolchain)
+void MenuStateMachine::SetToolchain(std::shared_ptr<ToolchainControls> toolchain)
 {
     // The old panels must leave the views before the new ones enter.
     m_toolMenus.reset();
     if (toolchain)
-        m_toolMenus = std::make_unique<ToolMenus>(*this, std::move(toolchain));
+        m_toolMenus = toolchain->MakeMenus(*this);
 }
 
 void MenuStateMachine::SelectTool(bool rightHand, const std::string& toolName)

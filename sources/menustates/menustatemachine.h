@@ -2,14 +2,14 @@
 
 #include "menustates/menustate.h"
 #include "menustates/menuviews.h"
+#include "menustates/toolmenuset.h"
 #include "zrframework/zrscreenbuffersizes.h"
 
 #include <memory>
 #include <vector>
 
 class MenuMirror;
-class Toolchain;
-class ToolMenus;
+class ToolchainControls;
 class VirtualDisplay;
 class WristMenu;
 
@@ -65,7 +65,7 @@ public:
     bool IsMenuButtonLocked() const;
 
     /// Builds the tool bar and the tool menu. After `Init`.
-    void SetToolchain(std::shared_ptr<Toolchain> toolchain);
+    void SetToolchain(std::shared_ptr<ToolchainControls> toolchain);
     /// Gives a hand the tool, and shows that tool's menu. An unknown name is ignored.
     void SelectTool(bool rightHand, const std::string& toolName);
     /// Borrows the tree until it is replaced.
@@ -110,7 +110,7 @@ private:
     VirtualDisplay* m_mirrorDisplay = nullptr;
     MenuViews m_views;
     std::unique_ptr<MenuMirror> m_mirror;
-    std::unique_ptr<ToolMenus> m_toolMenus;
+    std::unique_ptr<ToolMenuSet> m_toolMenus;
     std::unique_ptr<WristMenu> m_wristMenu;
     bool m_topHadWidgets = false;
     bool m_toolbarDirty = false;

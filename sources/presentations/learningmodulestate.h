@@ -9,6 +9,7 @@
 class Core;
 class RoomExerciseStage;
 class Toolchain;
+class ToolchainControls;
 
 /// Runs one learning module at a time: initialises all its exercises at the start, then starts and feeds them one
 /// after the other, asking the user to enter VR for those that need a headset. The module that ran last stays readable
@@ -33,10 +34,14 @@ public:
     bool OnPress(IExercise::ControllerPtr controller, IExercise::ControllerPtr secondController, int button);
     bool OnUnpress(IExercise::ControllerPtr controller, IExercise::ControllerPtr secondController, int button);
 #endif
-    void SetToolchain(std::shared_ptr<Toolchain> toolchain)
+#ifndef SWIG
+    void SetToolchain(std::shared_ptr<ToolchainControls> toolchain)
     {
         m_toolchain = std::move(toolchain);
     }
+#else
+    void SetToolchain(std::shared_ptr<Toolchain> toolchain);
+#endif
     LearningModule GetCurrentLearningModule() const
     {
         return m_currentModule;
@@ -63,5 +68,5 @@ private:
     /// Only entries that have an exercise.
     std::vector<LearningModule::ExerciseInfo> m_exercises;
     size_t m_currentExercise = 0;
-    std::shared_ptr<Toolchain> m_toolchain;
+    std::shared_ptr<ToolchainControls> m_toolchain;
 };

@@ -10,7 +10,7 @@
 #include "menustates/menustatemachine.h"
 #include "menustates/multiplechoicemenustate.h"
 #include "projects/voxelproject/voxelproject.h"
-#include "toolchain/toolchain.h"
+#include "toolchain/toolchaincontrols.h"
 #include "virtualdisplay/virtualdisplay.h"
 #include "vrselector/vrselector.h"
 #include "zrframework/zrcamera/vrworldtransform.h"
@@ -95,7 +95,7 @@ std::optional<std::string> RoomExerciseStage::GetSelectedMeshName()
     return mesh->GetName();
 }
 
-std::optional<std::pair<std::string, std::string>> RoomExerciseStage::GetToolNames(const Toolchain* toolchain)
+std::optional<std::pair<std::string, std::string>> RoomExerciseStage::GetToolNames(const ToolchainControls* toolchain)
 {
     if (!toolchain)
         return std::nullopt;

@@ -22,7 +22,7 @@ public:
     void RemoveContinueButton(const std::shared_ptr<InteractivePoint>& button, const std::string& key) override;
 
     std::optional<std::string> GetSelectedMeshName() override;
-    std::optional<std::pair<std::string, std::string>> GetToolNames(const Toolchain* toolchain) override;
+    std::optional<std::pair<std::string, std::string>> GetToolNames(const ToolchainControls* toolchain) override;
 
     Question OpenQuestion(std::vector<std::string> options, std::string question,
                           std::function<void(std::string)> onAnswer) override;

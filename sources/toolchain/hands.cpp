@@ -10,11 +10,6 @@
 
 namespace Hands
 {
-float Ray::GetDegreesFromUp() const
-{
-    return glm::degrees(std::acos(glm::clamp(direction.z, -1.0f, 1.0f)));
-}
-
 int GetButtonState(Controller& controller, int button)
 {
     const std::vector<int>& buttons = controller.GetButtons();
@@ -39,9 +34,7 @@ glm::mat4 GetWorldPose(const Core& core, const Controller& controller)
 
 Ray GetPointerRay(const Core& core, const Controller& controller)
 {
-    const ZR::VRWorldTransform& world = *core.GetVRWorldTransform();
-    const glm::vec3 back = world.TransformMatrix(controller.GetPointerTransform())[2];
-    return {world.TransformPoint(controller.GetPointerPosition()), -glm::normalize(back)};
+    return GetPointerRay(*core.GetVRWorldTransform(), controller);
 }
 
 bool GetSetting(bool rightHand, const char* name)

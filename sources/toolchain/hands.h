@@ -1,5 +1,6 @@
 #pragma once
 
+#include "toolchain/pointerray.h"
 #include "zrframework/zrvr/idevice.h"
 
 #include <glm/glm.hpp>
@@ -14,16 +15,6 @@ using ControllerPtr = ZR::VR::IControllerPtr;
 /// What tools ask about the hands. Frame thread only.
 namespace Hands
 {
-/// In world space; the direction has unit length.
-struct Ray
-{
-    glm::vec3 origin;
-    glm::vec3 direction;
-
-    glm::vec3 At(float distance) const { return origin + distance * direction; }
-    float GetDegreesFromUp() const;
-};
-
 /// `Controller::ButtonState` bits; none for a button that the controller lacks.
 int GetButtonState(Controller& controller, int button);
 bool IsPressed(Controller& controller, int button);

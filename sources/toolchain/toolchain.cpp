@@ -10,6 +10,7 @@
 #include "toolchain/components/defaulttooldevices.h"
 #include "toolchain/components/radialmenucomponent.h"
 #include "toolchain/controllerconstants.h"
+#include "toolchain/menus/toolmenus.h"
 #include "toolchain/toolscene.h"
 #include "usagereporter/usagereporter.h"
 #include "virtualdisplay/virtualdisplay.h"
@@ -198,6 +199,11 @@ void Toolchain::UpdateDisabledTools()
 void Toolchain::InvalidateToolScenes()
 {
     m_toolFactory.ForEachLocalTool(&Tool::InvalidateScene);
+}
+
+std::unique_ptr<ToolMenuSet> Toolchain::MakeMenus(MenuStateMachine& machine)
+{
+    return std::make_unique<ToolMenus>(machine, shared_from_this());
 }
 
 std::unique_ptr<GUIActor> Toolchain::CreateRadialMenu() const

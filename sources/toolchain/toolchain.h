@@ -1,6 +1,7 @@
 #pragma once
 
 #include "toolchain/tool.h"
+#include "toolchain/toolchaincontrols.h"
 #include "toolchain/toolfactory/toolfactory.h"
 
 #include <array>
@@ -23,7 +24,9 @@ class SceneRenderer;
 /// session. Frame thread only.
 ///
 /// Tools are chosen through `MenuStateMachine::SelectTool`, so that the tool bar and the tool menu follow.
-class Toolchain : public ZR::VR::IControllerListener
+class Toolchain : public ZR::VR::IControllerListener,
+                  public ToolchainControls,
+                  public std::enable_shared_from_this<Toolchain>
 {
 public:
     explicit Toolchain(Core* core);
@@ -44,13 +47,13 @@ public:
     void SetRightTool(ToolPtr tool) { SetTool(true, std::move(tool)); }
     void SetLeftTool(ToolPtr tool) { SetTool(false, std::move(tool)); }
     void SetTool(bool rightHand, ToolPtr tool);
-    void SelectDefaultTools();
+    void SelectDefaultTools() override;
 
     /// Null, or empty, for a hand that holds nothing.
     const ToolPtr& GetHeldTool(bool rightHand) const { return m_hands[rightHand].tool; }
     ToolPtr GetDeviceEntry(const ControllerPtr& controller) const;
-    const std::string& GetRightToolName() const { return GetToolName(true); }
-    const std::string& GetLeftToolName() const { return GetToolName(false); }
+    const std::string& GetRightToolName() const override { return GetToolName(true); }
+    const std::string& GetLeftToolName() const override { return GetToolName(false); }
     const std::string& GetToolName(bool rightHand) const;
 
     const ControllerPtr& GetRightController() const { return m_hands[true].controller; }
@@ -63,8 +66,9 @@ public:
     void UpdateDisabledTools();
     /// Display names.
     const std::vector<std::string>& GetDisabledTools() const { return m_disabledTools; }
-    /// Has every tool load its controller model anew, as when the kind of headset has changed.
-    void InvalidateToolScenes();
+    void InvalidateToolScenes() override;
+    /// Only for a toolchain that a `std::shared_ptr` owns.
+    std::unique_ptr<ToolMenuSet> MakeMenus(MenuStateMachine& machine) override;
 
     /// A blank radial menu; null if its layout is missing.
     std::unique_ptr<GUIActor> CreateRadialMenu() const;

@@ -9,7 +9,7 @@
 #include "projectfileio/project.h"
 #include "projects/voxelproject/voxelproject.h"
 #include "stage/dronecamera.h"
-#include "toolchain/toolchain.h"
+#include "toolchain/toolchaincontrols.h"
 #include "virtualdisplay/virtualdisplay.h"
 #include "vrselector/vrselector.h"
 

@@ -8,6 +8,7 @@
 
 class Core;
 class Toolchain;
+class ToolchainControls;
 
 /// The exhibit mode's show: while the headset lies still, it opens one project of the library after another.
 /// Frame thread only.
@@ -20,7 +21,14 @@ public:
     void SetIsExhibitMode(bool exhibitMode);
     bool GetIsExhibitMode() const { return m_exhibitMode; }
     bool GetIsScreenSaverOn() const { return m_screenSaverOn; }
-    void SetToolchain(std::shared_ptr<Toolchain> toolchain) { m_toolchain = std::move(toolchain); }
+#ifndef SWIG
+    void SetToolchain(std::shared_ptr<ToolchainControls> toolchain)
+    {
+        m_toolchain = std::move(toolchain);
+    }
+#else
+    void SetToolchain(std::shared_ptr<Toolchain> toolchain);
+#endif
 
     /// The application calls this each frame in exhibit mode.
     void Update(float seconds);
@@ -40,7 +48,7 @@ private:
     void ShowNextExhibit();
 
     Core* m_core;
-    std::shared_ptr<Toolchain> m_toolchain;
+    std::shared_ptr<ToolchainControls> m_toolchain;
     glm::vec3 m_lastHeadPosition{0};
     float m_screenSaverTime = 0;
     float m_idleTime = 0;

@@ -17,7 +17,7 @@
 #include "projects/voxelproject/voxelproject.h"
 #include "stage/dronecamera.h"
 #include "taskmanager/taskmanager.h"
-#include "toolchain/toolchain.h"
+#include "toolchain/toolchaincontrols.h"
 #include "vrselector/projecttitle.h"
 #include "vrselector/selectorpanel.h"
 #include "zrframework/zrfilesystem/zrfilesystem.h"
@@ -59,7 +59,7 @@ VRSelector::VRSelector(Core* core)
 
 VRSelector::~VRSelector() = default;
 
-void VRSelector::Init(ZR::EventManager* events, MenuStateMachine* menus, std::shared_ptr<Toolchain> toolchain)
+void VRSelector::Init(ZR::EventManager* events, MenuStateMachine* menus, std::shared_ptr<ToolchainControls> toolchain)
 {
     m_menus = menus;
     m_toolchain = std::move(toolchain);

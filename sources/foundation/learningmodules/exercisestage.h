@@ -11,7 +11,7 @@
 #include <vector>
 
 class InteractivePoint;
-class Toolchain;
+class ToolchainControls;
 
 namespace ZR
 {
@@ -48,7 +48,7 @@ public:
     /// The name of the selected mesh of the current project, if there is one.
     virtual std::optional<std::string> GetSelectedMeshName() = 0;
     /// The names of the tools in the right and the left hand; none without a toolchain.
-    virtual std::optional<std::pair<std::string, std::string>> GetToolNames(const Toolchain* toolchain) = 0;
+    virtual std::optional<std::pair<std::string, std::string>> GetToolNames(const ToolchainControls* toolchain) = 0;
 
     /// Shows the question on the menu above the others; `onAnswer` gets the chosen option's text.
     virtual Question OpenQuestion(std::vector<std::string> options, std::string question,

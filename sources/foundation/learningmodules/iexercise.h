@@ -10,6 +10,7 @@ class Core;
 class CSharpCallback;
 class ExerciseStage;
 class Toolchain;
+class ToolchainControls;
 
 namespace ZR::VR
 {
@@ -114,10 +115,14 @@ public:
     }
     /// Clears the three flags, so that the exercise can run again.
     void Reset();
-    void SetToolchain(std::shared_ptr<Toolchain> toolchain)
+#ifndef SWIG
+    void SetToolchain(std::shared_ptr<ToolchainControls> toolchain)
     {
         m_toolchain = std::move(toolchain);
     }
+#else
+    void SetToolchain(std::shared_ptr<Toolchain> toolchain);
+#endif
 
 #ifndef SWIG
     int GetPoints() const
@@ -148,7 +153,7 @@ protected:
     virtual void LeaveStage() {}
 
     Core* m_core = nullptr;
-    std::shared_ptr<Toolchain> m_toolchain;
+    std::shared_ptr<ToolchainControls> m_toolchain;
     std::function<void()> m_callback;
     std::string m_prompt;
     std::string m_explanation;

@@ -26,6 +26,12 @@ using Vect4Parameter = RenderSchemes::Render::Vect4Parameter;
 %header_file("projects/baseproject.h")
 %header_file("projects/voxelproject/voxelproject.h")
 %header_file("room/roommanager.h")
+// The host's toolchain reaches the managers as the controls they use of it: the wrappers convert the one to the other,
+// which they can do with the toolchain's header and a shared pointer that SWIG knows to be default-constructible.
+%{
+#include "toolchain/toolchain.h"
+%}
+%template() std::shared_ptr<Toolchain>;
 %header_file("vrselector/screensaver.h")
 // A host's text arrives as a copy no longer than itself, which the reason written back would overrun, and which the host
 // never reads again. The reason goes to a buffer of its own.

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "menustates/toolmenuset.h"
 #include "toolchain/menus/toolpanels.h"
 #include "zrframework/zrevents/basicevents.h"
 #include "zrframework/zrevents/eventmanager.h"
@@ -8,16 +9,15 @@ class MenuStateMachine;
 
 /// The part of the `MenuStateMachine` with which tools are chosen: it keeps the tool bar, the tool menu and the
 /// `Toolchain` in step, and the presenter's panels on the mirror display. Frame thread only.
-class ToolMenus : public ZR::EventReceiver<ZR::BasicEvents::GUIAction>
+class ToolMenus : public ZR::EventReceiver<ZR::BasicEvents::GUIAction>, public ToolMenuSet
 {
 public:
     ToolMenus(MenuStateMachine& machine, std::shared_ptr<Toolchain> toolchain);
     ~ToolMenus() override;
 
-    /// Also rebuilds the menu of a tool that the hand holds already. An unknown name is ignored.
-    void SelectTool(bool rightHand, const std::string& toolName);
-    void OnProjectChanged();
-    void Update();
+    void SelectTool(bool rightHand, const std::string& toolName) override;
+    void OnProjectChanged() override;
+    void Update() override;
 
 private:
     void EventReceiver_OnEvent(const ZR::BasicEvents::GUIAction& event) override;

@@ -28,7 +28,7 @@ public:
     void ClearContinueButtons(const std::string&) override {}
     void RemoveContinueButton(const std::shared_ptr<InteractivePoint>&, const std::string&) override {}
     std::optional<std::string> GetSelectedMeshName() override { return selectedMesh; }
-    std::optional<std::pair<std::string, std::string>> GetToolNames(const Toolchain* toolchain) override
+    std::optional<std::pair<std::string, std::string>> GetToolNames(const ToolchainControls* toolchain) override
     {
         if (!toolchain)
             return std::nullopt;
