@@ -38,13 +38,19 @@ void MakeRoom(std::vector<T>& list, size_t more)
     list.resize(size);
 }
 
-/// The lists that keep persistent geometry, by their place in `AllLists`.
+/// Places in `AllLists` whose sizes are not those of the lists.
 enum ListIndex : size_t
 {
     Vertices = 0,
-    Spheres = 5,
-    SWCCylinders = 6
+    Boxes = 1,
+    BoxIndices = 7
 };
+
+template <class T>
+void Truncate(std::vector<T>& list, size_t size)
+{
+    list.resize(std::min(list.size(), size));
+}
 } // namespace
 
 GeometryRenderer::GeometryRenderer(int cutPlaneSlots) : m_cutPlanes(std::clamp(cutPlaneSlots, 0, k_maxCutPlanes)) {}
@@ -239,21 +245,16 @@ void GeometryRenderer::SetSWCAlpha(float alpha)
 
 void GeometryRenderer::MarkPersistent()
 {
-    m_persistent = {m_firstUncommittedVertex, m_lists.spheres.size(), m_lists.swcCylinders.size()};
-}
-
-GeometryRenderer::ListSizes GeometryRenderer::GetPersistentSizes() const
-{
-    ListSizes sizes{};
-    sizes[Vertices] = m_persistent.vertices;
-    sizes[Spheres] = m_persistent.spheres;
-    sizes[SWCCylinders] = m_persistent.swcCylinders;
-    return sizes;
+    size_t list = 0;
+    std::apply([&](const auto&... each) { ((m_persistent[list++] = each.size()), ...); }, AllLists(m_lists));
+    // Vertices and boxes not yet committed belong to what comes next.
+    m_persistent[Vertices] = m_firstUncommittedVertex;
+    m_persistent[Boxes] = m_persistent[BoxIndices];
 }
 
 GeometryRenderer::ListSizes GeometryRenderer::GetAdditions() const
 {
-    ListSizes additions = GetPersistentSizes();
+    ListSizes additions = m_persistent;
     size_t list = 0;
     std::apply([&](const auto&... each) { ((additions[list] = each.size() - additions[list], ++list), ...); },
                AllLists(m_lists));
@@ -283,14 +284,7 @@ void GeometryRenderer::Reset(bool keepPersistent)
     if (!keepPersistent)
         m_persistent = {};
 
-    m_lists.vertices.resize(m_persistent.vertices);
-    m_lists.spheres.resize(m_persistent.spheres);
-    m_lists.swcCylinders.resize(m_persistent.swcCylinders);
-    m_firstUncommittedVertex = m_persistent.vertices;
-
-    m_lists.boxes.clear();
-    for (auto* indices : {&m_lists.points, &m_lists.lines, &m_lists.cylinders, &m_lists.boxIndices})
-        indices->clear();
-    for (auto* entries : {&m_lists.billboards, &m_lists.planes, &m_lists.alphaPlanes})
-        entries->clear();
+    size_t list = 0;
+    std::apply([&](auto&... each) { (Truncate(each, m_persistent[list++]), ...); }, AllLists(m_lists));
+    m_firstUncommittedVertex = m_lists.vertices.size();
 }

@@ -126,7 +126,7 @@ public:
     void SetCutPlanes(const std::vector<glm::vec4>& planes, int count);
     void ClearCutPlanes();
     void SetSWCAlpha(float alpha);
-    /// Makes Reset(true) keep the spheres and tracing cylinders committed so far.
+    /// Makes Reset(true) keep every primitive committed so far, with its vertices.
     void MarkPersistent();
     /// What each list holds beyond the persistent geometry.
     ListSizes GetAdditions() const;
@@ -137,6 +137,8 @@ public:
     /// Leaves depth test (GL_LEQUAL), culling, blending and sRGB writes enabled.
     void Draw(const ZR::Camera& camera, const glm::mat4& model);
     void DrawIdentity(const ZR::Camera& camera);
+    /// Empties every list, or with `keepPersistent` keeps what `MarkPersistent` marked; that must have been committed
+    /// before anything else.
     void Reset(bool keepPersistent);
 
     std::span<const Vertex> GetUncommittedVertices() const;
@@ -145,12 +147,6 @@ public:
 private:
     class Painter;
 
-    struct PersistentCounts
-    {
-        size_t vertices = 0, spheres = 0, swcCylinders = 0;
-    };
-
-    ListSizes GetPersistentSizes() const;
     void Commit(std::vector<uint32_t>* singles, std::vector<uint32_t>* pairs);
     void CommitTextured(std::vector<TexturedPrimitive>& list, size_t groupSize, bool flag);
     void DrawPolyline(ILineRecorder* recorder, std::initializer_list<glm::vec3> points, float width,
@@ -161,7 +157,7 @@ private:
     std::shared_ptr<ZR::Texture> m_texture;
     glm::ivec4 m_rectangle{0};
     size_t m_firstUncommittedVertex = 0;
-    PersistentCounts m_persistent;
+    ListSizes m_persistent{}; ///< How much of each list `Reset(true)` keeps.
     std::unique_ptr<Painter> m_painter;
     float m_swcAlpha = 1.0f;
     size_t m_planeCount = 0;

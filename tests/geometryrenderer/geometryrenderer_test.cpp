@@ -240,4 +240,36 @@ TEST_F(Geometry, AnAlphaPlaneCanIgnoreDepth)
     Add({"", k_three, 0, [](GeometryRenderer& renderer) { renderer.CommitAlphaTriangles(true); }}, {0, 0, 0});
     EXPECT_TRUE(IsWarm(Render().Center()));
 }
+
+// A worker's fill is marked persistent, and the frames until its next fill keep it while dropping their own additions.
+TEST_F(Geometry, WhatIsMarkedPersistentDrawsUntilAResetThatDropsIt)
+{
+    constexpr glm::vec3 k_transient = 0.5f * k_right;
+    constexpr glm::ivec2 k_transientPixel{108, 64};
+    for (const Primitive& primitive : k_primitives)
+    {
+        SCOPED_TRACE(primitive.name);
+        Add(primitive, {0, 0, 0});
+        m_renderer.MarkPersistent();
+        for (int frame = 0; frame < 2; ++frame)
+        {
+            Add(primitive, k_transient);
+            m_renderer.Reset(true);
+        }
+        const Picture kept = Render();
+        EXPECT_TRUE(IsWarm(kept.Center()));
+        EXPECT_FALSE(IsWarm(kept.At(k_transientPixel.x, k_transientPixel.y)));
+        EXPECT_EQ(Render().Count(IsWarm), 0) << "after a reset that keeps nothing";
+    }
+
+    for (int index = 0; const Primitive& primitive : k_primitives)
+    {
+        Add(primitive, (index % 4 - 1.5f) * k_right + (1.0f - index / 4) * k_up);
+        ++index;
+    }
+    m_renderer.MarkPersistent();
+    m_renderer.DrawBox(nullptr, {1.2f, -0.3f, -1.3f}, {1.8f, 0.3f, -0.7f}, glm::mat4(1), 0.07f, 0.008f, k_orange);
+    m_renderer.Reset(true);
+    Render({800, 600}, 4.8f).Save("persistent-primitives");
+}
 } // namespace
