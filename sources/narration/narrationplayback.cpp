@@ -41,7 +41,6 @@ constexpr int k_countdownMessageMilliseconds = 1000;
 constexpr float k_longestFrameSeconds = 0.5f;
 /// Playback waits for meshes still arriving once this much has been played.
 constexpr float k_meshHoldSeconds = 0.5f;
-constexpr float k_fadeSeconds = 2.0f;
 constexpr float k_thirdPersonDistance = 0.05f;
 constexpr float k_spinRadiansPerSecond = 0.5f;
 

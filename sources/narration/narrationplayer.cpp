@@ -51,7 +51,6 @@
 namespace
 {
 constexpr float k_countdownSeconds = 3.0f;
-constexpr float k_fadeSeconds = 2.0f;
 constexpr int k_hideInterfacesFrames = 2;
 constexpr int k_savePromptMilliseconds = 2000;
 constexpr int k_skyboxKeepFloorBit = 8;

@@ -133,7 +133,8 @@ public:
     ProjectIO::DBAccessor GetCurrentDBAccessor() const { return m_currentDBAccessor; }
 
 private:
-    class Replay;
+    /// How long a presentation's narration fades to black, and then back in.
+    static constexpr float k_fadeSeconds = 2.0f;
 
     bool BeginRecording();
     void EmitCurrentState();
