@@ -56,11 +56,6 @@ std::string_view WithoutByteOrderMark(std::string_view text)
 }
 } // namespace
 
-glm::vec3 GetVoxelSize(const ProjectIO::DBAccessor& db)
-{
-    return db.GetVec3(ProjectIO::Keys::k_voxelSize, glm::vec3(1));
-}
-
 glm::vec3 MemoryToFile(const glm::vec3& position, const CoordinateFrame& frame)
 {
     return frame.ToCustomFrame(position, CoordinateFrame::Center, CoordinateFrame::PhysicalUnits);

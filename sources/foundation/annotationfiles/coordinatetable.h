@@ -2,6 +2,7 @@
 
 #include "platform/fs.h"
 #include "projectfileio/coordinateframe.h"
+#include "projectfileio/meta/entrykeys.h"
 
 #include <glm/vec3.hpp>
 
@@ -16,11 +17,6 @@ namespace Json
 class Value;
 }
 
-namespace ProjectIO
-{
-class DBAccessor;
-}
-
 /// What the CSV and JSON files of all annotations have in common. Numbers are written and read alike in every locale.
 ///
 /// An import parses the whole file inside `Read` or `ReadJson`, and only then writes one `DBBatch`, so that a bad file
@@ -29,7 +25,7 @@ namespace CoordinateTable
 {
 /// A position is centred and physical in memory, centred and in voxels in the database, and in the caller's frame in
 /// a file.
-glm::vec3 GetVoxelSize(const ProjectIO::DBAccessor& db);
+using ProjectIO::GetVoxelSize;
 glm::vec3 MemoryToFile(const glm::vec3& position, const ProjectIO::CoordinateFrame& frame);
 glm::vec3 FileToDatabase(const glm::vec3& position, const ProjectIO::CoordinateFrame& frame);
 

@@ -1,6 +1,9 @@
 #pragma once
 
 #include "projectfileio/dbaccessor.h"
+#include "projectfileio/projectkeys.h"
+
+#include <glm/vec3.hpp>
 
 #include <optional>
 
@@ -10,6 +13,12 @@ namespace ProjectIO
 inline std::string EntryKey(const std::string& experiment, std::string_view name)
 {
     return (experiment + "::").append(name);
+}
+
+/// The project's voxel size, (1, 1, 1) without a stored one: what positions in the database are measured in.
+inline glm::vec3 GetVoxelSize(const DBAccessor& db)
+{
+    return db.GetVec3(Keys::k_voxelSize, glm::vec3(1.0f));
 }
 
 /// The records under a prefix, each with the rest of its key.

@@ -75,11 +75,6 @@ std::string SectionKey(const DBAccessor& db, const SectionRecord& record)
     return Scoped(db, k_sections) + std::to_string(record.id) + '-' + std::to_string(record.section);
 }
 
-glm::vec3 GetVoxelSize(const DBAccessor& db)
-{
-    return db.GetVec3("voxelSize", glm::vec3(1.0f));
-}
-
 float MeanVoxelSize(const glm::vec3& voxelSize)
 {
     return ((voxelSize.y + voxelSize.x) + voxelSize.z) * 0.33333334f;

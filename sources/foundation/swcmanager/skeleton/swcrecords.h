@@ -2,6 +2,7 @@
 
 #include "foundation/swcmanager/swcp/swcgraph.h"
 #include "projectfileio/dbaccessor.h"
+#include "projectfileio/meta/entrykeys.h"
 
 #include <glm/vec3.hpp>
 
@@ -29,8 +30,7 @@ std::string VertexKey(const ProjectIO::DBAccessor& db, int64_t id);
 std::string EdgeKey(const ProjectIO::DBAccessor& db, const SWCP::Edge& edge);
 std::string SectionKey(const ProjectIO::DBAccessor& db, const SectionRecord& record);
 
-/// (1, 1, 1) without a stored one.
-glm::vec3 GetVoxelSize(const ProjectIO::DBAccessor& db);
+using ProjectIO::GetVoxelSize;
 /// The mean of the three sizes, by which radii scale.
 float MeanVoxelSize(const glm::vec3& voxelSize);
 SWCP::Vertex ToVoxels(SWCP::Vertex vertex, const glm::vec3& voxelSize);
