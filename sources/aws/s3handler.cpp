@@ -31,6 +31,7 @@ S3Handler::S3Handler(UserAuthenticator* account) : m_account(account) {}
 
 S3Handler::~S3Handler()
 {
+    EndLifetime();
     std::deque<Queued> queue;
     {
         const std::scoped_lock lock(m_mutex);
@@ -60,8 +61,19 @@ void S3Handler::SetCredentials()
         MakeClients();
         m_isMirroring = true;
     }
-    ConfigManager::SetVariableChangedCallback([this] { MirrorSettings(); });
+    ConfigManager::SetVariableChangedCallback([this, lifetime = m_lifetime] {
+        const std::scoped_lock lock(lifetime->mutex);
+        if (!lifetime->hasEnded)
+            MirrorSettings();
+    });
     Call(calls);
+}
+
+/// Waits for a settings mirror under way on another thread; none begins afterwards.
+void S3Handler::EndLifetime()
+{
+    const std::scoped_lock lock(m_lifetime->mutex);
+    m_lifetime->hasEnded = true;
 }
 
 void S3Handler::ClearCredentials()

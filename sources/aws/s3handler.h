@@ -135,6 +135,14 @@ private:
     void Finish(std::vector<HostCall>& calls, bool isCompleted);
     static void CancelWaiting(const Queued& queued, std::vector<HostCall>& calls);
     static void Call(const std::vector<HostCall>& calls);
+    /// A setting changed on another thread may call the settings callback after it has been replaced, so the
+    /// callback reaches the handler only through this, which the destructor ends before the members go.
+    struct Lifetime
+    {
+        std::mutex mutex;
+        bool hasEnded = false;
+    };
+    void EndLifetime();
     template <class Operation>
     auto Send(const Operation& operation);
 
@@ -148,5 +156,6 @@ private:
     std::deque<Queued> m_queue;
     std::atomic<float> m_progress = 0;
     bool m_isMirroring = false;
+    std::shared_ptr<Lifetime> m_lifetime = std::make_shared<Lifetime>();
 #endif
 };

@@ -9,6 +9,8 @@
 
 #include <algorithm>
 #include <chrono>
+#include <functional>
+#include <new>
 #include <optional>
 #include <thread>
 
@@ -296,6 +298,21 @@ TEST_F(Storage, ADestroyedHandlerHasStoppedItsTransfersAndNoLongerMirrorsTheSett
     m_storage.reset();
     ConfigManager::SetIntVariable("mirrorTestValue", 1);
     EXPECT_EQ(m_ended.performed + m_ended.cancelled, 0) << "the host hears nothing once it has let go";
+}
+
+TEST_F(Storage, ASettingsChangeUnderWayWhenTheHandlerGoesReachesNeitherItNorTheHandlerInItsPlace)
+{
+    // A setting changed on another thread takes the callback before the handler goes and calls it afterwards.
+    const std::function<void()> underWay = ConfigManager::m_variableChangedCallback;
+    ASSERT_TRUE(underWay);
+    // A handler made in the same place is where a callback holding the old address would land.
+    S3Handler* place = m_storage.get();
+    place->~S3Handler();
+    new (place) S3Handler(m_account.get());
+    m_storage->SetCredentials();
+    underWay();
+    m_storage->Update();
+    EXPECT_FALSE(m_storage->GetIsInProgress()) << "the old handler's mirror queued a copy";
 }
 
 TEST_F(Storage, AListingCutShortOrOfAnotherShapeGivesNothingAndAnOverlongOneIsReadWhole)
