@@ -4,25 +4,23 @@
 
 #include <algorithm>
 #include <cctype>
-#include <cerrno>
-#include <cstdlib>
+#include <charconv>
 
 namespace DicomNetwork
 {
 namespace
 {
 constexpr size_t k_maxUidLength = 64;
-constexpr long k_maxPort = 65535;
 } // namespace
 
 std::optional<uint16_t> ParsePort(const std::string& text)
 {
-    char* end = nullptr;
-    errno = 0;
-    const long port = std::strtol(text.c_str(), &end, 10);
-    if (end == text.c_str() || errno == ERANGE || port < 1 || port > k_maxPort)
+    const char* const end = text.data() + text.size();
+    uint16_t port = 0;
+    const auto [stop, error] = std::from_chars(text.data(), end, port);
+    if (error != std::errc() || stop != end || port == 0)
         return std::nullopt;
-    return static_cast<uint16_t>(port);
+    return port;
 }
 
 bool IsValidUid(const std::string& text)

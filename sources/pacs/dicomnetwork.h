@@ -10,7 +10,7 @@ namespace DicomNetwork
 /// Seconds of silence after which an association or a message is given up.
 inline constexpr uint32_t k_timeoutSeconds = 30;
 
-/// A port of the settings as a number, if it is one from 1 to 65535.
+/// A port of the settings as a number, if the whole text is one from 1 to 65535 in decimal digits.
 std::optional<uint16_t> ParsePort(const std::string& text);
 
 /// Whether a text is a UID: digits and dots, at most 64 characters.

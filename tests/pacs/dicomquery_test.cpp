@@ -1,6 +1,7 @@
 #include "pacs/dicomquery.h"
 
 #include "configsettings/configmanager.h"
+#include "pacs/dicomnetwork.h"
 #include "pacs/dicomstore.h"
 #include "support/data/childprocess.h"
 #include "support/data/dicomarchive.h"
@@ -18,7 +19,10 @@
 
 #include <csignal>
 #include <future>
+#include <optional>
 #include <thread>
+#include <utility>
+#include <vector>
 
 #include <sys/wait.h>
 
@@ -199,7 +203,8 @@ TEST_P(EveryArchive, RetrievesExactlyTheChosenStudyAsItWasStored)
 
 TEST_P(EveryArchive, AnArchiveThatCannotBeReachedGivesNothing)
 {
-    for (const std::string& port : {std::string("x"), std::string("70000")})
+    const std::string reachable = m_archive.GetInfo().port;
+    for (const std::string& port : {std::string("x"), std::string("70000"), reachable + "x", " " + reachable})
     {
         DicomServerInfo bad = m_archive.GetInfo();
         bad.port = port;
@@ -217,6 +222,18 @@ TEST_P(EveryArchive, AnArchiveThatCannotBeReachedGivesNothing)
 
 INSTANTIATE_TEST_SUITE_P(, EveryArchive, testing::Values(&k_toolkitArchive, &k_orthanc),
                          [](const auto& info) { return std::string(info.param->name); });
+
+TEST(DicomNetwork, APortIsAWholeDecimalNumberFrom1To65535)
+{
+    const std::vector<std::pair<std::string, std::optional<uint16_t>>> cases = {
+        {"104", 104},           {"65535", 65535},       {"104x", std::nullopt},
+        {"", std::nullopt},     {" 104", std::nullopt}, {"104 ", std::nullopt},
+        {"+104", std::nullopt}, {"0", std::nullopt},    {"65536", std::nullopt},
+        {"-1", std::nullopt},   {"1e3", std::nullopt},
+    };
+    for (const auto& [text, port] : cases)
+        EXPECT_EQ(DicomNetwork::ParsePort(text), port) << '"' << text << '"';
+}
 
 TEST_F(Pacs, ABadArchiveGivesNoStudies)
 {
