@@ -267,25 +267,38 @@ private:
     std::vector<CutEdgeEntry> m_cutEdges;
 };
 
+/// Each vertex's first four words, copied into room reserved ahead.
 void AppendPlainVertices(std::vector<float>& words, const MeshGeometry& mesh)
 {
     const size_t count = mesh.GetVertexCount();
-    const size_t first = words.size();
-    words.resize(first + count * k_plainStride);
-    for (size_t i = 0; i < count; ++i)
-        std::memcpy(&words[first + i * k_plainStride], &mesh.vertices[i * mesh.stride], k_plainStride * sizeof(float));
+    if (mesh.stride == k_plainStride)
+        words.insert(words.end(), mesh.vertices.begin(), mesh.vertices.begin() + count * k_plainStride);
+    else
+        for (const float* vertex = mesh.vertices.data(); vertex < mesh.vertices.data() + count * mesh.stride;
+             vertex += mesh.stride)
+            words.insert(words.end(), vertex, vertex + k_plainStride);
+}
+
+template <class Index>
+void AppendIndices(std::vector<Index>& indices, const MeshGeometry& mesh, uint32_t offset)
+{
+    const auto append = [&](const auto& source) {
+        for (const auto index : source)
+            indices.push_back(Index(index + offset));
+    };
+    if (mesh.indices32.empty())
+        append(mesh.indices16);
+    else
+        append(mesh.indices32);
 }
 
 template <class Index>
 std::vector<Index> JoinIndices(const MeshGeometry& first, const MeshGeometry& second)
 {
     std::vector<Index> indices;
-    indices.reserve(first.GetIndexCount() + second.GetIndexCount());
-    for (int i = 0; i < first.GetIndexCount(); ++i)
-        indices.push_back(Index(first.GetIndex(i)));
-    const uint32_t offset = first.GetVertexCount();
-    for (int i = 0; i < second.GetIndexCount(); ++i)
-        indices.push_back(Index(second.GetIndex(i) + offset));
+    ReserveFresh(indices, size_t(first.GetIndexCount()) + second.GetIndexCount());
+    AppendIndices(indices, first, 0);
+    AppendIndices(indices, second, first.GetVertexCount());
     return indices;
 }
 
@@ -314,7 +327,7 @@ Halves SplitMeshByPlane(const MeshGeometry& source, const Plane& plane)
 MeshGeometry MergeMeshes(const MeshGeometry& first, const MeshGeometry& second)
 {
     MeshGeometry result;
-    result.vertices.reserve(size_t(first.GetVertexCount() + second.GetVertexCount()) * k_plainStride);
+    ReserveFresh(result.vertices, (size_t(first.GetVertexCount()) + second.GetVertexCount()) * k_plainStride);
     AppendPlainVertices(result.vertices, first);
     AppendPlainVertices(result.vertices, second);
 
