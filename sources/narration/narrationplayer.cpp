@@ -330,6 +330,16 @@ void NarrationPlayer::AnnounceState(State state)
 
 bool NarrationPlayer::Play(std::string name)
 {
+    return PlayNamed(std::move(name), false);
+}
+
+bool NarrationPlayer::RestoreState(std::string name)
+{
+    return PlayNamed(std::move(name), true);
+}
+
+bool NarrationPlayer::PlayNamed(std::string name, bool isRestore)
+{
     // Refused or not, a restore must not go on being applied by the frame loop.
     const auto refuse = [this] {
         m_isRestoringState = false;
@@ -345,8 +355,11 @@ bool NarrationPlayer::Play(std::string name)
         QZERROR("NarrationPlayer is in wrong state for playing.");
         return refuse();
     }
+    // The playback before stops as itself: a restore's end there would take its world state for the new one's.
     if (m_state == Playing)
         StopPlaying();
+    if (isRestore)
+        m_isRestoringState = true;
 
     // A refusal keeps a paused playback or an unsaved take as it was, so that a later trim, redub or save still
     // has its own recording.
@@ -412,12 +425,6 @@ void NarrationPlayer::StartPlayback(int durationSeconds)
         m_core->GetWorldState()->Reset();
     m_hasAppliedViewerPosition = false;
     m_lastViewerPosition = glm::vec3(0);
-}
-
-bool NarrationPlayer::RestoreState(std::string name)
-{
-    m_isRestoringState = true;
-    return Play(std::move(name));
 }
 
 bool NarrationPlayer::PausePlaying()

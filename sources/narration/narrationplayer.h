@@ -141,6 +141,8 @@ private:
     void EmitProject(BaseProject* project, bool isAttached);
     void RequestPreview();
     void ClearRecording();
+    /// `Play`, or with `isRestore` `RestoreState`, whose flag is set only once the playback before has stopped.
+    bool PlayNamed(std::string name, bool isRestore);
     void StartPlayback(int durationSeconds);
     void AnnounceState(State state);
     void FinishRestoring();

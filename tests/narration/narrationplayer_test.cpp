@@ -543,6 +543,23 @@ TEST_F(Narrations, RestoringTheStartOpensItsProjectAndThenLetsTheWorldStateRest)
     Step(2);
     EXPECT_FALSE(GetCore().GetWorldState()->m_isDirty) << "applied once the project is open, then left alone";
 }
+
+TEST_F(Narrations, RestoringWhileANarrationPlaysOnlyRestoresTheStart)
+{
+    Open();
+    RecordMovingProject("tour", 60);
+    ASSERT_TRUE(Player().Play("tour"));
+    Step(5);
+    ASSERT_EQ(Player().GetState(), State::Playing);
+
+    ASSERT_TRUE(Player().RestoreState("tour"));
+    EXPECT_TRUE(Player().GetIsRestoringState()) << "the stop of the playback before it ended the restore";
+    int frames = 0;
+    for (; Player().GetState() != State::Idle && frames < 60; ++frames)
+        Step();
+    EXPECT_LT(frames, 5) << "the restore played the narration through";
+    EXPECT_FALSE(Player().GetIsRestoringState());
+}
 } // namespace
 
 namespace
