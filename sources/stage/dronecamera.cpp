@@ -80,16 +80,6 @@ bool IsRecording(const Core& core)
     return core.GetNarrationPlayer()->GetState() == NarrationPlayer::Recording;
 }
 
-/// Forward, level right and up of a drone at `position` that looks at `focus`; none straight up or down.
-glm::mat3 ViewAxes(const glm::vec3& position, const glm::vec3& focus)
-{
-    const glm::vec3 forward = glm::normalize(focus - position);
-    const glm::vec3 side = glm::normalize(glm::cross(forward, glm::vec3(0, 0, 1)));
-    if (!std::isfinite(side.x))
-        return glm::mat3(1);
-    return glm::mat3(side, forward, glm::normalize(glm::cross(forward, side)));
-}
-
 /// Grey frames are shown grey, through three equal channels.
 Raster AsColor(const Raster& frame)
 {
@@ -151,7 +141,7 @@ void DroneCamera::SetDronePosition(const glm::vec3& position)
     if (teleprompter && position != m_position)
     {
         const glm::vec3 offset = teleprompter->GetPosition() - m_position;
-        const glm::vec3 turned = ViewAxes(position, m_focus) * glm::transpose(ViewAxes(m_position, m_focus)) * offset;
+        const glm::vec3 turned = FrameAt(position).Axes() * glm::transpose(MakeFrame().Axes()) * offset;
         if (glm::length(offset) > 0 && std::isfinite(turned.x))
             teleprompter->SetPosition(position + glm::length(offset) * glm::normalize(turned));
     }
@@ -175,22 +165,33 @@ void DroneCamera::SetCaptureSize(ZR::ScreenBufferSizes sizes)
 
 DroneCamera::Frame DroneCamera::MakeFrame() const
 {
-    if (m_focus == m_position)
+    return FrameAt(m_position);
+}
+
+/// Level right, up and forward of the drone at `position` looking at its focus. Straight above or below it, or at
+/// it, the drone keeps the roll of its last frame.
+DroneCamera::Frame DroneCamera::FrameAt(const glm::vec3& position) const
+{
+    if (m_focus == position)
         return m_lastFrame;
     Frame frame;
-    frame.forward = glm::normalize(m_focus - m_position);
+    frame.forward = glm::normalize(m_focus - position);
     const glm::vec3 level(-frame.forward.y, frame.forward.x, 0.f);
-    // Straight above or below its focus the drone keeps the roll it had.
     frame.right = level == glm::vec3(0.f) ? m_lastFrame.right : glm::normalize(level);
     frame.up = glm::normalize(glm::cross(frame.forward, frame.right));
     return frame;
 }
 
+glm::mat3 DroneCamera::Frame::Axes() const
+{
+    return glm::mat3(right, up, forward);
+}
+
 glm::mat4 DroneCamera::GetTransform() const
 {
-    const Frame frame = MakeFrame();
-    return glm::mat4(glm::vec4(frame.right, 0.f), glm::vec4(frame.up, 0.f), glm::vec4(frame.forward, 0.f),
-                     glm::vec4(m_position, 1.f));
+    glm::mat4 transform(MakeFrame().Axes());
+    transform[3] = glm::vec4(m_position, 1.f);
+    return transform;
 }
 
 void DroneCamera::Update()

@@ -76,9 +76,13 @@ private:
     struct Frame
     {
         glm::vec3 right, up, forward;
+        /// The frame as the columns right, up, forward.
+        glm::mat3 Axes() const;
     };
 
+    /// The frame at the drone's position.
     Frame MakeFrame() const;
+    Frame FrameAt(const glm::vec3& position) const;
     void FollowFocus();
     void HoldWhileRecording();
     void ApplySizeChange();

@@ -117,6 +117,27 @@ TEST_F(Prompter, TheDroneTakesItAlongAsItMoves)
     EXPECT_NEAR(glm::distance(Prompt().GetPosition(), glm::vec3(-0.5f, 1.5f, 1.5f)), 0, 1e-5f);
 }
 
+TEST_F(Prompter, KeepsItsPlaceInTheDronesViewAlsoStraightAboveTheFocus)
+{
+    DroneCamera& drone = *GetCore().GetDroneCamera();
+    const glm::vec3 focus(0, 0, 1.5f);
+    drone.SetFocusPoint(focus);
+    drone.SetDronePosition({2, 0, 1.5f});
+    Step();
+    Prompt().SetPosition({1.5f, 0.5f, 1.7f});
+    const auto inView = [&] {
+        return glm::vec3(glm::inverse(drone.GetTransform()) * glm::vec4(Prompt().GetPosition(), 1));
+    };
+    const glm::vec3 seen = inView();
+    for (const glm::vec3 position :
+         {focus + glm::vec3(0, 0, 2), glm::vec3(0, 2, 1.5f), focus - glm::vec3(0, 0, 2), glm::vec3(-1, -1, 2)})
+    {
+        drone.SetDronePosition(position);
+        EXPECT_NEAR(glm::distance(inView(), seen), 0, 1e-4f) << position.x << ' ' << position.y << ' ' << position.z;
+        Step();
+    }
+}
+
 TEST_F(Prompter, ShowsItsTextBeforeTheHeadset)
 {
     ASSERT_TRUE(Scripts().CreateScript("Talk", ("<b>Grüße, 東京</b>\r\n" + LongText()).c_str()));
