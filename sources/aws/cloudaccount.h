@@ -4,6 +4,7 @@
 #include "online/backend.h"
 #include "online/userauthenticator.h"
 
+#include <memory>
 #include <string>
 
 /// What the cloud handlers share: their regions and endpoints, the user id in a role id and the expired-token rule.
@@ -36,5 +37,17 @@ auto SendRenewingOnce(UserAuthenticator& account, const Send& send, const Renew&
         outcome = send();
     }
     return outcome;
+}
+
+/// `SendRenewingOnce` through a handler's client, which `renew` may replace; without a client it fails at once.
+template <class Client, class Call, class Renew>
+auto SendThrough(UserAuthenticator& account, const std::shared_ptr<Client>& client, const Call& call,
+                 const Renew& renew)
+{
+    using Outcome = decltype(call(*client));
+    if (!client)
+        return Outcome(NoCredentials());
+    return SendRenewingOnce(
+        account, [&] { return call(*client); }, renew);
 }
 } // namespace CloudAccount

@@ -29,15 +29,12 @@ void EC2Handler::ClearCredentials()
     m_client.reset();
 }
 
-/// One request under the expired-token rule; without a client it fails at once.
 template <class Request, class Call>
 auto EC2Handler::Send(const Request& request, const Call& call)
 {
-    using Outcome = decltype(call(*m_client, request));
-    if (!m_client)
-        return Outcome(CloudAccount::NoCredentials());
-    return CloudAccount::SendRenewingOnce(
-        *m_account, [&] { return call(*m_client, request); }, [this] { SetCredentials(); });
+    return CloudAccount::SendThrough(
+        *m_account, m_client, [&](const Aws::EC2::EC2Client& client) { return call(client, request); },
+        [this] { SetCredentials(); });
 }
 
 std::vector<EC2Handler::InstanceDetails> EC2Handler::DescribeInstances()

@@ -36,10 +36,9 @@ bool SSMHandler::SendPowerShellCommand(const std::string& instanceId, const std:
     if (!workingDirectory.empty())
         request.parameters["workingDirectory"] = {workingDirectory};
 
-    const auto outcome =
-        m_client ? CloudAccount::SendRenewingOnce(
-                       *m_account, [&] { return m_client->SendCommand(request); }, [this] { SetCredentials(); })
-                 : Aws::Outcome<Aws::SSM::Model::SendCommandResult>(CloudAccount::NoCredentials());
+    const auto outcome = CloudAccount::SendThrough(
+        *m_account, m_client, [&](const Aws::SSM::SSMClient& client) { return client.SendCommand(request); },
+        [this] { SetCredentials(); });
     if (!outcome.IsSuccess())
         QZERROR("SSM error running PowerShell command: %s", outcome.GetError().GetMessage().c_str());
     return outcome.IsSuccess();
