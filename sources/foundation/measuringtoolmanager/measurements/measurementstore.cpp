@@ -16,14 +16,19 @@ namespace Measurements
 {
 namespace
 {
-const std::string k_lengthCount = "numberOfMeasurements";
-const std::string k_angleCount = "numberOfAngles";
-const std::string k_lengthPrefix = "distanceMeasurements::";
-const std::string k_anglePrefix = "angleMeasurements::";
+/// Where one list of measurements is kept.
+struct ListKeys
+{
+    std::string prefix;
+    /// Older records, which hold physical positions.
+    std::string legacyPrefix;
+    /// How many the list holds.
+    std::string count;
+};
+
+const ListKeys k_lengths{"distanceMeasurements::", "measurements::", "numberOfMeasurements"};
+const ListKeys k_angles{"angleMeasurements::", "angles::", "numberOfAngles"};
 const std::string k_labelPrefix = "measurementsLabelPos::";
-// Older records, which hold physical positions.
-const std::string k_legacyLengthPrefix = "measurements::";
-const std::string k_legacyAnglePrefix = "angles::";
 
 std::string Key(const DBAccessor& db, const std::string& prefix, int number)
 {
@@ -32,7 +37,7 @@ std::string Key(const DBAccessor& db, const std::string& prefix, int number)
 
 std::string AnchorPrefix(const DBAccessor& db, int number)
 {
-    return Key(db, k_lengthPrefix, number) + "::";
+    return Key(db, k_lengths.prefix, number) + "::";
 }
 
 Anchor InVoxels(Anchor anchor, const glm::vec3& voxelSize)
@@ -47,21 +52,44 @@ Angle InVoxels(const Angle& angle, const glm::vec3& voxelSize)
 }
 
 template <class Record>
-void Migrate(DBAccessor& db, const std::string& legacyPrefix, const std::string& prefix)
+void Migrate(DBAccessor& db, const ListKeys& list)
 {
     const auto put = [&](ProjectIO::DBBatch& batch, const std::string& numbers, const Record& record) {
-        batch.PutRecord(db.ScopedKey(prefix + numbers), InVoxels(record, GetVoxelSize(db)));
+        batch.PutRecord(db.ScopedKey(list.prefix + numbers), InVoxels(record, GetVoxelSize(db)));
     };
-    if (const auto batch = ProjectIO::MoveLegacyEntries<Record>(db, legacyPrefix, put))
+    if (const auto batch = ProjectIO::MoveLegacyEntries<Record>(db, list.legacyPrefix, put))
         db.Write(*batch);
+}
+
+int StoredCount(const DBAccessor& db, const ListKeys& list)
+{
+    return db.GetInt(list.count, 0);
+}
+
+void PutCount(ProjectIO::DBBatch& batch, const DBAccessor& db, const ListKeys& list, int count)
+{
+    batch.PutRecord(db.ScopedKey(list.count), count);
+}
+
+/// Empties the list, its older records too, and has `put` store each record under its number, from 1.
+template <class Record, class Put>
+void Refill(ProjectIO::DBBatch& batch, const DBAccessor& db, const ListKeys& list, const std::vector<Record>& records,
+            Put put)
+{
+    batch.DeleteKeysWithPrefix(db.ScopedKey(list.prefix));
+    batch.DeleteKeysWithPrefix(db.ScopedKey(list.legacyPrefix));
+    for (size_t i = 0; i < records.size(); ++i)
+        put(int(i) + 1, records[i]);
+    PutCount(batch, db, list, int(records.size()));
 }
 
 /// The records numbered 1 to `count`, in the order of the one or two numbers that end their keys.
 template <class Record>
-std::map<std::pair<int, int>, Record> ListNumbered(const DBAccessor& db, const std::string& prefix, int count)
+std::map<std::pair<int, int>, Record> ListNumbered(const DBAccessor& db, const ListKeys& list)
 {
+    const int count = StoredCount(db, list);
     std::map<std::pair<int, int>, Record> records;
-    for (const auto& [name, record] : ListEntries<Record>(db, db.ScopedKey(prefix)))
+    for (const auto& [name, record] : ListEntries<Record>(db, db.ScopedKey(list.prefix)))
     {
         int number = 0, part = 0;
         std::sscanf(name.c_str(), "%9d::%9d", &number, &part);
@@ -104,11 +132,11 @@ void Accumulate(Length& length)
 
 StoredLengths LoadLengths(DBAccessor& db)
 {
-    Migrate<Anchor>(db, k_legacyLengthPrefix, k_lengthPrefix);
+    Migrate<Anchor>(db, k_lengths);
 
     const glm::vec3 voxelSize = GetVoxelSize(db);
     std::map<int, std::vector<glm::vec3>> polylines;
-    for (const auto& [numbers, anchor] : ListNumbered<Anchor>(db, k_lengthPrefix, GetStoredLengthCount(db)))
+    for (const auto& [numbers, anchor] : ListNumbered<Anchor>(db, k_lengths))
         polylines[numbers.first].push_back(anchor.position * voxelSize);
 
     StoredLengths stored;
@@ -124,11 +152,11 @@ StoredLengths LoadLengths(DBAccessor& db)
 
 std::vector<Angle> LoadAngles(DBAccessor& db)
 {
-    Migrate<Angle>(db, k_legacyAnglePrefix, k_anglePrefix);
+    Migrate<Angle>(db, k_angles);
 
     const glm::vec3 voxelSize = GetVoxelSize(db);
     std::vector<Angle> angles;
-    for (const auto& [numbers, angle] : ListNumbered<Angle>(db, k_anglePrefix, GetStoredAngleCount(db)))
+    for (const auto& [numbers, angle] : ListNumbered<Angle>(db, k_angles))
         angles.push_back(MakeAngle(angle.ref1 * voxelSize, angle.position * voxelSize, angle.ref2 * voxelSize));
     return angles;
 }
@@ -141,12 +169,12 @@ std::optional<glm::vec3> LoadLabelPosition(const DBAccessor& db, int number)
 
 int GetStoredLengthCount(const DBAccessor& db)
 {
-    return db.GetInt(k_lengthCount, 0);
+    return StoredCount(db, k_lengths);
 }
 
 int GetStoredAngleCount(const DBAccessor& db)
 {
-    return db.GetInt(k_angleCount, 0);
+    return StoredCount(db, k_angles);
 }
 
 Transaction::Transaction(const DBAccessor& db) : Transaction(db, GetVoxelSize(db)) {}
@@ -161,14 +189,14 @@ void Transaction::PutAnchors(int number, const Length& length)
 void Transaction::PutAngle(int number, const Angle& angle)
 {
     const Angle stored = InVoxels(angle, m_voxelSize);
-    m_batch.PutRecord(Key(m_db, k_anglePrefix, number), MakeAngle(stored.ref1, stored.position, stored.ref2));
+    m_batch.PutRecord(Key(m_db, k_angles.prefix, number), MakeAngle(stored.ref1, stored.position, stored.ref2));
 }
 
 Transaction& Transaction::PushLength(int number, const Length& length)
 {
     m_batch.DeleteKeysWithPrefix(AnchorPrefix(m_db, number));
     PutAnchors(number, length);
-    m_batch.PutRecord(m_db.ScopedKey(k_lengthCount), number);
+    PutCount(m_batch, m_db, k_lengths, number);
     return *this;
 }
 
@@ -176,43 +204,33 @@ Transaction& Transaction::PopLength(int number)
 {
     m_batch.DeleteKeysWithPrefix(AnchorPrefix(m_db, number));
     m_batch.DeleteKey(Key(m_db, k_labelPrefix, number));
-    m_batch.PutRecord(m_db.ScopedKey(k_lengthCount), std::max(number - 1, 0));
+    PutCount(m_batch, m_db, k_lengths, std::max(number - 1, 0));
     return *this;
 }
 
 Transaction& Transaction::PushAngle(int number, const Angle& angle)
 {
     PutAngle(number, angle);
-    m_batch.PutRecord(m_db.ScopedKey(k_angleCount), number);
+    PutCount(m_batch, m_db, k_angles, number);
     return *this;
 }
 
 Transaction& Transaction::PopAngle(int number)
 {
-    m_batch.DeleteKey(Key(m_db, k_anglePrefix, number));
-    m_batch.PutRecord(m_db.ScopedKey(k_angleCount), std::max(number - 1, 0));
+    m_batch.DeleteKey(Key(m_db, k_angles.prefix, number));
+    PutCount(m_batch, m_db, k_angles, std::max(number - 1, 0));
     return *this;
 }
 
 Transaction& Transaction::ReplaceLengths(const std::vector<Length>& lengths)
 {
-    m_batch.DeleteKeysWithPrefix(m_db.ScopedKey(k_lengthPrefix));
-    m_batch.DeleteKeysWithPrefix(m_db.ScopedKey(k_legacyLengthPrefix));
-    int number = 0;
-    for (const Length& length : lengths)
-        PutAnchors(++number, length);
-    m_batch.PutRecord(m_db.ScopedKey(k_lengthCount), number);
+    Refill(m_batch, m_db, k_lengths, lengths, [this](int number, const Length& length) { PutAnchors(number, length); });
     return *this;
 }
 
 Transaction& Transaction::ReplaceAngles(const std::vector<Angle>& angles)
 {
-    m_batch.DeleteKeysWithPrefix(m_db.ScopedKey(k_anglePrefix));
-    m_batch.DeleteKeysWithPrefix(m_db.ScopedKey(k_legacyAnglePrefix));
-    int number = 0;
-    for (const Angle& angle : angles)
-        PutAngle(++number, angle);
-    m_batch.PutRecord(m_db.ScopedKey(k_angleCount), number);
+    Refill(m_batch, m_db, k_angles, angles, [this](int number, const Angle& angle) { PutAngle(number, angle); });
     return *this;
 }
 
