@@ -85,22 +85,22 @@ std::vector<std::string> IPCCommand::Split(const std::string& text, char separat
     return fields;
 }
 
-void IPCCommand::OnFrameThread(std::function<void()> work)
+std::function<void()> IPCCommand::UnlessCancelled(std::function<void()> work)
 {
-    TaskManager::GetInstance().PushMainThreadTask([self = shared_from_this(), work = std::move(work)] {
+    return [self = shared_from_this(), work = std::move(work)] {
         if (self->IsCancelled())
             self->Finish();
         else
             work();
-    });
+    };
+}
+
+void IPCCommand::OnFrameThread(std::function<void()> work)
+{
+    TaskManager::GetInstance().PushMainThreadTask(UnlessCancelled(std::move(work)));
 }
 
 void IPCCommand::OnWorker(std::function<void()> work)
 {
-    TaskManager::GetInstance().PushTask([self = shared_from_this(), work = std::move(work)] {
-        if (self->IsCancelled())
-            self->Finish();
-        else
-            work();
-    });
+    TaskManager::GetInstance().PushTask(UnlessCancelled(std::move(work)));
 }

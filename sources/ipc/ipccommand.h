@@ -75,6 +75,9 @@ protected:
     Core* m_core;
 
 private:
+    /// `work`, keeping the command alive until it runs, or finishing it in place of `work` once cancelled.
+    std::function<void()> UnlessCancelled(std::function<void()> work);
+
     std::atomic<bool> m_finished = false;
     std::atomic<bool> m_isCancelled = false;
     std::deque<std::string> m_replies;
