@@ -1,6 +1,6 @@
 #include "aboutjsonparser.h"
 
-#include "zrframework/zrfilesystem/zrfilesystem.h"
+#include "zrframework/zrfilesystem/zrresourcefile.h"
 #include "zrframework/zrlog.h"
 
 #include <json/json.h>
@@ -30,9 +30,8 @@ void AboutJSONParser::ParseAboutInfo()
     m_entries.clear();
     Print(LogInfo, "Reading Licenses JSON file: %s", k_fileName);
 
-    const ZR::FileHandle file = ZR::FileSystem::OpenFile(k_fileName);
-    std::string text;
-    if (!file.Valid() || !file.ReadAll(text))
+    const std::optional<std::string> text = ZR::ReadResource(k_fileName);
+    if (!text)
     {
         QZWARNING("Missing About JSON file: %s", k_fileName);
         return;
@@ -40,7 +39,7 @@ void AboutJSONParser::ParseAboutInfo()
 
     try
     {
-        m_entries = ParseEntries(text);
+        m_entries = ParseEntries(*text);
     }
     catch (const std::exception& error)
     {

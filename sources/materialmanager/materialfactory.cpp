@@ -1,6 +1,6 @@
 #include "materialmanager/materialfactory.h"
 
-#include "zrframework/zrfilesystem/zrfilesystem.h"
+#include "zrframework/zrfilesystem/zrresourcefile.h"
 #include "zrframework/zrlog.h"
 #include "zrframework/zrmaterials/zrmaterialmanager.h"
 #include "zrframework/zrtexture/zrtexturemanager.h"
@@ -44,9 +44,8 @@ std::string ToPvrName(const std::string& name)
 void MaterialFactory::LoadMaterialList()
 {
     Print(LogInfo, "Reading material list: %s", k_materialList);
-    const ZR::FileHandle file = ZR::FileSystem::OpenFile(k_materialList);
-    std::string text;
-    if (!file.Valid() || !file.ReadAll(text))
+    const std::optional<std::string> text = ZR::ReadResource(k_materialList);
+    if (!text)
     {
         QZERROR("Missing file: %s", k_materialList);
         return;
@@ -54,7 +53,7 @@ void MaterialFactory::LoadMaterialList()
 
     pugi::xml_document document;
     // The materials before a fault are kept, so that most models still show.
-    if (const pugi::xml_parse_result parsed = document.load_buffer(text.data(), text.size()); !parsed)
+    if (const pugi::xml_parse_result parsed = document.load_buffer(text->data(), text->size()); !parsed)
         QZERROR("%s at byte %td: %s", k_materialList, parsed.offset, parsed.description());
     for (const pugi::xml_node& element : document.child("materials").children("material"))
         m_materials[element.attribute("name").value()] =

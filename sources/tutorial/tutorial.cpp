@@ -2,7 +2,7 @@
 
 #include "geometryrenderer/geometryrenderer.h"
 #include "zrframework/zrcamera/vrworldtransform.h"
-#include "zrframework/zrfilesystem/zrfilesystem.h"
+#include "zrframework/zrfilesystem/zrresourcefile.h"
 #include "zrframework/zrlog.h"
 #include "zrframework/zrtextengine/labeltexturefactory.h"
 
@@ -45,14 +45,13 @@ void Tutorial::Init(const SceneServices& scene)
 
 void Tutorial::Load()
 {
-    std::string xml;
-    const ZR::FileHandle file = ZR::FileSystem::OpenFile(k_tutorialFile);
-    if (!file.Valid() || !file.ReadAll(xml))
+    const std::optional<std::string> xml = ZR::ReadResource(k_tutorialFile);
+    if (!xml)
     {
         QZERROR("Missing file: %s", k_tutorialFile);
         return;
     }
-    Parse(xml);
+    Parse(*xml);
 }
 
 void Tutorial::Parse(std::string_view xml)

@@ -1,6 +1,6 @@
 #include "foundation/molecules/hetdictionary.h"
 
-#include "zrframework/zrfilesystem/zrfilesystem.h"
+#include "zrframework/zrfilesystem/zrresourcefile.h"
 
 #include <cstring>
 
@@ -15,14 +15,6 @@ struct HeaderEntry
     uint32_t atomCount;
 };
 
-std::string ReadResource(const char* name)
-{
-    std::string bytes;
-    if (const ZR::FileHandle file = ZR::FileSystem::OpenFile(name); file.Valid())
-        file.ReadAll(bytes);
-    return bytes;
-}
-
 /// PDB text puts a space before the names of most atoms; the dictionary does not.
 const Atom* FindAtom(const Residue& residue, FixedName<4> name)
 {
@@ -36,7 +28,8 @@ const Atom* FindAtom(const Residue& residue, FixedName<4> name)
 
 const HetDictionary& HetDictionary::GetInstance()
 {
-    static const HetDictionary dictionary(ReadResource("het_dictionary_header"), ReadResource("het_dictionary"));
+    static const HetDictionary dictionary(ZR::ReadResource("het_dictionary_header").value_or(""),
+                                          ZR::ReadResource("het_dictionary").value_or(""));
     return dictionary;
 }
 

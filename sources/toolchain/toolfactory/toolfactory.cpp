@@ -1,7 +1,7 @@
 #include "toolchain/toolfactory/toolfactory.h"
 
 #include "toolchain/toolfactory/toolchainregistry.h"
-#include "zrframework/zrfilesystem/zrfilesystem.h"
+#include "zrframework/zrfilesystem/zrresourcefile.h"
 #include "zrframework/zrlog.h"
 
 #include <pugixml.hpp>
@@ -33,9 +33,8 @@ ToolPtr Find(const auto& tools, const std::string& name, bool rightHand)
 void ToolFactory::LoadTools()
 {
     Print(LogInfo, "Reading tools list: %s", k_toolsFile);
-    std::string xml;
-    if (const ZR::FileHandle file = ZR::FileSystem::OpenFile(k_toolsFile); file.Valid() && file.ReadAll(xml))
-        AddTools(xml);
+    if (const std::optional<std::string> xml = ZR::ReadResource(k_toolsFile))
+        AddTools(*xml);
     else
         QZERROR("Missing file: %s", k_toolsFile);
 }

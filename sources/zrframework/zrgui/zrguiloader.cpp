@@ -1,6 +1,6 @@
 #include "zrframework/zrgui/zrguiloader.h"
 
-#include "zrframework/zrfilesystem/zrfilesystem.h"
+#include "zrframework/zrfilesystem/zrresourcefile.h"
 #include "zrframework/zrgui/zrguibuttons.h"
 #include "zrframework/zrgui/zrguihistogram.h"
 #include "zrframework/zrgui/zrguilabel.h"
@@ -35,12 +35,6 @@ T LookUp(const Names<T>& names, std::string_view name, T otherwise)
 {
     const auto found = names.find(name);
     return found == names.end() ? otherwise : found->second;
-}
-
-std::optional<std::string> ReadResource(const std::string& path)
-{
-    std::string text;
-    return ZR::FileSystem::OpenFile(path).ReadAll(text) ? std::optional(std::move(text)) : std::nullopt;
 }
 
 /// The leading number of each part between commas; empty if a part has none.
@@ -273,7 +267,7 @@ std::unique_ptr<GUIActor> GUILoader::LoadDOC(const std::string& path)
 {
     Print(LogInfo, "GUILoader::LoadDOC Reading GUI xml file: %s", path.c_str());
     Print(LogInfo, "Reading SchemeFile: %s", path.c_str());
-    const std::optional<std::string> xml = ReadResource(m_folder + path);
+    const std::optional<std::string> xml = ZR::ReadResource(m_folder + path);
     if (!xml)
     {
         QZERROR("Missing file: %s", path.c_str());
@@ -325,7 +319,7 @@ void GUILoader::SetFolder(const std::string& folder)
 void GUILoader::ReloadColorVariables()
 {
     m_colors.clear();
-    const std::string xml = ReadResource(m_folder + "_ColorVariables.xml").value_or("");
+    const std::string xml = ZR::ReadResource(m_folder + "_ColorVariables.xml").value_or("");
     pugi::xml_document document;
     document.load_buffer(xml.data(), xml.size());
 

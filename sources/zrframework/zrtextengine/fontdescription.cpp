@@ -1,6 +1,6 @@
 #include "zrframework/zrtextengine/fontdescription.h"
 
-#include "zrframework/zrfilesystem/zrfilesystem.h"
+#include "zrframework/zrfilesystem/zrresourcefile.h"
 #include "zrframework/zrlog.h"
 #include "zrframework/zrtextengine/textengine.h"
 
@@ -23,15 +23,15 @@ TypefaceDescription ReadTypeface(const pugi::xml_node& typeface)
 bool LoadFontDescription()
 {
     Print(LogInfo, "Reading Font File: %s", k_descriptionPath);
-    std::string xml;
-    if (!ZR::FileSystem::OpenFile(k_descriptionPath).ReadAll(xml))
+    const std::optional<std::string> xml = ZR::ReadResource(k_descriptionPath);
+    if (!xml)
     {
         QZERROR("Missing file: %s", k_descriptionPath);
         return false;
     }
 
     pugi::xml_document document;
-    document.load_buffer(xml.data(), xml.size());
+    document.load_buffer(xml->data(), xml->size());
     if (!document.child("typefaces"))
     {
         QZERROR("No root node in document!");
