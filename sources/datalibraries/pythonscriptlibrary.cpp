@@ -28,9 +28,5 @@ bool PythonScriptLibrary::AddScript(const std::string& name, const std::string& 
 
 void PythonScriptLibrary::RemoveScript(const std::string& name)
 {
-    if (!m_records.Remove(name))
-        return;
-    m_isDirty = true;
-    if (const std::optional<fs::path> file = k_scripts.FileOf(name))
-        LibraryFiles::Delete(*file);
+    m_isDirty |= k_scripts.Remove(m_records, name);
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "datalibraries/storage/libraryfiles.h"
+#include "datalibraries/storage/recordlist.h"
 
 /// A library folder that holds one file for each script, named after it.
 struct ScriptFolder
@@ -28,6 +29,17 @@ struct ScriptFolder
             record.path = PathOf(record.name);
         }
         return records;
+    }
+
+    /// Takes the script off the list and deletes its file; false if it was not listed.
+    template <class Record>
+    bool Remove(RecordList<Record>& records, const std::string& name) const
+    {
+        if (!records.Remove(name))
+            return false;
+        if (const std::optional<fs::path> file = FileOf(name))
+            LibraryFiles::Delete(*file);
+        return true;
     }
 
     const char* folder;
