@@ -16,10 +16,11 @@
 #include "toolchain/components/radialmenucomponent.h"
 #include "toolchain/toolfactory/toolchainregistry.h"
 #include "toolchain/tools/common/projectref.h"
+#include "toolchain/tools/common/radialsetup.h"
+#include "toolchain/tools/common/tipcross.h"
 #include "toolchain/tools/counting/countingtoolmenuhandler.h"
 #include "toolchain/tools/counting/countingtoolscene.h"
 #include "toolchain/tools/counting/rules/countingrules.h"
-#include "zrframework/zrtexture/zrtexturemanager.h"
 
 namespace
 {
@@ -30,7 +31,6 @@ constexpr const char* k_iconFiles[] = {
     "show.pvr",      "hide.pvr",          "Counting_SHOWOutsideROI.pvr", "Counting_HIDEOutsideROI.pvr",
     "next_icon.pvr", "previous_icon.pvr", "checkMarkCyan.pvr",           "checkMarkMagenta.pvr"};
 constexpr float k_eraseSweepSeconds = 0.5f;
-constexpr float k_crossHalfLength = 0.01f, k_crossWidth = 0.001f;
 constexpr glm::ivec4 k_eraserColor(255, 0, 0, 255);
 constexpr int k_messageMilliseconds = 3000;
 constexpr const char* k_finished = "Finished! Use menu to save.";
@@ -71,8 +71,7 @@ CountingToolLogic::~CountingToolLogic() = default;
 
 void CountingToolLogic::Init(const pugi::xml_node&)
 {
-    for (int icon = 0; icon < IconCount; ++icon)
-        m_icons[icon] = ZR::TextureManager::GetInstance()->GetTexture(k_iconFiles[icon], true);
+    LoadIcons(m_icons, k_iconFiles);
 }
 
 CountingToolScene* CountingToolLogic::GetScene() const
@@ -305,7 +304,7 @@ void CountingToolLogic::DrawEraser(VoxelProject& project, const glm::vec3& tip)
 {
     GeometryRenderer& renderer = *GetCore().GetGeometryRenderer();
     UserGeometrySync* sync = GetCore().GetUserGeometrySync();
-    renderer.DrawCross(sync, tip, k_crossHalfLength, k_crossWidth, k_eraserColor);
+    renderer.DrawCross(sync, tip, TipCross::k_halfLength, TipCross::k_width, k_eraserColor);
 
     const CountingPointManager& points = *project.GetCountingPointManager();
     glm::vec3 local = project.GetTransformation()->WorldToLocal(tip);
@@ -315,8 +314,8 @@ void CountingToolLogic::DrawEraser(VoxelProject& project, const glm::vec3& tip)
     else if (const Records::ColorPoint point = points.GetNearestPoint(local); IsPoint(point))
         nearest = point.position;
     if (nearest && glm::distance(*nearest, local) < GetReach(project))
-        renderer.DrawCross(sync, project.GetTransformation()->LocalToWorld(*nearest), k_crossHalfLength, k_crossWidth,
-                           k_eraserColor);
+        renderer.DrawCross(sync, project.GetTransformation()->LocalToWorld(*nearest), TipCross::k_halfLength,
+                           TipCross::k_width, k_eraserColor);
 }
 
 /// Held for half a second, the eraser sweeps away whatever comes within reach.

@@ -9,6 +9,7 @@
 #include "toolchain/tool.h"
 #include "toolchain/toolfactory/toolchainregistry.h"
 #include "toolchain/tools/common/controllerdial.h"
+#include "toolchain/tools/common/tipcross.h"
 
 #include <array>
 
@@ -29,7 +30,6 @@ constexpr int k_thicknessSteps = 50, k_firstThicknessStep = 25;
 /// World units per step of the thickness wheel.
 constexpr float k_thicknessPerStep = 0.0004f;
 constexpr float k_dash = 0.02f, k_lineWidth = 0.001f, k_tipPoint = 0.003f;
-constexpr float k_crossHalf = 0.01f, k_crossWidth = 0.001f;
 /// Of the arrow's head, along the arrow from its point, and its width there in radii.
 constexpr float k_headLength = 0.33f, k_headWidth = 1.75f;
 /// Of the box preview's dashes and edges, in radii.
@@ -154,7 +154,7 @@ void DecoratorToolScene::DrawTip() const
     UserGeometrySync* sync = GetCore().GetUserGeometrySync();
     const glm::vec3 tip = GetControllerTipWorldPosition(m_tool->GetController());
     if (m_selecting)
-        return renderer.DrawCross(sync, tip, k_crossHalf, k_crossWidth, k_selectionRed);
+        return renderer.DrawCross(sync, tip, TipCross::k_halfLength, TipCross::k_width, k_selectionRed);
     if (!m_idle)
         return;
     renderer.AddVertex(tip, k_tipPoint, glm::ivec4(glm::ivec3(m_color), k_previewAlpha));

@@ -11,7 +11,8 @@
 #include "toolchain/components/swipecontrolcomponent.h"
 #include "toolchain/toolfactory/toolchainregistry.h"
 #include "toolchain/tools/common/controllerdial.h"
-#include "zrframework/zrtexture/zrtexturemanager.h"
+#include "toolchain/tools/common/radialsetup.h"
+#include "toolchain/tools/common/tipcross.h"
 
 #include <glm/geometric.hpp>
 #include <glm/gtc/constants.hpp>
@@ -26,7 +27,6 @@ constexpr const char* k_iconFiles[] = {"show.pvr", "hide.pvr", "next_icon.pvr", 
 constexpr int k_textSteps = 8;
 constexpr float k_pulse = 2.0f;
 constexpr glm::ivec4 k_red(255, 0, 0, 255), k_orange(255, 153, 5, 255), k_white(255);
-constexpr float k_tipCross = 0.01f, k_tipCrossWidth = 0.001f;
 constexpr float k_labelCross = 0.02f, k_labelCrossWidth = 0.002f;
 
 const bool k_registered = ToolchainRegistry::Register<LabelToolLogic>("LabelToolLogic");
@@ -41,8 +41,7 @@ LabelToolLogic::~LabelToolLogic() = default;
 
 void LabelToolLogic::Init(const pugi::xml_node&)
 {
-    for (int icon = 0; icon < IconCount; ++icon)
-        m_icons[icon] = ZR::TextureManager::GetInstance()->GetTexture(k_iconFiles[icon], true);
+    LoadIcons(m_icons, k_iconFiles);
 
     // The dial rests in the middle of its last step, so that the first turn either way changes the text.
     TouchpadDial::Wheel& wheel = m_dial.wheels.front();
@@ -270,7 +269,7 @@ void LabelToolLogic::Preview(const LabelManager& labels, const glm::vec3& tip) c
 
 void LabelToolLogic::DrawDeleteCursor(VoxelProject* project, const glm::vec3& tip) const
 {
-    DrawCross(tip, k_tipCross, k_tipCrossWidth, k_red);
+    DrawCross(tip, TipCross::k_halfLength, TipCross::k_width, k_red);
     LabelManager* labels = GetLabels(project);
     if (!labels)
         return;

@@ -11,12 +11,13 @@
 #include "toolchain/components/radialmenucomponent.h"
 #include "toolchain/hands.h"
 #include "toolchain/toolfactory/toolchainregistry.h"
+#include "toolchain/tools/common/radialsetup.h"
+#include "toolchain/tools/common/tipcross.h"
 #include "toolchain/tools/measuring/measuringtoolmenuhandler.h"
 #include "toolchain/tools/measuring/measuringtoolscene.h"
 #include "zrframework/zrstrings.h"
 #include "zrframework/zrtextengine/labeltexturefactory.h"
 #include "zrframework/zrtextengine/textengine.h"
-#include "zrframework/zrtexture/zrtexturemanager.h"
 
 #include <glm/geometric.hpp>
 
@@ -30,7 +31,6 @@ constexpr const char* k_iconFiles[] = {"show.pvr", "hide.pvr", "Measure_Ruler.pv
 constexpr float k_pulse = 2.0f;
 constexpr glm::ivec4 k_green(0, 240, 15, 255), k_red(255, 0, 0, 255), k_black(0, 0, 0, 255), k_white(255);
 constexpr float k_glowPoint = 0.003f, k_dash = 0.02f, k_lineWidth = 0.001f;
-constexpr float k_crossHalf = 0.01f, k_crossWidth = 0.001f;
 constexpr float k_labelDrop = 0.01f, k_labelVertexSize = 0.0012f;
 constexpr const char* k_angleFormat = "%.2f\xC2\xB0";
 
@@ -59,8 +59,7 @@ void MeasuringToolLogic::Init(const pugi::xml_node&)
 {
     m_anglePointCount = 0;
     ResetDistance();
-    for (int icon = 0; icon < IconCount; ++icon)
-        m_icons[icon] = ZR::TextureManager::GetInstance()->GetTexture(k_iconFiles[icon], true);
+    LoadIcons(m_icons, k_iconFiles);
     m_finish = [this] { FinishMeasurement(); };
     SetRadialItems();
 }
@@ -369,8 +368,8 @@ void MeasuringToolLogic::Drag(const glm::vec3& tip)
 
 void MeasuringToolLogic::DrawDeleteCursor(const glm::vec3& tipWorld) const
 {
-    GetCore().GetGeometryRenderer()->DrawCross(GetCore().GetUserGeometrySync(), tipWorld, k_crossHalf, k_crossWidth,
-                                               k_red);
+    GetCore().GetGeometryRenderer()->DrawCross(GetCore().GetUserGeometrySync(), tipWorld, TipCross::k_halfLength,
+                                               TipCross::k_width, k_red);
 }
 
 void MeasuringToolLogic::DrawTipPoint(const glm::vec3& tipWorld) const

@@ -13,6 +13,7 @@
 #include "toolchain/toolfactory/toolchainregistry.h"
 #include "toolchain/tools/common/meshtools.h"
 #include "toolchain/tools/common/radialsetup.h"
+#include "toolchain/tools/common/tipcross.h"
 #include "toolchain/tools/meshreview/meshreviewtoolscene.h"
 #include "zrframework/zrevents/basicevents.h"
 #include "zrframework/zrevents/eventmanager.h"
@@ -35,7 +36,6 @@ constexpr float k_markerSpacing = 0.025f;
 constexpr float k_eraseReach = 0.02f;
 constexpr float k_pulse = 1.0f;
 
-constexpr float k_crossHalfLength = 0.01f, k_crossWidth = 0.001f;
 constexpr glm::ivec4 k_eraserColor(255, 0, 0, 255);
 
 constexpr const char* k_hint = "Please enable Mesh Review to use this tool";
@@ -279,8 +279,9 @@ void MeshReviewToolLogic::DrawCursor(const Review& review, const Pointing& point
 
     // The eraser, and the marker that letting go would take.
     UserGeometrySync* sync = core.GetUserGeometrySync();
-    renderer.DrawCross(sync, cursor, k_crossHalfLength, k_crossWidth, k_eraserColor);
+    renderer.DrawCross(sync, cursor, TipCross::k_halfLength, TipCross::k_width, k_eraserColor);
     const MeshReviewPointManager::ReviewPoint nearest = review.points->FindNearestPoint(*target, review.project);
     if (nearest.id >= 0 && glm::distance(review.ToWorld(nearest.position), cursor) < k_eraseReach)
-        renderer.DrawCross(sync, review.ToWorld(nearest.position), k_crossHalfLength, k_crossWidth, k_eraserColor);
+        renderer.DrawCross(sync, review.ToWorld(nearest.position), TipCross::k_halfLength, TipCross::k_width,
+                           k_eraserColor);
 }

@@ -8,6 +8,7 @@
 #include "projects/voxelproject/voxelproject.h"
 #include "toolchain/tool.h"
 #include "toolchain/toolfactory/toolchainregistry.h"
+#include "toolchain/tools/common/tipcross.h"
 #include "toolchain/tools/oniontracker/oniontrackertoollogic.h"
 #include "zrframework/zrstrings.h"
 
@@ -17,7 +18,6 @@ constexpr int k_dialSteps = 8;
 constexpr const char* k_screenFormat = "Frame: <c#a0a010ff>%d</c><n>Frame Skip: <c#a0a010ff>%d</c>";
 constexpr glm::vec2 k_screenPosition(10, 25);
 constexpr glm::ivec4 k_red(255, 0, 0, 255);
-constexpr float k_crossHalf = 0.01f, k_crossWidth = 0.001f;
 /// Of the tip's point, before the setting "radiusMultiplier"; larger while it recolours whole series.
 constexpr float k_pointSize = 0.001f, k_seriesPointSize = 0.003f;
 
@@ -59,8 +59,8 @@ void OnionTrackerToolScene::Update(float seconds)
         break;
     }
 
-    const ControllerScreen::Text text[] = {
-        {ZR::Format(k_screenFormat, project->GetCurrentFrameId() + 1, m_frameSkip), "Regular", k_screenPosition}};
+    const ControllerScreen::Text text[] = {{ZR::Format(k_screenFormat, project->GetCurrentFrameId() + 1, m_frameSkip),
+                                            ControllerScreen::k_lineStyle, k_screenPosition}};
     m_screen.Render(text, true);
     DrawTipMarker();
 }
@@ -75,7 +75,7 @@ void OnionTrackerToolScene::DrawTipMarker() const
     UserGeometrySync* sync = GetCore().GetUserGeometrySync();
     const glm::vec3 tip = GetControllerTipWorldPosition(controller);
     if (m_color == k_eraser)
-        return renderer.DrawCross(sync, tip, k_crossHalf, k_crossWidth, k_red);
+        return renderer.DrawCross(sync, tip, TipCross::k_halfLength, TipCross::k_width, k_red);
 
     const auto* logic = m_tool->GetComponent<OnionTrackerToolLogic>();
     const bool seriesMode = logic && logic->GetColorSeriesMode();

@@ -13,6 +13,7 @@
 #include "projects/transformation/itransformation.h"
 #include "projects/voxelproject/voxelproject.h"
 #include "toolchain/tool.h"
+#include "toolchain/tools/common/tipcross.h"
 #include "toolchain/tools/swc/swctoollogic.h"
 #include "zrframework/zrcamera/vrworldtransform.h"
 #include "zrframework/zrgl/zrgl.h"
@@ -28,7 +29,6 @@ constexpr glm::ivec4 k_cursorColor(0, 0, 255, 200), k_touchedCursorColor(100, 0,
 constexpr glm::ivec4 k_shollCursorColor(50, 50, 120, 127);
 constexpr glm::ivec4 k_deleteCross(255, 0, 0, 127), k_linkCross(0, 0, 255, 127), k_linkTraceCross(0, 255, 0, 127);
 constexpr float k_smallestNode = 0.002f, k_lineSize = 0.001f, k_typeCursor = 0.01f, k_shollCursor = 0.0025f;
-constexpr float k_crossHalf = 0.01f, k_crossWidth = 0.001f;
 /// The cylinder of the cursor reaches this far along the controller's y.
 constexpr float k_cylinderLength = 0.01f;
 constexpr int k_pathNotFoundMilliseconds = 200;
@@ -82,7 +82,7 @@ void SWCToolLogic::DrawFeedback(VoxelProject& project, SWCManager& skeleton, con
     const ITransformation& placement = *project.GetTransformation();
     const glm::vec3 tipWorld = placement.LocalToWorld(frame.tip);
     const auto drawCross = [&](const glm::ivec4& color) {
-        renderer.DrawCross(GetCore().GetUserGeometrySync(), tipWorld, k_crossHalf, k_crossWidth, color);
+        renderer.DrawCross(GetCore().GetUserGeometrySync(), tipWorld, TipCross::k_halfLength, TipCross::k_width, color);
     };
     switch (m_state)
     {

@@ -13,6 +13,7 @@
 #include "projects/voxelproject/voxelproject.h"
 #include "statesync/worldstate.h"
 #include "toolchain/tool.h"
+#include "toolchain/tools/common/tipcross.h"
 #include "toolchain/tools/transformation/transformationtool.h"
 #include "virtualdisplay/displayviews.h"
 #include "virtualdisplay/virtualdisplay.h"
@@ -30,7 +31,6 @@ constexpr glm::ivec4 k_firstColor(255, 0, 0, 255), k_secondColor(0, 0, 255, 255)
 constexpr float k_markerSize = 0.0035f;
 /// Within this distance of a point the tip touches it, in world units.
 constexpr float k_touchDistance = 0.015f;
-constexpr float k_crossHalfLength = 0.01f, k_crossWidth = 0.001f;
 
 constexpr glm::ivec2 k_labelPixels(40, 20);
 constexpr float k_labelPixelSize = 0.0012f;
@@ -162,7 +162,7 @@ void TransformationTool::DrawPointPairs()
             if (!touched && glm::distance(tip, world) < k_touchDistance)
             {
                 touched = true;
-                renderer.DrawCross(sync, world, k_crossHalfLength, k_crossWidth, color);
+                renderer.DrawCross(sync, world, TipCross::k_halfLength, TipCross::k_width, color);
                 if (dragging)
                     point = placement.WorldToLocal(tip);
                 continue;
