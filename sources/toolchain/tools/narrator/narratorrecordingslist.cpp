@@ -13,7 +13,6 @@
 #include "zrframework/zrgui/zrguianchors.h"
 #include "zrframework/zrgui/zrguilabel.h"
 #include "zrframework/zrgui/zrguiloader.h"
-#include "zrframework/zrgui/zrguiscrollwindow.h"
 #include "zrframework/zrstrings.h"
 
 #include <algorithm>
@@ -23,14 +22,9 @@ namespace fs = boost::filesystem;
 
 namespace
 {
-constexpr const char* k_list = "recordings_scrollwindow";
-constexpr const char* k_rootFolder = "narration";
 constexpr const char* k_extension = ".qzn";
 constexpr const char* k_openIcon = "ButtonIconOpen";
 constexpr const char* k_closedIcon = "ButtonIconClosed";
-/// The list ends this much above its last row's full height.
-constexpr float k_listTrim = 30;
-constexpr float k_snapLength = 75;
 /// How far a folder's label and a sub-folder's button stand in, in percent of the row.
 constexpr float k_folderLabelIndent = 15, k_subfolderIndent = 3;
 constexpr int k_itemFontStyle = 1;
@@ -53,7 +47,7 @@ struct Row
 std::string GetFolderTitle(const fs::path& folder)
 {
     const std::string name = folder.filename().string();
-    return name == k_rootFolder ? "Narrations" : name;
+    return name == NarratorToolMenuHandler::k_rootFolder ? "Narrations" : name;
 }
 
 bool HasParent(const fs::path& path, const fs::path& folder)
@@ -120,7 +114,7 @@ void AddRow(GUIActor& list, Row& row)
 
 void NarratorToolMenuHandler::RebuildList()
 {
-    GUIActor* list = m_menu->FindActor(k_list);
+    GUIActor* list = m_menu->FindActor(RecordingList::k_list);
     if (!list || !m_buttonTemplate)
         return;
     list->Unsubscribe();
@@ -141,11 +135,7 @@ void NarratorToolMenuHandler::RebuildList()
         AddNarrationRows(*list, top);
     AddPresentationRows(*list, top);
 
-    if (auto* scroll = dynamic_cast<ScrollWindow*>(list))
-    {
-        scroll->SetInternalLength(top - k_listTrim);
-        scroll->SetSnapInterval(k_snapLength);
-    }
+    RecordingList::FitToRows(*list, top);
     SubscribeItems(*list, *GetCore().GetEventManager(), m_tool->IsRightHand());
 }
 

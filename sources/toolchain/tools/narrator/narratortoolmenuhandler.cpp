@@ -10,7 +10,6 @@
 #include "keyframes/keyframemanager.h"
 #include "multiplayer/multiplayerclient.h"
 #include "presentations/presentationmanager.h"
-#include "toolchain/components/defaulttooldevices.h"
 #include "toolchain/tool.h"
 #include "toolchain/toolfactory/toolchainregistry.h"
 #include "toolchain/tools/narrator/narratortoollogic.h"
@@ -32,14 +31,11 @@ namespace
 const bool k_registered = ToolchainRegistry::Register<NarratorToolMenuHandler>("NarratorToolMenuHandler");
 
 constexpr const char* k_layout = "NarratorToolMenu.xml";
-constexpr const char* k_rowLayout = "NarratorToolButtonTemplate.xml";
-constexpr const char* k_list = "recordings_scrollwindow";
 constexpr const char* k_backButton = "BackButton";
 constexpr const char* k_filterCheckBox = "filter_opened_projects_checkbox";
 constexpr const char* k_volumeSlider = "volume_slider";
 constexpr const char* k_volumeValue = "volume_value";
 constexpr const char* k_volumeSetting = "narratorVolume";
-constexpr const char* k_rootFolder = "narration";
 
 constexpr const char* k_deleteAction = "recording_delete_current";
 constexpr const char* k_deleteProgress = "delete_current_recording_progress";
@@ -144,7 +140,7 @@ const std::pair<const char*, NarratorToolMenuHandler::Handler> NarratorToolMenuH
 
 NarratorToolMenuHandler::NarratorToolMenuHandler(Tool* tool)
     : ToolMenuHandler(tool),
-      m_buttonTemplate(GUILoader::GetInstance().LoadDOC(k_rowLayout)),
+      m_buttonTemplate(GUILoader::GetInstance().LoadDOC(RecordingList::k_rowLayout)),
       m_deleteHold({{.action = k_deleteAction,
                      .progress = k_deleteProgress,
                      .seconds = [] { return k_deleteSeconds; },
@@ -366,7 +362,7 @@ void NarratorToolMenuHandler::ShowVolume(float volume)
 
 void NarratorToolMenuHandler::ScrollListToTop()
 {
-    if (auto* list = m_menu ? m_menu->FindActor<ScrollWindow>(k_list) : nullptr)
+    if (auto* list = m_menu ? m_menu->FindActor<ScrollWindow>(RecordingList::k_list) : nullptr)
         list->SetScrollOffset(0);
 }
 
@@ -374,10 +370,7 @@ void NarratorToolMenuHandler::Update(float seconds)
 {
     FollowProjectsAndMenusDirty();
     StyleControls(Player().GetState());
-    const auto* devices = m_tool->GetComponent<DefaultToolDevices>();
-    m_deleteHold.Update(m_menu, seconds, [devices](int pointer) {
-        return devices ? devices->GetPointerController(pointer) : ControllerPtr();
-    });
+    m_deleteHold.Update(m_menu, seconds, *m_tool);
     ShowBackButton();
     FollowVolume();
     if (m_menu && std::exchange(m_listDirty, false))

@@ -2,6 +2,7 @@
 
 #include "narration/narrationplayer.h"
 #include "toolchain/toolmenuhandler.h"
+#include "toolchain/tools/common/recordinglist.h"
 #include "toolchain/tools/common/toolmenuwidgets.h"
 
 #include <boost/filesystem/path.hpp>
@@ -18,7 +19,9 @@ class NarratorToolMenuHandler : public ToolMenuHandler
 {
 public:
     /// Rows of the browser, in points.
-    static constexpr float k_rowHeight = 85;
+    static constexpr float k_rowHeight = RecordingList::k_rowHeight;
+    /// The narration library's top folder, where the browser starts.
+    static constexpr const char* k_rootFolder = "narration";
 
     explicit NarratorToolMenuHandler(Tool* tool);
     ~NarratorToolMenuHandler() override;

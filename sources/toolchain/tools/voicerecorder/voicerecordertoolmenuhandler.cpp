@@ -4,11 +4,11 @@
 #include "core.h"
 #include "toolchain/tool.h"
 #include "toolchain/toolfactory/toolchainregistry.h"
+#include "toolchain/tools/common/recordinglist.h"
 #include "toolchain/tools/common/toolmenuwidgets.h"
 #include "zrframework/zrassert.h"
 #include "zrframework/zrgui/zrguiactor.h"
 #include "zrframework/zrgui/zrguiloader.h"
-#include "zrframework/zrgui/zrguiscrollwindow.h"
 
 #include <numeric>
 
@@ -19,11 +19,6 @@ namespace
 const bool k_registered = ToolchainRegistry::Register<VoiceRecorderToolMenuHandler>("VoiceRecorderToolMenuHandler");
 
 constexpr const char* k_layout = "VoiceRecorderToolMenu.xml";
-constexpr const char* k_rowLayout = "NarratorToolButtonTemplate.xml";
-constexpr const char* k_list = "recordings_scrollwindow";
-/// The list ends this much above its last row's full height.
-constexpr float k_listTrim = 30;
-constexpr float k_snapLength = 75;
 
 constexpr const char* k_idleText = "<b><c#FFFFFF88>IDLE</c></b>";
 constexpr const char* k_recordingText = "<b><c#FFFFFF88>RECORDING</c></b>";
@@ -31,7 +26,7 @@ constexpr const char* k_recordingText = "<b><c#FFFFFF88>RECORDING</c></b>";
 } // namespace
 
 VoiceRecorderToolMenuHandler::VoiceRecorderToolMenuHandler(Tool* tool)
-    : ToolMenuHandler(tool), m_rowTemplate(GUILoader::GetInstance().LoadDOC(k_rowLayout))
+    : ToolMenuHandler(tool), m_rowTemplate(GUILoader::GetInstance().LoadDOC(RecordingList::k_rowLayout))
 {
     // A memo is only listed: it neither opens nor closes.
     if (m_rowTemplate)
@@ -100,7 +95,7 @@ void VoiceRecorderToolMenuHandler::TakeMenusDirty()
 
 void VoiceRecorderToolMenuHandler::RebuildList()
 {
-    GUIActor* list = m_menu->FindActor(k_list);
+    GUIActor* list = m_menu->FindActor(RecordingList::k_list);
     if (!list || !m_rowTemplate)
         return;
     EmptyList(list);
@@ -111,9 +106,5 @@ void VoiceRecorderToolMenuHandler::RebuildList()
         *list, *m_rowTemplate, k_rowHeight, rows, -1,
         [&](GUIActor& row, int index) { SetLabel(row, "ButtonLabel", names[size_t(index)]); }, "Button");
     SubscribeItems(*list, *GetCore().GetEventManager(), m_tool->IsRightHand());
-    if (auto* scroll = dynamic_cast<ScrollWindow*>(list))
-    {
-        scroll->SetInternalLength(float(names.size()) * k_rowHeight - k_listTrim);
-        scroll->SetSnapInterval(k_snapLength);
-    }
+    RecordingList::FitToRows(*list, float(names.size()) * k_rowHeight);
 }

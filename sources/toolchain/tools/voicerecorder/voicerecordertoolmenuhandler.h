@@ -1,6 +1,7 @@
 #pragma once
 
 #include "toolchain/toolmenuhandler.h"
+#include "toolchain/tools/common/recordinglist.h"
 
 #include <memory>
 
@@ -11,7 +12,7 @@ class VoiceRecorderToolMenuHandler : public ToolMenuHandler
 {
 public:
     /// Rows of the memo list, in points.
-    static constexpr float k_rowHeight = 85;
+    static constexpr float k_rowHeight = RecordingList::k_rowHeight;
 
     explicit VoiceRecorderToolMenuHandler(Tool* tool);
     ~VoiceRecorderToolMenuHandler() override;
