@@ -25,6 +25,8 @@ class ControllerScreen
 public:
     /// At 72 DPI, so that a point is a pixel.
     static constexpr glm::ivec2 k_size{150, 75};
+    /// The font style in which most tools write their lines.
+    static constexpr const char* k_lineStyle = "Regular";
 
     struct Text
     {

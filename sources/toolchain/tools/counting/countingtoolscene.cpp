@@ -11,7 +11,6 @@
 
 namespace
 {
-constexpr const char* k_style = "Regular";
 constexpr glm::vec2 k_firstLine(10, 30), k_secondLine(10, 60);
 
 const bool k_registered = ToolchainRegistry::Register<CountingToolScene>("CountingToolScene");
@@ -32,14 +31,16 @@ void CountingToolScene::Update(float)
 
     if (m_color == CountingRules::k_eraser)
     {
-        const ControllerScreen::Text eraser[] = {{"<c#aa2222ff>ERASER MODE</c>", k_style, k_firstLine}};
+        const ControllerScreen::Text eraser[] = {
+            {"<c#aa2222ff>ERASER MODE</c>", ControllerScreen::k_lineStyle, k_firstLine}};
         return m_screen.Render(eraser);
     }
     const std::map<int, int> counts = points->GetCountMap();
     const auto count = counts.find(m_color);
     const ControllerScreen::Text texts[] = {
-        {ZR::Format("<c#a0a010ff>Color:</c> %s", CountingPointManager::GetColorNameByID(m_color).c_str()), k_style,
-         k_firstLine},
-        {ZR::Format("<c#a0a010ff>Count:</c> %d", count != counts.end() ? count->second : 0), k_style, k_secondLine}};
+        {ZR::Format("<c#a0a010ff>Color:</c> %s", CountingPointManager::GetColorNameByID(m_color).c_str()),
+         ControllerScreen::k_lineStyle, k_firstLine},
+        {ZR::Format("<c#a0a010ff>Count:</c> %d", count != counts.end() ? count->second : 0),
+         ControllerScreen::k_lineStyle, k_secondLine}};
     m_screen.Render(texts);
 }

@@ -77,6 +77,6 @@ void KeyFrameToolScene::ShowScreen()
     const KeyFrameManager* keyFrames = GetCore().GetKeyFrameManager();
     const float seconds = float(keyFrames->GetTime()) * 0.001f;
     const ControllerScreen::Text text[] = {
-        {ZR::Format(k_screenFormat, seconds, GetFrameLabel().c_str()), "Regular", k_textPosition}};
+        {ZR::Format(k_screenFormat, seconds, GetFrameLabel().c_str()), ControllerScreen::k_lineStyle, k_textPosition}};
     m_screen.Render(text, true);
 }

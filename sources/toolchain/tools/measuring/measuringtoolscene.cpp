@@ -6,7 +6,6 @@
 
 namespace
 {
-constexpr const char* k_style = "Regular";
 constexpr glm::vec2 k_modeLine(10, 20), k_noProjectLine(10, 30), k_firstValue(10, 45), k_secondValue(10, 65);
 constexpr const char* k_value = "%s: <c#a0a010ff>%1.2f</c>";
 
@@ -23,17 +22,20 @@ void MeasuringToolScene::Update(float)
 {
     if (!GetCore().GetCurrentProject())
     {
-        const ControllerScreen::Text noProject[] = {{"<c#ff0000ff>Load Project</c>", k_style, k_noProjectLine}};
+        const ControllerScreen::Text noProject[] = {
+            {"<c#ff0000ff>Load Project</c>", ControllerScreen::k_lineStyle, k_noProjectLine}};
         return m_screen.Render(noProject, true);
     }
     if (m_angleMode)
     {
-        const ControllerScreen::Text angle[] = {{"<c#00ff00ff>Angle Mode</c>", k_style, k_modeLine},
-                                                {ZR::Format(k_value, "Angle", m_angle), k_style, k_firstValue}};
+        const ControllerScreen::Text angle[] = {
+            {"<c#00ff00ff>Angle Mode</c>", ControllerScreen::k_lineStyle, k_modeLine},
+            {ZR::Format(k_value, "Angle", m_angle), ControllerScreen::k_lineStyle, k_firstValue}};
         return m_screen.Render(angle, true);
     }
-    const ControllerScreen::Text distance[] = {{"<c#00ff00ff>Distance Mode</c>", k_style, k_modeLine},
-                                               {ZR::Format(k_value, "Local", m_localDistance), k_style, k_firstValue},
-                                               {ZR::Format(k_value, "Total", m_totalDistance), k_style, k_secondValue}};
+    const ControllerScreen::Text distance[] = {
+        {"<c#00ff00ff>Distance Mode</c>", ControllerScreen::k_lineStyle, k_modeLine},
+        {ZR::Format(k_value, "Local", m_localDistance), ControllerScreen::k_lineStyle, k_firstValue},
+        {ZR::Format(k_value, "Total", m_totalDistance), ControllerScreen::k_lineStyle, k_secondValue}};
     m_screen.Render(distance, true);
 }

@@ -14,7 +14,6 @@
 
 namespace
 {
-constexpr const char* k_style = "Regular";
 constexpr glm::vec2 k_frameLine(10, 30), k_colorLine(10, 60);
 constexpr float k_stepPulse = 0.5f;
 /// In the controller models the pad lies in the x-z plane of its part, so the ring turns about y.
@@ -115,8 +114,8 @@ void PointTracerToolScene::RenderScreen()
                                  ? "<c#aa2222ff>ERASER MODE</c>"
                                  : ZR::Format("Color: <c#a0a010ff>%s</c>", GetColorName().c_str());
     const ControllerScreen::Text texts[] = {
-        {ZR::Format("Frame: <c#a0a010ff>%d</c>", m_wheel.GetTargetFrame()), k_style, k_frameLine},
-        {mode, k_style, k_colorLine}};
+        {ZR::Format("Frame: <c#a0a010ff>%d</c>", m_wheel.GetTargetFrame()), ControllerScreen::k_lineStyle, k_frameLine},
+        {mode, ControllerScreen::k_lineStyle, k_colorLine}};
     m_screen.Render(texts, true);
 }
 

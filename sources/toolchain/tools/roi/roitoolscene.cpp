@@ -122,7 +122,7 @@ void RoiToolScene::DrawScreen()
     const std::string swatch = "<c#" + GetPaletteColorHex(RoiRules::PaletteIndexOfMask(id)) + ">■</c>";
     const std::string grey = "<c#888888ff>";
     const ControllerScreen::Text texts[] = {
-        {swatch + "  Mask #<b>" + std::to_string(id) + "</b>", "Regular", {15, 35}},
+        {swatch + "  Mask #<b>" + std::to_string(id) + "</b>", ControllerScreen::k_lineStyle, {15, 35}},
         {ZR::Format("%s%1.1f</c>", grey.c_str(), project->GetOctree()->GetMaskedVolumeByID(uint16_t(id))),
          "Small",
          {15, 55},
