@@ -13,6 +13,7 @@
 #include "toolchain/components/swipecontrolcomponent.h"
 #include "toolchain/tool.h"
 #include "toolchain/toolfactory/toolchainregistry.h"
+#include "toolchain/tools/common/radialsetup.h"
 #include "toolchain/tools/cutplane/cutplanesettings.h"
 #include "toolchain/tools/cutplane/cutplanetoolmenuhandler.h"
 #include "toolchain/tools/cutplane/cutplanetoolscene.h"
@@ -71,8 +72,7 @@ CutPlane::~CutPlane() = default;
 
 void CutPlane::Init(const pugi::xml_node&)
 {
-    for (int icon = 0; icon < IconCount; ++icon)
-        m_icons[icon] = ZR::TextureManager::GetInstance()->GetTexture(k_iconFiles[icon], true);
+    LoadIcons(m_icons, k_iconFiles);
     m_showAllPlanes = ConfigManager::GetBoolVariable(Settings::k_showAllPlanes);
     m_snapToAxis = ConfigManager::GetBoolVariable(Settings::k_snapToAxis);
 

@@ -10,9 +10,9 @@
 #include "toolchain/tool.h"
 #include "toolchain/toolfactory/toolchainregistry.h"
 #include "toolchain/tools/common/projectref.h"
+#include "toolchain/tools/common/radialsetup.h"
 #include "toolchain/tools/decorator/decoratortoolmenuhandler.h"
 #include "toolchain/tools/decorator/decoratortoolscene.h"
-#include "zrframework/zrtexture/zrtexturemanager.h"
 
 namespace
 {
@@ -36,8 +36,7 @@ DecoratorToolLogic::~DecoratorToolLogic() = default;
 
 void DecoratorToolLogic::Init(const pugi::xml_node&)
 {
-    for (int icon = 0; icon < IconCount; ++icon)
-        m_icons[icon] = ZR::TextureManager::GetInstance()->GetTexture(k_iconFiles[icon], true);
+    LoadIcons(m_icons, k_iconFiles);
     m_toggleMode = [this] { ToggleMode(); };
     if (Radial* radial = m_tool->GetComponent<Radial>())
     {

@@ -12,8 +12,8 @@
 #include "toolchain/tool.h"
 #include "toolchain/toolfactory/toolchainregistry.h"
 #include "toolchain/tools/common/controllerdial.h"
+#include "toolchain/tools/common/radialsetup.h"
 #include "toolchain/tools/drawing/rules/strokerules.h"
-#include "zrframework/zrtexture/zrtexturemanager.h"
 
 #include <glm/gtc/matrix_transform.hpp>
 
@@ -46,8 +46,7 @@ DrawingToolLogic::~DrawingToolLogic() = default;
 
 void DrawingToolLogic::Init(const pugi::xml_node&)
 {
-    for (int icon = 0; icon < IconCount; ++icon)
-        m_icons[icon] = ZR::TextureManager::GetInstance()->GetTexture(k_iconFiles[icon], true);
+    LoadIcons(m_icons, k_iconFiles);
     m_dial = TouchpadDial();
     TouchpadDial::Wheel& wheel = m_dial.GetActiveWheel();
     wheel.stepCount = StrokeRules::k_sizeSteps;

@@ -14,10 +14,10 @@
 #include "toolchain/tool.h"
 #include "toolchain/toolfactory/toolchainregistry.h"
 #include "toolchain/tools/common/meshtools.h"
+#include "toolchain/tools/common/radialsetup.h"
 #include "toolchain/tools/meshcorrector/meshcorrectortoolscene.h"
 #include "zrframework/zrcollision/zrcollisionmesh.h"
 #include "zrframework/zrlog.h"
-#include "zrframework/zrtexture/zrtexturemanager.h"
 
 #include <algorithm>
 
@@ -113,8 +113,7 @@ MeshCorrectorToolLogic::~MeshCorrectorToolLogic() = default;
 
 void MeshCorrectorToolLogic::Init(const pugi::xml_node&)
 {
-    for (int icon = 0; icon < IconCount; ++icon)
-        m_icons[icon] = ZR::TextureManager::GetInstance()->GetTexture(k_iconFiles[icon], true);
+    LoadIcons(m_icons, k_iconFiles);
     Radial* radial = m_tool->GetComponent<Radial>();
     if (!radial)
         return;

@@ -12,6 +12,7 @@
 #include "toolchain/components/radialmenucomponent.h"
 #include "toolchain/tool.h"
 #include "toolchain/toolfactory/toolchainregistry.h"
+#include "toolchain/tools/common/radialsetup.h"
 #include "toolchain/tools/cutplane/rules/cutplanegeometry.h"
 #include "toolchain/tools/swc/rules/swcrules.h"
 #include "toolchain/tools/swc/swctoolmenuhandler.h"
@@ -20,7 +21,6 @@
 #include "zrframework/zrstrings.h"
 #include "zrframework/zrtextengine/labeltexturefactory.h"
 #include "zrframework/zrtextengine/textengine.h"
-#include "zrframework/zrtexture/zrtexturemanager.h"
 
 #include <glm/geometric.hpp>
 
@@ -80,8 +80,7 @@ SWCToolLogic::~SWCToolLogic()
 void SWCToolLogic::Init(const pugi::xml_node&)
 {
     m_patchBuffer.Create(AssistedPatch::k_size, AssistedPatch::k_size, false, true, true, false);
-    for (int icon = 0; icon < IconCount; ++icon)
-        m_icons[size_t(icon)] = ZR::TextureManager::GetInstance()->GetTexture(k_iconFiles[icon], true);
+    LoadIcons(m_icons, k_iconFiles);
     if (Radial* radial = m_tool->GetComponent<Radial>())
         radial->SetLabel(Radial::Centre, "Cancel");
     SetState(State::Idle);
