@@ -1,6 +1,8 @@
 #include "toolchain/tools/common/toolmenuwidgets.h"
 
 #include "common/colors.h"
+#include "toolchain/components/defaulttooldevices.h"
+#include "toolchain/tool.h"
 #include "zrframework/zrevents/basicevents.h"
 #include "zrframework/zrgui/zrguiactor.h"
 #include "zrframework/zrgui/zrguilabel.h"
@@ -236,6 +238,13 @@ void HoldButtons::Update(GUIActor* menu, float seconds, const std::function<Cont
     if (button.pulse)
         controller->SetHapticPulse(1.0f);
     Clear(menu, button);
+}
+
+void HoldButtons::Update(GUIActor* menu, float seconds, const Tool& tool)
+{
+    const auto* devices = tool.GetComponent<DefaultToolDevices>();
+    Update(menu, seconds,
+           [devices](int pointer) { return devices ? devices->GetPointerController(pointer) : ControllerPtr(); });
 }
 
 void HoldButtons::Clear(GUIActor* menu, const Button& button)

@@ -9,6 +9,7 @@
 #include <vector>
 
 class GUIActor;
+class Tool;
 
 namespace ZR
 {
@@ -102,6 +103,8 @@ public:
     bool Press(const std::string& action, const std::string& argument, int pointer);
     /// Advances the first held button, with the controller of the pointer that pressed it.
     void Update(GUIActor* menu, float seconds, const std::function<ControllerPtr(int pointer)>& controllerOf);
+    /// The same, with the controllers of `tool`'s pointers.
+    void Update(GUIActor* menu, float seconds, const Tool& tool);
     /// The button released over itself: any hold of it ends.
     void Release(GUIActor* menu, const std::string& action);
     void CancelAll(GUIActor* menu);

@@ -10,7 +10,6 @@
 #include "projectfileio/project.h"
 #include "projects/transformation/itransformation.h"
 #include "projects/voxelproject/voxelproject.h"
-#include "toolchain/components/defaulttooldevices.h"
 #include "toolchain/toolfactory/toolchainregistry.h"
 #include "toolchain/tools/counting/countingtoolscene.h"
 #include "toolchain/tools/counting/rules/countingrules.h"
@@ -312,10 +311,7 @@ bool CountingToolMenuHandler::Complete(const std::function<void(VoxelProject&)>&
 void CountingToolMenuHandler::Update(float seconds)
 {
     FollowOtherHand();
-    const auto* devices = m_tool->GetComponent<DefaultToolDevices>();
-    m_holds.Update(m_menu, seconds, [devices](int pointer) {
-        return devices ? devices->GetPointerController(pointer) : ControllerPtr();
-    });
+    m_holds.Update(m_menu, seconds, *m_tool);
 }
 
 void CountingToolMenuHandler::OnMenuPress(const ZR::BasicEvents::GUIPress& event)

@@ -8,7 +8,6 @@
 #include "multiplayer/multiplayerclient.h"
 #include "projectfileio/project.h"
 #include "projects/voxelproject/voxelproject.h"
-#include "toolchain/components/defaulttooldevices.h"
 #include "toolchain/tool.h"
 #include "toolchain/toolfactory/toolchainregistry.h"
 #include "toolchain/tools/cutplane/cutplane.h"
@@ -238,10 +237,7 @@ void CutPlaneToolMenuHandler::Update(float seconds)
     if (std::exchange(m_rebuildRequested, false))
         RefreshMenu();
 
-    const auto* devices = m_tool->GetComponent<DefaultToolDevices>();
-    m_holds.Update(m_menu, seconds, [devices](int pointer) {
-        return devices ? devices->GetPointerController(pointer) : ControllerPtr();
-    });
+    m_holds.Update(m_menu, seconds, *m_tool);
 }
 
 void CutPlaneToolMenuHandler::FollowDirtyFlags(VoxelProject& project)

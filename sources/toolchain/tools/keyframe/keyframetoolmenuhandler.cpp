@@ -10,7 +10,6 @@
 #include "projects/baseproject.h"
 #include "stage/dronecamera.h"
 #include "statesync/worldstate.h"
-#include "toolchain/components/defaulttooldevices.h"
 #include "toolchain/tool.h"
 #include "toolchain/toolfactory/toolchainregistry.h"
 #include "toolchain/tools/keyframe/keyframetoollogic.h"
@@ -371,10 +370,7 @@ void KeyFrameToolMenuHandler::Update(float seconds)
 {
     if (!GetCore().GetKeyFrameManager())
         return;
-    const auto* devices = m_tool->GetComponent<DefaultToolDevices>();
-    m_holds.Update(m_menu, seconds, [devices](int pointer) {
-        return devices ? devices->GetPointerController(pointer) : ControllerPtr();
-    });
+    m_holds.Update(m_menu, seconds, *m_tool);
     RefreshTimeline();
 }
 

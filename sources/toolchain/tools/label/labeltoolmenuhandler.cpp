@@ -3,7 +3,6 @@
 #include "core.h"
 #include "foundation/labelmanager/labelmanager.h"
 #include "projects/voxelproject/voxelproject.h"
-#include "toolchain/components/defaulttooldevices.h"
 #include "toolchain/toolfactory/toolchainregistry.h"
 #include "zrframework/zrgui/zrguiactor.h"
 
@@ -49,8 +48,5 @@ void LabelToolMenuHandler::OnMenuPress(const ZR::BasicEvents::GUIPress& event)
 
 void LabelToolMenuHandler::Update(float seconds)
 {
-    const auto* devices = m_tool->GetComponent<DefaultToolDevices>();
-    m_holds.Update(m_menu, seconds, [devices](int pointer) {
-        return devices ? devices->GetPointerController(pointer) : ControllerPtr();
-    });
+    m_holds.Update(m_menu, seconds, *m_tool);
 }

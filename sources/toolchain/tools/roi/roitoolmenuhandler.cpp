@@ -675,10 +675,7 @@ void RoiToolMenuHandler::Update(float seconds)
     if (std::exchange(m_refreshRequested, false))
         Refresh();
 
-    const auto* devices = m_tool->GetComponent<DefaultToolDevices>();
-    m_holds.Update(m_menu, seconds, [devices](int pointer) {
-        return devices ? devices->GetPointerController(pointer) : ControllerPtr();
-    });
+    m_holds.Update(m_menu, seconds, *m_tool);
     if (!m_holds.IsHeld("create_mesh"))
         UpdateMeshCount(*project);
     UpdateRegionDelete(seconds);
