@@ -13,7 +13,8 @@ namespace
 constexpr float k_pixelScale = 2 * 0.0025f;
 constexpr float k_limitScale = 0.99865615f;
 constexpr float k_limitOffset = 1.8553454f;
-constexpr std::array<std::string_view, 6> k_fontStyles = {"Large", "Medium", "Regular", "Small", "Smaller", "Smallest"};
+constexpr std::array<std::string_view, k_fontSizeCount> k_fontStyles = {"Large", "Medium",  "Regular",
+                                                                        "Small", "Smaller", "Smallest"};
 
 struct LeadByte
 {

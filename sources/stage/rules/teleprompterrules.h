@@ -27,6 +27,9 @@ struct PanelCorners
 /// The panel at `centre`, upright and turned to the head: 4/3 wide and 1 high, or `height` high when given.
 PanelCorners GetPanelCorners(const glm::vec3& centre, const glm::vec3& head, float height = 1);
 
+/// How many font sizes the setting chooses from, 0 the largest.
+constexpr int k_fontSizeCount = 6;
+
 /// The font style of a size setting, 0 the largest; sizes outside 0 to 5 are clamped.
 std::string_view GetFontStyle(int size);
 

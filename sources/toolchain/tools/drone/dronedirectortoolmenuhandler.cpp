@@ -3,6 +3,7 @@
 #include "configsettings/configmanager.h"
 #include "core.h"
 #include "stage/dronecamera.h"
+#include "stage/rules/teleprompterrules.h"
 #include "stage/teleprompter.h"
 #include "toolchain/tool.h"
 #include "toolchain/toolfactory/toolchainregistry.h"
@@ -14,7 +15,6 @@
 #include "zrframework/zrstrings.h"
 
 #include <algorithm>
-#include <array>
 #include <cstdlib>
 #include <numeric>
 #include <unordered_map>
@@ -29,7 +29,6 @@ constexpr const char* k_scriptTemplate = "ScriptToolButtonTemplate.xml";
 constexpr const char* k_scriptList = "scripts_scrollwindow";
 constexpr float k_scriptSpacing = 85;
 constexpr const char* k_fontSize = "teleprompterFontSize";
-constexpr std::array<const char*, 6> k_fontSizeNames{"Large", "Medium", "Regular", "Small", "Smaller", "Smallest"};
 constexpr int k_focusOnUser = 0;
 
 const bool k_registered = ToolchainRegistry::Register<DroneDirectorToolMenuHandler>("DroneDirectorToolMenuHandler");
@@ -45,7 +44,8 @@ DroneDirectorToolMenuHandler::~DroneDirectorToolMenuHandler() = default;
 
 const char* DroneDirectorToolMenuHandler::GetFontSizeName(int size)
 {
-    return k_fontSizeNames.at(std::clamp(size, 0, int(k_fontSizeNames.size()) - 1));
+    // The styles are literals, so each view ends in a null.
+    return TeleprompterRules::GetFontStyle(size).data();
 }
 
 DroneCamera* DroneDirectorToolMenuHandler::GetDrone() const
@@ -209,7 +209,7 @@ void DroneDirectorToolMenuHandler::FontBigger(const GUIAction&)
 
 void DroneDirectorToolMenuHandler::FontSmaller(const GUIAction&)
 {
-    SetFontSize(std::min(ConfigManager::GetIntVariable(k_fontSize) + 1, int(k_fontSizeNames.size()) - 1));
+    SetFontSize(std::min(ConfigManager::GetIntVariable(k_fontSize) + 1, TeleprompterRules::k_fontSizeCount - 1));
 }
 
 void DroneDirectorToolMenuHandler::SetSingleScript(const GUIAction& event)
