@@ -18,8 +18,6 @@ constexpr float k_buttonRadius = 0.045f;
 constexpr float k_iconHalfSize = 0.03f;
 constexpr float k_labelBelow = 0.1f;
 constexpr float k_hoverGrowth = 1.2f;
-/// That of the sphere model that the instanced renderer draws.
-constexpr float k_sphereModelRadius = 0.025f;
 
 const glm::vec4 k_idleColor(0.235f, 0.235f, 0.235f, 0.275f);
 const glm::vec3 k_confirmColor(0, 1, 0), k_declineColor(1, 0, 0), k_otherColor(0.87f, 0.70f, 0.34f);
@@ -96,7 +94,7 @@ void ConfirmationPrompt::ShowOption(Option& option, const glm::vec3& position, c
 {
     InteractivePoint& point = *option.point;
     const bool isPointedAt = point.IsHovered() || point.m_isGrabbed;
-    const float scale = (isPointedAt ? k_hoverGrowth : 1.0f) * k_buttonRadius / k_sphereModelRadius;
+    const float scale = (isPointedAt ? k_hoverGrowth : 1.0f) * k_buttonRadius / PrimativeMeshRenderer::k_modelRadius;
     const glm::mat4 sphere = glm::scale(glm::translate(glm::mat4(1), position), glm::vec3(scale));
     m_scene.spheres->AddSphere(sphere, isPointedAt ? glm::vec4(hoverColor, k_idleColor.a) : k_idleColor);
     point.SetPositionAndRotation(position, glm::mat4(1));

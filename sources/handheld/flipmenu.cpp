@@ -20,8 +20,6 @@
 namespace
 {
 constexpr float k_buttonRadius = 0.045f;
-/// That of the sphere model that the instanced renderer draws.
-constexpr float k_sphereModelRadius = 0.025f;
 constexpr float k_sphereAlpha = 0.275f;
 constexpr float k_highlight = 1.5f;
 /// The menu opens as the palm turns to the head, and its buttons grow to full size over the next tenth.
@@ -102,7 +100,8 @@ public:
             return;
         const bool isPointedAt = m_handle->IsHovered() || m_handle->m_isGrabbed;
         const glm::vec3 color = glm::min(m_color * (isPointedAt ? k_highlight : 1.0f), glm::vec3(1));
-        const glm::mat4 sphere = glm::scale(m_worldMatrix, glm::vec3(k_buttonRadius / k_sphereModelRadius));
+        const glm::mat4 sphere =
+            glm::scale(m_worldMatrix, glm::vec3(k_buttonRadius / PrimativeMeshRenderer::k_modelRadius));
         core.GetInstancedMeshRenderer()->AddSphere(sphere, glm::vec4(color, k_sphereAlpha));
 
         // Beyond the sphere, away from the watch and the controller in the middle, and a little towards the eyes.

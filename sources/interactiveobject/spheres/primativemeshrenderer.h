@@ -14,10 +14,13 @@ class IMaterialFactory;
 class PrimativeMeshRenderer
 {
 public:
+    /// Of the sphere that an identity transform places.
+    static constexpr float k_modelRadius = 0.025f;
+
     /// Both must outlive it.
     PrimativeMeshRenderer(ZR::IMaterialFactory& materials, const ZR::Camera& camera);
 
-    /// `transform` places a sphere of radius 0.025; `color` is sRGB with alpha, 0 to 1.
+    /// `transform` places a sphere of radius `k_modelRadius`; `color` is sRGB with alpha, 0 to 1.
     void AddSphere(const glm::mat4& transform, const glm::vec4& color);
     /// With the camera it was given, blended.
     void Draw();
