@@ -15,7 +15,6 @@
 
 namespace
 {
-constexpr int k_httpOk = 200;
 constexpr double k_bytesPerMegabyte = 1e6;
 
 using Method = WebUtils::UrlRequest::Method;
@@ -140,7 +139,7 @@ Json::Value Catalogue::GetEntry(int id)
     if (base.empty())
         return {};
     const WebUtils::UrlResponsePtr response = Send(Method::GET, base + std::to_string(id));
-    if (response->GetResponseCode() != k_httpOk)
+    if (response->GetResponseCode() != WebUtils::UrlResponse::k_httpOk)
         return {};
 
     Json::Value entry;

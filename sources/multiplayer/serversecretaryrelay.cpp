@@ -16,7 +16,6 @@
 
 namespace
 {
-constexpr int k_httpOk = 200;
 constexpr std::string_view k_codeAlphabet = "0123456789abcdefghijklmnopqrstuvwxyz";
 constexpr int k_codeLength = 6;
 
@@ -54,7 +53,7 @@ template <class... Parts>
 bool AnswersOk(Method method, const Parts&... path)
 {
     const auto response = Ask(method, "", path...);
-    return response && (*response)->GetResponseCode() == k_httpOk;
+    return response && (*response)->GetResponseCode() == WebUtils::UrlResponse::k_httpOk;
 }
 
 /// The JSON body of a 200 reply, if it is of the given type.
@@ -63,7 +62,7 @@ std::optional<Json::Value> AskForJson(Json::ValueType type, Method method, const
                                       const Parts&... path)
 {
     const auto response = Ask(method, body, path...);
-    if (!response || (*response)->GetResponseCode() != k_httpOk)
+    if (!response || (*response)->GetResponseCode() != WebUtils::UrlResponse::k_httpOk)
         return {};
 
     const std::string& text = (*response)->GetBody();
@@ -193,7 +192,8 @@ ServerInfo ServerSecretaryRelay::FindPrivateRoom(const std::string& accessCode)
 bool ServerSecretaryRelay::checkValidRoomHash(const std::string& hash)
 {
     const auto response = Ask(Method::GET, "", "checkValidRoomHash", PathPart(hash));
-    return response && (*response)->GetResponseCode() == k_httpOk && (*response)->GetBody() == "True";
+    return response && (*response)->GetResponseCode() == WebUtils::UrlResponse::k_httpOk &&
+           (*response)->GetBody() == "True";
 }
 
 const std::string ServerSecretaryRelay::GetAccessCode() const

@@ -20,7 +20,6 @@ constexpr const char* k_logFile = "metrics.json";
 constexpr const char* k_localBuild = "local";
 constexpr int k_localBuildNumber = -1;
 constexpr float k_secondsBetweenSaves = 30;
-constexpr int k_httpOk = 200;
 
 fs::path GetLogPath()
 {
@@ -139,7 +138,7 @@ struct UsageReporter::Log
             request.SetData(*text);
         }
         request.SetCallback([log](WebUtils::UrlResponsePtr response) {
-            if (response->GetResponseCode() != k_httpOk)
+            if (response->GetResponseCode() != WebUtils::UrlResponse::k_httpOk)
                 return;
             {
                 const std::scoped_lock lock(log->mutex);

@@ -31,7 +31,6 @@ constexpr const char* k_thumbnailSuffix = "_thumbnailForUpload.png";
 constexpr const char* k_archiveSuffix = "_ForUpload.zip";
 constexpr size_t k_maxNotesBytes = 700;
 constexpr int k_callsPerProgressStep = 100;
-constexpr int k_httpOk = 200;
 constexpr int k_storedMethod = 0;
 
 std::string Encode(const std::string& text)
@@ -61,7 +60,7 @@ std::string GetUploadUrl(const fs::path& path, uintmax_t size, const std::string
     request.SetMethod(WebUtils::UrlRequest::GET);
     request.SetUrl(JoinUrlPath(relay, "getUrlUpload", kind, Escape(path.filename().string()), std::to_string(size)));
     const WebUtils::UrlResponsePtr response = WebUtils::Service::GetInstance().Fetch(request);
-    if (response->GetResponseCode() != k_httpOk)
+    if (response->GetResponseCode() != WebUtils::UrlResponse::k_httpOk)
         return {};
 
     Json::Value reply;

@@ -11,7 +11,6 @@
 namespace
 {
 constexpr const char* k_defaultBaseUrl = "https://files.rcsb.org/download/";
-constexpr int k_httpOk = 200;
 constexpr int k_httpNotFound = 404;
 
 std::shared_ptr<MoleculeReader> CreateReader(const std::string& extension)
@@ -41,7 +40,7 @@ bool MolecularDownloader::DownloadPDB(const std::string& identifier)
             return Finish(false);
 
         status = response->GetResponseCode();
-        if (status == k_httpOk && response->GetStatus() != WebUtils::RequestStatus::FAILED)
+        if (status == WebUtils::UrlResponse::k_httpOk && response->GetStatus() != WebUtils::RequestStatus::FAILED)
             return Finish(Keep(identifier, extension, response->GetBody()));
         if (status != k_httpNotFound)
             break;

@@ -27,6 +27,9 @@ enum class RequestStatus : int32_t
 class UrlResponse
 {
 public:
+    /// The HTTP status of a request that succeeded.
+    static constexpr int k_httpOk = 200;
+
     RequestStatus GetStatus() const { return m_status; }
     bool IsComplete() const { return m_status == RequestStatus::COMPLETE; }
     bool HasFailed() const { return m_status == RequestStatus::FAILED; }
