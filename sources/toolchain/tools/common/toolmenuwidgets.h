@@ -77,6 +77,16 @@ private:
     int m_selected = 0;
 };
 
+/// Has the other hand's menu refresh through `owner`'s pair of dirty flags, the right hand's first; this hand's flag
+/// stays as it is.
+template <class Owner>
+void MarkOtherHandsMenu(Owner& owner, bool rightHand)
+{
+    auto dirty = owner.GetAreMenusDirty();
+    (rightHand ? dirty.second : dirty.first) = true;
+    owner.SetAreMenusDirty(dirty);
+}
+
 /// Buttons whose action runs only once the trigger that pressed them has been held for their time, while their
 /// progress widget fills; letting go early runs nothing. One hold advances at a time: the first in the table's order.
 class HoldButtons

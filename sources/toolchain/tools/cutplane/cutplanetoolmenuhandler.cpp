@@ -401,10 +401,5 @@ void CutPlaneToolMenuHandler::SetAngleOffset(const GUIAction& event)
     GetCore().GetMultiplayerClient()->UpdateCutplaneAngleOffset(float(angle));
     SetValueLabel(*m_menu, "cutplane_angle_offset_value", ZR::Format("%d", angle));
     if (VoxelProject* project = GetCore().GetCurrentProject())
-    {
-        CutPlaneManager& manager = *project->GetCutPlaneManager();
-        auto dirty = manager.GetAreMenusDirty();
-        (IsRightHand() ? dirty.second : dirty.first) = true;
-        manager.SetAreMenusDirty(dirty);
-    }
+        MarkOtherHandsMenu(*project->GetCutPlaneManager(), IsRightHand());
 }

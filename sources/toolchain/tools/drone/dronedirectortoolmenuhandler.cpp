@@ -161,9 +161,7 @@ void DroneDirectorToolMenuHandler::SwapFocus(const GUIAction&)
         return;
     drone->SetFocusMode(drone->GetFocusMode() == k_focusOnUser ? 1 : k_focusOnUser);
     ShowFocus();
-    auto dirty = drone->GetAreMenusDirty();
-    (m_tool->IsRightHand() ? dirty.second : dirty.first) = true;
-    drone->SetAreMenusDirty(dirty);
+    MarkOtherHandsMenu(*drone, m_tool->IsRightHand());
 }
 
 void DroneDirectorToolMenuHandler::SelectScript(const GUIAction& event)

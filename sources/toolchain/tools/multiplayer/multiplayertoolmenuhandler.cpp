@@ -232,10 +232,7 @@ void MultiplayerToolMenuHandler::RefreshMute()
 /// The other hand's menu catches up at its next update; this one's flag stays as it was.
 void MultiplayerToolMenuHandler::MarkOtherMenuDirty()
 {
-    MultiplayerClient& client = *GetCore().GetMultiplayerClient();
-    auto dirty = client.GetAreMenusDirty();
-    (m_tool->IsRightHand() ? dirty.second : dirty.first) = true;
-    client.SetAreMenusDirty(dirty);
+    MarkOtherHandsMenu(*GetCore().GetMultiplayerClient(), m_tool->IsRightHand());
 }
 
 void MultiplayerToolMenuHandler::OnMenuEvent(const GUIAction& event)

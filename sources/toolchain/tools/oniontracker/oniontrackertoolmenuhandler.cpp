@@ -65,10 +65,7 @@ void OnionTrackerToolMenuHandler::SetDisplayOption(const char* name, bool value)
     OnionTrackingManager* series = GetCurrentSeries(GetCore());
     if (!series)
         return;
-    // The first flag is the right hand menu's.
-    auto [forRight, forLeft] = series->GetAreMenusDirty();
-    (m_tool->IsRightHand() ? forLeft : forRight) = true;
-    series->SetAreMenusDirty({forRight, forLeft});
+    MarkOtherHandsMenu(*series, m_tool->IsRightHand());
 }
 
 void OnionTrackerToolMenuHandler::OnMenuEvent(const GUIAction& event)
