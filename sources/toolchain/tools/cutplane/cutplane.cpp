@@ -68,6 +68,32 @@ bool UsesStoredPose(int hardwareType)
 }
 } // namespace
 
+struct CutPlane::Switch
+{
+    const char* setting;
+    Radial::Section section;
+    /// What the item shows while the setting is off, and while it is on.
+    Icon offIcon, onIcon;
+    const char* offLabel;
+    const char* onLabel;
+    void (CutPlaneToolMenuHandler::*showCheckbox)(bool checked);
+};
+
+const CutPlane::Switch CutPlane::k_patchSwitch{Settings::k_showPatch,
+                                               Radial::Down,
+                                               PatchOn,
+                                               PatchOff,
+                                               "Show Raw Data Patch",
+                                               "Hide Raw Data Patch",
+                                               &CutPlaneToolMenuHandler::SetShowPatchCheckbox};
+const CutPlane::Switch CutPlane::k_slabSwitch{Settings::k_useSlabClipping,
+                                              Radial::Right,
+                                              SlabOn,
+                                              SlabOff,
+                                              "Use Slab Clipping",
+                                              "Use Plane Cuts",
+                                              &CutPlaneToolMenuHandler::SetSlabClippingCheckbox};
+
 CutPlane::~CutPlane() = default;
 
 void CutPlane::Init(const pugi::xml_node&)
@@ -84,8 +110,8 @@ void CutPlane::Init(const pugi::xml_node&)
     radial->SetItem(Radial::Left, m_icons[ResetCut], "Reset Cuts", [this] { ResetCuts(); });
     radial->SetCallback(Radial::Right, Radial::Activated, [this] { ToggleSlabClipping(); });
     radial->SetLabel(Radial::Centre, "Cancel");
-    ShowRawDataPatchState(Settings::GetBool(Settings::k_showPatch, IsRightHand()));
-    ShowSlabClippingState(Settings::GetBool(Settings::k_useSlabClipping, IsRightHand()));
+    for (const Switch* choice : {&k_patchSwitch, &k_slabSwitch})
+        ShowState(*choice, Settings::GetBool(choice->setting, IsRightHand()));
 }
 
 bool CutPlane::IsRightHand() const
@@ -104,22 +130,18 @@ CutPlaneToolMenuHandler* CutPlane::GetMenu() const
     return m_tool->GetComponent<CutPlaneToolMenuHandler>();
 }
 
-void CutPlane::ShowRawDataPatchState(bool shown)
+void CutPlane::ShowState(const Switch& choice, bool on)
 {
     if (Radial* radial = m_tool->GetComponent<Radial>())
     {
-        radial->SetIcon(Radial::Down, m_icons[shown ? PatchOff : PatchOn]);
-        radial->SetLabel(Radial::Down, shown ? "Hide Raw Data Patch" : "Show Raw Data Patch");
+        radial->SetIcon(choice.section, m_icons[on ? choice.onIcon : choice.offIcon]);
+        radial->SetLabel(choice.section, on ? choice.onLabel : choice.offLabel);
     }
 }
 
 void CutPlane::ShowSlabClippingState(bool slabs)
 {
-    if (Radial* radial = m_tool->GetComponent<Radial>())
-    {
-        radial->SetIcon(Radial::Right, m_icons[slabs ? SlabOff : SlabOn]);
-        radial->SetLabel(Radial::Right, slabs ? "Use Plane Cuts" : "Use Slab Clipping");
-    }
+    ShowState(k_slabSwitch, slabs);
 }
 
 bool CutPlane::OnButtonPress(const ControllerPtr&, const ControllerPtr&, Button button)
@@ -335,22 +357,23 @@ void CutPlane::NextCutplane()
         partner->NextCutplaneObject();
 }
 
+void CutPlane::Toggle(const Switch& choice)
+{
+    const bool on = !Settings::GetBool(choice.setting, IsRightHand());
+    Settings::SetBool(choice.setting, IsRightHand(), on);
+    if (CutPlaneToolMenuHandler* menu = GetMenu())
+        (menu->*choice.showCheckbox)(on);
+    ShowState(choice, on);
+}
+
 void CutPlane::ToggleRawDataPatch()
 {
-    const bool shown = !Settings::GetBool(Settings::k_showPatch, IsRightHand());
-    Settings::SetBool(Settings::k_showPatch, IsRightHand(), shown);
-    if (CutPlaneToolMenuHandler* menu = GetMenu())
-        menu->SetShowPatchCheckbox(shown);
-    ShowRawDataPatchState(shown);
+    Toggle(k_patchSwitch);
 }
 
 void CutPlane::ToggleSlabClipping()
 {
-    const bool slabs = !Settings::GetBool(Settings::k_useSlabClipping, IsRightHand());
-    Settings::SetBool(Settings::k_useSlabClipping, IsRightHand(), slabs);
-    if (CutPlaneToolMenuHandler* menu = GetMenu())
-        menu->SetSlabClippingCheckbox(slabs);
-    ShowSlabClippingState(slabs);
+    Toggle(k_slabSwitch);
 }
 
 void CutPlane::ResetCuts()

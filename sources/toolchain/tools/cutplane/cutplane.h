@@ -69,10 +69,15 @@ private:
         Orthogonal
     };
 
+    /// A setting of the hand that an item of the radial menu switches; the item shows what choosing it does.
+    struct Switch;
+    static const Switch k_patchSwitch, k_slabSwitch;
+
     CutPlaneToolScene* GetScene() const;
     CutPlaneToolMenuHandler* GetMenu() const;
     bool IsRightHand() const;
-    void ShowRawDataPatchState(bool shown);
+    void Toggle(const Switch& choice);
+    void ShowState(const Switch& choice, bool on);
 
     void EndCutWithoutRelease();
     void FollowDial(VoxelProject& project);

@@ -31,6 +31,7 @@ using Radial = RadialMenuComponent;
 
 constexpr glm::vec3 k_centre(0, 0, 1.2f);
 constexpr glm::vec3 k_towardsNext(0, 0, 1), k_towardsReset(-1, 0, 0);
+constexpr glm::vec3 k_towardsPatch(0, 0, -1), k_towardsSlabs(1, 0, 0);
 
 bool IsUsed(const glm::vec4& plane)
 {
@@ -188,6 +189,30 @@ TEST_F(CutPlaneTest, NextCutplaneKeepsTheFirstCutAndBothSurviveAReopen)
     ASSERT_EQ(reopened.size(), 2u);
     for (size_t i = 0; i < moved.size(); ++i)
         EXPECT_TRUE(IsPlane(reopened[i], moved[i], 1e-5f)) << i;
+}
+
+TEST_F(CutPlaneTest, TheRadialSwitchesFlipTheHandsPatchAndSlabsAndOfferTheOppositeNext)
+{
+    Start();
+    const Radial& radial = *Hand().GetComponent<Radial>();
+    const bool patch = ConfigManager::GetBoolVariable("showPatchR");
+    const bool slabs = ConfigManager::GetBoolVariable("useSlabClippingR");
+    const bool otherHandsPatch = ConfigManager::GetBoolVariable("showPatchL");
+    const auto patchLabel = [](bool shown) { return shown ? "Hide Raw Data Patch" : "Show Raw Data Patch"; };
+    const auto slabsLabel = [](bool on) { return on ? "Use Plane Cuts" : "Use Slab Clipping"; };
+    EXPECT_EQ(radial.GetLabel(Radial::Down), patchLabel(patch));
+    EXPECT_EQ(radial.GetLabel(Radial::Right), slabsLabel(slabs));
+
+    ChooseRadial(k_towardsPatch);
+    EXPECT_EQ(ConfigManager::GetBoolVariable("showPatchR"), !patch);
+    EXPECT_EQ(radial.GetLabel(Radial::Down), patchLabel(!patch));
+    ChooseRadial(k_towardsSlabs);
+    EXPECT_EQ(ConfigManager::GetBoolVariable("useSlabClippingR"), !slabs);
+    EXPECT_EQ(radial.GetLabel(Radial::Right), slabsLabel(!slabs));
+    ChooseRadial(k_towardsPatch);
+    EXPECT_EQ(ConfigManager::GetBoolVariable("showPatchR"), patch);
+    EXPECT_EQ(radial.GetLabel(Radial::Down), patchLabel(patch));
+    EXPECT_EQ(ConfigManager::GetBoolVariable("showPatchL"), otherHandsPatch);
 }
 
 TEST_F(CutPlaneTest, ResetCutsRemovesEveryCut)
