@@ -11,12 +11,14 @@
 #include "handheld/tablet.h"
 #include "hud/hud.h"
 #include "interactiveobject/spheres/primativemeshrenderer.h"
+#include "keyframes/keyframemanager.h"
 #include "menustates/menustatemachine.h"
 #include "multiplayer/multiplayerclient.h"
 #include "projects/openvolumes.h"
 #include "projects/voxelproject/voxelproject.h"
 #include "qzapplication.h"
 #include "room/roommanager.h"
+#include "stage/dronecamera.h"
 #include "stage/teleprompter.h"
 #include "vrselector/vrselector.h"
 #include "zrframework/zrcamera/camera.h"
@@ -27,6 +29,9 @@
 #include "zrframework/zrlog.h"
 #include "zrframework/zrshader/zrshader.h"
 #include "zrframework/zrtextengine/textengine.h"
+
+#include <optional>
+#include <vector>
 
 namespace
 {
@@ -53,6 +58,31 @@ void Blit(glm::ivec2 from, glm::ivec2 to, GLenum filter)
     const ZR::ScopedCapability raw(GL_FRAMEBUFFER_SRGB, false);
     glBlitFramebuffer(0, 0, from.x, from.y, 0, 0, to.x, to.y, GL_COLOR_BUFFER_BIT, filter);
 }
+
+/// The drone films the presenter's head, which a live view clips away.
+class ScopedHeadClippingOff
+{
+public:
+    explicit ScopedHeadClippingOff(const Core& core) : m_volumes(GetOpenVolumes(core))
+    {
+        for (VoxelProject* volume : m_volumes)
+        {
+            m_wasOn.push_back(volume->GetOctree()->GetUseHeadClipping());
+            volume->GetOctree()->SetUseHeadClipping(false);
+        }
+    }
+    ~ScopedHeadClippingOff()
+    {
+        for (size_t i = 0; i < m_volumes.size(); ++i)
+            m_volumes[i]->GetOctree()->SetUseHeadClipping(m_wasOn[i]);
+    }
+    ScopedHeadClippingOff(const ScopedHeadClippingOff&) = delete;
+    ScopedHeadClippingOff& operator=(const ScopedHeadClippingOff&) = delete;
+
+private:
+    std::vector<VoxelProject*> m_volumes;
+    std::vector<bool> m_wasOn;
+};
 
 bool IsPossibleTargetSize(glm::ivec2 size)
 {
@@ -141,7 +171,10 @@ void FrameRenderer::DrawThroughDevice()
         DrawEye(*device, eye);
 
     ShareHeadPose();
-    device->SubmitFrame(m_screenSizes);
+    // While the drone films, the window shows its view (drawn with the capture) instead of the headset's.
+    const bool showsDroneView =
+        m_core.GetDroneCamera()->GetIsDroneEnabled() && !m_core.GetKeyFrameManager()->GetIsCapturing();
+    device->SubmitFrame(showsDroneView ? ZR::ScreenBufferSizes{} : m_screenSizes);
 }
 
 void FrameRenderer::DrawEye(ZR::VR::IDevice& device, int eye)
@@ -218,7 +251,11 @@ bool FrameRenderer::DrawOffScreen(glm::ivec2 size, float fov)
         return false;
 
     const ScopedUnfoveated evenly(m_core);
-    const bool multisampled = ConfigManager::GetBoolVariable("useMSAA");
+    const bool isDroneView = m_core.GetDroneCamera()->GetIsDroneEnabled();
+    std::optional<ScopedHeadClippingOff> unclipped;
+    if (isDroneView)
+        unclipped.emplace(m_core);
+    const bool multisampled = !isDroneView && ConfigManager::GetBoolVariable("useMSAA");
     m_offScreenTarget.Resize(size.x, size.y);
     if (multisampled)
         m_multisampleTarget.ResizeMultisample(size.x, size.y);
@@ -234,10 +271,21 @@ bool FrameRenderer::DrawOffScreen(glm::ivec2 size, float fov)
         m_offScreenTarget.BindForDrawing();
         glBlitFramebuffer(0, 0, size.x, size.y, 0, 0, size.x, size.y, GL_COLOR_BUFFER_BIT, GL_NEAREST);
     }
+    if (isDroneView)
+        ShowInWindow(m_offScreenTarget);
 
     ZR::FrameBuffer::Unbind();
     m_offScreenTarget.BindTexture(0);
     return true;
+}
+
+/// The drone's view takes the window's place of the headset's mirror.
+void FrameRenderer::ShowInWindow(const ZR::FrameBuffer& target) const
+{
+    const glm::ivec2 window(m_screenSizes.m_framebufferWidth, m_screenSizes.m_framebufferHeight);
+    target.BindForReading();
+    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
+    Blit(window, window, GL_NEAREST);
 }
 
 Raster FrameRenderer::ReadWindow(glm::ivec2 size, bool alpha)

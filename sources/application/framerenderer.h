@@ -32,6 +32,7 @@ private:
     void DrawEye(ZR::VR::IDevice& device, int eye);
     void SetFOV(const ZR::VR::EyeParameters& eye);
     void ShareHeadPose();
+    void ShowInWindow(const ZR::FrameBuffer& target) const;
     void DrawMonitorOnly();
 
     qzApplication& m_app;

@@ -230,6 +230,24 @@ TEST_F(DroneInHeadset, ItsModelFacesThePresenterWithItsLens)
     EXPECT_GT(lens, 10) << "the lens's glass, which only shows from the front";
 }
 
+TEST_F(DroneInHeadset, TheWindowShowsWhatItFilmsInPlaceOfTheHeadsetsView)
+{
+    Open();
+    HideSurroundings();
+    EnterVR();
+    DroneCamera& drone = *GetCore().GetDroneCamera();
+    drone.SetDronePosition(GetCore().GetVRWorldTransform()->GetHeadPosition() + glm::vec3(0, 0.8f, 0.2f));
+    drone.SetShouldEnableDrone();
+    RunFrames(4);
+    ASSERT_TRUE(drone.GetIsDroneEnabled());
+    const Picture window = Screenshot();
+    window.Save("drone_window");
+    const Picture film = ToPicture(GetCore().GetCaptureManager()->GetLastRaster());
+    ASSERT_EQ(window.size, film.size);
+    // Only the window's own overlay differs.
+    EXPECT_LT(window.CountDifferent(film, 2), int(film.pixels.size() / 50));
+}
+
 /// A narration that plays alone shows its narrator: the drone looks at, and keeps its distance from, the recorded head.
 TEST_F(DroneInHeadset, WhileANarrationPlaysItFollowsTheNarratorsHead)
 {
