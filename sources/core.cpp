@@ -79,6 +79,7 @@ struct Core::Managers
     std::unique_ptr<CardManager> cardManager;
 
     std::unique_ptr<ZR::EventManager> eventManager;
+    std::unique_ptr<NarrationPlayer> narrationPlayer;
     std::unique_ptr<GeometryRenderer> geometryRenderer;
     std::unique_ptr<UserGeometrySync> userGeometrySync;
     std::unique_ptr<InputManager> inputManager;
@@ -109,7 +110,6 @@ struct Core::Managers
     std::unique_ptr<DroneCamera> droneCamera;
     std::unique_ptr<Teleprompter> teleprompter;
     std::unique_ptr<AudioScene> audioScene;
-    std::unique_ptr<NarrationPlayer> narrationPlayer;
 
     std::unique_ptr<MultiplayerServer> localServer;
     std::unique_ptr<StateSync::WorldState> worldState;
@@ -197,6 +197,8 @@ void Core::CreateWindowManagers(glm::ivec2 dpi)
     Managers& m = *m_managers;
 
     Create(m.eventManager);
+    // Before the managers that follow the narration's status.
+    Create(m.narrationPlayer, this);
     Create(m.geometryRenderer).CreatePrograms();
     Create(m.userGeometrySync, this);
     Create(m.inputManager).Subscribe(*m.eventManager);
@@ -229,7 +231,6 @@ void Core::CreateWindowManagers(glm::ivec2 dpi)
     Create(m.droneCamera, this);
     Create(m.teleprompter, this).Init();
     Create(m.audioScene, this);
-    Create(m.narrationPlayer, this);
 
     Create(m.localServer);
     Create(m.worldState).Reset();
@@ -382,6 +383,7 @@ CaptureManager* Core::GetCaptureManager() const { return m_managers->captureMana
 DroneCamera* Core::GetDroneCamera() const { return m_managers->droneCamera.get(); }
 AudioScene* Core::GetAudioScene() const { return m_managers->audioScene.get(); }
 NarrationPlayer* Core::GetNarrationPlayer() const { return m_managers->narrationPlayer.get(); }
+const NarrationStatus* Core::GetNarrationStatus() const { return m_managers->narrationPlayer.get(); }
 AudioRecorder* Core::GetAudioRecorder() const { return m_managers->audioRecorder.get(); }
 
 MenuStateMachine* Core::GetMenuStateMachine() const { return m_managers->menus.get(); }

@@ -37,6 +37,7 @@ class MultiplayerServer;
 class NNGListener;
 class NarrationLibrary;
 class NarrationPlayer;
+class NarrationStatus;
 class ObjectScene;
 class PresentationLibrary;
 class PresentationManager;
@@ -149,6 +150,8 @@ public:
     /// Those of the above that the room's props and widgets draw with.
     SceneServices GetSceneServices() const;
     NarrationPlayer* GetNarrationPlayer() const;
+    /// The narration player, for those that only follow it.
+    const NarrationStatus* GetNarrationStatus() const;
     AudioRecorder* GetAudioRecorder() const;
     PresentationManager* GetPresentationManager() const;
     LearningModuleState* GetLearningModuleState() const;

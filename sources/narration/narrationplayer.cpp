@@ -94,8 +94,7 @@ void ReloadAnnotationsOf(VoxelProject* project)
 
 bool IsFollowingWorldState(const Core& core)
 {
-    return core.GetMultiplayerClient()->GetState() == MultiplayerClient::Connected ||
-           core.GetNarrationPlayer()->GetState() == NarrationPlayer::Playing;
+    return IsFollowingWorldState(*core.GetMultiplayerClient(), *core.GetNarrationPlayer());
 }
 
 NarrationPlayer::NarrationPlayer(Core* core) : m_core(core) {}

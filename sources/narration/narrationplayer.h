@@ -2,6 +2,7 @@
 
 #include "datalibraries/formats/narrationfile.h"
 #include "datalibraries/formats/presentationfile.h"
+#include "narration/narrationstatus.h"
 #include "projectfileio/dbaccessor.h"
 #include "zrframework/zrfilesystem/zrfilehandle.h"
 
@@ -26,8 +27,7 @@ class RecordReader;
 struct Record;
 } // namespace Narration
 
-/// In a session, and while a narration plays, the scene follows the shared world state instead of the user's own
-/// settings.
+/// Whether the scene follows the shared world state, as `IsFollowingWorldState(client, narration)` tells.
 bool IsFollowingWorldState(const Core& core);
 
 /// Records and replays narrations: guided tours in which every change of the shared world state, and the narrator's
@@ -38,6 +38,9 @@ bool IsFollowingWorldState(const Core& core);
 /// paused point, replace the voice (redub), restore only the opening state, or be filmed. Refusals return false and
 /// log why. Owned by `Core`; frame thread only. The host's callbacks stay the host's.
 class NarrationPlayer
+#ifndef SWIG
+    : public NarrationControls
+#endif
 {
 public:
     enum State : int32_t
@@ -58,7 +61,7 @@ public:
     // Recording
     /// Starts a three-second countdown, after which recording begins; ignored while a countdown runs.
     void RecordWithCountdown(std::string name);
-    bool StopRecording();
+    bool StopRecording() override;
     /// Only in the recorded state; the file is named after the recording, or after the time when that is no plain
     /// file name.
     void SaveRecording();
@@ -76,7 +79,7 @@ public:
     bool RestoreState(std::string name);
     bool PausePlaying();
     bool ResumePlaying();
-    bool StopPlaying();
+    bool StopPlaying() override;
     bool TrimRemaining();
     void Update(float seconds);
     void SetNextTimeMultiplier(float multiplier) { m_timeMultiplier = multiplier; }
@@ -88,9 +91,10 @@ public:
     float GetPlaybackPercentage();
     std::string GetPlayingNarrationName() const { return m_playingNarrationName; }
     State GetState() const { return m_state; }
-    /// Playing or paused: the scene shows the narration's world state.
-    bool IsReplaying() const { return m_state == Playing || m_state == Paused; }
-    bool GetIsRestoringState() const { return m_isRestoringState; }
+    bool IsRecording() const override { return m_state == Recording; }
+    bool IsPlaying() const override { return m_state == Playing; }
+    bool IsPaused() const override { return m_state == Paused; }
+    bool GetIsRestoringState() const override { return m_isRestoringState; }
     void SetIsRestoringState(bool restoring) { m_isRestoringState = restoring; }
     bool GetHasAppliedViewerPosition() const { return m_hasAppliedViewerPosition; }
     bool GetIsThirdPerson() const { return m_isThirdPerson; }

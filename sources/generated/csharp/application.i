@@ -6,6 +6,7 @@
 %ignore Core::InjectHWND;
 %ignore Core::GetSceneServices;
 %ignore Core::GetSessionServices;
+%ignore Core::GetNarrationStatus;
 %adopted(BaseProject* project, VoxelProject* project)
 %header_file("core.h")
 
@@ -44,6 +45,8 @@
 %header_file("audio/scene/audioscene.h")
 
 %ignore NarrationPlayer::NarrationPlayer(const NarrationPlayer&);
-%ignore NarrationPlayer::IsReplaying;
+%ignore NarrationPlayer::IsRecording;
+%ignore NarrationPlayer::IsPlaying;
+%ignore NarrationPlayer::IsPaused;
 %ignore IsFollowingWorldState;
 %header_file("narration/narrationplayer.h")
