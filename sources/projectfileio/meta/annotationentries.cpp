@@ -145,7 +145,6 @@ bool ProjectMeta::DeletePDB(const std::string& experiment, const std::string& st
 {
     if (!EnterExperiment(experiment))
         return false;
-    std::printf("%s\n", structure.c_str());
     return m_db.DeleteKey(EntryKey(experiment, "pdb::" + structure));
 }
 
