@@ -226,7 +226,7 @@ void Core::CreateWindowManagers(glm::ivec2 dpi)
     Create(m.screenSaver, this);
     Create(m.monitorLaser, this);
     Create(m.captureManager, this);
-    Create(m.imageRender, this);
+    Create(m.imageRender, m.geometryRenderer.get(), m.vrSelector.get());
     Create(m.avatarManager, this);
     Create(m.droneCamera, this);
     Create(m.teleprompter, this).Init();
@@ -239,13 +239,14 @@ void Core::CreateWindowManagers(glm::ivec2 dpi)
     Create(m.presentationManager, this);
     Create(m.confettiManager, this);
     Create(m.serverSecretaryRelay);
-    Create(m.hud, this).Init({1920, 1080}, {50, 50});
+    Create(m.hud, GetSceneServices(), GetSessionServices(), *m.vrSelector).Init({1920, 1080}, {50, 50});
     Create(m.ddeHandler, this);
     Create(m.viewDataSupplier);
     Create(m.presentationsDataSupplier);
     Create(m.nngListener, this);
-    Create(m.imageArc, this);
-    Create(m.slidePreview).SetCore(this);
+    Create(m.imageArc, *m.imageRender, [this] { return GetPreview(); });
+    Create(m.slidePreview, *m.supplementalLibrary, *m.supplementalFileManager)
+        .SetStage({m.imageRender.get(), m.objectScene.get()});
     m.slidePreview->Build();
     m.preview = m.slidePreview.get();
     Create(m.podium, this);

@@ -107,6 +107,16 @@ std::string EncodeTga(const Raster& rgb)
     }
     return file;
 }
+
+/// The scale bar of a capture measures the loaded project; without one there is no bar.
+void MeasureScaleBar(const Core& core)
+{
+    HUD& hud = *core.GetHUD();
+    if (const BaseProject* project = core.GetProject())
+        hud.UpdateScaleBar(*project->GetTransformation(), project->GetProjectUnit());
+    else
+        hud.ClearScaleBar();
+}
 } // namespace
 
 FrameRenderer::FrameRenderer(qzApplication& app, Core& core, ZR::CameraFreeFlightController& freeFlight)
@@ -260,7 +270,7 @@ bool FrameRenderer::DrawOffScreen(glm::ivec2 size, float fov)
     if (multisampled)
         m_multisampleTarget.ResizeMultisample(size.x, size.y);
     if (ConfigManager::GetBoolVariable("renderScaleBar"))
-        m_core.GetHUD()->UpdateScaleBar();
+        MeasureScaleBar(m_core);
 
     const ZR::FrameBuffer& target = multisampled ? m_multisampleTarget : m_offScreenTarget;
     target.Bind();

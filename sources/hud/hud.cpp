@@ -1,13 +1,13 @@
 #include "hud/hud.h"
 
 #include "configsettings/configmanager.h"
-#include "core.h"
+#include "geometryrenderer/geometryrenderer.h"
 #include "hud/scalebar.h"
 #include "hud/solidtexture.h"
 #include "multiplayer/multiplayerclient.h"
-#include "projects/baseproject.h"
+#include "projects/transformation/itransformation.h"
 #include "statesync/worldstate.h"
-#include "vrselector/vrselector.h"
+#include "vrselector/headsetstatus.h"
 #include "zrframework/zrcamera/camera.h"
 #include "zrframework/zrcamera/vrworldtransform.h"
 #include "zrframework/zrgl/zrgl.h"
@@ -33,10 +33,11 @@ constexpr int k_noticePadding = 20;
 constexpr glm::vec4 k_messageBackground(0.2f, 0.4f, 0.5f, 0.2f), k_warningBackground(0.235f, 0, 0, 0.1f);
 
 /// `offset` is along the view's axes. The texture's first row goes to the bottom, or with a negative height to the top.
-void AddPane(Core& core, ZR::TexturePtr texture, const Pane& pane, const glm::vec3& eye, const glm::vec3& offset = {})
+void AddPane(const SceneServices& scene, ZR::TexturePtr texture, const Pane& pane, const glm::vec3& eye,
+             const glm::vec3& offset = {})
 {
-    const glm::mat3 axes = glm::transpose(glm::mat3(core.GetCamera()->GetViewMatrix()));
-    GeometryRenderer& renderer = *core.GetGeometryRenderer();
+    const glm::mat3 axes = glm::transpose(glm::mat3(scene.camera->GetViewMatrix()));
+    GeometryRenderer& renderer = *scene.geometry;
     renderer.SetTexture(std::move(texture));
     for (const glm::vec2 corner : {glm::vec2(-1, -1), glm::vec2(1, -1), glm::vec2(-1, 1)})
         renderer.AddVertex(eye + axes * (offset + glm::vec3(corner * pane.halfSize, -pane.distance)), 0, glm::ivec4(0));
@@ -52,9 +53,11 @@ GUIActor& Find(GUIActor* root, const char* name)
 }
 } // namespace
 
-HUD::HUD(Core* core)
-    : m_core(core),
-      m_scaleBar(std::make_unique<ScaleBar>(core->GetLabelTextureFactory())),
+HUD::HUD(const SceneServices& scene, const SessionServices& session, const HeadsetStatus& headset)
+    : m_scene(scene),
+      m_session(session),
+      m_headset(headset),
+      m_scaleBar(std::make_unique<ScaleBar>(scene.labels)),
       m_fadeTexture(ZR::Texture::Create()),
       m_warningIcon(ZR::TextureManager::GetInstance()->GetTexture("warningIconRed.pvr", true))
 {
@@ -130,18 +133,18 @@ void HUD::SetProgress(float fraction)
 
 bool HUD::IsInHeadset() const
 {
-    return m_core->GetVRSelector()->ShouldUseVirtualDisplay();
+    return m_headset.ShouldUseVirtualDisplay();
 }
 
 bool HUD::ShowsMuted() const
 {
-    return IsInHeadset() && m_core->GetMultiplayerClient()->GetIsMuted();
+    return IsInHeadset() && m_session.client->GetIsMuted();
 }
 
 bool HUD::ShowsGrabHint() const
 {
     return IsInHeadset() && ConfigManager::GetBoolVariable("grabMove") &&
-           !m_core->GetWorldState()->Values().isMirrorModeEnabled;
+           !m_session.world->Values().isMirrorModeEnabled;
 }
 
 bool HUD::ShowsPanel() const
@@ -197,7 +200,7 @@ void HUD::RenderNotice(const Notice& notice)
     const glm::ivec2 size = engine.GetTextSize(notice.text, glm::ivec4(255), style) + k_noticePadding;
 
     const ZR::ScopedRenderTarget previous;
-    m_noticeTexture = m_core->GetLabelTextureFactory()->RenderTextToTexture(
+    m_noticeTexture = m_scene.labels->RenderTextToTexture(
         notice.text, glm::ivec4(255), notice.isWarning ? k_warningBackground : k_messageBackground, style, size, true);
     m_renderedNotice = wanted;
 }
@@ -217,46 +220,45 @@ void HUD::DrawInWorld()
 
 void HUD::PlaceNotice(const Notice& notice)
 {
-    const glm::vec3 head = m_core->GetVRWorldTransform()->GetHeadPosition();
+    const glm::vec3 head = m_scene.world->GetHeadPosition();
     const glm::vec2 half = glm::vec2(m_noticeTexture->m_width, m_noticeTexture->m_height) * notice.scale;
-    AddPane(*m_core, m_noticeTexture, {k_noticeDistance, half}, head, notice.offset);
+    AddPane(m_scene, m_noticeTexture, {k_noticeDistance, half}, head, notice.offset);
 
     if (notice.isWarning)
     {
         const glm::vec3 toTheLeft(-half.x - half.y, 0, 0);
-        AddPane(*m_core, m_warningIcon, {k_noticeDistance, {half.y, -half.y}}, head, notice.offset + toTheLeft);
+        AddPane(m_scene, m_warningIcon, {k_noticeDistance, {half.y, -half.y}}, head, notice.offset + toTheLeft);
     }
 }
 
 void HUD::PlacePanel()
 {
-    AddPane(*m_core, m_frameBuffer.GetColorTexture(), IsInHeadset() ? k_headsetPanel : k_desktopPanel,
-            m_core->GetVRWorldTransform()->GetHeadPosition());
+    AddPane(m_scene, m_frameBuffer.GetColorTexture(), IsInHeadset() ? k_headsetPanel : k_desktopPanel,
+            m_scene.world->GetHeadPosition());
 }
 
 void HUD::DrawFade(float alpha)
 {
     FillWithColor(*m_fadeTexture, glm::u8vec4(0, 0, 0, 255 * glm::clamp(alpha, 0.0f, 1.0f)));
-    AddPane(*m_core, m_fadeTexture, k_fadePane, m_core->GetVRWorldTransform()->GetTrackedPosition());
+    AddPane(m_scene, m_fadeTexture, k_fadePane, m_scene.world->GetTrackedPosition());
 }
 
-void HUD::UpdateScaleBar()
+void HUD::UpdateScaleBar(const ITransformation& placement, const std::string& unit)
 {
-    const BaseProject* project = m_core->GetProject();
-    if (!project)
-        return m_scaleBar->Clear();
-
     // The bar is true at the depth of the volume's middle.
-    const ZR::Camera& camera = *m_core->GetCamera();
-    const ITransformation& placement = *project->GetTransformation();
+    const ZR::Camera& camera = *m_scene.camera;
     const double distance =
         glm::dot(glm::vec3(placement.GetCorrectedTransform()[3]) - camera.GetPosition(), camera.GetDirection());
-    const std::optional<double> metres = GetMetresPerUnit(project->GetProjectUnit());
+    const std::optional<double> metres = GetMetresPerUnit(unit);
     m_scaleBar->SetValue(metres.value_or(1) * distance / ScaleBar::GetDistance(camera) / placement.GetScale(), !metres);
+}
+
+void HUD::ClearScaleBar()
+{
+    m_scaleBar->Clear();
 }
 
 void HUD::DrawScaleBar()
 {
-    if (m_core->GetProject())
-        m_scaleBar->Draw(*m_core->GetCamera());
+    m_scaleBar->Draw(*m_scene.camera);
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "application/sceneservices.h"
 #include "zrframework/zrgl/zrfbo.h"
 
 #include <glm/glm.hpp>
@@ -9,8 +10,9 @@
 #include <mutex>
 #include <string>
 
-class Core;
 class GUIActor;
+class HeadsetStatus;
+class ITransformation;
 class ScaleBar;
 
 /// What floats in front of the user's eyes: messages, a progress bar, hints, a fade, and the scale bar of captures.
@@ -23,7 +25,8 @@ public:
     /// Metres for half a pixel of a message.
     static constexpr float k_defaultScale = 0.0005f;
 
-    explicit HUD(Core* core);
+    /// Borrows all three for its life.
+    HUD(const SceneServices& scene, const SessionServices& session, const HeadsetStatus& headset);
     ~HUD();
 
     void Init(glm::ivec2 screenSize, glm::ivec2 dpi);
@@ -52,9 +55,12 @@ public:
     void SetFadeOpacity(float opacity) { m_fadeOpacity = opacity; }
     float GetFadeOpacity() const { return m_fadeOpacity; }
 
-    /// Before an off-screen render.
-    void UpdateScaleBar();
-    /// Into the bound target, above all that is there.
+    /// Before an off-screen render: the bar measures the loaded project as it is placed, in its unit (empty for
+    /// voxels).
+    void UpdateScaleBar(const ITransformation& placement, const std::string& unit);
+    /// Before an off-screen render without a project: no bar is drawn.
+    void ClearScaleBar();
+    /// The bar last measured, into the bound target, above all that is there.
     void DrawScaleBar();
 
 private:
@@ -82,7 +88,9 @@ private:
     void PlaceNotice(const Notice& notice);
     void PlacePanel();
 
-    Core* m_core;
+    SceneServices m_scene;
+    SessionServices m_session;
+    const HeadsetStatus& m_headset;
     ZR::FrameBuffer m_frameBuffer;
     std::unique_ptr<GUIActor> m_root;
     std::unique_ptr<ScaleBar> m_scaleBar;

@@ -1,6 +1,5 @@
 #include "stage/imagearc.h"
 
-#include "core.h"
 #include "stage/imagerender.h"
 #include "stage/preview.h"
 #include "stage/rules/arcscroll.h"
@@ -9,6 +8,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace
 {
@@ -29,7 +29,10 @@ std::vector<ImageItemPtr> ItemsOf(const std::vector<ImageRender::Entry>& entries
 }
 } // namespace
 
-ImageArc::ImageArc(Core* core) : m_core(core), m_slotAngles(k_restingAngles) {}
+ImageArc::ImageArc(ImageRender& render, InstalledPreview preview)
+    : m_render(render), m_preview(std::move(preview)), m_slotAngles(k_restingAngles)
+{
+}
 
 void ImageArc::BeginDrag(const glm::vec3& handPosition)
 {
@@ -50,17 +53,16 @@ int ImageArc::GetFirstIndex(ImageItem::Kind kind) const
 
 void ImageArc::Update()
 {
-    ImageRender& render = *m_core->GetImageRender();
-    const std::vector<ImageItemPtr> items = ItemsOf(render.GetImages(false));
+    const std::vector<ImageItemPtr> items = ItemsOf(m_render.GetImages(false));
     const int count = int(items.size());
     if (!m_isVisible || count == 0 || m_slotCount <= 0)
     {
-        render.HideAllButMirror();
+        m_render.HideAllButMirror();
         ResetAngles();
         return;
     }
 
-    const ImageItem::Kind kind = render.GetCurrentKind();
+    const ImageItem::Kind kind = m_render.GetCurrentKind();
     m_slotCount = std::min(m_slotCount, count);
     // The list may have shrunk since the arc was scrolled.
     int first = ArcScroll::ClampFirst(GetFirstIndex(kind), count, m_slotCount);
@@ -68,7 +70,7 @@ void ImageArc::Update()
     HideOutsideSlots(items, first);
     Scroll(items, first);
 
-    const Preview* preview = m_core->GetPreview();
+    const Preview* preview = m_preview();
     const bool facesCentre = preview && preview->FacesCentre();
     const glm::vec3 centre = GetCentre(facesCentre);
     for (int i = first; i < std::min(first + m_slotCount, count); ++i)

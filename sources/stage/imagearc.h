@@ -5,10 +5,12 @@
 #include <glm/mat4x4.hpp>
 #include <glm/vec3.hpp>
 
+#include <functional>
 #include <map>
 #include <vector>
 
-class Core;
+class ImageRender;
+class Preview;
 
 /// Lays the pictures of the current kind out on an arc of up to five slots before the presenter at the podium, and
 /// scrolls it while the presenter drags a picture sideways. Each kind keeps its own scroll position. Frame thread only.
@@ -23,7 +25,11 @@ public:
         OtherHand
     };
 
-    explicit ImageArc(Core* core);
+    /// The preview whose pictures the arc lays out; null when none is installed.
+    using InstalledPreview = std::function<const Preview*()>;
+
+    /// Borrows the render for its life.
+    ImageArc(ImageRender& render, InstalledPreview preview);
 
     void SetVisible(bool visible) { m_isVisible = visible; }
     void SetPosition(const glm::vec3& position) { m_position = position; }
@@ -54,7 +60,8 @@ private:
     void Drag(ImageItem& item, const glm::vec3& centre, int first, int count);
     void Place(ImageItem& item, int slot, const glm::vec3& centre, bool facesCentre) const;
 
-    Core* m_core;
+    ImageRender& m_render;
+    InstalledPreview m_preview;
     float m_radius = 0.6f;
     std::map<int, int> m_firstIndex{{ImageItem::Slide, 0}, {ImageItem::Scene, 0}};
     int m_slotCount = 5;

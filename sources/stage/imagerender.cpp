@@ -1,8 +1,7 @@
 #include "stage/imagerender.h"
 
-#include "core.h"
 #include "geometryrenderer/geometryrenderer.h"
-#include "vrselector/vrselector.h"
+#include "vrselector/headsetstatus.h"
 
 #include <glm/common.hpp>
 
@@ -136,7 +135,7 @@ void ImageRender::SelectSlide(int index)
 
 void ImageRender::Update()
 {
-    if (!m_core->GetVRSelector()->ShouldUseVirtualDisplay())
+    if (!m_headset->ShouldUseVirtualDisplay())
         return;
     for (const auto& [kind, item] : m_entries)
     {
@@ -159,7 +158,7 @@ void ImageRender::Draw(ImageItem& item) const
         box->SetPositionAndRotation(corners.lowerLeft, item.GetRotation());
     }
 
-    GeometryRenderer& renderer = *m_core->GetGeometryRenderer();
+    GeometryRenderer& renderer = *m_geometry;
     for (const glm::vec3& corner : {corners.lowerLeft, corners.lowerRight, corners.upperLeft})
         renderer.AddVertexIntColor(corner, k_vertexSize, k_white);
     renderer.SetTexture(item.GetTexture());

@@ -6,7 +6,8 @@
 #include <utility>
 #include <vector>
 
-class Core;
+class GeometryRenderer;
+class HeadsetStatus;
 
 /// Every flat picture of the room, in the order they were added, and which kinds of them are shown. Only the pictures
 /// of an active kind are drawn, and only in a headset. The drone's mirror is active from the start. Frame thread only.
@@ -15,7 +16,8 @@ class ImageRender
 public:
     using Entry = std::pair<ImageItem::Kind, ImageItemPtr>;
 
-    explicit ImageRender(Core* core) : m_core(core) {}
+    /// Borrows both for its life; they may be null where nothing is drawn.
+    ImageRender(GeometryRenderer* geometry, const HeadsetStatus* headset) : m_geometry(geometry), m_headset(headset) {}
 
     void AddImage(ImageItemPtr item);
     /// Its first entry; nothing if it is not here.
@@ -46,7 +48,8 @@ private:
     bool IsActive(ImageItem::Kind kind) const;
     void Draw(ImageItem& item) const;
 
-    Core* m_core;
+    GeometryRenderer* m_geometry;
+    const HeadsetStatus* m_headset;
     std::vector<Entry> m_entries;
     std::vector<ImageItem::Kind> m_activeKinds{ImageItem::Mirror};
 };

@@ -229,7 +229,7 @@ Podium::Podium(Core* core)
         return core->GetPresentationManager()->GetCurrentPresentation();
     });
     m_scenePreview->SetScenePlayer([core](int narration) { PlayScene(*core, narration); });
-    m_scenePreview->SetCore(core);
+    m_scenePreview->SetStage({core->GetImageRender(), core->GetObjectScene()});
     m_scenePreview->Build();
 }
 

@@ -1,6 +1,6 @@
 #pragma once
 
-class Core;
+#include "stage/previewpictures.h"
 
 /// A row of pictures for the image arc before the presenter: the slides, or the scenes of the playing presentation.
 /// `Core` has one installed at a time; the podium chooses which. Frame thread only: building one reads files and
@@ -10,7 +10,8 @@ class Preview
 public:
     virtual ~Preview() = default;
 
-    void SetCore(Core* core) { m_core = core; }
+    /// Where its pictures go, borrowed for its life.
+    void SetStage(const PictureStage& stage) { m_stage = stage; }
     /// The podium shows or hides it; only a visible preview refreshes.
     void SetVisible(bool visible) { m_isVisible = visible; }
     bool GetVisible() const { return m_isVisible; }
@@ -23,13 +24,13 @@ public:
     /// Rebuilds the pictures.
     virtual void Refresh() = 0;
     void RefreshIfNeeded();
-    /// The first build, right after `SetCore`.
+    /// The first build, right after `SetStage`.
     virtual void Build() = 0;
     /// Whether its pictures turn towards the arc's centre.
     virtual bool FacesCentre() const = 0;
 
 protected:
-    Core* m_core = nullptr;
+    PictureStage m_stage;
     bool m_isVisible = false;
     bool m_needsRefresh = false;
 };

@@ -1,23 +1,22 @@
 #include "stage/previewpictures.h"
 
-#include "core.h"
 #include "interactiveobject/objectscene.h"
 #include "stage/imagerender.h"
 #include "zrframework/zrtexture/zrtexture.h"
 
 namespace PreviewPictures
 {
-void Remove(Core& core, const std::vector<ImageItemPtr>& pictures)
+void Remove(const PictureStage& stage, const std::vector<ImageItemPtr>& pictures)
 {
     for (const ImageItemPtr& picture : pictures)
     {
         if (const InteractiveCuboidPtr& box = picture->GetInteractiveObject())
-            core.GetObjectScene()->RemoveObject(box);
-        core.GetImageRender()->RemoveImage(picture);
+            stage.objects->RemoveObject(box);
+        stage.render->RemoveImage(picture);
     }
 }
 
-ImageItemPtr Add(Core& core, ImageItem::Kind kind, std::shared_ptr<ZR::Texture> texture, glm::vec2 size,
+ImageItemPtr Add(const PictureStage& stage, ImageItem::Kind kind, std::shared_ptr<ZR::Texture> texture, glm::vec2 size,
                  std::function<void(ImageItem&)> onClick)
 {
     const auto picture = std::make_shared<ImageItem>();
@@ -30,8 +29,8 @@ ImageItemPtr Add(Core& core, ImageItem::Kind kind, std::shared_ptr<ZR::Texture> 
         if (const ImageItemPtr picture = weak.lock(); picture && picture->GetClickAllowed())
             onClick(*picture);
     });
-    core.GetObjectScene()->AddObject(box);
-    core.GetImageRender()->AddImage(picture);
+    stage.objects->AddObject(box);
+    stage.render->AddImage(picture);
     return picture;
 }
 

@@ -1,6 +1,5 @@
 #include "stage/scenepreview.h"
 
-#include "core.h"
 #include "datalibraries/formats/presentationfile.h"
 #include "stage/imagerender.h"
 #include "stage/pictureupload.h"
@@ -43,7 +42,7 @@ void ScenePreview::Refresh()
 {
     m_needsRefresh = false;
     std::optional<PresentationFile> presentation = m_source ? m_source() : std::nullopt;
-    PreviewPictures::Remove(*m_core, ShownPictures(*m_core->GetImageRender()));
+    PreviewPictures::Remove(m_stage, ShownPictures(*m_stage.render));
     if (!presentation || presentation->narrations.empty())
         return;
     const std::vector<PresentationFile::Narration> narrations = std::move(presentation->narrations);
@@ -59,7 +58,7 @@ void ScenePreview::Refresh()
             shown = m_textures[i] = GetDefaultPicture();
             m_sizes[i] = k_defaultPictureSize;
         }
-        PreviewPictures::Add(*m_core, ImageItem::Scene, shown, m_sizes[i], [player = m_player, i](ImageItem&) {
+        PreviewPictures::Add(m_stage, ImageItem::Scene, shown, m_sizes[i], [player = m_player, i](ImageItem&) {
             if (player)
                 player(int(i));
         });

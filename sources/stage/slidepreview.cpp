@@ -1,10 +1,8 @@
 #include "stage/slidepreview.h"
 
 #include "common/base64.h"
-#include "core.h"
-#include "datalibraries/cardmanager/cardmanager.h"
 #include "datalibraries/cards/cardrecord.h"
-#include "datalibraries/supplementalfilemanager/supplementalfilemanager.h"
+#include "datalibraries/supplementalfilemanager/slideshow.h"
 #include "datalibraries/supplementallibrary.h"
 #include "foundation/voxels/imagefiles/imagecodecs.h"
 #include "stage/imagerender.h"
@@ -25,7 +23,7 @@ std::optional<std::string> ReadSlideBytes(const fs::path& file)
 {
     if (file.extension() != ".qzc")
         return ZR::ReadWholeFile(file);
-    return Base64Decode(CardManager::GetSupplementalCard(file).m_imageDataThumbnail);
+    return Base64Decode(ReadCardFile(file).m_imageDataThumbnail);
 }
 
 Raster ReadSlide(const fs::path& entry)
@@ -56,8 +54,8 @@ std::vector<ImageItemPtr> SlidesOf(const ImageRender& render)
 void SlidePreview::Refresh()
 {
     m_needsRefresh = false;
-    const std::vector<fs::path> files = m_core->GetSupplementalLibrary()->GetActiveFilesList();
-    PreviewPictures::Remove(*m_core, SlidesOf(*m_core->GetImageRender()));
+    const std::vector<fs::path> files = m_library.GetActiveFilesList();
+    PreviewPictures::Remove(m_stage, SlidesOf(*m_stage.render));
     if (files.empty())
         return;
     PreviewPictures::Reserve(m_textures, m_sizes, files.size());
@@ -73,29 +71,34 @@ void SlidePreview::Refresh()
             m_sizes[i] = k_defaultPictureSize;
         }
         const ImageItemPtr picture =
-            PreviewPictures::Add(*m_core, ImageItem::Slide, shown, m_sizes[i], [core = m_core, i](ImageItem& item) {
-                core->GetSupplementalFileManager()->SetSlideIndex(int(i));
-                core->GetImageRender()->ClearSelection();
-                item.SetSelected(true);
-            });
+            PreviewPictures::Add(m_stage, ImageItem::Slide, shown, m_sizes[i],
+                                 [&slides = m_slides, &render = *m_stage.render, i](ImageItem& item) {
+                                     slides.SetSlideIndex(int(i));
+                                     render.ClearSelection();
+                                     item.SetSelected(true);
+                                 });
         picture->SetName(files[i].string());
     }
 }
 
 void SlidePreview::NextSlide()
 {
-    const int count = int(m_core->GetSupplementalLibrary()->GetActiveFilesList().size());
-    StepTo((m_core->GetSupplementalFileManager()->GetSlideIndex() + 1) % (count + 1));
+    StepTo((m_slides.GetSlideIndex() + 1) % (CountSlides() + 1));
 }
 
 void SlidePreview::PreviousSlide()
 {
-    const int count = int(m_core->GetSupplementalLibrary()->GetActiveFilesList().size());
-    StepTo((m_core->GetSupplementalFileManager()->GetSlideIndex() + count) % (count + 1));
+    const int count = CountSlides();
+    StepTo((m_slides.GetSlideIndex() + count) % (count + 1));
+}
+
+int SlidePreview::CountSlides() const
+{
+    return int(m_library.GetActiveFilesList().size());
 }
 
 void SlidePreview::StepTo(int slide)
 {
-    m_core->GetSupplementalFileManager()->SetSlideIndex(slide);
-    m_core->GetImageRender()->SelectSlide(slide);
+    m_slides.SetSlideIndex(slide);
+    m_stage.render->SelectSlide(slide);
 }

@@ -7,6 +7,9 @@
 #include <memory>
 #include <vector>
 
+class SlideShow;
+class SupplementalLibrary;
+
 namespace ZR
 {
 class Texture;
@@ -18,6 +21,9 @@ class Texture;
 class SlidePreview : public Preview
 {
 public:
+    /// Borrows both for its life.
+    SlidePreview(const SupplementalLibrary& library, SlideShow& slides) : m_library(library), m_slides(slides) {}
+
     /// The next slide, past the last none, then the first again.
     void NextSlide() override;
     void PreviousSlide() override;
@@ -30,6 +36,10 @@ public:
 
 private:
     void StepTo(int slide);
+    int CountSlides() const;
+
+    const SupplementalLibrary& m_library;
+    SlideShow& m_slides;
 
     std::vector<std::shared_ptr<ZR::Texture>> m_textures;
     std::vector<glm::vec2> m_sizes;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "vrselector/headsetstatus.h"
 #include "zrframework/zrevents/basicevents.h"
 #include "zrframework/zrevents/eventmanager.h"
 #include "zrframework/zrvr/idevice.h"
@@ -28,7 +29,8 @@ class IRuntime;
 /// Owns the one active VR device, and the desktop panel with which the user chooses it. Frame thread only.
 class VRSelector : public ZR::EventReceiver<ZR::BasicEvents::OnMouseButtonEvent>,
                    public ZR::EventReceiver<ZR::BasicEvents::OnMouseMoveEvent>,
-                   public ZR::EventReceiver<ZR::BasicEvents::GUIAction>
+                   public ZR::EventReceiver<ZR::BasicEvents::GUIAction>,
+                   public HeadsetStatus
 {
 public:
     enum State : int
@@ -72,8 +74,7 @@ public:
     {
         return m_device;
     }
-    /// Whether a headset is in use.
-    bool ShouldUseVirtualDisplay() const
+    bool ShouldUseVirtualDisplay() const override
     {
         return m_state == Oculus || m_state == OpenVR;
     }

@@ -36,7 +36,7 @@ std::vector<bool> Visibility(const std::vector<ImageItemPtr>& items)
 
 TEST(ImageRenderKinds, ShowOneKindAtATimeAndNeverHideTheMirror)
 {
-    ImageRender render(nullptr);
+    ImageRender render(nullptr, nullptr);
     const ImageItemPtr mirror = MakeItem(ImageItem::Mirror, false), slide = MakeItem(ImageItem::Slide),
                        scene = MakeItem(ImageItem::Scene);
     for (const ImageItemPtr& item : {mirror, slide, scene})
@@ -70,7 +70,7 @@ TEST(ImageRenderKinds, ShowOneKindAtATimeAndNeverHideTheMirror)
 
 TEST(ImageRenderKinds, SelectsOneSlideOrNone)
 {
-    ImageRender render(nullptr);
+    ImageRender render(nullptr, nullptr);
     const ImageItemPtr scene = MakeItem(ImageItem::Scene);
     std::vector<ImageItemPtr> slides;
     render.AddImage(scene);
@@ -132,7 +132,7 @@ protected:
 
     std::vector<bool> Shown() const { return Visibility(m_items); }
 
-    ImageArc m_arc{&GetCore()};
+    ImageArc m_arc{*GetCore().GetImageRender(), [this] { return GetCore().GetPreview(); }};
     std::vector<ImageItemPtr> m_items;
     float m_handDegrees = 0;
 };

@@ -173,7 +173,7 @@ class Scenes : public AppTest
 protected:
     Scenes()
     {
-        m_preview.SetCore(&GetCore());
+        m_preview.SetStage({GetCore().GetImageRender(), GetCore().GetObjectScene()});
         m_preview.SetPresentationSource([this] { return m_presentation; });
         m_preview.SetScenePlayer([this](int narration) { m_played.push_back(narration); });
         GetCore().GetImageRender()->SetKindActive(ImageItem::Scene, true);

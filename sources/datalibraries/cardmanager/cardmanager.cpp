@@ -185,10 +185,7 @@ bool CardManager::SaveCardToFile(const CardRecord& card, const boost::filesystem
 
 CardRecord CardManager::GetSupplementalCard(const boost::filesystem::path& path)
 {
-    CardRecord card;
-    if (const auto file = ZR::FileSystem::OpenFile(path, ZR::IFile::FILE_READ, ZR::Location::WorkingDir); file.Valid())
-        ReadCardRecord(file, card);
-    return card;
+    return ReadCardFile(path);
 }
 
 void CardManager::RestoreState(CardRecord card, bool restoringSharedCard, bool followingSession)

@@ -1,6 +1,7 @@
 #include "datalibraries/cards/cardrecord.h"
 
 #include "datalibraries/storage/libraryfiles.h"
+#include "zrframework/zrfilesystem/zrfilesystem.h"
 #include "zrframework/zrserialisation.h"
 
 #include <json/json.h>
@@ -101,6 +102,14 @@ void ReadCardRecord(ZR::FileHandle file, CardRecord& card)
         s(card.m_has_2);
     if (expectsAttached || card.m_has_2)
         SerialiseAttached(s, card);
+}
+
+CardRecord ReadCardFile(const boost::filesystem::path& path)
+{
+    CardRecord card;
+    if (const auto file = ZR::FileSystem::OpenFile(path, ZR::IFile::FILE_READ, ZR::Location::WorkingDir); file.Valid())
+        ReadCardRecord(file, card);
+    return card;
 }
 
 Json::Value CardRecord::ToJson() const

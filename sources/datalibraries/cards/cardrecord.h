@@ -2,6 +2,7 @@
 
 #include "zrframework/zrfilesystem/zrfilehandle.h"
 
+#include <boost/filesystem/path.hpp>
 #include <glm/gtc/quaternion.hpp>
 #include <glm/vec3.hpp>
 
@@ -66,6 +67,8 @@ inline constexpr const char* k_noAttachedProject = "\n";
 /// The binary form (docs/libraries.md), at the file's position. Both throw as `ZRSerialisation` does.
 void WriteCardRecord(ZR::FileHandle file, const CardRecord& card);
 void ReadCardRecord(ZR::FileHandle file, CardRecord& card);
+/// The card that the file holds, a path being relative to the working folder; an empty card if it does not open.
+CardRecord ReadCardFile(const boost::filesystem::path& path);
 
 /// A card that does nothing but open the project.
 std::shared_ptr<CardRecord> MakeCardForProject(std::string projectName);

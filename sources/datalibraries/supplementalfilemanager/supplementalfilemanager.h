@@ -1,5 +1,6 @@
 #pragma once
 
+#include "datalibraries/supplementalfilemanager/slideshow.h"
 #include "zrframework/zrfilesystem/zrfilehandle.h"
 
 #include <boost/filesystem/path.hpp>
@@ -16,22 +17,19 @@ struct CardRecord;
 /// A narration that plays shows the pictures it recorded; a presentation that plays shows its own pictures in place
 /// of the library's.
 /// Paths are relative to the product's folder of shared application data, and may not leave it. Frame thread only.
-class SupplementalFileManager
+class SupplementalFileManager : public SlideShow
 {
 public:
     explicit SupplementalFileManager(Core* core);
 
     /// The file name of the picture on display; empty when there is none.
     std::string GetDisplayImageName() const { return m_displayImageName; }
-    /// The number of active files when no slide is shown.
-    int GetSlideIndex() const { return m_slideIndex; }
+    int GetSlideIndex() const override { return m_slideIndex; }
 
     /// An empty path, or one of another kind of file, clears the display. A path that names nothing changes nothing.
     /// In a session the picture is shown once the session carries it.
     void SetDisplayImage(const boost::filesystem::path& path);
-    /// Shows that active file. A negative index clears the display, as does the number of active files; a larger
-    /// one starts again at the first.
-    void SetSlideIndex(int index);
+    void SetSlideIndex(int index) override;
     /// Opens the card's project and view.
     void LaunchQZC(const boost::filesystem::path& path);
     /// Follows the session's picture.
