@@ -1,8 +1,7 @@
 #include "keyframes/cameramarker.h"
 
-#include "core.h"
+#include "application/sceneservices.h"
 #include "geometryrenderer/geometryrenderer.h"
-#include "projects/baseproject.h"
 #include "zrframework/zrtextengine/labeltexturefactory.h"
 #include "zrframework/zrtextengine/textengine.h"
 
@@ -29,28 +28,24 @@ glm::vec3 Unproject(const glm::mat4& model, const glm::mat4& projection, const g
     return glm::vec3(model * glm::vec4(glm::vec3(clip) / clip.w, 1.f));
 }
 
-void DrawLabel(Core& core, GeometryRenderer& renderer, const glm::vec3& anchor, const std::string& label)
+void DrawLabel(LabelTextureFactory& labels, GeometryRenderer& renderer, const glm::vec3& anchor,
+               const std::string& label)
 {
     TextEngine& text = TextEngine::GetInstance();
     const int style = text.GetFontStyleIndex("Large");
     const glm::ivec2 size = text.GetTextSize(label, {255, 255, 255, 255}, style);
-    const auto texture =
-        core.GetLabelTextureFactory()->GetTexture(label, {255, 255, 255, 255}, {0, 0, 0, 1}, style, size, true);
+    const auto texture = labels.GetTexture(label, {255, 255, 255, 255}, {0, 0, 0, 1}, style, size, true);
     renderer.AddVertex(anchor, k_labelSize, {0, 0, 0, 255});
     renderer.SetTexture(texture, size, size / 2);
     renderer.CommitBillboards();
 }
 } // namespace
 
-void DrawCameraMarker(Core* core, const glm::vec3& position, const glm::quat& rotation, const glm::ivec3& color,
-                      const std::string& label)
+void DrawCameraMarker(const SceneServices& scene, const glm::mat4& projection, const glm::vec3& position,
+                      const glm::quat& rotation, const glm::ivec3& color, const std::string& label)
 {
-    const BaseProject* project = core->GetProject();
-    if (!project)
-        return;
-    GeometryRenderer& renderer = *core->GetGeometryRenderer();
+    GeometryRenderer& renderer = *scene.geometry;
     const glm::mat4 model = glm::translate(glm::mat4(1.f), position) * glm::mat4_cast(rotation);
-    const glm::mat4 projection = project->GetProjection();
 
     std::array<glm::vec3, 8> q;
     for (size_t i = 0; i < q.size(); ++i)
@@ -70,5 +65,5 @@ void DrawCameraMarker(Core* core, const glm::vec3& position, const glm::quat& ro
     }
 
     if (!label.empty())
-        DrawLabel(*core, renderer, Unproject(model, projection, k_cubeCorners[0] + k_labelOffset), label);
+        DrawLabel(*scene.labels, renderer, Unproject(model, projection, k_cubeCorners[0] + k_labelOffset), label);
 }

@@ -1,5 +1,6 @@
 #include "keyframes/cameratrack.h"
 
+#include "application/sceneservices.h"
 #include "core.h"
 #include "foundation/voxels/octree/octreedriver.h"
 #include "keyframes/cameramarker.h"
@@ -59,16 +60,22 @@ void CameraTrack::DeleteKeyFrame(int time)
 
 void CameraTrack::Preview(int time)
 {
+    const BaseProject* project = m_core->GetProject();
+    if (!project)
+        return;
+    const SceneServices scene = m_core->GetSceneServices();
+    const glm::mat4 projection = project->GetProjection();
     int number = 0;
     for (const auto& [start, frame] : m_keyFrames.GetFrames())
     {
         const KeyPose pose = GetPoseAt(start);
-        DrawCameraMarker(m_core, pose.position, pose.rotation, k_markerColor, " " + std::to_string(++number) + " ");
+        DrawCameraMarker(scene, projection, pose.position, pose.rotation, k_markerColor,
+                         " " + std::to_string(++number) + " ");
     }
     if (!m_keyFrames.IsEmpty())
     {
         const KeyPose pose = GetPoseAt(time);
-        DrawCameraMarker(m_core, pose.position, pose.rotation, k_currentMarkerColor, "");
+        DrawCameraMarker(scene, projection, pose.position, pose.rotation, k_currentMarkerColor, "");
     }
 }
 

@@ -1,5 +1,6 @@
 #include "keyframes/worldstatetrack.h"
 
+#include "application/sceneservices.h"
 #include "capture/capturesettings.h"
 #include "core.h"
 #include "foundation/cutplanemanager/cutplanemanager.h"
@@ -142,18 +143,27 @@ void WorldStateTrack::RebuildMarkers(int time)
         std::tie(m_currentPosition, m_currentRotation) = GetViewpoint(GetStateAt(time));
 }
 
+void WorldStateTrack::DrawMarkers() const
+{
+    const BaseProject* project = m_core->GetProject();
+    if (!project)
+        return;
+    const SceneServices scene = m_core->GetSceneServices();
+    const glm::mat4 projection = project->GetProjection();
+    int number = 0;
+    for (const auto& [position, rotation] : m_markerPoses)
+        DrawCameraMarker(scene, projection, position, rotation, k_markerColor, std::to_string(++number));
+    if (!m_keyFrames.IsEmpty())
+        DrawCameraMarker(scene, projection, m_currentPosition, m_currentRotation, k_currentMarkerColor, "");
+}
+
 void WorldStateTrack::Preview(int time)
 {
     const bool changed = time != m_lastPreviewTime;
     if (changed)
         RebuildMarkers(time);
 
-    int number = 0;
-    for (const auto& [position, rotation] : m_markerPoses)
-        DrawCameraMarker(m_core, position, rotation, k_markerColor, std::to_string(++number));
-    if (!m_keyFrames.IsEmpty())
-        DrawCameraMarker(m_core, m_currentPosition, m_currentRotation, k_currentMarkerColor, "");
-
+    DrawMarkers();
     if (changed && !m_keyFrames.IsEmpty())
         Apply(time);
     m_lastPreviewTime = time;

@@ -44,6 +44,7 @@ private:
     /// The head transforms of the key frame at or before `start` (`inclusive`), or else of the first.
     void TakeEarlierViewpoint(StateSync::WorldState& snapshot, int start, bool inclusive) const;
     void RebuildMarkers(int time);
+    void DrawMarkers() const;
     void Save() override;
 
     ProjectIO::DBAccessor m_db;
