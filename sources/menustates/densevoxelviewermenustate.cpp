@@ -21,7 +21,7 @@ DenseVoxelViewerMenuState::~DenseVoxelViewerMenuState()
 {
     // A popped state lingers for a frame, in which another viewer may have opened a project.
     if (!m_machine->HasMenu(MenuId::Viewer))
-        GetCore()->CloseProjects();
+        m_machine->GetCore()->CloseProjects();
 }
 
 void DenseVoxelViewerMenuState::OnRemoved()
@@ -35,13 +35,13 @@ void DenseVoxelViewerMenuState::Load()
         return;
 
     ListenForRuleSet(VoiceCmd::DenseVoxelViewer);
-    GetCore()->CloseProjects();
-    auto* project = new VoxelProject(GetCore(), false);
-    GetCore()->SetProject(project);
+    m_machine->GetCore()->CloseProjects();
+    auto* project = new VoxelProject(m_machine->GetCore(), false);
+    m_machine->GetCore()->SetProject(project);
     project->Init();
     project->ResetFrameHz();
     if (ShouldPlaceViewer())
-        GetCore()->GetKeyFrameManager()->ResetCameraTransformation();
+        m_machine->GetCore()->GetKeyFrameManager()->ResetCameraTransformation();
 
     BindFrameKey(ZR::KEY_COMMA, &VoxelProject::LoadPreviousFrame);
     BindFrameKey(ZR::KEY_PERIOD, &VoxelProject::LoadNextFrame);
@@ -53,9 +53,9 @@ void DenseVoxelViewerMenuState::Load()
 /// A narration that records, replays or restores places the viewer itself, and the screen saver runs its tour.
 bool DenseVoxelViewerMenuState::ShouldPlaceViewer() const
 {
-    const NarrationPlayer& narration = *GetCore()->GetNarrationPlayer();
+    const NarrationPlayer& narration = *m_machine->GetCore()->GetNarrationPlayer();
     const NarrationPlayer::State state = narration.GetState();
-    return !GetCore()->GetScreenSaver()->GetIsScreenSaverOn() && state != NarrationPlayer::Recording &&
+    return !m_machine->GetCore()->GetScreenSaver()->GetIsScreenSaverOn() && state != NarrationPlayer::Recording &&
            state != NarrationPlayer::Playing && !narration.GetIsRestoringState();
 }
 
@@ -84,7 +84,7 @@ void DenseVoxelViewerMenuState::Hide()
 
 void DenseVoxelViewerMenuState::Update(float seconds, ZR::Camera*)
 {
-    BaseProject* project = GetCore()->GetProject();
+    BaseProject* project = m_machine->GetCore()->GetProject();
     if (!project)
         return;
 
@@ -105,7 +105,7 @@ void DenseVoxelViewerMenuState::OnMenuButton()
     if (m_machine->IsMenuButtonLocked())
         return;
     m_machine->GetDisplay()->ResetPosition();
-    if (GetCore()->GetScreenSaver()->GetIsExhibitMode())
+    if (m_machine->GetCore()->GetScreenSaver()->GetIsExhibitMode())
         m_machine->PopState();
     else
         m_machine->OpenMenu(MenuId::VolumeActions);

@@ -45,9 +45,9 @@ void HelpMenuState::Load()
 
 void HelpMenuState::PlayTopic(const std::string& file)
 {
-    PresentationManager& presentations = *GetCore()->GetPresentationManager();
+    PresentationManager& presentations = *m_machine->GetCore()->GetPresentationManager();
     presentations.StopPlaying(true);
-    GetCore()->GetNarrationPlayer()->StopPlaying();
+    m_machine->GetCore()->GetNarrationPlayer()->StopPlaying();
     boost::filesystem::path path(file);
     presentations.PlayPresentation(path);
     presentations.UpdatePresentationOverview();

@@ -45,6 +45,7 @@ void MenuMirror::Follow(int user, MenuId id)
     m_state = CreateMenuState(id, m_machine);
     if (!m_state)
         return;
+    m_state->SetStack(*m_machine);
     m_state->Load();
     m_state->Hide();
 }

@@ -9,6 +9,8 @@
 #include <memory>
 #include <optional>
 
+class Core;
+
 /// Shows the menus of a session's other users on a display of their own: a copy of the presenter's menu where the
 /// presenter holds it, and everybody's radial menus at their hands. Frame thread only.
 class MenuMirror

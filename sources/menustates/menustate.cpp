@@ -1,8 +1,7 @@
 #include "menustates/menustate.h"
 
-#include "core.h"
 #include "inputmanager/inputmanager.h"
-#include "menustates/menustatemachine.h"
+#include "menustates/menustack.h"
 #include "sphinxvoicecontroller/voicecommandmanager.h"
 #include "zrframework/zrgui/zrguiloader.h"
 #include "zrframework/zrlog.h"
@@ -13,8 +12,8 @@ MenuState::~MenuState() = default;
 
 void MenuState::ListenForRuleSet(int ruleSet)
 {
-    VoiceCmd::VoiceCommandManager* voice = GetCore()->GetVoiceCommandManager();
-    if (!voice || m_hasPushedRuleSet || m_machine->GetCurrentState() != this)
+    VoiceCmd::VoiceCommandManager* voice = m_stack->GetVoiceCommandManager();
+    if (!voice || m_hasPushedRuleSet || m_stack->GetCurrentState() != this)
         return;
     voice->PushRuleSet(ruleSet);
     m_hasPushedRuleSet = true;
@@ -24,7 +23,7 @@ void MenuState::StopListeningForRuleSet()
 {
     if (!m_hasPushedRuleSet)
         return;
-    GetCore()->GetVoiceCommandManager()->PopRuleSet();
+    m_stack->GetVoiceCommandManager()->PopRuleSet();
     m_hasPushedRuleSet = false;
 }
 
@@ -82,22 +81,17 @@ void MenuState::BindKey(int key, int trigger, std::function<void()> callback)
     GetInputManager()->RegisterKeyCallback(key, trigger, whileShown, this);
 }
 
-Core* MenuState::GetCore() const
-{
-    return m_machine->GetCore();
-}
-
 VoxelProject* MenuState::GetCurrentProject() const
 {
-    return GetCore()->GetCurrentProject();
+    return m_stack->GetCurrentProject();
 }
 
 ZR::EventManager* MenuState::GetEventManager() const
 {
-    return GetCore()->GetEventManager();
+    return m_stack->GetEventManager();
 }
 
 InputManager* MenuState::GetInputManager() const
 {
-    return GetCore()->GetInputManager();
+    return m_stack->GetInputManager();
 }

@@ -9,9 +9,9 @@
 #include <memory>
 #include <string>
 
-class Core;
 class GUIActor;
 class InputManager;
+class MenuStack;
 class MenuStateMachine;
 class VoxelProject;
 
@@ -35,8 +35,9 @@ enum class MenuId : uint8_t
 
 /// One screen of the menus: a tree of widgets, the handlers of their actions, and key bindings. Frame thread only.
 ///
-/// A state is made, stacked and destroyed by the `MenuStateMachine`. One that mirrors another user's menu is loaded and
-/// drawn, but stays hidden and is never updated; there may be no project open then.
+/// A state is made, stacked and destroyed by the `MenuStateMachine`, which lends it the stack before it loads. One that
+/// mirrors another user's menu is loaded and drawn, but stays hidden and is never updated; there may be no project open
+/// then.
 class MenuState : public ZR::EventReceiver<ZR::BasicEvents::GUIAction>
 {
 public:
@@ -45,6 +46,9 @@ public:
 
     explicit MenuState(MenuStateMachine* machine);
     ~MenuState() override;
+
+    /// By the machine, before `Load`; borrowed for the state's life.
+    void SetStack(MenuStack& stack) { m_stack = &stack; }
 
     /// Builds the widgets, if the state has any, and registers the handlers.
     virtual void Load() = 0;
@@ -89,7 +93,6 @@ protected:
     /// From `OnRemoved`.
     void StopListeningForRuleSet();
 
-    Core* GetCore() const;
     VoxelProject* GetCurrentProject() const;
     ZR::EventManager* GetEventManager() const;
     InputManager* GetInputManager() const;
@@ -98,6 +101,7 @@ protected:
     MenuStateMachine* m_machine;
 
 private:
+    MenuStack* m_stack = nullptr;
     std::map<std::string, Handler> m_handlers;
     bool m_hasPushedRuleSet = false;
 };

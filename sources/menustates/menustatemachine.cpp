@@ -51,6 +51,7 @@ MenuState* MenuStateMachine::Push(std::unique_ptr<MenuState> state)
         covered->Hide();
 
     MenuState* top = m_states.emplace_back(std::move(state)).get();
+    top->SetStack(*this);
     top->Load();
     if (GUIActor* widgets = top->GetWidgets(); widgets && !top->IsHidden())
         widgets->Subscribe(m_core->GetEventManager(), ZR::EVENT_GROUP_DESKTOP);
@@ -294,4 +295,24 @@ void MenuStateMachine::NonGUIDraw(ZR::Camera* camera)
         if (state->WantsNonGUIDraw())
             return state->NonGUIDraw(camera);
     }
+}
+
+VoxelProject* MenuStateMachine::GetCurrentProject() const
+{
+    return m_core->GetCurrentProject();
+}
+
+ZR::EventManager* MenuStateMachine::GetEventManager() const
+{
+    return m_core->GetEventManager();
+}
+
+InputManager* MenuStateMachine::GetInputManager() const
+{
+    return m_core->GetInputManager();
+}
+
+VoiceCmd::VoiceCommandManager* MenuStateMachine::GetVoiceCommandManager() const
+{
+    return m_core->GetVoiceCommandManager();
 }

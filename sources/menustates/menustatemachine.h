@@ -1,5 +1,6 @@
 #pragma once
 
+#include "menustates/menustack.h"
 #include "menustates/menustate.h"
 #include "menustates/menuviews.h"
 #include "menustates/toolmenuset.h"
@@ -8,6 +9,7 @@
 #include <memory>
 #include <vector>
 
+class Core;
 class MenuMirror;
 class ToolchainControls;
 class VirtualDisplay;
@@ -17,11 +19,11 @@ class WristMenu;
 /// tells a session which menu is open. Frame thread only.
 ///
 /// The stack reads: root, main menu, viewer (which holds the open project), and the viewer's menus.
-class MenuStateMachine
+class MenuStateMachine : public MenuStack
 {
 public:
     explicit MenuStateMachine(VirtualDisplay* display);
-    ~MenuStateMachine();
+    ~MenuStateMachine() override;
 
     /// The display for the menus of other users. Before `Init`.
     void SetMirrorDisplay(VirtualDisplay* display);
@@ -44,8 +46,7 @@ public:
     /// Pops states for as long as the top one shows a menu.
     void PopOpenMenus();
 
-    /// Null on an empty stack.
-    MenuState* GetCurrentState() const { return m_states.empty() ? nullptr : m_states.back().get(); }
+    MenuState* GetCurrentState() const override { return m_states.empty() ? nullptr : m_states.back().get(); }
     bool AreMenusOpen() const;
     bool IsCurrentMenu(MenuId id) const;
     /// Whether such a state is anywhere on the stack.
@@ -91,6 +92,10 @@ public:
     void NonGUIDraw(ZR::Camera* camera);
 
     Core* GetCore() const { return m_core; }
+    VoxelProject* GetCurrentProject() const override;
+    ZR::EventManager* GetEventManager() const override;
+    InputManager* GetInputManager() const override;
+    VoiceCmd::VoiceCommandManager* GetVoiceCommandManager() const override;
     VirtualDisplay* GetDisplay() const { return m_display; }
     /// The trees shown on the user's display. The main view's is the top state's; the others are their owners' to set.
     MenuViews& GetViews() { return m_views; }

@@ -64,7 +64,7 @@ void ConfigMenuState::BuildTab(size_t index)
 
     m_tab = std::make_unique<SettingsTab>(*content.AddChild(LoadPrototype(k_tabs[index].layout, "ScrollingList")));
     m_tab->SetSubscriber([this] { SubscribeWidgets(); });
-    k_tabs[index].bind(*m_tab, *GetCore());
+    k_tabs[index].bind(*m_tab, *m_machine->GetCore());
     m_tab->Refresh();
     SubscribeWidgets();
 }

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+class Core;
+
 /// Ties the widgets of one page of settings to the values that they show and change. A widget's action is the one that
 /// its layout gives it.
 class SettingsTab

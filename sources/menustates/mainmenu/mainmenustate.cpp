@@ -77,7 +77,7 @@ void MainMenuState::Load()
     GetEventManager()->Subscribe<ZR::BasicEvents::GUIHover>(this);
     m_controls = std::make_unique<Controls>(*m_widgets);
     m_list = std::make_unique<MainMenuList>(*m_widgets->FindActor<ScrollWindow>("ScrollList"), std::move(tiles),
-                                            *GetCore()->GetPresentationLibrary());
+                                            *m_machine->GetCore()->GetPresentationLibrary());
     m_index = std::make_unique<AlphabetIndex>(*m_widgets->FindActor("Content"), *letter->FindActor("Button"));
     m_controls->empty->SetVisible(false);
 
@@ -104,7 +104,7 @@ void MainMenuState::RegisterEvents()
 {
     using Argument = const std::string&;
     const auto openUnlessExhibit = [this](MenuId menu) {
-        if (!GetCore()->GetScreenSaver()->GetIsExhibitMode())
+        if (!m_machine->GetCore()->GetScreenSaver()->GetIsExhibitMode())
             m_machine->OpenMenu(menu);
     };
     const std::pair<const char*, std::function<void(Argument)>> handlers[] = {
@@ -113,7 +113,7 @@ void MainMenuState::RegisterEvents()
         {"dense_voxel_action", [this](Argument name) { ChooseProject(name); }},
         {"folder_action", [this](Argument name) { ShowFolder(m_currentFolder / name); }},
         {"presentation_action",
-         [this](Argument name) { GetCore()->GetPresentationManager()->PlayPresentation(name, 0); }},
+         [this](Argument name) { m_machine->GetCore()->GetPresentationManager()->PlayPresentation(name, 0); }},
         {"mm_refresh_scroll_items", [this](Argument) { m_listDirty = true; }},
         {"previous_dir",
          [this](Argument) {
@@ -170,11 +170,11 @@ void MainMenuState::Update(float, ZR::Camera*)
 void MainMenuState::RebuildList()
 {
     const bool presentations = ConfigManager::GetBoolVariable(k_presentationsSetting);
-    const bool exhibit = GetCore()->GetScreenSaver()->GetIsExhibitMode();
+    const bool exhibit = m_machine->GetCore()->GetScreenSaver()->GetIsExhibitMode();
     const std::vector<std::string> keywords = exhibit ? ScreenSaver::GetKeywords() : std::vector<std::string>();
-    std::vector<MainMenuItem> items = presentations
-                                          ? ListPresentations(*GetCore()->GetPresentationLibrary())
-                                          : ListProjects(*GetCore()->GetVolumeLibrary(), m_currentFolder, keywords);
+    std::vector<MainMenuItem> items =
+        presentations ? ListPresentations(*m_machine->GetCore()->GetPresentationLibrary())
+                      : ListProjects(*m_machine->GetCore()->GetVolumeLibrary(), m_currentFolder, keywords);
     SortItems(items, m_sortDescending);
 
     const bool grid = ConfigManager::GetBoolVariable(k_gridSetting);
@@ -251,15 +251,15 @@ void MainMenuState::OpenComparison()
 
 void MainMenuState::OpenProjects(const std::string& name, const std::string& attachedName)
 {
-    VolumeLibrary& library = *GetCore()->GetVolumeLibrary();
+    VolumeLibrary& library = *m_machine->GetCore()->GetVolumeLibrary();
     if (!library.HasEntry(name))
         return;
 
-    MultiplayerClient& client = *GetCore()->GetMultiplayerClient();
+    MultiplayerClient& client = *m_machine->GetCore()->GetMultiplayerClient();
     if (client.IsActiveState())
     {
-        GetCore()->GetCardManager()->SetIsRestoringSharedCard(true);
-        AnnounceProjects(*GetCore(), name, attachedName);
+        m_machine->GetCore()->GetCardManager()->SetIsRestoringSharedCard(true);
+        AnnounceProjects(*m_machine->GetCore(), name, attachedName);
     }
     // Every member of a session, this one too, opens what the shared state names.
     if (client.GetState() == MultiplayerClient::Connected)
@@ -275,7 +275,7 @@ void MainMenuState::OpenProjects(const std::string& name, const std::string& att
 
 void MainMenuState::RelocateProject(const std::string& name)
 {
-    VolumeLibrary& library = *GetCore()->GetVolumeLibrary();
+    VolumeLibrary& library = *m_machine->GetCore()->GetVolumeLibrary();
     VolumeLibrary::LibraryEntry entry = library.GetEntry(name);
     if (!library.HasEntry(name) || !ChooseProjectFile(entry.path))
         return;

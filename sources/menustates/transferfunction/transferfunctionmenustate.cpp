@@ -158,9 +158,9 @@ void TransferFunctionMenuState::SetDragging(bool dragging)
 
 void TransferFunctionMenuState::Share(const TransferFunction& function) const
 {
-    MultiplayerClient& client = *GetCore()->GetMultiplayerClient();
+    MultiplayerClient& client = *m_machine->GetCore()->GetMultiplayerClient();
     // A narration that is replayed in a session owns the transfer function there.
-    if (!client.IsActiveState() || GetCore()->GetNarrationPlayer()->IsReplaying())
+    if (!client.IsActiveState() || m_machine->GetCore()->GetNarrationPlayer()->IsReplaying())
         return;
     client.UpdateTransferFunctionColors(function.GetColors());
     client.UpdateTransferFunctionOpacity(function.GetOpacities());
@@ -281,7 +281,7 @@ void TransferFunctionMenuState::RegisterPresetEvents()
         constexpr int k_warningMilliseconds = 3000;
         if (!m_currentPreset.empty() &&
             !m_presets->Save(m_currentPreset, {function.GetColors(), function.GetOpacities()}))
-            GetCore()->GetHUD()->ShowWarning("The preset could not be saved", k_warningMilliseconds);
+            m_machine->GetCore()->GetHUD()->ShowWarning("The preset could not be saved", k_warningMilliseconds);
     };
     m_edits["clearPreset"] = [this](TransferFunction& function, const Action&) {
         m_currentPreset.clear();

@@ -157,7 +157,7 @@ void DenseVoxelActionMenuState::RefreshRenderControls(VoxelProject& project)
 void DenseVoxelActionMenuState::RefreshHeader(const VoxelProject& project)
 {
     // The pictures are for choosing between two projects; one alone goes by its name.
-    const VoxelProject* second = GetCore()->GetAttachedProject();
+    const VoxelProject* second = m_machine->GetCore()->GetAttachedProject();
     const bool compares = second != nullptr;
     GUIActor& firstButton = RequireWidget(*m_widgets, "ThumbnailBackground");
     GUIActor& secondButton = RequireWidget(*m_widgets, "SecondThumbnailBackground");
@@ -170,7 +170,7 @@ void DenseVoxelActionMenuState::RefreshHeader(const VoxelProject& project)
     RequireWidget(*m_widgets, "FirstProjectThumbnail").SetVisible(compares);
     if (compares)
     {
-        ShowThumbnail(*GetCore()->GetProject(), "FirstProjectThumbnail");
+        ShowThumbnail(*m_machine->GetCore()->GetProject(), "FirstProjectThumbnail");
         ShowThumbnail(*second, "SecondProjectThumbnail");
     }
 
@@ -182,7 +182,7 @@ void DenseVoxelActionMenuState::RefreshHeader(const VoxelProject& project)
 
 void DenseVoxelActionMenuState::ShowThumbnail(const BaseProject& project, const char* picture)
 {
-    const VolumeLibrary& library = *GetCore()->GetVolumeLibrary();
+    const VolumeLibrary& library = *m_machine->GetCore()->GetVolumeLibrary();
     const std::string name = project.GetProjectName();
     std::string thumbnail = library.HasEntry(name) ? library.GetEntry(name).thumbnail : "";
 
@@ -217,7 +217,7 @@ void DenseVoxelActionMenuState::ShowSwitches()
     lock.SetChecked(display.GetIsLocationLocked());
     PaintWidget(lock, display.GetIsLocationLocked() ? "Accent" : "InactiveGray");
 
-    const bool showsTablet = GetCore()->GetTablet()->GetIsShown();
+    const bool showsTablet = m_machine->GetCore()->GetTablet()->GetIsShown();
     GUIActor& tablet = RequireWidget(*m_widgets, "TabletIconBorder");
     tablet.SetChecked(showsTablet);
     PaintWidget(tablet, showsTablet ? "Accent" : "InactiveGray");
@@ -228,7 +228,7 @@ void DenseVoxelActionMenuState::ShowSwitches()
 void DenseVoxelActionMenuState::ShowTabletSwitch(bool isShown)
 {
     // The headset's display is seen from further away than the window.
-    const bool inHeadset = GetCore()->GetVRSelector()->ShouldUseVirtualDisplay();
+    const bool inHeadset = m_machine->GetCore()->GetVRSelector()->ShouldUseVirtualDisplay();
     const int style = TextEngine::GetInstance().GetFontStyleIndex(inHeadset ? "Regular" : "Small");
     const auto caption = [](const std::string& word, bool holds) {
         return holds ? ChoiceCaption(word, true) : "<c#555555FF>" + word + "</c>";

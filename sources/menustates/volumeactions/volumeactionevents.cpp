@@ -239,7 +239,7 @@ void DenseVoxelActionMenuState::OnChannelCheckBox(VoxelProject& project, const A
 
 void DenseVoxelActionMenuState::OnOption(VoxelProject& project, const Action& event)
 {
-    if (IsNarrationPlaying(*GetCore()))
+    if (IsNarrationPlaying(*m_machine->GetCore()))
         return;
     MarkUnsaved(true);
     SetRenderOption(*project.GetRenderSchemes(), event.argument, event.checked);
@@ -318,14 +318,14 @@ void DenseVoxelActionMenuState::RegisterProjectEvents()
 /// The tablet appears below and before the eyes, tilted back to face them, with fresh measurements.
 void DenseVoxelActionMenuState::ShowTablet(VoxelProject& project, const Action& event)
 {
-    Tablet& tablet = *GetCore()->GetTablet();
+    Tablet& tablet = *m_machine->GetCore()->GetTablet();
     tablet.SetIsShown(event.checked);
     ShowSwitches();
     if (!event.checked)
         return;
 
     Remeasure(project);
-    glm::mat4 placement = glm::inverse(GetCore()->GetCamera()->GetViewMatrix());
+    glm::mat4 placement = glm::inverse(m_machine->GetCore()->GetCamera()->GetViewMatrix());
     placement = glm::translate(placement, {-0.05f, -0.4f, -0.75f});
     placement = glm::rotate(placement, glm::radians(180.0f), {0, 0, 1});
     placement = glm::rotate(placement, glm::radians(200.0f), {0, 1, 0});
@@ -335,8 +335,8 @@ void DenseVoxelActionMenuState::ShowTablet(VoxelProject& project, const Action& 
 
 void DenseVoxelActionMenuState::SelectProject(bool second, const Action& event)
 {
-    VoxelProject* chosen = BaseProject::ToVoxelProject(GetCore()->GetProject());
-    VoxelProject* other = GetCore()->GetAttachedProject();
+    VoxelProject* chosen = BaseProject::ToVoxelProject(m_machine->GetCore()->GetProject());
+    VoxelProject* other = m_machine->GetCore()->GetAttachedProject();
     if (!chosen || !other)
         return;
 
@@ -375,12 +375,12 @@ void DenseVoxelActionMenuState::Save(VoxelProject& project)
 void DenseVoxelActionMenuState::Close(VoxelProject& project)
 {
     // A narration replayed over the project ends before the project does.
-    if (NarrationPlayer& narration = *GetCore()->GetNarrationPlayer(); narration.IsReplaying())
+    if (NarrationPlayer& narration = *m_machine->GetCore()->GetNarrationPlayer(); narration.IsReplaying())
         narration.StopPlaying();
-    PresentationManager& presentations = *GetCore()->GetPresentationManager();
+    PresentationManager& presentations = *m_machine->GetCore()->GetPresentationManager();
     if (presentations.GetState() == PresentationManager::Playing)
         presentations.StopPlaying(false);
-    MultiplayerClient& client = *GetCore()->GetMultiplayerClient();
+    MultiplayerClient& client = *m_machine->GetCore()->GetMultiplayerClient();
     if (client.IsActiveState())
         ShareEmptyScene(client);
     // In a session everybody closes when the server says so.
