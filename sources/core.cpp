@@ -252,7 +252,7 @@ void Core::CreateWindowManagers(glm::ivec2 dpi)
     Create(m.podium, this);
     Create(m.maskOctreeExtractor, this);
     Create(m.confirmationPrompt, GetSceneServices());
-    Create(m.flipMenu, this).Init();
+    Create(m.flipMenu, GetSceneServices(), GetSessionServices(), *m.vrSelector, *m.podium).Init();
     Create(m.s3Handler, m.userAuthenticator.get());
     Create(m.ec2Handler, m.userAuthenticator.get());
     Create(m.ssmHandler, m.userAuthenticator.get());

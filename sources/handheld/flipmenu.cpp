@@ -2,15 +2,14 @@
 
 #include "application/models.h"
 #include "configsettings/configmanager.h"
-#include "core.h"
 #include "handheld/floatinglabel.h"
 #include "interactiveobject/interactiveobject.h"
 #include "interactiveobject/objectscene.h"
 #include "interactiveobject/spheres/primativemeshrenderer.h"
 #include "multiplayer/multiplayerclient.h"
-#include "stage/podium.h"
+#include "stage/podiumvisibility.h"
 #include "statesync/worldstate.h"
-#include "vrselector/vrselector.h"
+#include "vrselector/headsetstatus.h"
 #include "zrframework/zrcamera/vrworldtransform.h"
 #include "zrframework/zrscene/zrscenenode.h"
 #include "zrframework/zrscene/zrscenerenderer.h"
@@ -55,8 +54,8 @@ void SetNodeVisible(ZR::SceneNode& model, const char* name, bool visible)
 class FlipMenuItem
 {
 public:
-    FlipMenuItem(Core& core, const ItemDescription& description, std::function<void()> onPress)
-        : m_model(LoadModel(*core.GetMaterialFactory(), description.model)),
+    FlipMenuItem(const SceneServices& scene, const ItemDescription& description, std::function<void()> onPress)
+        : m_model(LoadModel(*scene.materials, description.model)),
           m_handle(std::make_shared<InteractiveFixedPoint>()),
           m_offset(description.offset),
           m_label("ControllerLabel")
@@ -65,7 +64,7 @@ public:
         m_handle->SetRadius(k_buttonRadius);
         m_handle->SetEnabled(false);
         m_handle->SetOnGrab(std::move(onPress));
-        core.GetObjectScene()->AddObject(m_handle);
+        scene.objects->AddObject(m_handle);
     }
 
     void SetActive(bool active)
@@ -94,7 +93,7 @@ public:
     }
 
     /// `centre` is that of the menu.
-    void AddGeometry(Core& core, const glm::vec3& centre, float facing)
+    void AddGeometry(const SceneServices& scene, const glm::vec3& centre, float facing)
     {
         if (facing <= k_openFacing)
             return;
@@ -102,13 +101,13 @@ public:
         const glm::vec3 color = glm::min(m_color * (isPointedAt ? k_highlight : 1.0f), glm::vec3(1));
         const glm::mat4 sphere =
             glm::scale(m_worldMatrix, glm::vec3(k_buttonRadius / PrimativeMeshRenderer::k_modelRadius));
-        core.GetInstancedMeshRenderer()->AddSphere(sphere, glm::vec4(color, k_sphereAlpha));
+        scene.spheres->AddSphere(sphere, glm::vec4(color, k_sphereAlpha));
 
         // Beyond the sphere, away from the watch and the controller in the middle, and a little towards the eyes.
         const glm::vec3 position(m_worldMatrix[3]);
         const glm::vec3 outwards = glm::normalize(position - centre);
         const glm::vec3 towardsHead = glm::normalize(glm::vec3(m_worldMatrix[1]));
-        m_label.Show(core.GetSceneServices(), position + k_labelBeyond * outwards + k_labelAhead * towardsHead);
+        m_label.Show(scene, position + k_labelBeyond * outwards + k_labelAhead * towardsHead);
     }
 
     void Draw(ZR::SceneRenderer& renderer, const ZR::Camera* camera)
@@ -127,7 +126,9 @@ private:
     bool m_isActive = false;
 };
 
-FlipMenu::FlipMenu(Core* core) : m_core(core)
+FlipMenu::FlipMenu(const SceneServices& scene, const SessionServices& session, const HeadsetStatus& headset,
+                   PodiumVisibility& podium)
+    : m_scene(scene), m_session(session), m_headset(headset), m_podium(podium)
 {
     const std::map<std::string, void (FlipMenu::*)()> actions{
         {"GrabMove", &FlipMenu::ToggleGrabMove},
@@ -138,7 +139,7 @@ FlipMenu::FlipMenu(Core* core) : m_core(core)
     for (const ItemDescription& item : k_items)
     {
         const auto action = actions.at(item.key);
-        m_items[item.key] = std::make_unique<FlipMenuItem>(*core, item, [this, action] { (this->*action)(); });
+        m_items[item.key] = std::make_unique<FlipMenuItem>(scene, item, [this, action] { (this->*action)(); });
     }
 }
 
@@ -157,7 +158,7 @@ void FlipMenu::SetItemActive(const std::string& key, bool active)
 /// The switches follow their settings, which others may change too.
 void FlipMenu::ShowStates()
 {
-    const bool mirrored = m_core->GetWorldState()->Values().isMirrorModeEnabled;
+    const bool mirrored = m_session.world->Values().isMirrorModeEnabled;
     FlipMenuItem& grabMove = *m_items.at("GrabMove");
     grabMove.SetActive(ConfigManager::GetBoolVariable("grabMove") && !mirrored);
     SetNodeVisible(grabMove.GetModel(), "Open", !grabMove.IsActive());
@@ -165,7 +166,7 @@ void FlipMenu::ShowStates()
 
     m_items.at("CutSurfaces")->SetActive(ConfigManager::GetBoolVariable("cutMesh"));
 
-    const bool muted = m_core->GetMultiplayerClient()->GetIsMuted();
+    const bool muted = m_session.client->GetIsMuted();
     FlipMenuItem& mute = *m_items.at("Mute");
     mute.SetActive(muted);
     mute.SetColor(muted ? k_mutedColor : k_inactiveColor);
@@ -174,14 +175,13 @@ void FlipMenu::ShowStates()
 
 void FlipMenu::TogglePodium()
 {
-    Podium& podium = *m_core->GetPodium();
-    podium.SetIsVisible(!podium.GetIsVisible());
-    SetItemActive("Podium", podium.GetIsVisible());
+    m_podium.SetIsVisible(!m_podium.GetIsVisible());
+    SetItemActive("Podium", m_podium.GetIsVisible());
 }
 
 void FlipMenu::ToggleGrabMove()
 {
-    if (m_core->GetWorldState()->Values().isMirrorModeEnabled)
+    if (m_session.world->Values().isMirrorModeEnabled)
         return;
     ConfigManager::SetBoolVariable("grabMove", !ConfigManager::GetBoolVariable("grabMove"));
     ShowStates();
@@ -191,7 +191,7 @@ void FlipMenu::ToggleCutSurfaces()
 {
     const bool cut = !ConfigManager::GetBoolVariable("cutMesh");
     ConfigManager::SetBoolVariable("cutMesh", cut);
-    m_core->GetMultiplayerClient()->UpdateCutMeshes(cut);
+    m_session.client->UpdateCutMeshes(cut);
     ShowStates();
 }
 
@@ -199,7 +199,7 @@ void FlipMenu::ToggleMute()
 {
     if (ConfigManager::GetBoolVariable("demoMode"))
         return;
-    MultiplayerClient& client = *m_core->GetMultiplayerClient();
+    MultiplayerClient& client = *m_session.client;
     client.SetIsMuted(!client.GetIsMuted());
     ShowStates();
 }
@@ -211,7 +211,7 @@ void FlipMenu::Update(float)
     for (auto& [key, item] : m_items)
         item->SetEnabled(m_isOpen);
 
-    if (!m_core->GetVRSelector()->ShouldUseVirtualDisplay() || !m_handTransform)
+    if (!m_headset.ShouldUseVirtualDisplay() || !m_handTransform)
     {
         m_isOpen = false;
         return;
@@ -221,7 +221,7 @@ void FlipMenu::Update(float)
     frame = glm::rotate(frame, glm::pi<float>(), glm::vec3(0, 1, 0));
     const glm::vec3 palm = glm::normalize(glm::vec3(frame[1]));
     const glm::vec3 wrist((*m_handTransform)[3]);
-    const glm::vec3 toHead = m_core->GetVRWorldTransform()->GetHeadPosition() - wrist;
+    const glm::vec3 toHead = m_scene.world->GetHeadPosition() - wrist;
     const float facing = glm::length(toHead) > 0 ? glm::dot(glm::normalize(toHead), palm) : 0;
     m_isOpen = facing > k_openFacing;
 
@@ -229,7 +229,7 @@ void FlipMenu::Update(float)
     for (auto& [key, item] : m_items)
     {
         item->Place(frame, facing);
-        item->AddGeometry(*m_core, glm::vec3(frame[3]), facing);
+        item->AddGeometry(m_scene, glm::vec3(frame[3]), facing);
     }
 }
 
@@ -238,5 +238,5 @@ void FlipMenu::Draw(ZR::SceneRenderer& renderer)
     if (!m_isOpen)
         return;
     for (auto& [key, item] : m_items)
-        item->Draw(renderer, m_core->GetCamera());
+        item->Draw(renderer, m_scene.camera);
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "application/sceneservices.h"
+
 #include <glm/mat4x4.hpp>
 
 #include <map>
@@ -7,8 +9,9 @@
 #include <optional>
 #include <string>
 
-class Core;
 class FlipMenuItem;
+class HeadsetStatus;
+class PodiumVisibility;
 
 namespace ZR
 {
@@ -20,7 +23,9 @@ class SceneRenderer;
 class FlipMenu
 {
 public:
-    explicit FlipMenu(Core* core);
+    /// Borrows all four for its life.
+    FlipMenu(const SceneServices& scene, const SessionServices& session, const HeadsetStatus& headset,
+             PodiumVisibility& podium);
     ~FlipMenu();
 
     void Init();
@@ -42,7 +47,10 @@ private:
     void ToggleCutSurfaces();
     void ToggleMute();
 
-    Core* m_core;
+    SceneServices m_scene;
+    SessionServices m_session;
+    const HeadsetStatus& m_headset;
+    PodiumVisibility& m_podium;
     std::optional<glm::mat4> m_handTransform;
     bool m_isOpen = false;
     std::map<std::string, std::unique_ptr<FlipMenuItem>> m_items;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "stage/podiumbutton.h"
+#include "stage/podiumvisibility.h"
 #include "stage/rules/podiumplacement.h"
 
 #include <glm/mat4x4.hpp>
@@ -26,7 +27,7 @@ class Texture;
 /// slides or scenes. Three handles beside it move the podium, the teleprompter and the studio camera; while a
 /// narration is paused a play button floats by the hand. `Core` owns one; it starts hidden, in recorder mode. Nothing
 /// of it is placed or drawn without a headset. Frame thread only.
-class Podium
+class Podium : public PodiumVisibility
 {
 public:
     enum Mode : int
@@ -37,7 +38,7 @@ public:
 
     explicit Podium(Core* core);
     /// Remembers the desk's distance and height.
-    ~Podium();
+    ~Podium() override;
 
     Podium(const Podium&) = delete;
     Podium& operator=(const Podium&) = delete;
@@ -46,8 +47,8 @@ public:
     /// The desk and the buttons, into an eye.
     void Draw(ZR::SceneRenderer& renderer);
 
-    bool GetIsVisible() const { return m_isVisible; }
-    void SetIsVisible(bool visible) { m_isVisible = visible; }
+    bool GetIsVisible() const override { return m_isVisible; }
+    void SetIsVisible(bool visible) override { m_isVisible = visible; }
     int GetMode() const { return m_mode; }
     /// Installs the mode's preview and shows its kind of pictures.
     void SetMode(int mode);
