@@ -36,16 +36,18 @@ int ToFlags(RandomAccessFile::Mode mode)
 }
 } // namespace
 
+void FileDescriptor::Close()
+{
+    if (m_descriptor >= 0)
+        close(m_descriptor);
+    m_descriptor = -1;
+}
+
 RandomAccessFile::RandomAccessFile(const fs::path& path, Mode mode)
     : m_path(path), m_descriptor(open(path.c_str(), ToFlags(mode) | O_CLOEXEC, 0666))
 {
-    if (m_descriptor < 0)
+    if (!m_descriptor.IsOpen())
         Throw("open");
-}
-
-RandomAccessFile::~RandomAccessFile()
-{
-    close(m_descriptor);
 }
 
 bool RandomAccessFile::ReadAt(uint64_t position, void* buffer, size_t size) const
@@ -55,7 +57,7 @@ bool RandomAccessFile::ReadAt(uint64_t position, void* buffer, size_t size) cons
     for (size_t done = 0; done < size;)
     {
         const ssize_t count = RetryIfInterrupted([&] {
-            return pread(m_descriptor, static_cast<char*>(buffer) + done, size - done,
+            return pread(m_descriptor.Get(), static_cast<char*>(buffer) + done, size - done,
                          static_cast<off_t>(position + done));
         });
         if (count < 0)
@@ -72,7 +74,7 @@ void RandomAccessFile::WriteAt(uint64_t position, const void* data, size_t size)
     for (size_t done = 0; done < size;)
     {
         const ssize_t count = RetryIfInterrupted([&] {
-            return pwrite(m_descriptor, static_cast<const char*>(data) + done, size - done,
+            return pwrite(m_descriptor.Get(), static_cast<const char*>(data) + done, size - done,
                           static_cast<off_t>(position + done));
         });
         if (count <= 0)
@@ -84,20 +86,20 @@ void RandomAccessFile::WriteAt(uint64_t position, const void* data, size_t size)
 uint64_t RandomAccessFile::GetSize() const
 {
     struct stat status = {};
-    if (fstat(m_descriptor, &status) != 0)
+    if (fstat(m_descriptor.Get(), &status) != 0)
         Throw("examine");
     return static_cast<uint64_t>(status.st_size);
 }
 
 void RandomAccessFile::Truncate(uint64_t size)
 {
-    if (RetryIfInterrupted([&] { return ftruncate(m_descriptor, static_cast<off_t>(size)); }) != 0)
+    if (RetryIfInterrupted([&] { return ftruncate(m_descriptor.Get(), static_cast<off_t>(size)); }) != 0)
         Throw("resize");
 }
 
 void RandomAccessFile::Sync()
 {
-    if (RetryIfInterrupted([&] { return fdatasync(m_descriptor); }) != 0 && errno != EINVAL)
+    if (RetryIfInterrupted([&] { return fdatasync(m_descriptor.Get()); }) != 0 && errno != EINVAL)
         Throw("write");
 }
 
@@ -106,7 +108,7 @@ bool RandomAccessFile::IsLockedByAnotherProcess() const
     struct flock lock = {};
     lock.l_type = F_WRLCK;
     lock.l_whence = SEEK_SET;
-    if (fcntl(m_descriptor, F_GETLK, &lock) != 0)
+    if (fcntl(m_descriptor.Get(), F_GETLK, &lock) != 0)
         Throw("examine");
     return lock.l_type != F_UNLCK;
 }
@@ -119,30 +121,15 @@ void RandomAccessFile::Throw(const char* action) const
 
 FolderLock::FolderLock(const fs::path& folder) : m_descriptor(open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC))
 {
-    if (m_descriptor >= 0)
-        RetryIfInterrupted([&] { return flock(m_descriptor, LOCK_EX); });
-}
-
-FolderLock::~FolderLock()
-{
-    if (m_descriptor >= 0)
-        close(m_descriptor);
+    if (m_descriptor.IsOpen())
+        RetryIfInterrupted([&] { return flock(m_descriptor.Get(), LOCK_EX); });
 }
 
 FileLock::FileLock(const fs::path& file)
     : m_descriptor(open(file.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, S_IRUSR | S_IWUSR))
 {
-    if (m_descriptor >= 0 && RetryIfInterrupted([&] { return flock(m_descriptor, LOCK_EX | LOCK_NB); }) != 0 &&
-        errno == EWOULDBLOCK)
-    {
-        close(m_descriptor);
-        m_descriptor = -1;
-    }
-}
-
-FileLock::~FileLock()
-{
-    if (m_descriptor >= 0)
-        close(m_descriptor);
+    if (m_descriptor.IsOpen() &&
+        RetryIfInterrupted([&] { return flock(m_descriptor.Get(), LOCK_EX | LOCK_NB); }) != 0 && errno == EWOULDBLOCK)
+        m_descriptor.Close();
 }
 } // namespace Platform

@@ -7,6 +7,23 @@
 
 namespace Platform
 {
+/// An open descriptor, closed when this is destroyed; negative for none.
+class FileDescriptor
+{
+public:
+    explicit FileDescriptor(int descriptor) : m_descriptor(descriptor) {}
+    FileDescriptor(const FileDescriptor&) = delete;
+    FileDescriptor& operator=(const FileDescriptor&) = delete;
+    ~FileDescriptor() { Close(); }
+
+    int Get() const { return m_descriptor; }
+    bool IsOpen() const { return m_descriptor >= 0; }
+    void Close();
+
+private:
+    int m_descriptor;
+};
+
 /// A file without a position or a buffer, so any number of threads may use it at once, and what has been written
 /// survives a crash of the process. Every failure throws `std::system_error` naming the file.
 class RandomAccessFile
@@ -21,9 +38,6 @@ public:
     };
 
     RandomAccessFile(const fs::path& path, Mode mode);
-    RandomAccessFile(const RandomAccessFile&) = delete;
-    RandomAccessFile& operator=(const RandomAccessFile&) = delete;
-    ~RandomAccessFile();
 
     /// False if the file ends first.
     [[nodiscard]] bool ReadAt(uint64_t position, void* buffer, size_t size) const;
@@ -42,7 +56,7 @@ private:
     [[noreturn]] void Throw(const char* action) const;
 
     fs::path m_path;
-    int m_descriptor;
+    FileDescriptor m_descriptor;
 };
 
 /// Keeps out everyone else who takes this lock on the folder, in any process, waiting for them if need be. Does
@@ -51,12 +65,9 @@ class FolderLock
 {
 public:
     explicit FolderLock(const fs::path& folder);
-    FolderLock(const FolderLock&) = delete;
-    FolderLock& operator=(const FolderLock&) = delete;
-    ~FolderLock();
 
 private:
-    int m_descriptor;
+    FileDescriptor m_descriptor;
 };
 
 /// Taken at once or not at all, and held until it is destroyed, by one holder in any process. The file is made if need
@@ -65,13 +76,10 @@ class FileLock
 {
 public:
     explicit FileLock(const fs::path& file);
-    FileLock(const FileLock&) = delete;
-    FileLock& operator=(const FileLock&) = delete;
-    ~FileLock();
 
-    bool IsHeld() const { return m_descriptor >= 0; }
+    bool IsHeld() const { return m_descriptor.IsOpen(); }
 
 private:
-    int m_descriptor;
+    FileDescriptor m_descriptor;
 };
 } // namespace Platform
