@@ -50,6 +50,9 @@ std::optional<DBBatch> MoveLegacyEntries(const DBAccessor& db, std::string_view 
     return batch;
 }
 
+/// Applies the batch, and logs `failure` as an error if it could not be written. True if it was written.
+bool WriteOrReport(DBAccessor& db, const DBBatch& batch, const char* failure);
+
 /// Adds to the batch a copy of every entry under `from`, with `to` in the place of that prefix.
 inline void CopyEntries(const DBAccessor& source, const std::string& from, const std::string& to, DBBatch& batch)
 {

@@ -31,10 +31,7 @@ OnionPointSeries Scaled(OnionPointSeries series, const glm::vec3& factor)
 
 bool Commit(DBAccessor& db, const DBBatch& batch)
 {
-    const bool isWritten = db.Write(batch);
-    if (!isWritten)
-        QZERROR("Could not save the onion series to the project.");
-    return isWritten;
+    return WriteOrReport(db, batch, "Could not save the onion series to the project.");
 }
 
 void Migrate(DBAccessor& db)

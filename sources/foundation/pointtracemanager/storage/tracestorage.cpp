@@ -38,10 +38,7 @@ void PutInVoxels(DBBatch& batch, const DBAccessor& db, Trace trace)
 
 bool Commit(DBAccessor& db, const DBBatch& batch)
 {
-    const bool isWritten = db.Write(batch);
-    if (!isWritten)
-        QZERROR("Could not save the point traces to the project.");
-    return isWritten;
+    return WriteOrReport(db, batch, "Could not save the point traces to the project.");
 }
 
 void Migrate(DBAccessor& db)

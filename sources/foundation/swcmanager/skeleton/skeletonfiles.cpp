@@ -174,8 +174,7 @@ void StoreSkeleton(ProjectIO::DBAccessor& db, const std::vector<SWCP::Vertex>& v
 {
     ProjectIO::DBBatch batch;
     SWCRecords::ReplaceAll(batch, db, vertices, edges, false);
-    if (!db.Write(batch))
-        QZERROR("Could not store the imported skeleton.");
+    ProjectIO::WriteOrReport(db, batch, "Could not store the imported skeleton.");
 }
 } // namespace
 
@@ -318,8 +317,7 @@ bool ImportHOCs(ProjectIO::DBAccessor& db, const std::vector<std::string>& paths
         const SWCRecords::SectionRecord record{id, section};
         batch.PutRecord(SWCRecords::SectionKey(db, record), record);
     }
-    if (!db.Write(batch))
-        QZERROR("Could not store the imported skeleton.");
+    ProjectIO::WriteOrReport(db, batch, "Could not store the imported skeleton.");
     return true;
 }
 

@@ -4,6 +4,7 @@
 
 #include "foundation/voxels/renderschemes/datarange.h"
 #include "foundation/voxels/renderschemes/palettetexture.h"
+#include "projectfileio/meta/entrykeys.h"
 #include "projectfileio/project.h"
 #include "zrframework/zrlog.h"
 #include "zrframework/zrparameterreader.h"
@@ -302,8 +303,7 @@ void RenderSchemes::SaveShaderSettings(ProjectIO::Project& project, int preset) 
         for (const auto& [name, text] : render.ToMap())
             batch.PutRecord(key.Of(render) + name, text);
     }
-    if (!database.Write(batch))
-        QZERROR("The render settings could not be saved.");
+    ProjectIO::WriteOrReport(database, batch, "The render settings could not be saved.");
 }
 
 void RenderSchemes::LoadShaderSettings(ProjectIO::Project& project, int preset)
