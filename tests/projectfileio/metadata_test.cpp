@@ -113,6 +113,16 @@ TEST_F(MetadataTest, LabelsMadeWithinASecondAllStayInOrder)
     EXPECT_THAT(m_project.GetLabels("default"), ElementsAre("axon", "soma"));
 }
 
+TEST_F(MetadataTest, StructuresAreListedByNameUntilDeleted)
+{
+    EXPECT_TRUE(m_project.SetPDB("default", "2xyz", glm::mat4(2)));
+    EXPECT_TRUE(m_project.SetPDB("default", "1abc", glm::mat4(1)));
+    EXPECT_THAT(m_project.GetPDBs("default"), ElementsAre("1abc", "2xyz"));
+
+    EXPECT_TRUE(m_project.DeletePDB("default", "1abc"));
+    EXPECT_THAT(m_project.GetPDBs("default"), ElementsAre("2xyz"));
+}
+
 TEST_F(MetadataTest, AMeshReviewIsOnlyReplacedByAnother)
 {
     const std::string path = (m_folder / "review.json").string();

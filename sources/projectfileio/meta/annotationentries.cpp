@@ -7,6 +7,7 @@
 #include "projectfileio/timestamp.h"
 
 #include <algorithm>
+#include <ranges>
 
 using namespace ProjectIO;
 
@@ -28,6 +29,24 @@ void ClearEntries(DBAccessor& db, const std::string& experiment, Names prefixes,
 int CountEntries(const DBAccessor& db, const std::string& experiment, const char* prefix)
 {
     return static_cast<int>(db.CountKeysWithPrefix(EntryKey(experiment, prefix)));
+}
+
+using Texts = std::vector<std::string>;
+
+/// Which part of an entry `ListPart` gives.
+enum class EntryPart : size_t
+{
+    Name,
+    Record
+};
+
+/// The names (the rests of their keys) or the records of the entries under the experiment's `prefix`.
+template <class T, EntryPart part>
+Texts ListPart(const DBAccessor& db, const std::string& experiment, const char* prefix)
+{
+    const auto entries = ListEntries<T>(db, EntryKey(experiment, prefix));
+    const auto parts = entries | std::views::elements<static_cast<size_t>(part)>;
+    return {parts.begin(), parts.end()};
 }
 
 int ReadCounter(const DBAccessor& db, const std::string& experiment, const char* name)
@@ -133,12 +152,7 @@ bool ProjectMeta::SetPDB(const std::string& experiment, const std::string& struc
 
 std::vector<std::string> ProjectMeta::GetPDBs(const std::string& experiment)
 {
-    std::vector<std::string> structures;
-    if (!EnterExperiment(experiment))
-        return structures;
-    for (const auto& [structure, transform] : ListEntries<glm::mat4>(m_db, EntryKey(experiment, "pdb::")))
-        structures.push_back(structure);
-    return structures;
+    return EnterExperiment(experiment) ? ListPart<glm::mat4, EntryPart::Name>(m_db, experiment, "pdb::") : Texts{};
 }
 
 bool ProjectMeta::DeletePDB(const std::string& experiment, const std::string& structure)
@@ -177,12 +191,8 @@ bool ProjectMeta::DeleteLabel(const std::string& experiment, const std::string& 
 
 std::vector<std::string> ProjectMeta::GetLabels(const std::string& experiment)
 {
-    std::vector<std::string> labels;
-    if (!EnterExperiment(experiment))
-        return labels;
-    for (const auto& [stamp, text] : ListEntries<std::string>(m_db, EntryKey(experiment, "labels::")))
-        labels.push_back(text);
-    return labels;
+    return EnterExperiment(experiment) ? ListPart<std::string, EntryPart::Record>(m_db, experiment, "labels::")
+                                       : Texts{};
 }
 
 std::vector<int> ProjectMeta::GetRoiIDList()
