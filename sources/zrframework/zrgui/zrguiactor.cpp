@@ -1,6 +1,7 @@
 #include "zrframework/zrgui/zrguiactor.h"
 
 #include "zrframework/zrmaterials/zrmaterial.h"
+#include "zrframework/zrtreesearch.h"
 
 #include <algorithm>
 #include <cmath>
@@ -178,14 +179,7 @@ GUIActor* GUIActor::GetChild(int index) const
 
 GUIActor* GUIActor::FindActor(const std::string& name)
 {
-    if (m_name == name)
-        return this;
-    for (const auto& child : m_children)
-    {
-        if (GUIActor* found = child->FindActor(name))
-            return found;
-    }
-    return nullptr;
+    return ZR::FindDepthFirst(*this, [&name](const GUIActor& actor) { return actor.m_name == name; });
 }
 
 std::unique_ptr<GUIActor> GUIActor::DetachActor(const std::string& name)

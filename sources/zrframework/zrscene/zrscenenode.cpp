@@ -1,6 +1,7 @@
 #include "zrframework/zrscene/zrscenenode.h"
 
 #include "zrframework/zrscene/zrmesh.h"
+#include "zrframework/zrtreesearch.h"
 
 #include <algorithm>
 
@@ -40,12 +41,7 @@ SceneNode* SceneNode::GetChild(int index) const
 
 SceneNode* SceneNode::FindNode(std::string_view name)
 {
-    if (m_name == name)
-        return this;
-    for (const auto& child : m_children)
-        if (SceneNode* found = child->FindNode(name))
-            return found;
-    return nullptr;
+    return FindDepthFirst(*this, [name](const SceneNode& node) { return node.m_name == name; });
 }
 
 const glm::mat4& SceneNode::GetWorldMatrix()
