@@ -2,6 +2,7 @@
 
 #include "projectfileio/database/database.h"
 #include "projectfileio/masks/maskfile.h"
+#include "projectfileio/meta/entrykeys.h"
 #include "projectfileio/projectkeys.h"
 #include "zrframework/zrassert.h"
 
@@ -51,7 +52,7 @@ glm::mat4 ProjectImplInterface::GetSWCTransform()
 
 glm::vec3 ProjectImplInterface::GetVoxelSize()
 {
-    return m_db.GetVec3(Keys::k_voxelSize, glm::vec3(1.0f));
+    return ProjectIO::GetVoxelSize(m_db);
 }
 
 void ProjectImplInterface::SetVoxelUnit(const std::string& unit)

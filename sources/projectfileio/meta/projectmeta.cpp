@@ -42,7 +42,7 @@ CoordinateFrame ProjectMeta::GetCoordinateFrame()
 {
     if (const std::lock_guard lock(m_mutex); m_coordinateFrame)
         return *m_coordinateFrame;
-    return {m_db.GetVec3(Keys::k_voxelSize, glm::vec3(1.0f)), GetExtent()};
+    return {GetVoxelSize(m_db), GetExtent()};
 }
 
 void ProjectMeta::AddExperiment(const std::string& experiment)
