@@ -10,6 +10,7 @@
 #include "foundation/meshset/surfacemesh.h"
 #include "foundation/voxels/octree/octreedriver.h"
 #include "foundation/voxels/raycasting/densevoxelrenderer.h"
+#include "foundation/voxels/voxeldispatch.h"
 #include "projectfileio/project.h"
 #include "projects/voxelproject/voxelproject.h"
 #include "zrframework/zrfilesystem/zrfilesystem.h"
@@ -27,17 +28,7 @@ constexpr int k_quadTree = 4;
 
 int BytesPerChannel(ProjectIO::DataType type)
 {
-    switch (type)
-    {
-    case ProjectIO::UINT16:
-    case ProjectIO::HALF_FLOAT:
-        return 2;
-    case ProjectIO::UINT32:
-    case ProjectIO::FLOAT:
-        return 4;
-    default:
-        return 1;
-    }
+    return DispatchComponentType(type, []<class T>() { return int(sizeof(T)); });
 }
 
 bool IsSingleChannelOfTwoBytes(Raster::DataType type)
