@@ -50,4 +50,47 @@ auto SendThrough(UserAuthenticator& account, const std::shared_ptr<Client>& clie
     return SendRenewingOnce(
         account, [&] { return call(*client); }, renew);
 }
+
+/// A compute handler's client, signed with the account's compute credentials: made by `Renew`, made again when the
+/// service reports the token expired, and dropped by `Clear`. `Client` need be complete only where the members are
+/// used. Used from one thread.
+template <class Client>
+class ComputeClient
+{
+public:
+    /// `account` is borrowed and must outlive this.
+    ComputeClient(UserAuthenticator* account, Backend::Service endpoint) : m_account(account), m_endpoint(endpoint) {}
+
+    void Renew()
+    {
+        m_credentials = {m_account->GetAwsTokenID(), m_account->GetAwsTokenSecret(), m_account->GetAwsSessionToken()};
+        m_userId = UserIdOf(m_account->GetAwsRoleID());
+        m_client = std::make_shared<Client>(m_credentials, MakeConfiguration(k_computeRegion, m_endpoint));
+    }
+
+    /// Forgets the credentials and the client, so that nothing more goes out signed as the last user.
+    void Clear()
+    {
+        m_credentials = {};
+        m_userId.clear();
+        m_client.reset();
+    }
+
+    /// Of the account's role; empty without credentials.
+    const std::string& GetUserId() const { return m_userId; }
+
+    /// `call(client)` through `SendThrough`, renewing this client if need be.
+    template <class Call>
+    auto Send(const Call& call)
+    {
+        return SendThrough(*m_account, m_client, call, [this] { Renew(); });
+    }
+
+private:
+    UserAuthenticator* m_account;
+    Backend::Service m_endpoint;
+    Aws::Auth::AWSCredentials m_credentials;
+    std::shared_ptr<Client> m_client;
+    std::string m_userId;
+};
 } // namespace CloudAccount

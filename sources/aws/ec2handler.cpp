@@ -1,6 +1,5 @@
 #include "aws/ec2handler.h"
 
-#include "aws/cloudaccount.h"
 #include "aws/ec2client.h"
 #include "zrframework/zrlog.h"
 
@@ -9,38 +8,30 @@ namespace
 constexpr const char* k_userTag = "tag:UserID";
 } // namespace
 
-EC2Handler::EC2Handler(UserAuthenticator* account) : m_account(account) {}
+EC2Handler::EC2Handler(UserAuthenticator* account) : m_client(account, Backend::Service::ComputeEndpoint) {}
 
 EC2Handler::~EC2Handler() = default;
 
 void EC2Handler::SetCredentials()
 {
-    m_credentials = {m_account->GetAwsTokenID(), m_account->GetAwsTokenSecret(), m_account->GetAwsSessionToken()};
-    m_userId = CloudAccount::UserIdOf(m_account->GetAwsRoleID());
-    m_client = std::make_shared<Aws::EC2::EC2Client>(
-        m_credentials,
-        CloudAccount::MakeConfiguration(CloudAccount::k_computeRegion, Backend::Service::ComputeEndpoint));
+    m_client.Renew();
 }
 
 void EC2Handler::ClearCredentials()
 {
-    m_credentials = {};
-    m_userId.clear();
-    m_client.reset();
+    m_client.Clear();
 }
 
 template <class Request, class Call>
 auto EC2Handler::Send(const Request& request, const Call& call)
 {
-    return CloudAccount::SendThrough(
-        *m_account, m_client, [&](const Aws::EC2::EC2Client& client) { return call(client, request); },
-        [this] { SetCredentials(); });
+    return m_client.Send([&](const Aws::EC2::EC2Client& client) { return call(client, request); });
 }
 
 std::vector<EC2Handler::InstanceDetails> EC2Handler::DescribeInstances()
 {
     Aws::EC2::Model::DescribeInstancesRequest request;
-    request.filters.push_back({k_userTag, {m_userId}});
+    request.filters.push_back({k_userTag, {m_client.GetUserId()}});
     const auto outcome =
         Send(request, [](const Aws::EC2::EC2Client& client, const auto& r) { return client.DescribeInstances(r); });
     if (!outcome.IsSuccess())

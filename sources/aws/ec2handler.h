@@ -1,6 +1,6 @@
 #pragma once
 
-#include "aws/awscore.h"
+#include "aws/cloudaccount.h"
 
 #include <memory>
 #include <string>
@@ -47,8 +47,5 @@ private:
     auto Send(const Request& request, const Call& call);
 #endif
 
-    UserAuthenticator* m_account;
-    Aws::Auth::AWSCredentials m_credentials;
-    std::shared_ptr<Aws::EC2::EC2Client> m_client;
-    std::string m_userId;
+    CloudAccount::ComputeClient<Aws::EC2::EC2Client> m_client;
 };

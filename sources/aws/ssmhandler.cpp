@@ -1,6 +1,5 @@
 #include "aws/ssmhandler.h"
 
-#include "aws/cloudaccount.h"
 #include "aws/ssmclient.h"
 #include "zrframework/zrlog.h"
 
@@ -9,24 +8,18 @@ namespace
 constexpr const char* k_powerShellDocument = "AWS-RunPowerShellScript";
 } // namespace
 
-SSMHandler::SSMHandler(UserAuthenticator* account) : m_account(account) {}
+SSMHandler::SSMHandler(UserAuthenticator* account) : m_client(account, Backend::Service::CommandEndpoint) {}
 
 SSMHandler::~SSMHandler() = default;
 
 void SSMHandler::SetCredentials()
 {
-    m_credentials = {m_account->GetAwsTokenID(), m_account->GetAwsTokenSecret(), m_account->GetAwsSessionToken()};
-    m_userId = CloudAccount::UserIdOf(m_account->GetAwsRoleID());
-    m_client = std::make_shared<Aws::SSM::SSMClient>(
-        m_credentials,
-        CloudAccount::MakeConfiguration(CloudAccount::k_computeRegion, Backend::Service::CommandEndpoint));
+    m_client.Renew();
 }
 
 void SSMHandler::ClearCredentials()
 {
-    m_credentials = {};
-    m_userId.clear();
-    m_client.reset();
+    m_client.Clear();
 }
 
 bool SSMHandler::SendPowerShellCommand(const std::string& instanceId, const std::string& command,
@@ -36,9 +29,7 @@ bool SSMHandler::SendPowerShellCommand(const std::string& instanceId, const std:
     if (!workingDirectory.empty())
         request.parameters["workingDirectory"] = {workingDirectory};
 
-    const auto outcome = CloudAccount::SendThrough(
-        *m_account, m_client, [&](const Aws::SSM::SSMClient& client) { return client.SendCommand(request); },
-        [this] { SetCredentials(); });
+    const auto outcome = m_client.Send([&](const Aws::SSM::SSMClient& client) { return client.SendCommand(request); });
     if (!outcome.IsSuccess())
         QZERROR("SSM error running PowerShell command: %s", outcome.GetError().GetMessage().c_str());
     return outcome.IsSuccess();

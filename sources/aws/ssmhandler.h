@@ -1,6 +1,6 @@
 #pragma once
 
-#include "aws/awscore.h"
+#include "aws/cloudaccount.h"
 
 #include <memory>
 #include <string>
@@ -31,8 +31,5 @@ public:
                                const std::string& workingDirectory);
 
 private:
-    UserAuthenticator* m_account;
-    Aws::Auth::AWSCredentials m_credentials;
-    std::shared_ptr<Aws::SSM::SSMClient> m_client;
-    std::string m_userId;
+    CloudAccount::ComputeClient<Aws::SSM::SSMClient> m_client;
 };
