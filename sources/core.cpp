@@ -34,6 +34,7 @@
 #include "interactiveobject/objectscene.h"
 #include "interactiveobject/spheres/primativemeshrenderer.h"
 #include "ipc/nnglistener.h"
+#include "keyframes/currentkeyframe.h"
 #include "keyframes/keyframemanager.h"
 #include "materialmanager/materialfactory.h"
 #include "menustates/menustatemachine.h"
@@ -155,8 +156,8 @@ VirtualDisplay& CreateDisplay(std::unique_ptr<VirtualDisplay>& display, Core& co
 {
     constexpr glm::ivec2 k_grid(30, 2);
     constexpr float k_radius = 1.175f, k_halfHeight = 0.4f, k_halfAngle = 0.5f;
-    Create(display).Init(&core, core.GetMaterialFactory(), k_grid.x, k_grid.y, {k_radius, k_halfHeight}, k_halfAngle,
-                         dpi);
+    Create(display).Init(core.GetSceneServices(), core.GetEventManager(), core.GetMaterialFactory(), k_grid.x, k_grid.y,
+                         {k_radius, k_halfHeight}, k_halfAngle, dpi);
 
     const auto handle = std::make_shared<InteractivePoint>();
     core.GetObjectScene()->AddObject(handle);
@@ -200,7 +201,6 @@ void Core::CreateWindowManagers(glm::ivec2 dpi)
     // Before the managers that follow the narration's status.
     Create(m.narrationPlayer, this);
     Create(m.geometryRenderer).CreatePrograms();
-    Create(m.userGeometrySync, this);
     Create(m.inputManager).Subscribe(*m.eventManager);
     Create(m.materialFactory).LoadMaterialList();
     Create(m.objectScene);
@@ -216,7 +216,7 @@ void Core::CreateWindowManagers(glm::ivec2 dpi)
     Create(m.menus, m.display.get()).SetMirrorDisplay(m.mirrorDisplay.get());
     m.menus->Init(this);
 
-    Create(m.room).Init(this);
+    Create(m.room);
     Create(m.userAuthenticator);
     Create(m.exhibraRelay).SetRoomManager(m.room.get(), m.userAuthenticator.get());
     Create(m.voiceCommands);
@@ -227,20 +227,24 @@ void Core::CreateWindowManagers(glm::ivec2 dpi)
     Create(m.monitorLaser, this);
     Create(m.captureManager, this);
     Create(m.imageRender, m.geometryRenderer.get(), m.vrSelector.get());
-    Create(m.avatarManager, this);
     Create(m.droneCamera, this);
-    Create(m.teleprompter, this).Init();
+    Create(m.teleprompter, *m.teleprompterScriptLibrary, GetSceneServices(), *m.narrationPlayer).Init();
     Create(m.audioScene, this);
 
     Create(m.localServer);
     Create(m.worldState).Reset();
     Create(m.multiplayerClient, m.worldState.get());
+    // Those that follow the session, once it is there.
+    Create(m.userGeometrySync, *m.geometryRenderer, GetSessionServices(), *m.narrationPlayer);
+    Create(m.avatarManager, GetSessionServices(), *m.narrationPlayer);
     Create(m.supplementalFileManager, this);
     Create(m.presentationManager, this);
-    Create(m.confettiManager, this);
+    Create(m.confettiManager, GetSceneServices(), GetSessionServices(), *m.narrationPlayer);
     Create(m.serverSecretaryRelay);
     Create(m.hud, GetSceneServices(), GetSessionServices(), *m.vrSelector).Init({1920, 1080}, {50, 50});
-    Create(m.ddeHandler, this);
+    // Once the session, the HUD and the key frames that it follows are there.
+    m.room->Init(GetRoomServices());
+    Create(m.ddeHandler, *m.multiplayerClient, *m.narrationPlayer, *m.audioRecorder);
     Create(m.viewDataSupplier);
     Create(m.presentationsDataSupplier);
     Create(m.nngListener, this);
@@ -379,6 +383,16 @@ SceneServices Core::GetSceneServices() const
 {
     return {GetCamera(),      GetVRWorldTransform(),  GetGeometryRenderer(),    GetInstancedMeshRenderer(),
             GetObjectScene(), GetMaterialFactory(), GetLabelTextureFactory()};
+}
+RoomServices Core::GetRoomServices() const
+{
+    return {GetSceneServices(),
+            GetSessionServices(),
+            GetNarrationStatus(),
+            GetHUD(),
+            GetRoom(),
+            [this] { return GetProject() != nullptr; },
+            [this] { return IsCapturingKeyFrames(*this); }};
 }
 CaptureManager* Core::GetCaptureManager() const { return m_managers->captureManager.get(); }
 DroneCamera* Core::GetDroneCamera() const { return m_managers->droneCamera.get(); }

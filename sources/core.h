@@ -47,6 +47,7 @@ class Preview;
 class PrimativeMeshRenderer;
 class PythonScriptLibrary;
 class RoomManager;
+struct RoomServices;
 class S3Handler;
 class SSMHandler;
 class ScreenSaver;
@@ -149,6 +150,8 @@ public:
     AudioScene* GetAudioScene() const;
     /// Those of the above that the room's props and widgets draw with.
     SceneServices GetSceneServices() const;
+    /// What the room draws with and follows.
+    RoomServices GetRoomServices() const;
     NarrationPlayer* GetNarrationPlayer() const;
     /// The narration player, for those that only follow it.
     const NarrationStatus* GetNarrationStatus() const;

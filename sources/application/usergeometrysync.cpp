@@ -1,8 +1,7 @@
 #include "application/usergeometrysync.h"
 
-#include "core.h"
 #include "multiplayer/multiplayerclient.h"
-#include "narration/narrationplayer.h"
+#include "narration/narrationstatus.h"
 #include "statesync/worldstate.h"
 #include "zrframework/zrlog.h"
 #include "zrframework/zrstrings.h"
@@ -58,10 +57,10 @@ bool AddVertex(GeometryRenderer& renderer, std::string_view record)
 
 void UserGeometrySync::Record(char keyword)
 {
-    if (!m_core)
+    if (!m_geometry)
         return;
 
-    for (const auto& [position, size, color] : m_core->GetGeometryRenderer()->GetUncommittedVertices())
+    for (const auto& [position, size, color] : m_geometry->GetUncommittedVertices())
     {
         m_pending += ZR::Format("%.3f,%.3f,%.3f,%.3f,%d,%d,%d,%d;", position.x, position.y, position.z, size, color.r,
                                 color.g, color.b, color.a);
@@ -71,7 +70,7 @@ void UserGeometrySync::Record(char keyword)
 
 void UserGeometrySync::Send()
 {
-    MultiplayerClient& client = *m_core->GetMultiplayerClient();
+    MultiplayerClient& client = *m_session.client;
     if (client.IsActiveState())
         client.UpdateUserGeometry(m_pending);
     m_pending.clear();
@@ -79,14 +78,14 @@ void UserGeometrySync::Send()
 
 void UserGeometrySync::Replay()
 {
-    const MultiplayerClient& client = *m_core->GetMultiplayerClient();
+    const MultiplayerClient& client = *m_session.client;
     // A narration replays its narrator, slot 0, whoever that slot is now.
-    const bool isReplaying = m_core->GetNarrationPlayer()->IsReplaying();
+    const bool isReplaying = m_narration->IsReplaying();
     if (client.GetState() != MultiplayerClient::Connected && client.GetState() != MultiplayerClient::Paused &&
         !isReplaying)
         return;
 
-    const auto geometry = m_core->GetWorldState()->m_buffer.GetSlot(StateSync::Sections::UserGeometry);
+    const auto geometry = m_session.world->m_buffer.GetSlot(StateSync::Sections::UserGeometry);
     for (size_t slot = 0; slot < std::min<size_t>(geometry.size(), StateSync::k_userSlotCount); ++slot)
     {
         const bool isNarrator = isReplaying && slot == 0;
@@ -97,7 +96,7 @@ void UserGeometrySync::Replay()
 
 void UserGeometrySync::Apply(const std::string& geometry)
 {
-    GeometryRenderer& renderer = *m_core->GetGeometryRenderer();
+    GeometryRenderer& renderer = *m_geometry;
     for (const std::string_view group : Split(geometry, ':'))
     {
         const size_t keywordStart = group.rfind(';') + 1;

@@ -1,10 +1,10 @@
 #include "avatarmanager/avatarmanager.h"
 
+#include "application/sceneservices.h"
 #include "avatarmanager/model/avatarmodel.h"
 #include "configsettings/configmanager.h"
-#include "core.h"
 #include "multiplayer/multiplayerclient.h"
-#include "narration/narrationplayer.h"
+#include "narration/narrationstatus.h"
 #include "online/http/service.h"
 #include "statesync/worldstate.h"
 #include "taskmanager/taskmanager.h"
@@ -102,7 +102,11 @@ std::optional<std::string> ReadFile(const fs::path& path)
 }
 } // namespace
 
-AvatarManager::AvatarManager(Core* core) : m_core(core), m_tasks(std::make_unique<TaskManager>())
+AvatarManager::AvatarManager(const SessionServices& session, const NarrationStatus& narration)
+    : m_client(*session.client),
+      m_state(*session.world),
+      m_narration(narration),
+      m_tasks(std::make_unique<TaskManager>())
 {
     m_program = ZR::ShaderManager::GetInstance()->GetProgram("Avatar.fs", "Avatar.vs");
     m_program->Use();
@@ -230,22 +234,20 @@ void AvatarManager::UpdateBlinking(float seconds)
 /// Keeps every other user's avatar in step with the address and version that the user announces.
 void AvatarManager::FollowSession()
 {
-    const StateSync::WorldState& state = *m_core->GetWorldState();
-    const MultiplayerClient& client = *m_core->GetMultiplayerClient();
-    const int ownSlot = client.GetUserId();
-    if (!state.m_isDirty || (ownSlot < 1 && !m_core->GetNarrationPlayer()->IsReplaying()))
+    const int ownSlot = m_client.GetUserId();
+    if (!m_state.m_isDirty || (ownSlot < 1 && !m_narration.IsReplaying()))
         return;
 
-    StateSync::UserStrings urls = state.m_buffer.GetSlot(StateSync::Sections::UserAvatarURLs);
+    StateSync::UserStrings urls = m_state.m_buffer.GetSlot(StateSync::Sections::UserAvatarURLs);
     urls.resize(k_slotCount);
     if (urls[0].empty())
         GetSeat(0).modelName.clear();
-    const uint32_t slots = client.GetClientSlots();
+    const uint32_t slots = m_client.GetClientSlots();
     for (int slot = 0; slot < k_slotCount; ++slot)
     {
         const bool isPresent = slot == 0 || (slots >> slot & 1);
         if (slot != ownSlot && isPresent && !urls[slot].empty() && !IsFetching(slot))
-            Follow(slot, urls[slot], state.Values().userAvatarVersions[slot]);
+            Follow(slot, urls[slot], m_state.Values().userAvatarVersions[slot]);
     }
 }
 

@@ -13,7 +13,15 @@
 #include <string>
 
 class Core;
+class MultiplayerClient;
+class NarrationStatus;
 class TaskManager;
+struct SessionServices;
+
+namespace StateSync
+{
+class WorldState;
+}
 
 namespace ZR
 {
@@ -35,7 +43,12 @@ struct Model;
 class AvatarManager
 {
 public:
+#ifndef SWIG
+    /// Follows the avatars that the session's users announce, and the narrator's while a narration is replayed.
+    AvatarManager(const SessionServices& session, const NarrationStatus& narration);
+#else
     AvatarManager(Core* core);
+#endif
     ~AvatarManager();
 
     /// Waits for the file. A remote user's is only cached, under its version. The own one is also entered in the
@@ -82,7 +95,9 @@ private:
     void Bind(int slot, const std::string& name, std::shared_ptr<const Avatar::Model> model);
     Avatar::Expression GetExpression(int slot, Avatar::Emotion emotion);
 
-    Core* m_core;
+    const MultiplayerClient& m_client;
+    const StateSync::WorldState& m_state;
+    const NarrationStatus& m_narration;
     std::array<Seat, 33> m_seats;
     std::map<std::string, std::unique_ptr<Avatar::Figure>> m_figures;
     /// Models that could not be had, and when to try again.

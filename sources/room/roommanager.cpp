@@ -3,11 +3,9 @@
 #include "application/models.h"
 #include "common/csharpcallback.h"
 #include "configsettings/configmanager.h"
-#include "core.h"
 #include "hud/hud.h"
-#include "keyframes/currentkeyframe.h"
 #include "multiplayer/multiplayerclient.h"
-#include "narration/narrationplayer.h"
+#include "narration/narrationstatus.h"
 #include "projects/transformation/itransformation.h"
 #include "room/roomscreens.h"
 #include "room/seating.h"
@@ -44,12 +42,19 @@ void ForEachProxy(ZR::SceneNode& node, const std::function<void(ZR::RenderProxy&
         ForEachProxy(*child, visit);
 }
 
-std::unique_ptr<ZR::SceneNode> LoadFurniture(Core& core, const char* path, float scale, bool instanced = false)
+std::unique_ptr<ZR::SceneNode> LoadFurniture(ZR::IMaterialFactory& materials, const char* path, float scale,
+                                             bool instanced = false)
 {
-    std::unique_ptr model = LoadModel(*core.GetMaterialFactory(), path, instanced);
+    std::unique_ptr model = LoadModel(materials, path, instanced);
     model->SetLocalMatrix(glm::scale(glm::mat4(1), glm::vec3(scale)));
     model->m_visible = false;
     return model;
+}
+
+/// False for a question that nobody answers.
+bool Holds(const std::function<bool()>& condition)
+{
+    return condition && condition();
 }
 
 glm::vec3 FindMarker(ZR::SceneNode& room, const char* name)
@@ -57,23 +62,19 @@ glm::vec3 FindMarker(ZR::SceneNode& room, const char* name)
     ZR::SceneNode* marker = room.FindNode(name);
     return marker ? glm::vec3(marker->GetWorldMatrix()[3]) : glm::vec3(0);
 }
-
-HUD* GetHUD(const Core* core)
-{
-    return core ? core->GetHUD() : nullptr;
-}
 } // namespace
 
 RoomManager::RoomManager() = default;
 RoomManager::~RoomManager() = default;
 
-void RoomManager::Init(Core* core)
+void RoomManager::Init(RoomServices services)
 {
-    m_core = core;
-    m_room = LoadModel(*core->GetMaterialFactory(), "models/room/room_0_windows.bdae");
-    m_table = LoadFurniture(*core, "models/ConferenceTable/ConferenceTable.bdae", 0.8f);
-    m_roundTable = LoadFurniture(*core, "models/RoundTable/RoundTable.bdae", 1.1f);
-    m_chair = LoadFurniture(*core, "models/OfficeChair/OfficeChair.bdae", 1, true);
+    m_services = std::move(services);
+    ZR::IMaterialFactory& materials = *m_services.scene.materials;
+    m_room = LoadModel(materials, "models/room/room_0_windows.bdae");
+    m_table = LoadFurniture(materials, "models/ConferenceTable/ConferenceTable.bdae", 0.8f);
+    m_roundTable = LoadFurniture(materials, "models/RoundTable/RoundTable.bdae", 1.1f);
+    m_chair = LoadFurniture(materials, "models/OfficeChair/OfficeChair.bdae", 1, true);
     m_screens = std::make_unique<RoomScreens>(*m_room);
 
     for (const char* name : k_lamps)
@@ -103,11 +104,11 @@ void RoomManager::Update(float seconds)
 /// In a session, and while a narration is replayed, the room is the world state's.
 const StateSync::WorldValues* RoomManager::GetSharedValues() const
 {
-    const MultiplayerClient* client = m_core ? m_core->GetMultiplayerClient() : nullptr;
-    const NarrationPlayer* narration = m_core ? m_core->GetNarrationPlayer() : nullptr;
+    const MultiplayerClient* client = m_services.session.client;
+    const NarrationStatus* narration = m_services.narration;
     const bool follows =
         (client && client->GetState() == MultiplayerClient::Connected) || (narration && narration->IsReplaying());
-    return follows ? &m_core->GetWorldState()->Values() : nullptr;
+    return follows ? &m_services.session.world->Values() : nullptr;
 }
 
 void RoomManager::FollowSession(const StateSync::WorldValues& shared)
@@ -128,7 +129,7 @@ ZR::SceneNode* RoomManager::GetNode()
 {
     UpdateWalls();
     // A film shows the room that is on, also before a green screen.
-    if (m_isRoomVisible && m_core && IsCapturingKeyFrames(*m_core))
+    if (m_isRoomVisible && Holds(m_services.isFilming))
         return m_room.get();
     const bool shown = m_isRoomVisible && GetSkyboxID() != ZR::SceneRenderer::k_greenScreen;
     return shown || m_keepTVandFloor ? m_room.get() : nullptr;
@@ -175,7 +176,7 @@ void RoomManager::UpdateBrightness(float seconds)
 {
     const StateSync::WorldValues* shared = GetSharedValues();
     const bool automatic = shared ? shared->useAutoBrightness : ConfigManager::GetBoolVariable("useAutoRoomBrightness");
-    const bool isProjectOpen = m_core->GetProject() != nullptr;
+    const bool isProjectOpen = Holds(m_services.isProjectOpen);
     if (std::exchange(m_isBrightnessManual, !automatic) && automatic)
         m_dimmer.Restart(isProjectOpen);
 
@@ -206,7 +207,7 @@ void RoomManager::RenderNodes(ZR::SceneRenderer*)
     if (!m_highlightedChairTransforms.empty())
         DrawHighlightedChairs();
 
-    const ZR::Camera& camera = *m_core->GetCamera();
+    const ZR::Camera& camera = *m_services.scene.camera;
     ForEachProxy(*m_chair, [&](ZR::RenderProxy& proxy) {
         SetInstances(proxy, m_chairTransforms);
         proxy.Render(camera.GetProjectionMatrix() * camera.GetViewMatrix(), camera.GetPosition());
@@ -226,7 +227,7 @@ void RoomManager::DrawHighlightedChairs()
 
     const ZR::ScopedCapability culling(GL_CULL_FACE, false);
     const ZR::ScopedDepthMask depthWrites(true);
-    const ZR::Camera& camera = *m_core->GetCamera();
+    const ZR::Camera& camera = *m_services.scene.camera;
     glDepthFunc(GL_ALWAYS);
     for (const float outline : {1.0f, 0.0f})
     {
@@ -302,7 +303,7 @@ void RoomManager::DisplayOffscreenCapture(Raster raster, float progress)
     if (!m_screens)
         return;
 
-    RoomManager& room = *m_core->GetRoom();
+    RoomManager& room = *m_services.main;
     if (!room.HasProgressBar())
         room.OpenProgressBar("Video Rendering");
     room.UpdateProgressBar(progress);
@@ -346,8 +347,8 @@ void RoomManager::CloseProgressBar()
 /// The host may drive the bar from its own thread while the frame thread draws the HUD.
 void RoomManager::ChangeHudOnFrameThread(std::function<void(HUD&)> change)
 {
-    TaskManager::GetInstance().PushMainThreadTask([core = m_core, change = std::move(change)] {
-        if (HUD* hud = GetHUD(core))
+    TaskManager::GetInstance().PushMainThreadTask([hud = m_services.hud, change = std::move(change)] {
+        if (hud)
             change(*hud);
     });
 }

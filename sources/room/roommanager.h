@@ -1,5 +1,6 @@
 #pragma once
 
+#include "application/sceneservices.h"
 #include "foundation/voxels/raster.h"
 #include "room/roomdimmer.h"
 #include "zrframework/zrlog.h"
@@ -15,6 +16,8 @@ class Core;
 class CSharpCallback;
 class HUD;
 class ITransformation;
+class NarrationStatus;
+class RoomManager;
 class RoomScreens;
 
 namespace StateSync
@@ -28,6 +31,25 @@ class SceneNode;
 class SceneRenderer;
 } // namespace ZR
 
+/// What the room draws with, what it follows, and what it asks of the application around it. `Core` lends it.
+struct RoomServices
+{
+    /// The materials of its models and the camera that draws its chairs.
+    SceneServices scene;
+    /// In a session the room is the world state's.
+    SessionServices session;
+    /// While a narration is replayed, too.
+    const NarrationStatus* narration = nullptr;
+    /// Shows the progress bar that the host shows.
+    HUD* hud = nullptr;
+    /// The application's room, which reports a film's progress also when another room shows its frames.
+    RoomManager* main = nullptr;
+    /// Whether a project is open, which the automatic light dims for.
+    std::function<bool()> isProjectOpen;
+    /// Whether a film is being captured, which shows the room that is on even before a green screen.
+    std::function<bool()> isFilming;
+};
+
 /// The room around the data: its walls, light, furniture and screens. In a session it follows the shared state instead
 /// of the settings. Frame thread only; before `Init` it has nothing to show and ignores what would show.
 class RoomManager
@@ -36,34 +58,74 @@ public:
     RoomManager();
     ~RoomManager();
 
+#ifndef SWIG
+    void Init(RoomServices services);
+#else
     void Init(Core* core);
+#endif
     void Update(float seconds);
 
     /// The room's model, or null while it is not to be drawn.
     ZR::SceneNode* GetNode();
-    bool GetRoomVisibilityState() const { return m_isRoomVisible; }
+    bool GetRoomVisibilityState() const
+    {
+        return m_isRoomVisible;
+    }
     void SetRoomVisibleState(bool visible);
     /// Whether floor and screens stay when the room is hidden.
     void KeepFloorAndTV(bool keep);
-    bool GetKeepTVandFloor() const { return m_keepTVandFloor; }
+    bool GetKeepTVandFloor() const
+    {
+        return m_keepTVandFloor;
+    }
     /// Puts a plain wall in the place of the windows, for when there is no sky.
     void HideWindows(bool hide);
     /// From 0 to 1.
     void SetBrightness(float brightness);
 
     /// The corners of the floor that the user may teleport to.
-    glm::vec3 GetMinWalkingArea() const { return m_minWalkingArea; }
-    glm::vec3 GetMaxWalkingArea() const { return m_maxWalkingArea; }
+    glm::vec3 GetMinWalkingArea() const
+    {
+        return m_minWalkingArea;
+    }
+    glm::vec3 GetMaxWalkingArea() const
+    {
+        return m_maxWalkingArea;
+    }
 
     /// The mode is a `Room::TableMode`. The next `Update` moves the furniture.
-    void SetTableSeating(uint8_t mode) { m_tableMode = mode; }
-    uint8_t GetTableMode() const { return m_tableMode; }
-    void SetChairCount(int count) { m_chairCount = count; }
-    int GetChairCount() const { return m_chairCount; }
-    std::vector<glm::mat4> GetChairTransforms() const { return m_chairTransforms; }
-    ZR::SceneNode* GetTable() { return m_table.get(); }
-    ZR::SceneNode* GetRoundTable() { return m_roundTable.get(); }
-    ZR::SceneNode* GetChair() { return m_chair.get(); }
+    void SetTableSeating(uint8_t mode)
+    {
+        m_tableMode = mode;
+    }
+    uint8_t GetTableMode() const
+    {
+        return m_tableMode;
+    }
+    void SetChairCount(int count)
+    {
+        m_chairCount = count;
+    }
+    int GetChairCount() const
+    {
+        return m_chairCount;
+    }
+    std::vector<glm::mat4> GetChairTransforms() const
+    {
+        return m_chairTransforms;
+    }
+    ZR::SceneNode* GetTable()
+    {
+        return m_table.get();
+    }
+    ZR::SceneNode* GetRoundTable()
+    {
+        return m_roundTable.get();
+    }
+    ZR::SceneNode* GetChair()
+    {
+        return m_chair.get();
+    }
     /// Draws the chairs.
     void RenderNodes(ZR::SceneRenderer* renderer);
 
@@ -82,18 +144,33 @@ public:
     /// Shows a frame of a video being rendered, and reports the progress to the host.
     void DisplayOffscreenCapture(Raster raster, float progress = -1.0f);
     /// 0 gives the screens back to the text; anything else holds what they show.
-    void SetDisplayState(int state) { m_showsText = state == 0; }
+    void SetDisplayState(int state)
+    {
+        m_showsText = state == 0;
+    }
     void ClearFrameBuffer();
 
     /// The progress bar is the host's, as are the callbacks. Without its callback an operation does nothing.
-    void SetProgressBarCallback(CSharpCallback* callback) { m_openProgressBarCallback = callback; }
-    void SetUpdateProgressBarCallback(CSharpCallback* callback) { m_updateProgressBarCallback = callback; }
-    void SetCloseProgressBarCallback(CSharpCallback* callback) { m_closeProgressBarCallback = callback; }
+    void SetProgressBarCallback(CSharpCallback* callback)
+    {
+        m_openProgressBarCallback = callback;
+    }
+    void SetUpdateProgressBarCallback(CSharpCallback* callback)
+    {
+        m_updateProgressBarCallback = callback;
+    }
+    void SetCloseProgressBarCallback(CSharpCallback* callback)
+    {
+        m_closeProgressBarCallback = callback;
+    }
     /// The host's callbacks are called at once, from any thread; the HUD follows on the frame thread.
     void OpenProgressBar(std::string title);
     void UpdateProgressBar(float fraction);
     void CloseProgressBar();
-    bool HasProgressBar() const { return m_hasProgressBar; }
+    bool HasProgressBar() const
+    {
+        return m_hasProgressBar;
+    }
 
 #ifndef SWIG
     /// The sky to draw: an id of `ZR::SceneRenderer`.
@@ -110,7 +187,8 @@ private:
     void UpdateSeating();
     void DrawHighlightedChairs();
 
-    Core* m_core = nullptr;
+    /// Empty until `Init`.
+    RoomServices m_services;
     std::unique_ptr<ZR::SceneNode> m_room;
     std::unique_ptr<ZR::SceneNode> m_table;
     std::unique_ptr<ZR::SceneNode> m_roundTable;

@@ -1,10 +1,10 @@
 #include "stage/confettimanager.h"
 
-#include "core.h"
+#include "application/sceneservices.h"
 #include "geometryrenderer/geometryrenderer.h"
 #include "interactiveobject/interactiveobject.h"
 #include "multiplayer/multiplayerclient.h"
-#include "narration/narrationplayer.h"
+#include "narration/narrationstatus.h"
 #include "statesync/worldstate.h"
 #include "zrframework/zrcamera/vrworldtransform.h"
 
@@ -32,12 +32,20 @@ double Finite(double value)
 }
 } // namespace
 
-ConfettiManager::ConfettiManager(Core* core) : m_core(core) {}
+ConfettiManager::ConfettiManager(const SceneServices& scene, const SessionServices& session,
+                                 const NarrationStatus& narration)
+    : m_geometry(*scene.geometry),
+      m_world(*scene.world),
+      m_client(*session.client),
+      m_state(*session.world),
+      m_narration(narration)
+{
+}
 
 void ConfettiManager::Emit(const glm::vec3& origin, const glm::vec3& direction)
 {
     ConfettiEmitter& burst = m_bursts.emplace_back(origin, direction);
-    burst.Update(*m_core->GetGeometryRenderer(), 0);
+    burst.Update(m_geometry, 0);
 }
 
 void ConfettiManager::ShootConfetti()
@@ -56,9 +64,8 @@ void ConfettiManager::ShootConfetti()
 void ConfettiManager::Update(float seconds)
 {
     EmitFromHeldObject();
-    const StateSync::WorldState& world = *m_core->GetWorldState();
-    if (world.m_isDirty || m_core->GetNarrationPlayer()->GetState() == NarrationPlayer::Playing)
-        FollowSharedState(world.Values());
+    if (m_state.m_isDirty || m_narration.IsPlaying())
+        FollowSharedState(m_state.Values());
     Advance(seconds);
 }
 
@@ -66,9 +73,8 @@ void ConfettiManager::EmitFromHeldObject()
 {
     if (!m_emitter)
         return;
-    const ZR::VRWorldTransform& world = *m_core->GetVRWorldTransform();
-    const glm::mat4 rotation = world.TransformMatrix(m_emitter->GetRotation());
-    Emit(world.TransformPoint(m_emitter->GetPosition()), -glm::vec3(rotation[2]));
+    const glm::mat4 rotation = m_world.TransformMatrix(m_emitter->GetRotation());
+    Emit(m_world.TransformPoint(m_emitter->GetPosition()), -glm::vec3(rotation[2]));
 }
 
 void ConfettiManager::FollowSharedState(const StateSync::WorldValues& values)
@@ -94,8 +100,7 @@ void ConfettiManager::FollowUserStream(const StateSync::WorldValues& values, uin
     }
 
     // The local user's own stream leaves the held object instead.
-    const MultiplayerClient& client = *m_core->GetMultiplayerClient();
-    if (client.GetState() == MultiplayerClient::Connected && client.GetUserId() == static_cast<int>(slot))
+    if (m_client.GetState() == MultiplayerClient::Connected && m_client.GetUserId() == static_cast<int>(slot))
         return;
     const auto emitFrom = [this](const glm::mat4& hand) { Emit(glm::vec3(hand[3]), -glm::vec3(hand[2])); };
     if (m_streamsFromRightHand[slot])
@@ -106,6 +111,5 @@ void ConfettiManager::FollowUserStream(const StateSync::WorldValues& values, uin
 
 void ConfettiManager::Advance(float seconds)
 {
-    GeometryRenderer& renderer = *m_core->GetGeometryRenderer();
-    std::erase_if(m_bursts, [&](ConfettiEmitter& burst) { return burst.Update(renderer, seconds); });
+    std::erase_if(m_bursts, [&](ConfettiEmitter& burst) { return burst.Update(m_geometry, seconds); });
 }

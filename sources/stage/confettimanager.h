@@ -7,15 +7,30 @@
 #include <memory>
 #include <vector>
 
-class Core;
+class GeometryRenderer;
 class InteractiveObject;
+class MultiplayerClient;
+class NarrationStatus;
+struct SceneServices;
+struct SessionServices;
+
+namespace StateSync
+{
+class WorldState;
+}
+
+namespace ZR
+{
+class VRWorldTransform;
+}
 
 /// The room's confetti: celebrations, the stream from an object the local user holds, and the streams that the
 /// session's users (or a narration played back) announce for their hands. Frame thread only.
 class ConfettiManager
 {
 public:
-    explicit ConfettiManager(Core* core);
+    /// Draws into the scene's geometry, in the room's place, and follows the session's world state.
+    ConfettiManager(const SceneServices& scene, const SessionServices& session, const NarrationStatus& narration);
 
     /// Two bursts on each border cell of a 7 × 7 grid on the floor, straight up.
     void ShootConfetti();
@@ -36,7 +51,11 @@ private:
     void Advance(float seconds);
 
     std::vector<ConfettiEmitter> m_bursts;
-    Core* m_core;
+    GeometryRenderer& m_geometry;
+    const ZR::VRWorldTransform& m_world;
+    const MultiplayerClient& m_client;
+    const StateSync::WorldState& m_state;
+    const NarrationStatus& m_narration;
     std::array<double, StateSync::k_userSlotCount> m_lastUserConfetti{};
     double m_lastPartyTime = 0;
     std::shared_ptr<InteractiveObject> m_emitter;

@@ -1,10 +1,10 @@
 #include "stage/teleprompter.h"
 
+#include "application/sceneservices.h"
 #include "configsettings/configmanager.h"
-#include "core.h"
 #include "datalibraries/teleprompterscriptlibrary.h"
 #include "geometryrenderer/geometryrenderer.h"
-#include "narration/narrationplayer.h"
+#include "narration/narrationstatus.h"
 #include "stage/rules/teleprompterrules.h"
 #include "zrframework/zrcamera/vrworldtransform.h"
 #include "zrframework/zrgl/zrfbo.h"
@@ -52,7 +52,15 @@ private:
 };
 } // namespace
 
-Teleprompter::Teleprompter(Core* core) : m_core(core), m_framebuffer(std::make_unique<ZR::FrameBuffer>()) {}
+Teleprompter::Teleprompter(TeleprompterScriptLibrary& library, const SceneServices& scene,
+                           const NarrationStatus& narration)
+    : m_library(library),
+      m_geometry(*scene.geometry),
+      m_world(*scene.world),
+      m_narration(narration),
+      m_framebuffer(std::make_unique<ZR::FrameBuffer>())
+{
+}
 
 Teleprompter::~Teleprompter()
 {
@@ -80,7 +88,7 @@ void Teleprompter::Init()
 std::vector<std::string> Teleprompter::GetScriptNames() const
 {
     std::vector<std::string> names;
-    for (const auto& name : m_core->GetTeleprompterScriptLibrary()->GetScriptNames())
+    for (const auto& name : m_library.GetScriptNames())
         names.push_back(name.string());
     return names;
 }
@@ -90,7 +98,7 @@ void Teleprompter::LoadScript(const std::string& name)
     std::string text;
     try
     {
-        text = m_core->GetTeleprompterScriptLibrary()->GetScript(name);
+        text = m_library.GetScript(name);
     }
     catch (const std::exception& error)
     {
@@ -184,7 +192,7 @@ void Teleprompter::DrawToTexture()
 
 void Teleprompter::Update(float seconds)
 {
-    if (!m_isShown || !m_document || m_core->GetNarrationPlayer()->GetState() == NarrationPlayer::Playing)
+    if (!m_isShown || !m_document || m_narration.IsPlaying())
         return;
     FollowLibrary();
     m_document->Layout(GUIViewport::ForTarget(m_framebuffer->GetSize(), k_textDPI), seconds);
@@ -197,8 +205,7 @@ void Teleprompter::Update(float seconds)
 /// After a change of the library the panel shows its first script.
 void Teleprompter::FollowLibrary()
 {
-    TeleprompterScriptLibrary& library = *m_core->GetTeleprompterScriptLibrary();
-    if (!m_needsReload && !library.GetIsDirty())
+    if (!m_needsReload && !m_library.GetIsDirty())
         return;
     const std::vector<std::string> names = GetScriptNames();
     if (names.empty())
@@ -206,7 +213,7 @@ void Teleprompter::FollowLibrary()
     else
         LoadScript(names.front());
     m_needsReload = false;
-    library.SetIsDirty(false);
+    m_library.SetIsDirty(false);
 }
 
 void Teleprompter::Scroll(float seconds)
@@ -226,11 +233,10 @@ void Teleprompter::DrawPanel() const
 {
     const float height = m_isSingleScript ? m_singleScriptHeight * k_unitsPerPixel : 1;
     const TeleprompterRules::PanelCorners corners =
-        TeleprompterRules::GetPanelCorners(m_position, m_core->GetVRWorldTransform()->GetHeadPosition(), height);
+        TeleprompterRules::GetPanelCorners(m_position, m_world.GetHeadPosition(), height);
 
-    GeometryRenderer& renderer = *m_core->GetGeometryRenderer();
     for (const glm::vec3& corner : {corners.lowerLeft, corners.lowerRight, corners.upperLeft})
-        renderer.AddVertexIntColor(corner, k_unitsPerPixel, k_vertexColor);
-    renderer.SetTexture(m_panelTexture);
-    renderer.CommitTriangles();
+        m_geometry.AddVertexIntColor(corner, k_unitsPerPixel, k_vertexColor);
+    m_geometry.SetTexture(m_panelTexture);
+    m_geometry.CommitTriangles();
 }

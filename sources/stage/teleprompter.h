@@ -6,13 +6,17 @@
 #include <string>
 #include <vector>
 
-class Core;
+class GeometryRenderer;
 class GUIActor;
+class NarrationStatus;
+class TeleprompterScriptLibrary;
+struct SceneServices;
 
 namespace ZR
 {
 class FrameBuffer;
 class Texture;
+class VRWorldTransform;
 } // namespace ZR
 
 /// A panel in the room that shows a script of the teleprompter library to the presenter and scrolls it. It always
@@ -21,7 +25,8 @@ class Texture;
 class Teleprompter
 {
 public:
-    explicit Teleprompter(Core* core);
+    /// Shows the scripts of `library`, drawn into the scene's geometry beside the head.
+    Teleprompter(TeleprompterScriptLibrary& library, const SceneServices& scene, const NarrationStatus& narration);
     /// Remembers the panel's position for the next start.
     ~Teleprompter();
 
@@ -74,7 +79,10 @@ private:
     void Scroll(float seconds);
     void DrawPanel() const;
 
-    Core* m_core;
+    TeleprompterScriptLibrary& m_library;
+    GeometryRenderer& m_geometry;
+    const ZR::VRWorldTransform& m_world;
+    const NarrationStatus& m_narration;
     std::unique_ptr<ZR::FrameBuffer> m_framebuffer;
     std::unique_ptr<GUIActor> m_document;
     std::string m_currentScript;

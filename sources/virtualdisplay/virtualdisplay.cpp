@@ -1,7 +1,7 @@
 #include "virtualdisplay/virtualdisplay.h"
 
+#include "application/sceneservices.h"
 #include "configsettings/configmanager.h"
-#include "core.h"
 #include "interactiveobject/interactiveobject.h"
 #include "virtualdisplay/displaypainter.h"
 #include "zrframework/zrcamera/camera.h"
@@ -34,13 +34,14 @@ VirtualDisplay::VirtualDisplay()
 
 VirtualDisplay::~VirtualDisplay() = default;
 
-void VirtualDisplay::Init(Core* core, ZR::IMaterialFactory* materialFactory, int columns, int rows, glm::vec2 panelSize,
-                          float panelAngle, glm::ivec2 dpi)
+void VirtualDisplay::Init(const SceneServices& scene, ZR::EventManager* events, ZR::IMaterialFactory* materialFactory,
+                          int columns, int rows, glm::vec2 panelSize, float panelAngle, glm::ivec2 dpi)
 {
-    m_core = core;
+    m_world = scene.world;
+    m_events = events;
     m_hostDpi = dpi;
     m_geometry = {panelSize.x, panelSize.y, panelAngle};
-    m_painter = std::make_unique<DisplayPainter>(core->GetSceneServices(), materialFactory, glm::ivec2(columns, rows));
+    m_painter = std::make_unique<DisplayPainter>(scene, materialFactory, glm::ivec2(columns, rows));
     ResizeViews();
 }
 
@@ -253,7 +254,7 @@ void VirtualDisplay::Draw(ZR::Camera* camera, bool drawViews)
         return;
 
     if (const auto& first = m_hands[0].controller; first && m_hands[1].controller)
-        m_wristTransform = m_core->GetVRWorldTransform()->TransformPose(first->transform, first->position);
+        m_wristTransform = m_world->TransformPose(first->transform, first->position);
 
     m_painter->BeginPanels(*camera);
     if (drawViews)

@@ -15,11 +15,14 @@ class Core;
 class DisplayPainter;
 class InteractivePoint;
 using InteractivePointPtr = std::shared_ptr<InteractivePoint>;
+struct SceneServices;
 
 namespace ZR
 {
 class Camera;
+class EventManager;
 class IMaterialFactory;
+class VRWorldTransform;
 } // namespace ZR
 
 using ViewSurface = GUIViewport;
@@ -51,26 +54,49 @@ public:
     ~VirtualDisplay();
 
     /// `panelSize` is the radius and half the height of the main panel, `panelAngle` half its arc. Panels are drawn as
-    /// a grid of `columns` by `rows` vertices.
+    /// a grid of `columns` by `rows` vertices. The pointer events go to `events`, if any.
+#ifndef SWIG
+    void Init(const SceneServices& scene, ZR::EventManager* events, ZR::IMaterialFactory* materialFactory, int columns,
+              int rows, glm::vec2 panelSize, float panelAngle, glm::ivec2 dpi);
+#else
     void Init(Core* core, ZR::IMaterialFactory* materialFactory, int columns, int rows, glm::vec2 panelSize,
               float panelAngle, glm::ivec2 dpi);
+#endif
     /// Advances the transition, the fade and the growth of the radial menus.
     void Update(float seconds);
     /// For one eye. Without `drawViews`, only what the hands carry.
     void Draw(ZR::Camera* camera, bool drawViews);
 
     void SetMode(int mode);
-    int GetMode() const { return m_mode; }
-    void SetScreenSize(const ZR::ScreenBufferSizes& sizes) { m_screenSizes = sizes; }
+    int GetMode() const
+    {
+        return m_mode;
+    }
+    void SetScreenSize(const ZR::ScreenBufferSizes& sizes)
+    {
+        m_screenSizes = sizes;
+    }
     /// In screen space the host's, or less if the window would then be smaller than the 900 x 600 points that menus
     /// need.
     glm::ivec2 GetDPI() const;
 
-    void StartTransitionToDedicatedMode() { m_transitionState = ToDedicated; }
-    void StartTransitionToNormalMode() { m_transitionState = ToNormal; }
-    int GetTransitionState() const { return m_transitionState; }
+    void StartTransitionToDedicatedMode()
+    {
+        m_transitionState = ToDedicated;
+    }
+    void StartTransitionToNormalMode()
+    {
+        m_transitionState = ToNormal;
+    }
+    int GetTransitionState() const
+    {
+        return m_transitionState;
+    }
     /// Makes the panels fade in from nothing.
-    void TrigerFadeOut() { m_fade = 0; }
+    void TrigerFadeOut()
+    {
+        m_fade = 0;
+    }
 
     // Rendering into a view: Bind, draw with the projection, DrawCursor, UnBind.
     void Bind(int view);
@@ -92,20 +118,41 @@ public:
     glm::mat4 GetHandleObjectTransfrom() const;
     /// Has the next draw put the display in front of the viewer. False if its location is locked.
     bool ResetPosition();
-    void SetIsLocationLocked(bool locked) { m_isLocationLocked = locked; }
-    bool GetIsLocationLocked() const { return m_isLocationLocked; }
+    void SetIsLocationLocked(bool locked)
+    {
+        m_isLocationLocked = locked;
+    }
+    bool GetIsLocationLocked() const
+    {
+        return m_isLocationLocked;
+    }
 
     // What the hands carry. `first` names the first controller.
     void SetControllers(ZR::VR::IControllerPtr first, ZR::VR::IControllerPtr second);
     bool HasHandleMenu() const;
     void ChangeWristMenuWidthHeight(float widthFactor);
-    void SetRadialTransform(glm::mat4& transform, bool first) { GetHand(first).radial.transform = transform; }
-    glm::mat4 GetRadialTransform(bool first) const { return m_hands[first ? 0 : 1].radial.transform; }
+    void SetRadialTransform(glm::mat4& transform, bool first)
+    {
+        GetHand(first).radial.transform = transform;
+    }
+    glm::mat4 GetRadialTransform(bool first) const
+    {
+        return m_hands[first ? 0 : 1].radial.transform;
+    }
     /// Bits 0 to 3 show the markers above, below, left and right.
-    void SetActiveRadialSections(bool first, int mask) { GetHand(first).radial.activeSections = mask; }
-    void SetSelectedRadial(int section, bool first) { GetHand(first).radial.selectedSection = section; }
+    void SetActiveRadialSections(bool first, int mask)
+    {
+        GetHand(first).radial.activeSections = mask;
+    }
+    void SetSelectedRadial(int section, bool first)
+    {
+        GetHand(first).radial.selectedSection = section;
+    }
     /// Makes the radial menu grow from nothing.
-    void StartScaleTimer(bool first) { GetHand(first).radial.growth = 0; }
+    void StartScaleTimer(bool first)
+    {
+        GetHand(first).radial.growth = 0;
+    }
 
     // Pointing. An intersection, with the panels as they were last drawn, also places that hand's cursor.
     /// Without `allViews`, only the wrist menu.
@@ -138,9 +185,18 @@ private:
         int previousView = -1;
     };
 
-    static bool IsView(int view) { return view >= 0 && view < DisplayView::Count; }
-    static bool IsHand(int hand) { return hand == 0 || hand == 1; }
-    Hand& GetHand(bool first) { return m_hands[first ? 0 : 1]; }
+    static bool IsView(int view)
+    {
+        return view >= 0 && view < DisplayView::Count;
+    }
+    static bool IsHand(int hand)
+    {
+        return hand == 0 || hand == 1;
+    }
+    Hand& GetHand(bool first)
+    {
+        return m_hands[first ? 0 : 1];
+    }
 
     void AdvanceTransition(float seconds);
     void ResizeViews();
@@ -159,7 +215,9 @@ private:
     void ReleaseButtons(int hand);
     void PostLeave(int view, int hand);
 
-    Core* m_core = nullptr;
+    /// Both null until `Init`.
+    const ZR::VRWorldTransform* m_world = nullptr;
+    ZR::EventManager* m_events = nullptr;
     std::unique_ptr<DisplayPainter> m_painter;
     std::array<ZR::FrameBuffer, DisplayView::Count> m_views;
     std::array<bool, DisplayView::Count> m_viewShown{true, true, true};

@@ -2,7 +2,6 @@
 
 #include "virtualdisplay/virtualdisplay.h"
 
-#include "core.h"
 #include "zrframework/zrassert.h"
 #include "zrframework/zrcamera/vrworldtransform.h"
 #include "zrframework/zrevents/basicevents.h"
@@ -38,7 +37,7 @@ MenuViewIntersection VirtualDisplay::GetIntersection(ZR::VR::IControllerPtr cont
     if (!IsHand(hand))
         return {.distance = MenuViewIntersection::k_miss, .id = hand};
 
-    const ZR::VRWorldTransform& world = *m_core->GetVRWorldTransform();
+    const ZR::VRWorldTransform& world = *m_world;
     const glm::vec3 origin = world.TransformPoint(controller->GetPointerPosition());
     const glm::vec3 direction = -world.TransformMatrix(controller->GetPointerTransform())[2];
     if (allViews)
@@ -96,11 +95,10 @@ MenuViewIntersection VirtualDisplay::PointAt(int view, const glm::vec3& origin, 
 
 void VirtualDisplay::PostButton(int view, int hand, bool pressed)
 {
-    if (!m_core || !IsView(view) || !IsHand(hand))
+    if (!m_events || !IsView(view) || !IsHand(hand))
         return;
     m_hands[hand].cursors[view].pressed = pressed;
-    m_core->GetEventManager()->Post(ZR::BasicEvents::GUIPointerButton{.pressed = pressed, .pointer = hand},
-                                    GetMask(view));
+    m_events->Post(ZR::BasicEvents::GUIPointerButton{.pressed = pressed, .pointer = hand}, GetMask(view));
 }
 
 void VirtualDisplay::ReleaseButtons(int hand)
@@ -116,8 +114,8 @@ void VirtualDisplay::ReleaseButtons(int hand)
 void VirtualDisplay::PostLeave(int view, int hand)
 {
     constexpr float k_nowhere = -1e6f;
-    if (m_core && IsView(view))
-        m_core->GetEventManager()->Post(ZR::BasicEvents::GUIPointerMove{k_nowhere, k_nowhere, hand}, GetMask(view));
+    if (m_events && IsView(view))
+        m_events->Post(ZR::BasicEvents::GUIPointerMove{k_nowhere, k_nowhere, hand}, GetMask(view));
 }
 
 void VirtualDisplay::CursorDown(MenuViewIntersection hit)
@@ -132,7 +130,7 @@ void VirtualDisplay::CursorUp(MenuViewIntersection hit)
 
 void VirtualDisplay::CursorMove(MenuViewIntersection hit)
 {
-    if (!m_core || !IsView(hit.view) || !IsHand(hit.id) || hit.distance == 0)
+    if (!m_events || !IsView(hit.view) || !IsHand(hit.id) || hit.distance == 0)
         return;
     Hand& hand = m_hands[hit.id];
     if (hit.distance < 0)
@@ -148,7 +146,7 @@ void VirtualDisplay::CursorMove(MenuViewIntersection hit)
     }
 
     const glm::vec2 point = hand.cursors[hit.view].position * glm::vec2(GetSurface(hit.view).aspect, 1);
-    m_core->GetEventManager()->Post(ZR::BasicEvents::GUIPointerMove{point.x, point.y, hit.id}, GetMask(hit.view));
+    m_events->Post(ZR::BasicEvents::GUIPointerMove{point.x, point.y, hit.id}, GetMask(hit.view));
 }
 
 void VirtualDisplay::HideCursor(int hand)

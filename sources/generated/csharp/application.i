@@ -7,6 +7,7 @@
 %ignore Core::GetSceneServices;
 %ignore Core::GetSessionServices;
 %ignore Core::GetNarrationStatus;
+%ignore Core::GetRoomServices;
 %adopted(BaseProject* project, VoxelProject* project)
 %header_file("core.h")
 

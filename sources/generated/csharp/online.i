@@ -11,6 +11,16 @@
 
 %header_file("pacs/dicomquery.h")
 
+// The host hands the handler its Core; the handler takes the session, the narration and the voice memos of it.
+%feature("action") DDEHandler::DDEHandler(Core*)
+%{
+    if (!arg1)
+    {
+        ReportNullArgument("Attempt to dereference null Core");
+        return 0;
+    }
+    result = new DDEHandler(*arg1->GetMultiplayerClient(), *arg1->GetNarrationPlayer(), *arg1->GetAudioRecorder());
+%}
 %header_file("online/dde/ddehandler.h")
 
 %ignore Catalogue;

@@ -25,6 +25,17 @@ using Vect4Parameter = RenderSchemes::Render::Vect4Parameter;
 
 %header_file("projects/baseproject.h")
 %header_file("projects/voxelproject/voxelproject.h")
+// The host hands the room and the display its Core; the call passes on the services that the Core lends.
+%ignore RoomServices;
+%feature("action") RoomManager::Init(Core*)
+%{
+    if (!arg2)
+    {
+        ReportNullArgument("Attempt to dereference null Core");
+        return;
+    }
+    arg1->Init(arg2->GetRoomServices());
+%}
 %header_file("room/roommanager.h")
 // The host's toolchain reaches the managers as the controls they use of it: the wrappers convert the one to the other,
 // which they can do with the toolchain's header and a shared pointer that SWIG knows to be default-constructible.
@@ -47,6 +58,15 @@ using Vect4Parameter = RenderSchemes::Render::Vect4Parameter;
 
 // Hosts give the panel's half angle in whole radians.
 %apply int { float panelAngle };
+%feature("action") VirtualDisplay::Init(Core*, ZR::IMaterialFactory*, int, int, glm::vec2, float, glm::ivec2)
+%{
+    if (!arg2)
+    {
+        ReportNullArgument("Attempt to dereference null Core");
+        return;
+    }
+    arg1->Init(arg2->GetSceneServices(), arg2->GetEventManager(), arg3, arg4, arg5, arg6, arg7, arg8);
+%}
 %header_file("virtualdisplay/virtualdisplay.h")
 
 %shared_ptr(CaptureReciever)

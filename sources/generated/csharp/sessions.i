@@ -25,4 +25,14 @@
 
 %header_file("multiplayer/multiplayerserver.h")
 %header_file("multiplayer/serversecretaryrelay.h")
+// The host hands the avatars its Core; they follow its session and its narration.
+%feature("action") AvatarManager::AvatarManager(Core*)
+%{
+    if (!arg1)
+    {
+        ReportNullArgument("Attempt to dereference null Core");
+        return 0;
+    }
+    result = new AvatarManager(arg1->GetSessionServices(), *arg1->GetNarrationStatus());
+%}
 %header_file("avatarmanager/avatarmanager.h")

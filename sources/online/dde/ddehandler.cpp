@@ -2,10 +2,9 @@
 
 #include "audio/audiorecorder.h"
 #include "common/csharpcallback.h"
-#include "core.h"
 #include "multiplayer/multiplayerclient.h"
 #include "multiplayer/serversecretaryrelay.h"
-#include "narration/narrationplayer.h"
+#include "narration/narrationstatus.h"
 #include "online/ddelink.h"
 #include "platform/dialogs.h"
 #include "statesync/stateprocessorregister.h"
@@ -74,7 +73,10 @@ void ShowError(const std::string& caption, const std::string& text)
 }
 } // namespace
 
-DDEHandler::DDEHandler(Core* core) : m_core(core) {}
+DDEHandler::DDEHandler(MultiplayerClient& client, NarrationControls& narration, AudioRecorder& recorder)
+    : m_client(client), m_narration(narration), m_recorder(recorder)
+{
+}
 
 int DDEHandler::Init()
 {
@@ -120,26 +122,23 @@ void DDEHandler::Join(const std::string& accessCode)
                          "This version of Tevoran is not compatible with the selected server.");
 
     StopNarrationAndMemos();
-    MultiplayerClient& client = *m_core->GetMultiplayerClient();
-    if (client.GetState() == MultiplayerClient::Connected)
+    if (m_client.GetState() == MultiplayerClient::Connected)
     {
-        client.Disconnect();
-        client.Deinit();
+        m_client.Disconnect();
+        m_client.Deinit();
     }
-    else if (client.GetState() != MultiplayerClient::Off)
+    else if (m_client.GetState() != MultiplayerClient::Off)
         return;
-    client.Init();
-    client.Connect(room, "");
+    m_client.Init();
+    m_client.Connect(room, "");
 }
 
 void DDEHandler::StopNarrationAndMemos()
 {
-    NarrationPlayer& player = *m_core->GetNarrationPlayer();
-    if (player.IsReplaying())
-        player.StopPlaying();
-    if (player.GetState() == NarrationPlayer::Recording)
-        player.StopRecording();
-    AudioRecorder& recorder = *m_core->GetAudioRecorder();
-    if (recorder.GetIsRecording())
-        recorder.StopRecording();
+    if (m_narration.IsReplaying())
+        m_narration.StopPlaying();
+    if (m_narration.IsRecording())
+        m_narration.StopRecording();
+    if (m_recorder.GetIsRecording())
+        m_recorder.StopRecording();
 }

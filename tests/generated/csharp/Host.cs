@@ -40,6 +40,37 @@ static class Host
         }
     }
 
+    /// What a host makes for itself takes its services from the host's Core, and a null Core is refused.
+    static string CheckHostsOwnManagers(Core core)
+    {
+        var room = new RoomManager();
+        room.Init(core);
+        bool hasModel = room.GetNode() != null;
+        room.Dispose();
+        if (!hasModel)
+            return "the host's own room has no model";
+
+        var display = new VirtualDisplay();
+        display.Init(core, core.GetMaterialFactory(), 30, 2, new vec2(1.175f, 0.4f), 0, new ivec2(96, 96));
+        display.Dispose();
+        var avatars = new AvatarManager(core);
+        avatars.Update(0);
+        bool hasAvatar = avatars.HasUserAvatar(-1);
+        avatars.Dispose();
+        if (hasAvatar)
+            return "the host's own avatars had one before any was added";
+        var links = new DDEHandler(core);
+        links.CheckForPrivateServerLaunch();
+        links.Dispose();
+
+        const string refused = "Attempt to dereference null Core";
+        var size = new vec2(1, 1);
+        return ExpectNull(refused, () => new RoomManager().Init(null)) ??
+               ExpectNull(refused, () => new VirtualDisplay().Init(null, null, 30, 2, size, 0, new ivec2(96, 96))) ??
+               ExpectNull(refused, () => new AvatarManager(null)) ??
+               ExpectNull(refused, () => new DDEHandler(null));
+    }
+
     /// The room's intro plays by the host's frames, and the drone refuses what it cannot read.
     static string CheckKeyFramesAndDrone(Core core)
     {
@@ -135,9 +166,9 @@ static class Host
         Raster frame = app.OffScreenRender(new ivec2(320, 240), false, 60);
         libTevoran.WritePngFile(frame, picture, Location.Type.WorkingDir, false);
         core.GetVolumeLibrary().SetRemoteProjectOpenedCallback(null);
-        string keyFrameFault = CheckKeyFramesAndDrone(core);
-        if (keyFrameFault != null)
-            return Fail(keyFrameFault);
+        string fault = CheckKeyFramesAndDrone(core) ?? CheckHostsOwnManagers(core);
+        if (fault != null)
+            return Fail(fault);
         // Mono waits at exit for every thread that has called into it, and the library's workers outlive the run
         // and log its program's output: they are kept out of the host's log from here on.
         NativeLog.SendTo(null);
