@@ -1,6 +1,7 @@
 #pragma once
 
 #include "application/sceneservices.h"
+#include "hud/progressdisplay.h"
 #include "zrframework/zrgl/zrfbo.h"
 
 #include <glm/glm.hpp>
@@ -19,7 +20,7 @@ class ScaleBar;
 ///
 /// Any thread may show a message or a warning; all else is for the frame thread. Texts may hold the text engine's
 /// markup, and the latest replaces whatever was shown.
-class HUD
+class HUD : public ProgressDisplay
 {
 public:
     /// Metres for half a pixel of a message.
@@ -40,10 +41,9 @@ public:
     /// The message or warning that is showing; empty if there is none.
     std::string GetShownText() const;
 
-    void ShowProgressBar();
-    void HideProgressBar();
-    /// From 0 to 1. Ignored while the bar is hidden.
-    void SetProgress(float fraction);
+    void ShowProgressBar() override;
+    void HideProgressBar() override;
+    void SetProgress(float fraction) override;
 
     /// Renders the widgets and the message into their textures.
     void PreDrawGUI();

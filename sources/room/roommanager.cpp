@@ -3,7 +3,7 @@
 #include "application/models.h"
 #include "common/csharpcallback.h"
 #include "configsettings/configmanager.h"
-#include "hud/hud.h"
+#include "hud/progressdisplay.h"
 #include "multiplayer/multiplayerclient.h"
 #include "narration/narrationstatus.h"
 #include "projects/transformation/itransformation.h"
@@ -323,7 +323,7 @@ void RoomManager::OpenProgressBar(std::string title)
     if (!m_openProgressBarCallback)
         return;
     m_hasProgressBar = true;
-    ChangeHudOnFrameThread([](HUD& hud) { hud.ShowProgressBar(); });
+    ChangeProgressOnFrameThread([](ProgressDisplay& bar) { bar.ShowProgressBar(); });
     m_openProgressBarCallback->PerformVoidCallbackStringArg(title);
 }
 
@@ -332,7 +332,7 @@ void RoomManager::UpdateProgressBar(float fraction)
     if (!m_updateProgressBarCallback || !std::isfinite(fraction) || fraction >= 1)
         return;
     m_updateProgressBarCallback->PerformVoidCallbackFloatArg(fraction * 100);
-    ChangeHudOnFrameThread([fraction](HUD& hud) { hud.SetProgress(fraction); });
+    ChangeProgressOnFrameThread([fraction](ProgressDisplay& bar) { bar.SetProgress(fraction); });
 }
 
 void RoomManager::CloseProgressBar()
@@ -341,14 +341,14 @@ void RoomManager::CloseProgressBar()
         return;
     m_closeProgressBarCallback->PerformVoidCallback();
     m_hasProgressBar = false;
-    ChangeHudOnFrameThread([](HUD& hud) { hud.HideProgressBar(); });
+    ChangeProgressOnFrameThread([](ProgressDisplay& bar) { bar.HideProgressBar(); });
 }
 
-/// The host may drive the bar from its own thread while the frame thread draws the HUD.
-void RoomManager::ChangeHudOnFrameThread(std::function<void(HUD&)> change)
+/// The host may drive the bar from its own thread while the frame thread draws it.
+void RoomManager::ChangeProgressOnFrameThread(std::function<void(ProgressDisplay&)> change)
 {
-    TaskManager::GetInstance().PushMainThreadTask([hud = m_services.hud, change = std::move(change)] {
-        if (hud)
-            change(*hud);
+    TaskManager::GetInstance().PushMainThreadTask([bar = m_services.progress, change = std::move(change)] {
+        if (bar)
+            change(*bar);
     });
 }

@@ -14,9 +14,9 @@
 
 class Core;
 class CSharpCallback;
-class HUD;
 class ITransformation;
 class NarrationStatus;
+class ProgressDisplay;
 class RoomManager;
 class RoomScreens;
 
@@ -41,7 +41,7 @@ struct RoomServices
     /// While a narration is replayed, too.
     const NarrationStatus* narration = nullptr;
     /// Shows the progress bar that the host shows.
-    HUD* hud = nullptr;
+    ProgressDisplay* progress = nullptr;
     /// The application's room, which reports a film's progress also when another room shows its frames.
     RoomManager* main = nullptr;
     /// Whether a project is open, which the automatic light dims for.
@@ -178,7 +178,7 @@ public:
 #endif
 
 private:
-    void ChangeHudOnFrameThread(std::function<void(HUD&)> change);
+    void ChangeProgressOnFrameThread(std::function<void(ProgressDisplay&)> change);
     /// Null outside a session.
     const StateSync::WorldValues* GetSharedValues() const;
     void FollowSession(const StateSync::WorldValues& shared);
