@@ -1,5 +1,6 @@
 #include "core.h"
 
+#include "application/coreprojecthost.h"
 #include "application/monitorlaser.h"
 #include "application/usergeometrysync.h"
 #include "audio/audiorecorder.h"
@@ -70,6 +71,7 @@
 /// In the order of their creation.
 struct Core::Managers
 {
+    std::unique_ptr<CoreProjectHost> projectHost;
     std::unique_ptr<VolumeLibrary> volumeLibrary;
     std::unique_ptr<SupplementalLibrary> supplementalLibrary;
     std::unique_ptr<NarrationLibrary> narrationLibrary;
@@ -170,6 +172,7 @@ Core::Core() : Core(glm::ivec2(0), false) {}
 
 Core::Core(glm::ivec2 dpi, bool hasWindow) : m_managers(std::make_unique<Managers>())
 {
+    Create(m_managers->projectHost, *this);
     if (hasWindow)
         LoadFontStyles();
     CreateLibraries();
@@ -412,6 +415,7 @@ ConfirmationPrompt* Core::GetConfirmationPrompt() const { return m_managers->con
 StateSync::WorldState* Core::GetWorldState() const { return m_managers->worldState.get(); }
 MultiplayerClient* Core::GetMultiplayerClient() const { return m_managers->multiplayerClient.get(); }
 SessionServices Core::GetSessionServices() const { return {GetMultiplayerClient(), GetWorldState()}; }
+ProjectHost* Core::GetProjectHost() const { return m_managers->projectHost.get(); }
 ConfettiManager* Core::GetConfettiManager() const { return m_managers->confettiManager.get(); }
 PresentationManager* Core::GetPresentationManager() const { return m_managers->presentationManager.get(); }
 LearningModuleState* Core::GetLearningModuleState() const { return m_managers->learningModuleState.get(); }

@@ -45,6 +45,7 @@ class PresentationsDataSupplier;
 class Podium;
 class Preview;
 class PrimativeMeshRenderer;
+class ProjectHost;
 class PythonScriptLibrary;
 class RoomManager;
 struct RoomServices;
@@ -114,6 +115,8 @@ public:
     bool HasBoundProject() const;
     /// Makes the loaded project current and binds the attached one to it.
     void ResetProjectSelection() const;
+    /// What the open projects ask of the application around them; with or without a window.
+    ProjectHost* GetProjectHost() const;
 
     // Data libraries: these exist with or without a window.
     VolumeLibrary* GetVolumeLibrary() const;

@@ -1,15 +1,12 @@
 #include "projects/baseproject.h"
 
 #include "configsettings/configmanager.h"
-#include "core.h"
 #include "foundation/countingpointmanager/countingpointmanager.h"
 #include "foundation/pointtracemanager/pointtracemanager.h"
 #include "foundation/swcmanager/swcmanager.h"
-#include "keyframes/currentkeyframe.h"
-#include "keyframes/keyframemanager.h"
 #include "projects/features/projectfeature.h"
 #include "projects/geometrydoublebuffer.h"
-#include "room/roommanager.h"
+#include "projects/projecthost.h"
 #include "sphinxvoicecontroller/grammarrule.h"
 #include "sphinxvoicecontroller/voicecommandevent.h"
 #include "sphinxvoicecontroller/voicecommandmanager.h"
@@ -54,22 +51,15 @@ void DrawFrustum(GeometryRenderer& renderer, const glm::mat4& clipToWorld, const
 }
 } // namespace
 
-BaseProject::BaseProject(Core* core, bool isAttached) : m_core(core), m_isAttached(isAttached)
+BaseProject::BaseProject(ProjectHost* host, bool isAttached) : m_isAttached(isAttached)
 {
-    if (!m_core)
+    if (!host)
         return;
 
-    CreateFeatures({
-        .project = *this,
-        .core = m_core,
-        .session = m_core->GetMultiplayerClient(),
-        .world = m_core->GetWorldState(),
-        .room = m_core->GetRoom(),
-        .scene = m_core->GetObjectScene(),
-        .labels = m_core->GetLabelTextureFactory(),
-        .events = m_core->GetEventManager(),
-    });
-    m_core->GetEventManager()->Subscribe<VoiceCmd::VoiceCommandEvent>(this);
+    m_services.emplace(host->ServicesFor(*this));
+    m_core = m_services->core;
+    CreateFeatures();
+    m_services->events->Subscribe<VoiceCmd::VoiceCommandEvent>(this);
     RegisterVoiceCommands();
     m_geometry = std::make_unique<GeometryDoubleBuffer>([this](GeometryRenderer* back) { DrawInBackground(back); });
 }
@@ -79,13 +69,13 @@ BaseProject::~BaseProject()
     StopBackgroundDrawing();
     DestroyFeatures();
     // The movie belongs to the loaded project; what is stored of it stays.
-    if (KeyFrameManager* keyFrames = m_core ? m_core->GetKeyFrameManager() : nullptr; keyFrames && !m_isAttached)
-        keyFrames->ResetUserKeyFrames();
+    if (m_services && !m_isAttached)
+        m_services->host->ResetUserKeyFrames();
 }
 
 void BaseProject::RegisterVoiceCommands()
 {
-    VoiceCmd::VoiceCommandManager* voice = m_core->GetVoiceCommandManager();
+    VoiceCmd::VoiceCommandManager* voice = m_services->host->GetVoiceCommands();
     if (!voice)
         return;
     m_vcmdGrammarRule = std::make_shared<VoiceCmd::GrammarRule>(VoiceCmd::GrammarRule::Alternatives, false);
@@ -126,11 +116,11 @@ void BaseProject::Update(float seconds)
     m_geometry->BeginFrame();
     DrawBoundingBox();
     // Once a frame, by the loaded project only.
-    if (KeyFrameManager* keyFrames = m_core->GetKeyFrameManager(); keyFrames && !m_isAttached)
-        keyFrames->Update(seconds);
+    if (!m_isAttached)
+        m_services->host->UpdateKeyFrames(seconds);
     UpdateFeatures(seconds);
 
-    if (m_transformation->SetMirrorMode(m_core->GetWorldState()->Values().isMirrorModeEnabled))
+    if (m_transformation->SetMirrorMode(m_services->world->Values().isMirrorModeEnabled))
         m_isTransformationDirty = true;
     RenderFrustum();
 }
@@ -165,8 +155,8 @@ void BaseProject::ResetPositionInRoom()
             m_transformation->SetPosition(m_transformation->GetPosition() + k_attachedOffset);
     }
 
-    if (m_core && m_core->GetWorldState()->Values().isMirrorModeEnabled)
-        m_core->GetRoom()->MoveTransformToFrontOfChair(m_transformation.get());
+    if (m_services && m_services->world->Values().isMirrorModeEnabled)
+        m_services->host->MoveToFrontOfChair(*m_transformation);
     else
         m_transformation->SetReferenceTransform(glm::mat4(1));
     m_isTransformationDirty = true;
@@ -219,7 +209,7 @@ void BaseProject::DrawBoundingBox()
 {
     if (m_boxState == BoxState::Hidden || !ConfigManager::GetBoolVariable("showBoundingBox"))
         return;
-    if (IsCapturingKeyFrames(*m_core))
+    if (m_services->host->IsCapturingKeyFrames())
         return;
 
     if (m_boxState == BoxState::Fading)
@@ -246,7 +236,8 @@ void BaseProject::RenderFrustum()
     const float alpha = FadeAlpha(m_fadeTimeMs);
     m_showFrustum = alpha >= 0;
     const glm::ivec3 accent(GUILoader::GetInstance().GetColorVariable("AccentSolid") * 255.0f);
-    DrawFrustum(*m_core->GetGeometryRenderer(), m_frustumPose * GetProjection(), {accent, int(std::max(alpha, 0.0f))});
+    DrawFrustum(*m_services->host->GetRoomGeometry(), m_frustumPose * GetProjection(),
+                {accent, int(std::max(alpha, 0.0f))});
 }
 
 glm::mat4 BaseProject::GetProjection() const
@@ -256,8 +247,7 @@ glm::mat4 BaseProject::GetProjection() const
 
 void BaseProject::ToggleRoom()
 {
-    RoomManager& room = *m_core->GetRoom();
-    room.SetRoomVisibleState(!room.GetRoomVisibilityState());
+    m_services->host->ToggleRoom();
 }
 
 void BaseProject::EventReceiver_OnEvent(const VoiceCmd::VoiceCommandEvent& event)

@@ -8,6 +8,7 @@
 #include <glm/gtc/quaternion.hpp>
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -29,6 +30,7 @@ class MeshSetProject;
 class OnionTrackingManager;
 class PDBManager;
 class PointTraceManager;
+class ProjectHost;
 class ROIManager;
 class RayCaster;
 class SWCManager;
@@ -49,7 +51,7 @@ class Camera;
 /// A data set as it stands in the room: its placement, its features (annotation managers and helpers of the volume, see
 /// `ProjectFeatureRegistry`) and the geometry that they draw.
 ///
-/// Frame thread only. The getters lend features that live as long as the project. Without a `Core` a project has no
+/// Frame thread only. The getters lend features that live as long as the project. Without a host a project has no
 /// features and only holds values; it must not be updated or drawn.
 class BaseProject : public ZR::EventReceiver<VoiceCmd::VoiceCommandEvent>
 {
@@ -59,7 +61,8 @@ public:
         Voxel = 1
     };
 
-    BaseProject(Core* core, bool isAttached);
+    /// The host lends the project what it asks of the application, for longer than the project lives.
+    BaseProject(ProjectHost* host, bool isAttached);
     ~BaseProject() override;
 
     /// Null for null, and for a project of another kind.
@@ -92,7 +95,7 @@ public:
     // Features
 
 #ifndef SWIG
-    /// The project's feature of class T; null without a `Core`, or if T has no row in the registry.
+    /// The project's feature of class T; null without a host, or if T has no row in the registry.
     template <class T>
     T* GetFeature() const
     {
@@ -196,6 +199,11 @@ public:
     {
         return m_core;
     }
+    /// What the project lends its features; null without a host.
+    const ProjectServices* GetServices() const
+    {
+        return m_services ? &*m_services : nullptr;
+    }
 #endif
 
 protected:
@@ -225,7 +233,9 @@ protected:
     /// features save through is still there.
     void DestroyFeatures();
 
-    Core* m_core;
+    /// Null without a host; both are lent for longer than the project lives.
+    std::optional<ProjectServices> m_services;
+    Core* m_core = nullptr;
     std::unique_ptr<ITransformation> m_transformation; ///< The derived project creates it.
     int m_fadeTimeMs = 0;
 
@@ -237,7 +247,7 @@ private:
         Fading
     };
 
-    void CreateFeatures(const ProjectServices& services);
+    void CreateFeatures();
     /// Lets "annotation" and "room" be said while the volume viewer is open.
     void RegisterVoiceCommands();
     void UpdateFeatures(float seconds);

@@ -119,9 +119,9 @@ HeadSlabManager* BaseProject::GetSlabManager() const
     return GetFeature<HeadSlabManager>();
 }
 
-void BaseProject::CreateFeatures(const ProjectServices& services)
+void BaseProject::CreateFeatures()
 {
-    m_features = ProjectFeatureRegistry::CreateAll(services);
+    m_features = ProjectFeatureRegistry::CreateAll(*m_services);
 }
 
 void BaseProject::UpdateFeatures(float seconds)

@@ -8,6 +8,7 @@
 %ignore Core::GetSessionServices;
 %ignore Core::GetNarrationStatus;
 %ignore Core::GetRoomServices;
+%ignore Core::GetProjectHost;
 %adopted(BaseProject* project, VoxelProject* project)
 %header_file("core.h")
 

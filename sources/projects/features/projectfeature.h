@@ -8,6 +8,7 @@ class GeometryRenderer;
 class LabelTextureFactory;
 class MultiplayerClient;
 class ObjectScene;
+class ProjectHost;
 class RoomManager;
 
 namespace StateSync
@@ -35,6 +36,8 @@ struct ProjectServices
     ObjectScene* scene;
     LabelTextureFactory* labels;
     ZR::EventManager* events;
+    /// What only the application around the project can do.
+    ProjectHost* host;
 };
 
 /// What a feature learns of the frame it updates in.

@@ -1,8 +1,8 @@
 #include "projects/voxelproject/crosshair.h"
 
-#include "core.h"
 #include "geometryrenderer/geometryrenderer.h"
 #include "projects/baseproject.h"
+#include "projects/projecthost.h"
 
 namespace
 {
@@ -13,13 +13,13 @@ constexpr glm::ivec4 k_color{100, 10, 10, 255};
 
 void Crosshair::Draw() const
 {
-    BaseProject* project = m_core ? m_core->GetProject() : nullptr;
+    BaseProject* project = m_host ? m_host->GetLoadedProject() : nullptr;
     if (!m_visible || !project)
         return;
 
     // The lines follow the room's axes, whatever the volume's turn and scale.
     const glm::vec3 centre = project->GetTransformation()->LocalToWorld(m_position);
-    GeometryRenderer& renderer = *m_core->GetGeometryRenderer();
+    GeometryRenderer& renderer = *m_host->GetRoomGeometry();
     for (int axis = 0; axis < 3; ++axis)
     {
         const glm::vec3 arm = glm::mat3(k_halfLength)[axis];

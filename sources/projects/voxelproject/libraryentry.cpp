@@ -1,24 +1,14 @@
 #include "projects/voxelproject/libraryentry.h"
 
-#include "capture/capturemanager.h"
-#include "core.h"
 #include "datalibraries/storage/picturetext.h"
 #include "datalibraries/volumelibrary.h"
 #include "projectfileio/project.h"
+#include "projects/projecthost.h"
 #include "taskmanager/taskmanager.h"
 
 namespace
 {
 constexpr glm::ivec2 k_thumbnailSize{135};
-
-class ThumbnailReceiver : public CaptureCallbackReceiver
-{
-public:
-    using CaptureCallbackReceiver::CaptureCallbackReceiver;
-
-    void PreRender(Core* core) override { core->GetCaptureManager()->SetIsThumbnailCapture(true); }
-    void PostRender(Core* core) override { core->GetCaptureManager()->SetIsThumbnailCapture(false); }
-};
 
 void StoreThumbnail(VolumeLibrary& library, const std::string& entryName, const Raster& picture)
 {
@@ -44,17 +34,16 @@ void CompleteLibraryEntry(VolumeLibrary& library, const std::string& path, const
         library.PutEntry(entry);
 }
 
-void RequestThumbnail(Core& core, const std::string& entryName)
+void RequestThumbnail(ProjectHost& host, const std::string& entryName)
 {
-    const VolumeLibrary::LibraryEntry entry = core.GetVolumeLibrary()->GetEntry(entryName);
-    // A thumbnail is not worth ending a recording for.
-    if (entry.name.empty() || !entry.thumbnail.empty() || core.GetCaptureManager()->GetCaptureReceiver())
+    VolumeLibrary& library = *host.GetVolumeLibrary();
+    const VolumeLibrary::LibraryEntry entry = library.GetEntry(entryName);
+    if (entry.name.empty() || !entry.thumbnail.empty())
         return;
 
-    const auto store = [&core, entryName](Raster picture) {
-        if (core.GetProject())
-            TaskManager::GetInstance().PushTask(
-                [=, &core] { StoreThumbnail(*core.GetVolumeLibrary(), entryName, picture); });
-    };
-    core.GetCaptureManager()->SetReciever(std::make_shared<ThumbnailReceiver>(k_thumbnailSize, false, store));
+    // A thumbnail is not worth ending a recording for.
+    host.CaptureThumbnail(k_thumbnailSize, [&host, &library, entryName](Raster picture) {
+        if (host.GetLoadedProject())
+            TaskManager::GetInstance().PushTask([=, &library] { StoreThumbnail(library, entryName, picture); });
+    });
 }

@@ -2,7 +2,7 @@
 
 #include <string>
 
-class Core;
+class ProjectHost;
 class VolumeLibrary;
 
 namespace ProjectIO
@@ -16,4 +16,4 @@ class Project;
 void CompleteLibraryEntry(VolumeLibrary& library, const std::string& path, const ProjectIO::Project& project);
 
 /// Gives an entry that has no thumbnail one, from the next frame that is drawn.
-void RequestThumbnail(Core& core, const std::string& entryName);
+void RequestThumbnail(ProjectHost& host, const std::string& entryName);

@@ -1,6 +1,5 @@
 #include "projects/voxelproject/projectentries.h"
 
-#include "core.h"
 #include "foundation/voxels/rasterserialisation.h"
 #include "multiplayer/multiplayerclient.h"
 #include "projects/baseproject.h"
@@ -12,8 +11,8 @@ using Entry = IStateProcessor;
 using StateSync::ProjectSlot;
 
 ProjectEntries::ProjectEntries(const BaseProject& project)
-    : m_client(project.GetCore()->GetMultiplayerClient()),
-      m_world(project.GetCore()->GetWorldState()),
+    : m_client(project.GetServices()->session),
+      m_world(project.GetServices()->world),
       m_project(project.GetIsAttached() ? ProjectSlot::Attached : ProjectSlot::Loaded)
 {
 }

@@ -118,7 +118,7 @@ glm::vec3 IsotropyCorrection(const glm::vec3& voxelSize)
 } // namespace
 
 VoxelProject::VoxelProject(Core* core, bool isAttached)
-    : BaseProject(core, isAttached),
+    : BaseProject(core ? core->GetProjectHost() : nullptr, isAttached),
       m_parts(std::make_unique<Parts>()),
       m_taskManager(std::make_unique<PacedTaskManager>()),
       m_octree(std::make_unique<OctreeDriver>())
@@ -185,7 +185,7 @@ void VoxelProject::Init()
     m_dataSliceRenderer->Init();
     m_dvr = std::make_shared<DenseVoxelRenderer>();
     m_dvr->Build(k_foveationGridSize, k_foveationGridSize);
-    m_crosshair = std::make_shared<Crosshair>(m_core);
+    m_crosshair = std::make_shared<Crosshair>(m_services ? m_services->host : nullptr);
     if (!m_core->GetVRSelector()->ShouldUseVirtualDisplay())
         SetFoveated(false);
 

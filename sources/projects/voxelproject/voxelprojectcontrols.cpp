@@ -303,7 +303,7 @@ void VoxelProject::SaveShaderSettings()
 
 void VoxelProject::SetAutoThumbnail()
 {
-    RequestThumbnail(*m_core, GetProjectName());
+    RequestThumbnail(*m_services->host, GetProjectName());
 }
 
 // The session

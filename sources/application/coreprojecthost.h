@@ -1,0 +1,31 @@
+#pragma once
+
+#include "projects/projecthost.h"
+
+class Core;
+
+/// The projects' host made of `Core`'s managers; `Core` owns it and lends it to the projects it holds.
+class CoreProjectHost final : public ProjectHost
+{
+public:
+    explicit CoreProjectHost(Core& core) : m_core(core) {}
+
+    ProjectServices ServicesFor(BaseProject& project) override;
+    VoiceCmd::VoiceCommandManager* GetVoiceCommands() const override;
+    GeometryRenderer* GetRoomGeometry() const override;
+    BaseProject* GetLoadedProject() const override;
+    VoxelProject* GetAttachedProject() const override;
+    VolumeLibrary* GetVolumeLibrary() const override;
+    bool CaptureThumbnail(glm::ivec2 size, std::function<void(Raster)> taken) override;
+
+    void UpdateKeyFrames(float seconds) override;
+    void ResetUserKeyFrames() override;
+    bool IsCapturingKeyFrames() const override;
+    void UpdateWorldStateKeyFrame() override;
+
+    void MoveToFrontOfChair(ITransformation& transformation) override;
+    void ToggleRoom() override;
+
+private:
+    Core& m_core;
+};
