@@ -88,7 +88,7 @@ class VRWorldTransform;
 
 /// Owns every long-lived manager and the open projects. The getters lend them; none takes a lock.
 /// Built, used and destroyed on the frame thread.
-class Core
+class Core : public ServiceLender
 {
 public:
     /// The data libraries and the cards alone.
@@ -97,18 +97,18 @@ public:
     Core(glm::ivec2 dpi, bool hasWindow = true);
     ~Core();
 
-    BaseProject* GetProject() const;
+    BaseProject* GetProject() const override;
     /// Takes ownership, after deleting the loaded and the attached project.
     void SetProject(BaseProject* project);
     /// A second volume, shown beside the loaded project.
-    VoxelProject* GetAttachedProject() const;
+    VoxelProject* GetAttachedProject() const override;
     /// Takes ownership, after deleting the attached project.
     void SetAttachedProject(VoxelProject* project);
     bool HasAttachedProject() const;
     void CloseProjects();
 
     /// The volume that tools and menus act on.
-    VoxelProject* GetCurrentProject() const;
+    VoxelProject* GetCurrentProject() const override;
     /// The other one of two volumes; with only one, that one.
     VoxelProject* GetPreviousProject() const;
     /// Whether moving the current volume moves the attached one with it.
@@ -131,7 +131,7 @@ public:
     CardManager* GetCardManager() const;
 
     // Input. These and all that follow are null without a window.
-    ZR::EventManager* GetEventManager() const;
+    ZR::EventManager* GetEventManager() const override;
     InputManager* GetInputManager() const;
     MonitorLaser* GetMonitorLaser() const;
     VoiceCmd::VoiceCommandManager* GetVoiceCommandManager() const;
@@ -152,7 +152,7 @@ public:
     DroneCamera* GetDroneCamera() const;
     AudioScene* GetAudioScene() const;
     /// Those of the above that the room's props and widgets draw with.
-    SceneServices GetSceneServices() const;
+    SceneServices GetSceneServices() const override;
     /// What the room draws with and follows.
     RoomServices GetRoomServices() const;
     NarrationPlayer* GetNarrationPlayer() const;
@@ -191,7 +191,7 @@ public:
     UserGeometrySync* GetUserGeometrySync() const;
     AvatarManager* GetAvatarManager() const;
     NNGListener* GetNNGListener() const;
-    SessionServices GetSessionServices() const;
+    SessionServices GetSessionServices() const override;
 
     // Online services, with a window only.
     UserAuthenticator* GetUserAuthenticator() const;

@@ -32,6 +32,7 @@ ProjectServices CoreProjectHost::ServicesFor(BaseProject& project)
         .scene = m_core.GetObjectScene(),
         .labels = m_core.GetLabelTextureFactory(),
         .events = m_core.GetEventManager(),
+        .transform = m_core.GetVRWorldTransform(),
         .host = this,
     };
 }

@@ -1,10 +1,12 @@
 #pragma once
 
+class BaseProject;
 class GeometryRenderer;
 class LabelTextureFactory;
 class MultiplayerClient;
 class ObjectScene;
 class PrimativeMeshRenderer;
+class VoxelProject;
 
 namespace StateSync
 {
@@ -14,6 +16,7 @@ class WorldState;
 namespace ZR
 {
 class Camera;
+class EventManager;
 class IMaterialFactory;
 class VRWorldTransform;
 } // namespace ZR
@@ -41,4 +44,25 @@ struct SessionServices
 {
     MultiplayerClient* client = nullptr;
     StateSync::WorldState* world = nullptr;
+};
+
+/// What the application lends a manager that it makes outside a project, for a signature that the bindings fix with the
+/// `Core`: `Core` implements it, so that the `Core` that a host hands over converts to it in the generated wrapper's
+/// call. Frame thread only.
+class ServiceLender
+{
+public:
+    virtual SceneServices GetSceneServices() const = 0;
+    virtual SessionServices GetSessionServices() const = 0;
+    /// Null without a window.
+    virtual ZR::EventManager* GetEventManager() const = 0;
+
+    // The open projects.
+    virtual BaseProject* GetProject() const = 0;
+    virtual VoxelProject* GetAttachedProject() const = 0;
+    /// The volume that tools and menus act on.
+    virtual VoxelProject* GetCurrentProject() const = 0;
+
+protected:
+    ~ServiceLender() = default;
 };

@@ -1,7 +1,6 @@
 #include "foundation/countingpointmanager/countingpointmanager.h"
 
 #include "configsettings/configmanager.h"
-#include "core.h"
 #include "foundation/annotationfiles/pointseries.h"
 #include "foundation/countingpointmanager/countproofreader.h"
 #include "foundation/countingpointmanager/counts/countfiles.h"
@@ -47,7 +46,7 @@ const bool k_registered = ProjectFeatureRegistry::Register<CountingPointManager>
 
 void CountingPointManager::Attach(const ProjectServices& services)
 {
-    InjectCore(services.core);
+    Share({services.session, services.world}, services.events);
     SetProject(&services.project);
     m_room = services.room;
 }
@@ -72,16 +71,22 @@ CountingPointManager::CountingPointManager()
 
 CountingPointManager::~CountingPointManager() = default;
 
-void CountingPointManager::InjectCore(Core* core)
+void CountingPointManager::InjectCore(const ServiceLender* core)
 {
-    m_core = core;
-    if (core && core->GetEventManager())
-        core->GetEventManager()->Subscribe<VoiceCmd::VoiceCommandEvent>(this);
+    m_lender = core;
+    Share(core ? core->GetSessionServices() : SessionServices(), core ? core->GetEventManager() : nullptr);
+}
+
+void CountingPointManager::Share(const SessionServices& session, ZR::EventManager* events)
+{
+    m_session = session;
+    if (events)
+        events->Subscribe<VoiceCmd::VoiceCommandEvent>(this);
 }
 
 bool CountingPointManager::MayStore() const
 {
-    return MayStoreEdits(m_core ? m_core->GetMultiplayerClient() : nullptr);
+    return MayStoreEdits(m_session.client);
 }
 
 void CountingPointManager::InjectDB(ProjectIO::DBAccessor db)
@@ -103,7 +108,7 @@ void CountingPointManager::InjectDB(ProjectIO::DBAccessor db)
 
 BaseProject* CountingPointManager::GetProject() const
 {
-    return m_project || !m_core ? m_project : m_core->GetCurrentProject();
+    return m_project || !m_lender ? m_project : m_lender->GetCurrentProject();
 }
 
 CountProofreader* CountingPointManager::GetProofreader() const
@@ -198,10 +203,10 @@ void CountingPointManager::ResetCountMap()
 
 void CountingPointManager::SyncCountingPoints()
 {
-    if (!m_core)
+    if (!m_session.client)
         return;
-    m_core->GetMultiplayerClient()->UpdateCountingPoints(m_points);
-    m_core->GetMultiplayerClient()->UpdateCountingPointColorMap(m_countmap);
+    m_session.client->UpdateCountingPoints(m_points);
+    m_session.client->UpdateCountingPointColorMap(m_countmap);
 }
 
 // Temporary points
@@ -422,7 +427,7 @@ void CountingPointManager::Update(float seconds, GeometryRenderer* renderer, Roo
     ShowProofResults(seconds, room);
     if (!m_showCount)
         return;
-    if (m_core && m_core->GetWorldState()->m_isDirty)
+    if (m_session.world && m_session.world->m_isDirty)
         TakeSharedPoints();
     if (renderer && project)
         Draw(*renderer, *project);
@@ -440,14 +445,14 @@ void CountingPointManager::ShowProofResults(float seconds, RoomManager* room)
 
 void CountingPointManager::TakeSharedPoints()
 {
-    const StateSync::WorldState& world = *m_core->GetWorldState();
+    const StateSync::WorldState& world = *m_session.world;
     world.m_buffer.ReadSlot(StateSync::Sections::CountingPoints, m_points);
     world.m_buffer.ReadSlot(StateSync::Sections::CountingPointColorMap, m_countmap);
     m_count = int(m_points.size());
 
     const int sharedID = world.Values().countingPointUniqueID;
     if (sharedID < m_uniqueID)
-        m_core->GetMultiplayerClient()->UpdateCountingPointUniqueID(m_uniqueID);
+        m_session.client->UpdateCountingPointUniqueID(m_uniqueID);
     else
         m_uniqueID = sharedID;
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "application/sceneservices.h"
 #include "foundation/records/colorpoint.h"
 #include "projectfileio/coordinateframe.h"
 #include "projectfileio/dbaccessor.h"
@@ -43,7 +44,12 @@ public:
     CountingPointManager();
     ~CountingPointManager() override;
 
+#ifndef SWIG
+    /// Shares the points in the session that `core` lends, and serves its current project until `SetProject`.
+    void InjectCore(const ServiceLender* core);
+#else
     void InjectCore(Core* core);
+#endif
     /// Loads the points. Throws if one is damaged.
     void InjectDB(ProjectIO::DBAccessor db);
     void Update(float seconds, GeometryRenderer* renderer, RoomManager* room, BaseProject* project);
@@ -52,7 +58,10 @@ public:
 
     static const std::string& GetColorNameByID(int id);
     glm::ivec3 GetColorByID(int id) const;
-    static bool ColorPointCompare(ColorPoint a, ColorPoint b) { return a.color < b.color; }
+    static bool ColorPointCompare(ColorPoint a, ColorPoint b)
+    {
+        return a.color < b.color;
+    }
 
     // Points. Each edit discards the results of the last proofreading.
 
@@ -62,9 +71,18 @@ public:
     void EraseAllPoints();
     /// With no points, one that `ErasePoint` ignores.
     ColorPoint GetNearestPoint(glm::vec3 position) const;
-    std::vector<ColorPoint> GetCountPointList() const { return m_points; }
-    std::map<int, int> GetCountMap() const { return m_countmap; }
-    int GetTotalCount() const { return m_count; }
+    std::vector<ColorPoint> GetCountPointList() const
+    {
+        return m_points;
+    }
+    std::map<int, int> GetCountMap() const
+    {
+        return m_countmap;
+    }
+    int GetTotalCount() const
+    {
+        return m_count;
+    }
     void ResetCountMap();
     /// Tells the session all points.
     void SyncCountingPoints();
@@ -78,14 +96,29 @@ public:
     void ClearTempPoints(bool accept);
     /// Drops those put aside, or else brings them back.
     void ChooseTempPointsList(bool keepCurrent);
-    int GetTempPointCount() const { return int(m_tempPoints.size()); }
-    void SetDrawTempPoints(bool draw) { m_drawTempPoints = draw; }
-    bool GetDrawTempPoints() const { return m_drawTempPoints; }
+    int GetTempPointCount() const
+    {
+        return int(m_tempPoints.size());
+    }
+    void SetDrawTempPoints(bool draw)
+    {
+        m_drawTempPoints = draw;
+    }
+    bool GetDrawTempPoints() const
+    {
+        return m_drawTempPoints;
+    }
     /// Stays off if none are put aside, or "showLastCountResult" is off.
     void SetDrawLastTempPoints(bool draw);
-    bool GetDrawLastTempPoints() const { return m_drawLastTempPoints; }
+    bool GetDrawLastTempPoints() const
+    {
+        return m_drawLastTempPoints;
+    }
     /// The series that accepted points join.
-    void SetAutoCountColor(int id) { m_autoCountColor = id; }
+    void SetAutoCountColor(int id)
+    {
+        m_autoCountColor = id;
+    }
 
     // Proofreading, with the project's `CountProofreader`
 
@@ -100,11 +133,23 @@ public:
     /// Takes what `GetNearestProofPoint` gave. False if there is no such point.
     bool EraseProofPoint(glm::vec3& position, int id);
     void MoveProofPoint(glm::vec3& from, glm::vec3& to);
-    bool GetShowLastProofOutput() const { return m_showLastProofOutput; }
-    void SetShowLastProofOutput(bool show) { m_showLastProofOutput = show; }
+    bool GetShowLastProofOutput() const
+    {
+        return m_showLastProofOutput;
+    }
+    void SetShowLastProofOutput(bool show)
+    {
+        m_showLastProofOutput = show;
+    }
     /// A `State`.
-    int GetState() const { return m_state; }
-    void SetState(int state) { m_state = state; }
+    int GetState() const
+    {
+        return m_state;
+    }
+    void SetState(int state)
+    {
+        m_state = state;
+    }
 
     // Files. False, with the reason logged, if nothing was done. An import replaces the stored points, which the next
     // `InjectDB` shows.
@@ -122,12 +167,27 @@ public:
     // Display. A pair of dirty flags has one for each hand's menu, which clears it when it has caught up.
 
     void SetShowCount(bool show, std::pair<bool, bool> menusDirty = std::pair<bool, bool>(true, true));
-    bool GetShowCount() const { return m_showCount; }
+    bool GetShowCount() const
+    {
+        return m_showCount;
+    }
     void SetShowOutsideROI(bool show, std::pair<bool, bool> menusDirty = std::pair<bool, bool>(true, true));
-    bool GetShowOutsideROI() const { return m_showOutsideROI; }
-    std::pair<bool, bool> GetAreMenusDirty() const { return m_areMenusDirty; }
-    void SetAreMenusDirty(std::pair<bool, bool> dirty) { m_areMenusDirty = dirty; }
-    float GetDefaultPointRadius() const { return 0.005f; }
+    bool GetShowOutsideROI() const
+    {
+        return m_showOutsideROI;
+    }
+    std::pair<bool, bool> GetAreMenusDirty() const
+    {
+        return m_areMenusDirty;
+    }
+    void SetAreMenusDirty(std::pair<bool, bool> dirty)
+    {
+        m_areMenusDirty = dirty;
+    }
+    float GetDefaultPointRadius() const
+    {
+        return 0.005f;
+    }
 
 #ifndef SWIG
     /// The project that these points belong to. Without one it is whichever is current.
@@ -143,6 +203,7 @@ public:
 private:
     /// Whether an edit goes to the database too; see `MayStoreEdits`.
     bool MayStore() const;
+    void Share(const SessionServices& session, ZR::EventManager* events);
     void Attach(const ProjectServices& services) override;
     void Update(const FeatureFrame& frame) override;
     void Load(const ProjectIO::DBAccessor& database) override;
@@ -163,7 +224,9 @@ private:
     void Draw(GeometryRenderer& renderer, const BaseProject& project) const;
 
     RoomManager* m_room = nullptr;
-    Core* m_core = nullptr;
+    /// Whose current project is served while no project is set.
+    const ServiceLender* m_lender = nullptr;
+    SessionServices m_session;
     BaseProject* m_project = nullptr;
     ProjectIO::DBAccessor m_db;
 

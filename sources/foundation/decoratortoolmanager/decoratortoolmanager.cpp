@@ -1,6 +1,6 @@
 #include "foundation/decoratortoolmanager/decoratortoolmanager.h"
 
-#include "core.h"
+#include "application/sceneservices.h"
 #include "foundation/annotationfiles/coordinatetable.h"
 #include "geometryrenderer/geometryrenderer.h"
 #include "multiplayer/multiplayerclient.h"
@@ -134,10 +134,11 @@ void DecoratorToolManager::Attach(const ProjectServices& services)
     m_project = &services.project;
 }
 
-void DecoratorToolManager::InjectCore(Core* core)
+void DecoratorToolManager::InjectCore(const ServiceLender* core)
 {
-    m_session = core ? core->GetMultiplayerClient() : nullptr;
-    m_world = core ? core->GetWorldState() : nullptr;
+    const SessionServices session = core ? core->GetSessionServices() : SessionServices();
+    m_session = session.client;
+    m_world = session.world;
 }
 
 void DecoratorToolManager::Update(const FeatureFrame& frame)

@@ -1,6 +1,5 @@
 #include "foundation/measuringtoolmanager/measuringtoolmanager.h"
 
-#include "core.h"
 #include "foundation/measuringtoolmanager/dualtransformation.h"
 #include "foundation/measuringtoolmanager/measurements/measurementfiles.h"
 #include "interactiveobject/objectscene.h"
@@ -70,15 +69,6 @@ MeasuringToolManager::~MeasuringToolManager()
     m_scaleBar->SetTransformChangedCallback({});
     if (m_scene)
         m_scene->RemoveObject(m_scaleBar);
-}
-
-void MeasuringToolManager::InjectCore(Core* core, BaseProject* project)
-{
-    m_session = core ? core->GetMultiplayerClient() : nullptr;
-    m_world = core ? core->GetWorldState() : nullptr;
-    m_scene = core ? core->GetObjectScene() : nullptr;
-    m_textFactory = core ? core->GetLabelTextureFactory() : nullptr;
-    m_project = project;
 }
 
 void MeasuringToolManager::InjectDB(ProjectIO::DBAccessor db)

@@ -15,7 +15,6 @@
 #include <vector>
 
 class BaseProject;
-class Core;
 class GeometryRenderer;
 class InteractiveCuboidDualTransformation;
 class InteractivePointDualTransformation;
@@ -36,7 +35,7 @@ class Texture;
 /// The lengths and angles measured in a project, and its scale bar.
 ///
 /// An edit changes memory, is stored if `MayStoreEdits`, and is told to the session. Positions are in the project's
-/// local coordinates. Without `InjectCore` it only loads, edits, imports and exports. Frame thread only.
+/// local coordinates. Until `Attach` it only loads, edits, imports and exports. Frame thread only.
 class MeasuringToolManager : public ProjectFeature
 {
 public:
@@ -66,7 +65,6 @@ public:
     MeasuringToolManager();
     ~MeasuringToolManager();
 
-    void InjectCore(Core* core, BaseProject* project);
     /// Loads the measurements. Throws if one is damaged.
     void InjectDB(ProjectIO::DBAccessor db);
     void Update(GeometryRenderer* renderer, BaseProject* project, LabelTextureFactory* labels);

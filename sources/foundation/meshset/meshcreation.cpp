@@ -1,7 +1,6 @@
 // Surfaces made from the masks or the intensities of a volume: the mesh manager's side of marching cubes.
 
 #include "configsettings/configmanager.h"
-#include "core.h"
 #include "foundation/meshset/marchingcubes/meshassembly.h"
 #include "foundation/meshset/marchingcubes/octreeblocks.h"
 #include "foundation/meshset/marchingcubesmaskpass.h"
@@ -99,11 +98,7 @@ struct MeshManager::BlockJob
 
 VoxelProject* MeshManager::FindVoxelProject(const MeshSet* meshSet) const
 {
-    if (!m_core)
-        return nullptr;
-    if (VoxelProject* attached = m_core->GetAttachedProject(); attached && attached->GetMeshSetPtr().get() == meshSet)
-        return attached;
-    return m_core->GetProject() ? BaseProject::ToVoxelProject(m_core->GetProject()) : nullptr;
+    return BaseProject::ToVoxelProject(&meshSet->GetProject());
 }
 
 void MeshManager::CreateMeshes(MeshSet* meshSet, const ProjectIO::Project& project, const ZR::Program* maskProgram,

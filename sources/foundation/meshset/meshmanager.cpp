@@ -2,7 +2,6 @@
 
 #include "common/colors.h"
 #include "configsettings/configmanager.h"
-#include "core.h"
 #include "foundation/meshset/meshset.h"
 #include "foundation/meshset/records/meshstore.h"
 #include "foundation/meshset/surfacemesh.h"
@@ -52,7 +51,7 @@ T ReadOr(T fallback, const char* what, const std::string& mesh, Read read)
 
 const bool k_registered = ProjectFeatureRegistry::Register<MeshManager>(
     "meshes", [](const ProjectServices& services) -> ProjectFeatureRegistry::Feature {
-        return std::make_unique<MeshManager>(services.core);
+        return std::make_unique<MeshManager>(SessionServices{services.session, services.world});
     });
 } // namespace
 
@@ -65,9 +64,9 @@ struct MeshManager::SaveBatch
     bool hasFailed = false;
 };
 
-MeshManager::MeshManager(Core* core) : m_core(core)
+MeshManager::MeshManager(const SessionServices& session) : m_session(session)
 {
-    if (m_core)
+    if (m_session.client)
         ResetCreationSettings();
 }
 
@@ -107,7 +106,7 @@ void MeshManager::Update(const FeatureFrame&)
 void MeshManager::Update()
 {
     m_taskManager.ProcessMainThreadTasks();
-    if (const auto meshSet = m_meshSet.lock(); meshSet && m_core && m_core->GetWorldState()->m_isDirty)
+    if (const auto meshSet = m_meshSet.lock(); meshSet && m_session.world && m_session.world->m_isDirty)
         FollowSession(*meshSet);
     SetHoveredMesh(nullptr, false);
     SetHoveredMesh(nullptr, true);
@@ -115,7 +114,7 @@ void MeshManager::Update()
 
 void MeshManager::FollowSession(MeshSet& meshSet)
 {
-    const StateSync::WorldState& world = *m_core->GetWorldState();
+    const StateSync::WorldState& world = *m_session.world;
     auto tagOpacities = world.m_buffer.GetSlot(StateSync::Sections::SurfaceTagOpacities);
     const float globalOpacity = world.Values().surfaceGlobalOpacity;
     if (tagOpacities != m_tagOpacities || globalOpacity != m_surfaceGlobalOpacity)
@@ -250,15 +249,15 @@ void MeshManager::SetTagOpacity(const std::string& tag, float opacity, bool stor
     m_tagOpacities[tag] = opacity;
     if (store)
         GetStore().PutTagOpacity(tag, opacity);
-    if (m_core)
-        m_core->GetMultiplayerClient()->UpdateSurfaceTagOpacities(m_tagOpacities);
+    if (m_session.client)
+        m_session.client->UpdateSurfaceTagOpacities(m_tagOpacities);
 }
 
 void MeshManager::SetSurfaceGlobalOpacity(float opacity)
 {
     m_surfaceGlobalOpacity = opacity;
-    if (m_core)
-        m_core->GetMultiplayerClient()->UpdateSurfaceGlobalOpacity(opacity);
+    if (m_session.client)
+        m_session.client->UpdateSurfaceGlobalOpacity(opacity);
 }
 
 float MeshManager::GetMeshOpacity(const MeshPtr& mesh)
@@ -307,8 +306,8 @@ void MeshManager::SetSelectedMesh(MeshPtr mesh)
     if (mesh)
         mesh->SetHighlighted(true);
     m_selectedMesh = std::move(mesh);
-    if (m_core)
-        m_core->GetMultiplayerClient()->UpdateSelectedMesh(m_selectedMesh ? m_selectedMesh->GetName() : "");
+    if (m_session.client)
+        m_session.client->UpdateSelectedMesh(m_selectedMesh ? m_selectedMesh->GetName() : "");
 }
 
 void MeshManager::SetHoveredMesh(MeshPtr mesh, bool hand)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "application/sceneservices.h"
 #include "foundation/meshset/geometry/meshgeometry.h"
 #include "foundation/meshset/marchingcubes/marchingcubes.h"
 #include "projectfileio/dbaccessor.h"
@@ -15,7 +16,6 @@
 #include <unordered_map>
 #include <vector>
 
-class Core;
 class MeshSet;
 class VoxelProject;
 struct MarchingCubesMesh;
@@ -45,8 +45,8 @@ public:
     using Tag = MeshTag;
     using MeshPtr = std::shared_ptr<SurfaceMesh>;
 
-    /// Without a `Core` it never talks to a session.
-    explicit MeshManager(Core* core = nullptr);
+    /// Without a client it never talks to a session.
+    explicit MeshManager(const SessionServices& session = {});
     ~MeshManager();
 
     /// Also loads the tags.
@@ -174,7 +174,7 @@ private:
     /// In units of 0 to 255. A mesh without one keeps `fallback` from now on.
     glm::vec3 LookUpColor(const std::string& name, const glm::vec3& fallback);
 
-    Core* m_core;
+    SessionServices m_session;
     std::weak_ptr<MeshSet> m_meshSet; ///< The one last loaded into.
 
     std::map<std::string, std::shared_ptr<Tag>> m_tags;

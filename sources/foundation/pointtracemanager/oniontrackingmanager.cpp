@@ -1,7 +1,7 @@
 #include "foundation/pointtracemanager/oniontrackingmanager.h"
 
+#include "application/sceneservices.h"
 #include "configsettings/configmanager.h"
-#include "core.h"
 #include "foundation/pointtracemanager/storage/onionstorage.h"
 #include "geometryrenderer/geometryrenderer.h"
 #include "interactiveobject/objectscene.h"
@@ -68,10 +68,11 @@ void OnionTrackingManager::Attach(const ProjectServices& services)
     m_textFactory = services.labels;
 }
 
-void OnionTrackingManager::InjectCore(Core* core)
+void OnionTrackingManager::InjectCore(const ServiceLender* core)
 {
-    m_session = core ? core->GetMultiplayerClient() : nullptr;
-    m_world = core ? core->GetWorldState() : nullptr;
+    const SessionServices session = core ? core->GetSessionServices() : SessionServices();
+    m_session = session.client;
+    m_world = session.world;
 }
 
 void OnionTrackingManager::Update(const FeatureFrame& frame)

@@ -20,6 +20,7 @@ namespace ZR
 {
 class Camera;
 class EventManager;
+class VRWorldTransform;
 } // namespace ZR
 
 /// What the application lends a project's features, for as long as the project lives. A feature keeps what it uses and
@@ -36,6 +37,8 @@ struct ProjectServices
     ObjectScene* scene;
     LabelTextureFactory* labels;
     ZR::EventManager* events;
+    /// The room's place in the tracking space, and the head's in it.
+    ZR::VRWorldTransform* transform;
     /// What only the application around the project can do.
     ProjectHost* host;
 };

@@ -1,7 +1,6 @@
 #include "foundation/molecules/manager/pdbmanager.h"
 
 #include "configsettings/configmanager.h"
-#include "core.h"
 #include "foundation/meshset/meshset.h"
 #include "geometryrenderer/geometryrenderer.h"
 #include "interactiveobject/objectscene.h"
@@ -50,7 +49,8 @@ std::optional<Molecule> LoadMolecule(const ProjectIO::DBAccessor& database, cons
 
 const bool k_registered = ProjectFeatureRegistry::Register<PDBManager>(
     "protein structures", [](const ProjectServices& services) -> ProjectFeatureRegistry::Feature {
-        return std::make_unique<PDBManager>(services.core);
+        return std::make_unique<PDBManager>(
+            SceneServices{.world = services.transform, .objects = services.scene, .labels = services.labels});
     });
 } // namespace
 
@@ -222,9 +222,12 @@ private:
     const Placement& m_placement;
 };
 
-PDBManager::PDBManager(Core* core) : m_core(core), m_chainColoring(ConfigManager::GetBoolVariable("pdbChainColoring"))
+PDBManager::PDBManager(const SceneServices& scene)
+    : m_scene(scene), m_chainColoring(ConfigManager::GetBoolVariable("pdbChainColoring"))
 {
 }
+
+PDBManager::PDBManager(const ServiceLender* core) : PDBManager(core ? core->GetSceneServices() : SceneServices()) {}
 
 PDBManager::~PDBManager()
 {
@@ -263,7 +266,7 @@ void PDBManager::SetInteractionEnabled(bool enabled)
     if (std::exchange(m_interactionEnabled, enabled) == enabled)
         return;
 
-    ObjectScene& scene = *m_core->GetObjectScene();
+    ObjectScene& scene = *m_scene.objects;
     if (!enabled)
         scene.ClearObjects(k_objectGroup);
     for (const auto& structure : m_structures)
@@ -282,7 +285,7 @@ PDBManager::Placement PDBManager::FindPlacement(BaseProject& project) const
         placement.toProject = volume->GetMeshSetPtr()->GetTransform();
     const float scale = glm::length(glm::mat3(placement.toProject * m_transform) * glm::normalize(glm::vec3(1)));
     placement.unit = transformation.GetScale() * scale;
-    placement.viewPoint = transformation.WorldToLocal(m_core->GetVRWorldTransform()->GetHeadPosition());
+    placement.viewPoint = transformation.WorldToLocal(m_scene.world->GetHeadPosition());
     placement.cullDistance = m_largeStructure ? k_cullDistance * scale : std::numeric_limits<float>::infinity();
     return placement;
 }
@@ -344,8 +347,7 @@ void PDBManager::DrawLabel(GeometryRenderer& renderer, const Atom& atom) const
 
     const glm::vec3 rise(0, 0, k_risePerPixel * float(size.y));
     renderer.AddVertex(Place(m_placement->toProject, atom) + rise, k_pixelSize, {200, 200, 0, 255});
-    renderer.SetTexture(m_core->GetLabelTextureFactory()->GetTexture(text, white, {0, 0, 0, 1}, style, size, true),
-                        size, size / 2);
+    renderer.SetTexture(m_scene.labels->GetTexture(text, white, {0, 0, 0, 1}, style, size, true), size, size / 2);
     renderer.CommitBillboards();
 }
 

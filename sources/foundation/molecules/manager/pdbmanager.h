@@ -1,5 +1,6 @@
 #pragma once
 
+#include "application/sceneservices.h"
 #include "foundation/molecules/molecule.h"
 #include "projectfileio/dbaccessor.h"
 #include "projects/features/projectfeature.h"
@@ -19,14 +20,27 @@ class GeometryRenderer;
 class PDBManager : public ProjectFeature
 {
 public:
+#ifndef SWIG
+    /// Draws with the objects, the head and the labels of `scene`.
+    explicit PDBManager(const SceneServices& scene);
+    /// With the scene that `core` lends.
+    explicit PDBManager(const ServiceLender* core);
+#else
     explicit PDBManager(Core* core);
+#endif
     ~PDBManager();
 
     /// Replaces the structures by those of the database's experiment. One that is missing or damaged is skipped.
     void InjectDB(ProjectIO::DBAccessor database);
-    bool HasPDBs() const { return !m_structures.empty(); }
+    bool HasPDBs() const
+    {
+        return !m_structures.empty();
+    }
     /// Only its scale is used, for the sizes of atoms and bonds.
-    void SetTransform(const glm::mat4 transform) { m_transform = transform; }
+    void SetTransform(const glm::mat4 transform)
+    {
+        m_transform = transform;
+    }
 
     /// Adds the structures as persistent geometry, placed as the last `UpdateSynchronous` found the project.
     void Update(GeometryRenderer* renderer, BaseProject* project);
@@ -61,7 +75,7 @@ private:
     void DrawLabel(GeometryRenderer& renderer, const Atom& atom) const;
 
     BaseProject* m_project = nullptr;
-    Core* m_core;
+    SceneServices m_scene;
     glm::mat4 m_transform{1};
     bool m_interactionEnabled = false;
     bool m_largeStructure = false;
