@@ -97,11 +97,11 @@ public:
     Core(glm::ivec2 dpi, bool hasWindow = true);
     ~Core();
 
-    BaseProject* GetProject() const override;
+    BaseProject* GetProject() const;
     /// Takes ownership, after deleting the loaded and the attached project.
     void SetProject(BaseProject* project);
     /// A second volume, shown beside the loaded project.
-    VoxelProject* GetAttachedProject() const override;
+    VoxelProject* GetAttachedProject() const;
     /// Takes ownership, after deleting the attached project.
     void SetAttachedProject(VoxelProject* project);
     bool HasAttachedProject() const;
@@ -116,7 +116,7 @@ public:
     /// Makes the loaded project current and binds the attached one to it.
     void ResetProjectSelection() const;
     /// What the open projects ask of the application around them; with or without a window.
-    ProjectHost* GetProjectHost() const;
+    ProjectHost* GetProjectHost() const override;
 
     // Data libraries: these exist with or without a window.
     VolumeLibrary* GetVolumeLibrary() const;
@@ -157,7 +157,7 @@ public:
     RoomServices GetRoomServices() const;
     NarrationPlayer* GetNarrationPlayer() const;
     /// The narration player, for those that only follow it.
-    const NarrationStatus* GetNarrationStatus() const;
+    const NarrationStatus* GetNarrationStatus() const override;
     AudioRecorder* GetAudioRecorder() const;
     PresentationManager* GetPresentationManager() const;
     LearningModuleState* GetLearningModuleState() const;

@@ -33,6 +33,7 @@ ProjectServices CoreProjectHost::ServicesFor(BaseProject& project)
         .labels = m_core.GetLabelTextureFactory(),
         .events = m_core.GetEventManager(),
         .transform = m_core.GetVRWorldTransform(),
+        .narration = m_core.GetNarrationStatus(),
         .host = this,
     };
 }

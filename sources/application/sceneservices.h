@@ -1,11 +1,12 @@
 #pragma once
 
-class BaseProject;
 class GeometryRenderer;
 class LabelTextureFactory;
 class MultiplayerClient;
+class NarrationStatus;
 class ObjectScene;
 class PrimativeMeshRenderer;
+class ProjectHost;
 class VoxelProject;
 
 namespace StateSync
@@ -54,12 +55,11 @@ class ServiceLender
 public:
     virtual SceneServices GetSceneServices() const = 0;
     virtual SessionServices GetSessionServices() const = 0;
-    /// Null without a window.
+    /// These two are null without a window.
     virtual ZR::EventManager* GetEventManager() const = 0;
-
-    // The open projects.
-    virtual BaseProject* GetProject() const = 0;
-    virtual VoxelProject* GetAttachedProject() const = 0;
+    virtual const NarrationStatus* GetNarrationStatus() const = 0;
+    /// What the open projects ask of the application, and which they are.
+    virtual ProjectHost* GetProjectHost() const = 0;
     /// The volume that tools and menus act on.
     virtual VoxelProject* GetCurrentProject() const = 0;
 

@@ -1,9 +1,8 @@
 #include "foundation/drawingmanager/drawingmanager.h"
 
-#include "core.h"
 #include "hud/solidtexture.h"
 #include "multiplayer/multiplayerclient.h"
-#include "narration/narrationplayer.h"
+#include "narration/narrationstatus.h"
 #include "projects/baseproject.h"
 #include "projects/features/projectfeatureregistry.h"
 #include "statesync/statebuffer.h"
@@ -94,7 +93,7 @@ const ZR::Program& BeginBrushDrawing(const ZR::Camera& camera, const glm::mat4& 
 const bool k_registered = ProjectFeatureRegistry::Register<DrawingManager>(
     "drawings", [](const ProjectServices& services) -> ProjectFeatureRegistry::Feature {
         return std::make_unique<DrawingManager>(*services.session, *services.world, &services.project,
-                                                services.core->GetNarrationPlayer());
+                                                services.narration);
     });
 } // namespace
 
@@ -109,7 +108,7 @@ void DrawingManager::Load(const ProjectIO::DBAccessor& database)
 }
 
 DrawingManager::DrawingManager(MultiplayerClient& session, const StateSync::WorldState& world, BaseProject* project,
-                               const NarrationPlayer* narration)
+                               const NarrationStatus* narration)
     : m_session(session), m_world(world), m_project(project), m_narration(narration)
 {
     for (int index = 0; index < k_colorCount; ++index)
@@ -199,7 +198,7 @@ void DrawingManager::Update(float)
 {
     if (m_session.GetState() == MultiplayerClient::Connected)
         ReplaySharedNodes();
-    else if (m_narration && m_narration->GetState() == NarrationPlayer::Playing)
+    else if (m_narration && m_narration->IsPlaying())
         ReplayNarrationNodes();
     for (const std::vector<Stroke>& strokes : m_userStrokes)
         for (const Stroke& stroke : strokes)

@@ -13,7 +13,7 @@
 
 class BaseProject;
 class MultiplayerClient;
-class NarrationPlayer;
+class NarrationStatus;
 
 namespace StateSync
 {
@@ -44,7 +44,7 @@ public:
 
     /// `narration` may be null; a playing narration's drawings are replayed from the world state like a peer's.
     DrawingManager(MultiplayerClient& session, const StateSync::WorldState& world, BaseProject* project,
-                   const NarrationPlayer* narration = nullptr);
+                   const NarrationStatus* narration = nullptr);
 
     /// Loads the drawing. Throws if it is damaged.
     void InjectDB(ProjectIO::DBAccessor database);
@@ -121,7 +121,7 @@ private:
     MultiplayerClient& m_session;
     const StateSync::WorldState& m_world;
     BaseProject* m_project;
-    const NarrationPlayer* m_narration;
+    const NarrationStatus* m_narration;
     /// The last node of each slot that a narration's world state held, so that a held node is applied once.
     std::array<DrawingNode, k_userSlots> m_lastNarrationNodes{};
     ProjectIO::DBAccessor m_database;

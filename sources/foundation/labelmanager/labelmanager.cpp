@@ -1,14 +1,13 @@
 #include "foundation/labelmanager/labelmanager.h"
 
 #include "configsettings/configmanager.h"
-#include "core.h"
 #include "foundation/annotationfiles/coordinatetable.h"
 #include "geometryrenderer/geometryrenderer.h"
-#include "keyframes/currentkeyframe.h"
 #include "multiplayer/multiplayerclient.h"
 #include "projects/baseproject.h"
 #include "projects/editpolicy.h"
 #include "projects/features/projectfeatureregistry.h"
+#include "projects/projecthost.h"
 #include "statesync/worldstate.h"
 #include "zrframework/zrstrings.h"
 #include "zrframework/zrtextengine/labeltexturefactory.h"
@@ -81,16 +80,15 @@ LabelManager::LabelTexture Render(const std::string& text, LabelTextureFactory& 
     return {factory.GetTexture(wrapped, k_white, k_background, style, size, true), size};
 }
 
-const bool k_registered = ProjectFeatureRegistry::Register<LabelManager>(
-    "labels", [](const ProjectServices& services) -> ProjectFeatureRegistry::Feature {
-        return std::make_unique<LabelManager>(services.core);
-    });
+const bool k_registered = ProjectFeatureRegistry::Register<LabelManager>("labels");
 } // namespace
 
 void LabelManager::Attach(const ProjectServices& services)
 {
     m_project = &services.project;
     m_textFactory = services.labels;
+    m_session = {services.session, services.world};
+    m_host = services.host;
 }
 
 void LabelManager::Update(const FeatureFrame& frame)
@@ -111,7 +109,7 @@ void LabelManager::InjectDB(DBAccessor database)
     m_placedLabels.clear();
 
     for (const auto& [key, text] : List<std::string>(m_database, k_cataloguePrefix))
-        AddToCatalogue(WithMarkupLineBreaks(text), *m_core->GetLabelTextureFactory());
+        AddToCatalogue(WithMarkupLineBreaks(text), *m_textFactory);
     MigrateLegacyLabels();
     LoadPlacedLabels();
 }
@@ -169,19 +167,19 @@ void LabelManager::Delete(DBBatch& batch, const PlacedLabelInfo& label) const
 
 void LabelManager::Publish()
 {
-    m_core->GetMultiplayerClient()->UpdateLabels(m_placedLabels);
+    m_session.client->UpdateLabels(m_placedLabels);
     UpdateKeyFrame();
 }
 
 void LabelManager::UpdateKeyFrame()
 {
-    UpdateWorldStateKeyFrame(*m_core);
+    m_host->UpdateWorldStateKeyFrame();
 }
 
 void LabelManager::Update(BaseProject* project, GeometryRenderer* renderer, LabelTextureFactory* factory)
 {
     // Reading in place keeps a label that is being dragged where it is in memory.
-    if (const StateSync::WorldState& world = *m_core->GetWorldState();
+    if (const StateSync::WorldState& world = *m_session.world;
         world.m_isDirty && !world.m_buffer.ReadSlot(StateSync::Sections::Labels, m_placedLabels))
         m_placedLabels.clear();
     if (!ConfigManager::GetBoolVariable("showLabels"))
@@ -209,7 +207,7 @@ void LabelManager::PushLabel(int index, glm::vec3 position, float scale)
         return;
 
     m_placedLabels.push_back({position, m_labels[index], scale});
-    if (DBBatch batch; MayStoreEdits(m_core->GetMultiplayerClient()))
+    if (DBBatch batch; MayStoreEdits(m_session.client))
     {
         Put(batch, m_placedLabels.back());
         m_database.Write(batch);
@@ -223,7 +221,7 @@ void LabelManager::EraseLabel(PlacedLabelInfo label)
     if (found == m_placedLabels.end())
         return;
 
-    if (DBBatch batch; MayStoreEdits(m_core->GetMultiplayerClient()))
+    if (DBBatch batch; MayStoreEdits(m_session.client))
     {
         Delete(batch, *found);
         m_database.Write(batch);
@@ -235,7 +233,7 @@ void LabelManager::EraseLabel(PlacedLabelInfo label)
 void LabelManager::EraseAllLabels()
 {
     m_placedLabels.clear();
-    if (MayStoreEdits(m_core->GetMultiplayerClient()))
+    if (MayStoreEdits(m_session.client))
         m_database.DeleteWithPrefix(k_placedPrefix);
     Publish();
 }
@@ -264,7 +262,7 @@ void LabelManager::MoveLabel(PlacedLabelInfo* label, glm::vec3 position)
 
 void LabelManager::SaveMovedLabel(PlacedLabelInfo* label, glm::vec3 oldPosition)
 {
-    if (!Holds(label) || !MayStoreEdits(m_core->GetMultiplayerClient()))
+    if (!Holds(label) || !MayStoreEdits(m_session.client))
         return;
 
     DBBatch batch;

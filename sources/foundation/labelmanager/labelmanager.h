@@ -1,5 +1,6 @@
 #pragma once
 
+#include "application/sceneservices.h"
 #include "foundation/records/placedlabelinfo.h"
 #include "projectfileio/dbaccessor.h"
 #include "projects/features/projectfeature.h"
@@ -10,10 +11,10 @@
 #include <vector>
 
 class BaseProject;
-class Core;
 class GeometryRenderer;
 class ITransformation;
 class LabelTextureFactory;
+class ProjectHost;
 
 namespace ZR
 {
@@ -34,8 +35,6 @@ public:
         std::shared_ptr<ZR::Texture> texture;
         glm::ivec2 size{0};
     };
-
-    explicit LabelManager(Core* core) : m_core(core) {}
 
     /// Loads the labels, and deletes those whose text has left the catalogue. Throws if one is damaged.
     void InjectDB(ProjectIO::DBAccessor database);
@@ -77,7 +76,8 @@ private:
 
     BaseProject* m_project = nullptr;
     LabelTextureFactory* m_textFactory = nullptr;
-    Core* m_core;
+    SessionServices m_session;
+    ProjectHost* m_host = nullptr;
     ProjectIO::DBAccessor m_database;
     std::vector<PlacedLabelInfo> m_placedLabels;
     std::vector<std::string> m_labels; ///< The catalogue, in order of creation.

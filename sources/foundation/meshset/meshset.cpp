@@ -2,12 +2,12 @@
 
 #include "foundation/meshset/meshset.h"
 
-#include "core.h"
 #include "foundation/meshset/meshmanager.h"
 #include "foundation/meshset/surfacemesh.h"
 #include "multiplayer/multiplayerclient.h"
-#include "narration/narrationplayer.h"
+#include "narration/narrationstatus.h"
 #include "projects/baseproject.h"
+#include "projects/features/projectfeature.h"
 #include "statesync/worldstate.h"
 #include "zrframework/zrshader/zrshadermanager.h"
 
@@ -35,9 +35,14 @@ MeshManager& MeshSet::GetManager() const
     return *m_project.GetMeshManager();
 }
 
+const ProjectServices& MeshSet::GetServices() const
+{
+    return *m_project.GetServices();
+}
+
 bool MeshSet::IsFollowingSession() const
 {
-    return IsFollowingWorldState(*m_project.GetCore());
+    return IsFollowingWorldState(*GetServices().session, *GetServices().narration);
 }
 
 void MeshSet::Update(GeometryRenderer* renderer, const glm::vec3& viewer, float seconds)
@@ -133,7 +138,7 @@ void MeshSet::RemoveMesh(const std::string& name)
     if (name.empty() || mesh == m_meshes.end())
         return;
 
-    m_project.GetCore()->GetMultiplayerClient()->UpdateMeshTransforms(name, glm::mat4(1));
+    GetServices().session->UpdateMeshTransforms(name, glm::mat4(1));
     // `name` may be the mesh's own.
     const MeshPtr removed = *mesh;
     m_meshes.erase(mesh);
@@ -224,13 +229,13 @@ void MeshSet::MoveMesh(SurfaceMesh& mesh, const glm::mat4& transform)
 {
     mesh.SetTransform(transform);
     SaveMeshTransform(transform, mesh.GetName());
-    m_project.GetCore()->GetMultiplayerClient()->UpdateMeshTransforms(mesh.GetName(), transform);
+    GetServices().session->UpdateMeshTransforms(mesh.GetName(), transform);
 }
 
 void MeshSet::ShareMeshTransforms()
 {
     for (const MeshPtr& mesh : m_meshes)
-        m_project.GetCore()->GetMultiplayerClient()->UpdateMeshTransforms(mesh->GetName(), mesh->GetTransform());
+        GetServices().session->UpdateMeshTransforms(mesh->GetName(), mesh->GetTransform());
     m_areTransformsOwed = HasAnnouncedMeshes();
 }
 
@@ -240,8 +245,7 @@ void MeshSet::FollowSharedTransforms()
     if (m_areTransformsOwed)
         return;
 
-    const auto shared =
-        m_project.GetCore()->GetWorldState()->m_buffer.GetSlot(StateSync::Sections::IndependentMeshTransforms);
+    const auto shared = GetServices().world->m_buffer.GetSlot(StateSync::Sections::IndependentMeshTransforms);
     for (const MeshPtr& mesh : m_meshes)
     {
         const auto entry = shared.find(mesh->GetName());

@@ -15,6 +15,7 @@ class BaseProject;
 class GeometryRenderer;
 class MeshManager;
 class SurfaceMesh;
+struct ProjectServices;
 struct MeshTag;
 
 namespace ZR
@@ -142,6 +143,8 @@ public:
 
 private:
     MeshManager& GetManager() const;
+    /// What the project lends its features: the session that the set follows and publishes to.
+    const ProjectServices& GetServices() const;
     /// Whether a session or a narration decides how the meshes are placed and cut.
     bool IsFollowingSession() const;
     bool HasAnnouncedMeshes() const;

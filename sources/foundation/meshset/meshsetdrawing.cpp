@@ -2,13 +2,13 @@
 
 #include "common/colors.h"
 #include "configsettings/configmanager.h"
-#include "core.h"
 #include "foundation/meshset/meshmanager.h"
 #include "foundation/meshset/meshset.h"
 #include "foundation/meshset/surfacemesh.h"
 #include "foundation/voxels/octree/frustum.h"
 #include "geometryrenderer/geometryrenderer.h"
 #include "projects/baseproject.h"
+#include "projects/features/projectfeature.h"
 #include "statesync/worldstate.h"
 #include "zrframework/zrcamera/camera.h"
 #include "zrframework/zrgl/zrgl.h"
@@ -96,7 +96,7 @@ void MeshSet::SetLighting() const
 
 void MeshSet::SetPassUniforms(const ZR::Camera& camera) const
 {
-    const float cutOffset = IsFollowingSession() ? m_project.GetCore()->GetWorldState()->Values().meshCutDistance
+    const float cutOffset = IsFollowingSession() ? GetServices().world->Values().meshCutDistance
                                                  : ConfigManager::GetFloatVariable("surfaceCutOffset");
     const ZR::Program& program = *m_meshProgram;
     program.u_eyePosition.Set(glm::vec3(camera.GetWorldMatrix()[3]));

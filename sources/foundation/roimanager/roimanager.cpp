@@ -3,7 +3,6 @@
 #include "foundation/roimanager/roimanager.h"
 
 #include "configsettings/configmanager.h"
-#include "core.h"
 #include "foundation/countingpointmanager/countingpointmanager.h"
 #include "foundation/countingpointmanager/countproofreader.h"
 #include "foundation/roimanager/regions/regionbox.h"
@@ -14,6 +13,7 @@
 #include "multiplayer/multiplayerclient.h"
 #include "projectfileio/project.h"
 #include "projects/features/projectfeatureregistry.h"
+#include "projects/projecthost.h"
 #include "projects/voxelproject/voxelproject.h"
 #include "taskmanager/taskmanager.h"
 #include "zrframework/zrassert.h"
@@ -64,13 +64,17 @@ bool IsIndexOf(int index, const auto& list)
 
 const bool k_registered = ProjectFeatureRegistry::Register<ROIManager>(
     "regions", [](const ProjectServices& services) -> ProjectFeatureRegistry::Feature {
-        return std::make_unique<ROIManager>(services.core, services.project.GetIsAttached());
+        return std::make_unique<ROIManager>(services.project.GetIsAttached());
     });
 } // namespace
 
 void ROIManager::Attach(const ProjectServices& services)
 {
     m_project = &services.project;
+    m_session = {services.session, services.world};
+    m_labels = services.labels;
+    m_narration = services.narration;
+    m_host = services.host;
 }
 
 void ROIManager::Update(const FeatureFrame& frame)
@@ -93,12 +97,21 @@ void ROIManager::Unload()
     InjectDB({});
 }
 
-ROIManager::ROIManager(Core* core, bool forAttachedProject)
-    : m_core(core),
-      m_forAttachedProject(forAttachedProject),
+ROIManager::ROIManager(bool forAttachedProject)
+    : m_forAttachedProject(forAttachedProject),
       m_taskManager(std::make_unique<TaskManager>(1)),
       m_store(std::make_unique<RegionStore>())
 {
+}
+
+ROIManager::ROIManager(const ServiceLender* core, bool forAttachedProject) : ROIManager(forAttachedProject)
+{
+    if (!core)
+        return;
+    m_session = core->GetSessionServices();
+    m_labels = core->GetSceneServices().labels;
+    m_narration = core->GetNarrationStatus();
+    m_host = core->GetProjectHost();
 }
 
 ROIManager::~ROIManager()
@@ -110,10 +123,10 @@ ROIManager::~ROIManager()
 
 VoxelProject* ROIManager::GetProject() const
 {
-    if (!m_core)
+    if (!m_host)
         return nullptr;
     VoxelProject* project =
-        m_forAttachedProject ? m_core->GetAttachedProject() : BaseProject::ToVoxelProject(m_core->GetProject());
+        m_forAttachedProject ? m_host->GetAttachedProject() : BaseProject::ToVoxelProject(m_host->GetLoadedProject());
     return project && project->IsOpen() ? project : nullptr;
 }
 
@@ -141,7 +154,7 @@ void ROIManager::ResetROI()
     SetRoiBB(glm::vec3(0), glm::vec3(0), false);
     m_performRoi = true;
     ResetCurrentMask();
-    m_core->GetMultiplayerClient()->UpdateROI({glm::vec3(0), glm::vec3(0)}, false, false);
+    m_session.client->UpdateROI({glm::vec3(0), glm::vec3(0)}, false, false);
 }
 
 void ROIManager::SetShowRoi(bool show)

@@ -3,7 +3,6 @@
 #include "foundation/roimanager/roimanager.h"
 
 #include "configsettings/configmanager.h"
-#include "core.h"
 #include "foundation/roimanager/regions/maskoperations.h"
 #include "foundation/roimanager/regions/regionbox.h"
 #include "foundation/roimanager/regions/regionstore.h"
@@ -65,7 +64,7 @@ void ROIManager::SaveRoiMeta(bool negativeId)
     if (RegionBox::IsZero(m_box))
         return;
 
-    m_core->GetMultiplayerClient()->UpdateROI(m_box, true, negativeId);
+    m_session.client->UpdateROI(m_box, true, negativeId);
     m_selectedRoiID = negativeId ? m_nextNegativeRoiID-- : m_nextRoiID++;
     const RoiMeta region{m_selectedRoiID, m_box};
     m_roiList.push_back(region);

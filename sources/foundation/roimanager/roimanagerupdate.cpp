@@ -3,17 +3,16 @@
 #include "foundation/roimanager/roimanager.h"
 
 #include "configsettings/configmanager.h"
-#include "core.h"
 #include "foundation/meshset/meshset.h"
 #include "foundation/records/maskstroke.h"
 #include "foundation/roimanager/regions/regionbox.h"
 #include "foundation/voxels/raycasting/densevoxelrenderer.h"
 #include "foundation/voxels/renderschemes/renderschemes.h"
 #include "geometryrenderer/geometryrenderer.h"
-#include "keyframes/currentkeyframe.h"
 #include "multiplayer/multiplayerclient.h"
-#include "narration/narrationplayer.h"
+#include "narration/narrationstatus.h"
 #include "projectfileio/project.h"
+#include "projects/projecthost.h"
 #include "projects/voxelproject/projectentries.h"
 #include "projects/voxelproject/voxelproject.h"
 #include "statesync/worldstate.h"
@@ -68,7 +67,7 @@ void ROIManager::Update(GeometryRenderer* renderer, BaseProject* project)
     m_corners.clear();
     m_edges.clear();
     // A film shows the data, not the tools that shape it.
-    if (m_showRoi && m_drawBoundingBox && !IsCapturingKeyFrames(*m_core))
+    if (m_showRoi && m_drawBoundingBox && !m_host->IsCapturingKeyFrames())
         DrawBox(*renderer, *volume);
     else
         m_highlightedCornerIndex = m_highlightedEdgeIndex = -1;
@@ -77,7 +76,7 @@ void ROIManager::Update(GeometryRenderer* renderer, BaseProject* project)
     {
         SendToSession(*volume);
     }
-    else if (m_core->GetWorldState()->m_isDirty && IsFollowingWorldState(*m_core))
+    else if (m_session.world->m_isDirty && IsFollowingWorldState(*m_session.client, *m_narration))
     {
         ReceiveMasks(*volume->GetDVR().lock());
         ReceiveBox(*volume);
@@ -107,7 +106,7 @@ void ROIManager::DrawBox(GeometryRenderer& renderer, VoxelProject& project)
     }
 
     if (ConfigManager::GetBoolVariable("roiShowDimensions"))
-        DrawDimensionBillboard(m_core->GetLabelTextureFactory(), &renderer, &project);
+        DrawDimensionBillboard(m_labels, &renderer, &project);
 }
 
 void ROIManager::DrawDimensionBillboard(LabelTextureFactory* labels, GeometryRenderer* renderer, VoxelProject* project)
@@ -147,7 +146,7 @@ void ROIManager::ApplyRoiToMeshes(VoxelProject& project) const
 
 void ROIManager::SendToSession(VoxelProject& project)
 {
-    m_core->GetMultiplayerClient()->UpdateROI(m_box, false, false);
+    m_session.client->UpdateROI(m_box, false, false);
     ProjectEntries(project).SetVariant(project.GetRenderSchemes()->GetCurrentRender()->GetActiveVariant());
     ApplyRoiToMeshes(project);
     m_performRoi = false;
@@ -156,12 +155,12 @@ void ROIManager::SendToSession(VoxelProject& project)
 
 void ROIManager::UpdateKeyFrame()
 {
-    UpdateWorldStateKeyFrame(*m_core);
+    m_host->UpdateWorldStateKeyFrame();
 }
 
 void ROIManager::ReceiveMasks(DenseVoxelRenderer& dvr) const
 {
-    StateSync::WorldState& world = *m_core->GetWorldState();
+    StateSync::WorldState& world = *m_session.world;
     dvr.SetUseBitMasks(world.Values().roiLocked && world.Values().overlapMasks);
     dvr.SetFillCarved(world.Values().isShowingMasks);
 
@@ -174,7 +173,7 @@ void ROIManager::ReceiveMasks(DenseVoxelRenderer& dvr) const
 
 void ROIManager::ReceiveBox(VoxelProject& project)
 {
-    const StateSync::WorldValues& values = m_core->GetWorldState()->Values();
+    const StateSync::WorldValues& values = m_session.world->Values();
     const aabbf shared(values.roi[0], values.roi[1]);
     const bool isSharedLocked = values.roiLocked;
 

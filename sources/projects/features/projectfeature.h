@@ -6,6 +6,7 @@ class BaseProject;
 class Core;
 class GeometryRenderer;
 class LabelTextureFactory;
+class NarrationStatus;
 class MultiplayerClient;
 class ObjectScene;
 class ProjectHost;
@@ -39,6 +40,8 @@ struct ProjectServices
     ZR::EventManager* events;
     /// The room's place in the tracking space, and the head's in it.
     ZR::VRWorldTransform* transform;
+    /// Whether a narration records or plays.
+    const NarrationStatus* narration;
     /// What only the application around the project can do.
     ProjectHost* host;
 };
