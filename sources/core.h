@@ -108,7 +108,7 @@ public:
     void CloseProjects();
 
     /// The volume that tools and menus act on.
-    VoxelProject* GetCurrentProject() const override;
+    VoxelProject* GetCurrentProject() const;
     /// The other one of two volumes; with only one, that one.
     VoxelProject* GetPreviousProject() const;
     /// Whether moving the current volume moves the attached one with it.

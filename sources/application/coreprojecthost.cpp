@@ -6,6 +6,7 @@
 #include "keyframes/currentkeyframe.h"
 #include "keyframes/keyframemanager.h"
 #include "projects/features/projectfeature.h"
+#include "projects/voxelproject/voxelproject.h"
 #include "room/roommanager.h"
 
 namespace
@@ -29,6 +30,7 @@ ProjectServices CoreProjectHost::ServicesFor(BaseProject& project)
         .session = m_core.GetMultiplayerClient(),
         .world = m_core.GetWorldState(),
         .room = m_core.GetRoom(),
+        .screenText = m_core.GetRoom(),
         .scene = m_core.GetObjectScene(),
         .labels = m_core.GetLabelTextureFactory(),
         .events = m_core.GetEventManager(),
@@ -53,9 +55,14 @@ BaseProject* CoreProjectHost::GetLoadedProject() const
     return m_core.GetProject();
 }
 
-VoxelProject* CoreProjectHost::GetAttachedProject() const
+BaseProject* CoreProjectHost::GetAttachedProject() const
 {
     return m_core.GetAttachedProject();
+}
+
+BaseProject* CoreProjectHost::GetCurrentProject() const
+{
+    return m_core.GetCurrentProject();
 }
 
 VolumeLibrary* CoreProjectHost::GetVolumeLibrary() const

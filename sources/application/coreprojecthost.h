@@ -14,7 +14,8 @@ public:
     VoiceCmd::VoiceCommandManager* GetVoiceCommands() const override;
     GeometryRenderer* GetRoomGeometry() const override;
     BaseProject* GetLoadedProject() const override;
-    VoxelProject* GetAttachedProject() const override;
+    BaseProject* GetAttachedProject() const override;
+    BaseProject* GetCurrentProject() const override;
     VolumeLibrary* GetVolumeLibrary() const override;
     bool CaptureThumbnail(glm::ivec2 size, std::function<void(Raster)> taken) override;
 

@@ -7,7 +7,6 @@ class NarrationStatus;
 class ObjectScene;
 class PrimativeMeshRenderer;
 class ProjectHost;
-class VoxelProject;
 
 namespace StateSync
 {
@@ -60,8 +59,6 @@ public:
     virtual const NarrationStatus* GetNarrationStatus() const = 0;
     /// What the open projects ask of the application, and which they are.
     virtual ProjectHost* GetProjectHost() const = 0;
-    /// The volume that tools and menus act on.
-    virtual VoxelProject* GetCurrentProject() const = 0;
 
 protected:
     ~ServiceLender() = default;

@@ -4,6 +4,7 @@
 #include "foundation/countingpointmanager/countingpointmanager.h"
 #include "foundation/pointtracemanager/pointtracemanager.h"
 #include "foundation/swcmanager/swcmanager.h"
+#include "projectfileio/project.h"
 #include "projects/features/projectfeature.h"
 #include "projects/geometrydoublebuffer.h"
 #include "projects/projecthost.h"
@@ -92,6 +93,48 @@ void BaseProject::StopBackgroundDrawing()
 VoxelProject* BaseProject::ToVoxelProject(BaseProject* project)
 {
     return project ? project->ToVoxelProject() : nullptr;
+}
+
+// A project without a volume
+
+bool BaseProject::IsOpen() const
+{
+    return false;
+}
+
+ProjectIO::Project BaseProject::GetProjectFile() const
+{
+    return {};
+}
+
+OctreeDriver* BaseProject::GetOctree() const
+{
+    return nullptr;
+}
+
+RenderSchemes* BaseProject::GetRenderSchemes() const
+{
+    return nullptr;
+}
+
+std::weak_ptr<DenseVoxelRenderer> BaseProject::GetDVR() const
+{
+    return {};
+}
+
+std::shared_ptr<MeshSet> BaseProject::GetMeshSetPtr() const
+{
+    return nullptr;
+}
+
+int BaseProject::GetFrameCount() const
+{
+    return 0;
+}
+
+int BaseProject::GetCurrentFrameId() const
+{
+    return -1;
 }
 
 SparseVoxelProject* BaseProject::ToSparseVoxelProject(BaseProject* project)

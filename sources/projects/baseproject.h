@@ -18,6 +18,7 @@ class CountingPointManager;
 class CutPlaneManager;
 class DVIDGrabber;
 class DecoratorToolManager;
+class DenseVoxelRenderer;
 class DrawingManager;
 class GeometryDoubleBuffer;
 class GeometryRenderer;
@@ -26,16 +27,24 @@ class LabelManager;
 class MeasuringToolManager;
 class MeshManager;
 class MeshReviewPointManager;
+class MeshSet;
 class MeshSetProject;
+class OctreeDriver;
 class OnionTrackingManager;
 class PDBManager;
 class PointTraceManager;
 class ProjectHost;
 class ROIManager;
 class RayCaster;
+class RenderSchemes;
 class SWCManager;
 class SparseVoxelProject;
 class VoxelProject;
+
+namespace ProjectIO
+{
+class Project;
+}
 
 namespace VoiceCmd
 {
@@ -125,6 +134,22 @@ public:
 
     /// Takes this frame's geometry, in local coordinates. It is another renderer after most updates.
     GeometryRenderer* GetGrFront() const;
+
+#ifndef SWIG
+    // The volume that the features annotate and clip. A project that shows none has none of it: it is not open, has
+    // no file, octree, renderers or surfaces, no frames, and no current frame (-1).
+
+    virtual bool IsOpen() const;
+    virtual ProjectIO::Project GetProjectFile() const;
+    virtual OctreeDriver* GetOctree() const;
+    virtual RenderSchemes* GetRenderSchemes() const;
+    virtual std::weak_ptr<DenseVoxelRenderer> GetDVR() const;
+    /// The surfaces of the volume's masks; replaced by each opening.
+    virtual std::shared_ptr<MeshSet> GetMeshSetPtr() const;
+    virtual int GetFrameCount() const;
+    /// -1 until a frame is loaded.
+    virtual int GetCurrentFrameId() const;
+#endif
 
     // Placement
 

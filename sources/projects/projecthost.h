@@ -10,7 +10,6 @@ class BaseProject;
 class GeometryRenderer;
 class ITransformation;
 class VolumeLibrary;
-class VoxelProject;
 struct ProjectServices;
 
 namespace VoiceCmd
@@ -35,7 +34,9 @@ public:
     /// The project open in the room, beside which another may be attached; null if none is.
     virtual BaseProject* GetLoadedProject() const = 0;
     /// The second volume, shown beside the loaded project; null if none is.
-    virtual VoxelProject* GetAttachedProject() const = 0;
+    virtual BaseProject* GetAttachedProject() const = 0;
+    /// The one of the two that tools and menus act on; null if none is open.
+    virtual BaseProject* GetCurrentProject() const = 0;
     /// The library that lists the projects; it outlives them.
     virtual VolumeLibrary* GetVolumeLibrary() const = 0;
     /// Hands the next frame drawn, at `size`, to `taken` as a thumbnail; false, and nothing is taken, while another

@@ -3,6 +3,7 @@
 #include "application/sceneservices.h"
 #include "foundation/voxels/raster.h"
 #include "room/roomdimmer.h"
+#include "room/screentext.h"
 #include "zrframework/zrlog.h"
 
 #include <glm/mat4x4.hpp>
@@ -52,7 +53,7 @@ struct RoomServices
 
 /// The room around the data: its walls, light, furniture and screens. In a session it follows the shared state instead
 /// of the settings. Frame thread only; before `Init` it has nothing to show and ignores what would show.
-class RoomManager
+class RoomManager : public ScreenText
 {
 public:
     RoomManager();
@@ -136,7 +137,7 @@ public:
     void MoveTransformToFrontOfChair(ITransformation* transformation);
 
     /// Adds a line, with markup, to what the screens show. Lines last for one `Update`.
-    ZR_PRINTF_FORMAT(2) void PushTextline(const char* format, ...);
+    ZR_PRINTF_FORMAT(2) void PushTextline(const char* format, ...) override;
     void UpdateDisplayContent();
     /// Shows a picture, bottom row first, until `SetDisplayState(0)`. With `keep` it is remembered as the slide.
     void DisplayRaster(Raster raster, bool keep = false);

@@ -7,9 +7,10 @@
 #include "foundation/roimanager/roimanager.h"
 #include "geometryrenderer/geometryrenderer.h"
 #include "multiplayer/multiplayerclient.h"
+#include "projects/baseproject.h"
 #include "projects/editpolicy.h"
 #include "projects/features/projectfeatureregistry.h"
-#include "projects/voxelproject/voxelproject.h"
+#include "projects/projecthost.h"
 #include "statesync/worldstate.h"
 
 #include <algorithm>
@@ -48,12 +49,12 @@ void CountingPointManager::Attach(const ProjectServices& services)
 {
     Share({services.session, services.world}, services.events);
     SetProject(&services.project);
-    m_room = services.room;
+    m_screens = services.screenText;
 }
 
 void CountingPointManager::Update(const FeatureFrame& frame)
 {
-    Update(frame.seconds, frame.geometry, m_room, m_project);
+    Update(frame.seconds, frame.geometry, m_screens, m_project);
 }
 
 void CountingPointManager::Load(const ProjectIO::DBAccessor& database)
@@ -108,7 +109,10 @@ void CountingPointManager::InjectDB(ProjectIO::DBAccessor db)
 
 BaseProject* CountingPointManager::GetProject() const
 {
-    return m_project || !m_lender ? m_project : m_lender->GetCurrentProject();
+    if (m_project || !m_lender)
+        return m_project;
+    const ProjectHost* host = m_lender->GetProjectHost();
+    return host ? host->GetCurrentProject() : nullptr;
 }
 
 CountProofreader* CountingPointManager::GetProofreader() const
@@ -422,9 +426,9 @@ void CountingPointManager::EventReceiver_OnEvent(const VoiceCmd::VoiceCommandEve
         m_visibleSeries.insert(*series);
 }
 
-void CountingPointManager::Update(float seconds, GeometryRenderer* renderer, RoomManager* room, BaseProject* project)
+void CountingPointManager::Update(float seconds, GeometryRenderer* renderer, ScreenText* screens, BaseProject* project)
 {
-    ShowProofResults(seconds, room);
+    ShowProofResults(seconds, screens);
     if (!m_showCount)
         return;
     if (m_session.world && m_session.world->m_isDirty)
@@ -433,14 +437,14 @@ void CountingPointManager::Update(float seconds, GeometryRenderer* renderer, Roo
         Draw(*renderer, *project);
 }
 
-void CountingPointManager::ShowProofResults(float seconds, RoomManager* room)
+void CountingPointManager::ShowProofResults(float seconds, ScreenText* screens)
 {
     if (m_proofOutputTimer < k_proofOutputSeconds)
         m_proofOutputTimer += seconds;
 
     const bool isWanted = m_proofOutputTimer < k_proofOutputSeconds || m_showLastProofOutput;
-    if (isWanted && m_state != Proofreading && room && GetProofreader())
-        GetProofreader()->PrintSessionResults(room);
+    if (isWanted && m_state != Proofreading && screens && GetProofreader())
+        GetProofreader()->PrintSessionResults(screens);
 }
 
 void CountingPointManager::TakeSharedPoints()

@@ -23,6 +23,7 @@ class Core;
 class CountProofreader;
 class GeometryRenderer;
 class RoomManager;
+class ScreenText;
 class VoxelProject;
 
 /// The points with which a user counts the objects of a project, in seven coloured series.
@@ -52,7 +53,12 @@ public:
 #endif
     /// Loads the points. Throws if one is damaged.
     void InjectDB(ProjectIO::DBAccessor db);
+#ifndef SWIG
+    /// Shows the last proofreading's results on the screens for a while, and draws the points.
+    void Update(float seconds, GeometryRenderer* renderer, ScreenText* screens, BaseProject* project);
+#else
     void Update(float seconds, GeometryRenderer* renderer, RoomManager* room, BaseProject* project);
+#endif
 
     // Series
 
@@ -219,11 +225,11 @@ private:
     bool RemovePoint(int id);
     void FinishEdit();
     bool Import(const std::optional<std::vector<ColorPoint>>& points);
-    void ShowProofResults(float seconds, RoomManager* room);
+    void ShowProofResults(float seconds, ScreenText* screens);
     void TakeSharedPoints();
     void Draw(GeometryRenderer& renderer, const BaseProject& project) const;
 
-    RoomManager* m_room = nullptr;
+    ScreenText* m_screens = nullptr;
     /// Whose current project is served while no project is set.
     const ServiceLender* m_lender = nullptr;
     SessionServices m_session;

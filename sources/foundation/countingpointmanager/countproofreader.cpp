@@ -6,9 +6,9 @@
 #include "foundation/voxels/raycasting/densevoxelrenderer.h"
 #include "foundation/voxels/renderschemes/renderschemes.h"
 #include "geometryrenderer/geometryrenderer.h"
+#include "projects/baseproject.h"
 #include "projects/features/projectfeatureregistry.h"
-#include "projects/voxelproject/voxelproject.h"
-#include "room/roommanager.h"
+#include "room/screentext.h"
 #include "zrframework/zrlog.h"
 
 #include <algorithm>
@@ -40,36 +40,35 @@ void DrawRegionEdges(GeometryRenderer& renderer, const glm::vec3& origin, const 
 
 void ClipVolume(BaseProject* project, const std::optional<CountProofreader::Box>& region)
 {
-    VoxelProject* volume = BaseProject::ToVoxelProject(project);
-    if (!volume || !volume->IsOpen())
+    if (!project || !project->IsOpen())
         return;
 
-    const auto [lower, upper] = volume->GetTransformation()->GetBounds();
+    const auto [lower, upper] = project->GetTransformation()->GetBounds();
     const auto [min, max] = region.value_or(std::pair(lower, upper));
-    volume->GetOctree()->SetRoi(min, max);
+    project->GetOctree()->SetRoi(min, max);
 
-    RenderSchemes::Render& render = *volume->GetRenderSchemes()->GetCurrentRender();
+    RenderSchemes::Render& render = *project->GetRenderSchemes()->GetCurrentRender();
     if (render.IsOptionEnabled("ROI") != region.has_value())
         render.EnableOption("ROI", region.has_value(), false);
-    if (const auto renderer = volume->GetDVR().lock())
+    if (const auto renderer = project->GetDVR().lock())
         renderer->SetROIBox((min - lower) / (upper - lower), (max - lower) / (upper - lower), !region);
 }
 
-void PrintCounts(RoomManager& room, const Counts::ProofSession& session)
+void PrintCounts(ScreenText& screens, const Counts::ProofSession& session)
 {
-    room.PushTextline("<c#20a0d0ff>Original Count: %d</c>", session.originalCount);
-    room.PushTextline("<c#20a0d0ff>Final Count: %d</c>", session.finalCount);
-    room.PushTextline("<c#20a0d0ff>Total Count Predicted: %f points</c>", session.predictedTotal);
-    room.PushTextline("<c#20a0d0ff>False Negatives (Additions): %d</c>", session.falseNegatives);
-    room.PushTextline("<c#20a0d0ff>False Positives (Deletions): %d</c>", session.falsePositives);
+    screens.PushTextline("<c#20a0d0ff>Original Count: %d</c>", session.originalCount);
+    screens.PushTextline("<c#20a0d0ff>Final Count: %d</c>", session.finalCount);
+    screens.PushTextline("<c#20a0d0ff>Total Count Predicted: %f points</c>", session.predictedTotal);
+    screens.PushTextline("<c#20a0d0ff>False Negatives (Additions): %d</c>", session.falseNegatives);
+    screens.PushTextline("<c#20a0d0ff>False Positives (Deletions): %d</c>", session.falsePositives);
 }
 
-void PrintEstimate(RoomManager& room, const Counts::ProofSession& session)
+void PrintEstimate(ScreenText& screens, const Counts::ProofSession& session)
 {
-    room.PushTextline("<c#20a0d0ff>Average Region Count: %f</c>", session.regionMean);
-    room.PushTextline("<c#20a0d0ff>Average Region Variance: +/- %f</c>", session.regionStdDev);
-    room.PushTextline("<c#20a0d0ff>Total Count After Correction: %f +/- %f</c>", session.predictedTotal,
-                      float(session.regionCount) * session.samplingError);
+    screens.PushTextline("<c#20a0d0ff>Average Region Count: %f</c>", session.regionMean);
+    screens.PushTextline("<c#20a0d0ff>Average Region Variance: +/- %f</c>", session.regionStdDev);
+    screens.PushTextline("<c#20a0d0ff>Total Count After Correction: %f +/- %f</c>", session.predictedTotal,
+                         float(session.regionCount) * session.samplingError);
 }
 
 const bool k_registered = ProjectFeatureRegistry::Register<CountProofreader>("proofreading session");
@@ -78,13 +77,13 @@ const bool k_registered = ProjectFeatureRegistry::Register<CountProofreader>("pr
 void CountProofreader::Attach(const ProjectServices& services)
 {
     m_project = &services.project;
-    m_room = services.room;
+    m_screens = services.screenText;
 }
 
 void CountProofreader::Update(const FeatureFrame& frame)
 {
     if (m_project->GetCountingPointManager()->GetState() == CountingPointManager::Proofreading)
-        Update(frame.seconds, frame.geometry, m_room, m_project);
+        Update(frame.seconds, frame.geometry, m_screens, m_project);
 }
 
 void CountProofreader::Load(const ProjectIO::DBAccessor& database)
@@ -105,15 +104,15 @@ void CountProofreader::ClearSession()
     m_db.Delete(ProofSession::k_name);
 }
 
-void CountProofreader::PrintSessionResults(RoomManager* room) const
+void CountProofreader::PrintSessionResults(ScreenText* screens) const
 {
-    room->PushTextline("<c#20a0d0ff>Proofread Session Results:</c>");
-    PrintCounts(*room, m_session);
-    room->PushTextline("<c#20a0d0ff>%d of %d Regions Proofed</c>", m_session.regionsProofed, m_session.regionCount);
-    PrintEstimate(*room, m_session);
-    room->PushTextline("<c#20a0d0ff>Total Time to Proof: %f seconds</c>", m_session.totalTime);
-    room->PushTextline("<c#606060ff>Statistics can be exported with counting points</c>");
-    room->PushTextline("<c#606060ff>from the annotations menu.</c>");
+    screens->PushTextline("<c#20a0d0ff>Proofread Session Results:</c>");
+    PrintCounts(*screens, m_session);
+    screens->PushTextline("<c#20a0d0ff>%d of %d Regions Proofed</c>", m_session.regionsProofed, m_session.regionCount);
+    PrintEstimate(*screens, m_session);
+    screens->PushTextline("<c#20a0d0ff>Total Time to Proof: %f seconds</c>", m_session.totalTime);
+    screens->PushTextline("<c#606060ff>Statistics can be exported with counting points</c>");
+    screens->PushTextline("<c#606060ff>from the annotations menu.</c>");
 }
 
 void CountProofreader::Reset()
@@ -249,22 +248,22 @@ glm::vec3 CountProofreader::ComputeStatistics()
     return {m_running.regionMean, m_running.regionStdDev, m_running.samplingError};
 }
 
-void CountProofreader::PrintProgress(RoomManager& room)
+void CountProofreader::PrintProgress(ScreenText& screens)
 {
     m_running.Summarise();
-    PrintCounts(room, m_running);
-    PrintEstimate(room, m_running);
-    room.PushTextline("<c#20a0d0ff>Current Subregion Time: %f seconds</c>",
-                      m_running.regionTimes[m_running.currentRegion]);
+    PrintCounts(screens, m_running);
+    PrintEstimate(screens, m_running);
+    screens.PushTextline("<c#20a0d0ff>Current Subregion Time: %f seconds</c>",
+                         m_running.regionTimes[m_running.currentRegion]);
 }
 
-void CountProofreader::Update(float seconds, GeometryRenderer* renderer, RoomManager* room, BaseProject* project)
+void CountProofreader::Update(float seconds, GeometryRenderer* renderer, ScreenText* screens, BaseProject* project)
 {
     if (!HasCurrentRegion())
         return;
 
     m_running.regionTimes[m_running.currentRegion] += seconds;
-    PrintProgress(*room);
+    PrintProgress(*screens);
     DrawRegionEdges(*renderer, m_running.regionOrigins[m_running.currentRegion], m_running.regionSize);
     ClipVolume(project, GetRegionBox());
 }

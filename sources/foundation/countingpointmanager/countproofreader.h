@@ -10,7 +10,7 @@
 
 class BaseProject;
 class GeometryRenderer;
-class RoomManager;
+class ScreenText;
 
 /// Leads the user through a sample of a volume's regions, counts the corrections made there and extrapolates them.
 ///
@@ -32,7 +32,7 @@ public:
     ProofSession GetSession() const { return m_session; }
     /// Deletes it from the database too.
     void ClearSession();
-    void PrintSessionResults(RoomManager* room) const;
+    void PrintSessionResults(ScreenText* screens) const;
 
     // Regions
 
@@ -66,7 +66,7 @@ public:
     /// The mean of the regions' counts, their standard deviation and the sampling error.
     glm::vec3 ComputeStatistics();
     /// Keeps the time, shows the statistics and the region's edges, and clips the volume to the region.
-    void Update(float seconds, GeometryRenderer* renderer, RoomManager* room, BaseProject* project);
+    void Update(float seconds, GeometryRenderer* renderer, ScreenText* screens, BaseProject* project);
     void FinishSession();
 
     /// Undoes the clipping of `Update`.
@@ -80,10 +80,10 @@ private:
 
     bool HasCurrentRegion() const;
     void Visit(int region);
-    void PrintProgress(RoomManager& room);
+    void PrintProgress(ScreenText& screens);
 
     BaseProject* m_project = nullptr;
-    RoomManager* m_room = nullptr;
+    ScreenText* m_screens = nullptr;
     ProjectIO::DBAccessor m_db;
     ProofSession m_running;
     ProofSession m_session;

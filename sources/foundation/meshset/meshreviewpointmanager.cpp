@@ -6,8 +6,8 @@
 #include "foundation/meshset/surfacemesh.h"
 #include "geometryrenderer/geometryrenderer.h"
 #include "projectfileio/meta/meshkeys.h"
+#include "projects/baseproject.h"
 #include "projects/features/projectfeatureregistry.h"
-#include "projects/voxelproject/voxelproject.h"
 #include "sphinxvoicecontroller/voicecommandevent.h"
 #include "zrframework/zrlog.h"
 
@@ -40,8 +40,7 @@ bool IsKnownColor(int color)
 
 std::shared_ptr<MeshSet> GetMeshSet(BaseProject* project)
 {
-    const VoxelProject* volume = BaseProject::ToVoxelProject(project);
-    return volume ? volume->GetMeshSetPtr() : nullptr;
+    return project ? project->GetMeshSetPtr() : nullptr;
 }
 
 std::shared_ptr<MeshTag> GetCurrentTag(BaseProject* project)

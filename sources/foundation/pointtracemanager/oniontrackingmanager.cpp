@@ -6,9 +6,9 @@
 #include "geometryrenderer/geometryrenderer.h"
 #include "interactiveobject/objectscene.h"
 #include "multiplayer/multiplayerclient.h"
+#include "projects/baseproject.h"
 #include "projects/editpolicy.h"
 #include "projects/features/projectfeatureregistry.h"
-#include "projects/voxelproject/voxelproject.h"
 #include "statesync/worldstate.h"
 #include "zrframework/sha256.h"
 #include "zrframework/zrtextengine/labeltexturefactory.h"
@@ -227,8 +227,7 @@ void OnionTrackingManager::FollowSession(int frame)
 
 void OnionTrackingManager::Update(BaseProject* project, GeometryRenderer* renderer, LabelTextureFactory* labels)
 {
-    const VoxelProject* volume = BaseProject::ToVoxelProject(project);
-    if (!volume || !renderer)
+    if (!project || !renderer)
         return;
 
     for (auto& [id, series] : m_series)
@@ -236,11 +235,11 @@ void OnionTrackingManager::Update(BaseProject* project, GeometryRenderer* render
     if (!m_showPoints)
         return;
 
-    const int frame = volume->GetCurrentFrameId();
+    const int frame = project->GetCurrentFrameId();
     FollowSession(frame);
     m_objectScene->PurgeUnreferencedObjects();
 
-    const glm::vec3 labelOffset = k_labelHeight * glm::vec3(volume->GetTransformation()->GetInverseTransform()[2]);
+    const glm::vec3 labelOffset = k_labelHeight * glm::vec3(project->GetTransformation()->GetInverseTransform()[2]);
     const bool showNumbers = labels && ConfigManager::GetBoolVariable("showOnionSeriesNumbers");
     const bool showTrails = ConfigManager::GetBoolVariable("showOnionTrails");
     for (auto& [id, series] : m_series)

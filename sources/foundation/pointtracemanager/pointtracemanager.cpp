@@ -4,8 +4,8 @@
 #include "foundation/annotationfiles/pointseries.h"
 #include "foundation/pointtracemanager/storage/tracestorage.h"
 #include "geometryrenderer/geometryrenderer.h"
+#include "projects/baseproject.h"
 #include "projects/features/projectfeatureregistry.h"
-#include "projects/voxelproject/voxelproject.h"
 
 namespace
 {
@@ -144,7 +144,6 @@ void PointTraceManager::Update(GeometryRenderer* renderer, BaseProject* project)
         return;
 
     const float radius = ConfigManager::GetFloatVariable("radiusMultiplier") * m_defaultPointRadius;
-    const VoxelProject* volume = BaseProject::ToVoxelProject(project);
     for (int id = 0; id < PointSeries::k_count; ++id)
     {
         if (GetPoints(id).empty())
@@ -154,10 +153,10 @@ void PointTraceManager::Update(GeometryRenderer* renderer, BaseProject* project)
         for (const auto& [frame, position] : GetPoints(id))
             renderer->AddVertex(position, radius, {color, 255});
 
-        if (volume && volume->GetFrameCount() > 1)
+        if (project && project->GetFrameCount() > 1)
         {
             renderer->CommitPointLine();
-            const auto [isRecorded, position] = GetPositionAtFrame(id, std::max(volume->GetCurrentFrameId(), 0));
+            const auto [isRecorded, position] = GetPositionAtFrame(id, std::max(project->GetCurrentFrameId(), 0));
             renderer->AddVertex(position, isRecorded ? k_recordedMarkerScale * radius : radius,
                                 {color, isRecorded ? 255 : k_interpolatedMarkerAlpha});
         }

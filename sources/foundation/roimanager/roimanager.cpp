@@ -12,9 +12,9 @@
 #include "foundation/voxels/renderschemes/renderschemes.h"
 #include "multiplayer/multiplayerclient.h"
 #include "projectfileio/project.h"
+#include "projects/baseproject.h"
 #include "projects/features/projectfeatureregistry.h"
 #include "projects/projecthost.h"
-#include "projects/voxelproject/voxelproject.h"
 #include "taskmanager/taskmanager.h"
 #include "zrframework/zrassert.h"
 #include "zrframework/zrstrings.h"
@@ -26,19 +26,19 @@ namespace
 /// In voxels. A length of whole voxels, divided by the voxel size, may come out just short.
 constexpr float k_roundingTolerance = 1e-3f;
 
-ROIManager::aabbf GetBounds(const VoxelProject& project)
+ROIManager::aabbf GetBounds(const BaseProject& project)
 {
     const auto [first, second] = project.GetTransformation()->GetBounds();
     return RegionBox::Span(first, second);
 }
 
-glm::vec3 GetVoxelSize(const VoxelProject& project)
+glm::vec3 GetVoxelSize(const BaseProject& project)
 {
     return project.GetProjectFile().GetVoxelSize();
 }
 
 /// The whole voxels between the lower end of the data and a coordinate.
-int CountVoxelsBelow(const VoxelProject& project, int axis, float coordinate)
+int CountVoxelsBelow(const BaseProject& project, int axis, float coordinate)
 {
     return int((coordinate - GetBounds(project).first[axis]) / GetVoxelSize(project)[axis] + k_roundingTolerance);
 }
@@ -90,8 +90,8 @@ void ROIManager::Load(const ProjectIO::DBAccessor& database)
 void ROIManager::Unload()
 {
     FinishTasks();
-    const VoxelProject* volume = BaseProject::ToVoxelProject(m_project);
-    const bool hasDirtyMask = volume && volume->GetDVR().lock()->GetMaskDirty();
+    const dvrPtr dvr = m_project ? m_project->GetDVR().lock() : nullptr;
+    const bool hasDirtyMask = dvr && dvr->GetMaskDirty();
     if (GetShowRoi() || GetSelectedRoiID() != 0 || hasDirtyMask)
         SelectRoiByID(0);
     InjectDB({});
@@ -121,18 +121,17 @@ ROIManager::~ROIManager()
     m_taskManager->Stop();
 }
 
-VoxelProject* ROIManager::GetProject() const
+BaseProject* ROIManager::GetProject() const
 {
     if (!m_host)
         return nullptr;
-    VoxelProject* project =
-        m_forAttachedProject ? m_host->GetAttachedProject() : BaseProject::ToVoxelProject(m_host->GetLoadedProject());
+    BaseProject* project = m_forAttachedProject ? m_host->GetAttachedProject() : m_host->GetLoadedProject();
     return project && project->IsOpen() ? project : nullptr;
 }
 
 void ROIManager::SetRoiBB(const glm::vec3& a, const glm::vec3& b, bool show)
 {
-    const VoxelProject* project = GetProject();
+    const BaseProject* project = GetProject();
     if (!project)
         return;
 
@@ -160,7 +159,7 @@ void ROIManager::ResetROI()
 void ROIManager::SetShowRoi(bool show)
 {
     m_showRoi = show;
-    VoxelProject* project = GetProject();
+    BaseProject* project = GetProject();
     if (!project)
         return;
 
@@ -173,7 +172,7 @@ void ROIManager::SetShowRoi(bool show)
         dvr->SetROIBox(glm::vec3(0), glm::vec3(0), true);
 }
 
-void ROIManager::RestrictVolumeToBox(VoxelProject& project) const
+void ROIManager::RestrictVolumeToBox(BaseProject& project) const
 {
     project.GetOctree()->SetRoi(m_box.first, m_box.second);
     const auto [min, max] = RegionBox::Normalize(m_box, GetBounds(project));
@@ -183,7 +182,7 @@ void ROIManager::RestrictVolumeToBox(VoxelProject& project) const
 /// Proofreading regions that were computed for the last box no longer apply.
 void ROIManager::NotifyCountingOfRoiChange() const
 {
-    const VoxelProject* project = GetProject();
+    const BaseProject* project = GetProject();
     if (!project || project->GetCountingPointManager()->GetState() != CountingPointManager::Counting)
         return;
     project->GetCountProofreader()->Reset();
@@ -207,7 +206,7 @@ void ROIManager::SetColocChannels(int index, int channel)
 
 void ROIManager::DragCorner(glm::vec3 position)
 {
-    const VoxelProject* project = GetProject();
+    const BaseProject* project = GetProject();
     if (!project)
         return;
 
@@ -234,7 +233,7 @@ void ROIManager::DragCorner(glm::vec3 position)
 
 void ROIManager::DragEdge(glm::vec3 position)
 {
-    const VoxelProject* project = GetProject();
+    const BaseProject* project = GetProject();
     if (!project || !IsIndexOf(m_highlightedEdgeIndex, m_edges))
         return;
 
@@ -255,7 +254,7 @@ void ROIManager::DragEdge(glm::vec3 position)
 
 void ROIManager::LimitRoiForFixedResolutionLevel()
 {
-    const VoxelProject* project = GetProject();
+    const BaseProject* project = GetProject();
     if (!project)
         return;
 
@@ -286,7 +285,7 @@ void ROIManager::SetIs2DSegmentationMode(bool on)
 
 int ROIManager::Get2DSegmentationSliceCount() const
 {
-    const VoxelProject* project = GetProject();
+    const BaseProject* project = GetProject();
     const std::optional<int> axis = GetImagingAxis();
     return project && axis ? project->GetProjectFile().GetProjectDimensionsInUnitVoxels()[*axis] : 0;
 }
@@ -304,7 +303,7 @@ void ROIManager::Perform2DSegmentationSlice()
     if (!axis || sliceCount == 0)
         return;
 
-    const VoxelProject& project = *GetProject();
+    const BaseProject& project = *GetProject();
     const float voxel = GetVoxelSize(project)[*axis];
     m_2DSegmentationSliceNumber = std::clamp(m_2DSegmentationSliceNumber, 1, sliceCount);
     m_box.first[*axis] = float(m_2DSegmentationSliceNumber - 1) * voxel + GetBounds(project).first[*axis];
@@ -318,20 +317,20 @@ void ROIManager::Perform2DSegmentationSlice()
 bool ROIManager::IsRoiValid() const
 {
     constexpr glm::vec3 k_leastVoxels(2 - k_roundingTolerance);
-    const VoxelProject* project = GetProject();
+    const BaseProject* project = GetProject();
     return !m_showRoi || !project ||
            !glm::any(glm::lessThan(GetROIDimensions() / GetVoxelSize(*project), k_leastVoxels));
 }
 
 ROIManager::aabbf ROIManager::GetNormalizedRoiForMarchingCubes() const
 {
-    const VoxelProject* project = GetProject();
+    const BaseProject* project = GetProject();
     return m_showRoi && project ? RegionBox::Normalize(m_box, GetBounds(*project)) : aabbf(glm::vec3(0), glm::vec3(1));
 }
 
 uint64_t ROIManager::GetROIDataSize(int id, ProjectIO::Channels channels) const
 {
-    const VoxelProject* project = GetProject();
+    const BaseProject* project = GetProject();
     const RoiMeta* region = FindRegion(id);
     if (!project || (id != 0 && !region))
         return 0;

@@ -58,7 +58,11 @@ public:
     void Update(GeometryRenderer* renderer, BaseProject* project);
     /// Records the movie's key frame at the current time again, so that it holds the box as it is now.
     void UpdateKeyFrame();
+#ifndef SWIG
+    void DrawDimensionBillboard(LabelTextureFactory* labels, GeometryRenderer* renderer, BaseProject* project);
+#else
     void DrawDimensionBillboard(LabelTextureFactory* labels, GeometryRenderer* renderer, VoxelProject* project);
+#endif
 
     // The box
 
@@ -304,20 +308,20 @@ private:
     void Unload() override;
 
     /// Null unless it is open.
-    VoxelProject* GetProject() const;
+    BaseProject* GetProject() const;
     /// The axis of the 2-D segmentation, while that is on.
     std::optional<int> GetSliceAxis() const;
-    void RestrictVolumeToBox(VoxelProject& project) const;
-    void ApplyRoiToMeshes(VoxelProject& project) const;
+    void RestrictVolumeToBox(BaseProject& project) const;
+    void ApplyRoiToMeshes(BaseProject& project) const;
     void NotifyCountingOfRoiChange() const;
 
-    void DrawBox(GeometryRenderer& renderer, VoxelProject& project);
-    void SendToSession(VoxelProject& project);
+    void DrawBox(GeometryRenderer& renderer, BaseProject& project);
+    void SendToSession(BaseProject& project);
     void ReceiveMasks(DenseVoxelRenderer& dvr) const;
-    void ReceiveBox(VoxelProject& project);
+    void ReceiveBox(BaseProject& project);
 
     const RoiMeta* FindRegion(int id) const;
-    void ShowRegion(VoxelProject& project, const RoiMeta& region, const Raster& mask);
+    void ShowRegion(BaseProject& project, const RoiMeta& region, const Raster& mask);
     void AdoptMeshMask(const aabbf& box, const aabbf& dataBounds, const Raster& mask, DenseVoxelRenderer& dvr);
 
     BaseProject* m_project = nullptr;

@@ -28,6 +28,17 @@ void SortRegions(std::vector<ROIManager::RoiMeta>& regions)
                       [](const auto& region) { return std::pair(region.id <= 0, std::abs(int64_t{region.id})); });
 }
 
+/// The histogram, the colocalisation and the statistics of the masks were of the former region.
+void Remeasure(BaseProject& project)
+{
+    VoxelProject* volume = BaseProject::ToVoxelProject(&project);
+    if (!volume)
+        return;
+    volume->CreateHistogram();
+    volume->CalculateColoc();
+    volume->GetMultivariateDataMap().at(MVD::MaskStatistics)->ClearData();
+}
+
 void UploadMask(DenseVoxelRenderer& dvr, const Raster& mask)
 {
     // The renderer rounds the size up, and would discard a mask of any other. Either way the mask spans the box.
@@ -87,7 +98,7 @@ void ROIManager::EraseROI(int id, bool keepMeta)
 
 void ROIManager::SelectRoiByID(int id)
 {
-    VoxelProject* project = GetProject();
+    BaseProject* project = GetProject();
     if (!project)
         return;
 
@@ -108,13 +119,10 @@ void ROIManager::SelectRoiByID(int id)
         ShowRegion(*project, *region, mask);
     else
         ResetROI();
-    project->CreateHistogram();
-    project->CalculateColoc();
-    // The statistics were of the former region's masks.
-    project->GetMultivariateDataMap().at(MVD::MaskStatistics)->ClearData();
+    Remeasure(*project);
 }
 
-void ROIManager::ShowRegion(VoxelProject& project, const RoiMeta& region, const Raster& mask)
+void ROIManager::ShowRegion(BaseProject& project, const RoiMeta& region, const Raster& mask)
 {
     SetRoiBB(region.bb.first, region.bb.second, true);
     m_performRoi = true;
@@ -136,7 +144,7 @@ void ROIManager::ShowRegion(VoxelProject& project, const RoiMeta& region, const 
 
 void ROIManager::SaveRoiMask(bool updateMenus)
 {
-    const VoxelProject* project = GetProject();
+    const BaseProject* project = GetProject();
     if (!project || IsDemoMode())
         return;
 
@@ -174,13 +182,13 @@ void ROIManager::SaveRoiMask(bool updateMenus)
 
 void ROIManager::SaveMaskBlock(int index, bool async)
 {
-    if (const VoxelProject* project = GetProject())
+    if (const BaseProject* project = GetProject())
         project->GetOctree()->SaveMaskBlock(index, async);
 }
 
 void ROIManager::ResetCurrentMask()
 {
-    const VoxelProject* project = GetProject();
+    const BaseProject* project = GetProject();
     if (!project)
         return;
 

@@ -12,9 +12,9 @@
 #include "multiplayer/multiplayerclient.h"
 #include "narration/narrationstatus.h"
 #include "projectfileio/project.h"
+#include "projects/baseproject.h"
 #include "projects/projecthost.h"
 #include "projects/voxelproject/projectentries.h"
-#include "projects/voxelproject/voxelproject.h"
 #include "statesync/worldstate.h"
 #include "taskmanager/taskmanager.h"
 #include "zrframework/zrstrings.h"
@@ -60,33 +60,32 @@ void DrawLabel(LabelTextureFactory& labels, GeometryRenderer& renderer, const st
 void ROIManager::Update(GeometryRenderer* renderer, BaseProject* project)
 {
     m_taskManager->ProcessMainThreadTasks();
-    VoxelProject* volume = BaseProject::ToVoxelProject(project);
-    if (!volume || !renderer)
+    if (!project || !renderer)
         return;
 
     m_corners.clear();
     m_edges.clear();
     // A film shows the data, not the tools that shape it.
     if (m_showRoi && m_drawBoundingBox && !m_host->IsCapturingKeyFrames())
-        DrawBox(*renderer, *volume);
+        DrawBox(*renderer, *project);
     else
         m_highlightedCornerIndex = m_highlightedEdgeIndex = -1;
 
     if (m_performRoi)
     {
-        SendToSession(*volume);
+        SendToSession(*project);
     }
     else if (m_session.world->m_isDirty && IsFollowingWorldState(*m_session.client, *m_narration))
     {
-        ReceiveMasks(*volume->GetDVR().lock());
-        ReceiveBox(*volume);
+        ReceiveMasks(*project->GetDVR().lock());
+        ReceiveBox(*project);
     }
 
     if (m_showRoi)
-        RestrictVolumeToBox(*volume);
+        RestrictVolumeToBox(*project);
 }
 
-void ROIManager::DrawBox(GeometryRenderer& renderer, VoxelProject& project)
+void ROIManager::DrawBox(GeometryRenderer& renderer, BaseProject& project)
 {
     renderer.DrawBox(nullptr, m_box.first, m_box.second, glm::mat4(1), k_solid, k_lineWidth,
                      {m_locked ? k_lockedColor : k_unlockedColor, 255});
@@ -109,7 +108,7 @@ void ROIManager::DrawBox(GeometryRenderer& renderer, VoxelProject& project)
         DrawDimensionBillboard(m_labels, &renderer, &project);
 }
 
-void ROIManager::DrawDimensionBillboard(LabelTextureFactory* labels, GeometryRenderer* renderer, VoxelProject* project)
+void ROIManager::DrawDimensionBillboard(LabelTextureFactory* labels, GeometryRenderer* renderer, BaseProject* project)
 {
     if (!labels || !renderer || !project)
         return;
@@ -136,7 +135,7 @@ void ROIManager::DrawDimensionBillboard(LabelTextureFactory* labels, GeometryRen
     }
 }
 
-void ROIManager::ApplyRoiToMeshes(VoxelProject& project) const
+void ROIManager::ApplyRoiToMeshes(BaseProject& project) const
 {
     if (const std::shared_ptr<MeshSet> meshes = project.GetMeshSetPtr())
         meshes->ApplyRoiVisibility(m_showRoi ? m_box.first : glm::vec3(0), m_showRoi ? m_box.second : glm::vec3(0));
@@ -144,7 +143,7 @@ void ROIManager::ApplyRoiToMeshes(VoxelProject& project) const
 
 // The session
 
-void ROIManager::SendToSession(VoxelProject& project)
+void ROIManager::SendToSession(BaseProject& project)
 {
     m_session.client->UpdateROI(m_box, false, false);
     ProjectEntries(project).SetVariant(project.GetRenderSchemes()->GetCurrentRender()->GetActiveVariant());
@@ -171,7 +170,7 @@ void ROIManager::ReceiveMasks(DenseVoxelRenderer& dvr) const
         world.m_buffer.SetSlot(StateSync::Sections::MaskStrokes, {});
 }
 
-void ROIManager::ReceiveBox(VoxelProject& project)
+void ROIManager::ReceiveBox(BaseProject& project)
 {
     const StateSync::WorldValues& values = m_session.world->Values();
     const aabbf shared(values.roi[0], values.roi[1]);

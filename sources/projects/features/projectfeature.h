@@ -11,6 +11,7 @@ class MultiplayerClient;
 class ObjectScene;
 class ProjectHost;
 class RoomManager;
+class ScreenText;
 
 namespace StateSync
 {
@@ -35,6 +36,8 @@ struct ProjectServices
     StateSync::WorldState* world;
     /// The scene around the project.
     RoomManager* room;
+    /// The room's screens, where a feature reports what it has measured.
+    ScreenText* screenText;
     ObjectScene* scene;
     LabelTextureFactory* labels;
     ZR::EventManager* events;

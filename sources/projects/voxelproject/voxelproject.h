@@ -77,22 +77,22 @@ public:
 
     // What is open
 
-    ProjectIO::Project GetProjectFile() const;
+    ProjectIO::Project GetProjectFile() const override;
     boost::filesystem::path GetPathToProjectFile() const { return m_pathToProjectFile; }
     /// The extent, in the project's unit.
     glm::vec3 GetStackSize() const;
     std::string GetProjectUnit() const override { return m_projectUnit; }
     std::string GetCitation() const { return m_citation; }
     int GetChannelCount() const;
-    int GetFrameCount() const;
+    int GetFrameCount() const override;
 
-    OctreeDriver* GetOctree() const { return m_octree.get(); }
-    RenderSchemes* GetRenderSchemes() const { return m_renderSchemes.get(); }
-    std::weak_ptr<DenseVoxelRenderer> GetDVR() const { return m_dvr; }
+    OctreeDriver* GetOctree() const override { return m_octree.get(); }
+    RenderSchemes* GetRenderSchemes() const override { return m_renderSchemes.get(); }
+    std::weak_ptr<DenseVoxelRenderer> GetDVR() const override { return m_dvr; }
     std::shared_ptr<DataSliceRenderer> GetDataSliceRenderer() const { return m_dataSliceRenderer; }
     std::shared_ptr<Crosshair> GetCrosshair() const { return m_crosshair; }
     /// Replaced by each opening and by `ReinjectDB`.
-    std::shared_ptr<MeshSet> GetMeshSetPtr() const { return m_meshSet; }
+    std::shared_ptr<MeshSet> GetMeshSetPtr() const override { return m_meshSet; }
     /// Null unless the project grows while it is open.
     std::shared_ptr<LiveProjectBuilder> GetLiveProjectBuilder() const { return m_liveProjectBuilder; }
     void MakeLiveProject();
@@ -112,7 +112,7 @@ public:
     void LoadNextFrame();
     void LoadPreviousFrame();
     /// -1 until a frame is loaded.
-    int GetCurrentFrameId() const;
+    int GetCurrentFrameId() const override;
     /// Until all the blocks that the view wants of the requested frame have arrived.
     bool IsBusy() const;
     int GetAltFrameId() const { return m_altFrameId; }
@@ -252,7 +252,7 @@ public:
 
 #ifndef SWIG
     /// Whether an `OpenProjectFile` has succeeded.
-    bool IsOpen() const
+    bool IsOpen() const override
     {
         return !m_pathToProjectFile.empty();
     }

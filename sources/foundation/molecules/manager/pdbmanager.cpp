@@ -4,9 +4,9 @@
 #include "foundation/meshset/meshset.h"
 #include "geometryrenderer/geometryrenderer.h"
 #include "interactiveobject/objectscene.h"
+#include "projects/baseproject.h"
 #include "projects/features/projectfeatureregistry.h"
 #include "projects/transformation/itransformation.h"
-#include "projects/voxelproject/voxelproject.h"
 #include "zrframework/zrcamera/vrworldtransform.h"
 #include "zrframework/zrstrings.h"
 #include "zrframework/zrtextengine/labeltexturefactory.h"
@@ -281,8 +281,8 @@ PDBManager::Placement PDBManager::FindPlacement(BaseProject& project) const
 {
     const ITransformation& transformation = *project.GetTransformation();
     Placement placement;
-    if (const VoxelProject* volume = BaseProject::ToVoxelProject(&project); volume && volume->GetMeshSetPtr())
-        placement.toProject = volume->GetMeshSetPtr()->GetTransform();
+    if (const std::shared_ptr<MeshSet> meshes = project.GetMeshSetPtr())
+        placement.toProject = meshes->GetTransform();
     const float scale = glm::length(glm::mat3(placement.toProject * m_transform) * glm::normalize(glm::vec3(1)));
     placement.unit = transformation.GetScale() * scale;
     placement.viewPoint = transformation.WorldToLocal(m_scene.world->GetHeadPosition());

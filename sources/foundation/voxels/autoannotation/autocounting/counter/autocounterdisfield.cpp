@@ -9,7 +9,7 @@
 #include "foundation/voxels/raster.h"
 #include "foundation/voxels/raycasting/volumetexture.h"
 #include "projectfileio/project.h"
-#include "projects/voxelproject/voxelproject.h"
+#include "projects/baseproject.h"
 #include "taskmanager/taskmanager.h"
 #include "zrframework/zrlog.h"
 #include "zrframework/zrtime.h"
@@ -57,7 +57,7 @@ std::pair<glm::vec3, glm::vec3> RegionOfInterest(const ROIManager& roi, const gl
 }
 } // namespace
 
-AutoCounterDisField::AutoCounterDisField(VoxelProject& project, TaskManager& taskManager, float threshold, bool tiled)
+AutoCounterDisField::AutoCounterDisField(BaseProject& project, TaskManager& taskManager, float threshold, bool tiled)
     : m_convolution(project.GetProjectFile().GetVoxelSize(), threshold),
       m_distanceField(project.GetProjectFile().GetVoxelSize(), threshold),
       m_octree(project.GetOctree()),

@@ -9,10 +9,10 @@
 #include <optional>
 #include <utility>
 
+class BaseProject;
 class CountingPointManager;
 class OctreeDriver;
 class TaskManager;
-class VoxelProject;
 
 /// A count of the objects of one channel in the region of interest, which the project holds while it runs.
 class IAutoCounter
@@ -37,7 +37,7 @@ class AutoCounterDisField : public IAutoCounter
 {
 public:
     /// `threshold` is a fraction of the full intensity, from 1/255 to 1.
-    AutoCounterDisField(VoxelProject& project, TaskManager& taskManager, float threshold, bool tiled);
+    AutoCounterDisField(BaseProject& project, TaskManager& taskManager, float threshold, bool tiled);
     ~AutoCounterDisField() override;
 
     void Run() override;
