@@ -1,9 +1,9 @@
 #include "menustates/colorswitchmenustate.h"
 
 #include "configsettings/configmanager.h"
-#include "keyframes/currentkeyframe.h"
 #include "menustates/menustatemachine.h"
 #include "menustates/widgetlookup.h"
+#include "projects/projecthost.h"
 #include "projects/voxelproject/channelcolors.h"
 #include "virtualdisplay/virtualdisplay.h"
 #include "zrframework/zrgui/zrguibuttons.h"
@@ -84,7 +84,7 @@ void ColorSwitchMenuState::FollowPlug(VoxelProject& project, int channel)
         const int row = int(std::round((GetRowHeight(0) - plug.GetPosition().y) / GetRowPitch()));
         project.SetColorIdForChannel(channel, VoxelProject::Colors(std::clamp(row, 0, k_colorCount - 1)));
         ConfigManager::SetBoolVariable(k_colorBlindSetting, false);
-        UpdateWorldStateKeyFrame(*project.GetCore());
+        project.GetServices()->host->UpdateWorldStateKeyFrame();
     }
     plug.SetPosition(
         {m_colorsBlock->GetRect().left - plug.GetHalfSize().x, GetRowHeight(project.GetColorIdForChannel(channel))});
@@ -130,7 +130,7 @@ void ColorSwitchMenuState::ToggleColorBlindMode(VoxelProject& project)
     if (colorBlind && project.GetChannelCount() < 2)
         project.SetColorIdForChannel(0, VoxelProject::White);
     ApplyColorScheme(project, colorBlind);
-    UpdateWorldStateKeyFrame(*project.GetCore());
+    project.GetServices()->host->UpdateWorldStateKeyFrame();
 }
 
 void ColorSwitchMenuState::EventReceiver_OnEvent(const GUIAction& event)

@@ -3,7 +3,6 @@
 #include "core.h"
 #include "foundation/roimanager/roimanager.h"
 #include "handheld/tablet.h"
-#include "keyframes/currentkeyframe.h"
 #include "menustates/menustatemachine.h"
 #include "menustates/volumeactions/densevoxelactionmenustate.h"
 #include "menustates/volumeactions/moviecontrols.h"
@@ -13,6 +12,7 @@
 #include "multiplayer/multiplayerclient.h"
 #include "narration/narrationplayer.h"
 #include "presentations/presentationmanager.h"
+#include "projects/projecthost.h"
 #include "projects/voxelproject/channelcolors.h"
 #include "projects/voxelproject/projectentries.h"
 #include "toolchain/menus/wristmenu.h"
@@ -67,7 +67,7 @@ void ShareUniforms(VoxelProject& project)
 {
     if (!IsNarrationPlaying(*project.GetCore()))
         ProjectEntries(project).SetUniforms(GetRender(project).SerializeToText());
-    UpdateWorldStateKeyFrame(*project.GetCore());
+    project.GetServices()->host->UpdateWorldStateKeyFrame();
 }
 
 void ShowChannelOnWrist(MenuStateMachine& machine, VoxelProject& project)
