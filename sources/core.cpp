@@ -327,7 +327,7 @@ bool Core::HasBoundProject() const
 
 void Core::ResetProjectSelection() const
 {
-    for (VoxelProject* volume : GetOpenVolumes(*this))
+    for (VoxelProject* volume : GetOpenVolumes(*GetProjectHost()))
     {
         volume->SetIsCurrent(volume != GetAttachedProject());
         volume->SetMoveMeshOnly(false);

@@ -31,7 +31,7 @@ void DesktopInput::OnKeyReleased(int key)
     switch (key)
     {
     case ZR::KEY_BACKSPACE:
-        for (VoxelProject* volume : GetOpenVolumes(m_core))
+        for (VoxelProject* volume : GetOpenVolumes(*m_core.GetProjectHost()))
             volume->ResetPositionInRoom();
         m_core.GetKeyFrameManager()->ResetCameraTransformation();
         break;

@@ -63,7 +63,7 @@ void Blit(glm::ivec2 from, glm::ivec2 to, GLenum filter)
 class ScopedHeadClippingOff
 {
 public:
-    explicit ScopedHeadClippingOff(const Core& core) : m_volumes(GetOpenVolumes(core))
+    explicit ScopedHeadClippingOff(const Core& core) : m_volumes(GetOpenVolumes(*core.GetProjectHost()))
     {
         for (VoxelProject* volume : m_volumes)
         {
@@ -175,7 +175,7 @@ void FrameRenderer::DrawThroughDevice()
     const std::shared_ptr device = m_core.GetVRSelector()->GetVR();
     device->SetScreenBufferSizes(m_screenSizes);
 
-    for (VoxelProject* volume : GetOpenVolumes(m_core))
+    for (VoxelProject* volume : GetOpenVolumes(*m_core.GetProjectHost()))
         volume->GetOctree()->RenderOrthogonalPatches();
     for (int eye = 0; eye < device->GetEyeCount(); ++eye)
         DrawEye(*device, eye);
@@ -232,7 +232,7 @@ void FrameRenderer::ForgetFrameGeometry()
     m_core.GetGeometryRenderer()->Reset(false);
     m_core.GetInstancedMeshRenderer()->Clear();
     m_core.GetRoom()->SetHighlightedChair(false, glm::mat4(1));
-    for (VoxelProject* volume : GetOpenVolumes(m_core))
+    for (VoxelProject* volume : GetOpenVolumes(*m_core.GetProjectHost()))
     {
         volume->ResetDataSliceRenderer();
         volume->GetDrawingManager()->ClearGeometry();

@@ -25,7 +25,7 @@ float GetStep()
 
 void SetFakeHeads(Core& core, const glm::vec3& head)
 {
-    for (VoxelProject* volume : GetOpenVolumes(core))
+    for (VoxelProject* volume : GetOpenVolumes(*core.GetProjectHost()))
         volume->GetOctree()->SetFakeHeadPosition(head);
 }
 } // namespace

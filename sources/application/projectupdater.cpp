@@ -127,7 +127,7 @@ void ProjectUpdater::Update(float seconds, bool isMouseFree)
 
 void ProjectUpdater::ExchangeTransforms()
 {
-    for (VoxelProject* volume : GetOpenVolumes(m_core))
+    for (VoxelProject* volume : GetOpenVolumes(*m_core.GetProjectHost()))
     {
         ProjectEntries entries(*volume);
         ITransformation& placement = *volume->GetTransformation();

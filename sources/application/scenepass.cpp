@@ -104,7 +104,7 @@ void ScenePass::NonGUIDraw(const View& view)
     }
     DrawPodium();
     m_core.GetGeometryRenderer()->DrawIdentity(camera);
-    for (const VoxelProject* volume : GetOpenVolumes(m_core))
+    for (const VoxelProject* volume : GetOpenVolumes(*m_core.GetProjectHost()))
         volume->GetDrawingManager()->Draw(&camera);
 
     if (!view.offScreen)

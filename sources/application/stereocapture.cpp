@@ -32,7 +32,7 @@ Cube RenderCube(qzApplication& app, const glm::vec3& eye, const glm::vec3& forwa
 
     ZR::Camera& camera = *app.GetCore().GetCamera();
     camera.SetPosition(eye);
-    for (VoxelProject* volume : GetOpenVolumes(app.GetCore()))
+    for (VoxelProject* volume : GetOpenVolumes(*app.GetCore().GetProjectHost()))
         volume->GetOctree()->SetFakeHeadPosition(eye);
 
     Cube cube;

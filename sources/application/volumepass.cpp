@@ -27,7 +27,7 @@ glm::vec3 GetThumbnailOffset(const glm::vec3& size)
 
 void DrawMeshHighlights(Core& core)
 {
-    for (const VoxelProject* volume : GetOpenVolumes(core))
+    for (const VoxelProject* volume : GetOpenVolumes(*core.GetProjectHost()))
     {
         if (const auto meshes = volume->GetMeshSetPtr())
             meshes->DrawHighlighted(core.GetCamera());
@@ -37,7 +37,7 @@ void DrawMeshHighlights(Core& core)
 void DrawVolumes(Core& core, uint32_t depthTexture, bool multisampled)
 {
     const glm::vec3 eye = core.GetVRWorldTransform()->GetTrackedPosition();
-    std::vector<VoxelProject*> volumes = GetOpenVolumes(core);
+    std::vector<VoxelProject*> volumes = GetOpenVolumes(*core.GetProjectHost());
     std::ranges::stable_sort(volumes, std::greater(), [&](const VoxelProject* volume) {
         return glm::distance(volume->GetTransformation()->GetPosition(), eye);
     });
@@ -53,7 +53,7 @@ void DrawVolumes(Core& core, uint32_t depthTexture, bool multisampled)
     }
 }
 
-ScopedUnfoveated::ScopedUnfoveated(const Core& core) : m_foveated(GetOpenVolumes(core))
+ScopedUnfoveated::ScopedUnfoveated(const Core& core) : m_foveated(GetOpenVolumes(*core.GetProjectHost()))
 {
     std::erase_if(m_foveated, std::not_fn(&VoxelProject::GetIsFoveatedEnabled));
     for (VoxelProject* volume : m_foveated)

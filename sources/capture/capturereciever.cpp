@@ -24,7 +24,7 @@ void CaptureCallbackReceiver::PreRender(Core* core)
     if (!ConfigManager::GetBoolVariable("highResCameraCapture") || core->GetCaptureManager()->GetIsThumbnailCapture())
         return;
 
-    for (VoxelProject* volume : GetOpenVolumes(*core))
+    for (VoxelProject* volume : GetOpenVolumes(*core->GetProjectHost()))
     {
         OctreeDriver* octree = volume->GetOctree();
         const auto forceHighRes = [octree](bool force) {

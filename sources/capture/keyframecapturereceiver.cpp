@@ -62,7 +62,7 @@ bool KeyframeCaptureReceiver::IsFrameNeeded()
     const auto isLoadingMeshes = [](const VoxelProject* volume) {
         return volume->GetMeshSetPtr() && !volume->GetMeshSetPtr()->GetMeshes().empty();
     };
-    return m_file && !(m_core && std::ranges::any_of(GetOpenVolumes(*m_core), isLoadingMeshes));
+    return m_file && !(m_core && std::ranges::any_of(GetOpenVolumes(*m_core->GetProjectHost()), isLoadingMeshes));
 }
 
 bool KeyframeCaptureReceiver::IsDone(float)

@@ -112,7 +112,7 @@ bool KeyFrameManager::SetIsCapturing(bool on)
 
 void KeyFrameManager::SetDataQualityForCapture(bool on)
 {
-    const std::vector<VoxelProject*> volumes = GetOpenVolumes(*m_core);
+    const std::vector<VoxelProject*> volumes = GetOpenVolumes(*m_core->GetProjectHost());
     if (on && (!UsesHighDataQuality() || volumes.empty()))
         return;
 

@@ -1,11 +1,12 @@
 #include "projects/openvolumes.h"
 
-#include "core.h"
-#include "projects/voxelproject/voxelproject.h"
+#include "projects/baseproject.h"
+#include "projects/projecthost.h"
 
-std::vector<VoxelProject*> GetOpenVolumes(const Core& core)
+std::vector<VoxelProject*> GetOpenVolumes(const ProjectHost& host)
 {
-    std::vector<VoxelProject*> volumes = {BaseProject::ToVoxelProject(core.GetProject()), core.GetAttachedProject()};
+    std::vector<VoxelProject*> volumes = {BaseProject::ToVoxelProject(host.GetLoadedProject()),
+                                          BaseProject::ToVoxelProject(host.GetAttachedProject())};
     std::erase(volumes, nullptr);
     return volumes;
 }

@@ -2,8 +2,8 @@
 
 #include <vector>
 
-class Core;
+class ProjectHost;
 class VoxelProject;
 
 /// The loaded volume and then the attached one, as far as they exist.
-std::vector<VoxelProject*> GetOpenVolumes(const Core& core);
+std::vector<VoxelProject*> GetOpenVolumes(const ProjectHost& host);

@@ -173,7 +173,7 @@ void VRSelector::EnterVRState(State state)
 
     if (BaseProject::ToVoxelProject(m_core->GetProject()))
     {
-        for (VoxelProject* volume : GetOpenVolumes(*m_core))
+        for (VoxelProject* volume : GetOpenVolumes(*m_core->GetProjectHost()))
             volume->SetFoveated(true);
     }
 }

@@ -65,7 +65,7 @@ void BindVolumeSettings(SettingsTab& tab, Core& core)
                              ApplyColorScheme(*project, colorBlind);
                      }));
     tab.BindCheckBox("check_interpolateVoxels", SettingsTab::Flag("interpolateVoxels", [&core](bool) {
-                         for (VoxelProject* volume : GetOpenVolumes(core))
+                         for (VoxelProject* volume : GetOpenVolumes(*core.GetProjectHost()))
                              volume->GetOctree()->ClearCache();
                      }));
 

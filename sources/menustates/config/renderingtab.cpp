@@ -54,7 +54,7 @@ int Cycle(int value, int step, int first, int last)
 std::string DescribeDepths(Core& core)
 {
     std::vector<int> depths;
-    for (const VoxelProject* volume : GetOpenVolumes(core))
+    for (const VoxelProject* volume : GetOpenVolumes(*core.GetProjectHost()))
     {
         if (volume->IsOpen())
             depths.push_back(volume->GetProjectFile().GetPyramidHeight() + 1);
@@ -94,7 +94,7 @@ void BindQuality(SettingsTab& tab, Core& core)
     const auto distortion = SettingsTab::Number("voxelDistortionCoeff");
     const auto foveate = [&core, distortion](bool on) {
         distortion.set(on ? k_foveated : k_notFoveated);
-        for (VoxelProject* volume : GetOpenVolumes(core))
+        for (VoxelProject* volume : GetOpenVolumes(*core.GetProjectHost()))
             volume->SetFoveated(on);
     };
     tab.BindCheckBox("FoveationCheckbox", {[distortion] { return distortion.get() > k_notFoveated; }, foveate});

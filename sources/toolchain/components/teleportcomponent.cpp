@@ -138,7 +138,7 @@ void TeleportComponent::Jump() const
         core.GetRoom()->SetSelectedChairTransform(*m_chair);
         if (Hands::IsMirrorMode(core))
         {
-            for (VoxelProject* volume : GetOpenVolumes(core))
+            for (VoxelProject* volume : GetOpenVolumes(*core.GetProjectHost()))
                 core.GetRoom()->MoveTransformToFrontOfChair(volume->GetTransformation());
         }
         m_tool->GetController()->SetHapticPulse(1);

@@ -146,7 +146,7 @@ void WristMenu::SelectProject(int selection)
     if (!m_core.HasAttachedProject() || selection < LoadedProject || selection > BothProjects)
         return;
 
-    for (VoxelProject* volume : GetOpenVolumes(m_core))
+    for (VoxelProject* volume : GetOpenVolumes(*m_core.GetProjectHost()))
     {
         const bool isSelected = selection == BothProjects || volume->GetIsAttached() == (selection == AttachedProject);
         volume->DilateMasks(false);

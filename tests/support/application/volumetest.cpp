@@ -147,7 +147,7 @@ Picture VolumeTest::RenderComplete(glm::ivec2 size)
     int settled = 0;
     EXPECT_TRUE(StepUntil([&] {
         const auto isComplete = [](VoxelProject* volume) { return volume->GetOctree()->CanKeyFramingProceed(); };
-        settled = std::ranges::all_of(GetOpenVolumes(GetCore()), isComplete) ? settled + 1 : 0;
+        settled = std::ranges::all_of(GetOpenVolumes(*GetCore().GetProjectHost()), isComplete) ? settled + 1 : 0;
         return settled > k_settledUpdates;
     }));
     return Render(size);
