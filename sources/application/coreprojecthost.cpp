@@ -3,11 +3,17 @@
 #include "capture/capturemanager.h"
 #include "capture/capturereciever.h"
 #include "core.h"
+#include "datalibraries/cardmanager/cardmanager.h"
+#include "inputmanager/inputmanager.h"
 #include "keyframes/currentkeyframe.h"
 #include "keyframes/keyframemanager.h"
+#include "menustates/menustatemachine.h"
+#include "narration/narrationplayer.h"
 #include "projects/features/projectfeature.h"
 #include "projects/voxelproject/voxelproject.h"
 #include "room/roommanager.h"
+#include "vrselector/screensaver.h"
+#include "vrselector/vrselector.h"
 
 namespace
 {
@@ -43,6 +49,11 @@ ProjectServices CoreProjectHost::ServicesFor(BaseProject& project)
 VoiceCmd::VoiceCommandManager* CoreProjectHost::GetVoiceCommands() const
 {
     return m_core.GetVoiceCommandManager();
+}
+
+InputManager* CoreProjectHost::GetInput() const
+{
+    return m_core.GetInputManager();
 }
 
 GeometryRenderer* CoreProjectHost::GetRoomGeometry() const
@@ -101,6 +112,24 @@ void CoreProjectHost::UpdateWorldStateKeyFrame()
     ::UpdateWorldStateKeyFrame(m_core);
 }
 
+void CoreProjectHost::LoadKeyFrames(const ProjectIO::DBAccessor& database)
+{
+    if (KeyFrameManager* keyFrames = m_core.GetKeyFrameManager())
+        keyFrames->InjectDB(database);
+}
+
+void CoreProjectHost::SaveStrideAndFoveation(VoxelProject& volume)
+{
+    if (KeyFrameManager* keyFrames = m_core.GetKeyFrameManager())
+        keyFrames->SaveStrideAndFoveation(&volume);
+}
+
+void CoreProjectHost::LoadNarrations(const ProjectIO::DBAccessor& database)
+{
+    if (NarrationPlayer* narration = m_core.GetNarrationPlayer())
+        narration->InjectDB(database);
+}
+
 void CoreProjectHost::MoveToFrontOfChair(ITransformation& transformation)
 {
     if (RoomManager* room = m_core.GetRoom())
@@ -111,4 +140,28 @@ void CoreProjectHost::ToggleRoom()
 {
     if (RoomManager* room = m_core.GetRoom())
         room->SetRoomVisibleState(!room->GetRoomVisibilityState());
+}
+
+bool CoreProjectHost::UsesVirtualDisplay() const
+{
+    const VRSelector* selector = m_core.GetVRSelector();
+    return selector && selector->ShouldUseVirtualDisplay();
+}
+
+bool CoreProjectHost::IsRestoringSharedCard() const
+{
+    const CardManager* cards = m_core.GetCardManager();
+    return cards && cards->GetIsRestoringSharedCard().first;
+}
+
+bool CoreProjectHost::IsScreenSaverOn() const
+{
+    const ScreenSaver* screenSaver = m_core.GetScreenSaver();
+    return screenSaver && screenSaver->GetIsScreenSaverOn();
+}
+
+void CoreProjectHost::OnProjectChanged()
+{
+    if (MenuStateMachine* menus = m_core.GetMenuStateMachine())
+        menus->OnProjectChanged();
 }

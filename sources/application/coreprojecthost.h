@@ -12,6 +12,7 @@ public:
 
     ProjectServices ServicesFor(BaseProject& project) override;
     VoiceCmd::VoiceCommandManager* GetVoiceCommands() const override;
+    InputManager* GetInput() const override;
     GeometryRenderer* GetRoomGeometry() const override;
     BaseProject* GetLoadedProject() const override;
     BaseProject* GetAttachedProject() const override;
@@ -23,9 +24,17 @@ public:
     void ResetUserKeyFrames() override;
     bool IsCapturingKeyFrames() const override;
     void UpdateWorldStateKeyFrame() override;
+    void LoadKeyFrames(const ProjectIO::DBAccessor& database) override;
+    void SaveStrideAndFoveation(VoxelProject& volume) override;
+    void LoadNarrations(const ProjectIO::DBAccessor& database) override;
 
     void MoveToFrontOfChair(ITransformation& transformation) override;
     void ToggleRoom() override;
+
+    bool UsesVirtualDisplay() const override;
+    bool IsRestoringSharedCard() const override;
+    bool IsScreenSaverOn() const override;
+    void OnProjectChanged() override;
 
 private:
     Core& m_core;

@@ -9,8 +9,15 @@
 class BaseProject;
 class GeometryRenderer;
 class ITransformation;
+class InputManager;
 class VolumeLibrary;
+class VoxelProject;
 struct ProjectServices;
+
+namespace ProjectIO
+{
+class DBAccessor;
+}
 
 namespace VoiceCmd
 {
@@ -29,6 +36,8 @@ public:
     virtual ProjectServices ServicesFor(BaseProject& project) = 0;
     /// Where a project registers the words it listens for.
     virtual VoiceCmd::VoiceCommandManager* GetVoiceCommands() const = 0;
+    /// Where a project binds its keys.
+    virtual InputManager* GetInput() const = 0;
     /// This frame's lines and billboards, in the room's coordinates.
     virtual GeometryRenderer* GetRoomGeometry() const = 0;
     /// The project open in the room, beside which another may be attached; null if none is.
@@ -51,9 +60,24 @@ public:
     virtual bool IsCapturingKeyFrames() const = 0;
     /// After an edit of the scene, records the movie's key frame at the current time again, so that it holds the edit.
     virtual void UpdateWorldStateKeyFrame() = 0;
+    /// Reads the movie that the loaded project's database holds; throws if it cannot be read.
+    virtual void LoadKeyFrames(const ProjectIO::DBAccessor& database) = 0;
+    /// Keeps the volume's stride and foveation, which a capture at its best quality overrides, to restore at its end.
+    virtual void SaveStrideAndFoveation(VoxelProject& volume) = 0;
+    /// Lets the narrations be read from, and recorded into, the loaded project's database.
+    virtual void LoadNarrations(const ProjectIO::DBAccessor& database) = 0;
 
     /// Places `transformation` in front of the user's chair in the room.
     virtual void MoveToFrontOfChair(ITransformation& transformation) = 0;
     /// Hides the room if it is shown, and shows it otherwise.
     virtual void ToggleRoom() = 0;
+
+    /// Whether the desktop's virtual display stands in for the headset.
+    virtual bool UsesVirtualDisplay() const = 0;
+    /// Whether a shared card is being restored, which places the volumes that it opens.
+    virtual bool IsRestoringSharedCard() const = 0;
+    /// Whether the screen saver shows the volumes, which then follow no head.
+    virtual bool IsScreenSaverOn() const = 0;
+    /// Tells the menus that a volume opened, or changed its size or channels.
+    virtual void OnProjectChanged() = 0;
 };

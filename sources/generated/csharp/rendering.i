@@ -24,6 +24,8 @@ using Vect4Parameter = RenderSchemes::Render::Vect4Parameter;
 %header_file("foundation/voxels/octree/octreedriver.h")
 
 %header_file("projects/baseproject.h")
+// The bindings make a volume with the Core, and never see the lender that it converts to.
+%ignore VoxelProject::VoxelProject(const ServiceLender*, bool);
 %header_file("projects/voxelproject/voxelproject.h")
 // The host hands the room and the display its Core; the call passes on the services that the Core lends.
 %ignore RoomServices;

@@ -2,9 +2,8 @@
 
 #include "projects/voxelproject/voxelproject.h"
 
+#include "application/sceneservices.h"
 #include "configsettings/configmanager.h"
-#include "core.h"
-#include "datalibraries/cardmanager/cardmanager.h"
 #include "foundation/countingpointmanager/countingpointmanager.h"
 #include "foundation/countingpointmanager/countproofreader.h"
 #include "foundation/cutplanemanager/cutplanemanager.h"
@@ -38,23 +37,21 @@
 #include "geometryrenderer/geometryrenderer.h"
 #include "inputmanager/inputmanager.h"
 #include "interactiveobject/objectscene.h"
-#include "keyframes/keyframemanager.h"
-#include "menustates/menustatemachine.h"
 #include "multiplayer/multiplayerclient.h"
-#include "narration/narrationplayer.h"
+#include "narration/narrationstatus.h"
+#include "projects/features/projectfeature.h"
+#include "projects/projecthost.h"
 #include "projects/transformation/usercoordinateframetransformation.h"
 #include "projects/voxelproject/crosshair.h"
 #include "projects/voxelproject/libraryentry.h"
 #include "projects/voxelproject/presetstore.h"
 #include "projects/voxelproject/projectentries.h"
 #include "projects/voxelproject/voxelprojectparts.h"
-#include "room/roommanager.h"
+#include "room/screentext.h"
 #include "sphinxvoicecontroller/grammarrule.h"
 #include "sphinxvoicecontroller/voicecommandmanager.h"
 #include "statesync/worldstate.h"
 #include "taskmanager/taskmanager.h"
-#include "vrselector/screensaver.h"
-#include "vrselector/vrselector.h"
 #include "zrframework/zrcamera/vrworldtransform.h"
 #include "zrframework/zrlog.h"
 
@@ -117,7 +114,7 @@ glm::vec3 IsotropyCorrection(const glm::vec3& voxelSize)
 }
 } // namespace
 
-VoxelProject::VoxelProject(Core* core, bool isAttached)
+VoxelProject::VoxelProject(const ServiceLender* core, bool isAttached)
     : BaseProject(core ? core->GetProjectHost() : nullptr, isAttached),
       m_parts(std::make_unique<Parts>()),
       m_taskManager(std::make_unique<PacedTaskManager>()),
@@ -138,22 +135,23 @@ VoxelProject::~VoxelProject()
     DropLiveProject();
     // The regions save their masks through the octree, and the meshes through the project.
     DestroyFeatures();
-    if (!m_core)
+    if (!m_services)
         return;
 
-    m_core->GetInputManager()->RemoveKeyCallbacks(this);
+    if (InputManager* input = Host().GetInput())
+        input->RemoveKeyCallbacks(this);
     // A restored narration's projects close and open again under a session state that must stay as recorded.
-    const NarrationPlayer* narration = m_core->GetNarrationPlayer();
+    const NarrationStatus* narration = m_services->narration;
     if (!narration || !narration->GetIsRestoringState())
         WithdrawFromSession();
-    m_core->GetEventManager()->Post(ZR::BasicEvents::GUIAction{.action = "histogramTab"}, ZR::EVENT_GROUP_HAND_HELD);
+    m_services->events->Post(ZR::BasicEvents::GUIAction{.action = "histogramTab"}, ZR::EVENT_GROUP_HAND_HELD);
 }
 
 void VoxelProject::WithdrawFromSession()
 {
     ProjectEntries(*this).SetTransform(glm::mat4(0));
 
-    MultiplayerClient& client = *m_core->GetMultiplayerClient();
+    MultiplayerClient& client = *m_services->session;
     std::vector<glm::vec4> noPlanes(VolumeClipping::k_maxCutPlanes, glm::vec4(0));
     client.UpdateCutplanes(noPlanes);
     for (const auto& mesh : m_meshSet ? m_meshSet->GetMeshListCopy() : std::vector<MeshSet::MeshPtr>())
@@ -186,14 +184,14 @@ void VoxelProject::Init()
     m_dvr = std::make_shared<DenseVoxelRenderer>();
     m_dvr->Build(k_foveationGridSize, k_foveationGridSize);
     m_crosshair = std::make_shared<Crosshair>(m_services ? m_services->host : nullptr);
-    if (!m_core->GetVRSelector()->ShouldUseVirtualDisplay())
+    if (!Host().UsesVirtualDisplay())
         SetFoveated(false);
 
-    if (m_core->GetCardManager()->GetIsRestoringSharedCard().first)
+    if (Host().IsRestoringSharedCard())
         ResetPositionInRoom();
     BindKeys();
 
-    if (VoiceCmd::VoiceCommandManager* voice = m_core->GetVoiceCommandManager())
+    if (VoiceCmd::VoiceCommandManager* voice = Host().GetVoiceCommands())
     {
         m_grammarRule = std::make_shared<VoiceCmd::GrammarRule>(VoiceCmd::GrammarRule::Alternatives, false);
         voice->GetRuleSets()->AddRule(VoiceCmd::DenseVoxelViewer, m_grammarRule);
@@ -203,10 +201,12 @@ void VoxelProject::Init()
 
 void VoxelProject::BindKeys()
 {
-    InputManager& input = *m_core->GetInputManager();
-    input.RegisterKeyCallback(
+    InputManager* input = Host().GetInput();
+    if (!input)
+        return;
+    input->RegisterKeyCallback(
         ZR::KEY_M, ZR::ACTION_RELEASED, [this] { OnFoveatedToggle(); }, this);
-    input.RegisterKeyCallback(
+    input->RegisterKeyCallback(
         ZR::KEY_F5, ZR::ACTION_RELEASED, [this] { ToggleIsCurrent(); }, this);
 }
 
@@ -232,7 +232,7 @@ void VoxelProject::OpenProjectFile(const char* path, bool /*isAttached*/, bool s
     m_hasOnScreenCutPlaneConfig = false;
     if (project.GetBlockHash().empty())
         project.CreateBlockHash();
-    CompleteLibraryEntry(*m_core->GetVolumeLibrary(), path, project);
+    CompleteLibraryEntry(*Host().GetVolumeLibrary(), path, project);
 
     FitTransformation();
     if (share)
@@ -255,8 +255,8 @@ void VoxelProject::OpenProjectFile(const char* path, bool /*isAttached*/, bool s
         ShareProjectSettings();
         ProjectEntries(*this).SetTransform(m_transformation->GetTransform());
     }
-    m_transformation->SetMirrorMode(m_core->GetWorldState()->Values().isMirrorModeEnabled);
-    m_core->GetMenuStateMachine()->OnProjectChanged();
+    m_transformation->SetMirrorMode(m_services->world->Values().isMirrorModeEnabled);
+    Host().OnProjectChanged();
 }
 
 void VoxelProject::MakeLiveProject()
@@ -289,11 +289,10 @@ void VoxelProject::BindOctree()
 /// A project that opens while a capture runs is filmed at its best too.
 void VoxelProject::KeepCaptureQuality()
 {
-    KeyFrameManager& keyFrames = *m_core->GetKeyFrameManager();
-    if (!keyFrames.GetIsCapturing() || !ConfigManager::GetBoolVariable("useHighDataQuality"))
+    if (!Host().IsCapturingKeyFrames() || !ConfigManager::GetBoolVariable("useHighDataQuality"))
         return;
     m_octree->SetForceHighRes(true);
-    keyFrames.SaveStrideAndFoveation(this);
+    Host().SaveStrideAndFoveation(*this);
     m_dvr->SetFoveated(false);
 }
 
@@ -302,7 +301,7 @@ void VoxelProject::LoadKeyFrames()
 {
     try
     {
-        m_core->GetKeyFrameManager()->InjectDB(m_parts->project.GetDBAccessor());
+        Host().LoadKeyFrames(m_parts->project.GetDBAccessor());
     }
     catch (const std::exception& error)
     {
@@ -337,15 +336,14 @@ void VoxelProject::LoadAnnotations()
 {
     GetSWCManager()->SetTransform(m_parts->project.GetSWCTransform());
     GetPDBManager()->SetTransform(m_parts->project.GetSWCTransform());
-    if (NarrationPlayer* narration = m_core->GetNarrationPlayer())
-        narration->InjectDB(m_parts->project.GetDBAccessor());
+    Host().LoadNarrations(m_parts->project.GetDBAccessor());
     LoadFeatures(m_parts->project.GetDBAccessor());
     LoadMeshes();
 
     MeasuringToolManager& measurements = *GetMeasuringToolManager();
     measurements.SetupScaleBar();
-    m_core->GetObjectScene()->RemoveObject(measurements.GetScaleBar());
-    m_core->GetObjectScene()->AddObject(measurements.GetScaleBar());
+    m_services->scene->RemoveObject(measurements.GetScaleBar());
+    m_services->scene->AddObject(measurements.GetScaleBar());
 }
 
 void VoxelProject::ReinjectDB()
@@ -381,7 +379,7 @@ void VoxelProject::LoadCitation()
 
     m_citation = m_parts->project.GetCitation();
     if (!m_citation.empty())
-        m_parts->citationPanel.emplace(m_citation, *m_core->GetLabelTextureFactory());
+        m_parts->citationPanel.emplace(m_citation, *m_services->labels);
 }
 
 ProjectIO::Project VoxelProject::GetProjectFile() const
@@ -413,11 +411,11 @@ void VoxelProject::Update(float seconds)
     m_transformation->SetCorrection(ConfigManager::GetBoolVariable("forceIsotropicity")
                                         ? IsotropyCorrection(m_parts->project.GetVoxelSize())
                                         : glm::vec3(1));
-    if (m_core->GetWorldState()->m_isDirty)
+    if (m_services->world->m_isDirty)
         ReceiveSharedProjectSettings();
 
     m_octree->SetUseFakeHeadPosition(false);
-    m_octree->SetUseHeadClipping(!m_core->GetScreenSaver()->GetIsScreenSaverOn());
+    m_octree->SetUseHeadClipping(!Host().IsScreenSaverOn());
     if (m_liveProjectBuilder)
         FollowLiveProject();
     m_octree->Update();
@@ -446,7 +444,7 @@ void VoxelProject::FollowLiveProject()
         BindOctree();
         // A project that was empty when it opened learns its channels too.
         LoadLook();
-        m_core->GetMenuStateMachine()->OnProjectChanged();
+        Host().OnProjectChanged();
         ResetPositionInRoom();
     }
     if (GetFrameCount() != m_frameCount)
@@ -455,29 +453,29 @@ void VoxelProject::FollowLiveProject()
         LoadFrame(m_frameCount - 1);
     }
 
-    RoomManager& room = *m_core->GetRoom();
+    ScreenText& screens = *m_services->screenText;
     if (m_frameCount > 0)
     {
-        room.PushTextline("<c#ff7777ff>Live Project Frames Dropped:<b> %d%%</b></c>",
-                          m_liveProjectBuilder->GetDroppedFramesCount() * 100 / m_frameCount);
+        screens.PushTextline("<c#ff7777ff>Live Project Frames Dropped:<b> %d%%</b></c>",
+                             m_liveProjectBuilder->GetDroppedFramesCount() * 100 / m_frameCount);
     }
     if (const float seconds = m_liveProjectBuilder->GetLastFrameSeconds(); seconds != -1)
-        room.PushTextline("<c#ff7777ff>Latency for Last Frame:<b> %.2f seconds</b></c>", double(seconds));
+        screens.PushTextline("<c#ff7777ff>Latency for Last Frame:<b> %.2f seconds</b></c>", double(seconds));
 }
 
 void VoxelProject::ShowStatus()
 {
-    RoomManager& room = *m_core->GetRoom();
-    room.PushTextline("Project name: <c#a0a010ff>%s</c>", GetProjectName().c_str());
-    room.PushTextline("Current experiment: <c#dd733cff>%s</c>", m_currentExperiment.c_str());
-    room.PushTextline("Frame: <c#a0a010ff>%d</c>", GetCurrentFrameId() + 1);
-    room.PushTextline("Total number of frames: <c#a0a010ff>%d</c>", GetFrameCount());
-    room.PushTextline("Current shader: <c#a0a010ff>%s</c>", m_renderSchemes->GetCurrentRender()->GetName().c_str());
+    ScreenText& screens = *m_services->screenText;
+    screens.PushTextline("Project name: <c#a0a010ff>%s</c>", GetProjectName().c_str());
+    screens.PushTextline("Current experiment: <c#dd733cff>%s</c>", m_currentExperiment.c_str());
+    screens.PushTextline("Frame: <c#a0a010ff>%d</c>", GetCurrentFrameId() + 1);
+    screens.PushTextline("Total number of frames: <c#a0a010ff>%d</c>", GetFrameCount());
+    screens.PushTextline("Current shader: <c#a0a010ff>%s</c>", m_renderSchemes->GetCurrentRender()->GetName().c_str());
 }
 
 void VoxelProject::UpdateCutting()
 {
-    GetSlabManager()->Update(m_core->GetVRWorldTransform(), this);
+    GetSlabManager()->Update(m_services->transform, this);
 
     RenderSchemes::Render& render = *m_renderSchemes->GetCurrentRender();
     if (GetPlaneCount() > 0 && !render.IsOptionEnabled("CUT_PLANE"))
@@ -486,8 +484,9 @@ void VoxelProject::UpdateCutting()
         ProjectEntries(*this).SetVariant(render.GetActiveVariant());
     }
 
-    const bool cutMeshes = IsFollowingWorldState(*m_core) ? m_core->GetWorldState()->Values().cutMeshes
-                                                          : ConfigManager::GetBoolVariable("cutMesh");
+    const bool cutMeshes = IsFollowingWorldState(*m_services->session, *m_services->narration)
+                               ? m_services->world->Values().cutMeshes
+                               : ConfigManager::GetBoolVariable("cutMesh");
     int meshPlaneCount = 0;
     for (const glm::vec4& plane : GetPlaneList())
     {
@@ -500,8 +499,7 @@ void VoxelProject::UpdateCutting()
 void VoxelProject::UpdateHelpers(float seconds)
 {
     m_dvr->SetTime(float(m_fadeTimeMs) / 1000);
-    m_meshSet->Update(GetGrFront(), m_transformation->WorldToLocal(m_core->GetVRWorldTransform()->GetHeadPosition()),
-                      seconds);
+    m_meshSet->Update(GetGrFront(), m_transformation->WorldToLocal(m_services->transform->GetHeadPosition()), seconds);
     if (m_parts->citationPanel && ConfigManager::GetBoolVariable("showCitation"))
         m_parts->citationPanel->Draw(*GetGrFront(), *m_transformation);
 }
@@ -523,11 +521,11 @@ void VoxelProject::OnNonUIRender(int depthTexture, bool multisampled, ZR::Camera
 
 void VoxelProject::ToggleIsCurrent()
 {
-    if (m_core->GetVRSelector()->ShouldUseVirtualDisplay())
+    if (Host().UsesVirtualDisplay())
         return;
 
     DilateMasks(false);
-    const bool isOneOfTwo = m_core->HasAttachedProject();
+    const bool isOneOfTwo = Host().GetAttachedProject() != nullptr;
     m_isCurrent = !isOneOfTwo || !m_isCurrent;
     if (m_isCurrent)
         FadeBoundingBox();
@@ -541,7 +539,7 @@ void VoxelProject::ToggleIsCurrent()
     }
     if (isOneOfTwo)
     {
-        m_core->GetEventManager()->Post(
+        m_services->events->Post(
             ZR::BasicEvents::GUIAction{.action = "wrist_selection_action", .argument = GetIsAttached() ? "1" : "0"},
             k_wristMenuEvents);
     }

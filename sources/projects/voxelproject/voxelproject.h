@@ -20,7 +20,9 @@ class LiveProjectBuilder;
 class MeshSet;
 class OctreeDriver;
 class PacedTaskManager;
+class ProjectHost;
 class RenderSchemes;
+class ServiceLender;
 
 namespace ProjectIO
 {
@@ -60,7 +62,9 @@ public:
         Channel4
     };
 
-    VoxelProject(Core* core, bool isAttached);
+    /// Asks the application through the project host that `core` lends, for longer than the volume lives. Without one
+    /// it only holds values.
+    VoxelProject(const ServiceLender* core, bool isAttached);
     ~VoxelProject() override;
 
     virtual void Init();
@@ -259,10 +263,19 @@ public:
     /// Column i is the colour of channel i, whether or not that is switched on.
     glm::mat4 GetColorMatrix() const;
     bool IsChannelShown(int channel) const;
+#else
+    /// The bindings hand the volume the `Core`, which their call turns into the service lender that it is.
+    VoxelProject(Core* core, bool isAttached);
 #endif
 
 private:
     struct Parts;
+
+    /// Only for a volume made with a host.
+    ProjectHost& Host() const
+    {
+        return *m_services->host;
+    }
 
     void EventReceiver_OnEvent(const VoiceCmd::VoiceCommandEvent& event) override;
     void BindKeys();
