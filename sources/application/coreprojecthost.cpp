@@ -7,6 +7,7 @@
 #include "inputmanager/inputmanager.h"
 #include "keyframes/currentkeyframe.h"
 #include "keyframes/keyframemanager.h"
+#include "menustates/menustate.h"
 #include "menustates/menustatemachine.h"
 #include "narration/narrationplayer.h"
 #include "projects/features/projectfeature.h"
@@ -124,6 +125,22 @@ void CoreProjectHost::SaveStrideAndFoveation(VoxelProject& volume)
         keyFrames->SaveStrideAndFoveation(&volume);
 }
 
+bool CoreProjectHost::IsPastKeyFrameMovieEnd() const
+{
+    const KeyFrameManager* keyFrames = m_core.GetKeyFrameManager();
+    return keyFrames && keyFrames->GetTime() > keyFrames->GetEndTime();
+}
+
+void CoreProjectHost::FollowFrameTime(int milliseconds)
+{
+    KeyFrameManager* keyFrames = m_core.GetKeyFrameManager();
+    if (!keyFrames || keyFrames->GetPlayIntroSequence() || keyFrames->GetPlayKeyFrameSequence() ||
+        keyFrames->GetIsCapturing())
+        return;
+    keyFrames->SetTime(milliseconds, false);
+    keyFrames->SetAreMenusDirty(true, true);
+}
+
 void CoreProjectHost::LoadNarrations(const ProjectIO::DBAccessor& database)
 {
     if (NarrationPlayer* narration = m_core.GetNarrationPlayer())
@@ -158,6 +175,18 @@ bool CoreProjectHost::IsScreenSaverOn() const
 {
     const ScreenSaver* screenSaver = m_core.GetScreenSaver();
     return screenSaver && screenSaver->GetIsScreenSaverOn();
+}
+
+MenuId CoreProjectHost::GetOpenMenu() const
+{
+    const MenuStateMachine* menus = m_core.GetMenuStateMachine();
+    const MenuState* menu = menus ? menus->GetCurrentState() : nullptr;
+    return menu ? menu->GetMenuId() : MenuId::None;
+}
+
+Tablet* CoreProjectHost::GetTablet() const
+{
+    return m_core.GetTablet();
 }
 
 void CoreProjectHost::OnProjectChanged()

@@ -26,6 +26,8 @@ public:
     void UpdateWorldStateKeyFrame() override;
     void LoadKeyFrames(const ProjectIO::DBAccessor& database) override;
     void SaveStrideAndFoveation(VoxelProject& volume) override;
+    bool IsPastKeyFrameMovieEnd() const override;
+    void FollowFrameTime(int milliseconds) override;
     void LoadNarrations(const ProjectIO::DBAccessor& database) override;
 
     void MoveToFrontOfChair(ITransformation& transformation) override;
@@ -34,6 +36,8 @@ public:
     bool UsesVirtualDisplay() const override;
     bool IsRestoringSharedCard() const override;
     bool IsScreenSaverOn() const override;
+    MenuId GetOpenMenu() const override;
+    Tablet* GetTablet() const override;
     void OnProjectChanged() override;
 
 private:

@@ -4,15 +4,19 @@
 
 #include <glm/vec2.hpp>
 
+#include <cstdint>
 #include <functional>
 
 class BaseProject;
 class GeometryRenderer;
 class ITransformation;
 class InputManager;
+class Tablet;
 class VolumeLibrary;
 class VoxelProject;
 struct ProjectServices;
+
+enum class MenuId : uint8_t;
 
 namespace ProjectIO
 {
@@ -64,6 +68,10 @@ public:
     virtual void LoadKeyFrames(const ProjectIO::DBAccessor& database) = 0;
     /// Keeps the volume's stride and foveation, which a capture at its best quality overrides, to restore at its end.
     virtual void SaveStrideAndFoveation(VoxelProject& volume) = 0;
+    /// Whether the key frames' timeline stands past the movie's end.
+    virtual bool IsPastKeyFrameMovieEnd() const = 0;
+    /// Puts the timeline at `milliseconds`, unless a movie or the intro plays or is filmed.
+    virtual void FollowFrameTime(int milliseconds) = 0;
     /// Lets the narrations be read from, and recorded into, the loaded project's database.
     virtual void LoadNarrations(const ProjectIO::DBAccessor& database) = 0;
 
@@ -78,6 +86,10 @@ public:
     virtual bool IsRestoringSharedCard() const = 0;
     /// Whether the screen saver shows the volumes, which then follow no head.
     virtual bool IsScreenSaverOn() const = 0;
+    /// The menu on top, which may show a volume's results itself; `MenuId::None` if none is open.
+    virtual MenuId GetOpenMenu() const = 0;
+    /// Where the current volume's measurements are shown; null without a window.
+    virtual Tablet* GetTablet() const = 0;
     /// Tells the menus that a volume opened, or changed its size or channels.
     virtual void OnProjectChanged() = 0;
 };

@@ -1,7 +1,6 @@
 // The current mask, and the requests for measurements that the octree driver serves when it next draws.
 
 #include "configsettings/configmanager.h"
-#include "core.h"
 #include "foundation/countingpointmanager/countingpointmanager.h"
 #include "foundation/meshset/meshmanager.h"
 #include "foundation/roimanager/roimanager.h"
@@ -12,12 +11,12 @@
 #include "foundation/voxels/voxeldispatch.h"
 #include "handheld/tablet.h"
 #include "menustates/menustate.h"
-#include "menustates/menustatemachine.h"
 #include "projectfileio/projectkeys.h"
+#include "projects/features/projectfeature.h"
+#include "projects/projecthost.h"
 #include "projects/voxelproject/voxelprojectparts.h"
 #include "room/roommanager.h"
 #include "taskmanager/taskmanager.h"
-#include "vrselector/vrselector.h"
 #include "zrframework/zrlog.h"
 #include "zrframework/zrshader/zrshader.h"
 
@@ -166,8 +165,7 @@ void VoxelProject::DilateMasks(bool start)
 
 void VoxelProject::CreateHistogram()
 {
-    const MenuState* menu = m_core->GetMenuStateMachine()->GetCurrentState();
-    if (menu && menu->GetMenuId() == MenuId::TransferFunction)
+    if (Host().GetOpenMenu() == MenuId::TransferFunction)
         m_octree->SetCreateHistogram(true, OctreeDriver::PlainHistogram);
     else
         UpdateHistogram();
@@ -183,20 +181,20 @@ bool ShowsTab(const Tablet* tablet, Tablet::Tab tab)
 
 void VoxelProject::UpdateHistogram()
 {
-    if (ShowsTab(m_core->GetTablet(), Tablet::HistogramTab))
+    if (ShowsTab(Host().GetTablet(), Tablet::HistogramTab))
         m_octree->SetCreateHistogram(true, OctreeDriver::PlainHistogram);
 }
 
 void VoxelProject::CalculateColoc()
 {
-    if (ShowsTab(m_core->GetTablet(), Tablet::ColocalizationTab) && GetChannelCount() > 1)
+    if (ShowsTab(Host().GetTablet(), Tablet::ColocalizationTab) && GetChannelCount() > 1)
         m_octree->SetCalculateColoc(true);
 }
 
 /// The tablet shows what the octree has measured last.
 void VoxelProject::ShowMeasurements() const
 {
-    Tablet* tablet = m_core->GetTablet();
+    Tablet* tablet = Host().GetTablet();
     if (!tablet || !tablet->GetIsShown())
         return;
     // A mask statistics pass measures one mask at a time, not what the tablet shows.
@@ -287,7 +285,7 @@ void VoxelProject::CreateMeshByIntensity()
 void VoxelProject::CreateMeshCallBack()
 {
     ConfigManager::SetBoolVariable("positiveMask", false);
-    if (!m_core->GetVRSelector() || !m_core->GetVRSelector()->ShouldUseVirtualDisplay())
+    if (!Host().UsesVirtualDisplay())
         CreateMesh();
 }
 
@@ -343,7 +341,7 @@ void VoxelProject::ShowCountingProgress()
 {
     if (!m_autoCounter)
         return;
-    RoomManager& room = *m_core->GetRoom();
+    RoomManager& room = *m_services->room;
     const float progress = m_autoCounter->GetProgress();
     if (!room.HasProgressBar() && progress < 1)
         room.OpenProgressBar("Auto Counting");

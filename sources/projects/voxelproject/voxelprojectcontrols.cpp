@@ -2,7 +2,6 @@
 // database and the session in step with it.
 
 #include "configsettings/configmanager.h"
-#include "core.h"
 #include "foundation/cutplanemanager/cutplanemanager.h"
 #include "foundation/meshset/meshmanager.h"
 #include "foundation/meshset/meshset.h"
@@ -11,9 +10,10 @@
 #include "foundation/voxels/octree/octreedriver.h"
 #include "foundation/voxels/raycasting/densevoxelrenderer.h"
 #include "foundation/voxels/renderschemes/renderschemes.h"
-#include "keyframes/keyframemanager.h"
 #include "multiplayer/multiplayerclient.h"
-#include "narration/narrationplayer.h"
+#include "narration/narrationstatus.h"
+#include "projects/features/projectfeature.h"
+#include "projects/projecthost.h"
 #include "projects/voxelproject/libraryentry.h"
 #include "projects/voxelproject/presetstore.h"
 #include "projects/voxelproject/projectentries.h"
@@ -75,21 +75,17 @@ void VoxelProject::SwitchFrame(bool forward)
     Playback& playback = m_parts->playback;
     playback.MovePosition(forward ? Playback::Forward : Playback::Backward);
     UpdateKeyFrameTime();
-    const KeyFrameManager* keyFrames = m_core->GetKeyFrameManager();
-    const bool isPastMovieEnd = keyFrames && keyFrames->GetTime() > keyFrames->GetEndTime();
+    const bool isPastMovieEnd = m_services && Host().IsPastKeyFrameMovieEnd();
     LoadFrame(playback.TakeFrameAtPosition(frameCount, isPastMovieEnd));
 }
 
 void VoxelProject::UpdateKeyFrameTime()
 {
-    KeyFrameManager* keyFrames = m_core->GetKeyFrameManager();
-    if (!keyFrames || keyFrames->GetPlayIntroSequence() || keyFrames->GetPlayKeyFrameSequence() ||
-        keyFrames->GetIsCapturing())
+    if (!m_services)
         return;
     // Rounded up, so that the frame that the timeline shows at that time is this one, not the one before it.
     const float position = std::max(m_parts->playback.GetPosition(), 0.f);
-    keyFrames->SetTime(int(std::ceil(position * 1000.f / GetFrameHzValue())), false);
-    keyFrames->SetAreMenusDirty(true, true);
+    Host().FollowFrameTime(int(std::ceil(position * 1000.f / GetFrameHzValue())));
 }
 
 int VoxelProject::GetCurrentFrameId() const
@@ -164,7 +160,7 @@ float VoxelProject::GetFrameHzValue() const
 
 void VoxelProject::FollowSharedPlayback()
 {
-    if (m_core->GetMultiplayerClient()->GetState() != MultiplayerClient::Connected)
+    if (m_services->session->GetState() != MultiplayerClient::Connected)
         return;
 
     const auto getControls = [this] { return std::tuple(IsPlaying(), GetFrameHzIndex(), GetCurrentFrameId()); };
@@ -215,7 +211,7 @@ bool VoxelProject::IsChannelShown(int channel) const
 void VoxelProject::SetColorIdForChannel(int channel, Colors color)
 {
     // A narration that plays owns the colours.
-    if (m_core->GetNarrationPlayer()->GetState() == NarrationPlayer::Playing)
+    if (m_services->narration->IsPlaying())
         return;
     m_parts->channels.Set(channel, color);
     ApplyChannelColors();
@@ -226,7 +222,7 @@ void VoxelProject::SetColorIdForChannel(int channel, Colors color)
 /// The colours of the channels, which toggle those channels when said.
 void VoxelProject::UpdateVCmdGrammarRule() const
 {
-    VoiceCmd::VoiceCommandManager* voice = m_core ? m_core->GetVoiceCommandManager() : nullptr;
+    VoiceCmd::VoiceCommandManager* voice = m_services ? Host().GetVoiceCommands() : nullptr;
     if (!voice || !m_grammarRule)
         return;
 
@@ -318,7 +314,7 @@ void VoxelProject::ShareShaderSettings() const
 void VoxelProject::ShareCutPlanes() const
 {
     std::vector<glm::vec4> planes = GetPlaneList();
-    m_core->GetMultiplayerClient()->UpdateCutplanes(planes);
+    m_services->session->UpdateCutplanes(planes);
 }
 
 void VoxelProject::ShareProjectSettings()
@@ -328,7 +324,7 @@ void VoxelProject::ShareProjectSettings()
     GetROIManager()->SetPerformRoi(true);
     GetOnionTrackingManager()->UpdateWorldState();
 
-    MultiplayerClient& client = *m_core->GetMultiplayerClient();
+    MultiplayerClient& client = *m_services->session;
     const TransferFunction& transferFunction = *m_renderSchemes->GetTransferFunction();
     client.UpdateTransferFunctionColors(transferFunction.GetColors());
     client.UpdateTransferFunctionOpacity(transferFunction.GetOpacities());
@@ -352,7 +348,7 @@ void VoxelProject::ReceiveSharedProjectSettings()
         m_renderSchemes->GetCurrentRender()->EnableOption("ROI", GetROIManager()->GetIsRoiDrawn(), true);
     // A film at its best quality takes every sample, whatever stride the shared parameters ask for.
     if (!m_isAdjustingUniforms && SharedLook::ReceiveParameters(*m_renderSchemes, entries) &&
-        m_core->GetKeyFrameManager()->GetIsCapturing() && ConfigManager::GetBoolVariable("useHighDataQuality"))
+        Host().IsCapturingKeyFrames() && ConfigManager::GetBoolVariable("useHighDataQuality"))
         if (auto* stride = m_renderSchemes->GetCurrentRender()->FindFloat("Performance"))
             stride->value = stride->min;
     SharedLook::ReceivePalette(*m_renderSchemes, entries);
@@ -361,7 +357,7 @@ void VoxelProject::ReceiveSharedProjectSettings()
     m_parts->channels.SetIds({glm::value_ptr(colorIds), ChannelColors::k_maxChannels});
     ApplyChannelColors();
 
-    const StateSync::StateBuffer& shared = m_core->GetWorldState()->m_buffer;
+    const StateSync::StateBuffer& shared = m_services->world->m_buffer;
     m_renderSchemes->GetTransferFunction()->SetAnchors(shared.GetSlot(StateSync::Sections::TransferFunctionColors),
                                                        shared.GetSlot(StateSync::Sections::TransferFunctionOpacity));
 }
@@ -369,7 +365,7 @@ void VoxelProject::ReceiveSharedProjectSettings()
 void VoxelProject::ReceiveCutPlanes()
 {
     const int selected = m_octree->GetCutplaneIndex();
-    const auto& planes = m_core->GetWorldState()->Values().cutplanes;
+    const auto& planes = m_services->world->Values().cutplanes;
     ReplaceCutPlanes({std::begin(planes), std::end(planes)}, false);
     m_octree->SelectCutplaneIndex(selected);
 }

@@ -1,7 +1,6 @@
 // The project's multivariate plots: the imported table, the mask statistics and the imported table by mask.
 
 #include "common/colors.h"
-#include "core.h"
 #include "foundation/roimanager/roimanager.h"
 #include "foundation/voxels/octree/octreedriver.h"
 #include "foundation/voxels/raycasting/densevoxelrenderer.h"
@@ -9,6 +8,7 @@
 #include "multiplayer/multiplayerclient.h"
 #include "projectfileio/dbaccessor.h"
 #include "projectfileio/project.h"
+#include "projects/features/projectfeature.h"
 #include "projects/voxelproject/voxelproject.h"
 #include "projects/voxelproject/voxelprojectparts.h"
 #include "statesync/worldstate.h"
@@ -117,7 +117,7 @@ MVD::Loader LoadImportedTable(const ProjectIO::DBAccessor& db)
 
 MVD::DataSource VoxelProject::GetCurrentMultivariateDataSource() const
 {
-    const uint8_t source = m_core->GetWorldState()->Values().mvdSource;
+    const uint8_t source = m_services->world->Values().mvdSource;
     // A peer may name a source that this version does not know.
     return source < MVD::k_sourceCount ? MVD::DataSource(source) : MVD::NoSource;
 }
@@ -146,7 +146,7 @@ void VoxelProject::LoadMultivariateData()
     {
         // Only the loaded project speaks for the session's plot, whose points all projects share.
         if (!GetIsAttached())
-            m_core->GetMultiplayerClient()->UpdateMVDSource(MVD::NoSource);
+            m_services->session->UpdateMVDSource(MVD::NoSource);
         return;
     }
 
@@ -156,18 +156,18 @@ void VoxelProject::LoadMultivariateData()
     // the one shown, goes last.
     byMask.Rebuild();
     imported.Rebuild();
-    MultiplayerClient& client = *m_core->GetMultiplayerClient();
+    MultiplayerClient& client = *m_services->session;
     client.UpdateMVDSource(MVD::ImportedTable);
     client.UpdateMVDTransform(imported.GetBox()->GetTransform());
     client.UpdateMVDAxisIndex(imported.GetAxisIndex());
-    ObjectScene& scene = *m_core->GetObjectScene();
+    ObjectScene& scene = *m_services->scene;
     scene.RemoveObject(imported.GetBox());
     scene.AddObject(imported.GetBox());
 }
 
 void VoxelProject::WithdrawMultivariateData()
 {
-    ObjectScene& scene = *m_core->GetObjectScene();
+    ObjectScene& scene = *m_services->scene;
     for (auto& [source, plot] : m_multivariateDataMap)
     {
         plot->ClearSceneObjects();
