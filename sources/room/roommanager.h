@@ -59,74 +59,33 @@ public:
     RoomManager();
     ~RoomManager();
 
-#ifndef SWIG
-    void Init(RoomServices services);
-#else
-    void Init(Core* core);
-#endif
     void Update(float seconds);
 
     /// The room's model, or null while it is not to be drawn.
     ZR::SceneNode* GetNode();
-    bool GetRoomVisibilityState() const
-    {
-        return m_isRoomVisible;
-    }
+    bool GetRoomVisibilityState() const { return m_isRoomVisible; }
     void SetRoomVisibleState(bool visible);
     /// Whether floor and screens stay when the room is hidden.
     void KeepFloorAndTV(bool keep);
-    bool GetKeepTVandFloor() const
-    {
-        return m_keepTVandFloor;
-    }
+    bool GetKeepTVandFloor() const { return m_keepTVandFloor; }
     /// Puts a plain wall in the place of the windows, for when there is no sky.
     void HideWindows(bool hide);
     /// From 0 to 1.
     void SetBrightness(float brightness);
 
     /// The corners of the floor that the user may teleport to.
-    glm::vec3 GetMinWalkingArea() const
-    {
-        return m_minWalkingArea;
-    }
-    glm::vec3 GetMaxWalkingArea() const
-    {
-        return m_maxWalkingArea;
-    }
+    glm::vec3 GetMinWalkingArea() const { return m_minWalkingArea; }
+    glm::vec3 GetMaxWalkingArea() const { return m_maxWalkingArea; }
 
     /// The mode is a `Room::TableMode`. The next `Update` moves the furniture.
-    void SetTableSeating(uint8_t mode)
-    {
-        m_tableMode = mode;
-    }
-    uint8_t GetTableMode() const
-    {
-        return m_tableMode;
-    }
-    void SetChairCount(int count)
-    {
-        m_chairCount = count;
-    }
-    int GetChairCount() const
-    {
-        return m_chairCount;
-    }
-    std::vector<glm::mat4> GetChairTransforms() const
-    {
-        return m_chairTransforms;
-    }
-    ZR::SceneNode* GetTable()
-    {
-        return m_table.get();
-    }
-    ZR::SceneNode* GetRoundTable()
-    {
-        return m_roundTable.get();
-    }
-    ZR::SceneNode* GetChair()
-    {
-        return m_chair.get();
-    }
+    void SetTableSeating(uint8_t mode) { m_tableMode = mode; }
+    uint8_t GetTableMode() const { return m_tableMode; }
+    void SetChairCount(int count) { m_chairCount = count; }
+    int GetChairCount() const { return m_chairCount; }
+    std::vector<glm::mat4> GetChairTransforms() const { return m_chairTransforms; }
+    ZR::SceneNode* GetTable() { return m_table.get(); }
+    ZR::SceneNode* GetRoundTable() { return m_roundTable.get(); }
+    ZR::SceneNode* GetChair() { return m_chair.get(); }
     /// Draws the chairs.
     void RenderNodes(ZR::SceneRenderer* renderer);
 
@@ -145,37 +104,25 @@ public:
     /// Shows a frame of a video being rendered, and reports the progress to the host.
     void DisplayOffscreenCapture(Raster raster, float progress = -1.0f);
     /// 0 gives the screens back to the text; anything else holds what they show.
-    void SetDisplayState(int state)
-    {
-        m_showsText = state == 0;
-    }
+    void SetDisplayState(int state) { m_showsText = state == 0; }
     void ClearFrameBuffer();
 
     /// The progress bar is the host's, as are the callbacks. Without its callback an operation does nothing.
-    void SetProgressBarCallback(CSharpCallback* callback)
-    {
-        m_openProgressBarCallback = callback;
-    }
-    void SetUpdateProgressBarCallback(CSharpCallback* callback)
-    {
-        m_updateProgressBarCallback = callback;
-    }
-    void SetCloseProgressBarCallback(CSharpCallback* callback)
-    {
-        m_closeProgressBarCallback = callback;
-    }
+    void SetProgressBarCallback(CSharpCallback* callback) { m_openProgressBarCallback = callback; }
+    void SetUpdateProgressBarCallback(CSharpCallback* callback) { m_updateProgressBarCallback = callback; }
+    void SetCloseProgressBarCallback(CSharpCallback* callback) { m_closeProgressBarCallback = callback; }
     /// The host's callbacks are called at once, from any thread; the HUD follows on the frame thread.
     void OpenProgressBar(std::string title);
     void UpdateProgressBar(float fraction);
     void CloseProgressBar();
-    bool HasProgressBar() const
-    {
-        return m_hasProgressBar;
-    }
+    bool HasProgressBar() const { return m_hasProgressBar; }
 
 #ifndef SWIG
+    void Init(RoomServices services);
     /// The sky to draw: an id of `ZR::SceneRenderer`.
     int GetSkyboxID() const;
+#else
+    void Init(Core* core);
 #endif
 
 private:
