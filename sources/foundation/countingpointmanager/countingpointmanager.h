@@ -168,7 +168,11 @@ public:
     bool IngestCSVFromVaa3D(const boost::filesystem::path& path, const glm::vec3 size);
 
     /// Replaces the mask of the region of interest with one in which the voxel under each point is 1.
+#ifndef SWIG
+    void CreateMaskRasterWithPoints(BaseProject* project);
+#else
     void CreateMaskRasterWithPoints(VoxelProject* project);
+#endif
 
     // Display. A pair of dirty flags has one for each hand's menu, which clears it when it has caught up.
 

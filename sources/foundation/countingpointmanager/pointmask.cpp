@@ -4,7 +4,7 @@
 #include "foundation/roimanager/roimanager.h"
 #include "foundation/voxels/raycasting/densevoxelrenderer.h"
 #include "projectfileio/project.h"
-#include "projects/voxelproject/voxelproject.h"
+#include "projects/baseproject.h"
 #include "zrframework/zrgl/zrgl.h"
 #include "zrframework/zrshader/zrshadermanager.h"
 
@@ -48,7 +48,7 @@ void Inject(const std::vector<glm::vec3>& points, const VolumeTexture& mask, con
 }
 } // namespace
 
-void CountingPointManager::CreateMaskRasterWithPoints(VoxelProject* project)
+void CountingPointManager::CreateMaskRasterWithPoints(BaseProject* project)
 {
     const std::shared_ptr<DenseVoxelRenderer> renderer = project ? project->GetDVR().lock() : nullptr;
     if (!renderer || !project->IsOpen())

@@ -11,7 +11,7 @@
 #include "foundation/voxels/raycasting/densevoxelrenderer.h"
 #include "foundation/voxels/voxeldispatch.h"
 #include "projectfileio/project.h"
-#include "projects/voxelproject/voxelproject.h"
+#include "projects/baseproject.h"
 #include "zrframework/zrfilesystem/zrfilesystem.h"
 #include "zrframework/zrlog.h"
 
@@ -96,11 +96,6 @@ struct MeshManager::BlockJob
     int bytesPerChannel = 1;
 };
 
-VoxelProject* MeshManager::FindVoxelProject(const MeshSet* meshSet) const
-{
-    return BaseProject::ToVoxelProject(&meshSet->GetProject());
-}
-
 void MeshManager::CreateMeshes(MeshSet* meshSet, const ProjectIO::Project& project, const ZR::Program* maskProgram,
                                std::vector<uint16_t> labels, int frame, bool useBitMasks)
 {
@@ -124,13 +119,10 @@ void MeshManager::CreateMeshes(MeshSet* meshSet, const ProjectIO::Project& proje
     creation->useBitMasks = useBitMasks;
     creation->treeK = project.GetTreeK();
 
-    if (VoxelProject* voxels = FindVoxelProject(meshSet))
-    {
-        creation->renderer = voxels->GetDVR();
-        const auto renderer = creation->renderer.lock();
-        if (renderer && renderer->GetMaskDisabled())
-            creation->maskOctree = voxels->GetOctree();
-    }
+    const BaseProject& owner = meshSet->GetProject();
+    creation->renderer = owner.GetDVR();
+    if (const auto renderer = creation->renderer.lock(); renderer && renderer->GetMaskDisabled())
+        creation->maskOctree = owner.GetOctree();
 
     // The depth is the number of levels below the root.
     int depth = std::min(m_meshingDepth, project.GetPyramidHeight());

@@ -17,7 +17,6 @@
 #include <vector>
 
 class MeshSet;
-class VoxelProject;
 struct MarchingCubesMesh;
 class MeshStore;
 class SurfaceMesh;
@@ -164,7 +163,6 @@ private:
     void FinishSaving(const SaveBatch& batch);
     // The stages of `CreateMeshes`: a block is read on a worker, masked on the frame thread and polygonised on a
     // worker; the last block to finish assembles the meshes.
-    VoxelProject* FindVoxelProject(const MeshSet* meshSet) const;
     void ReadBlock(const std::shared_ptr<Creation>& creation, BlockJob& job) const;
     Raster ReadNeighbourBlock(const Creation& creation, int node, int direction, glm::ivec3 size) const;
     void RunMaskPass(const std::shared_ptr<Creation>& creation, const std::shared_ptr<BlockJob>& job);
