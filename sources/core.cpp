@@ -166,6 +166,19 @@ VirtualDisplay& CreateDisplay(std::unique_ptr<VirtualDisplay>& display, Core& co
     display->SetHandleObject(handle);
     return *display;
 }
+
+MonitorLaserServices GetMonitorLaserServices(const Core& core)
+{
+    const auto mirror = [&core] {
+        const VRSelector& selector = *core.GetVRSelector();
+        return HeadsetMirror{selector.GetVR()->GetSplitEyeDisplay(), selector.GetCurrentState() == VRSelector::Oculus};
+    };
+    const auto isShown = [&core] {
+        return core.GetVRSelector()->ShouldUseVirtualDisplay() && !core.GetDroneCamera()->GetIsDroneEnabled() &&
+               !IsCapturingKeyFrames(core);
+    };
+    return {core.GetSceneServices(), mirror, isShown};
+}
 } // namespace
 
 Core::Core() : Core(glm::ivec2(0), false) {}
@@ -227,7 +240,7 @@ void Core::CreateWindowManagers(glm::ivec2 dpi)
     Create(m.keyFrameManager, this);
     Create(m.vrSelector, this);
     Create(m.screenSaver, this);
-    Create(m.monitorLaser, this);
+    Create(m.monitorLaser, GetMonitorLaserServices(*this));
     Create(m.captureManager, this);
     Create(m.imageRender, m.geometryRenderer.get(), m.vrSelector.get());
     Create(m.droneCamera, this);

@@ -1,10 +1,6 @@
 #include "application/monitorlaser.h"
 
-#include "core.h"
 #include "geometryrenderer/geometryrenderer.h"
-#include "keyframes/currentkeyframe.h"
-#include "stage/dronecamera.h"
-#include "vrselector/vrselector.h"
 #include "zrframework/zrcamera/camera.h"
 #include "zrframework/zrcamera/vrworldtransform.h"
 
@@ -33,12 +29,12 @@ glm::vec3 Unproject(const glm::mat4& clipToWorld, glm::vec2 point, float depth)
 
 void MonitorLaser::Aim(glm::vec2 pointer, const ZR::ScreenBufferSizes& sizes)
 {
-    const VRSelector& selector = *m_core->GetVRSelector();
+    const HeadsetMirror mirror = m_services.mirror();
     glm::vec2 point = (pointer * float(sizes.m_windowHeight) - glm::vec2(0, 1)) /
                       glm::vec2(sizes.m_framebufferWidth, sizes.m_framebufferHeight);
 
     int eye = 0;
-    if (selector.GetVR()->GetSplitEyeDisplay())
+    if (mirror.splitsEyes)
     {
         eye = point.x >= 0;
         point.x = 2 * point.x + (eye == 1 ? -1.0f : 1.0f);
@@ -47,11 +43,11 @@ void MonitorLaser::Aim(glm::vec2 pointer, const ZR::ScreenBufferSizes& sizes)
     {
         point.y /= 2;
     }
-    if (selector.GetCurrentState() == VRSelector::Oculus)
+    if (mirror.distortsForLenses)
         point = UndoLens(point, eye);
 
-    const glm::mat4 clipToWorld = glm::inverse(m_projections[eye] * m_core->GetCamera()->GetViewMatrix());
-    m_origin = m_core->GetVRWorldTransform()->GetHeadPosition();
+    const glm::mat4 clipToWorld = glm::inverse(m_projections[eye] * m_services.scene.camera->GetViewMatrix());
+    m_origin = m_services.scene.world->GetHeadPosition();
     m_direction = glm::normalize(Unproject(clipToWorld, point, 1) - Unproject(clipToWorld, point, -1));
     m_remainingSeconds = k_fadeSeconds;
 }
@@ -59,15 +55,14 @@ void MonitorLaser::Aim(glm::vec2 pointer, const ZR::ScreenBufferSizes& sizes)
 void MonitorLaser::Update(float seconds)
 {
     // A film or the drone's picture would show it.
-    if (!m_core->GetVRSelector()->ShouldUseVirtualDisplay() || m_remainingSeconds <= 0 ||
-        m_core->GetDroneCamera()->GetIsDroneEnabled() || IsCapturingKeyFrames(*m_core))
+    if (m_remainingSeconds <= 0 || !m_services.isShown())
         return;
 
     // It starts ahead of and below the eyes, or the wearer would look straight down the beam.
     const glm::vec3 start = m_origin + 0.25f * m_direction - glm::vec3(0, 0, 0.1f);
     const glm::ivec4 color(k_color, m_remainingSeconds / k_fadeSeconds * 255);
 
-    GeometryRenderer& renderer = *m_core->GetGeometryRenderer();
+    GeometryRenderer& renderer = *m_services.scene.geometry;
     renderer.AddVertex(start, 2 * k_width, color);
     renderer.CommitPoints();
     renderer.AddVertex(start, k_width, color);
