@@ -3,6 +3,7 @@
 #include "application/coreprojecthost.h"
 #include "application/monitorlaser.h"
 #include "application/usergeometrysync.h"
+#include "application/useruploads.h"
 #include "audio/audiorecorder.h"
 #include "audio/scene/audioscene.h"
 #include "avatarmanager/avatarmanager.h"
@@ -451,6 +452,11 @@ UserGeometrySync* Core::GetUserGeometrySync() const { return m_managers->userGeo
 UserAuthenticator* Core::GetUserAuthenticator() const { return m_managers->userAuthenticator.get(); }
 CloudXRConcierge* Core::GetCloudXRConcierge() const { return m_managers->cloudXRConcierge.get(); }
 S3Handler* Core::GetS3Handler() const { return m_managers->s3Handler.get(); }
+UploadServices Core::GetUploadServices() const
+{
+    const VRSelector* selector = GetVRSelector();
+    return {GetS3Handler(), GetUserAuthenticator(), selector && selector->GetAutoBindSteamVR()};
+}
 EC2Handler* Core::GetEC2Handler() const { return m_managers->ec2Handler.get(); }
 SSMHandler* Core::GetSSMHandler() const { return m_managers->ssmHandler.get(); }
 DDEHandler* Core::GetDDEHandler() const { return m_managers->ddeHandler.get(); }

@@ -59,6 +59,7 @@ class SupplementalLibrary;
 class Tablet;
 class Teleprompter;
 class TeleprompterScriptLibrary;
+struct UploadServices;
 class UserAuthenticator;
 class UserGeometrySync;
 class VRSelector;
@@ -197,6 +198,8 @@ public:
     UserAuthenticator* GetUserAuthenticator() const;
     CloudXRConcierge* GetCloudXRConcierge() const;
     S3Handler* GetS3Handler() const;
+    /// The storage and account that the user's files go to.
+    UploadServices GetUploadServices() const;
     EC2Handler* GetEC2Handler() const;
     SSMHandler* GetSSMHandler() const;
     DDEHandler* GetDDEHandler() const;

@@ -1,10 +1,8 @@
 #include "application/useruploads.h"
 
 #include "aws/s3handler.h"
-#include "core.h"
 #include "online/userauthenticator.h"
 #include "taskmanager/taskmanager.h"
-#include "vrselector/vrselector.h"
 #include "zrframework/zrlog.h"
 
 #include <chrono>
@@ -17,10 +15,9 @@ namespace
 constexpr std::chrono::milliseconds k_fileWaitStep{100};
 constexpr int k_fileWaitSteps = 300;
 
-bool IsUploading(Core& core)
+bool IsUploading(const UploadServices& uploads)
 {
-    const UserAuthenticator* account = core.GetUserAuthenticator();
-    return account && core.GetS3Handler() && account->IsLoggedIn() && core.GetVRSelector()->GetAutoBindSteamVR();
+    return uploads.account && uploads.storage && uploads.account->IsLoggedIn() && uploads.headsetBindsItself;
 }
 
 /// For a file that is written in the background.
@@ -35,30 +32,33 @@ bool WaitForFile(const std::string& path, ZR::Location::Type location)
     return false;
 }
 
-void UploadWhenWritten(Core& core, const std::string& path, ZR::Location::Type location, const std::string& name)
+void UploadWhenWritten(const UploadServices& uploads, const std::string& path, ZR::Location::Type location,
+                       const std::string& name)
 {
     if (!WaitForFile(path, location))
     {
         QZWARNING("The file %s was not uploaded: it was never written.", path.c_str());
         return;
     }
-    S3Handler& storage = *core.GetS3Handler();
-    const std::string admin = core.GetUserAuthenticator()->GetAdminID();
+    S3Handler& storage = *uploads.storage;
+    const std::string admin = uploads.account->GetAdminID();
     storage.AddUploadTask(ZR::FileSystem::GetAbsolutePath(path, location),
                           (admin.empty() ? "" : admin + "/") + storage.GetAccountID() + "/" + name);
 }
 } // namespace
 
-void Upload(Core& core, const std::string& path, ZR::Location::Type location, const std::string& name)
+void Upload(const UploadServices& uploads, const std::string& path, ZR::Location::Type location,
+            const std::string& name)
 {
-    if (IsUploading(core))
-        UploadWhenWritten(core, path, location, name);
+    if (IsUploading(uploads))
+        UploadWhenWritten(uploads, path, location, name);
 }
 
-void UploadInBackground(Core& core, const std::string& path, ZR::Location::Type location, const std::string& name)
+void UploadInBackground(const UploadServices& uploads, const std::string& path, ZR::Location::Type location,
+                        const std::string& name)
 {
-    if (IsUploading(core))
+    if (IsUploading(uploads))
         TaskManager::GetInstance().PushTask(
-            [&core, path, location, name] { UploadWhenWritten(core, path, location, name); });
+            [uploads, path, location, name] { UploadWhenWritten(uploads, path, location, name); });
 }
 } // namespace UserUploads

@@ -273,7 +273,8 @@ void NarrationPlayer::SaveRecording()
         m_core->GetBuildNumber(), name, m_stream, m_recordedDuration, m_requiredProjects,
         std::vector<std::string>(m_requiredSupplementalFiles.begin(), m_requiredSupplementalFiles.end()), m_preview);
     if (!saved.empty())
-        UserUploads::UploadInBackground(*m_core, saved.string(), ZR::Location::ProgramData, saved.filename().string());
+        UserUploads::UploadInBackground(m_core->GetUploadServices(), saved.string(), ZR::Location::ProgramData,
+                                        saved.filename().string());
     ClearRecording();
     m_areMenusDirty = {true, true};
 }

@@ -399,5 +399,5 @@ void PresentationManager::ExportQuizResults()
 
 void PresentationManager::UploadQuizResults(const std::string& fileName)
 {
-    UserUploads::UploadInBackground(*m_core, fileName, ZR::Location::Documents, fileName);
+    UserUploads::UploadInBackground(m_core->GetUploadServices(), fileName, ZR::Location::Documents, fileName);
 }

@@ -9,6 +9,7 @@
 %ignore Core::GetNarrationStatus;
 %ignore Core::GetRoomServices;
 %ignore Core::GetProjectHost;
+%ignore Core::GetUploadServices;
 %adopted(BaseProject* project, VoxelProject* project)
 %header_file("core.h")
 

@@ -45,7 +45,7 @@ std::string SaveCaptureCard(Core& core, const CardRecord& card, const Raster& pi
 
 void UploadCapture(Core& core, const std::string& path)
 {
-    UserUploads::Upload(core, path, ZR::Location::UserPictures, StorageName(path));
+    UserUploads::Upload(core.GetUploadServices(), path, ZR::Location::UserPictures, StorageName(path));
 }
 
 void ShowCaptureOnTV(Core& core, const Raster& picture)
