@@ -1,5 +1,6 @@
 #include "application/coreprojecthost.h"
 
+#include "capture/capturecallbackreceiver.h"
 #include "capture/capturemanager.h"
 #include "capture/capturereciever.h"
 #include "core.h"

@@ -1,8 +1,8 @@
 #include "narration/narrationplayer.h"
 
 #include "application/useruploads.h"
+#include "capture/capturecallbackreceiver.h"
 #include "capture/capturemanager.h"
-#include "capture/capturereciever.h"
 #include "capture/keyframecapturereceiver.h"
 #include "common/csharpcallback.h"
 #include "configsettings/configmanager.h"

@@ -2,6 +2,7 @@
 
 #include "audio/audiodeviceselector.h"
 #include "audio/scene/audioscene.h"
+#include "capture/capturecallbackreceiver.h"
 #include "capture/capturemanager.h"
 #include "cloudxr/cloudxrconcierge.h"
 #include "configsettings/configmanager.h"

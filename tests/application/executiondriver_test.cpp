@@ -1,4 +1,5 @@
 #include "aboutjsonparser.h"
+#include "capture/capturecallbackreceiver.h"
 #include "capture/capturemanager.h"
 #include "core.h"
 #include "executiondriver.h"

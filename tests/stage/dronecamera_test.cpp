@@ -1,4 +1,5 @@
 #include "avatarmanager/avatarmanager.h"
+#include "capture/capturecallbackreceiver.h"
 #include "capture/capturemanager.h"
 #include "capture/keyframecapturereceiver.h"
 #include "configsettings/configmanager.h"

@@ -72,8 +72,6 @@ using Vect4Parameter = RenderSchemes::Render::Vect4Parameter;
 %header_file("virtualdisplay/virtualdisplay.h")
 
 %shared_ptr(CaptureReciever)
-%ignore CaptureCallbackReceiver;
-%warnfilter(520) CaptureCallbackReceiver;
 %header_file("capture/capturereciever.h")
 
 %header_file("capture/capturemanager.h")

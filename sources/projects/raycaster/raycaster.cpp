@@ -1,6 +1,7 @@
 #include "projects/raycaster/raycaster.h"
 
 #include "application/usergeometrysync.h"
+#include "capture/capturecallbackreceiver.h"
 #include "capture/capturemanager.h"
 #include "configsettings/configmanager.h"
 #include "core.h"

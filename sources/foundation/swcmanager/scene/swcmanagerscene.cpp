@@ -1,8 +1,8 @@
 // What the skeleton does in the scene: its drawing, the Sholl picture, the proofreading file and the flight to the
 // next branch.
 
+#include "capture/capturecallbackreceiver.h"
 #include "capture/capturemanager.h"
-#include "capture/capturereciever.h"
 #include "common/colors.h"
 #include "configsettings/configmanager.h"
 #include "foundation/swcmanager/skeleton/swcframes.h"

@@ -1,7 +1,7 @@
 #include "toolchain/tools/camera/cameratoollogic.h"
 
+#include "capture/capturecallbackreceiver.h"
 #include "capture/capturemanager.h"
-#include "capture/capturereciever.h"
 #include "configsettings/configmanager.h"
 #include "core.h"
 #include "datalibraries/cardmanager/cardmanager.h"

@@ -1,6 +1,6 @@
 #include "aws/s3handler.h"
+#include "capture/capturecallbackreceiver.h"
 #include "capture/capturemanager.h"
-#include "capture/capturereciever.h"
 #include "configsettings/configmanager.h"
 #include "core.h"
 #include "foundation/voxels/imagefiles/imagecodecs.h"

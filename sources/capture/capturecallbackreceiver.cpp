@@ -1,4 +1,4 @@
-#include "capture/capturereciever.h"
+#include "capture/capturecallbackreceiver.h"
 
 #include "capture/capturemanager.h"
 #include "configsettings/configmanager.h"
