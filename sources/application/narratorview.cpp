@@ -4,7 +4,7 @@
 #include "configsettings/configmanager.h"
 #include "core.h"
 #include "foundation/voxels/octree/octreedriver.h"
-#include "keyframes/keyframemanager.h"
+#include "keyframes/currentkeyframe.h"
 #include "narration/narrationplayer.h"
 #include "projects/openvolumes.h"
 #include "projects/voxelproject/voxelproject.h"
@@ -29,12 +29,6 @@ void SetFakeHeads(Core& core, const glm::vec3& head)
         volume->GetOctree()->SetFakeHeadPosition(head);
 }
 } // namespace
-
-bool IsFilmingNarration(const Core& core)
-{
-    return core.GetKeyFrameManager()->GetIsCapturing() &&
-           core.GetNarrationPlayer()->GetState() == NarrationPlayer::Playing;
-}
 
 bool ShouldFollowNarrator(const Core& core)
 {

@@ -15,9 +15,6 @@ struct RecordedView
     glm::vec3 up;
 };
 
-/// True while a capture films a narration that plays.
-bool IsFilmingNarration(const Core& core);
-
 /// The recorded viewer in third person, else the narrator's head (participant 0); none unless a narration is filmed.
 std::optional<RecordedView> GetRecordedView(const Core& core);
 

@@ -12,6 +12,7 @@
 #include "handheld/wristwatch.h"
 #include "hud/hud.h"
 #include "interactiveobject/spheres/primativemeshrenderer.h"
+#include "keyframes/currentkeyframe.h"
 #include "keyframes/keyframemanager.h"
 #include "menustates/menustatemachine.h"
 #include "multiplayer/multiplayerclient.h"

@@ -2,6 +2,7 @@
 
 #include "core.h"
 #include "keyframes/keyframemanager.h"
+#include "narration/narrationplayer.h"
 
 void UpdateWorldStateKeyFrame(Core& core)
 {
@@ -17,4 +18,10 @@ bool IsCapturingKeyFrames(const Core& core)
 {
     const KeyFrameManager* keyFrames = core.GetKeyFrameManager();
     return keyFrames && keyFrames->GetIsCapturing();
+}
+
+bool IsFilmingNarration(const Core& core)
+{
+    return core.GetKeyFrameManager()->GetIsCapturing() &&
+           core.GetNarrationPlayer()->GetState() == NarrationPlayer::Playing;
 }

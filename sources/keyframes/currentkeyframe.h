@@ -8,3 +8,6 @@ void UpdateWorldStateKeyFrame(Core& core);
 
 /// Whether a movie is being filmed, which hides the tools' own drawings; false for a core without key frames.
 bool IsCapturingKeyFrames(const Core& core);
+
+/// True while a capture films a narration that plays: the film follows the narrator's path, not the viewer's.
+bool IsFilmingNarration(const Core& core);

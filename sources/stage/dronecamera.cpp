@@ -1,7 +1,6 @@
 #include "stage/dronecamera.h"
 
 #include "application/models.h"
-#include "application/narratorview.h"
 #include "audio/scene/audioscene.h"
 #include "avatarmanager/avatarmanager.h"
 #include "capture/capturemanager.h"
@@ -10,6 +9,7 @@
 #include "core.h"
 #include "foundation/voxels/octree/octreedriver.h"
 #include "geometryrenderer/geometryrenderer.h"
+#include "keyframes/currentkeyframe.h"
 #include "keyframes/keyframemanager.h"
 #include "multiplayer/multiplayerclient.h"
 #include "narration/narrationplayer.h"

@@ -1,10 +1,10 @@
 #include "toolchain/toolchain.h"
 
-#include "application/narratorview.h"
 #include "configsettings/configmanager.h"
 #include "core.h"
 #include "handheld/flipmenu.h"
 #include "handheld/wristwatch.h"
+#include "keyframes/currentkeyframe.h"
 #include "keyframes/keyframemanager.h"
 #include "menustates/menustatemachine.h"
 #include "toolchain/components/defaulttooldevices.h"

@@ -3,8 +3,7 @@
 #include "configsettings/configmanager.h"
 #include "core.h"
 #include "geometryrenderer/geometryrenderer.h"
-#include "keyframes/keyframemanager.h"
-#include "narration/narrationplayer.h"
+#include "keyframes/currentkeyframe.h"
 #include "projects/openvolumes.h"
 #include "projects/voxelproject/voxelproject.h"
 #include "room/roommanager.h"
@@ -26,16 +25,6 @@ constexpr float k_gridPitch = 0.4f;
 constexpr float k_aboveFloor = 0.01f;
 constexpr glm::vec3 k_outsideColor(100, 10, 10);
 constexpr glm::vec3 k_takeOffColor(0, 50, 0);
-} // namespace
-
-namespace
-{
-/// A capture filming a narration's playback follows the narrator's path, not the viewer's.
-bool IsFilmingNarration(const Core& core)
-{
-    return core.GetKeyFrameManager()->GetIsCapturing() &&
-           core.GetNarrationPlayer()->GetState() == NarrationPlayer::Playing;
-}
 } // namespace
 
 bool TeleportComponent::IsAllowed() const
