@@ -48,6 +48,7 @@
 #include "online/userauthenticator.h"
 #include "presentations/learningmodulestate.h"
 #include "presentations/presentationmanager.h"
+#include "presentations/roomexercisestage.h"
 #include "projectfileio/masks/maskoctreerasterextractor.h"
 #include "projects/openvolumes.h"
 #include "projects/voxelproject/voxelproject.h"
@@ -278,7 +279,7 @@ void Core::CreateWindowManagers(glm::ivec2 dpi)
     Create(m.ec2Handler, m.userAuthenticator.get());
     Create(m.ssmHandler, m.userAuthenticator.get());
     Create(m.cloudXRConcierge);
-    Create(m.learningModuleState, this);
+    Create(m.learningModuleState, this, std::make_unique<RoomExerciseStage>(this), m.vrSelector.get(), m.hud.get());
 }
 
 /// Those that still call on other managers as they go are taken down first; the rest follow in reverse order.

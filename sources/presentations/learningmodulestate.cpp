@@ -1,9 +1,7 @@
 #include "presentations/learningmodulestate.h"
 
-#include "core.h"
 #include "hud/hud.h"
-#include "presentations/roomexercisestage.h"
-#include "vrselector/vrselector.h"
+#include "vrselector/headsetstatus.h"
 
 namespace
 {
@@ -13,7 +11,9 @@ constexpr const char* k_enterVRNotice =
     "Please enter VR to complete this exercise.\nTo skip the exercise, press the  <b>></b>  button.";
 } // namespace
 
-LearningModuleState::LearningModuleState(Core* core) : m_core(core), m_stage(std::make_unique<RoomExerciseStage>(core))
+LearningModuleState::LearningModuleState(Core* core, std::unique_ptr<ExerciseStage> stage, const HeadsetStatus* headset,
+                                         HUD* hud)
+    : m_core(core), m_stage(std::move(stage)), m_headset(headset), m_hud(hud)
 {
 }
 
@@ -69,9 +69,9 @@ bool LearningModuleState::AdvancePastCompleted()
 
 bool LearningModuleState::IsBlockedWithoutHeadset(IExercise& exercise)
 {
-    if (!exercise.RequiresVR() || m_core->GetVRSelector()->ShouldUseVirtualDisplay())
+    if (!exercise.RequiresVR() || m_headset->ShouldUseVirtualDisplay())
         return false;
-    m_core->GetHUD()->ShowMessage(k_enterVRNotice, k_noticeMilliseconds, k_messageScale);
+    m_hud->ShowMessage(k_enterVRNotice, k_noticeMilliseconds, k_messageScale);
     return true;
 }
 
@@ -93,7 +93,7 @@ void LearningModuleState::Stop()
     if (IExercise* current = CurrentExercise())
         current->Stop();
     ClearExercises();
-    m_core->GetHUD()->ShowMessage("", 0, k_messageScale);
+    m_hud->ShowMessage("", 0, k_messageScale);
 }
 
 void LearningModuleState::ClearExercises()

@@ -7,7 +7,8 @@
 #include <vector>
 
 class Core;
-class RoomExerciseStage;
+class HUD;
+class HeadsetStatus;
 class Toolchain;
 class ToolchainControls;
 
@@ -17,7 +18,13 @@ class ToolchainControls;
 class LearningModuleState
 {
 public:
+#ifndef SWIG
+    /// Hands `core` to the exercises and `stage` to each, and asks the user through the HUD to put on the headset for
+    /// an exercise that needs one. Borrows the headset's status and the HUD.
+    LearningModuleState(Core* core, std::unique_ptr<ExerciseStage> stage, const HeadsetStatus* headset, HUD* hud);
+#else
     explicit LearningModuleState(Core* core);
+#endif
     ~LearningModuleState();
     LearningModuleState(const LearningModuleState&) = delete;
     LearningModuleState& operator=(const LearningModuleState&) = delete;
@@ -63,7 +70,9 @@ private:
     void ClearExercises();
 
     Core* m_core;
-    std::unique_ptr<RoomExerciseStage> m_stage;
+    std::unique_ptr<ExerciseStage> m_stage;
+    const HeadsetStatus* m_headset;
+    HUD* m_hud;
     LearningModule m_currentModule;
     /// Only entries that have an exercise.
     std::vector<LearningModule::ExerciseInfo> m_exercises;

@@ -47,4 +47,17 @@
 %header_file("presentations/presentationmanager.h")
 
 %ignore LearningModuleState::LearningModuleState(const LearningModuleState&);
+// The host hands the state its Core, which lends the room to the exercises, the headset's status and the HUD. A null
+// Core, as before, makes a state without a room.
+%{
+#include "core.h"
+#include "hud/hud.h"
+#include "presentations/roomexercisestage.h"
+#include "vrselector/vrselector.h"
+%}
+%feature("action") LearningModuleState::LearningModuleState(Core*)
+%{
+    result = new LearningModuleState(arg1, std::make_unique<RoomExerciseStage>(arg1),
+                                     arg1 ? arg1->GetVRSelector() : nullptr, arg1 ? arg1->GetHUD() : nullptr);
+%}
 %header_file("presentations/learningmodulestate.h")
