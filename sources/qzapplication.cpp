@@ -11,6 +11,7 @@
 #include "configsettings/configmanager.h"
 #include "core.h"
 #include "datalibraries/cardmanager/cardmanager.h"
+#include "datalibraries/cardmanager/cardrestorer.h"
 #include "datalibraries/volumelibrary.h"
 #include "foundation/voxels/readers/dicom/dicomreader.h"
 #include "foundation/voxels/renderschemes/renderschemes.h"
@@ -208,6 +209,7 @@ int qzApplication::Init()
     }
 
     m_core = std::make_unique<Core>(m_dpi, m_hasGlfw);
+    m_core->GetCardManager()->SetScene(std::make_unique<CoreCardScene>(*m_core));
     if (m_hasGlfw && m_isVoiceWanted)
         m_core->GetVoiceCommandManager()->CreateVoiceController();
     m_core->SetVRamSizeGLint(CheckExtension("GL_NVX_gpu_memory_info") ? GL_GPU_MEMORY_INFO_CURRENT_AVAILABLE_VIDMEM_NVX

@@ -3,7 +3,7 @@
 #include "common/csharpcallback.h"
 #include "configsettings/configmanager.h"
 #include "core.h"
-#include "datalibraries/cardmanager/cardrestorer.h"
+#include "datalibraries/cardmanager/cardscene.h"
 #include "datalibraries/cards/carddatabase.h"
 #include "datalibraries/storage/libraryfiles.h"
 #include "datalibraries/storage/picturetext.h"
@@ -88,6 +88,16 @@ CardManager::~CardManager() = default;
 bool CardManager::HasScene() const
 {
     return m_core && m_core->GetVRWorldTransform();
+}
+
+bool CardManager::CanRestore() const
+{
+    return m_scene && HasScene();
+}
+
+void CardManager::SetScene(std::unique_ptr<CardScene> scene)
+{
+    m_scene = std::move(scene);
 }
 
 CardRecord CardManager::CreateCard()
@@ -190,36 +200,36 @@ CardRecord CardManager::GetSupplementalCard(const boost::filesystem::path& path)
 
 void CardManager::RestoreState(CardRecord card, bool restoringSharedCard, bool followingSession)
 {
-    if (!HasScene())
+    if (!CanRestore())
         return;
 
     const MultiplayerClient::State session = m_core->GetMultiplayerClient()->GetState();
     // A narration that plays opens its projects itself, and announces nothing.
     const bool isNarrationPlaying = m_core->GetNarrationPlayer()->GetState() == NarrationPlayer::Playing;
     if (!followingSession && session != MultiplayerClient::Off && !isNarrationPlaying &&
-        !IsOpenInSession(*m_core, card))
+        !m_scene->IsOpenInSession(card))
     {
         m_sharedCard = {true, card};
-        AnnounceProjects(*m_core, card.m_projectName, card.m_projectName_2);
+        m_scene->AnnounceProjects(card.m_projectName, card.m_projectName_2);
         if (session == MultiplayerClient::Connected && !restoringSharedCard)
             return;
     }
 
     Defer([=, this] {
-        CardRestorer(*m_core, card, restoringSharedCard, followingSession).Restore(m_refreshProjectInfoCallback);
+        m_scene->Restore(card, restoringSharedCard, followingSession, m_refreshProjectInfoCallback);
         SetIsRestoringSharedCard(false);
     });
 }
 
 void CardManager::RestoreState(CardRecord card, std::string attachedProjectName)
 {
-    if (!HasScene())
+    if (!CanRestore())
         return;
 
     Defer([=, this] {
         if (m_core->GetMultiplayerClient()->IsActiveState())
-            AnnounceProjects(*m_core, card.m_projectName, attachedProjectName);
-        if (CardRestorer(*m_core, card, true, false).RestoreBeside(attachedProjectName))
+            m_scene->AnnounceProjects(card.m_projectName, attachedProjectName);
+        if (m_scene->RestoreBeside(card, attachedProjectName))
             SetIsRestoringSharedCard(false);
     });
 }

@@ -11,6 +11,7 @@
 
 class CSharpCallback;
 class CardDatabase;
+class CardScene;
 class Core;
 
 /// Makes cards of the current view, keeps them, and brings the scene back to them. Every project is opened by
@@ -71,14 +72,18 @@ public:
     {
         return *m_db;
     }
+    /// What restores cards; until the application hands it one, `RestoreState` does nothing.
+    void SetScene(std::unique_ptr<CardScene> scene);
 #endif
 
 private:
     bool HasScene() const;
+    bool CanRestore() const;
     /// For the next update, unless the manager is gone by then.
     void Defer(std::function<void()> work);
 
     Core* m_core;
+    std::unique_ptr<CardScene> m_scene;
     std::shared_ptr<CardDatabase> m_db; ///< Shared with the saves under way.
     std::shared_ptr<void> m_lifetime = std::make_shared<char>();
     std::pair<bool, CardRecord> m_sharedCard;

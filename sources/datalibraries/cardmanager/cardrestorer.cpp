@@ -237,3 +237,24 @@ bool CardRestorer::IsConnected() const
 {
     return m_core.GetMultiplayerClient()->GetState() == MultiplayerClient::Connected;
 }
+
+void CoreCardScene::Restore(const CardRecord& card, bool isOwnChoice, bool followingSession,
+                            CSharpCallback* projectInfoCallback)
+{
+    CardRestorer(m_core, card, isOwnChoice, followingSession).Restore(projectInfoCallback);
+}
+
+bool CoreCardScene::RestoreBeside(const CardRecord& card, const std::string& attachedName)
+{
+    return CardRestorer(m_core, card, true, false).RestoreBeside(attachedName);
+}
+
+bool CoreCardScene::IsOpenInSession(const CardRecord& card) const
+{
+    return ::IsOpenInSession(m_core, card);
+}
+
+void CoreCardScene::AnnounceProjects(const std::string& name, const std::string& attachedName)
+{
+    ::AnnounceProjects(m_core, name, attachedName);
+}

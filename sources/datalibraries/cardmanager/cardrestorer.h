@@ -1,5 +1,7 @@
 #pragma once
 
+#include "datalibraries/cardmanager/cardscene.h"
+
 #include <string>
 
 class CSharpCallback;
@@ -43,3 +45,19 @@ private:
 bool IsOpenInSession(const Core& core, const CardRecord& card);
 /// The second name may be empty.
 void AnnounceProjects(Core& core, const std::string& name, const std::string& attachedName);
+
+/// The scene of the application's `Core`, which it borrows, restored through a `CardRestorer` for each card.
+class CoreCardScene : public CardScene
+{
+public:
+    explicit CoreCardScene(Core& core) : m_core(core) {}
+
+    void Restore(const CardRecord& card, bool isOwnChoice, bool followingSession,
+                 CSharpCallback* projectInfoCallback) override;
+    bool RestoreBeside(const CardRecord& card, const std::string& attachedName) override;
+    bool IsOpenInSession(const CardRecord& card) const override;
+    void AnnounceProjects(const std::string& name, const std::string& attachedName) override;
+
+private:
+    Core& m_core;
+};
