@@ -1,5 +1,7 @@
 #include "vrselector/selectorpanel.h"
 
+#include "zrframework/zrevents/basicevents.h"
+#include "zrframework/zrevents/eventmanager.h"
 #include "zrframework/zrgl/zrgl.h"
 #include "zrframework/zrgui/zrguilabel.h"
 #include "zrframework/zrgui/zrguiloader.h"
@@ -95,19 +97,19 @@ bool SelectorPanel::IsVisible() const
     return m_root->IsVisible();
 }
 
-void SelectorPanel::ShowState(VRSelector::State state, bool splitEye)
+void SelectorPanel::ShowState(HeadsetChoice choice, bool splitEye)
 {
     const glm::vec4 accent = GUILoader::GetInstance().GetColorVariable("AccentBrightSolid");
-    const bool inHeadset = state == VRSelector::Oculus || state == VRSelector::OpenVR;
+    const bool inHeadset = choice == HeadsetChoice::InUse;
 
-    SetLook("vr_enable", true, state == VRSelector::Off ? k_inactive : accent);
-    SetLook("vr_oculus", state == VRSelector::Choosing, k_inactive);
-    SetLook("vr_vive", state == VRSelector::Choosing, k_inactive);
+    SetLook("vr_enable", true, choice == HeadsetChoice::Off ? k_inactive : accent);
+    SetLook("vr_oculus", choice == HeadsetChoice::Choosing, k_inactive);
+    SetLook("vr_vive", choice == HeadsetChoice::Choosing, k_inactive);
     SetLook("catalogue", true, inHeadset ? k_unavailable : k_inactive);
     SetLook("split_eye", inHeadset, splitEye ? accent : k_inactive, splitEye);
 
     if (GUIActor* enable = FindWidget("vr_enable"))
-        enable->SetTexture(inHeadset ? m_iconOn : state == VRSelector::Off ? m_iconOff : m_iconNotSelected);
+        enable->SetTexture(inHeadset ? m_iconOn : choice == HeadsetChoice::Off ? m_iconOff : m_iconNotSelected);
 }
 
 void SelectorPanel::SetMuted(bool muted)

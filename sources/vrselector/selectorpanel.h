@@ -1,16 +1,27 @@
 #pragma once
 
-#include "vrselector/vrselector.h"
 #include "zrframework/zrgui/zrguianchors.h"
+#include "zrframework/zrscreenbuffersizes.h"
 
+#include <cstdint>
+#include <memory>
 #include <string>
 
 class GUIActor;
 
 namespace ZR
 {
+class EventManager;
 class Texture;
-}
+} // namespace ZR
+
+/// What the panel shows of the selector: no headset, the choice between headsets, or a headset in use.
+enum class HeadsetChoice : uint8_t
+{
+    Off,
+    Choosing,
+    InUse
+};
 
 /// The widgets of "VRSelector.xml". They post their actions in the desktop group, but hear of the pointer only through
 /// this class, so that menus on the same events cannot press them. A widget that the file lacks is passed over.
@@ -31,7 +42,7 @@ public:
     /// While hidden it takes no clicks.
     void SetVisible(bool visible);
     bool IsVisible() const;
-    void ShowState(VRSelector::State state, bool splitEye);
+    void ShowState(HeadsetChoice choice, bool splitEye);
     void SetMuted(bool muted);
     void SetFullscreen(bool fullscreen);
 

@@ -48,6 +48,21 @@ void SaveCatalogueImage(Raster picture)
 {
     WritePngFile(std::move(picture), ZR::FileSystem::GenDateTimeSecStr() + ".png", ZR::Location::UserPictures, true);
 }
+
+HeadsetChoice ChoiceOf(VRSelector::State state)
+{
+    switch (state)
+    {
+    case VRSelector::Off:
+        return HeadsetChoice::Off;
+    case VRSelector::Choosing:
+        return HeadsetChoice::Choosing;
+    case VRSelector::Oculus:
+    case VRSelector::OpenVR:
+        return HeadsetChoice::InUse;
+    }
+    return HeadsetChoice::Off;
+}
 } // namespace
 
 VRSelector::VRSelector(Core* core)
@@ -286,7 +301,7 @@ void VRSelector::Draw()
 
 void VRSelector::UpdateButtons()
 {
-    m_panel->ShowState(m_state, m_device->GetSplitEyeDisplay());
+    m_panel->ShowState(ChoiceOf(m_state), m_device->GetSplitEyeDisplay());
 }
 
 void VRSelector::EventReceiver_OnEvent(const OnMouseButtonEvent& event)

@@ -2,6 +2,7 @@
 #include "support/platform/scopedenvironment.h"
 #include "testruntime/testruntime.h"
 #include "vrselector/selectorpanel.h"
+#include "vrselector/vrselector.h"
 #include "zrframework/zrcamera/vrworldtransform.h"
 
 #include <gmock/gmock.h>
