@@ -39,6 +39,7 @@
 #include "keyframes/currentkeyframe.h"
 #include "keyframes/keyframemanager.h"
 #include "materialmanager/materialfactory.h"
+#include "menustates/menuhost.h"
 #include "menustates/menustatemachine.h"
 #include "multiplayer/multiplayerclient.h"
 #include "multiplayer/multiplayerserver.h"
@@ -62,6 +63,7 @@
 #include "stage/slidepreview.h"
 #include "stage/teleprompter.h"
 #include "statesync/worldstate.h"
+#include "toolchain/menus/wristmenu.h"
 #include "virtualdisplay/virtualdisplay.h"
 #include "vrselector/screensaver.h"
 #include "vrselector/vrselector.h"
@@ -69,6 +71,27 @@
 #include "zrframework/zrcamera/vrworldtransform.h"
 #include "zrframework/zrtextengine/fontdescription.h"
 #include "zrframework/zrtextengine/labeltexturefactory.h"
+
+namespace
+{
+/// Lends the menus what they ask of the application, as the Core holds it at the time.
+class CoreMenuHost final : public MenuHost
+{
+public:
+    explicit CoreMenuHost(const Core& core) : m_core(core) {}
+
+    VoxelProject* GetCurrentProject() const override { return m_core.GetCurrentProject(); }
+    ZR::EventManager* GetEventManager() const override { return m_core.GetEventManager(); }
+    InputManager* GetInputManager() const override { return m_core.GetInputManager(); }
+    VoiceCmd::VoiceCommandManager* GetVoiceCommandManager() const override { return m_core.GetVoiceCommandManager(); }
+    SceneServices GetSceneServices() const override { return m_core.GetSceneServices(); }
+    SessionServices GetSessionServices() const override { return m_core.GetSessionServices(); }
+    const NarrationStatus* GetNarrationStatus() const override { return m_core.GetNarrationStatus(); }
+
+private:
+    const Core& m_core;
+};
+} // namespace
 
 /// In the order of their creation.
 struct Core::Managers
@@ -95,6 +118,7 @@ struct Core::Managers
     std::unique_ptr<Tablet> tablet;
     std::unique_ptr<Wristwatch> wristwatch;
     std::unique_ptr<AudioRecorder> audioRecorder;
+    std::unique_ptr<CoreMenuHost> menuHost;
     std::unique_ptr<MenuStateMachine> menus;
 
     std::unique_ptr<RoomManager> room;
@@ -231,8 +255,10 @@ void Core::CreateWindowManagers(glm::ivec2 dpi)
     Create(m.tablet, this).Init({780, 520}, {72, 72});
     Create(m.wristwatch, GetSceneServices()).Init();
     Create(m.audioRecorder);
+    Create(m.menuHost, *this);
     Create(m.menus, m.display.get()).SetMirrorDisplay(m.mirrorDisplay.get());
-    m.menus->Init(this);
+    m.menus->Init(this, *m.menuHost);
+    m.menus->SetWristMenu(std::make_unique<WristMenu>(*m.menus));
 
     Create(m.room);
     Create(m.userAuthenticator);

@@ -1,12 +1,12 @@
 #include "menustates/menumirror.h"
 
 #include "configsettings/configmanager.h"
-#include "core.h"
 #include "geometryrenderer/geometryrenderer.h"
 #include "inputmanager/inputmanager.h"
-#include "menustates/menustatemachine.h"
+#include "menustates/menuhost.h"
+#include "menustates/menustack.h"
 #include "multiplayer/multiplayerclient.h"
-#include "narration/narrationplayer.h"
+#include "narration/narrationstatus.h"
 #include "statesync/worldstate.h"
 #include "virtualdisplay/virtualdisplay.h"
 #include "zrframework/zrcamera/vrworldtransform.h"
@@ -20,8 +20,8 @@ constexpr float k_rayGap = 0.05f, k_rayWidth = 0.002f;
 constexpr int k_allRadialSections = 31;
 } // namespace
 
-MenuMirror::MenuMirror(MenuStateMachine* machine, VirtualDisplay* display)
-    : m_machine(machine), m_core(*machine->GetCore()), m_display(display), m_views(display)
+MenuMirror::MenuMirror(MenuStack& stack, VirtualDisplay* display)
+    : m_stack(stack), m_host(stack.GetHost()), m_display(display), m_views(display)
 {
     m_left.controller = std::make_shared<ZR::VR::IController>("left", 0);
     m_right.controller = std::make_shared<ZR::VR::IController>("right", 1);
@@ -42,10 +42,10 @@ void MenuMirror::Follow(int user, MenuId id)
         return;
 
     DropState();
-    m_state = CreateMenuState(id, m_machine);
+    m_state = m_stack.MakeMenuState(id);
     if (!m_state)
         return;
-    m_state->SetStack(*m_machine);
+    m_state->SetStack(m_stack);
     m_state->Load();
     m_state->Hide();
 }
@@ -62,14 +62,14 @@ void MenuMirror::DropState()
     m_views.SetActor(DisplayView::Main, nullptr);
     if (!m_state)
         return;
-    m_core.GetInputManager()->RemoveKeyCallbacks(m_state.get());
+    m_host.GetInputManager()->RemoveKeyCallbacks(m_state.get());
     m_state->OnRemoved();
     m_state.reset();
 }
 
 bool MenuMirror::IsShown() const
 {
-    return m_state && m_user != m_core.GetMultiplayerClient()->GetUserId();
+    return m_state && m_user != m_host.GetSessionServices().client->GetUserId();
 }
 
 void MenuMirror::PreDraw()
@@ -82,7 +82,7 @@ void MenuMirror::PreDraw()
 
     if (std::exchange(m_placed, true))
     {
-        const StateSync::WorldValues& values = m_core.GetWorldState()->Values();
+        const StateSync::WorldValues& values = m_host.GetSessionServices().world->Values();
         m_display->SetHandleObjectTransform(glm::mat4(values.narrationMenuTransform));
         DrawPointer(glm::mat4(values.rightHandleTransforms[m_user]), 0);
         DrawPointer(glm::mat4(values.leftHandleTransforms[m_user]), 1);
@@ -110,8 +110,8 @@ void MenuMirror::DrawPointer(const glm::mat4& hand, int index)
         return;
 
     const glm::ivec4 color = GUILoader::GetInstance().GetColorVariable("Accent") * 255.0f;
-    m_core.GetGeometryRenderer()->DrawLine(nullptr, origin + k_rayGap * direction, origin + distance * direction, 0,
-                                           k_rayWidth, color);
+    m_host.GetSceneServices().geometry->DrawLine(nullptr, origin + k_rayGap * direction, origin + distance * direction,
+                                                 0, k_rayWidth, color);
 }
 
 void MenuMirror::Draw(ZR::Camera* camera)
@@ -119,9 +119,9 @@ void MenuMirror::Draw(ZR::Camera* camera)
     if (IsShown())
         m_display->Draw(camera, true);
 
-    const MultiplayerClient& client = *m_core.GetMultiplayerClient();
+    const MultiplayerClient& client = *m_host.GetSessionServices().client;
     // A narration that plays shows its narrator's radial menus, as slot 0.
-    const bool isPlaying = m_core.GetNarrationPlayer()->GetState() == NarrationPlayer::Playing;
+    const bool isPlaying = m_host.GetNarrationStatus()->IsPlaying();
     if (client.GetState() != MultiplayerClient::Connected && client.GetState() != MultiplayerClient::Paused &&
         !isPlaying)
         return;
@@ -146,7 +146,7 @@ void MenuMirror::DrawRadialMenus(ZR::Camera* camera, uint32_t user)
 
 void MenuMirror::PoseRadialMenu(bool right, uint32_t user)
 {
-    const StateSync::WorldValues& values = m_core.GetWorldState()->Values();
+    const StateSync::WorldValues& values = m_host.GetSessionServices().world->Values();
     RemoteHand& hand = right ? m_right : m_left;
     std::optional<glm::mat4>& opened = hand.radialPoses[user];
     if (!((right ? values.areRightRadialMenusOpen : values.areLeftRadialMenusOpen) >> user & 1))
@@ -156,7 +156,7 @@ void MenuMirror::PoseRadialMenu(bool right, uint32_t user)
     if (!opened)
         opened = pose;
 
-    const ZR::VRWorldTransform& world = *m_core.GetVRWorldTransform();
+    const ZR::VRWorldTransform& world = *m_host.GetSceneServices().world;
     hand.controller->SetPosition(world.InverseTransformPoint(pose[3]));
     hand.controller->SetTransform(world.InverseTransformMatrix(glm::mat3(pose)));
 

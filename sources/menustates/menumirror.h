@@ -9,14 +9,16 @@
 #include <memory>
 #include <optional>
 
-class Core;
+class MenuHost;
+class MenuStack;
 
 /// Shows the menus of a session's other users on a display of their own: a copy of the presenter's menu where the
 /// presenter holds it, and everybody's radial menus at their hands. Frame thread only.
 class MenuMirror
 {
 public:
-    MenuMirror(MenuStateMachine* machine, VirtualDisplay* display);
+    /// Makes the copies through the stack, which lends them to the copies too.
+    MenuMirror(MenuStack& stack, VirtualDisplay* display);
     ~MenuMirror();
 
     /// A user that no session can have is ignored.
@@ -48,8 +50,8 @@ private:
     void DrawRadialMenus(ZR::Camera* camera, uint32_t user);
     void PoseRadialMenu(bool right, uint32_t user);
 
-    MenuStateMachine* m_machine;
-    Core& m_core;
+    MenuStack& m_stack;
+    const MenuHost& m_host;
     VirtualDisplay* m_display;
     MenuViews m_views;
     std::unique_ptr<MenuState> m_state;

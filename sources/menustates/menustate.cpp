@@ -1,6 +1,7 @@
 #include "menustates/menustate.h"
 
 #include "inputmanager/inputmanager.h"
+#include "menustates/menuhost.h"
 #include "menustates/menustack.h"
 #include "sphinxvoicecontroller/voicecommandmanager.h"
 #include "zrframework/zrgui/zrguiloader.h"
@@ -12,7 +13,7 @@ MenuState::~MenuState() = default;
 
 void MenuState::ListenForRuleSet(int ruleSet)
 {
-    VoiceCmd::VoiceCommandManager* voice = m_stack->GetVoiceCommandManager();
+    VoiceCmd::VoiceCommandManager* voice = m_stack->GetHost().GetVoiceCommandManager();
     if (!voice || m_hasPushedRuleSet || m_stack->GetCurrentState() != this)
         return;
     voice->PushRuleSet(ruleSet);
@@ -23,7 +24,7 @@ void MenuState::StopListeningForRuleSet()
 {
     if (!m_hasPushedRuleSet)
         return;
-    m_stack->GetVoiceCommandManager()->PopRuleSet();
+    m_stack->GetHost().GetVoiceCommandManager()->PopRuleSet();
     m_hasPushedRuleSet = false;
 }
 
@@ -83,15 +84,15 @@ void MenuState::BindKey(int key, int trigger, std::function<void()> callback)
 
 VoxelProject* MenuState::GetCurrentProject() const
 {
-    return m_stack->GetCurrentProject();
+    return m_stack->GetHost().GetCurrentProject();
 }
 
 ZR::EventManager* MenuState::GetEventManager() const
 {
-    return m_stack->GetEventManager();
+    return m_stack->GetHost().GetEventManager();
 }
 
 InputManager* MenuState::GetInputManager() const
 {
-    return m_stack->GetInputManager();
+    return m_stack->GetHost().GetInputManager();
 }

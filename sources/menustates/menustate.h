@@ -93,6 +93,7 @@ protected:
     /// From `OnRemoved`.
     void StopListeningForRuleSet();
 
+    MenuStack& GetStack() const { return *m_stack; }
     VoxelProject* GetCurrentProject() const;
     ZR::EventManager* GetEventManager() const;
     InputManager* GetInputManager() const;

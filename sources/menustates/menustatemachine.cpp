@@ -1,13 +1,12 @@
 #include "menustates/menustatemachine.h"
 
 #include "configsettings/configmanager.h"
-#include "core.h"
 #include "inputmanager/inputmanager.h"
+#include "menustates/menuhost.h"
 #include "menustates/menumirror.h"
 #include "menustates/rootmenustate.h"
 #include "multiplayer/multiplayerclient.h"
 #include "statesync/worldstate.h"
-#include "toolchain/menus/wristmenu.h"
 #include "toolchain/toolchaincontrols.h"
 #include "virtualdisplay/virtualdisplay.h"
 #include "zrframework/zrevents/keycodes.h"
@@ -21,13 +20,13 @@ MenuStateMachine::MenuStateMachine(VirtualDisplay* display) : m_display(display)
 
 MenuStateMachine::~MenuStateMachine()
 {
-    if (!m_core)
+    if (!m_host)
         return;
     m_toolMenus.reset();
     m_mirror.reset();
     ClearStates();
     DestroyPoppedStates();
-    m_core->GetInputManager()->RemoveKeyCallbacks(this);
+    m_host->GetInputManager()->RemoveKeyCallbacks(this);
 }
 
 void MenuStateMachine::SetMirrorDisplay(VirtualDisplay* display)
@@ -35,14 +34,19 @@ void MenuStateMachine::SetMirrorDisplay(VirtualDisplay* display)
     m_mirrorDisplay = display;
 }
 
-void MenuStateMachine::Init(Core* core)
+void MenuStateMachine::Init(Core* core, const MenuHost& host)
 {
     m_core = core;
-    m_mirror = std::make_unique<MenuMirror>(this, m_mirrorDisplay);
-    m_wristMenu = std::make_unique<WristMenu>(*this);
+    m_host = &host;
+    m_mirror = std::make_unique<MenuMirror>(*this, m_mirrorDisplay);
     const auto onMenuKey = [this] { OnMenuKey(); };
     for (const int key : {ZR::KEY_LEFT_CONTROL, ZR::KEY_RIGHT_CONTROL})
-        core->GetInputManager()->RegisterKeyCallback(key, ZR::ACTION_RELEASED, onMenuKey, this);
+        host.GetInputManager()->RegisterKeyCallback(key, ZR::ACTION_RELEASED, onMenuKey, this);
+}
+
+void MenuStateMachine::SetWristMenu(std::unique_ptr<ChannelMenu> menu)
+{
+    m_wristMenu = std::move(menu);
 }
 
 MenuState* MenuStateMachine::Push(std::unique_ptr<MenuState> state)
@@ -54,14 +58,14 @@ MenuState* MenuStateMachine::Push(std::unique_ptr<MenuState> state)
     top->SetStack(*this);
     top->Load();
     if (GUIActor* widgets = top->GetWidgets(); widgets && !top->IsHidden())
-        widgets->Subscribe(m_core->GetEventManager(), ZR::EVENT_GROUP_DESKTOP);
+        widgets->Subscribe(m_host->GetEventManager(), ZR::EVENT_GROUP_DESKTOP);
     SyncMultiplayerMenuState();
     return top;
 }
 
 MenuState* MenuStateMachine::OpenMenu(MenuId id)
 {
-    std::unique_ptr<MenuState> state = CreateMenuState(id, this);
+    std::unique_ptr<MenuState> state = MakeMenuState(id);
     return state ? Push(std::move(state)) : nullptr;
 }
 
@@ -70,8 +74,8 @@ std::unique_ptr<MenuState> MenuStateMachine::RemoveTop()
     MenuState& top = *m_states.back();
     if (GUIActor* widgets = top.GetWidgets())
         widgets->Unsubscribe();
-    m_core->GetInputManager()->RemoveKeyCallbacks(&top);
-    m_core->GetEventManager()->UnsubscribeAll(&top);
+    m_host->GetInputManager()->RemoveKeyCallbacks(&top);
+    m_host->GetEventManager()->UnsubscribeAll(&top);
     top.OnRemoved();
 
     std::unique_ptr<MenuState> removed = std::move(m_states.back());
@@ -135,7 +139,7 @@ void MenuStateMachine::OnMenuButton()
     if (m_states.empty())
         return;
     m_states.back()->OnMenuButton();
-    if (m_core->GetMultiplayerClient()->IsActiveState())
+    if (Session().client->IsActiveState())
         ShareMenusOpen();
 }
 
@@ -152,18 +156,23 @@ bool MenuStateMachine::IsMenuButtonLocked() const
     return !m_isMenuKeyPressed && ConfigManager::GetBoolVariable("demoMode");
 }
 
+SessionServices MenuStateMachine::Session() const
+{
+    return m_host->GetSessionServices();
+}
+
 /// Whether others see this user's menu: in a recording, or as the presenter of a session.
 bool MenuStateMachine::IsMirrored() const
 {
-    const MultiplayerClient& client = *m_core->GetMultiplayerClient();
-    const int presenter = int(m_core->GetWorldState()->Values().GetPresenter());
+    const MultiplayerClient& client = *Session().client;
+    const int presenter = int(Session().world->Values().GetPresenter());
     return client.GetState() == MultiplayerClient::Recording ||
            (client.GetState() == MultiplayerClient::Connected && client.GetUserId() == presenter);
 }
 
 void MenuStateMachine::ShareMenusOpen()
 {
-    m_core->GetMultiplayerClient()->UpdateAreMenusOpen(m_core->GetWorldState()->Values().areMenusOpen, AreMenusOpen());
+    Session().client->UpdateAreMenusOpen(Session().world->Values().areMenusOpen, AreMenusOpen());
 }
 
 void MenuStateMachine::SyncMultiplayerMenuState()
@@ -171,7 +180,7 @@ void MenuStateMachine::SyncMultiplayerMenuState()
     if (m_states.empty() || !IsMirrored())
         return;
 
-    MultiplayerClient& client = *m_core->GetMultiplayerClient();
+    MultiplayerClient& client = *Session().client;
     client.UpdateNarrationMenuState(uint16_t(client.GetUserId() << 8 | int(m_states.back()->GetMenuId())));
     if (client.GetState() == MultiplayerClient::Recording)
         client.UpdateAreMenusOpen(0, AreMenusOpen());
@@ -234,10 +243,10 @@ void MenuStateMachine::Update(float seconds, ZR::Camera* camera)
         m_display->TrigerFadeOut();
     DestroyPoppedStates();
 
-    const MultiplayerClient& client = *m_core->GetMultiplayerClient();
+    const MultiplayerClient& client = *Session().client;
     if (client.GetState() == MultiplayerClient::Connected && client.GetUserId() >= 0)
     {
-        const uint32_t usersInMenus = m_core->GetWorldState()->Values().areMenusOpen;
+        const uint32_t usersInMenus = Session().world->Values().areMenusOpen;
         if (bool(usersInMenus >> client.GetUserId() % StateSync::k_userSlotCount & 1) != AreMenusOpen())
             ShareMenusOpen();
     }
@@ -264,7 +273,7 @@ void MenuStateMachine::PreDrawGUI()
     top->PreDrawGUI();
 
     if (top->AreMenusOpen() && IsMirrored())
-        m_core->GetMultiplayerClient()->UpdateNarrationMenuTransform(m_display->GetHandleObjectTransfrom());
+        Session().client->UpdateNarrationMenuTransform(m_display->GetHandleObjectTransfrom());
 }
 
 void MenuStateMachine::PreDrawMirror()
@@ -297,22 +306,12 @@ void MenuStateMachine::NonGUIDraw(ZR::Camera* camera)
     }
 }
 
-VoxelProject* MenuStateMachine::GetCurrentProject() const
+std::unique_ptr<MenuState> MenuStateMachine::MakeMenuState(MenuId id)
 {
-    return m_core->GetCurrentProject();
+    return CreateMenuState(id, this);
 }
 
-ZR::EventManager* MenuStateMachine::GetEventManager() const
+bool MenuStateMachine::ResetDisplayPosition()
 {
-    return m_core->GetEventManager();
-}
-
-InputManager* MenuStateMachine::GetInputManager() const
-{
-    return m_core->GetInputManager();
-}
-
-VoiceCmd::VoiceCommandManager* MenuStateMachine::GetVoiceCommandManager() const
-{
-    return m_core->GetVoiceCommandManager();
+    return m_display->ResetPosition();
 }

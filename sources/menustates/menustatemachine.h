@@ -1,5 +1,6 @@
 #pragma once
 
+#include "menustates/channelmenu.h"
 #include "menustates/menustack.h"
 #include "menustates/menustate.h"
 #include "menustates/menuviews.h"
@@ -9,11 +10,12 @@
 #include <memory>
 #include <vector>
 
+class ChannelMenu;
 class Core;
 class MenuMirror;
 class ToolchainControls;
 class VirtualDisplay;
-class WristMenu;
+struct SessionServices;
 
 /// Owns the menus: a stack of states of which the top one is shown on the virtual display. Answers the menu button and
 /// tells a session which menu is open. Frame thread only.
@@ -27,7 +29,11 @@ public:
 
     /// The display for the menus of other users. Before `Init`.
     void SetMirrorDisplay(VirtualDisplay* display);
-    void Init(Core* core);
+    /// The machine reaches the application through the host; it only lends the `Core` on to its states, which still
+    /// reach it through `GetCore`. Both outlive the machine.
+    void Init(Core* core, const MenuHost& host);
+    /// The band of channel boxes on the wrist. After `Init`.
+    void SetWristMenu(std::unique_ptr<ChannelMenu> menu);
 
     /// Hides the top state and loads a new one above it.
     template <class State, class... Arguments>
@@ -36,7 +42,7 @@ public:
         return static_cast<State*>(Push(std::make_unique<State>(this, std::forward<Arguments>(arguments)...)));
     }
     /// Pushes the state that `CreateMenuState` makes for the id, if it makes one.
-    MenuState* OpenMenu(MenuId id);
+    MenuState* OpenMenu(MenuId id) override;
     /// The state is destroyed in the next `Update`, so it may pop itself.
     void PopState();
     /// Destroys every state at once, and so closes the projects. The caller pushes a root state afterwards.
@@ -63,7 +69,7 @@ public:
     /// A Control key: the same, but it also works in demo mode.
     void OnMenuKey();
     /// Whether the menu button is to be ignored now: in demo mode, unless it came from a Control key.
-    bool IsMenuButtonLocked() const;
+    bool IsMenuButtonLocked() const override;
 
     /// Builds the tool bar and the tool menu. After `Init`.
     void SetToolchain(std::shared_ptr<ToolchainControls> toolchain);
@@ -75,7 +81,7 @@ public:
     void OnProjectChanged();
     /// Has the tool menus start afresh, as for a new project, at the next `Update`.
     void SetToolbarDirty(bool dirty) { m_toolbarDirty = dirty; }
-    WristMenu* GetWristMenu() const { return m_wristMenu.get(); }
+    ChannelMenu* GetWristMenu() const { return m_wristMenu.get(); }
 
     void SyncMultiplayerMenuState();
     /// Follows a `narrationMenuState`: shows that user's menu on the mirror display.
@@ -92,10 +98,9 @@ public:
     void NonGUIDraw(ZR::Camera* camera);
 
     Core* GetCore() const { return m_core; }
-    VoxelProject* GetCurrentProject() const override;
-    ZR::EventManager* GetEventManager() const override;
-    InputManager* GetInputManager() const override;
-    VoiceCmd::VoiceCommandManager* GetVoiceCommandManager() const override;
+    const MenuHost& GetHost() const override { return *m_host; }
+    std::unique_ptr<MenuState> MakeMenuState(MenuId id) override;
+    bool ResetDisplayPosition() override;
     VirtualDisplay* GetDisplay() const { return m_display; }
     /// The trees shown on the user's display. The main view's is the top state's; the others are their owners' to set.
     MenuViews& GetViews() { return m_views; }
@@ -106,17 +111,19 @@ private:
     std::unique_ptr<MenuState> RemoveTop();
     void DestroyPoppedStates();
     bool IsMirrored() const;
+    SessionServices Session() const;
     void ShareMenusOpen();
 
     std::vector<std::unique_ptr<MenuState>> m_states;
     std::vector<std::unique_ptr<MenuState>> m_poppedStates;
     Core* m_core = nullptr;
+    const MenuHost* m_host = nullptr;
     VirtualDisplay* m_display;
     VirtualDisplay* m_mirrorDisplay = nullptr;
     MenuViews m_views;
     std::unique_ptr<MenuMirror> m_mirror;
     std::unique_ptr<ToolMenuSet> m_toolMenus;
-    std::unique_ptr<WristMenu> m_wristMenu;
+    std::unique_ptr<ChannelMenu> m_wristMenu;
     bool m_topHadWidgets = false;
     bool m_toolbarDirty = false;
     bool m_isMenuKeyPressed = false;

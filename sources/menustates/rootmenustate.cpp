@@ -1,12 +1,12 @@
 #include "menustates/rootmenustate.h"
 
-#include "menustates/menustatemachine.h"
-#include "virtualdisplay/virtualdisplay.h"
+#include "menustates/menustack.h"
 
 void RootMenuState::OnMenuButton()
 {
-    if (m_machine->IsMenuButtonLocked())
+    MenuStack& stack = GetStack();
+    if (stack.IsMenuButtonLocked())
         return;
-    m_machine->GetDisplay()->ResetPosition();
-    m_machine->OpenMenu(MenuId::Main);
+    stack.ResetDisplayPosition();
+    stack.OpenMenu(MenuId::Main);
 }

@@ -3,6 +3,7 @@
 #include "core.h"
 #include "foundation/roimanager/roimanager.h"
 #include "handheld/tablet.h"
+#include "menustates/channelmenu.h"
 #include "menustates/menustatemachine.h"
 #include "menustates/volumeactions/densevoxelactionmenustate.h"
 #include "menustates/volumeactions/moviecontrols.h"
@@ -15,7 +16,6 @@
 #include "projects/projecthost.h"
 #include "projects/voxelproject/channelcolors.h"
 #include "projects/voxelproject/projectentries.h"
-#include "toolchain/menus/wristmenu.h"
 #include "virtualdisplay/virtualdisplay.h"
 #include "zrframework/zrcamera/camera.h"
 

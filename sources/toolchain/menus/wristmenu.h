@@ -1,5 +1,6 @@
 #pragma once
 
+#include "menustates/channelmenu.h"
 #include "zrframework/zrevents/basicevents.h"
 #include "zrframework/zrevents/eventmanager.h"
 
@@ -12,18 +13,15 @@ class VoxelProject;
 
 /// The band on the forearm with a check box for each channel. It is worn while a single volume with two to four
 /// channels is open, and follows the volume by itself. Frame thread only.
-class WristMenu : public ZR::EventReceiver<ZR::BasicEvents::GUIAction>
+class WristMenu : public ZR::EventReceiver<ZR::BasicEvents::GUIAction>, public ChannelMenu
 {
 public:
     explicit WristMenu(MenuStateMachine& machine);
     ~WristMenu() override;
 
-    /// Anew, with every box ticked.
-    void Rebuild();
-    void Update();
-
-    /// Another menu has switched a channel.
-    void SyncChannelCheckbox(int channel, bool off);
+    void Rebuild() override;
+    void Update() override;
+    void SyncChannelCheckbox(int channel, bool off) override;
 
 private:
     void EventReceiver_OnEvent(const ZR::BasicEvents::GUIAction& event) override;
