@@ -78,9 +78,26 @@ namespace
 class CoreMenuHost final : public MenuHost
 {
 public:
-    explicit CoreMenuHost(const Core& core) : m_core(core) {}
+    explicit CoreMenuHost(Core& core) : m_core(core) {}
 
+    BaseProject* GetLoadedProject() const override { return m_core.GetProject(); }
     VoxelProject* GetCurrentProject() const override { return m_core.GetCurrentProject(); }
+    bool HasAttachedProject() const override { return m_core.HasAttachedProject(); }
+    std::vector<VoxelProject*> GetOpenVolumes() const override { return ::GetOpenVolumes(*m_core.GetProjectHost()); }
+    void ResetProjectSelection() const override { m_core.ResetProjectSelection(); }
+    void CloseProjects() override { m_core.CloseProjects(); }
+    VoxelProject& LoadEmptyVolume() override
+    {
+        m_core.CloseProjects();
+        auto* volume = new VoxelProject(&m_core, false);
+        m_core.SetProject(volume);
+        volume->Init();
+        return *volume;
+    }
+    void UpdateWorldStateKeyFrame() override { ::UpdateWorldStateKeyFrame(m_core); }
+    void ResetCameraTransformation() override { m_core.GetKeyFrameManager()->ResetCameraTransformation(); }
+    bool IsExhibitMode() const override { return m_core.GetScreenSaver()->GetIsExhibitMode(); }
+    bool IsScreenSaverOn() const override { return m_core.GetScreenSaver()->GetIsScreenSaverOn(); }
     ZR::EventManager* GetEventManager() const override { return m_core.GetEventManager(); }
     InputManager* GetInputManager() const override { return m_core.GetInputManager(); }
     VoiceCmd::VoiceCommandManager* GetVoiceCommandManager() const override { return m_core.GetVoiceCommandManager(); }
@@ -89,7 +106,7 @@ public:
     const NarrationStatus* GetNarrationStatus() const override { return m_core.GetNarrationStatus(); }
 
 private:
-    const Core& m_core;
+    Core& m_core;
 };
 } // namespace
 

@@ -1,13 +1,10 @@
 #include "menustates/densevoxelviewermenustate.h"
 
-#include "core.h"
-#include "keyframes/keyframemanager.h"
+#include "menustates/menuhost.h"
 #include "menustates/menustatemachine.h"
-#include "narration/narrationplayer.h"
+#include "narration/narrationstatus.h"
 #include "projects/voxelproject/voxelproject.h"
 #include "sphinxvoicecontroller/rulesetregistry.h"
-#include "virtualdisplay/virtualdisplay.h"
-#include "vrselector/screensaver.h"
 #include "zrframework/zrevents/keycodes.h"
 
 #include <glm/gtc/matrix_transform.hpp>
@@ -21,7 +18,7 @@ DenseVoxelViewerMenuState::~DenseVoxelViewerMenuState()
 {
     // A popped state lingers for a frame, in which another viewer may have opened a project.
     if (!m_machine->HasMenu(MenuId::Viewer))
-        m_machine->GetCore()->CloseProjects();
+        GetStack().GetHost().CloseProjects();
 }
 
 void DenseVoxelViewerMenuState::OnRemoved()
@@ -35,13 +32,10 @@ void DenseVoxelViewerMenuState::Load()
         return;
 
     ListenForRuleSet(VoiceCmd::DenseVoxelViewer);
-    m_machine->GetCore()->CloseProjects();
-    auto* project = new VoxelProject(m_machine->GetCore(), false);
-    m_machine->GetCore()->SetProject(project);
-    project->Init();
-    project->ResetFrameHz();
+    MenuHost& host = GetStack().GetHost();
+    host.LoadEmptyVolume().ResetFrameHz();
     if (ShouldPlaceViewer())
-        m_machine->GetCore()->GetKeyFrameManager()->ResetCameraTransformation();
+        host.ResetCameraTransformation();
 
     BindFrameKey(ZR::KEY_COMMA, &VoxelProject::LoadPreviousFrame);
     BindFrameKey(ZR::KEY_PERIOD, &VoxelProject::LoadNextFrame);
@@ -53,10 +47,10 @@ void DenseVoxelViewerMenuState::Load()
 /// A narration that records, replays or restores places the viewer itself, and the screen saver runs its tour.
 bool DenseVoxelViewerMenuState::ShouldPlaceViewer() const
 {
-    const NarrationPlayer& narration = *m_machine->GetCore()->GetNarrationPlayer();
-    const NarrationPlayer::State state = narration.GetState();
-    return !m_machine->GetCore()->GetScreenSaver()->GetIsScreenSaverOn() && state != NarrationPlayer::Recording &&
-           state != NarrationPlayer::Playing && !narration.GetIsRestoringState();
+    const MenuHost& host = GetStack().GetHost();
+    const NarrationStatus& narration = *host.GetNarrationStatus();
+    return !host.IsScreenSaverOn() && !narration.IsRecording() && !narration.IsPlaying() &&
+           !narration.GetIsRestoringState();
 }
 
 void DenseVoxelViewerMenuState::BindFrameKey(int key, void (VoxelProject::*step)())
@@ -84,7 +78,7 @@ void DenseVoxelViewerMenuState::Hide()
 
 void DenseVoxelViewerMenuState::Update(float seconds, ZR::Camera*)
 {
-    BaseProject* project = m_machine->GetCore()->GetProject();
+    BaseProject* project = GetStack().GetHost().GetLoadedProject();
     if (!project)
         return;
 
@@ -104,8 +98,8 @@ void DenseVoxelViewerMenuState::OnMenuButton()
 {
     if (m_machine->IsMenuButtonLocked())
         return;
-    m_machine->GetDisplay()->ResetPosition();
-    if (m_machine->GetCore()->GetScreenSaver()->GetIsExhibitMode())
+    m_machine->ResetDisplayPosition();
+    if (GetStack().GetHost().IsExhibitMode())
         m_machine->PopState();
     else
         m_machine->OpenMenu(MenuId::VolumeActions);

@@ -17,7 +17,7 @@ public:
     /// The state on top; null on an empty stack.
     virtual MenuState* GetCurrentState() const = 0;
     /// What the application lends the menus.
-    virtual const MenuHost& GetHost() const = 0;
+    virtual MenuHost& GetHost() const = 0;
 
     /// The state that shows the menu, neither stacked nor loaded; null for an id that names no menu.
     virtual std::unique_ptr<MenuState> MakeMenuState(MenuId id) = 0;

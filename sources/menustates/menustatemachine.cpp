@@ -34,7 +34,7 @@ void MenuStateMachine::SetMirrorDisplay(VirtualDisplay* display)
     m_mirrorDisplay = display;
 }
 
-void MenuStateMachine::Init(Core* core, const MenuHost& host)
+void MenuStateMachine::Init(Core* core, MenuHost& host)
 {
     m_core = core;
     m_host = &host;

@@ -31,7 +31,7 @@ public:
     void SetMirrorDisplay(VirtualDisplay* display);
     /// The machine reaches the application through the host; it only lends the `Core` on to its states, which still
     /// reach it through `GetCore`. Both outlive the machine.
-    void Init(Core* core, const MenuHost& host);
+    void Init(Core* core, MenuHost& host);
     /// The band of channel boxes on the wrist. After `Init`.
     void SetWristMenu(std::unique_ptr<ChannelMenu> menu);
 
@@ -98,7 +98,7 @@ public:
     void NonGUIDraw(ZR::Camera* camera);
 
     Core* GetCore() const { return m_core; }
-    const MenuHost& GetHost() const override { return *m_host; }
+    MenuHost& GetHost() const override { return *m_host; }
     std::unique_ptr<MenuState> MakeMenuState(MenuId id) override;
     bool ResetDisplayPosition() override;
     VirtualDisplay* GetDisplay() const { return m_display; }
@@ -117,7 +117,7 @@ private:
     std::vector<std::unique_ptr<MenuState>> m_states;
     std::vector<std::unique_ptr<MenuState>> m_poppedStates;
     Core* m_core = nullptr;
-    const MenuHost* m_host = nullptr;
+    MenuHost* m_host = nullptr;
     VirtualDisplay* m_display;
     VirtualDisplay* m_mirrorDisplay = nullptr;
     MenuViews m_views;

@@ -1,11 +1,9 @@
 #include "toolchain/menus/wristmenu.h"
 
-#include "core.h"
 #include "foundation/voxels/renderschemes/renderschemes.h"
-#include "keyframes/currentkeyframe.h"
+#include "menustates/menuhost.h"
 #include "menustates/menustatemachine.h"
 #include "menustates/volumeactions/channelparameters.h"
-#include "projects/openvolumes.h"
 #include "projects/voxelproject/voxelproject.h"
 #include "virtualdisplay/virtualdisplay.h"
 #include "zrframework/zrgui/zrguiactor.h"
@@ -30,16 +28,16 @@ enum Selection
     BothProjects
 };
 
-RenderSchemes::Render* GetCurrentRender(const Core& core)
+RenderSchemes::Render* GetCurrentRender(const MenuHost& host)
 {
-    const VoxelProject* project = core.GetCurrentProject();
+    const VoxelProject* project = host.GetCurrentProject();
     return project && project->GetRenderSchemes() ? project->GetRenderSchemes()->GetCurrentRender() : nullptr;
 }
 } // namespace
 
-WristMenu::WristMenu(MenuStateMachine& machine) : m_machine(machine), m_core(*machine.GetCore())
+WristMenu::WristMenu(MenuStateMachine& machine) : m_machine(machine), m_host(machine.GetHost())
 {
-    m_core.GetEventManager()->Subscribe(this, k_wristEvents);
+    m_host.GetEventManager()->Subscribe(this, k_wristEvents);
 }
 
 WristMenu::~WristMenu()
@@ -49,8 +47,8 @@ WristMenu::~WristMenu()
 
 int WristMenu::GetWantedChannelCount() const
 {
-    const VoxelProject* project = m_core.GetCurrentProject();
-    const int count = project && project->IsOpen() && !m_core.HasAttachedProject() ? project->GetChannelCount() : 0;
+    const VoxelProject* project = m_host.GetCurrentProject();
+    const int count = project && project->IsOpen() && !m_host.HasAttachedProject() ? project->GetChannelCount() : 0;
     return count > 1 ? std::min(count, k_maxChannels) : 0;
 }
 
@@ -69,7 +67,7 @@ void WristMenu::Rebuild()
         m_menu->DetachActor("Checkbox" + std::to_string(channel));
         m_menu->DetachActor("Label" + std::to_string(channel));
     }
-    m_menu->Subscribe(m_core.GetEventManager(), k_wristEvents);
+    m_menu->Subscribe(m_host.GetEventManager(), k_wristEvents);
 }
 
 void WristMenu::Update()
@@ -79,7 +77,7 @@ void WristMenu::Update()
     for (int channel = 0; channel < m_channelCount; ++channel)
     {
         if (GUIActor* box = FindCheckbox(channel))
-            box->SetColor({m_core.GetCurrentProject()->GetColorForChannel(channel), 1});
+            box->SetColor({m_host.GetCurrentProject()->GetColorForChannel(channel), 1});
     }
 }
 
@@ -93,7 +91,7 @@ void WristMenu::SyncChannelCheckbox(int channel, bool off)
     GUIActor* box = FindCheckbox(channel);
     if (!box)
         return;
-    if (RenderSchemes::Render* render = GetCurrentRender(m_core); render && off)
+    if (RenderSchemes::Render* render = GetCurrentRender(m_host); render && off)
         render->SetSliderValue(channel, k_restoredBrightness);
     box->SetChecked(!off);
 }
@@ -108,14 +106,14 @@ void WristMenu::EventReceiver_OnEvent(const GUIAction& event)
     else if (event.action == "ToggleSelection")
     {
         SelectProject(argument);
-        m_core.GetEventManager()->Post(GUIAction{"wrist_selection_action", event.argument}, k_wristEvents);
+        m_host.GetEventManager()->Post(GUIAction{"wrist_selection_action", event.argument}, k_wristEvents);
     }
 }
 
 void WristMenu::ToggleChannel(int channel, const GUIAction& event)
 {
     GUIActor* box = FindCheckbox(channel);
-    RenderSchemes::Render* render = GetCurrentRender(m_core);
+    RenderSchemes::Render* render = GetCurrentRender(m_host);
     if (!box || !render)
         return;
     box->SetChecked(event.checked);
@@ -129,8 +127,8 @@ void WristMenu::ToggleChannel(int channel, const GUIAction& event)
     else
         render->ToggleThresholdByChannel(channel, false);
     // Last, since it also tells the session.
-    render->ToggleIntensityByChannel(channel, event.checked, &m_core);
-    UpdateWorldStateKeyFrame(m_core);
+    render->ToggleIntensityByChannel(channel, event.checked, m_machine.GetCore());
+    m_host.UpdateWorldStateKeyFrame();
 
     const GUIAction report{.action = "checkbox_channel_select",
                            .argument = event.argument,
@@ -138,15 +136,15 @@ void WristMenu::ToggleChannel(int channel, const GUIAction& event)
                            .value0 = event.checked ? render->GetSliderValues()[channel] : k_hiddenBrightness,
                            .value1 = k_reportOnly,
                            .isClick = false};
-    m_core.GetEventManager()->Post(report, k_wristEvents);
+    m_host.GetEventManager()->Post(report, k_wristEvents);
 }
 
 void WristMenu::SelectProject(int selection)
 {
-    if (!m_core.HasAttachedProject() || selection < LoadedProject || selection > BothProjects)
+    if (!m_host.HasAttachedProject() || selection < LoadedProject || selection > BothProjects)
         return;
 
-    for (VoxelProject* volume : GetOpenVolumes(*m_core.GetProjectHost()))
+    for (VoxelProject* volume : m_host.GetOpenVolumes())
     {
         const bool isSelected = selection == BothProjects || volume->GetIsAttached() == (selection == AttachedProject);
         volume->DilateMasks(false);
@@ -164,5 +162,5 @@ void WristMenu::SelectProject(int selection)
         }
     }
     if (selection == BothProjects)
-        m_core.ResetProjectSelection();
+        m_host.ResetProjectSelection();
 }

@@ -6,8 +6,8 @@
 
 #include <memory>
 
-class Core;
 class GUIActor;
+class MenuHost;
 class MenuStateMachine;
 class VoxelProject;
 
@@ -32,7 +32,7 @@ private:
     void SelectProject(int selection);
 
     MenuStateMachine& m_machine;
-    Core& m_core;
+    MenuHost& m_host;
     std::unique_ptr<GUIActor> m_menu;
     int m_channelCount = 0;
 };
