@@ -358,12 +358,13 @@ TEST_F(MultiplayerToolTest, TeleportingToAUserOfAnotherImplementationStandsTheUs
 {
     OpenMenu();
     const glm::mat4 head = Head({-2, 1, 1.5f}, {0, -1, 0.3f});
-    const uint32_t before = Own().GetClientSlots();
+    // The two users of the fixture, whose slots the application may not have heard of yet.
+    const uint32_t fixture = 1u << Own().GetUserId() | 1u << m_peer.GetUserId();
     PythonPeer python(ConfigManager::GetIntVariable("serverUDP"), {}, "", std::nullopt,
                       {PythonPeer::EntryOf(IStateProcessor::HeadTransform, head)});
     int slot = -1;
     ASSERT_TRUE(Until([&] {
-        const uint32_t joined = Own().GetClientSlots() & ~before;
+        const uint32_t joined = Own().GetClientSlots() & ~fixture;
         slot = joined ? std::countr_zero(joined) : -1;
         return slot >= 0 && GetCore().GetWorldState()->Values().headTransforms[slot] == head;
     })) << python.GetOutput();
