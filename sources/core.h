@@ -21,31 +21,24 @@ class CaptureManager;
 class CardManager;
 class ConfirmationPrompt;
 class FlipMenu;
-class GeometryRenderer;
 class HUD;
 class ImageArc;
 class ImageRender;
 class InputManager;
 class KeyFrameManager;
-class LabelTextureFactory;
 class LearningModuleState;
 class MaskOctreeRasterExtractor;
 class MenuStateMachine;
 class MonitorLaser;
-class MultiplayerClient;
 class MultiplayerServer;
 class NNGListener;
 class NarrationLibrary;
 class NarrationPlayer;
-class NarrationStatus;
-class ObjectScene;
 class PresentationLibrary;
 class PresentationManager;
 class PresentationsDataSupplier;
 class Podium;
 class Preview;
-class PrimativeMeshRenderer;
-class ProjectHost;
 class PythonScriptLibrary;
 class RoomManager;
 struct RoomServices;
@@ -69,23 +62,10 @@ class VolumeLibrary;
 class VoxelProject;
 class Wristwatch;
 
-namespace StateSync
-{
-class WorldState;
-}
-
 namespace VoiceCmd
 {
 class VoiceCommandManager;
 }
-
-namespace ZR
-{
-class Camera;
-class EventManager;
-class IMaterialFactory;
-class VRWorldTransform;
-} // namespace ZR
 
 /// Owns every long-lived manager and the open projects. The getters lend them; none takes a lock.
 /// Built, used and destroyed on the frame thread.

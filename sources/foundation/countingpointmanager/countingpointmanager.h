@@ -19,7 +19,6 @@
 #include <vector>
 
 class BaseProject;
-class Core;
 class CountProofreader;
 class GeometryRenderer;
 class RoomManager;
@@ -45,12 +44,8 @@ public:
     CountingPointManager();
     ~CountingPointManager() override;
 
-#ifndef SWIG
     /// Shares the points in the session that `core` lends, and serves its current project until `SetProject`.
     void InjectCore(const ServiceLender* core);
-#else
-    void InjectCore(Core* core);
-#endif
     /// Loads the points. Throws if one is damaged.
     void InjectDB(ProjectIO::DBAccessor db);
 #ifndef SWIG

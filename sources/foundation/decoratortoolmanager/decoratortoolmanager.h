@@ -7,7 +7,6 @@
 #include <vector>
 
 class BaseProject;
-class Core;
 class ServiceLender;
 class GeometryRenderer;
 class MultiplayerClient;
@@ -27,12 +26,8 @@ public:
     using Arrow = Records::Arrow;
     using Box = Records::Box;
 
-#ifndef SWIG
     /// Shares the decorations in the session that `core` lends; without one they stay local.
     void InjectCore(const ServiceLender* core);
-#else
-    void InjectCore(Core* core);
-#endif
     /// Loads the decorations. Throws if one is damaged.
     void InjectDB(ProjectIO::DBAccessor db);
     /// Draws, and then unselects everything: a tool selects anew in each frame.
@@ -53,22 +48,10 @@ public:
     bool ClearArrows();
     bool ClearBoxes();
 
-    std::vector<Arrow> GetArrowContainer() const
-    {
-        return m_arrows.items;
-    }
-    std::vector<Box> GetBoxContainer() const
-    {
-        return m_boxes.items;
-    }
-    bool GetIsShowingDecorations() const
-    {
-        return m_isShowingDecorations;
-    }
-    void SetIsShowingDecorations(bool show)
-    {
-        m_isShowingDecorations = show;
-    }
+    std::vector<Arrow> GetArrowContainer() const { return m_arrows.items; }
+    std::vector<Box> GetBoxContainer() const { return m_boxes.items; }
+    bool GetIsShowingDecorations() const { return m_isShowingDecorations; }
+    void SetIsShowingDecorations(bool show) { m_isShowingDecorations = show; }
 
 private:
     void Attach(const ProjectServices& services) override;

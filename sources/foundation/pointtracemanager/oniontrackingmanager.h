@@ -14,7 +14,6 @@
 #include <utility>
 
 class BaseProject;
-class Core;
 class ServiceLender;
 class GeometryRenderer;
 class LabelTextureFactory;
@@ -45,12 +44,8 @@ public:
 
     OnionTrackingManager();
 
-#ifndef SWIG
     /// Shares the series in the session that `core` lends; without one they stay local.
     void InjectCore(const ServiceLender* core);
-#else
-    void InjectCore(Core* core);
-#endif
     /// Loads the stored series in place of the present ones. Throws if one is damaged; edits are then not stored, lest
     /// they overwrite what could not be loaded.
     void InjectDB(ProjectIO::DBAccessor db);
@@ -66,32 +61,14 @@ public:
     void UpdateWorldState();
 
     /// Holds the grab handles.
-    std::shared_ptr<ObjectScene> GetObjectScene() const
-    {
-        return m_objectScene;
-    }
-    void SetHighlightedPoint(InteractiveObjectPtr handle)
-    {
-        m_highlightedPoint = std::move(handle);
-    }
+    std::shared_ptr<ObjectScene> GetObjectScene() const { return m_objectScene; }
+    void SetHighlightedPoint(InteractiveObjectPtr handle) { m_highlightedPoint = std::move(handle); }
     /// Each hand has a flag. While either is set, the session's series wait.
     void SetIsDragging(bool isDragging, bool firstFlag);
-    bool GetShowPoints() const
-    {
-        return m_showPoints;
-    }
-    void SetShowPoints(bool show)
-    {
-        m_showPoints = show;
-    }
-    std::pair<bool, bool> GetAreMenusDirty() const
-    {
-        return m_areMenusDirty;
-    }
-    void SetAreMenusDirty(std::pair<bool, bool> dirty)
-    {
-        m_areMenusDirty = dirty;
-    }
+    bool GetShowPoints() const { return m_showPoints; }
+    void SetShowPoints(bool show) { m_showPoints = show; }
+    std::pair<bool, bool> GetAreMenusDirty() const { return m_areMenusDirty; }
+    void SetAreMenusDirty(std::pair<bool, bool> dirty) { m_areMenusDirty = dirty; }
 
     /// False, with the reason logged, if the file was not written.
     bool DumpCSV(const boost::filesystem::path& path, const ProjectIO::CoordinateFrame& frame) const;

@@ -12,6 +12,22 @@
 %record_of(OnionTrackingManager, OnionPointSeries)
 %record_of(PointTraceManager, Trace)
 %record_of(ROIManager, RoiMeta)
+
+// Hosts hand a manager the Core, and the call passes on the services that the Core lends.
+%{
+#include "core.h"
+%}
+class Core;
+%define %injected_core(MANAGER)
+%ignore MANAGER::InjectCore(const ServiceLender*);
+%extend MANAGER {
+    void InjectCore(Core* core) { $self->InjectCore(core); }
+}
+%enddef
+%injected_core(CountingPointManager)
+%injected_core(DecoratorToolManager)
+%injected_core(OnionTrackingManager)
+
 %header_file("foundation/records/colorpoint.h")
 %header_file("foundation/records/decorations.h")
 %header_file("foundation/records/onionpointseries.h")
