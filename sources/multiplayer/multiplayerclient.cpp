@@ -20,14 +20,7 @@ constexpr int64_t k_serverTimeoutSeconds = 5;
 /// Whether the user sees an entry of this type before the server has sent it back.
 bool IsReplayed(uint32_t type)
 {
-    using enum IStateProcessor::Types;
-    constexpr uint32_t awaited[] = {
-        HeadTransform,          HandleTransforms,       TimepointID,     AttachedTimepointID,
-        IsMoviePlaying,         IsAttachedMoviePlaying, FrameHz,         AttachedFrameHz,
-        MultiTrackingHash,      IsMirrorModeEnabled,    UserAudioBuffer, ShaderUniforms,
-        AttachedShaderUniforms, UserGeometry,           CountingPoints,  ArrowDecorations,
-        BoxDecorations,         MultiTrackingSeries,    DrawingPoints};
-    return std::ranges::count(awaited, type) == 0;
+    return !StateProcessorRegister::Find(type) || !StateProcessorRegister::GetPublishing(type).Has(StateSync::Awaited);
 }
 
 void ApplyEntries(WorldState* world, std::string_view entries, size_t limit = SIZE_MAX)

@@ -25,7 +25,8 @@ enum PublishTrait : unsigned
     OwnSlot = 8,       ///< Is stored for the user's own slot, if there is one.
     NarratorSlot = 16, ///< Is sent for slot 0.
     Large = 32,        ///< Is sent in datagrams of its own.
-    SeenAtOnce = 64    ///< In a session, is stored in the user's own world state as it is sent, for what follows it.
+    SeenAtOnce = 64,   ///< In a session, is stored in the user's own world state as it is sent, for what follows it.
+    Awaited = 128      ///< Is shown to its sender only once the server sends it back, not replayed before.
 };
 
 /// How one entry type is published.
