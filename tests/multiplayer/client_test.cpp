@@ -312,6 +312,30 @@ TEST(ClientInASession, SeesItsOwnChangeUntilASnapshotThatHoldsItArrives)
     client.Deinit();
 }
 
+// The user's own head is drawn from the headset, never from the session, so its entry waits for the server.
+TEST(ClientInASession, SeesWhatItAwaitsOnlyOnceTheServerHasIt)
+{
+    ScriptedServer server;
+    WorldState world;
+    MultiplayerClient client(&world);
+    ASSERT_NO_FATAL_FAILURE(server.Join(client));
+
+    const glm::mat4 head = glm::translate(glm::mat4(1), glm::vec3(1, 2, 3));
+    client.UpdateHeadTransform(head);
+    client.Update(0);
+    const uint32_t sent = server.ReceiveEntry(IStateProcessor::HeadTransform);
+    server.SendSnapshot(sent - 1);
+    server.Deliver(client);
+    EXPECT_NE(world.Values().headTransforms[ScriptedServer::k_slot], head) << "not replayed while unacknowledged";
+
+    server.world.Values().headTransforms[ScriptedServer::k_slot] = head;
+    server.SendSnapshot(sent);
+    server.Deliver(client);
+    EXPECT_EQ(world.Values().headTransforms[ScriptedServer::k_slot], head);
+    client.Disconnect();
+    client.Deinit();
+}
+
 // Every mesh follows the session's transforms each frame, so a mesh just made or moved would show the older transform
 // until the server sent the new one back.
 TEST(ClientInASession, SeesItsOwnMeshTransformsAtOnceAndUntilASnapshotHoldsThem)
