@@ -39,13 +39,13 @@ void DrawLabel(LabelTextureFactory& labels, GeometryRenderer& renderer, const gl
     renderer.SetTexture(texture, size, size / 2);
     renderer.CommitBillboards();
 }
-} // namespace
 
-void DrawCameraMarker(const SceneServices& scene, const glm::mat4& projection, const glm::vec3& position,
-                      const glm::quat& rotation, const glm::ivec3& color, const std::string& label)
+/// A short camera frustum at `viewpoint`, with `label` beside it unless that is empty.
+void DrawCameraMarker(const SceneServices& scene, const glm::mat4& projection, const CameraViewpoint& viewpoint,
+                      const glm::ivec3& color, const std::string& label)
 {
     GeometryRenderer& renderer = *scene.geometry;
-    const glm::mat4 model = glm::translate(glm::mat4(1.f), position) * glm::mat4_cast(rotation);
+    const glm::mat4 model = glm::translate(glm::mat4(1.f), viewpoint.position) * glm::mat4_cast(viewpoint.rotation);
 
     std::array<glm::vec3, 8> q;
     for (size_t i = 0; i < q.size(); ++i)
@@ -66,4 +66,15 @@ void DrawCameraMarker(const SceneServices& scene, const glm::mat4& projection, c
 
     if (!label.empty())
         DrawLabel(*scene.labels, renderer, Unproject(model, projection, k_cubeCorners[0] + k_labelOffset), label);
+}
+} // namespace
+
+void DrawTrackMarkers(const SceneServices& scene, const glm::mat4& projection, const TrackMarkers& markers,
+                      const TrackMarkerStyle& style)
+{
+    int number = 0;
+    for (const CameraViewpoint& viewpoint : markers.keyFrames)
+        DrawCameraMarker(scene, projection, viewpoint, style.keyFrameColor, style.label(++number));
+    if (markers.current)
+        DrawCameraMarker(scene, projection, *markers.current, style.currentColor, "");
 }

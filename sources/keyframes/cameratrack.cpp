@@ -17,8 +17,8 @@ namespace
 constexpr const char* k_recordName = "cameraValueTrack";
 /// An earlier form of the track, which is only ever removed.
 constexpr const char* k_retiredRecordName = "cameraTrack";
-constexpr glm::ivec3 k_markerColor{255, 255, 255};
-constexpr glm::ivec3 k_currentMarkerColor{200, 0, 0};
+const TrackMarkerStyle k_markerStyle{
+    {255, 255, 255}, {200, 0, 0}, [](int number) { return " " + std::to_string(number) + " "; }};
 
 glm::vec3 Forward(const glm::quat& rotation)
 {
@@ -60,23 +60,13 @@ void CameraTrack::DeleteKeyFrame(int time)
 
 void CameraTrack::Preview(int time)
 {
-    const BaseProject* project = m_core->GetProject();
-    if (!project)
-        return;
-    const SceneServices scene = m_core->GetSceneServices();
-    const glm::mat4 projection = project->GetProjection();
-    int number = 0;
-    for (const auto& [start, frame] : m_keyFrames.GetFrames())
-    {
-        const KeyPose pose = GetPoseAt(start);
-        DrawCameraMarker(scene, projection, pose.position, pose.rotation, k_markerColor,
-                         " " + std::to_string(++number) + " ");
-    }
-    if (!m_keyFrames.IsEmpty())
-    {
-        const KeyPose pose = GetPoseAt(time);
-        DrawCameraMarker(scene, projection, pose.position, pose.rotation, k_currentMarkerColor, "");
-    }
+    const auto viewpointAt = [this](int at) {
+        const KeyPose pose = GetPoseAt(at);
+        return CameraViewpoint{pose.position, pose.rotation};
+    };
+    if (const BaseProject* project = m_core->GetProject())
+        DrawTrackMarkers(m_core->GetSceneServices(), project->GetProjection(),
+                         CollectTrackMarkers(m_keyFrames, time, viewpointAt), k_markerStyle);
 }
 
 void CameraTrack::Apply(int time)

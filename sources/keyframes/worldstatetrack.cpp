@@ -25,8 +25,7 @@ using StateSync::WorldState;
 namespace
 {
 constexpr const char* k_recordName = "worldStateTrack";
-constexpr glm::ivec3 k_markerColor{255, 255, 255};
-constexpr glm::ivec3 k_currentMarkerColor{230, 0, 0};
+const TrackMarkerStyle k_markerStyle{{255, 255, 255}, {230, 0, 0}, [](int number) { return std::to_string(number); }};
 constexpr int k_unsavedEditsMessageMs = 6000;
 
 } // namespace
@@ -59,7 +58,7 @@ bool WorldStateTrack::HasSpinAt(int time) const
     return GetStateAt(time).Values().rotationCount > 0;
 }
 
-WorldStateTrack::Viewpoint WorldStateTrack::GetViewpoint(const WorldState& state) const
+CameraViewpoint WorldStateTrack::GetViewpoint(const WorldState& state) const
 {
     const int slot = std::max(0, m_core->GetMultiplayerClient()->GetUserId());
     const glm::mat4 head = state.Values().headTransforms[slot];
@@ -136,25 +135,7 @@ void WorldStateTrack::Apply(int time)
 
 void WorldStateTrack::RebuildMarkers(int time)
 {
-    m_markerPoses.clear();
-    for (const auto& [start, frame] : m_keyFrames.GetFrames())
-        m_markerPoses.push_back(GetViewpoint(GetStateAt(start)));
-    if (!m_keyFrames.IsEmpty())
-        std::tie(m_currentPosition, m_currentRotation) = GetViewpoint(GetStateAt(time));
-}
-
-void WorldStateTrack::DrawMarkers() const
-{
-    const BaseProject* project = m_core->GetProject();
-    if (!project)
-        return;
-    const SceneServices scene = m_core->GetSceneServices();
-    const glm::mat4 projection = project->GetProjection();
-    int number = 0;
-    for (const auto& [position, rotation] : m_markerPoses)
-        DrawCameraMarker(scene, projection, position, rotation, k_markerColor, std::to_string(++number));
-    if (!m_keyFrames.IsEmpty())
-        DrawCameraMarker(scene, projection, m_currentPosition, m_currentRotation, k_currentMarkerColor, "");
+    m_markers = CollectTrackMarkers(m_keyFrames, time, [this](int at) { return GetViewpoint(GetStateAt(at)); });
 }
 
 void WorldStateTrack::Preview(int time)
@@ -163,7 +144,8 @@ void WorldStateTrack::Preview(int time)
     if (changed)
         RebuildMarkers(time);
 
-    DrawMarkers();
+    if (const BaseProject* project = m_core->GetProject())
+        DrawTrackMarkers(m_core->GetSceneServices(), project->GetProjection(), m_markers, k_markerStyle);
     if (changed && !m_keyFrames.IsEmpty())
         Apply(time);
     m_lastPreviewTime = time;

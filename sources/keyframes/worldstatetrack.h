@@ -1,5 +1,6 @@
 #pragma once
 
+#include "keyframes/cameramarker.h"
 #include "keyframes/keyframetrack.h"
 #include "statesync/worldstate.h"
 
@@ -38,20 +39,15 @@ public:
     void Forget();
 
 private:
-    using Viewpoint = std::pair<glm::vec3, glm::quat>;
-
-    Viewpoint GetViewpoint(const StateSync::WorldState& state) const;
+    CameraViewpoint GetViewpoint(const StateSync::WorldState& state) const;
     /// The head transforms of the key frame at or before `start` (`inclusive`), or else of the first.
     void TakeEarlierViewpoint(StateSync::WorldState& snapshot, int start, bool inclusive) const;
     void RebuildMarkers(int time);
-    void DrawMarkers() const;
     void Save() override;
 
     ProjectIO::DBAccessor m_db;
     Core* m_core;
-    std::vector<Viewpoint> m_markerPoses;
-    glm::vec3 m_currentPosition{0.f};
-    glm::quat m_currentRotation{1.f, 0.f, 0.f, 0.f};
+    TrackMarkers m_markers;
     int m_lastPreviewTime = 0;
 
     /// The record as last stored; unknown after a load, where the database holds it.
