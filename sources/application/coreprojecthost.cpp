@@ -160,7 +160,7 @@ void CoreProjectHost::ToggleRoom()
         room->SetRoomVisibleState(!room->GetRoomVisibilityState());
 }
 
-bool CoreProjectHost::UsesVirtualDisplay() const
+bool CoreProjectHost::IsInHeadset() const
 {
     const VRSelector* selector = m_core.GetVRSelector();
     return selector && selector->ShouldUseVirtualDisplay();

@@ -33,7 +33,7 @@ public:
     void MoveToFrontOfChair(ITransformation& transformation) override;
     void ToggleRoom() override;
 
-    bool UsesVirtualDisplay() const override;
+    bool IsInHeadset() const override;
     bool IsRestoringSharedCard() const override;
     bool IsScreenSaverOn() const override;
     MenuId GetOpenMenu() const override;

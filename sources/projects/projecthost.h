@@ -80,8 +80,8 @@ public:
     /// Hides the room if it is shown, and shows it otherwise.
     virtual void ToggleRoom() = 0;
 
-    /// Whether the desktop's virtual display stands in for the headset.
-    virtual bool UsesVirtualDisplay() const = 0;
+    /// Whether a headset is in use, in which the menus stand around the user rather than over the window.
+    virtual bool IsInHeadset() const = 0;
     /// Whether a shared card is being restored, which places the volumes that it opens.
     virtual bool IsRestoringSharedCard() const = 0;
     /// Whether the screen saver shows the volumes, which then follow no head.

@@ -184,7 +184,7 @@ void VoxelProject::Init()
     m_dvr = std::make_shared<DenseVoxelRenderer>();
     m_dvr->Build(k_foveationGridSize, k_foveationGridSize);
     m_crosshair = std::make_shared<Crosshair>(m_services ? m_services->host : nullptr);
-    if (!Host().UsesVirtualDisplay())
+    if (!Host().IsInHeadset())
         SetFoveated(false);
 
     if (Host().IsRestoringSharedCard())
@@ -521,7 +521,7 @@ void VoxelProject::OnNonUIRender(int depthTexture, bool multisampled, ZR::Camera
 
 void VoxelProject::ToggleIsCurrent()
 {
-    if (Host().UsesVirtualDisplay())
+    if (Host().IsInHeadset())
         return;
 
     DilateMasks(false);

@@ -285,7 +285,7 @@ void VoxelProject::CreateMeshByIntensity()
 void VoxelProject::CreateMeshCallBack()
 {
     ConfigManager::SetBoolVariable("positiveMask", false);
-    if (!Host().UsesVirtualDisplay())
+    if (!Host().IsInHeadset())
         CreateMesh();
 }
 
