@@ -156,3 +156,16 @@ private:
     bool m_enabled = true;
     bool m_checked = false;
 };
+
+/// An actor class whose clone is a plain copy of itself: `class Label : public Cloneable<Label, GUIActor>`.
+template <class Actor, class Base>
+class Cloneable : public Base
+{
+protected:
+    using Base::Base;
+
+    std::unique_ptr<GUIActor> Clone() const override
+    {
+        return std::make_unique<Actor>(static_cast<const Actor&>(*this));
+    }
+};

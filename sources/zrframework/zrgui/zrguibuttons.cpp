@@ -4,11 +4,6 @@
 
 using namespace ZR::BasicEvents;
 
-std::unique_ptr<GUIActor> Button::Clone() const
-{
-    return std::make_unique<Button>(*this);
-}
-
 void Button::OnPointerMove(const glm::vec2& point, int pointer)
 {
     const bool inside = TakesInput() && IsHit(point);
@@ -31,11 +26,6 @@ void Button::OnPointerButton(const PointerButton& event)
     }
 }
 
-std::unique_ptr<GUIActor> CheckBox::Clone() const
-{
-    return std::make_unique<CheckBox>(*this);
-}
-
 void CheckBox::OnPointerMove(const glm::vec2& point, int pointer)
 {
     m_hovered[pointer] = TakesInput() && IsHit(point);
@@ -51,11 +41,6 @@ void CheckBox::OnPointerButton(const PointerButton& event)
     GUIAction change = MakeAction(event.pointer);
     change.checked = GetChecked();
     Post(change);
-}
-
-std::unique_ptr<GUIActor> Draggable::Clone() const
-{
-    return std::make_unique<Draggable>(*this);
 }
 
 void Draggable::Layout(const GUIViewport& viewport, float dt, bool)
@@ -95,11 +80,6 @@ void Draggable::OnPointerButton(const PointerButton& event)
         event.handled = true;
     else if (wasPressed)
         Post(GUIAction{.action = GetAction(), .isClick = true});
-}
-
-std::unique_ptr<GUIActor> DraggableWindow::Clone() const
-{
-    return std::make_unique<DraggableWindow>(*this);
 }
 
 void DraggableWindow::OnPointerMove(const glm::vec2& point, int pointer)

@@ -3,25 +3,23 @@
 #include "zrframework/zrgui/zrguiwidget.h"
 
 /// Posts GUIHover, GUIPress and, on a release over it, a GUIAction with `isClick` set.
-class Button : public GUIWidget
+class Button : public Cloneable<Button, GUIWidget>
 {
 protected:
-    std::unique_ptr<GUIActor> Clone() const override;
     void OnPointerMove(const glm::vec2& point, int pointer) override;
     void OnPointerButton(const PointerButton& event) override;
 };
 
 /// A click toggles it and posts a GUIAction with the new state in `checked`.
-class CheckBox : public GUIWidget
+class CheckBox : public Cloneable<CheckBox, GUIWidget>
 {
 protected:
-    std::unique_ptr<GUIActor> Clone() const override;
     void OnPointerMove(const glm::vec2& point, int pointer) override;
     void OnPointerButton(const PointerButton& event) override;
 };
 
 /// A handle that follows the pointer holding it. Its anchors give its size only. Posts a GUIAction when let go.
-class Draggable : public GUIWidget
+class Draggable : public Cloneable<Draggable, GUIWidget>
 {
 public:
     void Layout(const GUIViewport& viewport, float dt, bool recurse = true) override;
@@ -34,7 +32,6 @@ public:
     void StopDragging() { m_dragging = false; }
 
 protected:
-    std::unique_ptr<GUIActor> Clone() const override;
     void OnPointerMove(const glm::vec2& point, int pointer) override;
     void OnPointerButton(const PointerButton& event) override;
 
@@ -45,14 +42,13 @@ private:
 
 /// An area that reports drags: a GUIAction with the pointer's position in the values for each move, with `isClick`
 /// set, and one with it clear when the pointer lets go or leaves.
-class DraggableWindow : public GUIWidget
+class DraggableWindow : public Cloneable<DraggableWindow, GUIWidget>
 {
 public:
     /// Also ends the drags, whose releases it would not hear.
     void Unsubscribe() override;
 
 protected:
-    std::unique_ptr<GUIActor> Clone() const override;
     void OnPointerMove(const glm::vec2& point, int pointer) override;
     void OnPointerButton(const PointerButton& event) override;
 

@@ -4,11 +4,6 @@
 
 #include <algorithm>
 
-std::unique_ptr<GUIActor> Histogram::Clone() const
-{
-    return std::make_unique<Histogram>(*this);
-}
-
 void Histogram::UpdateMaterial(ZR::MaterialInstance& material)
 {
     GUIActor::UpdateMaterial(material);

@@ -3,7 +3,7 @@
 #include "zrframework/zrgui/zrguiactor.h"
 
 /// A quad whose shader plots up to 256 bins of four channels.
-class Histogram : public GUIActor
+class Histogram : public Cloneable<Histogram, GUIActor>
 {
 public:
     static constexpr size_t k_binCount = 256;
@@ -16,7 +16,6 @@ public:
     void SetXThresholds(const glm::vec2& thresholds) { m_xThresholds = thresholds; }
 
 protected:
-    std::unique_ptr<GUIActor> Clone() const override;
     void UpdateMaterial(ZR::MaterialInstance& material) override;
 
 private:

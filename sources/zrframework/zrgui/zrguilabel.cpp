@@ -35,8 +35,3 @@ void Label::SetColor(const glm::vec4& newColor)
 {
     color = glm::ivec4(glm::round(newColor * 255.0f));
 }
-
-std::unique_ptr<GUIActor> Label::Clone() const
-{
-    return std::make_unique<Label>(*this);
-}

@@ -5,7 +5,7 @@
 
 /// A text, aligned on the lower left corner of the actor's rectangle, which is usually a point. It draws no quad and no
 /// children, and reaches the screen when the text engine is flushed.
-class Label : public GUIActor
+class Label : public Cloneable<Label, GUIActor>
 {
 public:
     void Draw(const glm::mat4& projection, bool recurse = true) override;
@@ -22,7 +22,4 @@ public:
     bool convertText = true; ///< The text may be in the local encoding.
     glm::ivec4 color{255};
     int alignment = 0; ///< TextAlignment bits.
-
-protected:
-    std::unique_ptr<GUIActor> Clone() const override;
 };

@@ -36,11 +36,6 @@ RadioButton::RadioButton(const std::string& action, const std::string& name)
     Setup(name);
 }
 
-std::unique_ptr<GUIActor> RadioButton::Clone() const
-{
-    return std::make_unique<RadioButton>(*this);
-}
-
 void RadioButton::FillCheckBoxList(const glm::ivec2& grid, int selected, const std::vector<std::string>& texts,
                                    const glm::vec4& color)
 {

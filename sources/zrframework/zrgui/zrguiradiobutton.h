@@ -4,7 +4,7 @@
 
 /// Labelled check boxes of which one is checked. Each is made from "CheckBoxTemplate.xml" and posts the group's action
 /// with its own index as the argument.
-class RadioButton : public GUIWidget
+class RadioButton : public Cloneable<RadioButton, GUIWidget>
 {
 public:
     RadioButton() = default;
@@ -26,7 +26,6 @@ public:
     void SetLabelSide(GUIAnchorKind side);
 
 protected:
-    std::unique_ptr<GUIActor> Clone() const override;
     void OnPointerMove(const glm::vec2& point, int pointer) override;
     void OnPointerButton(const PointerButton& event) override;
 

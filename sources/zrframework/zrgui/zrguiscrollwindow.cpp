@@ -45,11 +45,6 @@ private:
 };
 } // namespace
 
-std::unique_ptr<GUIActor> ScrollWindow::Clone() const
-{
-    return std::make_unique<ScrollWindow>(*this);
-}
-
 void ScrollWindow::Draw(const glm::mat4& projection, bool recurse)
 {
     if (!IsVisible())

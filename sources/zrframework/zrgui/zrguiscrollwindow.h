@@ -4,7 +4,7 @@
 
 /// Shows part of a longer content, its children, and clips them. Dragging and the wheel scroll it; it keeps its
 /// momentum and springs back from beyond its ends. Once a drag moves it, the children ignore that press.
-class ScrollWindow : public GUIWidget
+class ScrollWindow : public Cloneable<ScrollWindow, GUIWidget>
 {
 public:
     void Draw(const glm::mat4& projection, bool recurse = true) override;
@@ -28,7 +28,6 @@ public:
     void SetWrap(bool wrap) { m_wrap = wrap; }
 
 protected:
-    std::unique_ptr<GUIActor> Clone() const override;
     void OnPointerMove(const glm::vec2& point, int pointer) override;
     void OnPointerButton(const PointerButton& event) override;
     void OnScroll(const Scroll& event) override;

@@ -229,11 +229,6 @@ void SliderBase::UpdateMaterial(ZR::MaterialInstance& material)
     material.Set("u_sliderHovered", float(m_pointers[0].hovers || m_pointers[1].hovers));
 }
 
-std::unique_ptr<GUIActor> Slider::Clone() const
-{
-    return std::make_unique<Slider>(*this);
-}
-
 void Slider::OnScroll(const Scroll& event)
 {
     if (!AcceptScroll(event))
@@ -243,16 +238,6 @@ void Slider::OnScroll(const Scroll& event)
     SetValue(Limit(GetValue() + (event.delta > 0 ? step : -step), GetMin(), GetMax()));
     m_handles[0].dragPointer.reset();
     Post(Report(0, event.target));
-}
-
-std::unique_ptr<GUIActor> ScrubbingSlider::Clone() const
-{
-    return std::make_unique<ScrubbingSlider>(*this);
-}
-
-std::unique_ptr<GUIActor> DoubleSlider::Clone() const
-{
-    return std::make_unique<DoubleSlider>(*this);
 }
 
 float DoubleSlider::GetScrollChange(float delta, float increment, float decrement) const
@@ -282,16 +267,6 @@ void DoubleSlider::OnScroll(const Scroll& event)
     Post(Report(0, event.target));
 }
 
-std::unique_ptr<GUIActor> DoubleScrubbingSlider::Clone() const
-{
-    return std::make_unique<DoubleScrubbingSlider>(*this);
-}
-
-std::unique_ptr<GUIActor> MultiSlider::Clone() const
-{
-    return std::make_unique<MultiSlider>(*this);
-}
-
 GUIActor* MultiSlider::AddHandle(std::unique_ptr<GUIActor> handle, float value)
 {
     m_handles.push_back({value});
@@ -302,11 +277,6 @@ void MultiSlider::RemoveHandle(int index)
 {
     if (index >= 0 && index < GetHandleCount())
         m_handles.erase(m_handles.begin() + index);
-}
-
-std::unique_ptr<GUIActor> MultiScrubbingSlider::Clone() const
-{
-    return std::make_unique<MultiScrubbingSlider>(*this);
 }
 
 GUIAction MultiScrubbingSlider::Report(size_t handle, int pointer) const

@@ -71,7 +71,7 @@ private:
     bool m_scrubs;
 };
 
-class Slider : public SliderBase
+class Slider : public Cloneable<Slider, SliderBase>
 {
 public:
     Slider() : Slider(false) {}
@@ -82,25 +82,21 @@ public:
     void SetIncrement(float increment) { m_increment = increment; }
 
 protected:
-    explicit Slider(bool scrubs) : SliderBase(1, scrubs) {}
-    std::unique_ptr<GUIActor> Clone() const override;
+    explicit Slider(bool scrubs) : Cloneable(1, scrubs) {}
     void OnScroll(const Scroll& event) override;
 
 private:
     float m_increment = k_noStep;
 };
 
-class ScrubbingSlider : public Slider
+class ScrubbingSlider : public Cloneable<ScrubbingSlider, Slider>
 {
 public:
-    ScrubbingSlider() : Slider(true) {}
-
-protected:
-    std::unique_ptr<GUIActor> Clone() const override;
+    ScrubbingSlider() : Cloneable(true) {}
 };
 
 /// The wheel moves the lower value over the slider's left half and the upper one over its right half.
-class DoubleSlider : public SliderBase
+class DoubleSlider : public Cloneable<DoubleSlider, SliderBase>
 {
 public:
     DoubleSlider() : DoubleSlider(false) {}
@@ -117,8 +113,7 @@ public:
     void SetMaxDecrement(float step) { m_maxDecrement = step; }
 
 protected:
-    explicit DoubleSlider(bool scrubs) : SliderBase(2, scrubs) {}
-    std::unique_ptr<GUIActor> Clone() const override;
+    explicit DoubleSlider(bool scrubs) : Cloneable(2, scrubs) {}
     void OnScroll(const Scroll& event) override;
     bool PrefersLaterHandle() const override { return true; }
 
@@ -128,17 +123,14 @@ private:
     float m_minIncrement = k_noStep, m_minDecrement = k_noStep, m_maxIncrement = k_noStep, m_maxDecrement = k_noStep;
 };
 
-class DoubleScrubbingSlider : public DoubleSlider
+class DoubleScrubbingSlider : public Cloneable<DoubleScrubbingSlider, DoubleSlider>
 {
 public:
-    DoubleScrubbingSlider() : DoubleSlider(true) {}
-
-protected:
-    std::unique_ptr<GUIActor> Clone() const override;
+    DoubleScrubbingSlider() : Cloneable(true) {}
 };
 
 /// Any number of handles; deaf to the wheel.
-class MultiSlider : public SliderBase
+class MultiSlider : public Cloneable<MultiSlider, SliderBase>
 {
 public:
     MultiSlider() : MultiSlider(false) {}
@@ -150,17 +142,15 @@ public:
     float GetValue(int index) const { return m_handles.at(index).value; }
 
 protected:
-    explicit MultiSlider(bool scrubs) : SliderBase(0, scrubs) {}
-    std::unique_ptr<GUIActor> Clone() const override;
+    explicit MultiSlider(bool scrubs) : Cloneable(0, scrubs) {}
 };
 
 /// Its actions carry the index of the dragged handle as their argument, and that handle's value.
-class MultiScrubbingSlider : public MultiSlider
+class MultiScrubbingSlider : public Cloneable<MultiScrubbingSlider, MultiSlider>
 {
 public:
-    MultiScrubbingSlider() : MultiSlider(true) {}
+    MultiScrubbingSlider() : Cloneable(true) {}
 
 protected:
-    std::unique_ptr<GUIActor> Clone() const override;
     ZR::BasicEvents::GUIAction Report(size_t handle, int pointer) const override;
 };

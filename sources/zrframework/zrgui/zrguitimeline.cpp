@@ -34,11 +34,6 @@ TickPlan PlanTicks(int durationMs, float width)
 }
 } // namespace
 
-std::unique_ptr<GUIActor> Timeline::Clone() const
-{
-    return std::make_unique<Timeline>(*this);
-}
-
 void Timeline::SetDuration(int milliseconds)
 {
     RebuildTickMarks(std::exchange(m_durationMs, milliseconds) != milliseconds);

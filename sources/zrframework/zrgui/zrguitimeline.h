@@ -4,7 +4,7 @@
 
 /// A bar that stands for a span of time, with labelled ticks at whole seconds. The ticks are children whose names
 /// contain "tickMark"; they are rebuilt when the room for a second calls for another interval.
-class Timeline : public GUIActor
+class Timeline : public Cloneable<Timeline, GUIActor>
 {
 public:
     void SetDuration(int milliseconds);
@@ -24,8 +24,6 @@ public:
     void RebuildTickMarks(bool force);
 
 protected:
-    std::unique_ptr<GUIActor> Clone() const override;
-
 private:
     std::unique_ptr<GUIActor> CreateTickMark(int second) const;
 
