@@ -95,7 +95,25 @@ float MeasuringToolManager::ComputeAngle(const glm::vec3& a, const glm::vec3& ve
     return Measurements::ComputeAngle(a, vertex, b);
 }
 
-// Editing. A list's places are its stored numbers only if loading left no gaps; otherwise the edit renumbers all.
+// Editing
+
+void MeasuringToolManager::StoreEndEdit(MeasurementList list, int storedBefore, const EndEdit& edit)
+{
+    if (!MayStoreEdits(m_session))
+        return;
+    const bool isLengths = list == MeasurementList::Lengths;
+    const int stored = isLengths ? Measurements::GetStoredLengthCount(m_db) : Measurements::GetStoredAngleCount(m_db);
+    if (stored == storedBefore)
+    {
+        Transaction transaction(m_db);
+        edit(transaction);
+        transaction.Commit();
+    }
+    else if (isLengths)
+        StoreAllLengths();
+    else
+        Transaction(m_db).ReplaceAngles(m_angleMeasurements).Commit();
+}
 
 void MeasuringToolManager::AddLengthMeasurement(std::vector<glm::vec3> positions, std::vector<float> segmentLengths)
 {
@@ -106,13 +124,9 @@ void MeasuringToolManager::AddLengthMeasurement(std::vector<glm::vec3> positions
 
     m_selections = {};
     m_lengthMeasurements.push_back(length);
-    if (const int number = int(m_lengthMeasurements.size()); MayStoreEdits(m_session))
-    {
-        if (Measurements::GetStoredLengthCount(m_db) == number - 1)
-            Transaction(m_db).PushLength(number, length).Commit();
-        else
-            StoreAllLengths();
-    }
+    const int number = int(m_lengthMeasurements.size());
+    StoreEndEdit(MeasurementList::Lengths, number - 1,
+                 [number, &length](Transaction& transaction) { transaction.PushLength(number, length); });
     PublishLengths();
 }
 
@@ -124,13 +138,8 @@ void MeasuringToolManager::RemoveLastLengthMeasurement()
     {
         m_lengthMeasurements.pop_back();
         RemoveLabelPoint(m_lengthMeasurements.size());
-    }
-    if (number > 0 && MayStoreEdits(m_session))
-    {
-        if (Measurements::GetStoredLengthCount(m_db) == number)
-            Transaction(m_db).PopLength(number).Commit();
-        else
-            StoreAllLengths();
+        StoreEndEdit(MeasurementList::Lengths, number,
+                     [number](Transaction& transaction) { transaction.PopLength(number); });
     }
     PublishLengths();
 }
@@ -139,13 +148,10 @@ void MeasuringToolManager::AddAngleMeasurement(const glm::vec3& ref1, const glm:
 {
     m_selections = {};
     m_angleMeasurements.push_back(Measurements::MakeAngle(ref1, vertex, ref2));
-    if (const int number = int(m_angleMeasurements.size()); MayStoreEdits(m_session))
-    {
-        if (Measurements::GetStoredAngleCount(m_db) == number - 1)
-            Transaction(m_db).PushAngle(number, m_angleMeasurements.back()).Commit();
-        else
-            Transaction(m_db).ReplaceAngles(m_angleMeasurements).Commit();
-    }
+    const int number = int(m_angleMeasurements.size());
+    StoreEndEdit(MeasurementList::Angles, number - 1, [this, number](Transaction& transaction) {
+        transaction.PushAngle(number, m_angleMeasurements.back());
+    });
     PublishAngles();
 }
 
@@ -154,13 +160,10 @@ void MeasuringToolManager::RemoveLastAngleMeasurement()
     const int number = int(m_angleMeasurements.size());
     m_selections = {};
     if (number > 0)
-        m_angleMeasurements.pop_back();
-    if (number > 0 && MayStoreEdits(m_session))
     {
-        if (Measurements::GetStoredAngleCount(m_db) == number)
-            Transaction(m_db).PopAngle(number).Commit();
-        else
-            Transaction(m_db).ReplaceAngles(m_angleMeasurements).Commit();
+        m_angleMeasurements.pop_back();
+        StoreEndEdit(MeasurementList::Angles, number,
+                     [number](Transaction& transaction) { transaction.PopAngle(number); });
     }
     PublishAngles();
 }

@@ -8,6 +8,7 @@
 #include <boost/filesystem/path.hpp>
 
 #include <array>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -21,6 +22,11 @@ class InteractivePointDualTransformation;
 class LabelTextureFactory;
 class MultiplayerClient;
 class ObjectScene;
+
+namespace Measurements
+{
+class Transaction;
+}
 
 namespace StateSync
 {
@@ -137,6 +143,17 @@ private:
     glm::vec3 GetLabelOffset() const;
     void CreateLabelPoint(int index, const glm::vec3& position);
     void RemoveLabelPoint(size_t place);
+
+    enum class MeasurementList
+    {
+        Lengths,
+        Angles
+    };
+    using EndEdit = std::function<void(Measurements::Transaction&)>;
+    /// Stores an edit at the end of a list: as the one record that `edit` writes if the database holds the
+    /// `storedBefore` measurements that the list had before it, and otherwise as the whole list, renumbered, since a
+    /// list's places are its stored numbers only if loading left no gaps.
+    void StoreEndEdit(MeasurementList list, int storedBefore, const EndEdit& edit);
     void StoreAllLengths();
     void PublishLengths();
     void PublishAngles();
