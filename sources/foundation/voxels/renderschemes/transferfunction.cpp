@@ -43,14 +43,6 @@ bool Has(const Anchors& anchors, int index)
 {
     return index >= 0 && index < int(anchors.size());
 }
-
-/// Sets that part of the anchor at `index`, if there is one.
-template <class Anchors, class Part>
-void SetPart(Anchors& anchors, int index, Part Anchors::value_type::*part, Part value)
-{
-    if (Has(anchors, index))
-        anchors[index].*part = value;
-}
 } // namespace
 
 TransferFunction::TransferFunction() : m_ramp(Raster::ConstructEmpty(Raster::RGBA8, k_rampSize)) {}
@@ -97,25 +89,29 @@ void TransferFunction::RemoveOpacityAnchor(int index)
 
 void TransferFunction::SetColorAnchorColor(int index, const glm::vec3& color)
 {
-    SetPart(m_colors, index, &ColorAnchors::value_type::second, color);
+    if (Has(m_colors, index))
+        m_colors[index].second = color;
     Update();
 }
 
 void TransferFunction::SetColorAnchorPosition(int index, float position)
 {
-    SetPart(m_colors, index, &ColorAnchors::value_type::first, position);
+    if (Has(m_colors, index))
+        m_colors[index].first = position;
     Update();
 }
 
 void TransferFunction::SetOpacityAnchorOpacity(int index, float opacity)
 {
-    SetPart(m_opacities, index, &OpacityAnchors::value_type::second, opacity);
+    if (Has(m_opacities, index))
+        m_opacities[index].second = opacity;
     Update();
 }
 
 void TransferFunction::SetOpacityAnchorPosition(int index, float position)
 {
-    SetPart(m_opacities, index, &OpacityAnchors::value_type::first, position);
+    if (Has(m_opacities, index))
+        m_opacities[index].first = position;
     Update();
 }
 
