@@ -603,7 +603,9 @@ TEST_F(RemoteCounting, AnotherUsersCountingAndLabelToolsAreDrawnWithABlankScreen
 
 TEST_F(RemoteCounting, PointsLabelsAndTheCursorReachTheOtherUser)
 {
-    VoxelProject& volume = Open();
+    // Until the session holds the volume's placement, a point would be placed under the one it hands out meanwhile.
+    ASSERT_NO_FATAL_FAILURE(OpenForBoth({}));
+    VoxelProject& volume = Volume();
     volume.GetProjectFile().CreateLabel("default", "Nucleus");
     volume.GetLabelManager()->InjectDB(volume.GetProjectFile().GetDBAccessor());
     GetCore().GetMenuStateMachine()->SelectTool(true, "CountingTool");
