@@ -11,7 +11,6 @@ class CloudXRConcierge;
 class Core;
 class MenuStateMachine;
 class SelectorPanel;
-class Toolchain;
 class ToolchainControls;
 
 namespace ZR::VR
@@ -44,12 +43,8 @@ public:
     explicit VRSelector(Core* core);
     ~VRSelector() override;
 
-#ifndef SWIG
     /// Loads the panel, subscribes to the mouse and to actions, and starts with the desktop device.
     void Init(ZR::EventManager* events, MenuStateMachine* menus, std::shared_ptr<ToolchainControls> toolchain);
-#else
-    void Init(ZR::EventManager* events, MenuStateMachine* menus, std::shared_ptr<Toolchain> toolchain);
-#endif
     /// Also returns to the desktop if the headset's runtime has gone.
     void Update(ZR::ScreenBufferSizes& sizes, glm::vec2 pointsPerPixel, float seconds);
     /// The panel and the project's title, over the desktop window.
@@ -64,62 +59,30 @@ public:
     /// If the OpenVR device's runtime does not start, its reason is left in `errorText`, which must hold
     /// `k_errorTextCapacity` bytes.
     bool TrySetState(State state, char* errorText);
-    State GetCurrentState() const
-    {
-        return m_state;
-    }
+    State GetCurrentState() const { return m_state; }
 
     /// Hold it no longer than a call: the selector may replace it.
-    std::shared_ptr<ZR::VR::IDevice> GetVR() const
-    {
-        return m_device;
-    }
-    bool ShouldUseVirtualDisplay() const override
-    {
-        return m_state == Oculus || m_state == OpenVR;
-    }
-    bool ShouldUseHeadTrackedPointer() const
-    {
-        return m_state == Oculus;
-    }
+    std::shared_ptr<ZR::VR::IDevice> GetVR() const { return m_device; }
+    bool ShouldUseVirtualDisplay() const override { return m_state == Oculus || m_state == OpenVR; }
+    bool ShouldUseHeadTrackedPointer() const { return m_state == Oculus; }
 
     bool GetFullscreen() const;
     void SetFullscreen(bool fullscreen);
-    bool GetIsHidden() const
-    {
-        return m_hidden;
-    }
-    void SetIsHidden(bool hidden)
-    {
-        m_hidden = hidden;
-    }
+    bool GetIsHidden() const { return m_hidden; }
+    void SetIsHidden(bool hidden) { m_hidden = hidden; }
 
     /// For a machine that nobody attends: tries the OpenVR device every 20 seconds until it starts.
-    bool GetAutoBindSteamVR() const
-    {
-        return m_autoBind;
-    }
-    void SetAutoBindSteamVR(bool autoBind)
-    {
-        m_autoBind = autoBind;
-    }
+    bool GetAutoBindSteamVR() const { return m_autoBind; }
+    void SetAutoBindSteamVR(bool autoBind) { m_autoBind = autoBind; }
     /// Leaves VR after that long; 0 cancels.
-    void SetVrOffTimer(float seconds)
-    {
-        m_vrOffSeconds = seconds;
-    }
+    void SetVrOffTimer(float seconds) { m_vrOffSeconds = seconds; }
 
-#ifndef SWIG
     /// The bytes that a reason left by `TrySetState` may take, its end included.
     static constexpr size_t k_errorTextCapacity = 256;
 
     /// What the devices created from now on talk to.
     void SetRuntimes(std::shared_ptr<ZR::VR::Vive::IRuntime> vive, std::shared_ptr<ZR::VR::Oculus::Runtime> oculus);
-    SelectorPanel& GetPanel() const
-    {
-        return *m_panel;
-    }
-#endif
+    SelectorPanel& GetPanel() const { return *m_panel; }
 
 private:
     void ApplyDefaultAudioDevices();

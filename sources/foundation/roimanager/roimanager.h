@@ -16,7 +16,6 @@
 #include <vector>
 
 class BaseProject;
-class Core;
 class DenseVoxelRenderer;
 class GeometryRenderer;
 class LabelTextureFactory;
@@ -24,7 +23,6 @@ class NarrationStatus;
 class ProjectHost;
 class RegionStore;
 class TaskManager;
-class VoxelProject;
 
 namespace ZR
 {
@@ -43,14 +41,10 @@ public:
     using aabbf = RoiMeta::aabbf;
     using dvrPtr = std::shared_ptr<DenseVoxelRenderer>;
 
-#ifndef SWIG
     /// Serves nothing until `Attach`.
     explicit ROIManager(bool forAttachedProject);
     /// Serves the projects that `core` holds, with the services that it lends.
     ROIManager(const ServiceLender* core, bool forAttachedProject);
-#else
-    ROIManager(Core* core, bool forAttachedProject);
-#endif
     /// Waits until every mask that was saved is in the database, and abandons a mesh fill.
     ~ROIManager();
 
@@ -58,11 +52,7 @@ public:
     void Update(GeometryRenderer* renderer, BaseProject* project);
     /// Records the movie's key frame at the current time again, so that it holds the box as it is now.
     void UpdateKeyFrame();
-#ifndef SWIG
     void DrawDimensionBillboard(LabelTextureFactory* labels, GeometryRenderer* renderer, BaseProject* project);
-#else
-    void DrawDimensionBillboard(LabelTextureFactory* labels, GeometryRenderer* renderer, VoxelProject* project);
-#endif
 
     // The box
 
@@ -73,18 +63,9 @@ public:
     /// Shrinks the box about its centre until the blocks of the fixed level that it touches fit the graphics card.
     void LimitRoiForFixedResolutionLevel();
 
-    glm::vec3 GetMin() const
-    {
-        return m_box.first;
-    }
-    glm::vec3 GetMax() const
-    {
-        return m_box.second;
-    }
-    glm::vec3 GetROIDimensions() const
-    {
-        return m_box.second - m_box.first;
-    }
+    glm::vec3 GetMin() const { return m_box.first; }
+    glm::vec3 GetMax() const { return m_box.second; }
+    glm::vec3 GetROIDimensions() const { return m_box.second - m_box.first; }
     /// In fractions of the volume; all of it while no box is shown.
     aabbf GetNormalizedRoiForMarchingCubes() const;
     /// False for a shown box that is less than two voxels thick.
@@ -94,72 +75,30 @@ public:
     static std::string ConvertROIDataSizeToString(uint64_t bytes);
 
     /// Whether the box limits the volume.
-    bool GetShowRoi() const
-    {
-        return m_showRoi;
-    }
+    bool GetShowRoi() const { return m_showRoi; }
     void SetShowRoi(bool show);
-    bool GetIsRoiDrawn() const
-    {
-        return m_isRoiDrawn;
-    }
+    bool GetIsRoiDrawn() const { return m_isRoiDrawn; }
     /// Ends the 2-D segmentation.
     void SetIsRoiDrawn(bool drawn);
     /// A locked box belongs to a stored region, and has no handles.
-    bool GetLocked() const
-    {
-        return m_locked;
-    }
-    void SetLocked(bool locked)
-    {
-        m_locked = locked;
-    }
+    bool GetLocked() const { return m_locked; }
+    void SetLocked(bool locked) { m_locked = locked; }
     /// Gives a locked box its handles back.
-    bool GetEnableResizingForMaskOctree() const
-    {
-        return m_enableResizingForMaskOctree;
-    }
-    void SetEnableResizingForMaskOctree(bool enable)
-    {
-        m_enableResizingForMaskOctree = enable;
-    }
-    void SetDrawBoundingBox(bool draw)
-    {
-        m_drawBoundingBox = draw;
-    }
+    bool GetEnableResizingForMaskOctree() const { return m_enableResizingForMaskOctree; }
+    void SetEnableResizingForMaskOctree(bool enable) { m_enableResizingForMaskOctree = enable; }
+    void SetDrawBoundingBox(bool draw) { m_drawBoundingBox = draw; }
     /// Has the next update send the box to the session.
-    void SetPerformRoi(bool perform)
-    {
-        m_performRoi = perform;
-    }
+    void SetPerformRoi(bool perform) { m_performRoi = perform; }
 
     // Handles, as last drawn; none while the box is hidden. An index of -1 is no handle.
 
     /// Bits 2, 1 and 0 of a corner's index choose the upper side in x, y and z.
-    std::vector<glm::vec3> GetRoiCorners() const
-    {
-        return m_corners;
-    }
-    std::vector<std::pair<glm::vec3, glm::vec3>> GetRoiEdges() const
-    {
-        return m_edges;
-    }
-    int GetHighlightedCornerIndex() const
-    {
-        return m_highlightedCornerIndex;
-    }
-    void HighlightCorner(int index)
-    {
-        m_highlightedCornerIndex = index;
-    }
-    int GetHighlightedEdgeIndex() const
-    {
-        return m_highlightedEdgeIndex;
-    }
-    void HighlightEdge(int index)
-    {
-        m_highlightedEdgeIndex = index;
-    }
+    std::vector<glm::vec3> GetRoiCorners() const { return m_corners; }
+    std::vector<std::pair<glm::vec3, glm::vec3>> GetRoiEdges() const { return m_edges; }
+    int GetHighlightedCornerIndex() const { return m_highlightedCornerIndex; }
+    void HighlightCorner(int index) { m_highlightedCornerIndex = index; }
+    int GetHighlightedEdgeIndex() const { return m_highlightedEdgeIndex; }
+    void HighlightEdge(int index) { m_highlightedEdgeIndex = index; }
     /// Resizes the box. A corner that passes the opposite face becomes the corner on that side.
     void DragCorner(glm::vec3 position);
     /// Moves the whole box, so that the middle of the edge comes as near to `position` as the data allows.
@@ -167,16 +106,10 @@ public:
 
     // 2-D segmentation: the box is one slice across the axis "imagingPlaneFor2DSegmentation". Slices count from 1.
 
-    bool GetIs2DSegmentationMode() const
-    {
-        return m_is2DSegmentationMode;
-    }
+    bool GetIs2DSegmentationMode() const { return m_is2DSegmentationMode; }
     void SetIs2DSegmentationMode(bool on);
     int Get2DSegmentationSliceCount() const;
-    int Get2DSegmentationSliceNumber() const
-    {
-        return m_2DSegmentationSliceNumber;
-    }
+    int Get2DSegmentationSliceNumber() const { return m_2DSegmentationSliceNumber; }
     /// The box stays where it is until `Perform2DSegmentationSlice`.
     void Set2DSegmentationSlice(int slice);
     void Perform2DSegmentationSlice();
@@ -191,19 +124,10 @@ public:
     /// Loads the region's box and mask. An id that no region has, such as 0, clears both.
     void SelectRoiByID(int id);
 
-    int GetSelectedRoiID() const
-    {
-        return m_selectedRoiID;
-    }
-    int GetROICount() const
-    {
-        return static_cast<int>(m_roiList.size());
-    }
+    int GetSelectedRoiID() const { return m_selectedRoiID; }
+    int GetROICount() const { return static_cast<int>(m_roiList.size()); }
     /// The positive ids upwards, then the negative ones downwards.
-    std::vector<RoiMeta> GetRoiList() const
-    {
-        return m_roiList;
-    }
+    std::vector<RoiMeta> GetRoiList() const { return m_roiList; }
 
     // Masks
 
@@ -221,84 +145,37 @@ public:
     /// nothing if there are none, or unless mask and data are of one size, and both R8 or both R16.
     static Raster ThresholdMask(Raster mask, Raster data, ProjectIO::DBAccessor db);
     /// From a save or a mesh fill until the update after it has ended.
-    bool GetHasRunningTasks() const
-    {
-        return m_runningTaskCount != 0;
-    }
+    bool GetHasRunningTasks() const { return m_runningTaskCount != 0; }
 
     /// Ignores a pair that changes nothing, or repeats the last.
     void PushUndoIdPair(const glm::uvec2& pair);
     /// (0, 0) if there is none.
     glm::uvec2 PopUndoIdPair();
-    void ClearUndoIdPairs()
-    {
-        m_undoIdPairs.clear();
-    }
+    void ClearUndoIdPairs() { m_undoIdPairs.clear(); }
 
     // What tools and menus keep here
 
-    uint16_t GetMaskID() const
-    {
-        return m_maskID;
-    }
-    void SetMaskID(uint16_t id)
-    {
-        m_maskID = id;
-    }
+    uint16_t GetMaskID() const { return m_maskID; }
+    void SetMaskID(uint16_t id) { m_maskID = id; }
     /// 0 is painting.
-    int GetMaskEditMode() const
-    {
-        return m_maskEditMode;
-    }
-    void SetMaskEditMode(int mode)
-    {
-        m_maskEditMode = mode;
-    }
-    int GetMaskDilateChannel() const
-    {
-        return m_maskDilateChannel;
-    }
-    void SetMaskDilateChannel(int channel)
-    {
-        m_maskDilateChannel = channel;
-    }
-    glm::ivec2 GetColocChannels() const
-    {
-        return m_colocChannels;
-    }
+    int GetMaskEditMode() const { return m_maskEditMode; }
+    void SetMaskEditMode(int mode) { m_maskEditMode = mode; }
+    int GetMaskDilateChannel() const { return m_maskDilateChannel; }
+    void SetMaskDilateChannel(int channel) { m_maskDilateChannel = channel; }
+    glm::ivec2 GetColocChannels() const { return m_colocChannels; }
     /// `index` is 0 or 1.
     void SetColocChannels(int index, int channel);
-    bool GetShowDataSize() const
-    {
-        return m_showDataSize;
-    }
-    void SetShowDataSize(bool show)
-    {
-        m_showDataSize = show;
-    }
-    std::pair<bool, bool> GetAreMenusDirty() const
-    {
-        return m_areMenusDirty;
-    }
-    void SetAreMenusDirty(std::pair<bool, bool> dirty)
-    {
-        m_areMenusDirty = dirty;
-    }
+    bool GetShowDataSize() const { return m_showDataSize; }
+    void SetShowDataSize(bool show) { m_showDataSize = show; }
+    std::pair<bool, bool> GetAreMenusDirty() const { return m_areMenusDirty; }
+    void SetAreMenusDirty(std::pair<bool, bool> dirty) { m_areMenusDirty = dirty; }
     /// Asks whoever shows the masks' volumes to have them counted.
-    void SetNeedRunCountShader()
-    {
-        m_needRunCountShader = true;
-    }
+    void SetNeedRunCountShader() { m_needRunCountShader = true; }
     /// Whether that was asked for since the last call.
-    bool ResetNeedRunCountShader()
-    {
-        return std::exchange(m_needRunCountShader, false);
-    }
+    bool ResetNeedRunCountShader() { return std::exchange(m_needRunCountShader, false); }
 
-#ifndef SWIG
     /// Waits for the masks being saved, and abandons a mesh fill. Call it before the project's database closes.
     void FinishTasks();
-#endif
 
 private:
     void Attach(const ProjectServices& services) override;

@@ -92,13 +92,11 @@ public:
     /// Replaces the skeleton with the one stored in the database, which later edits go to. Throws if a record is
     /// damaged, leaving the skeleton empty.
     void InjectDB(ProjectIO::DBAccessor db);
-#ifndef SWIG
     /// Writes go to this database, without loading what it holds.
     void UseDatabase(ProjectIO::DBAccessor db)
     {
         m_db = std::move(db);
     }
-#endif
     /// Stores the graph, given in `frame`, in the database; memory follows at the next `InjectDB`.
     bool IngestSWCGraph(const SWCP::Graph& graph, const ProjectIO::CoordinateFrame& frame);
     /// Returns the new vertex id.

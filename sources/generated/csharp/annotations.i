@@ -35,6 +35,22 @@ class Core;
 %header_file("foundation/records/roimeta.h")
 
 %header_file("foundation/swcmanager/swcp/swcgraph.h")
+// A host makes a region manager with the Core and draws its billboard for a volume; the calls pass on the services
+// that the Core lends and the project that the volume is.
+%{
+#include "projects/voxelproject/voxelproject.h"
+%}
+%ignore ROIManager::ROIManager(bool);
+%ignore ROIManager::ROIManager(const ServiceLender*, bool);
+%ignore ROIManager::DrawDimensionBillboard(LabelTextureFactory*, GeometryRenderer*, BaseProject*);
+%ignore ROIManager::FinishTasks;
+%extend ROIManager {
+    ROIManager(Core* core, bool forAttachedProject) { return new ROIManager(core, forAttachedProject); }
+    void DrawDimensionBillboard(LabelTextureFactory* labels, GeometryRenderer* renderer, VoxelProject* project)
+    {
+        $self->DrawDimensionBillboard(labels, renderer, project);
+    }
+}
 %header_file("foundation/roimanager/roimanager.h")
 %header_file("foundation/pointtracemanager/storage/onioncolors.h")
 %header_file("foundation/pointtracemanager/oniontrackingmanager.h")
@@ -51,6 +67,7 @@ class Core;
 %header_file("foundation/decoratortoolmanager/decoratortoolmanager.h")
 
 // Tracings: the skeleton manager, the SWC text reader and writer. The records of the queries stay opaque.
+%ignore SWCManager::UseDatabase;
 %ignore SWCManager::TracePoint;
 %ignore SWCManager::PointInfo;
 %ignore SWCManager::NearestPoint;

@@ -53,6 +53,16 @@ using Vect4Parameter = RenderSchemes::Render::Vect4Parameter;
     reason[0] = 0;
     $1 = reason;
 }
+%ignore VRSelector::Init(ZR::EventManager*, MenuStateMachine*, std::shared_ptr<ToolchainControls>);
+%ignore VRSelector::k_errorTextCapacity;
+%ignore VRSelector::SetRuntimes;
+%ignore VRSelector::GetPanel;
+%extend VRSelector {
+    void Init(ZR::EventManager* events, MenuStateMachine* menus, std::shared_ptr<Toolchain> toolchain)
+    {
+        $self->Init(events, menus, toolchain);
+    }
+}
 %header_file("vrselector/vrselector.h")
 
 %ignore MenuViewIntersection::k_miss;
