@@ -10,10 +10,7 @@ constexpr int k_exitUsage = 2;
 
 constexpr const Command* k_commands[] = {&k_convertCommand, &k_viewCommand};
 
-bool IsHelp(const std::string& argument)
-{
-    return argument == "--help" || argument == "-h";
-}
+bool IsHelp(const std::string& argument) { return argument == "--help" || argument == "-h"; }
 
 void PrintOverview(std::FILE* stream)
 {

@@ -85,7 +85,4 @@ void Portrait::WaitForBlocks()
     }
 }
 
-Raster Portrait::Render()
-{
-    return m_app.OffScreenRender(m_size, false, k_fovDegrees);
-}
+Raster Portrait::Render() { return m_app.OffScreenRender(m_size, false, k_fovDegrees); }

@@ -394,10 +394,7 @@ void Core::ResetProjectSelection() const
         GetAttachedProject()->SetIsBound(true);
 }
 
-void Core::LoadFontStyles()
-{
-    LoadFontDescription();
-}
+void Core::LoadFontStyles() { LoadFontDescription(); }
 
 void Core::CloseTevoranFromLayoutManager()
 {

@@ -25,10 +25,7 @@ constexpr int k_leastGLVersion = 45;
 constexpr std::chrono::milliseconds k_idleFrame(10);
 
 /// The application counts in points, of which a common monitor shows one per pixel.
-glm::ivec2 ToApplicationDPI(glm::ivec2 screenDensity)
-{
-    return screenDensity * 72 / 95;
-}
+glm::ivec2 ToApplicationDPI(glm::ivec2 screenDensity) { return screenDensity * 72 / 95; }
 } // namespace
 
 ExecutionDriver::ExecutionDriver() : m_worker(std::make_unique<FrameWorker>()) {}
@@ -114,10 +111,7 @@ void ExecutionDriver::SetIsChildWindow(bool isChild)
     ConfigManager::SetBoolVariable("childWindow", isChild);
 }
 
-void* ExecutionDriver::GetHWND()
-{
-    return m_window ? Platform::GetNativeHandle(m_window) : nullptr;
-}
+void* ExecutionDriver::GetHWND() { return m_window ? Platform::GetNativeHandle(m_window) : nullptr; }
 
 int ExecutionDriver::StartUp(bool installCrashHandler)
 {

@@ -491,17 +491,8 @@ ZR::CameraFreeFlightController* qzApplication::GetCameraController()
     return m_stage ? &m_stage->freeFlight : nullptr;
 }
 
-MultiplayerServer* qzApplication::GetLocalServer()
-{
-    return m_core ? m_core->GetLocalServer() : nullptr;
-}
+MultiplayerServer* qzApplication::GetLocalServer() { return m_core ? m_core->GetLocalServer() : nullptr; }
 
-std::shared_ptr<Toolchain> qzApplication::GetToolchain() const
-{
-    return m_stage ? m_stage->toolchain : nullptr;
-}
+std::shared_ptr<Toolchain> qzApplication::GetToolchain() const { return m_stage ? m_stage->toolchain : nullptr; }
 
-int GetBuildNumber()
-{
-    return -1;
-}
+int GetBuildNumber() { return -1; }

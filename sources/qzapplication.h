@@ -100,10 +100,7 @@ public:
     int GetSwapInterval() const { return 1; }
 
 #ifndef SWIG
-    bool IsInitialized() const
-    {
-        return m_core != nullptr;
-    }
+    bool IsInitialized() const { return m_core != nullptr; }
     /// Null without a window.
     std::shared_ptr<Toolchain> GetToolchain() const;
     /// The frame just drawn in the window, scaled to `size`, bottom row first.

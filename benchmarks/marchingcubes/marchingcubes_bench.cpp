@@ -16,10 +16,7 @@ namespace
 {
 constexpr int k_blocksPerAxis = 4;
 
-std::string MaskPath()
-{
-    return (fs::temp_directory_path() / "tevoran-brain-mask.raw").string();
-}
+std::string MaskPath() { return (fs::temp_directory_path() / "tevoran-brain-mask.raw").string(); }
 
 /// Empty when the template is not installed.
 Raster LoadBrainMask()

@@ -111,10 +111,7 @@ const Raster& DistanceField(glm::ivec3 size)
     return cases.emplace(size.z, field).first->second;
 }
 
-glm::ivec3 FieldSize(benchmark::State& state)
-{
-    return {512, 512, int(state.range(0))};
-}
+glm::ivec3 FieldSize(benchmark::State& state) { return {512, 512, int(state.range(0))}; }
 
 /// Seconds that the peer script reports.
 void TimePeer(benchmark::State& state, const std::string& arguments)

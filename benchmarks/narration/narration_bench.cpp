@@ -49,10 +49,7 @@ fs::path WriteSamples(const std::vector<int16_t>& samples)
 }
 
 /// range(0) is the memo's length in tenths of a minute.
-double GetMemoSeconds(const benchmark::State& state)
-{
-    return double(state.range(0)) * 6;
-}
+double GetMemoSeconds(const benchmark::State& state) { return double(state.range(0)) * 6; }
 
 void EncodeMemo(benchmark::State& state)
 {

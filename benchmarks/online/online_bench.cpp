@@ -191,15 +191,9 @@ void Boto3Transfer(benchmark::State& state, bool isUpload)
     bfs::remove(target);
 }
 
-void Boto3Upload(benchmark::State& state)
-{
-    Boto3Transfer(state, true);
-}
+void Boto3Upload(benchmark::State& state) { Boto3Transfer(state, true); }
 
-void Boto3Download(benchmark::State& state)
-{
-    Boto3Transfer(state, false);
-}
+void Boto3Download(benchmark::State& state) { Boto3Transfer(state, false); }
 
 /// A published project, served whole by the stand-in's data service.
 std::string ProjectUrl(uint64_t bytes)

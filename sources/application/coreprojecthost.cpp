@@ -48,40 +48,19 @@ ProjectServices CoreProjectHost::ServicesFor(BaseProject& project)
     };
 }
 
-VoiceCmd::VoiceCommandManager* CoreProjectHost::GetVoiceCommands() const
-{
-    return m_core.GetVoiceCommandManager();
-}
+VoiceCmd::VoiceCommandManager* CoreProjectHost::GetVoiceCommands() const { return m_core.GetVoiceCommandManager(); }
 
-InputManager* CoreProjectHost::GetInput() const
-{
-    return m_core.GetInputManager();
-}
+InputManager* CoreProjectHost::GetInput() const { return m_core.GetInputManager(); }
 
-GeometryRenderer* CoreProjectHost::GetRoomGeometry() const
-{
-    return m_core.GetGeometryRenderer();
-}
+GeometryRenderer* CoreProjectHost::GetRoomGeometry() const { return m_core.GetGeometryRenderer(); }
 
-BaseProject* CoreProjectHost::GetLoadedProject() const
-{
-    return m_core.GetProject();
-}
+BaseProject* CoreProjectHost::GetLoadedProject() const { return m_core.GetProject(); }
 
-BaseProject* CoreProjectHost::GetAttachedProject() const
-{
-    return m_core.GetAttachedProject();
-}
+BaseProject* CoreProjectHost::GetAttachedProject() const { return m_core.GetAttachedProject(); }
 
-BaseProject* CoreProjectHost::GetCurrentProject() const
-{
-    return m_core.GetCurrentProject();
-}
+BaseProject* CoreProjectHost::GetCurrentProject() const { return m_core.GetCurrentProject(); }
 
-VolumeLibrary* CoreProjectHost::GetVolumeLibrary() const
-{
-    return m_core.GetVolumeLibrary();
-}
+VolumeLibrary* CoreProjectHost::GetVolumeLibrary() const { return m_core.GetVolumeLibrary(); }
 
 bool CoreProjectHost::CaptureThumbnail(glm::ivec2 size, std::function<void(Raster)> taken)
 {
@@ -104,15 +83,9 @@ void CoreProjectHost::ResetUserKeyFrames()
         keyFrames->ResetUserKeyFrames();
 }
 
-bool CoreProjectHost::IsCapturingKeyFrames() const
-{
-    return ::IsCapturingKeyFrames(m_core);
-}
+bool CoreProjectHost::IsCapturingKeyFrames() const { return ::IsCapturingKeyFrames(m_core); }
 
-void CoreProjectHost::UpdateWorldStateKeyFrame()
-{
-    ::UpdateWorldStateKeyFrame(m_core);
-}
+void CoreProjectHost::UpdateWorldStateKeyFrame() { ::UpdateWorldStateKeyFrame(m_core); }
 
 void CoreProjectHost::LoadKeyFrames(const ProjectIO::DBAccessor& database)
 {
@@ -185,10 +158,7 @@ MenuId CoreProjectHost::GetOpenMenu() const
     return menu ? menu->GetMenuId() : MenuId::None;
 }
 
-Tablet* CoreProjectHost::GetTablet() const
-{
-    return m_core.GetTablet();
-}
+Tablet* CoreProjectHost::GetTablet() const { return m_core.GetTablet(); }
 
 void CoreProjectHost::OnProjectChanged()
 {

@@ -40,10 +40,7 @@ constexpr int k_eyeSamples = 16;
 constexpr int k_overlayDPI = 92;
 constexpr int k_cubeMapSize = 512;
 
-ZR::ScreenBufferSizes ToBufferSizes(glm::ivec2 size)
-{
-    return {size.x, size.y, size.x, size.y};
-}
+ZR::ScreenBufferSizes ToBufferSizes(glm::ivec2 size) { return {size.x, size.y, size.x, size.y}; }
 
 /// The desktop viewer's head: it pitches with the camera, while the world transform carries its heading.
 glm::mat4 GetDesktopEyeRotation(const glm::vec3& direction)

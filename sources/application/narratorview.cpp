@@ -30,10 +30,7 @@ void SetFakeHeads(Core& core, const glm::vec3& head)
 }
 } // namespace
 
-bool ShouldFollowNarrator(const Core& core)
-{
-    return IsFilmingNarration(core) && !IsStereoCaptureMode();
-}
+bool ShouldFollowNarrator(const Core& core) { return IsFilmingNarration(core) && !IsStereoCaptureMode(); }
 
 std::optional<RecordedView> GetRecordedView(const Core& core)
 {

@@ -21,10 +21,7 @@ constexpr float k_tableSteadying = 0.9f;
 /// The voice level at which a mouth is open.
 constexpr float k_loudestVoice = 8192;
 
-glm::ivec3 RgbOfArgb(int32_t argb)
-{
-    return glm::ivec3(argb >> 16, argb >> 8, argb) & 0xFF;
-}
+glm::ivec3 RgbOfArgb(int32_t argb) { return glm::ivec3(argb >> 16, argb >> 8, argb) & 0xFF; }
 
 glm::mat4 Steady(const glm::mat4& head)
 {
@@ -33,10 +30,7 @@ glm::mat4 Steady(const glm::mat4& head)
 }
 } // namespace
 
-ParticipantRenderer::ParticipantRenderer(Core& core) : m_core(core)
-{
-    m_geometry.CreatePrograms();
-}
+ParticipantRenderer::ParticipantRenderer(Core& core) : m_core(core) { m_geometry.CreatePrograms(); }
 
 void ParticipantRenderer::Draw(uint32_t slots, int ownSlot, const glm::vec3& viewer)
 {

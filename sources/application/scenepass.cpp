@@ -130,10 +130,7 @@ void ScenePass::DrawRoomAlone(const ZR::Camera& camera, glm::ivec2 size)
     m_renderer.AddNode(m_core.GetRoom()->GetNode()).Render(&camera);
 }
 
-bool ScenePass::IsThumbnail() const
-{
-    return m_core.GetCaptureManager()->GetIsThumbnailCapture();
-}
+bool ScenePass::IsThumbnail() const { return m_core.GetCaptureManager()->GetIsThumbnailCapture(); }
 
 bool ScenePass::IsIntroRunning() const
 {

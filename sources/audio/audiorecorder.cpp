@@ -14,10 +14,7 @@ constexpr const char* k_memoExtension = ".mp3";
 
 AudioRecorder::AudioRecorder() = default;
 
-AudioRecorder::~AudioRecorder()
-{
-    StopRecording();
-}
+AudioRecorder::~AudioRecorder() { StopRecording(); }
 
 bool AudioRecorder::PrepareFolder()
 {

@@ -157,17 +157,8 @@ Mp3File::~Mp3File()
     }
 }
 
-void Mp3File::Encode(std::span<const int16_t> samples)
-{
-    m_writer->Encode(samples);
-}
+void Mp3File::Encode(std::span<const int16_t> samples) { m_writer->Encode(samples); }
 
-void Mp3File::Finish()
-{
-    m_writer->Finish();
-}
+void Mp3File::Finish() { m_writer->Finish(); }
 
-int Mp3File::GetFrameSize() const
-{
-    return m_writer->GetFrameSize();
-}
+int Mp3File::GetFrameSize() const { return m_writer->GetFrameSize(); }

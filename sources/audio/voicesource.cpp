@@ -10,10 +10,7 @@ namespace
 {
 constexpr float k_voiceGain = 10.0f;
 
-bool HasContext()
-{
-    return alcGetCurrentContext() != nullptr;
-}
+bool HasContext() { return alcGetCurrentContext() != nullptr; }
 } // namespace
 
 VoiceSource::VoiceSource()

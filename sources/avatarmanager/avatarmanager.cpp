@@ -61,15 +61,9 @@ Look GetLook(Avatar::Emotion emotion)
 }
 
 /// 5 to 15 seconds.
-float DrawBlinkDelay()
-{
-    return 5 + 10 * float(std::rand()) / float(RAND_MAX);
-}
+float DrawBlinkDelay() { return 5 + 10 * float(std::rand()) / float(RAND_MAX); }
 
-fs::path GetFolder()
-{
-    return ZR::FileSystem::GetAbsolutePath(k_folder, k_location);
-}
+fs::path GetFolder() { return ZR::FileSystem::GetAbsolutePath(k_folder, k_location); }
 
 bool IsWebAddress(const std::string& url)
 {
@@ -120,15 +114,9 @@ AvatarManager::AvatarManager(const SessionServices& session, const NarrationStat
 }
 
 /// The workers may still be fetching; they finish before the figures go.
-AvatarManager::~AvatarManager()
-{
-    m_tasks->Stop();
-}
+AvatarManager::~AvatarManager() { m_tasks->Stop(); }
 
-bool AvatarManager::IsSlot(int slot)
-{
-    return slot >= k_ownSlot && slot < k_slotCount;
-}
+bool AvatarManager::IsSlot(int slot) { return slot >= k_ownSlot && slot < k_slotCount; }
 
 bool AvatarManager::IsFetching(int slot) const
 {

@@ -83,10 +83,7 @@ private:
     };
 
     static bool IsSlot(int slot);
-    Seat& GetSeat(int slot)
-    {
-        return m_seats[slot - k_ownSlot];
-    }
+    Seat& GetSeat(int slot) { return m_seats[slot - k_ownSlot]; }
 
     void UpdateBlinking(float seconds);
     void FollowSession();

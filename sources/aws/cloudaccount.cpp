@@ -7,10 +7,7 @@ namespace
 constexpr const char* k_expiredToken = "ExpiredToken";
 } // namespace
 
-std::string UserIdOf(const std::string& roleId)
-{
-    return roleId.substr(roleId.rfind(':') + 1);
-}
+std::string UserIdOf(const std::string& roleId) { return roleId.substr(roleId.rfind(':') + 1); }
 
 Aws::Client::ClientConfiguration MakeConfiguration(const char* region, Backend::Service service)
 {
@@ -20,13 +17,7 @@ Aws::Client::ClientConfiguration MakeConfiguration(const char* region, Backend::
     return configuration;
 }
 
-Aws::Client::AWSError NoCredentials()
-{
-    return {"NoCredentials", "no cloud credentials have been set", 0, false};
-}
+Aws::Client::AWSError NoCredentials() { return {"NoCredentials", "no cloud credentials have been set", 0, false}; }
 
-bool IsExpiredToken(const Aws::Client::AWSError& error)
-{
-    return error.GetExceptionName() == k_expiredToken;
-}
+bool IsExpiredToken(const Aws::Client::AWSError& error) { return error.GetExceptionName() == k_expiredToken; }
 } // namespace CloudAccount

@@ -12,15 +12,9 @@ EC2Handler::EC2Handler(UserAuthenticator* account) : m_client(account, Backend::
 
 EC2Handler::~EC2Handler() = default;
 
-void EC2Handler::SetCredentials()
-{
-    m_client.Renew();
-}
+void EC2Handler::SetCredentials() { m_client.Renew(); }
 
-void EC2Handler::ClearCredentials()
-{
-    m_client.Clear();
-}
+void EC2Handler::ClearCredentials() { m_client.Clear(); }
 
 template <class Request, class Call>
 auto EC2Handler::Send(const Request& request, const Call& call)

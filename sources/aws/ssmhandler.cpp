@@ -12,15 +12,9 @@ SSMHandler::SSMHandler(UserAuthenticator* account) : m_client(account, Backend::
 
 SSMHandler::~SSMHandler() = default;
 
-void SSMHandler::SetCredentials()
-{
-    m_client.Renew();
-}
+void SSMHandler::SetCredentials() { m_client.Renew(); }
 
-void SSMHandler::ClearCredentials()
-{
-    m_client.Clear();
-}
+void SSMHandler::ClearCredentials() { m_client.Clear(); }
 
 bool SSMHandler::SendPowerShellCommand(const std::string& instanceId, const std::string& command,
                                        const std::string& workingDirectory)

@@ -44,10 +44,7 @@ AWSError LocalError(const std::string& what, const std::string& path)
     return {"LocalFileError", what + " " + path + ": " + std::strerror(errno), 0, false};
 }
 
-AWSError Cancelled()
-{
-    return {"Cancelled", "the transfer was cancelled", 0, false};
-}
+AWSError Cancelled() { return {"Cancelled", "the transfer was cancelled", 0, false}; }
 
 bool ReadAt(int descriptor, std::string& bytes, uint64_t offset)
 {
@@ -151,10 +148,7 @@ std::unique_ptr<AwsWire::Exchange> MakeExchange(AwsWire::Request request)
     return exchange;
 }
 
-size_t PartCount(uint64_t size, uint64_t partSize)
-{
-    return static_cast<size_t>((size + partSize - 1) / partSize);
-}
+size_t PartCount(uint64_t size, uint64_t partSize) { return static_cast<size_t>((size + partSize - 1) / partSize); }
 } // namespace
 
 TransferHandle::TransferHandle(TransferDirection direction, std::string bucket, std::string key, std::string localFile)

@@ -220,10 +220,7 @@ void Finish(Transfer& transfer, CURLcode result)
     curl_easy_getinfo(transfer.handle.get(), CURLINFO_RESPONSE_CODE, &response.status);
 }
 
-std::string ChildText(const pugi::xml_node& node, const char* name)
-{
-    return node.child(name).text().as_string();
-}
+std::string ChildText(const pugi::xml_node& node, const char* name) { return node.child(name).text().as_string(); }
 } // namespace
 
 Endpoint MakeEndpoint(const Aws::Client::ClientConfiguration& configuration, const std::string& service)

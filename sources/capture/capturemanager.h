@@ -32,29 +32,14 @@ public:
 #endif
     void PushAudioBuffer(uint8_t* samples, int byteCount);
 
-    Raster GetLastRaster() const
-    {
-        return m_lastRaster;
-    }
+    Raster GetLastRaster() const { return m_lastRaster; }
 
     /// While set, the scene is drawn as for a library thumbnail: the volume alone, along its thinnest axis.
-    bool GetIsThumbnailCapture() const
-    {
-        return m_isThumbnailCapture;
-    }
-    void SetIsThumbnailCapture(bool isThumbnail)
-    {
-        m_isThumbnailCapture = isThumbnail;
-    }
+    bool GetIsThumbnailCapture() const { return m_isThumbnailCapture; }
+    void SetIsThumbnailCapture(bool isThumbnail) { m_isThumbnailCapture = isThumbnail; }
 
-    std::pair<bool, bool> GetAreMenusDirty() const
-    {
-        return m_menusDirty;
-    }
-    void SetAreMenusDirty(std::pair<bool, bool> dirty)
-    {
-        m_menusDirty = dirty;
-    }
+    std::pair<bool, bool> GetAreMenusDirty() const { return m_menusDirty; }
+    void SetAreMenusDirty(std::pair<bool, bool> dirty) { m_menusDirty = dirty; }
 
 private:
     /// Null unless a narration plays.

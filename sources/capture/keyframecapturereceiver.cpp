@@ -65,10 +65,7 @@ bool KeyframeCaptureReceiver::IsFrameNeeded()
     return m_file && !(m_core && std::ranges::any_of(GetOpenVolumes(*m_core->GetProjectHost()), isLoadingMeshes));
 }
 
-bool KeyframeCaptureReceiver::IsDone(float)
-{
-    return !m_file || float(m_frameCount) > float(m_frameRate) * m_endTime;
-}
+bool KeyframeCaptureReceiver::IsDone(float) { return !m_file || float(m_frameCount) > float(m_frameRate) * m_endTime; }
 
 void KeyframeCaptureReceiver::Attempt(const std::function<void()>& step)
 {

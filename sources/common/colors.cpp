@@ -4,10 +4,7 @@
 
 namespace
 {
-glm::vec4 Opaque(float red, float green, float blue)
-{
-    return glm::vec4(red, green, blue, 255) / 255.0f;
-}
+glm::vec4 Opaque(float red, float green, float blue) { return glm::vec4(red, green, blue, 255) / 255.0f; }
 
 constexpr std::array<uint32_t, k_paletteSize> k_palette = {
     0xffffff, 0xff00b6, 0x009fff, 0x9a4d42, 0x00ffbe, 0x783fc1, 0x1f9698, 0xffacfd, 0xb1cc71, 0xf1085c, 0xfe8f42,
@@ -57,20 +54,11 @@ glm::ivec3 GetPaletteColorInt(int number)
     return {k_paletteRed[entry], k_paletteGreen[entry], k_paletteBlue[entry]};
 }
 
-glm::ivec4 GetPaletteColorIntRGBA(int number)
-{
-    return {GetPaletteColorInt(number), 255};
-}
+glm::ivec4 GetPaletteColorIntRGBA(int number) { return {GetPaletteColorInt(number), 255}; }
 
-glm::vec3 GetPaletteColor(int number)
-{
-    return GetPaletteColorInt(number);
-}
+glm::vec3 GetPaletteColor(int number) { return GetPaletteColorInt(number); }
 
-glm::vec4 GetPaletteColorRGBA(int number)
-{
-    return GetPaletteColorIntRGBA(number);
-}
+glm::vec4 GetPaletteColorRGBA(int number) { return GetPaletteColorIntRGBA(number); }
 
 std::string GetPaletteColorHex(int number)
 {

@@ -17,10 +17,7 @@ SystemMemoryStatus GetSystemMemoryStatus()
             .availableVirtual = k_userAddressSpace - GetProcessPrivateBytes()};
 }
 
-uint64_t GetProcessPrivateBytes()
-{
-    return Platform::GetProcessMemory().privateBytes;
-}
+uint64_t GetProcessPrivateBytes() { return Platform::GetProcessMemory().privateBytes; }
 
 std::string GetWorkingDirectory()
 {

@@ -105,10 +105,7 @@ void SaveAndNotify()
 }
 } // namespace
 
-void ConfigManager::Init()
-{
-    SetVariableChangedCallback({});
-}
+void ConfigManager::Init() { SetVariableChangedCallback({}); }
 
 void ConfigManager::LoadConfig()
 {
@@ -175,15 +172,9 @@ std::string ConfigManager::GetEarlyStringVariable(const char* name, const std::s
     return onDisk.Find<std::string>(name).value_or(fallback);
 }
 
-void ConfigManager::SetPersistent(bool persistent)
-{
-    s_persistent = persistent;
-}
+void ConfigManager::SetPersistent(bool persistent) { s_persistent = persistent; }
 
-bool ConfigManager::GetBoolVariable(const char* name)
-{
-    return Variables().GetBool(name);
-}
+bool ConfigManager::GetBoolVariable(const char* name) { return Variables().GetBool(name); }
 
 void ConfigManager::SetBoolVariable(const char* name, bool value)
 {
@@ -191,10 +182,7 @@ void ConfigManager::SetBoolVariable(const char* name, bool value)
     SaveAndNotify();
 }
 
-int ConfigManager::GetIntVariable(const char* name)
-{
-    return Variables().GetInt(name);
-}
+int ConfigManager::GetIntVariable(const char* name) { return Variables().GetInt(name); }
 
 void ConfigManager::SetIntVariable(const char* name, int value)
 {
@@ -202,10 +190,7 @@ void ConfigManager::SetIntVariable(const char* name, int value)
     SaveAndNotify();
 }
 
-float ConfigManager::GetFloatVariable(const char* name)
-{
-    return Variables().GetFloat(name);
-}
+float ConfigManager::GetFloatVariable(const char* name) { return Variables().GetFloat(name); }
 
 void ConfigManager::SetFloatVariable(const char* name, float value)
 {
@@ -213,10 +198,7 @@ void ConfigManager::SetFloatVariable(const char* name, float value)
     SaveAndNotify();
 }
 
-glm::vec2 ConfigManager::GetVec2Variable(const char* name)
-{
-    return Variables().GetVec2(name);
-}
+glm::vec2 ConfigManager::GetVec2Variable(const char* name) { return Variables().GetVec2(name); }
 
 void ConfigManager::SetVec2Variable(const char* name, const glm::vec2& value)
 {
@@ -224,10 +206,7 @@ void ConfigManager::SetVec2Variable(const char* name, const glm::vec2& value)
     SaveAndNotify();
 }
 
-glm::vec3 ConfigManager::GetVec3Variable(const char* name)
-{
-    return Variables().GetVec3(name);
-}
+glm::vec3 ConfigManager::GetVec3Variable(const char* name) { return Variables().GetVec3(name); }
 
 void ConfigManager::SetVec3Variable(const char* name, const glm::vec3& value)
 {
@@ -235,10 +214,7 @@ void ConfigManager::SetVec3Variable(const char* name, const glm::vec3& value)
     SaveAndNotify();
 }
 
-std::string ConfigManager::GetStringVariable(const char* name)
-{
-    return Variables().GetString(name);
-}
+std::string ConfigManager::GetStringVariable(const char* name) { return Variables().GetString(name); }
 
 void ConfigManager::SetStringVariable(const char* name, const std::string& value)
 {

@@ -29,15 +29,9 @@ void ForEachType(Maps& maps, Visitor visit)
 }
 
 /// Hosts pass names through unchecked.
-const char* OrEmpty(const char* name)
-{
-    return name ? name : "";
-}
+const char* OrEmpty(const char* name) { return name ? name : ""; }
 
-uint32_t KeyOf(std::string_view name)
-{
-    return XXH32(name.data(), name.size(), k_nameSeed);
-}
+uint32_t KeyOf(std::string_view name) { return XXH32(name.data(), name.size(), k_nameSeed); }
 
 /// The root element, or a null node unless the whole file parses.
 pugi::xml_node ReadRoot(const ZR::FileHandle& file, pugi::xml_document& document)
@@ -90,65 +84,29 @@ void VariableConfigurations::Set(const char* name, const T& value)
     m_variableNames[key] = OrEmpty(name);
 }
 
-bool VariableConfigurations::GetBool(const char* name)
-{
-    return Get<bool>(name);
-}
+bool VariableConfigurations::GetBool(const char* name) { return Get<bool>(name); }
 
-void VariableConfigurations::SetBool(const char* name, const bool& value)
-{
-    Set(name, value);
-}
+void VariableConfigurations::SetBool(const char* name, const bool& value) { Set(name, value); }
 
-int VariableConfigurations::GetInt(const char* name)
-{
-    return Get<int>(name);
-}
+int VariableConfigurations::GetInt(const char* name) { return Get<int>(name); }
 
-void VariableConfigurations::SetInt(const char* name, const int& value)
-{
-    Set(name, value);
-}
+void VariableConfigurations::SetInt(const char* name, const int& value) { Set(name, value); }
 
-float VariableConfigurations::GetFloat(const char* name)
-{
-    return Get<float>(name);
-}
+float VariableConfigurations::GetFloat(const char* name) { return Get<float>(name); }
 
-void VariableConfigurations::SetFloat(const char* name, const float& value)
-{
-    Set(name, value);
-}
+void VariableConfigurations::SetFloat(const char* name, const float& value) { Set(name, value); }
 
-glm::vec2 VariableConfigurations::GetVec2(const char* name)
-{
-    return Get<glm::vec2>(name);
-}
+glm::vec2 VariableConfigurations::GetVec2(const char* name) { return Get<glm::vec2>(name); }
 
-void VariableConfigurations::SetVec2(const char* name, const glm::vec2& value)
-{
-    Set(name, value);
-}
+void VariableConfigurations::SetVec2(const char* name, const glm::vec2& value) { Set(name, value); }
 
-glm::vec3 VariableConfigurations::GetVec3(const char* name)
-{
-    return Get<glm::vec3>(name);
-}
+glm::vec3 VariableConfigurations::GetVec3(const char* name) { return Get<glm::vec3>(name); }
 
-void VariableConfigurations::SetVec3(const char* name, const glm::vec3& value)
-{
-    Set(name, value);
-}
+void VariableConfigurations::SetVec3(const char* name, const glm::vec3& value) { Set(name, value); }
 
-std::string VariableConfigurations::GetString(const char* name)
-{
-    return Get<std::string>(name);
-}
+std::string VariableConfigurations::GetString(const char* name) { return Get<std::string>(name); }
 
-void VariableConfigurations::SetString(const char* name, const std::string& value)
-{
-    Set(name, value);
-}
+void VariableConfigurations::SetString(const char* name, const std::string& value) { Set(name, value); }
 
 bool VariableConfigurations::Load(ZR::FileHandle file)
 {

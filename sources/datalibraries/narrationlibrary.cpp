@@ -16,15 +16,9 @@ namespace
 constexpr const char* k_root = "narration";
 constexpr const char* k_extension = ".qzn";
 
-bool IsNarrationName(const fs::path& path)
-{
-    return ZR::EqualsIgnoringCase(path.extension().string(), k_extension);
-}
+bool IsNarrationName(const fs::path& path) { return ZR::EqualsIgnoringCase(path.extension().string(), k_extension); }
 
-fs::path InRoot(const std::string& name)
-{
-    return fs::path(k_root) / (name + k_extension);
-}
+fs::path InRoot(const std::string& name) { return fs::path(k_root) / (name + k_extension); }
 
 bool CheckName(const std::string& name)
 {

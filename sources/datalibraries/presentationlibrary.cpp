@@ -189,10 +189,7 @@ bool PresentationLibrary::CopyIn(const fs::path& source)
     return true;
 }
 
-void PresentationLibrary::ImportFile(const boost::filesystem::path& source)
-{
-    CopyIn(source);
-}
+void PresentationLibrary::ImportFile(const boost::filesystem::path& source) { CopyIn(source); }
 
 PresentationLibrary::Import PresentationLibrary::ImportIfNew(const fs::path& source)
 {
@@ -209,10 +206,7 @@ bool PresentationLibrary::ImportQZPIfNotImported(boost::filesystem::path source)
     return ImportIfNew(source) == Import::Added;
 }
 
-std::string PresentationLibrary::ImportPresentation(std::string source)
-{
-    return ImportPresentation(fs::path(source));
-}
+std::string PresentationLibrary::ImportPresentation(std::string source) { return ImportPresentation(fs::path(source)); }
 
 std::string PresentationLibrary::ImportPresentation(boost::filesystem::path source)
 {

@@ -51,14 +51,8 @@ public:
     PresentationFile::SupplementaryFileFormat GetFileFormat(boost::filesystem::path path);
 
     /// The key of `ZR::Scramble`, which keeps out the casual reader and no one else. It is never stored.
-    void SetEncryptionKey(const std::string& key)
-    {
-        m_encryptionKey = key;
-    }
-    std::string GetEncryptionKey() const
-    {
-        return m_encryptionKey;
-    }
+    void SetEncryptionKey(const std::string& key) { m_encryptionKey = key; }
+    std::string GetEncryptionKey() const { return m_encryptionKey; }
     bool EncryptPresentationFile(const std::string& name);
     /// For a file anywhere. Logs no refusal, and throws for a damaged file.
     bool EncryptPresentationFileByPath(const std::string& path);

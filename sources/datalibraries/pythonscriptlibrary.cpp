@@ -26,7 +26,4 @@ bool PythonScriptLibrary::AddScript(const std::string& name, const std::string& 
     return true;
 }
 
-void PythonScriptLibrary::RemoveScript(const std::string& name)
-{
-    m_isDirty |= k_scripts.Remove(m_records, name);
-}
+void PythonScriptLibrary::RemoveScript(const std::string& name) { m_isDirty |= k_scripts.Remove(m_records, name); }

@@ -18,15 +18,9 @@ constexpr const char* k_activeFolderSetting = "activeSupplementalDirectory";
 constexpr int k_maxSlideSide = 1080;
 
 /// A script may use the library without the data archive, and so without default settings.
-std::string GetStoredActiveFolder()
-{
-    return ConfigManager::GetEarlyStringVariable(k_activeFolderSetting, "");
-}
+std::string GetStoredActiveFolder() { return ConfigManager::GetEarlyStringVariable(k_activeFolderSetting, ""); }
 
-bool HasExtension(const fs::path& path)
-{
-    return path.has_extension();
-}
+bool HasExtension(const fs::path& path) { return path.has_extension(); }
 
 Raster FitToSlide(const Raster& image)
 {
@@ -104,10 +98,7 @@ void SupplementalLibrary::AddFile(const boost::filesystem::path& source, const s
         AddPath(*path);
 }
 
-void SupplementalLibrary::AddPath(const boost::filesystem::path& path)
-{
-    RefreshIf(m_tree.Add(path));
-}
+void SupplementalLibrary::AddPath(const boost::filesystem::path& path) { RefreshIf(m_tree.Add(path)); }
 
 void SupplementalLibrary::RenameFile(const boost::filesystem::path& from, const boost::filesystem::path& to)
 {
@@ -125,10 +116,7 @@ void SupplementalLibrary::UpdateIndex(int newIndex, int oldIndex, const boost::f
     RefreshIf(m_tree.Reorder(path, oldIndex, newIndex));
 }
 
-void SupplementalLibrary::RemoveFile(const boost::filesystem::path& path)
-{
-    RefreshIf(m_tree.Remove(path));
-}
+void SupplementalLibrary::RemoveFile(const boost::filesystem::path& path) { RefreshIf(m_tree.Remove(path)); }
 
 void SupplementalLibrary::RefreshIf(bool hasChanged)
 {

@@ -59,10 +59,7 @@ fs::path RenameProject(const fs::path& path, const std::string& name)
 }
 } // namespace
 
-std::string LibraryEntry::GetTypeString(Type type)
-{
-    return type == DENSE ? "dense" : type == SPARSE ? "sparse" : "";
-}
+std::string LibraryEntry::GetTypeString(Type type) { return type == DENSE ? "dense" : type == SPARSE ? "sparse" : ""; }
 
 void VolumeLibrary::PutEntry(const LibraryEntry& entry, const std::string& hash, bool save)
 {
@@ -193,10 +190,7 @@ bool VolumeLibrary::ImportProject(fs::path path)
     return true;
 }
 
-bool VolumeLibrary::ImportProject(std::string path)
-{
-    return ImportProject(fs::path(path));
-}
+bool VolumeLibrary::ImportProject(std::string path) { return ImportProject(fs::path(path)); }
 
 void VolumeLibrary::AddMandatoryProjects()
 {

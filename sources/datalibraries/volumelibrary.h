@@ -106,10 +106,7 @@ public:
     void UpdateFolder(const std::string& oldFolder, const std::string& newFolder, bool synced = false);
 
     /// The callback stays the host's.
-    void SetRemoteProjectOpenedCallback(CSharpCallback* callback)
-    {
-        m_remoteProjectOpenedCallback = callback;
-    }
+    void SetRemoteProjectOpenedCallback(CSharpCallback* callback) { m_remoteProjectOpenedCallback = callback; }
     void TriggerRemoteProjectOpenedCallback(const std::string& projectName);
 
 private:

@@ -26,10 +26,7 @@ SplashScreen::SplashScreen()
     m_window = Platform::PictureWindow::Create(picture->size.x, picture->size.y, pixels);
 }
 
-SplashScreen::~SplashScreen()
-{
-    Hide();
-}
+SplashScreen::~SplashScreen() { Hide(); }
 
 void SplashScreen::Show()
 {

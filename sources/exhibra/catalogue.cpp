@@ -59,10 +59,7 @@ double ProbeSize(const std::string& url)
     return probe->size;
 }
 
-std::string FormatMegabytes(double bytes)
-{
-    return ZR::Format("%f", bytes / k_bytesPerMegabyte);
-}
+std::string FormatMegabytes(double bytes) { return ZR::Format("%f", bytes / k_bytesPerMegabyte); }
 } // namespace
 
 std::string Catalogue::GetEntryAddress() const

@@ -60,15 +60,9 @@ bool PresentationsDataSupplier::CreateEntry(const std::string& hyperlink, const 
     return m_catalogue.CreateEntry(hyperlink, title, author, description, contact, thumbnailUrl);
 }
 
-bool PresentationsDataSupplier::DeleteEntry(int id)
-{
-    return m_catalogue.DeleteEntry(id);
-}
+bool PresentationsDataSupplier::DeleteEntry(int id) { return m_catalogue.DeleteEntry(id); }
 
-bool PresentationsDataSupplier::SetPublished(int id, bool published)
-{
-    return m_catalogue.SetPublished(id, published);
-}
+bool PresentationsDataSupplier::SetPublished(int id, bool published) { return m_catalogue.SetPublished(id, published); }
 
 PresentationEntry PresentationsDataSupplier::GetPresentation(int id)
 {
@@ -89,10 +83,7 @@ PresentationEntry PresentationsDataSupplier::GetPresentation(int id)
     return read.Checked(record);
 }
 
-std::string PresentationsDataSupplier::GetThumbnail(const std::string& url)
-{
-    return m_catalogue.GetThumbnail(url);
-}
+std::string PresentationsDataSupplier::GetThumbnail(const std::string& url) { return m_catalogue.GetThumbnail(url); }
 
 bool PresentationsDataSupplier::DownloadPresentation(const std::string& url, const boost::filesystem::path& path)
 {
@@ -108,15 +99,9 @@ bool ViewDataSupplier::CreateEntry(const std::string& hyperlink, const std::stri
     return m_catalogue.CreateEntry(hyperlink, title, author, description, contact, thumbnailUrl);
 }
 
-bool ViewDataSupplier::DeleteEntry(int id)
-{
-    return m_catalogue.DeleteEntry(id);
-}
+bool ViewDataSupplier::DeleteEntry(int id) { return m_catalogue.DeleteEntry(id); }
 
-bool ViewDataSupplier::SetPublished(int id, bool published)
-{
-    return m_catalogue.SetPublished(id, published);
-}
+bool ViewDataSupplier::SetPublished(int id, bool published) { return m_catalogue.SetPublished(id, published); }
 
 ViewProject ViewDataSupplier::GetViewProject(int id)
 {
@@ -135,10 +120,7 @@ ViewProject ViewDataSupplier::GetViewProject(int id)
     return read.Checked(record);
 }
 
-std::string ViewDataSupplier::GetThumbnail(const std::string& url)
-{
-    return m_catalogue.GetThumbnail(url);
-}
+std::string ViewDataSupplier::GetThumbnail(const std::string& url) { return m_catalogue.GetThumbnail(url); }
 
 bool ViewDataSupplier::DownloadProject(const std::string& url, const boost::filesystem::path& path)
 {

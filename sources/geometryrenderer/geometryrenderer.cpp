@@ -57,10 +57,7 @@ GeometryRenderer::GeometryRenderer(int cutPlaneSlots) : m_cutPlanes(std::clamp(c
 
 GeometryRenderer::~GeometryRenderer() = default;
 
-void GeometryRenderer::CreatePrograms()
-{
-    m_painter = std::make_unique<Painter>();
-}
+void GeometryRenderer::CreatePrograms() { m_painter = std::make_unique<Painter>(); }
 
 void GeometryRenderer::AddVertex(const glm::vec3& position, float size, const glm::ivec4& color)
 {
@@ -114,60 +111,27 @@ void GeometryRenderer::CommitTextured(std::vector<TexturedPrimitive>& list, size
     m_firstUncommittedVertex = m_lists.vertices.size();
 }
 
-void GeometryRenderer::CommitPoints()
-{
-    Commit(&m_lists.points, nullptr);
-}
+void GeometryRenderer::CommitPoints() { Commit(&m_lists.points, nullptr); }
 
-void GeometryRenderer::CommitSpheres()
-{
-    Commit(&m_lists.spheres, nullptr);
-}
+void GeometryRenderer::CommitSpheres() { Commit(&m_lists.spheres, nullptr); }
 
-void GeometryRenderer::CommitLines()
-{
-    Commit(nullptr, &m_lists.lines);
-}
+void GeometryRenderer::CommitLines() { Commit(nullptr, &m_lists.lines); }
 
-void GeometryRenderer::CommitCylinders()
-{
-    Commit(nullptr, &m_lists.cylinders);
-}
+void GeometryRenderer::CommitCylinders() { Commit(nullptr, &m_lists.cylinders); }
 
-void GeometryRenderer::CommitSWCCylinders()
-{
-    Commit(nullptr, &m_lists.swcCylinders);
-}
+void GeometryRenderer::CommitSWCCylinders() { Commit(nullptr, &m_lists.swcCylinders); }
 
-void GeometryRenderer::CommitPointLine()
-{
-    Commit(&m_lists.points, &m_lists.lines);
-}
+void GeometryRenderer::CommitPointLine() { Commit(&m_lists.points, &m_lists.lines); }
 
-void GeometryRenderer::CommitTube()
-{
-    Commit(&m_lists.spheres, &m_lists.swcCylinders);
-}
+void GeometryRenderer::CommitTube() { Commit(&m_lists.spheres, &m_lists.swcCylinders); }
 
-void GeometryRenderer::CommitBillboards()
-{
-    CommitTextured(m_lists.billboards, 1, false);
-}
+void GeometryRenderer::CommitBillboards() { CommitTextured(m_lists.billboards, 1, false); }
 
-void GeometryRenderer::CommitTriangles()
-{
-    CommitTextured(m_lists.planes, 3, false);
-}
+void GeometryRenderer::CommitTriangles() { CommitTextured(m_lists.planes, 3, false); }
 
-void GeometryRenderer::CommitLitTriangles()
-{
-    CommitTextured(m_lists.planes, 3, true);
-}
+void GeometryRenderer::CommitLitTriangles() { CommitTextured(m_lists.planes, 3, true); }
 
-void GeometryRenderer::CommitAlphaTriangles(bool ignoreDepth)
-{
-    CommitTextured(m_lists.alphaPlanes, 3, ignoreDepth);
-}
+void GeometryRenderer::CommitAlphaTriangles(bool ignoreDepth) { CommitTextured(m_lists.alphaPlanes, 3, ignoreDepth); }
 
 void GeometryRenderer::CommitBoxes()
 {
@@ -233,15 +197,9 @@ void GeometryRenderer::SetCutPlanes(const std::vector<glm::vec4>& planes, int co
     std::copy_n(planes.begin(), m_planeCount, m_cutPlanes.begin());
 }
 
-void GeometryRenderer::ClearCutPlanes()
-{
-    m_planeCount = 0;
-}
+void GeometryRenderer::ClearCutPlanes() { m_planeCount = 0; }
 
-void GeometryRenderer::SetSWCAlpha(float alpha)
-{
-    m_swcAlpha = alpha;
-}
+void GeometryRenderer::SetSWCAlpha(float alpha) { m_swcAlpha = alpha; }
 
 void GeometryRenderer::MarkPersistent()
 {
@@ -274,10 +232,7 @@ void GeometryRenderer::Draw(const ZR::Camera& camera, const glm::mat4& model)
                          std::span(m_cutPlanes).first(m_planeCount), m_swcAlpha});
 }
 
-void GeometryRenderer::DrawIdentity(const ZR::Camera& camera)
-{
-    Draw(camera, glm::mat4(1.0f));
-}
+void GeometryRenderer::DrawIdentity(const ZR::Camera& camera) { Draw(camera, glm::mat4(1.0f)); }
 
 void GeometryRenderer::Reset(bool keepPersistent)
 {

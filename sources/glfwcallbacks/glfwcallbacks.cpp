@@ -35,10 +35,7 @@ ExecutionDriver& GetDriver(GLFWwindow* window)
     return *static_cast<ExecutionDriver*>(glfwGetWindowUserPointer(window));
 }
 
-qzApplication& GetApp(GLFWwindow* window)
-{
-    return *GetDriver(window).GetApp();
-}
+qzApplication& GetApp(GLFWwindow* window) { return *GetDriver(window).GetApp(); }
 
 ZR::KeyAction ToKeyAction(int action)
 {

@@ -145,15 +145,9 @@ FlipMenu::FlipMenu(const SceneServices& scene, const SessionServices& session, c
 
 FlipMenu::~FlipMenu() = default;
 
-void FlipMenu::Init()
-{
-    ShowStates();
-}
+void FlipMenu::Init() { ShowStates(); }
 
-void FlipMenu::SetItemActive(const std::string& key, bool active)
-{
-    m_items.at(key)->SetActive(active);
-}
+void FlipMenu::SetItemActive(const std::string& key, bool active) { m_items.at(key)->SetActive(active); }
 
 /// The switches follow their settings, which others may change too.
 void FlipMenu::ShowStates()

@@ -126,15 +126,9 @@ void Tablet::Init(glm::ivec2 screenSize, glm::ivec2 dpi)
     m_core->GetObjectScene()->AddObject(m_handle);
 }
 
-void Tablet::SetTransform(const glm::mat4& placement)
-{
-    m_handle->SetTransform(placement);
-}
+void Tablet::SetTransform(const glm::mat4& placement) { m_handle->SetTransform(placement); }
 
-glm::mat4 Tablet::GetTransform() const
-{
-    return m_handle->GetTransform();
-}
+glm::mat4 Tablet::GetTransform() const { return m_handle->GetTransform(); }
 
 template <class T>
 T& Tablet::Widget(const std::string& name) const
@@ -396,10 +390,7 @@ void Tablet::RequestClearWhiteboard()
         ClearWhiteboard();
 }
 
-void Tablet::ClearWhiteboard()
-{
-    m_whiteboard->Clear();
-}
+void Tablet::ClearWhiteboard() { m_whiteboard->Clear(); }
 
 /// The session's strokes are painted again every frame, and the room's display shows the board.
 void Tablet::KeepWhiteboardUp()

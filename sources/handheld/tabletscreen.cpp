@@ -28,10 +28,7 @@ TabletScreen::TabletScreen(ZR::IMaterialFactory& materials, glm::ivec2 size, glm
 
 TabletScreen::~TabletScreen() = default;
 
-GUIViewport TabletScreen::GetViewport() const
-{
-    return GUIViewport::ForTarget(m_size, m_dpi);
-}
+GUIViewport TabletScreen::GetViewport() const { return GUIViewport::ForTarget(m_size, m_dpi); }
 
 void TabletScreen::Render(GUIActor& document)
 {
@@ -50,12 +47,6 @@ void TabletScreen::Render(GUIActor& document)
     engine.SetDPI(dpi.x, dpi.y);
 }
 
-void TabletScreen::Place(const glm::mat4& transform)
-{
-    m_model->SetLocalMatrix(transform);
-}
+void TabletScreen::Place(const glm::mat4& transform) { m_model->SetLocalMatrix(transform); }
 
-void TabletScreen::Draw(const ZR::Camera& camera)
-{
-    m_renderer.AddNode(m_model.get()).Render(&camera);
-}
+void TabletScreen::Draw(const ZR::Camera& camera) { m_renderer.AddNode(m_model.get()).Render(&camera); }

@@ -100,7 +100,4 @@ void Wristwatch::SetTransform(const glm::mat4& wristPose)
     m_model->SetLocalMatrix(placement);
 }
 
-glm::mat4 Wristwatch::GetTransform() const
-{
-    return m_model ? m_model->m_localMatrices.front() : glm::mat4(1);
-}
+glm::mat4 Wristwatch::GetTransform() const { return m_model ? m_model->m_localMatrices.front() : glm::mat4(1); }

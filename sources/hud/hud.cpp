@@ -111,10 +111,7 @@ std::string HUD::GetShownText() const
     return notice.IsActive() ? notice.text : std::string();
 }
 
-void HUD::ShowProgressBar()
-{
-    m_progressVisible = true;
-}
+void HUD::ShowProgressBar() { m_progressVisible = true; }
 
 void HUD::HideProgressBar()
 {
@@ -131,15 +128,9 @@ void HUD::SetProgress(float fraction)
     }
 }
 
-bool HUD::IsInHeadset() const
-{
-    return m_headset.ShouldUseVirtualDisplay();
-}
+bool HUD::IsInHeadset() const { return m_headset.ShouldUseVirtualDisplay(); }
 
-bool HUD::ShowsMuted() const
-{
-    return IsInHeadset() && m_session.client->GetIsMuted();
-}
+bool HUD::ShowsMuted() const { return IsInHeadset() && m_session.client->GetIsMuted(); }
 
 bool HUD::ShowsGrabHint() const
 {
@@ -147,10 +138,7 @@ bool HUD::ShowsGrabHint() const
            !m_session.world->Values().isMirrorModeEnabled;
 }
 
-bool HUD::ShowsPanel() const
-{
-    return m_root && (m_progressVisible || ShowsMuted() || ShowsGrabHint());
-}
+bool HUD::ShowsPanel() const { return m_root && (m_progressVisible || ShowsMuted() || ShowsGrabHint()); }
 
 void HUD::PreDrawGUI()
 {
@@ -253,12 +241,6 @@ void HUD::UpdateScaleBar(const ITransformation& placement, const std::string& un
     m_scaleBar->SetValue(metres.value_or(1) * distance / ScaleBar::GetDistance(camera) / placement.GetScale(), !metres);
 }
 
-void HUD::ClearScaleBar()
-{
-    m_scaleBar->Clear();
-}
+void HUD::ClearScaleBar() { m_scaleBar->Clear(); }
 
-void HUD::DrawScaleBar()
-{
-    m_scaleBar->Draw(*m_scene.camera);
-}
+void HUD::DrawScaleBar() { m_scaleBar->Draw(*m_scene.camera); }

@@ -59,10 +59,7 @@ ScaleBar::ScaleBar(LabelTextureFactory* labels) : m_labels(labels), m_barTexture
     m_renderer.CreatePrograms();
 }
 
-float ScaleBar::GetDistance(const ZR::Camera& camera)
-{
-    return camera.GetNearClip() + 0.01f;
-}
+float ScaleBar::GetDistance(const ZR::Camera& camera) { return camera.GetNearClip() + 0.01f; }
 
 void ScaleBar::SetValue(double value, bool inVoxels)
 {

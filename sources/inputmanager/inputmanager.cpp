@@ -22,15 +22,9 @@ void InputManager::RemoveKeyCallbacks(const void* owner)
         std::erase_if(bindings, [owner](const auto& binding) { return binding->owner == owner; });
 }
 
-void InputManager::EventReceiver_OnEvent(const OnKeyEvent& event)
-{
-    Invoke(event.key, event.action);
-}
+void InputManager::EventReceiver_OnEvent(const OnKeyEvent& event) { Invoke(event.key, event.action); }
 
-void InputManager::EventReceiver_OnEvent(const OnMouseButtonEvent& event)
-{
-    Invoke(event.button, event.action);
-}
+void InputManager::EventReceiver_OnEvent(const OnMouseButtonEvent& event) { Invoke(event.button, event.action); }
 
 void InputManager::EventReceiver_OnEvent(const OnScrollEvent& event)
 {

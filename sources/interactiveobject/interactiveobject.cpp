@@ -32,10 +32,7 @@ void InteractiveObject::Release()
     m_isGrabbed = false;
 }
 
-glm::mat4 InteractivePoint::GetTransform() const
-{
-    return glm::translate(glm::mat4(1), m_position) * m_rotation;
-}
+glm::mat4 InteractivePoint::GetTransform() const { return glm::translate(glm::mat4(1), m_position) * m_rotation; }
 
 void InteractivePoint::SetTransform(const glm::mat4& transform)
 {

@@ -56,10 +56,7 @@ std::string IPCCommand::PopReply()
     return reply;
 }
 
-bool IPCCommand::IsFinished()
-{
-    return m_finished && !HasReply();
-}
+bool IPCCommand::IsFinished() { return m_finished && !HasReply(); }
 
 void IPCCommand::FinishWith(const std::string& reply)
 {

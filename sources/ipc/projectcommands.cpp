@@ -41,15 +41,9 @@ enum CreateField
     CreateFieldCount
 };
 
-std::string Quoted(const std::string& text)
-{
-    return "\"" + text + "\"";
-}
+std::string Quoted(const std::string& text) { return "\"" + text + "\""; }
 
-std::string NotFound(const std::string& name)
-{
-    return "No project named " + name + " was found.";
-}
+std::string NotFound(const std::string& name) { return "No project named " + name + " was found."; }
 
 std::optional<float> ReadFloat(const std::string& text)
 {

@@ -20,10 +20,7 @@ constexpr const char* k_retiredRecordName = "cameraTrack";
 const TrackMarkerStyle k_markerStyle{
     {255, 255, 255}, {200, 0, 0}, [](int number) { return " " + std::to_string(number) + " "; }};
 
-glm::vec3 Forward(const glm::quat& rotation)
-{
-    return rotation * glm::vec3(0.f, 0.f, -1.f);
-}
+glm::vec3 Forward(const glm::quat& rotation) { return rotation * glm::vec3(0.f, 0.f, -1.f); }
 } // namespace
 
 void CameraTrack::InjectDB(ProjectIO::DBAccessor db)

@@ -23,21 +23,12 @@ constexpr int k_stopGridMs = 100;
 /// The share of the timeline kept free after its last key frame.
 constexpr float k_totalTimeMargin = 0.05f;
 
-int RoundDown(int time, int grid)
-{
-    return time - time % grid;
-}
+int RoundDown(int time, int grid) { return time - time % grid; }
 
-bool UsesHighDataQuality()
-{
-    return ConfigManager::GetBoolVariable("useHighDataQuality");
-}
+bool UsesHighDataQuality() { return ConfigManager::GetBoolVariable("useHighDataQuality"); }
 
 /// The frame of a time series that belongs to `time`; negative before its start.
-int FrameAt(const VoxelProject& project, int time)
-{
-    return int(project.GetFrameHzValue() * float(time) * 0.001f);
-}
+int FrameAt(const VoxelProject& project, int time) { return int(project.GetFrameHzValue() * float(time) * 0.001f); }
 
 void ShowFrame(VoxelProject& project, int frame, int frameCount)
 {
@@ -141,10 +132,7 @@ int KeyFrameManager::GetEndTime() const
     return end;
 }
 
-std::pair<int, int> KeyFrameManager::GetKeyFrameTime(int track) const
-{
-    return GetTrack(track).GetKeyFrameAt(m_time);
-}
+std::pair<int, int> KeyFrameManager::GetKeyFrameTime(int track) const { return GetTrack(track).GetKeyFrameAt(m_time); }
 
 void KeyFrameManager::DeleteAllKeyFrames()
 {
@@ -157,10 +145,7 @@ void KeyFrameManager::DeleteAllKeyFrames()
     LoadFramesForTime();
 }
 
-void KeyFrameManager::DeleteCurrentKeyFrame(int track)
-{
-    GetTrack(track).DeleteKeyFrame(m_time);
-}
+void KeyFrameManager::DeleteCurrentKeyFrame(int track) { GetTrack(track).DeleteKeyFrame(m_time); }
 
 void KeyFrameManager::ResetUserKeyFrames()
 {
@@ -246,10 +231,7 @@ bool KeyFrameManager::IsNarrationReplaying() const
            (narration->GetState() == NarrationPlayer::Playing || narration->GetState() == NarrationPlayer::Paused);
 }
 
-void KeyFrameManager::ApplyTracks(int time)
-{
-    GetTrack(m_playIntroSequence ? IntroTrack : MovieTrack).Apply(time);
-}
+void KeyFrameManager::ApplyTracks(int time) { GetTrack(m_playIntroSequence ? IntroTrack : MovieTrack).Apply(time); }
 
 void KeyFrameManager::Update(float seconds)
 {

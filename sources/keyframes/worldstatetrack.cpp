@@ -48,15 +48,9 @@ void WorldStateTrack::InjectDB(ProjectIO::DBAccessor db)
     }
 }
 
-WorldState WorldStateTrack::GetStateAt(int time) const
-{
-    return ::GetStateAt(m_keyFrames, time);
-}
+WorldState WorldStateTrack::GetStateAt(int time) const { return ::GetStateAt(m_keyFrames, time); }
 
-bool WorldStateTrack::HasSpinAt(int time) const
-{
-    return GetStateAt(time).Values().rotationCount > 0;
-}
+bool WorldStateTrack::HasSpinAt(int time) const { return GetStateAt(time).Values().rotationCount > 0; }
 
 CameraViewpoint WorldStateTrack::GetViewpoint(const WorldState& state) const
 {

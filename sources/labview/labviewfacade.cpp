@@ -279,20 +279,11 @@ void LabViewFacade_SetCrosshair(int x, int y, int z, bool visible)
     }
 }
 
-int LabViewFacade_GetCrosshairPositionX(void)
-{
-    return GetCrosshairVoxel(0);
-}
+int LabViewFacade_GetCrosshairPositionX(void) { return GetCrosshairVoxel(0); }
 
-int LabViewFacade_GetCrosshairPositionY(void)
-{
-    return GetCrosshairVoxel(1);
-}
+int LabViewFacade_GetCrosshairPositionY(void) { return GetCrosshairVoxel(1); }
 
-int LabViewFacade_GetCrosshairPositionZ(void)
-{
-    return GetCrosshairVoxel(2);
-}
+int LabViewFacade_GetCrosshairPositionZ(void) { return GetCrosshairVoxel(2); }
 
 void LabViewFacade_SetROI(int x0, int y0, int z0, int x1, int y1, int z1)
 {

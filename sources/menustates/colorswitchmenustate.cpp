@@ -113,10 +113,7 @@ bool ColorSwitchMenuState::IsInCorridor(const Draggable& plug) const
     return corridor.Contains(plug.GetPosition());
 }
 
-float ColorSwitchMenuState::GetRowPitch() const
-{
-    return 2 * m_colorsBlock->GetHalfSize().y / k_colorCount;
-}
+float ColorSwitchMenuState::GetRowPitch() const { return 2 * m_colorsBlock->GetHalfSize().y / k_colorCount; }
 
 float ColorSwitchMenuState::GetRowHeight(int row) const
 {
@@ -141,7 +138,4 @@ void ColorSwitchMenuState::EventReceiver_OnEvent(const GUIAction& event)
         ToggleColorBlindMode(*project);
 }
 
-void ColorSwitchMenuState::OnMenuButton()
-{
-    m_machine->PopState();
-}
+void ColorSwitchMenuState::OnMenuButton() { m_machine->PopState(); }

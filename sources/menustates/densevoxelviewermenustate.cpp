@@ -21,10 +21,7 @@ DenseVoxelViewerMenuState::~DenseVoxelViewerMenuState()
         GetStack().GetHost().CloseProjects();
 }
 
-void DenseVoxelViewerMenuState::OnRemoved()
-{
-    StopListeningForRuleSet();
-}
+void DenseVoxelViewerMenuState::OnRemoved() { StopListeningForRuleSet(); }
 
 void DenseVoxelViewerMenuState::Load()
 {

@@ -81,7 +81,4 @@ void HelpMenuState::BuildTopicList()
     list->SetSnapInterval(k_rowPitch);
 }
 
-void HelpMenuState::OnMenuButton()
-{
-    m_machine->PopState();
-}
+void HelpMenuState::OnMenuButton() { m_machine->PopState(); }

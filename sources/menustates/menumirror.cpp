@@ -28,10 +28,7 @@ MenuMirror::MenuMirror(MenuStack& stack, VirtualDisplay* display)
     m_display->SetControllers(m_right.controller, m_left.controller);
 }
 
-MenuMirror::~MenuMirror()
-{
-    DropState();
-}
+MenuMirror::~MenuMirror() { DropState(); }
 
 void MenuMirror::Follow(int user, MenuId id)
 {
@@ -67,10 +64,7 @@ void MenuMirror::DropState()
     m_state.reset();
 }
 
-bool MenuMirror::IsShown() const
-{
-    return m_state && m_user != m_host.GetSessionServices().client->GetUserId();
-}
+bool MenuMirror::IsShown() const { return m_state && m_user != m_host.GetSessionServices().client->GetUserId(); }
 
 void MenuMirror::PreDraw()
 {

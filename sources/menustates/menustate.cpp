@@ -54,10 +54,7 @@ bool MenuState::LoadLayout(const std::string& file, uint8_t actionMask)
     return m_widgets != nullptr;
 }
 
-void MenuState::RegisterEvent(const std::string& action, Handler handler)
-{
-    m_handlers[action] = std::move(handler);
-}
+void MenuState::RegisterEvent(const std::string& action, Handler handler) { m_handlers[action] = std::move(handler); }
 
 void MenuState::EventReceiver_OnEvent(const GUIAction& event)
 {
@@ -82,17 +79,8 @@ void MenuState::BindKey(int key, int trigger, std::function<void()> callback)
     GetInputManager()->RegisterKeyCallback(key, trigger, whileShown, this);
 }
 
-VoxelProject* MenuState::GetCurrentProject() const
-{
-    return m_stack->GetHost().GetCurrentProject();
-}
+VoxelProject* MenuState::GetCurrentProject() const { return m_stack->GetHost().GetCurrentProject(); }
 
-ZR::EventManager* MenuState::GetEventManager() const
-{
-    return m_stack->GetHost().GetEventManager();
-}
+ZR::EventManager* MenuState::GetEventManager() const { return m_stack->GetHost().GetEventManager(); }
 
-InputManager* MenuState::GetInputManager() const
-{
-    return m_stack->GetHost().GetInputManager();
-}
+InputManager* MenuState::GetInputManager() const { return m_stack->GetHost().GetInputManager(); }

@@ -29,10 +29,7 @@ MenuStateMachine::~MenuStateMachine()
     m_host->GetInputManager()->RemoveKeyCallbacks(this);
 }
 
-void MenuStateMachine::SetMirrorDisplay(VirtualDisplay* display)
-{
-    m_mirrorDisplay = display;
-}
+void MenuStateMachine::SetMirrorDisplay(VirtualDisplay* display) { m_mirrorDisplay = display; }
 
 void MenuStateMachine::Init(Core* core, MenuHost& host)
 {
@@ -44,10 +41,7 @@ void MenuStateMachine::Init(Core* core, MenuHost& host)
         host.GetInputManager()->RegisterKeyCallback(key, ZR::ACTION_RELEASED, onMenuKey, this);
 }
 
-void MenuStateMachine::SetWristMenu(std::unique_ptr<ChannelMenu> menu)
-{
-    m_wristMenu = std::move(menu);
-}
+void MenuStateMachine::SetWristMenu(std::unique_ptr<ChannelMenu> menu) { m_wristMenu = std::move(menu); }
 
 MenuState* MenuStateMachine::Push(std::unique_ptr<MenuState> state)
 {
@@ -119,10 +113,7 @@ void MenuStateMachine::DestroyPoppedStates()
         m_poppedStates.pop_back();
 }
 
-bool MenuStateMachine::AreMenusOpen() const
-{
-    return !m_states.empty() && m_states.back()->AreMenusOpen();
-}
+bool MenuStateMachine::AreMenusOpen() const { return !m_states.empty() && m_states.back()->AreMenusOpen(); }
 
 bool MenuStateMachine::IsCurrentMenu(MenuId id) const
 {
@@ -156,10 +147,7 @@ bool MenuStateMachine::IsMenuButtonLocked() const
     return !m_isMenuKeyPressed && ConfigManager::GetBoolVariable("demoMode");
 }
 
-SessionServices MenuStateMachine::Session() const
-{
-    return m_host->GetSessionServices();
-}
+SessionServices MenuStateMachine::Session() const { return m_host->GetSessionServices(); }
 
 /// Whether others see this user's menu: in a recording, or as the presenter of a session.
 bool MenuStateMachine::IsMirrored() const
@@ -214,15 +202,9 @@ void MenuStateMachine::OnProjectChanged()
         m_toolMenus->OnProjectChanged();
 }
 
-void MenuStateMachine::SetMirrorMenuState(uint16_t value)
-{
-    m_mirror->Follow(value >> 8, MenuId(value & 0xFF));
-}
+void MenuStateMachine::SetMirrorMenuState(uint16_t value) { m_mirror->Follow(value >> 8, MenuId(value & 0xFF)); }
 
-void MenuStateMachine::SetViewportSize(const ZR::ScreenBufferSizes& sizes)
-{
-    m_display->SetScreenSize(sizes);
-}
+void MenuStateMachine::SetViewportSize(const ZR::ScreenBufferSizes& sizes) { m_display->SetScreenSize(sizes); }
 
 void MenuStateMachine::Update(float seconds, ZR::Camera* camera)
 {
@@ -276,10 +258,7 @@ void MenuStateMachine::PreDrawGUI()
         Session().client->UpdateNarrationMenuTransform(m_display->GetHandleObjectTransfrom());
 }
 
-void MenuStateMachine::PreDrawMirror()
-{
-    m_mirror->PreDraw();
-}
+void MenuStateMachine::PreDrawMirror() { m_mirror->PreDraw(); }
 
 void MenuStateMachine::DrawGUI(ZR::Camera* camera)
 {
@@ -292,10 +271,7 @@ void MenuStateMachine::DrawGUI(ZR::Camera* camera)
     top->DrawGUI(camera);
 }
 
-void MenuStateMachine::DrawRemoteMenus(ZR::Camera* camera)
-{
-    m_mirror->Draw(camera);
-}
+void MenuStateMachine::DrawRemoteMenus(ZR::Camera* camera) { m_mirror->Draw(camera); }
 
 void MenuStateMachine::NonGUIDraw(ZR::Camera* camera)
 {
@@ -306,12 +282,6 @@ void MenuStateMachine::NonGUIDraw(ZR::Camera* camera)
     }
 }
 
-std::unique_ptr<MenuState> MenuStateMachine::MakeMenuState(MenuId id)
-{
-    return CreateMenuState(id, this);
-}
+std::unique_ptr<MenuState> MenuStateMachine::MakeMenuState(MenuId id) { return CreateMenuState(id, this); }
 
-bool MenuStateMachine::ResetDisplayPosition()
-{
-    return m_display->ResetPosition();
-}
+bool MenuStateMachine::ResetDisplayPosition() { return m_display->ResetPosition(); }

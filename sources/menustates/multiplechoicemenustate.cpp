@@ -43,10 +43,7 @@ void SetHeight(GUIActor* actor, float height)
         actor->SetParameter(GUIAnchorKind::Height, GUIAnchorUnit::Points, height);
 }
 
-std::string Letter(size_t option)
-{
-    return std::string("<b>") + char('A' + option) + "</b>";
-}
+std::string Letter(size_t option) { return std::string("<b>") + char('A' + option) + "</b>"; }
 } // namespace
 
 MultipleChoiceMenuState::MultipleChoiceMenuState(MenuStateMachine* machine)

@@ -15,10 +15,7 @@ static_assert(k_prefixBytes == 34 && std::endian::native == std::endian::little)
 // A snapshot's datagrams, which repeat two words, carry the least.
 constexpr size_t k_maxGroupSize = k_maxJoinedBytes / (k_maxBodyBytes - 2 * sizeof(uint32_t)) + 2;
 
-std::string_view GetProtocolId()
-{
-    return qz_protocol_id ? qz_protocol_id : "";
-}
+std::string_view GetProtocolId() { return qz_protocol_id ? qz_protocol_id : ""; }
 } // namespace
 
 std::optional<uint32_t> TakeWord(std::string_view& bytes)
@@ -32,10 +29,7 @@ std::optional<uint32_t> TakeWord(std::string_view& bytes)
     return word;
 }
 
-bool IsProtocolId(std::string_view id)
-{
-    return id.substr(0, id.find('\0')) == GetProtocolId();
-}
+bool IsProtocolId(std::string_view id) { return id.substr(0, id.find('\0')) == GetProtocolId(); }
 
 std::optional<Datagram> ParseDatagram(const Network::Packet& packet)
 {

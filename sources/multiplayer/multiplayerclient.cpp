@@ -69,10 +69,7 @@ void MultiplayerClient::Init()
     m_worldState->Reset();
 }
 
-void MultiplayerClient::Deinit()
-{
-    m_link.reset();
-}
+void MultiplayerClient::Deinit() { m_link.reset(); }
 
 void MultiplayerClient::DiscoverLocalServers()
 {
@@ -309,10 +306,7 @@ void MultiplayerClient::WriteRecordedUpdate(std::string_view entries)
     writer.WriteBytes(entries.data(), entries.size());
 }
 
-UDPPacketHeader MultiplayerClient::NewUDPPacketHeader(PacketType type)
-{
-    return m_outbox->NewHeader(type);
-}
+UDPPacketHeader MultiplayerClient::NewUDPPacketHeader(PacketType type) { return m_outbox->NewHeader(type); }
 
 ZR::FileHandle MultiplayerClient::CreateUpdatePacket(IStateProcessor::Types type)
 {

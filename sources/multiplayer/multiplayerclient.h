@@ -103,10 +103,7 @@ public:
     ZR::FileHandle CreateUpdatePacket(IStateProcessor::Types type);
     /// Advances the sequence counter.
     UDPPacketHeader NewUDPPacketHeader(PacketType type);
-    static TCPPacketHeader NewTCPPacketHeader(uint64_t size)
-    {
-        return {size};
-    }
+    static TCPPacketHeader NewTCPPacketHeader(uint64_t size) { return {size}; }
 
     /// Publishes the value of `entry`, its payload written in the order in which the entry's processor reads it.
     template <class... Values>
@@ -246,10 +243,7 @@ private:
     void ReplayUnacknowledged();
     void WriteRecordedUpdate(std::string_view entries);
 
-    bool IsOffline() const
-    {
-        return m_state == Off || m_state == Paused;
-    }
+    bool IsOffline() const { return m_state == Off || m_state == Paused; }
     /// An entry type and how it is published.
     struct Rule
     {

@@ -133,10 +133,7 @@ void MultiplayerClient::UpdateAudioBuffer(const short* samples, size_t byteCount
     Publish(Entry::UserAudioBufferMeans, Voice::Loudness({samples, bytes.size() / sizeof(short)}));
 }
 
-void MultiplayerClient::UpdateProjectTransform(const glm::mat4& transform)
-{
-    PublishPlacement(Loaded, transform);
-}
+void MultiplayerClient::UpdateProjectTransform(const glm::mat4& transform) { PublishPlacement(Loaded, transform); }
 
 void MultiplayerClient::UpdateAttachedProjectTransform(const glm::mat4& transform)
 {
@@ -153,15 +150,9 @@ void MultiplayerClient::UpdateAttachedMeshTransform(const glm::mat4& transform)
     Publish(Attached, Entry::MeshTransformation, transform);
 }
 
-void MultiplayerClient::UpdateOpenedProject(const std::string& name)
-{
-    PublishProjectName(Loaded, name);
-}
+void MultiplayerClient::UpdateOpenedProject(const std::string& name) { PublishProjectName(Loaded, name); }
 
-void MultiplayerClient::UpdateAttachedProject(const std::string& name)
-{
-    PublishProjectName(Attached, name);
-}
+void MultiplayerClient::UpdateAttachedProject(const std::string& name) { PublishProjectName(Attached, name); }
 
 void MultiplayerClient::UpdateCutplanes(std::vector<glm::vec4>& planes)
 {
@@ -177,20 +168,11 @@ void MultiplayerClient::UpdateROI(const std::pair<glm::vec3, glm::vec3>& corners
     Publish(Entry::OverlapMasks, overlapMasks);
 }
 
-void MultiplayerClient::UpdateRoiMask(const MaskStroke& stroke)
-{
-    Publish(Entry::MaskStrokes, stroke);
-}
+void MultiplayerClient::UpdateRoiMask(const MaskStroke& stroke) { Publish(Entry::MaskStrokes, stroke); }
 
-void MultiplayerClient::UpdateShowHideMasks(int isShowing)
-{
-    Publish(Entry::IsShowingMasks, isShowing);
-}
+void MultiplayerClient::UpdateShowHideMasks(int isShowing) { Publish(Entry::IsShowingMasks, isShowing); }
 
-void MultiplayerClient::UpdateSpinData(bool spin)
-{
-    Publish(Entry::SpinData, spin);
-}
+void MultiplayerClient::UpdateSpinData(bool spin) { Publish(Entry::SpinData, spin); }
 
 void MultiplayerClient::UpdateRotationCount(int count)
 {
@@ -210,70 +192,40 @@ void MultiplayerClient::UpdateRotationPoint(const glm::vec3& point)
         m_worldState->Values().rotationPoint = point;
 }
 
-void MultiplayerClient::UpdateShaderVariant(int variant)
-{
-    Publish(Entry::ShaderVariant, variant);
-}
+void MultiplayerClient::UpdateShaderVariant(int variant) { Publish(Entry::ShaderVariant, variant); }
 
-void MultiplayerClient::UpdateAttachedShaderVariant(int variant)
-{
-    Publish(Attached, Entry::ShaderVariant, variant);
-}
+void MultiplayerClient::UpdateAttachedShaderVariant(int variant) { Publish(Attached, Entry::ShaderVariant, variant); }
 
-void MultiplayerClient::UpdateShaderRenderID(int id)
-{
-    Publish(Entry::ShaderRenderID, id);
-}
+void MultiplayerClient::UpdateShaderRenderID(int id) { Publish(Entry::ShaderRenderID, id); }
 
-void MultiplayerClient::UpdateAttachedShaderRenderID(int id)
-{
-    Publish(Attached, Entry::ShaderRenderID, id);
-}
+void MultiplayerClient::UpdateAttachedShaderRenderID(int id) { Publish(Attached, Entry::ShaderRenderID, id); }
 
-void MultiplayerClient::UpdateShaderUniforms(const std::string& uniforms)
-{
-    Publish(Entry::ShaderUniforms, uniforms);
-}
+void MultiplayerClient::UpdateShaderUniforms(const std::string& uniforms) { Publish(Entry::ShaderUniforms, uniforms); }
 
 void MultiplayerClient::UpdateAttachedShaderUniforms(const std::string& uniforms)
 {
     Publish(Attached, Entry::ShaderUniforms, uniforms);
 }
 
-void MultiplayerClient::UpdateColorMatrix(const glm::ivec4& matrix)
-{
-    Publish(Entry::ColorMatrix, matrix);
-}
+void MultiplayerClient::UpdateColorMatrix(const glm::ivec4& matrix) { Publish(Entry::ColorMatrix, matrix); }
 
 void MultiplayerClient::UpdateAttachedColorMatrix(const glm::ivec4& matrix)
 {
     Publish(Attached, Entry::ColorMatrix, matrix);
 }
 
-void MultiplayerClient::UpdateColorPalette(int palette)
-{
-    Publish(Entry::ColorPalette, palette);
-}
+void MultiplayerClient::UpdateColorPalette(int palette) { Publish(Entry::ColorPalette, palette); }
 
-void MultiplayerClient::UpdateAttachedColorPalette(int palette)
-{
-    Publish(Attached, Entry::ColorPalette, palette);
-}
+void MultiplayerClient::UpdateAttachedColorPalette(int palette) { Publish(Attached, Entry::ColorPalette, palette); }
 
-void MultiplayerClient::UpdateNewColorPalette(std::string& hash)
-{
-    Publish(Entry::PaletteHash, hash);
-}
+void MultiplayerClient::UpdateNewColorPalette(std::string& hash) { Publish(Entry::PaletteHash, hash); }
 
 void MultiplayerClient::UpdateNewAttachedColorPalette(std::string& hash)
 {
     Publish(Attached, Entry::PaletteHash, hash);
 }
 
-void MultiplayerClient::UpdateRasterPalette(Raster palette)
-{
-    Publish(Entry::PaletteRaster, palette);
-}
+void MultiplayerClient::UpdateRasterPalette(Raster palette) { Publish(Entry::PaletteRaster, palette); }
 
 void MultiplayerClient::UpdateAttachedRasterPalette(Raster palette)
 {
@@ -290,40 +242,22 @@ void MultiplayerClient::UpdateTransferFunctionOpacity(const std::vector<std::pai
     Publish(Entry::TransferFunctionOpacity, points);
 }
 
-void MultiplayerClient::UpdateTimepointID(uint32_t id)
-{
-    Publish(Entry::TimepointID, id);
-}
+void MultiplayerClient::UpdateTimepointID(uint32_t id) { Publish(Entry::TimepointID, id); }
 
-void MultiplayerClient::UpdateAttachedTimepointID(uint32_t id)
-{
-    Publish(Attached, Entry::TimepointID, id);
-}
+void MultiplayerClient::UpdateAttachedTimepointID(uint32_t id) { Publish(Attached, Entry::TimepointID, id); }
 
-void MultiplayerClient::UpdateIsMoviePlaying(bool isPlaying)
-{
-    Publish(Entry::IsMoviePlaying, isPlaying);
-}
+void MultiplayerClient::UpdateIsMoviePlaying(bool isPlaying) { Publish(Entry::IsMoviePlaying, isPlaying); }
 
 void MultiplayerClient::UpdateIsAttachedMoviePlaying(bool isPlaying)
 {
     Publish(Attached, Entry::IsMoviePlaying, isPlaying);
 }
 
-void MultiplayerClient::UpdateFrameHz(uint8_t rate)
-{
-    Publish(Entry::FrameHz, rate);
-}
+void MultiplayerClient::UpdateFrameHz(uint8_t rate) { Publish(Entry::FrameHz, rate); }
 
-void MultiplayerClient::UpdateAttachedFrameHz(uint8_t rate)
-{
-    Publish(Attached, Entry::FrameHz, rate);
-}
+void MultiplayerClient::UpdateAttachedFrameHz(uint8_t rate) { Publish(Attached, Entry::FrameHz, rate); }
 
-void MultiplayerClient::UpdateCountingPointUniqueID(int id)
-{
-    Publish(Entry::CountingPointUniqueID, id);
-}
+void MultiplayerClient::UpdateCountingPointUniqueID(int id) { Publish(Entry::CountingPointUniqueID, id); }
 
 void MultiplayerClient::UpdateCountingPoints(const std::vector<Records::ColorPoint>& points)
 {
@@ -360,10 +294,7 @@ void MultiplayerClient::UpdateLabels(const std::vector<Records::PlacedLabelInfo>
     Publish(Entry::Labels, labels);
 }
 
-void MultiplayerClient::UpdateDrawingPoints(const Records::DrawingNode& node)
-{
-    Publish(Entry::DrawingPoints, node);
-}
+void MultiplayerClient::UpdateDrawingPoints(const Records::DrawingNode& node) { Publish(Entry::DrawingPoints, node); }
 
 void MultiplayerClient::UpdateMultiTrackingSeries(const std::map<int, Records::OnionPointSeries>& series)
 {
@@ -382,30 +313,15 @@ void MultiplayerClient::UpdateRayCasterTransform(const glm::mat4& transform)
     Publish(Entry::RayCasterTransform, transform);
 }
 
-void MultiplayerClient::UpdateIsRayCasterSaved(bool isSaved)
-{
-    Publish(Entry::IsRayCasterSaved, isSaved);
-}
+void MultiplayerClient::UpdateIsRayCasterSaved(bool isSaved) { Publish(Entry::IsRayCasterSaved, isSaved); }
 
-void MultiplayerClient::UpdateMVDTransform(const glm::mat4& transform)
-{
-    Publish(Entry::MVDTransformation, transform);
-}
+void MultiplayerClient::UpdateMVDTransform(const glm::mat4& transform) { Publish(Entry::MVDTransformation, transform); }
 
-void MultiplayerClient::UpdateMVDAxisIndex(const glm::ivec4& axes)
-{
-    Publish(Entry::MVDAxisIndex, axes);
-}
+void MultiplayerClient::UpdateMVDAxisIndex(const glm::ivec4& axes) { Publish(Entry::MVDAxisIndex, axes); }
 
-void MultiplayerClient::UpdateMVDSource(uint8_t source)
-{
-    Publish(Entry::MVDSource, source);
-}
+void MultiplayerClient::UpdateMVDSource(uint8_t source) { Publish(Entry::MVDSource, source); }
 
-void MultiplayerClient::UpdateSurfaceGlobalOpacity(float opacity)
-{
-    Publish(Entry::SurfaceGlobalOpacity, opacity);
-}
+void MultiplayerClient::UpdateSurfaceGlobalOpacity(float opacity) { Publish(Entry::SurfaceGlobalOpacity, opacity); }
 
 void MultiplayerClient::UpdateSurfaceTagOpacities(const std::map<std::string, float>& opacities)
 {
@@ -417,70 +333,37 @@ void MultiplayerClient::UpdateMeshTransforms(const std::string& meshName, const 
     Publish(Entry::IndependentMeshTransforms, meshName, transform);
 }
 
-void MultiplayerClient::UpdateSelectedMesh(const std::string& meshName)
-{
-    Publish(Entry::SelectedMesh, meshName);
-}
+void MultiplayerClient::UpdateSelectedMesh(const std::string& meshName) { Publish(Entry::SelectedMesh, meshName); }
 
-void MultiplayerClient::UpdateCutMeshes(bool cut)
-{
-    Publish(Entry::CutMeshes, cut);
-}
+void MultiplayerClient::UpdateCutMeshes(bool cut) { Publish(Entry::CutMeshes, cut); }
 
-void MultiplayerClient::UpdateMeshCutDistance(float distance)
-{
-    Publish(Entry::MeshCutDistance, distance);
-}
+void MultiplayerClient::UpdateMeshCutDistance(float distance) { Publish(Entry::MeshCutDistance, distance); }
 
-void MultiplayerClient::UpdateIsRoomOn(bool isOn)
-{
-    Publish(Entry::IsRoomOn, isOn);
-}
+void MultiplayerClient::UpdateIsRoomOn(bool isOn) { Publish(Entry::IsRoomOn, isOn); }
 
-void MultiplayerClient::UpdateSkyboxID(int id)
-{
-    Publish(Entry::SkyboxID, id);
-}
+void MultiplayerClient::UpdateSkyboxID(int id) { Publish(Entry::SkyboxID, id); }
 
 void MultiplayerClient::UpdateRoomBrightnessValue(const float& brightness)
 {
     Publish(Entry::RoomBrightness, brightness);
 }
 
-void MultiplayerClient::UpdateAutoBrightness(const bool& automatic)
-{
-    Publish(Entry::UseAutoBrightness, automatic);
-}
+void MultiplayerClient::UpdateAutoBrightness(const bool& automatic) { Publish(Entry::UseAutoBrightness, automatic); }
 
-void MultiplayerClient::UpdateConferenceTableID(uint8_t id)
-{
-    Publish(Entry::FurnitureSettingID, id);
-}
+void MultiplayerClient::UpdateConferenceTableID(uint8_t id) { Publish(Entry::FurnitureSettingID, id); }
 
-void MultiplayerClient::UpdateChairCount(uint8_t count)
-{
-    Publish(Entry::ChairCount, count);
-}
+void MultiplayerClient::UpdateChairCount(uint8_t count) { Publish(Entry::ChairCount, count); }
 
-void MultiplayerClient::UpdateIsMirrorModeEnabled(bool enabled)
-{
-    Publish(Entry::IsMirrorModeEnabled, enabled);
-}
+void MultiplayerClient::UpdateIsMirrorModeEnabled(bool enabled) { Publish(Entry::IsMirrorModeEnabled, enabled); }
 
-void MultiplayerClient::UpdatePartyMode(double time)
-{
-    Publish(Entry::PartyMode, time);
-}
+void MultiplayerClient::UpdatePartyMode(double time) { Publish(Entry::PartyMode, time); }
 
 void MultiplayerClient::UpdateWhiteboardStrokes(const WhiteboardStroke& stroke)
 {
     Publish(Entry::WhiteboardStrokes, stroke);
 }
 
-void MultiplayerClient::UpdateShouldClearWhiteboard(bool clear)
-{
-    Publish(Entry::ShouldClearWhiteboard, clear);
-}
+void MultiplayerClient::UpdateShouldClearWhiteboard(bool clear) { Publish(Entry::ShouldClearWhiteboard, clear); }
 
 void MultiplayerClient::UpdateSupplementalImage(const std::string& name, ZR::FileHandle image)
 {
@@ -504,15 +387,9 @@ void MultiplayerClient::UpdateSupplementalImage(const std::string& name, ZR::Fil
     }
 }
 
-void MultiplayerClient::UpdateNarrationState(uint8_t state)
-{
-    Publish(Entry::NarrationState, state);
-}
+void MultiplayerClient::UpdateNarrationState(uint8_t state) { Publish(Entry::NarrationState, state); }
 
-void MultiplayerClient::UpdateNarrationMenuState(uint16_t state)
-{
-    Publish(Entry::NarrationMenuState, state);
-}
+void MultiplayerClient::UpdateNarrationMenuState(uint16_t state) { Publish(Entry::NarrationMenuState, state); }
 
 void MultiplayerClient::UpdateNarrationMenuTransform(const glm::mat4& transform)
 {
@@ -534,30 +411,21 @@ void MultiplayerClient::UpdateDroneCameraTransform(const glm::mat4& transform)
     Publish(Entry::DroneCameraTransform, transform);
 }
 
-void MultiplayerClient::UpdateHeadTransform(const glm::mat4& transform)
-{
-    Publish(Entry::HeadTransform, transform);
-}
+void MultiplayerClient::UpdateHeadTransform(const glm::mat4& transform) { Publish(Entry::HeadTransform, transform); }
 
 void MultiplayerClient::UpdateHandleTransforms(const glm::mat4& left, const glm::mat4& right)
 {
     Publish(Entry::HandleTransforms, left, right);
 }
 
-void MultiplayerClient::UpdateUserName(const std::string& name)
-{
-    Publish(Entry::UserNames, name);
-}
+void MultiplayerClient::UpdateUserName(const std::string& name) { Publish(Entry::UserNames, name); }
 
 void MultiplayerClient::UpdateUserAffiliation(const std::string& affiliation)
 {
     Publish(Entry::UserAffiliations, affiliation);
 }
 
-void MultiplayerClient::UpdateUserColor(int argb)
-{
-    Publish(Entry::UserColors, argb);
-}
+void MultiplayerClient::UpdateUserColor(int argb) { Publish(Entry::UserColors, argb); }
 
 void MultiplayerClient::UpdateUserAvatarInfo(std::string url, uint8_t version, bool asNarrator)
 {
@@ -580,25 +448,16 @@ void MultiplayerClient::UpdateToolNames(const std::string& first, const std::str
     Publish(Entry::ToolNames, first, second);
 }
 
-void MultiplayerClient::UpdateAvatarEmotion(uint8_t emotion)
-{
-    Publish(Entry::UserEmotions, emotion);
-}
+void MultiplayerClient::UpdateAvatarEmotion(uint8_t emotion) { Publish(Entry::UserEmotions, emotion); }
 
 void MultiplayerClient::UpdateConfetti(const std::pair<double, bool>& confetti)
 {
     Publish(Entry::ConfettiBuffer, confetti);
 }
 
-void MultiplayerClient::UpdateHardwareType(uint8_t type)
-{
-    Publish(Entry::HardwareType, type);
-}
+void MultiplayerClient::UpdateHardwareType(uint8_t type) { Publish(Entry::HardwareType, type); }
 
-void MultiplayerClient::UpdateCutplaneAngleOffset(float offset)
-{
-    Publish(Entry::CutplaneAngleOffset, offset);
-}
+void MultiplayerClient::UpdateCutplaneAngleOffset(float offset) { Publish(Entry::CutplaneAngleOffset, offset); }
 
 void MultiplayerClient::UpdateAreMenusOpen(uint32_t mask, bool isOpen)
 {

@@ -15,15 +15,9 @@ constexpr std::chrono::milliseconds k_tickInterval{20};
 
 MultiplayerServer::MultiplayerServer() : m_session(std::make_unique<Multiplayer::ServerSession>()) {}
 
-MultiplayerServer::~MultiplayerServer()
-{
-    Stop();
-}
+MultiplayerServer::~MultiplayerServer() { Stop(); }
 
-void MultiplayerServer::Run()
-{
-    Run(Platform::GetAccountName());
-}
+void MultiplayerServer::Run() { Run(Platform::GetAccountName()); }
 
 void MultiplayerServer::Run(const std::string& name)
 {
@@ -81,20 +75,11 @@ void MultiplayerServer::ServerLoop()
     }
 }
 
-std::string MultiplayerServer::GetServerName() const
-{
-    return m_session->GetName();
-}
+std::string MultiplayerServer::GetServerName() const { return m_session->GetName(); }
 
-std::string MultiplayerServer::GetAccessCode() const
-{
-    return m_session->GetAccessCode();
-}
+std::string MultiplayerServer::GetAccessCode() const { return m_session->GetAccessCode(); }
 
-void MultiplayerServer::SetAccessCode(const std::string& code)
-{
-    m_session->SetAccessCode(code);
-}
+void MultiplayerServer::SetAccessCode(const std::string& code) { m_session->SetAccessCode(code); }
 
 std::vector<MultiplayerServer::ClientInfo>& MultiplayerServer::GetClientInfo()
 {

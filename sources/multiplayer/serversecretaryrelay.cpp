@@ -227,7 +227,4 @@ bool ServerSecretaryRelay::DeleteScheduledRoom(const std::string& accessCode)
     return AnswersOk(Method::POST, "cancelScheduledRoom", PathPart(accessCode));
 }
 
-void ServerSecretaryRelay::DeleteTokenPath()
-{
-    ZR::FileSystem::Delete("token.json", ZR::Location::ProgramData);
-}
+void ServerSecretaryRelay::DeleteTokenPath() { ZR::FileSystem::Delete("token.json", ZR::Location::ProgramData); }

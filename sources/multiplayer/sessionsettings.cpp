@@ -15,15 +15,9 @@ uint16_t GetPort(const char* setting, uint16_t fallback)
 }
 } // namespace
 
-uint16_t GetServerPort()
-{
-    return GetPort("serverUDP", k_defaultServerPort);
-}
+uint16_t GetServerPort() { return GetPort("serverUDP", k_defaultServerPort); }
 
-uint16_t GetClientPort()
-{
-    return GetPort("localUDP", 0);
-}
+uint16_t GetClientPort() { return GetPort("localUDP", 0); }
 
 std::string GetAudioKey()
 {

@@ -73,10 +73,7 @@ bool HasRecords(const ZR::FileHandle& recording)
     return recording.GetFile() && recording.Valid() && recording.GetSize() > 0;
 }
 
-ProjectIO::DBAccessor DatabaseOf(const VoxelProject& project)
-{
-    return project.GetProjectFile().GetDBAccessor();
-}
+ProjectIO::DBAccessor DatabaseOf(const VoxelProject& project) { return project.GetProjectFile().GetDBAccessor(); }
 
 void ReloadAnnotationsOf(VoxelProject* project)
 {
@@ -302,10 +299,7 @@ void NarrationPlayer::RequireSupplementalFile(std::string name)
         m_requiredSupplementalFiles.insert(std::move(name));
 }
 
-std::string NarrationPlayer::GetCurrentRecordingName()
-{
-    return m_stream.GetPath().string();
-}
+std::string NarrationPlayer::GetCurrentRecordingName() { return m_stream.GetPath().string(); }
 
 std::string NarrationPlayer::GetTimeStampFilename()
 {
@@ -315,10 +309,7 @@ std::string NarrationPlayer::GetTimeStampFilename()
     return text;
 }
 
-bool NarrationPlayer::InterfacesShouldHide()
-{
-    return m_state == Recording && m_hideInterfacesFrames > 0;
-}
+bool NarrationPlayer::InterfacesShouldHide() { return m_state == Recording && m_hideInterfacesFrames > 0; }
 
 void NarrationPlayer::AnnounceState(State state)
 {
@@ -328,15 +319,9 @@ void NarrationPlayer::AnnounceState(State state)
 
 // Playback
 
-bool NarrationPlayer::Play(std::string name)
-{
-    return PlayNamed(std::move(name), false);
-}
+bool NarrationPlayer::Play(std::string name) { return PlayNamed(std::move(name), false); }
 
-bool NarrationPlayer::RestoreState(std::string name)
-{
-    return PlayNamed(std::move(name), true);
-}
+bool NarrationPlayer::RestoreState(std::string name) { return PlayNamed(std::move(name), true); }
 
 bool NarrationPlayer::PlayNamed(std::string name, bool isRestore)
 {
@@ -659,12 +644,6 @@ uint64_t NarrationPlayer::GetSerializedSize(const std::vector<std::string>& stri
     return size;
 }
 
-uint64_t NarrationPlayer::GetSerializedSize(const std::string& string)
-{
-    return sizeof(int32_t) + string.size();
-}
+uint64_t NarrationPlayer::GetSerializedSize(const std::string& string) { return sizeof(int32_t) + string.size(); }
 
-void NarrationPlayer::PerformVolumeCallback()
-{
-    PerformCallback(m_volumeCallback);
-}
+void NarrationPlayer::PerformVolumeCallback() { PerformCallback(m_volumeCallback); }

@@ -20,10 +20,7 @@ SocketResult Report(SocketResult result, const char* message)
 }
 } // namespace
 
-void Socket::Close()
-{
-    m_handle = {};
-}
+void Socket::Close() { m_handle = {}; }
 
 bool Socket::Create(Kind kind, uint16_t port)
 {
@@ -42,10 +39,7 @@ UDPSocket::UDPSocket(uint16_t port)
         Create(Kind::Datagram, 0);
 }
 
-void UDPSocket::SetBroadcast(bool enabled)
-{
-    Report(m_handle.SetBroadcast(enabled), "setsockopt failed with error:");
-}
+void UDPSocket::SetBroadcast(bool enabled) { Report(m_handle.SetBroadcast(enabled), "setsockopt failed with error:"); }
 
 SocketResult UDPSocket::ReceiveFrom(std::span<uint8_t> buffer, Platform::Endpoint& from)
 {

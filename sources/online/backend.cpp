@@ -43,10 +43,7 @@ const char* Find(const std::array<std::pair<Key, const char*>, N>& table, Key ke
 }
 } // namespace
 
-const char* GetSettingName(Service service)
-{
-    return Find(k_serviceSettings, service);
-}
+const char* GetSettingName(Service service) { return Find(k_serviceSettings, service); }
 
 std::string GetAddress(Service service)
 {
@@ -56,15 +53,9 @@ std::string GetAddress(Service service)
     return address;
 }
 
-bool IsEncrypted(const std::string& address)
-{
-    return address.starts_with("https://");
-}
+bool IsEncrypted(const std::string& address) { return address.starts_with("https://"); }
 
-std::string GetTrustAnchorFile()
-{
-    return ConfigManager::GetEarlyStringVariable("httpsCAFile", "");
-}
+std::string GetTrustAnchorFile() { return ConfigManager::GetEarlyStringVariable("httpsCAFile", ""); }
 
 std::string GetSetting(Secret secret)
 {

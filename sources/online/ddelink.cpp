@@ -26,10 +26,7 @@ constexpr size_t k_namesBeforeTexts = 2;
 constexpr size_t k_maxUnterminatedBytes = 4096;
 } // namespace
 
-DdeLink::~DdeLink()
-{
-    Close();
-}
+DdeLink::~DdeLink() { Close(); }
 
 bool DdeLink::Open()
 {

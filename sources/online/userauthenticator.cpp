@@ -24,10 +24,7 @@ constexpr const char* k_cacheFile = "UserAuth_1_8_0.bin";
 constexpr int32_t k_forgottenVersion = 0;
 constexpr const char* k_acceptHeader = "application/vnd.api+json";
 
-fs::path GetCachePath()
-{
-    return ZR::FileSystem::GetAbsolutePath(k_cacheFile, ZR::Location::ProgramData);
-}
+fs::path GetCachePath() { return ZR::FileSystem::GetAbsolutePath(k_cacheFile, ZR::Location::ProgramData); }
 
 /// The cache's order, which is not the record's: the admin id comes after the role.
 void SerialiseCache(ZRSerialisation::Serialiser& s, Record& r)
@@ -254,10 +251,7 @@ int UserAuthenticator::LogOut()
     return 0;
 }
 
-bool UserAuthenticator::IsLoggedIn() const
-{
-    return !GetUserToken().empty();
-}
+bool UserAuthenticator::IsLoggedIn() const { return !GetUserToken().empty(); }
 
 void UserAuthenticator::SetLoginStatusBarCallback(CSharpCallback* callback)
 {

@@ -126,10 +126,7 @@ int VersionChecker::AskShouldUpdate()
     return answer->button == 0 ? k_yes : k_no;
 }
 
-int VersionChecker::IsUpdateAvailable() const
-{
-    return m_reply->state;
-}
+int VersionChecker::IsUpdateAvailable() const { return m_reply->state; }
 
 std::string VersionChecker::GetUpdateInstallerName() const
 {

@@ -29,8 +29,5 @@ bool IsValidUid(const std::string& text)
            std::all_of(text.begin(), text.end(), [](char c) { return std::isdigit(uint8_t(c)) || c == '.'; });
 }
 
-std::string GetOwnTitle()
-{
-    return ConfigManager::GetEarlyStringVariable("aeTitle", "TEVORAN");
-}
+std::string GetOwnTitle() { return ConfigManager::GetEarlyStringVariable("aeTitle", "TEVORAN"); }
 } // namespace DicomNetwork

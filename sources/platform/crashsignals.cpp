@@ -172,10 +172,7 @@ CrashSignals::~CrashSignals()
     std::set_terminate(m_previousTerminate);
 }
 
-void CrashSignals::CoverThisThread()
-{
-    thread_local const SpareStack stack;
-}
+void CrashSignals::CoverThisThread() { thread_local const SpareStack stack; }
 
 void CrashSignals::SetTimeLimit(unsigned seconds)
 {

@@ -135,10 +135,7 @@ std::mutex s_dialogsMutex;
 std::shared_ptr<IDialogs> s_replacement;
 } // namespace
 
-bool IsInteractive()
-{
-    return !IsSet("TEVORAN_UNATTENDED") && (IsSet("DISPLAY") || IsSet("WAYLAND_DISPLAY"));
-}
+bool IsInteractive() { return !IsSet("TEVORAN_UNATTENDED") && (IsSet("DISPLAY") || IsSet("WAYLAND_DISPLAY")); }
 
 std::shared_ptr<IDialogs> GetDialogs()
 {

@@ -40,10 +40,7 @@ uint64_t GetStreamSize(std::FILE* stream)
     return fstat(fileno(stream), &status) == 0 ? status.st_size : 0;
 }
 
-bool SyncStream(std::FILE* stream)
-{
-    return SyncDescriptor(fileno(stream));
-}
+bool SyncStream(std::FILE* stream) { return SyncDescriptor(fileno(stream)); }
 
 bool SyncPath(const fs::path& path)
 {

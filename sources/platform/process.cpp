@@ -53,20 +53,11 @@ ProcessMemory GetProcessMemory()
     return {sizes["VmRSS"], sizes["VmHWM"], sizes["RssAnon"] + sizes["VmSwap"]};
 }
 
-uint32_t GetProcessId()
-{
-    return getpid();
-}
+uint32_t GetProcessId() { return getpid(); }
 
-uint32_t GetThreadId()
-{
-    return gettid();
-}
+uint32_t GetThreadId() { return gettid(); }
 
-void RaiseBreakpoint()
-{
-    std::raise(SIGTRAP);
-}
+void RaiseBreakpoint() { std::raise(SIGTRAP); }
 
 std::tm GetLocalTime(std::time_t time)
 {

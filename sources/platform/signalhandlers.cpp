@@ -7,10 +7,7 @@ namespace Platform
 namespace
 {
 /// The signals that have handlers at all; real-time signals are left to whoever uses them.
-bool IsKept(int signal)
-{
-    return signal != SIGKILL && signal != SIGSTOP && signal < SIGRTMIN;
-}
+bool IsKept(int signal) { return signal != SIGKILL && signal != SIGSTOP && signal < SIGRTMIN; }
 } // namespace
 
 KeptSignalHandlers::KeptSignalHandlers()

@@ -88,10 +88,7 @@ bool SocketWaiter::Wait(std::span<const SocketWatch> watches, std::optional<std:
     return std::any_of(descriptors.begin() + 1, descriptors.end(), [](const pollfd& d) { return d.revents != 0; });
 }
 
-void SocketWaiter::Wake()
-{
-    eventfd_write(m_event.Get(), 1);
-}
+void SocketWaiter::Wake() { eventfd_write(m_event.Get(), 1); }
 
 SocketResult NativeSocket::Create(Kind kind)
 {
@@ -122,10 +119,7 @@ uint16_t NativeSocket::GetLocalPort() const
     return getsockname(m_descriptor.Get(), address.Get(), &address.size) == 0 ? address.ToEndpoint().port : 0;
 }
 
-SocketResult NativeSocket::SetBroadcast(bool enabled)
-{
-    return SetOption(m_descriptor, SO_BROADCAST, enabled);
-}
+SocketResult NativeSocket::SetBroadcast(bool enabled) { return SetOption(m_descriptor, SO_BROADCAST, enabled); }
 
 SocketResult NativeSocket::ReceiveFrom(std::span<uint8_t> buffer, Endpoint& from)
 {
@@ -142,10 +136,7 @@ SocketResult NativeSocket::SendTo(std::span<const uint8_t> bytes, Endpoint to)
     return Check(sendto(m_descriptor.Get(), bytes.data(), bytes.size(), MSG_NOSIGNAL, address.Get(), address.size));
 }
 
-SocketResult NativeSocket::Listen()
-{
-    return Check(listen(m_descriptor.Get(), SOMAXCONN));
-}
+SocketResult NativeSocket::Listen() { return Check(listen(m_descriptor.Get(), SOMAXCONN)); }
 
 SocketResult NativeSocket::Accept(NativeSocket& connection, Endpoint& from)
 {

@@ -17,15 +17,9 @@ LearningModuleState::LearningModuleState(Core* core, std::unique_ptr<ExerciseSta
 {
 }
 
-LearningModuleState::~LearningModuleState()
-{
-    ClearExercises();
-}
+LearningModuleState::~LearningModuleState() { ClearExercises(); }
 
-ExerciseStage& LearningModuleState::GetStage()
-{
-    return *m_stage;
-}
+ExerciseStage& LearningModuleState::GetStage() { return *m_stage; }
 
 void LearningModuleState::RunLearningModule(const LearningModule& module)
 {
@@ -104,10 +98,7 @@ void LearningModuleState::ClearExercises()
     m_currentExercise = 0;
 }
 
-bool LearningModuleState::IsRunning()
-{
-    return !m_exercises.empty() && !m_exercises.back().exercise->GetIsCompleted();
-}
+bool LearningModuleState::IsRunning() { return !m_exercises.empty() && !m_exercises.back().exercise->GetIsCompleted(); }
 
 bool LearningModuleState::OnPress(IExercise::ControllerPtr controller, IExercise::ControllerPtr secondController,
                                   int button)

@@ -42,17 +42,11 @@ public:
     bool OnUnpress(IExercise::ControllerPtr controller, IExercise::ControllerPtr secondController, int button);
 #endif
 #ifndef SWIG
-    void SetToolchain(std::shared_ptr<ToolchainControls> toolchain)
-    {
-        m_toolchain = std::move(toolchain);
-    }
+    void SetToolchain(std::shared_ptr<ToolchainControls> toolchain) { m_toolchain = std::move(toolchain); }
 #else
     void SetToolchain(std::shared_ptr<Toolchain> toolchain);
 #endif
-    LearningModule GetCurrentLearningModule() const
-    {
-        return m_currentModule;
-    }
+    LearningModule GetCurrentLearningModule() const { return m_currentModule; }
     /// Null unless the current exercise is a multiple-choice one, whatever its entry says.
     MultipleChoiceExercise* GetCurrentExerciseAsMultipleChoiceExercise();
 

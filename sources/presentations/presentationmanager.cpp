@@ -365,10 +365,7 @@ void PresentationManager::WriteNewPresentationFile(
                                                presentationOrder, narrations, learningModules);
 }
 
-void PresentationManager::UpdatePresentationOverview()
-{
-    Perform(m_overviewCallback);
-}
+void PresentationManager::UpdatePresentationOverview() { Perform(m_overviewCallback); }
 
 // Quiz results
 

@@ -47,10 +47,7 @@ void RoomExerciseStage::ShowMessage(const std::string& text, int milliseconds, f
     m_core->GetHUD()->ShowMessage(text, milliseconds, scale, offset);
 }
 
-ZR::EventManager* RoomExerciseStage::GetEventManager()
-{
-    return m_core->GetEventManager();
-}
+ZR::EventManager* RoomExerciseStage::GetEventManager() { return m_core->GetEventManager(); }
 
 std::shared_ptr<InteractivePoint> RoomExerciseStage::AddContinueButton(const std::string& key,
                                                                        std::function<void()> onRelease)
@@ -75,10 +72,7 @@ void RoomExerciseStage::DrawContinueButton(InteractivePoint& button)
     m_continueLabel.Show(m_core->GetSceneServices(), position);
 }
 
-void RoomExerciseStage::ClearContinueButtons(const std::string& key)
-{
-    m_core->GetObjectScene()->ClearObjects(key);
-}
+void RoomExerciseStage::ClearContinueButtons(const std::string& key) { m_core->GetObjectScene()->ClearObjects(key); }
 
 void RoomExerciseStage::RemoveContinueButton(const std::shared_ptr<InteractivePoint>& button, const std::string& key)
 {
@@ -152,7 +146,4 @@ bool RoomExerciseStage::IsWindowsMixedReality(const ZR::VR::IController& control
     return device && ControllerPrompt::IsWindowsMixedRealityModel(device->GetControllerModel(controller.isRightHand));
 }
 
-std::vector<int> RoomExerciseStage::GetButtonStates(ZR::VR::IController& controller)
-{
-    return controller.GetButtons();
-}
+std::vector<int> RoomExerciseStage::GetButtonStates(ZR::VR::IController& controller) { return controller.GetButtons(); }

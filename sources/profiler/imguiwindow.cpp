@@ -46,10 +46,7 @@ ImGuiWindowHost::~ImGuiWindowHost()
     glfwDestroyWindow(m_window);
 }
 
-bool ImGuiWindowHost::IsOpen() const
-{
-    return m_window && !glfwWindowShouldClose(m_window);
-}
+bool ImGuiWindowHost::IsOpen() const { return m_window && !glfwWindowShouldClose(m_window); }
 
 void ImGuiWindowHost::ConnectInput()
 {

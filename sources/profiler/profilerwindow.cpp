@@ -77,10 +77,7 @@ const std::pair<const char*, ImVec4> k_threadLooks[] = {{"Waiting", {0.255f, 0.2
                                                         {"Working", {0.512f, 0.948f, 0.462f, 1}},
                                                         {"Throttled", {0.587f, 0.6f, 0.085f, 1}}};
 
-int ToMegabytes(uint64_t bytes)
-{
-    return int(bytes >> 20);
-}
+int ToMegabytes(uint64_t bytes) { return int(bytes >> 20); }
 
 void DrawThreadPool(const std::string& name, const std::vector<ProfilerStats::ThreadState>& threads)
 {

@@ -7,20 +7,14 @@ glm::vec3 CoordinateFrame::ToCustomFrame(const glm::vec3& point, Origin origin, 
     return Convert(point, origin, units, m_origin, m_units);
 }
 
-float CoordinateFrame::ToCustomFrame(float length, Units units) const
-{
-    return Convert(length, units, m_units);
-}
+float CoordinateFrame::ToCustomFrame(float length, Units units) const { return Convert(length, units, m_units); }
 
 glm::vec3 CoordinateFrame::FromCustomFrame(const glm::vec3& point, Origin origin, Units units) const
 {
     return Convert(point, m_origin, m_units, origin, units);
 }
 
-float CoordinateFrame::FromCustomFrame(float length, Units units) const
-{
-    return Convert(length, m_units, units);
-}
+float CoordinateFrame::FromCustomFrame(float length, Units units) const { return Convert(length, m_units, units); }
 
 glm::vec3 CoordinateFrame::Convert(glm::vec3 point, Origin fromOrigin, Units fromUnits, Origin toOrigin,
                                    Units toUnits) const

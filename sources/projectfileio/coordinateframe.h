@@ -39,22 +39,10 @@ public:
     void SetUnits(Units units) { m_units = units; }
 
 #ifndef SWIG
-    Origin GetOrigin() const
-    {
-        return m_origin;
-    }
-    Units GetUnits() const
-    {
-        return m_units;
-    }
-    glm::vec3 GetVoxelSize() const
-    {
-        return m_voxelSize;
-    }
-    glm::vec3 GetSize() const
-    {
-        return m_size;
-    }
+    Origin GetOrigin() const { return m_origin; }
+    Units GetUnits() const { return m_units; }
+    glm::vec3 GetVoxelSize() const { return m_voxelSize; }
+    glm::vec3 GetSize() const { return m_size; }
 #endif
 
 private:

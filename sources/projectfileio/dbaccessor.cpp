@@ -28,10 +28,7 @@ DBAccessor DBAccessor::CreateInMemory()
     return accessor;
 }
 
-bool DBAccessor::HasDatabase() const
-{
-    return m_database->IsOpen();
-}
+bool DBAccessor::HasDatabase() const { return m_database->IsOpen(); }
 
 std::vector<std::string> DBAccessor::GetDirectories()
 {
@@ -41,10 +38,7 @@ std::vector<std::string> DBAccessor::GetDirectories()
     return experiments;
 }
 
-std::string DBAccessor::GetExperimentPrefix() const
-{
-    return m_database->GetExperiment();
-}
+std::string DBAccessor::GetExperimentPrefix() const { return m_database->GetExperiment(); }
 
 std::string DBAccessor::GetCurrentExperiment() const
 {
@@ -56,25 +50,13 @@ std::string DBAccessor::ScopedKey(std::string_view name) const
     return GetExperimentPrefix().append("::").append(name);
 }
 
-bool DBAccessor::HasExperiment(const std::string& experiment) const
-{
-    return m_database->HasExperiment(experiment);
-}
+bool DBAccessor::HasExperiment(const std::string& experiment) const { return m_database->HasExperiment(experiment); }
 
-bool DBAccessor::AddExperiment(const std::string& experiment)
-{
-    return m_database->AddExperiment(experiment);
-}
+bool DBAccessor::AddExperiment(const std::string& experiment) { return m_database->AddExperiment(experiment); }
 
-bool DBAccessor::SetExperiment(const std::string& experiment)
-{
-    return m_database->SetExperiment(experiment);
-}
+bool DBAccessor::SetExperiment(const std::string& experiment) { return m_database->SetExperiment(experiment); }
 
-bool DBAccessor::DeleteExperiment(const std::string& experiment)
-{
-    return m_database->DeleteExperiment(experiment);
-}
+bool DBAccessor::DeleteExperiment(const std::string& experiment) { return m_database->DeleteExperiment(experiment); }
 
 bool DBAccessor::HasKey(const std::string& key) const
 {
@@ -82,10 +64,7 @@ bool DBAccessor::HasKey(const std::string& key) const
     return GetRaw(key, bytes);
 }
 
-bool DBAccessor::GetRaw(const std::string& key, std::string& bytes) const
-{
-    return m_database->Get(key, bytes);
-}
+bool DBAccessor::GetRaw(const std::string& key, std::string& bytes) const { return m_database->Get(key, bytes); }
 
 bool DBAccessor::ReadRaw(const std::string& key, const std::function<void(std::string_view)>& read) const
 {
@@ -99,10 +78,7 @@ bool DBAccessor::PutRaw(const std::string& key, std::string_view bytes)
     return Write(batch);
 }
 
-bool DBAccessor::Write(const DBBatch& batch)
-{
-    return m_database->Write(batch);
-}
+bool DBAccessor::Write(const DBBatch& batch) { return m_database->Write(batch); }
 
 bool DBAccessor::DeleteKey(const std::string& key)
 {
@@ -132,70 +108,46 @@ int DBAccessor::GetInt(const std::string& name, int fallback) const
     return GetRaw(ScopedKey(name), bytes) && bytes.size() >= sizeof(int32_t) ? DecodeRecord<int32_t>(bytes) : fallback;
 }
 
-bool DBAccessor::PutInt(const std::string& name, int value)
-{
-    return PutRecord(ScopedKey(name), value);
-}
+bool DBAccessor::PutInt(const std::string& name, int value) { return PutRecord(ScopedKey(name), value); }
 
 std::string DBAccessor::GetString(const std::string& key, const std::string& fallback) const
 {
     return GetRecord(key, fallback);
 }
 
-bool DBAccessor::PutString(const std::string& key, const std::string& value)
-{
-    return PutRecord(key, value);
-}
+bool DBAccessor::PutString(const std::string& key, const std::string& value) { return PutRecord(key, value); }
 
-float DBAccessor::GetFloat(const std::string& key, float fallback) const
-{
-    return GetRecord(key, fallback);
-}
+float DBAccessor::GetFloat(const std::string& key, float fallback) const { return GetRecord(key, fallback); }
 
-bool DBAccessor::PutFloat(const std::string& key, float value)
-{
-    return PutRecord(key, value);
-}
+bool DBAccessor::PutFloat(const std::string& key, float value) { return PutRecord(key, value); }
 
 glm::ivec2 DBAccessor::GetIVec2(const std::string& key, const glm::ivec2& fallback) const
 {
     return GetRecord(key, fallback);
 }
 
-bool DBAccessor::PutIVec2(const std::string& key, const glm::ivec2& value)
-{
-    return PutRecord(key, value);
-}
+bool DBAccessor::PutIVec2(const std::string& key, const glm::ivec2& value) { return PutRecord(key, value); }
 
 glm::vec3 DBAccessor::GetVec3(const std::string& key, const glm::vec3& fallback) const
 {
     return GetRecord(key, fallback);
 }
 
-bool DBAccessor::PutVec3(const std::string& key, const glm::vec3& value)
-{
-    return PutRecord(key, value);
-}
+bool DBAccessor::PutVec3(const std::string& key, const glm::vec3& value) { return PutRecord(key, value); }
 
 glm::mat4 DBAccessor::GetMat4(const std::string& key, const glm::mat4& fallback) const
 {
     return GetRecord(key, fallback);
 }
 
-bool DBAccessor::PutMat4(const std::string& key, const glm::mat4& value)
-{
-    return PutRecord(key, value);
-}
+bool DBAccessor::PutMat4(const std::string& key, const glm::mat4& value) { return PutRecord(key, value); }
 
 std::vector<int> DBAccessor::GetIntList(const std::string& key, const std::vector<int>& fallback) const
 {
     return GetRecord(key, fallback);
 }
 
-bool DBAccessor::PutIntList(const std::string& key, const std::vector<int>& values)
-{
-    return PutRecord(key, values);
-}
+bool DBAccessor::PutIntList(const std::string& key, const std::vector<int>& values) { return PutRecord(key, values); }
 
 std::vector<glm::vec4> DBAccessor::GetVec4List(const std::string& key, const std::vector<glm::vec4>& fallback) const
 {
@@ -213,20 +165,11 @@ Json::Value DBAccessor::GetJson(const std::string& key, const Json::Value& fallb
     return GetRecord(key, fallback);
 }
 
-bool DBAccessor::PutJson(const std::string& key, const Json::Value& document)
-{
-    return PutRecord(key, document);
-}
+bool DBAccessor::PutJson(const std::string& key, const Json::Value& document) { return PutRecord(key, document); }
 
-Raster DBAccessor::GetRaster(const std::string& key, const Raster& fallback) const
-{
-    return GetRecord(key, fallback);
-}
+Raster DBAccessor::GetRaster(const std::string& key, const Raster& fallback) const { return GetRecord(key, fallback); }
 
-bool DBAccessor::PutRaster(const std::string& key, const Raster& raster)
-{
-    return PutRecord(key, raster);
-}
+bool DBAccessor::PutRaster(const std::string& key, const Raster& raster) { return PutRecord(key, raster); }
 
 bool DBAccessor::GetStringsWithPrefix(const std::string& prefix,
                                       std::vector<std::pair<std::string, std::string>>& strings) const
@@ -243,10 +186,7 @@ DBIterator::DBIterator(const DBAccessor& accessor, std::string prefix)
 
 DBIterator::~DBIterator() = default;
 
-bool DBIterator::Valid() const
-{
-    return m_iterator && m_iterator->Valid() && m_iterator->key().starts_with(m_prefix);
-}
+bool DBIterator::Valid() const { return m_iterator && m_iterator->Valid() && m_iterator->key().starts_with(m_prefix); }
 
 void DBIterator::Next()
 {
@@ -254,10 +194,7 @@ void DBIterator::Next()
         m_iterator->Next();
 }
 
-std::string DBIterator::GetKey() const
-{
-    return Valid() ? m_iterator->key().ToString() : std::string();
-}
+std::string DBIterator::GetKey() const { return Valid() ? m_iterator->key().ToString() : std::string(); }
 
 std::string_view DBIterator::GetValue() const
 {

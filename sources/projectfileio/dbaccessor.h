@@ -143,14 +143,8 @@ public:
     bool PutRaw(const std::string& key, std::string_view bytes);
     bool Write(const DBBatch& batch);
 
-    bool Delete(const std::string& name)
-    {
-        return DeleteKey(ScopedKey(name));
-    }
-    bool DeleteWithPrefix(const std::string& name)
-    {
-        return DeleteKeysWithPrefix(ScopedKey(name));
-    }
+    bool Delete(const std::string& name) { return DeleteKey(ScopedKey(name)); }
+    bool DeleteWithPrefix(const std::string& name) { return DeleteKeysWithPrefix(ScopedKey(name)); }
     bool DeleteKey(const std::string& key);
     bool DeleteKeysWithPrefix(const std::string& prefix);
 
@@ -206,10 +200,7 @@ public:
     MVD::Loader LoadMultivariateData(const std::string& name) const;
 
     /// For the project, which opens and closes it.
-    Database& GetDatabase() const
-    {
-        return *m_database;
-    }
+    Database& GetDatabase() const { return *m_database; }
 
 private:
     std::shared_ptr<Database> m_database;

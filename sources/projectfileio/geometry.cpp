@@ -13,15 +13,9 @@ constexpr double k_maxBlockBytes = 512 << 20;
 constexpr glm::ivec3 k_placeholderSize{4};
 constexpr glm::ivec3 k_smallestBlockSize{8, 4, 4};
 
-double Volume(glm::ivec3 size)
-{
-    return static_cast<double>(size.x) * size.y * size.z;
-}
+double Volume(glm::ivec3 size) { return static_cast<double>(size.x) * size.y * size.z; }
 
-glm::ivec3 RoundUpToFour(glm::ivec3 size)
-{
-    return (size + 3) / 4 * 4;
-}
+glm::ivec3 RoundUpToFour(glm::ivec3 size) { return (size + 3) / 4 * 4; }
 
 bool FitsTexture(glm::ivec3 size, size_t bytesPerVoxel)
 {

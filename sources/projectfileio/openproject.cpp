@@ -171,10 +171,7 @@ fs::path FindProjectFile(const fs::path& path)
     return found.empty() ? fs::path() : std::ranges::min(found, {}, rank);
 }
 
-bool IsAProjectFile(fs::path path)
-{
-    return IsAProjectFile(std::move(path), nullptr);
-}
+bool IsAProjectFile(fs::path path) { return IsAProjectFile(std::move(path), nullptr); }
 
 bool IsAProjectFile(fs::path path, bool* isImaris)
 {
@@ -222,10 +219,7 @@ Project OpenProjectWithKey(fs::path path, const std::string& key)
     return OpenAnyKind(path, ScrambleKey::FromSecret(key));
 }
 
-Project OpenMouselight(fs::path path)
-{
-    return OpenForeign<MouselightProject>(Canonical(path));
-}
+Project OpenMouselight(fs::path path) { return OpenForeign<MouselightProject>(Canonical(path)); }
 
 Project OpenProjectForImportingEncrypted(fs::path path)
 {

@@ -21,160 +21,67 @@ Project::Project(ProjectImplInterfacePtr implementation) : m_impl(std::move(impl
 
 Project::~Project() = default;
 
-Project Project::CreateTestProject()
-{
-    return {};
-}
+Project Project::CreateTestProject() { return {}; }
 
-Project Project::CreateImaris()
-{
-    return {std::make_shared<ImarisProject>()};
-}
+Project Project::CreateImaris() { return {std::make_shared<ImarisProject>()}; }
 
-Project Project::CreateMouselight()
-{
-    return {std::make_shared<MouselightProject>()};
-}
+Project Project::CreateMouselight() { return {std::make_shared<MouselightProject>()}; }
 
-void Project::Close()
-{
-    m_impl->Terminate();
-}
+void Project::Close() { m_impl->Terminate(); }
 
-void Project::Wait()
-{
-    m_impl->Wait();
-}
+void Project::Wait() { m_impl->Wait(); }
 
-ProjectStatus Project::GetStatus() const
-{
-    return m_impl->GetStatus();
-}
+ProjectStatus Project::GetStatus() const { return m_impl->GetStatus(); }
 
-std::string Project::GetProjectName() const
-{
-    return m_impl->GetProjectName();
-}
+std::string Project::GetProjectName() const { return m_impl->GetProjectName(); }
 
-fs::path Project::GetPathToQzgFile() const
-{
-    return m_impl->GetPathToQzgFile();
-}
+fs::path Project::GetPathToQzgFile() const { return m_impl->GetPathToQzgFile(); }
 
-std::string Project::GetProjectHash() const
-{
-    return m_impl->GetProjectHash();
-}
+std::string Project::GetProjectHash() const { return m_impl->GetProjectHash(); }
 
-DBAccessor Project::GetDBAccessor() const
-{
-    return m_impl->GetDBAccessor();
-}
+DBAccessor Project::GetDBAccessor() const { return m_impl->GetDBAccessor(); }
 
-DataType Project::GetDataType() const
-{
-    return m_impl->GetDataType();
-}
+DataType Project::GetDataType() const { return m_impl->GetDataType(); }
 
-Channels Project::GetChannelCount() const
-{
-    return m_impl->GetChannelCount();
-}
+Channels Project::GetChannelCount() const { return m_impl->GetChannelCount(); }
 
-int Project::GetFrameCount() const
-{
-    return m_impl->GetFrameCount();
-}
+int Project::GetFrameCount() const { return m_impl->GetFrameCount(); }
 
-glm::ivec3 Project::GetBlockSize() const
-{
-    return m_impl->GetBlockSize();
-}
+glm::ivec3 Project::GetBlockSize() const { return m_impl->GetBlockSize(); }
 
-int Project::GetPyramidHeight() const
-{
-    return m_impl->GetPyramidHeight();
-}
+int Project::GetPyramidHeight() const { return m_impl->GetPyramidHeight(); }
 
-int Project::GetTreeK() const
-{
-    return m_impl->GetTreeK();
-}
+int Project::GetTreeK() const { return m_impl->GetTreeK(); }
 
-Geometry Project::GetGeometry() const
-{
-    return m_impl->GetGeometry();
-}
+Geometry Project::GetGeometry() const { return m_impl->GetGeometry(); }
 
-Raster::DataType Project::GetRasterType() const
-{
-    return m_impl->GetRasterType();
-}
+Raster::DataType Project::GetRasterType() const { return m_impl->GetRasterType(); }
 
-CoordinateFrame Project::GetCoordinateFrame() const
-{
-    return m_impl->GetCoordinateFrame();
-}
+CoordinateFrame Project::GetCoordinateFrame() const { return m_impl->GetCoordinateFrame(); }
 
-MaskFile& Project::GetMaskFile() const
-{
-    return m_impl->GetMaskFile();
-}
+MaskFile& Project::GetMaskFile() const { return m_impl->GetMaskFile(); }
 
-std::string Project::GetLastError() const
-{
-    return m_impl->GetLastError();
-}
+std::string Project::GetLastError() const { return m_impl->GetLastError(); }
 
-glm::mat4 Project::GetSWCTransform()
-{
-    return m_impl->GetSWCTransform();
-}
+glm::mat4 Project::GetSWCTransform() { return m_impl->GetSWCTransform(); }
 
-glm::vec3 Project::GetProjectDimensions() const
-{
-    return m_impl->GetProjectDimensions(GetVoxelSize());
-}
+glm::vec3 Project::GetProjectDimensions() const { return m_impl->GetProjectDimensions(GetVoxelSize()); }
 
-glm::ivec3 Project::GetProjectDimensionsInUnitVoxels() const
-{
-    return m_impl->GetExtent();
-}
+glm::ivec3 Project::GetProjectDimensionsInUnitVoxels() const { return m_impl->GetExtent(); }
 
-glm::vec3 Project::GetVoxelSize() const
-{
-    return m_impl->GetVoxelSize();
-}
+glm::vec3 Project::GetVoxelSize() const { return m_impl->GetVoxelSize(); }
 
-bool Project::HasVoxelSize() const
-{
-    return GetDBAccessor().HasKey(Keys::k_voxelSize);
-}
+bool Project::HasVoxelSize() const { return GetDBAccessor().HasKey(Keys::k_voxelSize); }
 
-void Project::SetVoxelSize(glm::vec3 size)
-{
-    GetDBAccessor().PutVec3(Keys::k_voxelSize, size);
-}
+void Project::SetVoxelSize(glm::vec3 size) { GetDBAccessor().PutVec3(Keys::k_voxelSize, size); }
 
-std::string Project::GetVoxelUnit() const
-{
-    return GetDBAccessor().GetString(Keys::k_voxelUnit);
-}
+std::string Project::GetVoxelUnit() const { return GetDBAccessor().GetString(Keys::k_voxelUnit); }
 
-void Project::SetVoxelUnit(const std::string& unit)
-{
-    m_impl->SetVoxelUnit(unit);
-}
+void Project::SetVoxelUnit(const std::string& unit) { m_impl->SetVoxelUnit(unit); }
 
-std::string Project::GetProjectCreationTime() const
-{
-    return GetDBAccessor().GetString(Keys::k_creationTime);
-}
+std::string Project::GetProjectCreationTime() const { return GetDBAccessor().GetString(Keys::k_creationTime); }
 
-void Project::SetProjectCreationTime()
-{
-    GetDBAccessor().PutString(Keys::k_creationTime, FormatTimestamp());
-}
+void Project::SetProjectCreationTime() { GetDBAccessor().PutString(Keys::k_creationTime, FormatTimestamp()); }
 
 void Project::SetSourceDisplayTexts(const std::string& window, const std::string& contrast)
 {
@@ -194,10 +101,7 @@ void Project::CreateBlockHash()
         m_impl->SetBlockHash(sha256(root.GetData(), root.GetDataSize()));
 }
 
-Raster Project::GetBlock(int frame, int blockPath, bool load)
-{
-    return m_impl->GetBlock(blockPath, frame, load);
-}
+Raster Project::GetBlock(int frame, int blockPath, bool load) { return m_impl->GetBlock(blockPath, frame, load); }
 
 Raster Project::GetBlock(int frame, int blockPath, bool load, std::function<bool()> stillNeeded)
 {
@@ -209,35 +113,17 @@ Raster Project::GetBlockSynchronous(int frame, int blockPath, MemoryReservation 
     return m_impl->GetBlockSynchronous(blockPath, frame, reservation, keepInCache);
 }
 
-bool Project::DoesBlockExist(int frame, int blockPath)
-{
-    return m_impl->DoesBlockExist(blockPath, frame);
-}
+bool Project::DoesBlockExist(int frame, int blockPath) { return m_impl->DoesBlockExist(blockPath, frame); }
 
-MemoryReserver Project::GetReserver()
-{
-    return m_impl->GetReserver();
-}
+MemoryReserver Project::GetReserver() { return m_impl->GetReserver(); }
 
-size_t Project::GetCacheSize()
-{
-    return m_impl->GetCacheSize();
-}
+size_t Project::GetCacheSize() { return m_impl->GetCacheSize(); }
 
-size_t Project::GetMaxCacheSize()
-{
-    return m_impl->GetMaxCacheSize();
-}
+size_t Project::GetMaxCacheSize() { return m_impl->GetMaxCacheSize(); }
 
-void Project::SetMaxCacheSize(size_t bytes)
-{
-    m_impl->SetMaxCacheSize(bytes);
-}
+void Project::SetMaxCacheSize(size_t bytes) { m_impl->SetMaxCacheSize(bytes); }
 
-void Project::SetMinCacheSize(size_t bytes)
-{
-    m_impl->SetMinCacheSize(bytes);
-}
+void Project::SetMinCacheSize(size_t bytes) { m_impl->SetMinCacheSize(bytes); }
 
 void Project::Init(DataType dataType, Channels channels, glm::ivec3 blockSize, int frameCount, int pyramidHeight)
 {
@@ -259,43 +145,25 @@ bool Project::DefineGeometry(DataType dataType, Channels channels, const Geometr
     return m_impl->DefineGeometry(dataType, channels, geometry);
 }
 
-bool Project::CommitFrames(int frameCount)
-{
-    return m_impl->CommitFrames(frameCount);
-}
+bool Project::CommitFrames(int frameCount) { return m_impl->CommitFrames(frameCount); }
 
-bool Project::RepeatPreviousFrame(int frame)
-{
-    return m_impl->RepeatPreviousFrame(frame);
-}
+bool Project::RepeatPreviousFrame(int frame) { return m_impl->RepeatPreviousFrame(frame); }
 
-void Project::AbortWriting()
-{
-    m_impl->AbortWriting();
-}
+void Project::AbortWriting() { m_impl->AbortWriting(); }
 
-void Project::FinilizeConversion()
-{
-    m_impl->FinalizeConversion();
-}
+void Project::FinilizeConversion() { m_impl->FinalizeConversion(); }
 
 std::vector<glm::ivec2> Project::GetThresholds(const std::string& experiment, int preset)
 {
     return m_impl->GetThresholds(experiment, preset, GetDataType(), GetChannelCount());
 }
 
-void Project::CopyShaderSettingsFromProject(Project& source)
-{
-    m_impl->CopyShaderSettingsFrom(*source.m_impl);
-}
+void Project::CopyShaderSettingsFromProject(Project& source) { m_impl->CopyShaderSettingsFrom(*source.m_impl); }
 
 bool Project::SetMaskRaster(Raster mask, int regionId, const std::string& experiment)
 {
     return m_impl->SetMaskRaster(std::move(mask), regionId, experiment, GetBlockSize());
 }
 
-std::vector<int> Project::GetRoiIDList()
-{
-    return m_impl->GetRoiIDList();
-}
+std::vector<int> Project::GetRoiIDList() { return m_impl->GetRoiIDList(); }
 } // namespace ProjectIO

@@ -129,10 +129,7 @@ public:
     CoordinateFrame GetCoordinateFrame() const;
     /// Lives as long as the project does.
     MaskFile& GetMaskFile() const;
-    const ProjectImplInterfacePtr& GetImplementation() const
-    {
-        return m_impl;
-    }
+    const ProjectImplInterfacePtr& GetImplementation() const { return m_impl; }
 
     /// Compresses, hashes and appends the block on this thread, side by side with other callers, and keeps no
     /// reference to it. `frame` may lie beyond the frame count, which only `CommitFrames` raises. False, with the

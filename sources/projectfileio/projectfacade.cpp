@@ -6,25 +6,13 @@
 
 namespace ProjectIO
 {
-void Project::AddExperiment(const std::string& experiment)
-{
-    m_impl->AddExperiment(experiment);
-}
+void Project::AddExperiment(const std::string& experiment) { m_impl->AddExperiment(experiment); }
 
-void Project::SetExperiment(const std::string& experiment)
-{
-    m_impl->SetExperiment(experiment);
-}
+void Project::SetExperiment(const std::string& experiment) { m_impl->SetExperiment(experiment); }
 
-std::string Project::GetCurrentExperiment()
-{
-    return m_impl->GetCurrentExperiment();
-}
+std::string Project::GetCurrentExperiment() { return m_impl->GetCurrentExperiment(); }
 
-void Project::DeleteExperiment(const std::string& experiment)
-{
-    m_impl->DeleteExperiment(experiment);
-}
+void Project::DeleteExperiment(const std::string& experiment) { m_impl->DeleteExperiment(experiment); }
 
 bool Project::CopyExperiment(const std::string& source, const std::string& target)
 {
@@ -36,190 +24,91 @@ bool Project::CopyAnnotations(const std::string& prefix, const std::string& sour
     return m_impl->CopyAnnotations(prefix, source, target);
 }
 
-void Project::SetCoordinateFrame(const CoordinateFrame& frame)
-{
-    m_impl->SetCoordinateFrame(frame);
-}
+void Project::SetCoordinateFrame(const CoordinateFrame& frame) { m_impl->SetCoordinateFrame(frame); }
 
-std::string Project::GetCitation()
-{
-    return m_impl->GetCitation();
-}
+std::string Project::GetCitation() { return m_impl->GetCitation(); }
 
-void Project::SetCitation(const std::string& citation)
-{
-    m_impl->SetCitation(citation);
-}
+void Project::SetCitation(const std::string& citation) { m_impl->SetCitation(citation); }
 
-glm::vec3 Project::GetAcquisitionCoordinate()
-{
-    return m_impl->GetAcquisitionCoordinate();
-}
+glm::vec3 Project::GetAcquisitionCoordinate() { return m_impl->GetAcquisitionCoordinate(); }
 
-void Project::SetAcquisitionCoordinate(const glm::vec3& coordinate)
-{
-    m_impl->SetAcquisitionCoordinate(coordinate);
-}
+void Project::SetAcquisitionCoordinate(const glm::vec3& coordinate) { m_impl->SetAcquisitionCoordinate(coordinate); }
 
-float Project::GetSampleWeight()
-{
-    return m_impl->GetSampleWeight();
-}
+float Project::GetSampleWeight() { return m_impl->GetSampleWeight(); }
 
-void Project::SetSampleWeight(float grams)
-{
-    m_impl->SetSampleWeight(grams);
-}
+void Project::SetSampleWeight(float grams) { m_impl->SetSampleWeight(grams); }
 
-float Project::GetGrayLevelDensityRatio()
-{
-    return m_impl->GetGrayLevelDensityRatio();
-}
+float Project::GetGrayLevelDensityRatio() { return m_impl->GetGrayLevelDensityRatio(); }
 
-void Project::SetGrayLevelDensityRatio(float ratio)
-{
-    m_impl->SetGrayLevelDensityRatio(ratio);
-}
+void Project::SetGrayLevelDensityRatio(float ratio) { m_impl->SetGrayLevelDensityRatio(ratio); }
 
-bool Project::GetUseDensityRatio()
-{
-    return m_impl->GetUseDensityRatio();
-}
+bool Project::GetUseDensityRatio() { return m_impl->GetUseDensityRatio(); }
 
-void Project::SetUseDensityRatio(bool use)
-{
-    m_impl->SetUseDensityRatio(use);
-}
+void Project::SetUseDensityRatio(bool use) { m_impl->SetUseDensityRatio(use); }
 
-unsigned short Project::GetMedianFilterSize()
-{
-    return m_impl->GetMedianFilterSize();
-}
+unsigned short Project::GetMedianFilterSize() { return m_impl->GetMedianFilterSize(); }
 
-void Project::SetMedianFilterSize(unsigned short size)
-{
-    m_impl->SetMedianFilterSize(size);
-}
+void Project::SetMedianFilterSize(unsigned short size) { m_impl->SetMedianFilterSize(size); }
 
-uint64_t Project::GetTotalGrayLevelEstimate(int channel)
-{
-    return m_impl->GetTotalGrayLevelEstimate(channel);
-}
+uint64_t Project::GetTotalGrayLevelEstimate(int channel) { return m_impl->GetTotalGrayLevelEstimate(channel); }
 
-std::string Project::GetBlockHash()
-{
-    return m_impl->GetBlockHash();
-}
+std::string Project::GetBlockHash() { return m_impl->GetBlockHash(); }
 
-std::string Project::GetLiveAcquisitionDirectory()
-{
-    return m_impl->GetLiveAcquisitionDirectory();
-}
+std::string Project::GetLiveAcquisitionDirectory() { return m_impl->GetLiveAcquisitionDirectory(); }
 
 void Project::SetLiveAcquisitionDirectory(const std::string& directory)
 {
     m_impl->SetLiveAcquisitionDirectory(directory);
 }
 
-int Project::GetLiveFilesPerImage()
-{
-    return m_impl->GetLiveFilesPerImage();
-}
+int Project::GetLiveFilesPerImage() { return m_impl->GetLiveFilesPerImage(); }
 
-void Project::SetLiveFilesPerImage(int count)
-{
-    m_impl->SetLiveFilesPerImage(count);
-}
+void Project::SetLiveFilesPerImage(int count) { m_impl->SetLiveFilesPerImage(count); }
 
-void Project::ApplyWindowDefaults(const std::string& experiment)
-{
-    m_impl->ApplyWindowDefaults(experiment);
-}
+void Project::ApplyWindowDefaults(const std::string& experiment) { m_impl->ApplyWindowDefaults(experiment); }
 
-void Project::ApplyContrastDefaults(const std::string& experiment)
-{
-    m_impl->ApplyContrastDefaults(experiment);
-}
+void Project::ApplyContrastDefaults(const std::string& experiment) { m_impl->ApplyContrastDefaults(experiment); }
 
-void Project::ApplyAbsorptionModel()
-{
-    m_impl->ApplyAbsorptionModel();
-}
+void Project::ApplyAbsorptionModel() { m_impl->ApplyAbsorptionModel(); }
 
-void Project::ApplyMIPModel()
-{
-    m_impl->ApplyMIPModel();
-}
+void Project::ApplyMIPModel() { m_impl->ApplyMIPModel(); }
 
-std::vector<glm::vec4> Project::GetCutplanes(const std::string& experiment)
-{
-    return m_impl->GetCutplanes(experiment);
-}
+std::vector<glm::vec4> Project::GetCutplanes(const std::string& experiment) { return m_impl->GetCutplanes(experiment); }
 
-int Project::GetNumberOfCounts(const std::string& experiment)
-{
-    return m_impl->GetNumberOfCounts(experiment);
-}
+int Project::GetNumberOfCounts(const std::string& experiment) { return m_impl->GetNumberOfCounts(experiment); }
 
-void Project::DeleteCounts(const std::string& experiment)
-{
-    m_impl->DeleteCounts(experiment);
-}
+void Project::DeleteCounts(const std::string& experiment) { m_impl->DeleteCounts(experiment); }
 
 int Project::GetNumberOfMeasurements(const std::string& experiment)
 {
     return m_impl->GetNumberOfMeasurements(experiment);
 }
 
-void Project::DeleteMeasurements(const std::string& experiment)
-{
-    m_impl->DeleteMeasurements(experiment);
-}
+void Project::DeleteMeasurements(const std::string& experiment) { m_impl->DeleteMeasurements(experiment); }
 
-void Project::DeleteTraces(const std::string& experiment)
-{
-    m_impl->DeleteTraces(experiment);
-}
+void Project::DeleteTraces(const std::string& experiment) { m_impl->DeleteTraces(experiment); }
 
 int Project::GetNumberOfOnionSeries(const std::string& experiment)
 {
     return m_impl->GetNumberOfOnionSeries(experiment);
 }
 
-void Project::DeleteOnionSeries(const std::string& experiment)
-{
-    m_impl->DeleteOnionSeries(experiment);
-}
+void Project::DeleteOnionSeries(const std::string& experiment) { m_impl->DeleteOnionSeries(experiment); }
 
 int Project::GetNumberOfSkeletonNodes(const std::string& experiment)
 {
     return m_impl->GetNumberOfSkeletonNodes(experiment);
 }
 
-void Project::DeleteSkeletons(const std::string& experiment)
-{
-    m_impl->DeleteSkeletons(experiment);
-}
+void Project::DeleteSkeletons(const std::string& experiment) { m_impl->DeleteSkeletons(experiment); }
 
-void Project::CancelMeshIO()
-{
-    m_impl->CancelMeshIO();
-}
+void Project::CancelMeshIO() { m_impl->CancelMeshIO(); }
 
-float Project::GetMeshIOPercentage()
-{
-    return m_impl->GetMeshIOPercentage();
-}
+float Project::GetMeshIOPercentage() { return m_impl->GetMeshIOPercentage(); }
 
-std::string Project::GetMeshIOName()
-{
-    return m_impl->GetMeshIOName();
-}
+std::string Project::GetMeshIOName() { return m_impl->GetMeshIOName(); }
 
-std::pair<int, int> Project::GetMeshIOItemizedProgress()
-{
-    return m_impl->GetMeshIOItemizedProgress();
-}
+std::pair<int, int> Project::GetMeshIOItemizedProgress() { return m_impl->GetMeshIOItemizedProgress(); }
 
 std::map<std::string, std::pair<int, int>> Project::GetMeshNamesAndSizes(const std::string& experiment)
 {
@@ -236,10 +125,7 @@ void Project::DeleteMeshByName(const std::string& experiment, const std::string&
     m_impl->DeleteMeshByName(experiment, mesh);
 }
 
-void Project::DeleteAllMeshes(const std::string& experiment)
-{
-    m_impl->DeleteAllMeshes(experiment);
-}
+void Project::DeleteAllMeshes(const std::string& experiment) { m_impl->DeleteAllMeshes(experiment); }
 
 bool Project::SetMeshColor(const std::string& experiment, const std::string& mesh, const int& color)
 {
@@ -251,10 +137,7 @@ std::map<std::string, int> Project::GetMeshColors(const std::string& experiment)
     return m_impl->GetMeshColors(experiment);
 }
 
-bool Project::RandomizeMeshColors(const std::string& experiment)
-{
-    return m_impl->RandomizeMeshColors(experiment);
-}
+bool Project::RandomizeMeshColors(const std::string& experiment) { return m_impl->RandomizeMeshColors(experiment); }
 
 bool Project::ExportMeshReviewJSON(const std::string& experiment, const std::string& path)
 {
@@ -266,10 +149,7 @@ bool Project::ImportMeshReviewJSON(const std::string& experiment, const std::str
     return m_impl->ImportMeshReviewJSON(experiment, path);
 }
 
-std::vector<std::string> Project::GetTags(const std::string& experiment)
-{
-    return m_impl->GetTags(experiment);
-}
+std::vector<std::string> Project::GetTags(const std::string& experiment) { return m_impl->GetTags(experiment); }
 
 bool Project::CreateTag(const std::string& experiment, const std::string& tag)
 {
@@ -306,10 +186,7 @@ bool Project::SetPDB(const std::string& experiment, const std::string& structure
     return m_impl->SetPDB(experiment, structure, transform);
 }
 
-std::vector<std::string> Project::GetPDBs(const std::string& experiment)
-{
-    return m_impl->GetPDBs(experiment);
-}
+std::vector<std::string> Project::GetPDBs(const std::string& experiment) { return m_impl->GetPDBs(experiment); }
 
 bool Project::DeletePDB(const std::string& experiment, const std::string& structure)
 {
@@ -326,10 +203,7 @@ bool Project::DeleteLabel(const std::string& experiment, const std::string& labe
     return m_impl->DeleteLabel(experiment, label);
 }
 
-std::vector<std::string> Project::GetLabels(const std::string& experiment)
-{
-    return m_impl->GetLabels(experiment);
-}
+std::vector<std::string> Project::GetLabels(const std::string& experiment) { return m_impl->GetLabels(experiment); }
 
 glm::vec3 Project::GetMinROIPoint(const std::string& experiment, int regionId)
 {
@@ -346,15 +220,9 @@ Raster Project::GetMaskRaster(const std::string& experiment, const glm::ivec3& s
     return m_impl->GetMaskRaster(experiment, size, regionId);
 }
 
-int Project::GetNumberOfMVDPoints(const std::string& experiment)
-{
-    return m_impl->GetNumberOfMVDPoints(experiment);
-}
+int Project::GetNumberOfMVDPoints(const std::string& experiment) { return m_impl->GetNumberOfMVDPoints(experiment); }
 
-void Project::DeleteMultivariateData(const std::string& experiment)
-{
-    m_impl->DeleteMultivariateData(experiment);
-}
+void Project::DeleteMultivariateData(const std::string& experiment) { m_impl->DeleteMultivariateData(experiment); }
 
 bool Project::SetDVIDFields(const std::string& experiment, const std::string& server, const std::string& uuid,
                             const std::string& dataTypeName)
@@ -362,15 +230,9 @@ bool Project::SetDVIDFields(const std::string& experiment, const std::string& se
     return m_impl->SetDVIDFields(experiment, server, uuid, dataTypeName);
 }
 
-std::string Project::GetDVIDServer(const std::string& experiment)
-{
-    return m_impl->GetDVIDServer(experiment);
-}
+std::string Project::GetDVIDServer(const std::string& experiment) { return m_impl->GetDVIDServer(experiment); }
 
-std::string Project::GetDVIDUUID(const std::string& experiment)
-{
-    return m_impl->GetDVIDUUID(experiment);
-}
+std::string Project::GetDVIDUUID(const std::string& experiment) { return m_impl->GetDVIDUUID(experiment); }
 
 std::string Project::GetDVIDDataTypeName(const std::string& experiment)
 {

@@ -25,35 +25,17 @@ Raster ProjectImplInterface::GetBlock(int path, int timePoint, bool request)
     return GetBlock(path, timePoint, request, [] { return true; });
 }
 
-int ProjectImplInterface::GetTreeK()
-{
-    return k_treeK;
-}
+int ProjectImplInterface::GetTreeK() { return k_treeK; }
 
-std::string ProjectImplInterface::GetProjectHash()
-{
-    return {};
-}
+std::string ProjectImplInterface::GetProjectHash() { return {}; }
 
-std::string ProjectImplInterface::GetProjectName()
-{
-    return m_paths.name;
-}
+std::string ProjectImplInterface::GetProjectName() { return m_paths.name; }
 
-fs::path ProjectImplInterface::GetPathToQzgFile()
-{
-    return m_paths.voxels;
-}
+fs::path ProjectImplInterface::GetPathToQzgFile() { return m_paths.voxels; }
 
-glm::mat4 ProjectImplInterface::GetSWCTransform()
-{
-    return glm::mat4(1.0f);
-}
+glm::mat4 ProjectImplInterface::GetSWCTransform() { return glm::mat4(1.0f); }
 
-glm::vec3 ProjectImplInterface::GetVoxelSize()
-{
-    return ProjectIO::GetVoxelSize(m_db);
-}
+glm::vec3 ProjectImplInterface::GetVoxelSize() { return ProjectIO::GetVoxelSize(m_db); }
 
 void ProjectImplInterface::SetVoxelUnit(const std::string& unit)
 {
@@ -61,35 +43,20 @@ void ProjectImplInterface::SetVoxelUnit(const std::string& unit)
     m_db.PutString(Keys::k_voxelUnit, unit == "\xB5m" || unit == "\u00B5m" ? "\u03BCm" : unit);
 }
 
-glm::vec3 ProjectImplInterface::GetProjectDimensions(glm::vec3 scale)
-{
-    return glm::vec3(GetExtent()) * scale;
-}
+glm::vec3 ProjectImplInterface::GetProjectDimensions(glm::vec3 scale) { return glm::vec3(GetExtent()) * scale; }
 
-glm::ivec3 ProjectImplInterface::GetExtent()
-{
-    return GetGeometry().GetExtent();
-}
+glm::ivec3 ProjectImplInterface::GetExtent() { return GetGeometry().GetExtent(); }
 
-Geometry ProjectImplInterface::GetGeometry()
-{
-    return {GetBlockSize(), GetPyramidHeight()};
-}
+Geometry ProjectImplInterface::GetGeometry() { return {GetBlockSize(), GetPyramidHeight()}; }
 
 Raster::DataType ProjectImplInterface::GetRasterType()
 {
     return DataTypeAndChannelToRasterType(GetDataType(), GetChannelCount());
 }
 
-MaskFile& ProjectImplInterface::GetMaskFile()
-{
-    return *m_maskFile;
-}
+MaskFile& ProjectImplInterface::GetMaskFile() { return *m_maskFile; }
 
-DBAccessor ProjectImplInterface::GetDBAccessor()
-{
-    return m_db;
-}
+DBAccessor ProjectImplInterface::GetDBAccessor() { return m_db; }
 
 bool ProjectImplInterface::InitDB(leveldb::Options& options)
 {
@@ -108,10 +75,7 @@ bool ProjectImplInterface::InitDB(leveldb::Options& options)
     }
 }
 
-void ProjectImplInterface::OpenDatabase(bool isNew)
-{
-    OpenDatabase(leveldb::Options(), isNew);
-}
+void ProjectImplInterface::OpenDatabase(bool isNew) { OpenDatabase(leveldb::Options(), isNew); }
 
 void ProjectImplInterface::OpenDatabase(const leveldb::Options& options, bool isNew)
 {
@@ -120,42 +84,21 @@ void ProjectImplInterface::OpenDatabase(const leveldb::Options& options, bool is
              "No valid .qzm or .bak files found to initialize project database.");
 }
 
-ProjectImplInterfacePtr ProjectImplInterface::Lock()
-{
-    return m_self.lock();
-}
+ProjectImplInterfacePtr ProjectImplInterface::Lock() { return m_self.lock(); }
 
-void ProjectImplInterface::SetPointer(ProjectImplInterfacePtr self)
-{
-    m_self = self;
-}
+void ProjectImplInterface::SetPointer(ProjectImplInterfacePtr self) { m_self = self; }
 
-bool ProjectImplInterface::WriteBlock(const Raster&, int, int)
-{
-    return RefuseWriting();
-}
+bool ProjectImplInterface::WriteBlock(const Raster&, int, int) { return RefuseWriting(); }
 
-bool ProjectImplInterface::DefineGeometry(DataType, Channels, const Geometry&)
-{
-    return RefuseWriting();
-}
+bool ProjectImplInterface::DefineGeometry(DataType, Channels, const Geometry&) { return RefuseWriting(); }
 
-bool ProjectImplInterface::CommitFrames(int)
-{
-    return RefuseWriting();
-}
+bool ProjectImplInterface::CommitFrames(int) { return RefuseWriting(); }
 
-bool ProjectImplInterface::RepeatPreviousFrame(int)
-{
-    return RefuseWriting();
-}
+bool ProjectImplInterface::RepeatPreviousFrame(int) { return RefuseWriting(); }
 
 void ProjectImplInterface::AbortWriting() {}
 
-bool ProjectImplInterface::RefuseWriting()
-{
-    return Fail("The voxels of this kind of project can not be changed.");
-}
+bool ProjectImplInterface::RefuseWriting() { return Fail("The voxels of this kind of project can not be changed."); }
 
 std::string ProjectImplInterface::GetLastError() const
 {

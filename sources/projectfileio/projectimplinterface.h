@@ -81,10 +81,7 @@ public:
     glm::ivec3 GetExtent() override;
     Geometry GetGeometry();
     Raster::DataType GetRasterType();
-    const ProjectPaths& GetPaths() const
-    {
-        return m_paths;
-    }
+    const ProjectPaths& GetPaths() const { return m_paths; }
     MaskFile& GetMaskFile();
 
     std::string GetLastError() const;

@@ -31,10 +31,7 @@ std::vector<boost::filesystem::path> ProjectPaths::ListExisting() const
     return paths;
 }
 
-boost::filesystem::path ProjectPaths::Temporary(const boost::filesystem::path& path)
-{
-    return path.string() + ".tmp";
-}
+boost::filesystem::path ProjectPaths::Temporary(const boost::filesystem::path& path) { return path.string() + ".tmp"; }
 
 boost::filesystem::path ProjectPaths::SetAside(const boost::filesystem::path& path)
 {

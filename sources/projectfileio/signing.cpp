@@ -197,8 +197,5 @@ bool IsProjectSigned(fs::path project)
            (signature.IsBy(signature.claim.projectKey) || IsByAuthority(signature));
 }
 
-bool IsCustomKeyFileValid()
-{
-    return ScrambleKey::FromKeyFile().has_value();
-}
+bool IsCustomKeyFileValid() { return ScrambleKey::FromKeyFile().has_value(); }
 } // namespace ProjectIO

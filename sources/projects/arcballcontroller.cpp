@@ -59,10 +59,7 @@ ArcballController::ArcballController(Core* core) : m_core(core)
     events.Subscribe<OnMouseMoveEvent>(this);
 }
 
-VoxelProject* ArcballController::GetTarget() const
-{
-    return m_isDisabled ? nullptr : m_core->GetCurrentProject();
-}
+VoxelProject* ArcballController::GetTarget() const { return m_isDisabled ? nullptr : m_core->GetCurrentProject(); }
 
 void ArcballController::SetDisabled(bool disabled)
 {

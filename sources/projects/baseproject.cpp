@@ -26,10 +26,7 @@ constexpr glm::vec3 k_attachedOffset{1.42f, 0, 0};
 constexpr int k_toggleVoiceCommand = 5;
 
 /// Negative once the fade is over.
-float FadeAlpha(int elapsedMs)
-{
-    return 255 - float(elapsedMs) * k_fadeAlphaPerMs;
-}
+float FadeAlpha(int elapsedMs) { return 255 - float(elapsedMs) * k_fadeAlphaPerMs; }
 
 /// The near rectangle and the four edges that leave it. `clipToWorld` ends in the perspective division.
 void DrawFrustum(GeometryRenderer& renderer, const glm::mat4& clipToWorld, const glm::ivec4& color)
@@ -97,45 +94,21 @@ VoxelProject* BaseProject::ToVoxelProject(BaseProject* project)
 
 // A project without a volume
 
-bool BaseProject::IsOpen() const
-{
-    return false;
-}
+bool BaseProject::IsOpen() const { return false; }
 
-ProjectIO::Project BaseProject::GetProjectFile() const
-{
-    return {};
-}
+ProjectIO::Project BaseProject::GetProjectFile() const { return {}; }
 
-OctreeDriver* BaseProject::GetOctree() const
-{
-    return nullptr;
-}
+OctreeDriver* BaseProject::GetOctree() const { return nullptr; }
 
-RenderSchemes* BaseProject::GetRenderSchemes() const
-{
-    return nullptr;
-}
+RenderSchemes* BaseProject::GetRenderSchemes() const { return nullptr; }
 
-std::weak_ptr<DenseVoxelRenderer> BaseProject::GetDVR() const
-{
-    return {};
-}
+std::weak_ptr<DenseVoxelRenderer> BaseProject::GetDVR() const { return {}; }
 
-std::shared_ptr<MeshSet> BaseProject::GetMeshSetPtr() const
-{
-    return nullptr;
-}
+std::shared_ptr<MeshSet> BaseProject::GetMeshSetPtr() const { return nullptr; }
 
-int BaseProject::GetFrameCount() const
-{
-    return 0;
-}
+int BaseProject::GetFrameCount() const { return 0; }
 
-int BaseProject::GetCurrentFrameId() const
-{
-    return -1;
-}
+int BaseProject::GetCurrentFrameId() const { return -1; }
 
 SparseVoxelProject* BaseProject::ToSparseVoxelProject(BaseProject* project)
 {
@@ -146,10 +119,7 @@ void BaseProject::SetCutPlaneObject(const glm::vec4&, bool) {}
 
 void BaseProject::SetSlab(const glm::vec4&, const glm::vec4&, bool) {}
 
-GeometryRenderer* BaseProject::GetGrFront() const
-{
-    return m_geometry ? m_geometry->GetFront() : nullptr;
-}
+GeometryRenderer* BaseProject::GetGrFront() const { return m_geometry ? m_geometry->GetFront() : nullptr; }
 
 void BaseProject::Update(float seconds)
 {
@@ -217,10 +187,7 @@ void BaseProject::SetProjectDefaultRotation(const glm::quat& rotation)
     m_hasDefaultPlacement = true;
 }
 
-void BaseProject::SetProjectDefaultScale(float scale)
-{
-    SetProjectDefaultScale(glm::vec3(scale));
-}
+void BaseProject::SetProjectDefaultScale(float scale) { SetProjectDefaultScale(glm::vec3(scale)); }
 
 void BaseProject::SetProjectDefaultScale(const glm::vec3& scale)
 {
@@ -243,10 +210,7 @@ void BaseProject::FadeBoundingBox()
     m_fadeTimeMs = 0;
 }
 
-void BaseProject::StopFadingBoundingBox()
-{
-    m_boxState = BoxState::Hidden;
-}
+void BaseProject::StopFadingBoundingBox() { m_boxState = BoxState::Hidden; }
 
 void BaseProject::DrawBoundingBox()
 {
@@ -288,10 +252,7 @@ glm::mat4 BaseProject::GetProjection() const
     return glm::inverse(glm::perspective(glm::radians(60.0f), 1.777f, 0.15f, 100.0f));
 }
 
-void BaseProject::ToggleRoom()
-{
-    m_services->host->ToggleRoom();
-}
+void BaseProject::ToggleRoom() { m_services->host->ToggleRoom(); }
 
 void BaseProject::EventReceiver_OnEvent(const VoiceCmd::VoiceCommandEvent& event)
 {

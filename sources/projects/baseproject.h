@@ -153,28 +153,13 @@ public:
 
     // Placement
 
-    ITransformation* GetTransformation() const
-    {
-        return m_transformation.get();
-    }
+    ITransformation* GetTransformation() const { return m_transformation.get(); }
     /// Whoever moves the project sets this, and the frame loop then tells the session.
-    bool GetIsTransformationDirty() const
-    {
-        return m_isTransformationDirty;
-    }
-    void SetIsTransformationDirty(bool dirty)
-    {
-        m_isTransformationDirty = dirty;
-    }
+    bool GetIsTransformationDirty() const { return m_isTransformationDirty; }
+    void SetIsTransformationDirty(bool dirty) { m_isTransformationDirty = dirty; }
     /// Whether tools move the selected mesh in place of the project.
-    bool GetMoveMeshOnly() const
-    {
-        return m_moveMeshOnly;
-    }
-    void SetMoveMeshOnly(bool meshOnly)
-    {
-        m_moveMeshOnly = meshOnly;
-    }
+    bool GetMoveMeshOnly() const { return m_moveMeshOnly; }
+    void SetMoveMeshOnly(bool meshOnly) { m_moveMeshOnly = meshOnly; }
 
     /// To the default placement if one was given, and otherwise one unit large in front of the user.
     void ResetPositionInRoom();
@@ -186,22 +171,10 @@ public:
     void SetTransformationTestDVR() {}
 
     /// A steady turn about an axis of the room.
-    void SetRotateX(bool rotate)
-    {
-        m_rotates.x = rotate;
-    }
-    void SetRotateY(bool rotate)
-    {
-        m_rotates.y = rotate;
-    }
-    void SetRotateZ(bool rotate)
-    {
-        m_rotates.z = rotate;
-    }
-    bool GetRotateZ() const
-    {
-        return m_rotates.z;
-    }
+    void SetRotateX(bool rotate) { m_rotates.x = rotate; }
+    void SetRotateY(bool rotate) { m_rotates.y = rotate; }
+    void SetRotateZ(bool rotate) { m_rotates.z = rotate; }
+    bool GetRotateZ() const { return m_rotates.z; }
 
     // Markers
 
@@ -220,32 +193,17 @@ public:
     void ToggleRoom();
 
 #ifndef SWIG
-    Core* GetCore() const
-    {
-        return m_core;
-    }
+    Core* GetCore() const { return m_core; }
     /// What the project lends its features; null without a host.
-    const ProjectServices* GetServices() const
-    {
-        return m_services ? &*m_services : nullptr;
-    }
+    const ProjectServices* GetServices() const { return m_services ? &*m_services : nullptr; }
 #endif
 
 protected:
     void EventReceiver_OnEvent(const VoiceCmd::VoiceCommandEvent& event) override;
 
-    virtual VoxelProject* ToVoxelProject()
-    {
-        return nullptr;
-    }
-    virtual SparseVoxelProject* ToSparseVoxelProject()
-    {
-        return nullptr;
-    }
-    virtual MeshSetProject* ToMeshSetProject()
-    {
-        return nullptr;
-    }
+    virtual VoxelProject* ToVoxelProject() { return nullptr; }
+    virtual SparseVoxelProject* ToSparseVoxelProject() { return nullptr; }
+    virtual MeshSetProject* ToMeshSetProject() { return nullptr; }
 
     /// Returns when no worker draws for the project, and none will again. A derived destructor begins with this.
     void StopBackgroundDrawing();

@@ -49,10 +49,7 @@ GeometryDoubleBuffer::GeometryDoubleBuffer(Fill fill)
     m_second.CreatePrograms();
 }
 
-GeometryDoubleBuffer::~GeometryDoubleBuffer()
-{
-    Stop();
-}
+GeometryDoubleBuffer::~GeometryDoubleBuffer() { Stop(); }
 
 void GeometryDoubleBuffer::BeginFrame()
 {

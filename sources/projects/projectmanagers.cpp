@@ -34,95 +34,41 @@ void ForEach(const std::vector<std::unique_ptr<ProjectFeature>>& features, Step 
 }
 } // namespace
 
-CountProofreader* BaseProject::GetCountProofreader() const
-{
-    return GetFeature<CountProofreader>();
-}
+CountProofreader* BaseProject::GetCountProofreader() const { return GetFeature<CountProofreader>(); }
 
-CountingPointManager* BaseProject::GetCountingPointManager() const
-{
-    return GetFeature<CountingPointManager>();
-}
+CountingPointManager* BaseProject::GetCountingPointManager() const { return GetFeature<CountingPointManager>(); }
 
-CutPlaneManager* BaseProject::GetCutPlaneManager() const
-{
-    return GetFeature<CutPlaneManager>();
-}
+CutPlaneManager* BaseProject::GetCutPlaneManager() const { return GetFeature<CutPlaneManager>(); }
 
-DVIDGrabber* BaseProject::GetDVIDGrabber() const
-{
-    return GetFeature<DVIDGrabber>();
-}
+DVIDGrabber* BaseProject::GetDVIDGrabber() const { return GetFeature<DVIDGrabber>(); }
 
-DecoratorToolManager* BaseProject::GetDecoratorToolManager() const
-{
-    return GetFeature<DecoratorToolManager>();
-}
+DecoratorToolManager* BaseProject::GetDecoratorToolManager() const { return GetFeature<DecoratorToolManager>(); }
 
-DrawingManager* BaseProject::GetDrawingManager() const
-{
-    return GetFeature<DrawingManager>();
-}
+DrawingManager* BaseProject::GetDrawingManager() const { return GetFeature<DrawingManager>(); }
 
-LabelManager* BaseProject::GetLabelManager() const
-{
-    return GetFeature<LabelManager>();
-}
+LabelManager* BaseProject::GetLabelManager() const { return GetFeature<LabelManager>(); }
 
-MeasuringToolManager* BaseProject::GetMeasuringToolManager() const
-{
-    return GetFeature<MeasuringToolManager>();
-}
+MeasuringToolManager* BaseProject::GetMeasuringToolManager() const { return GetFeature<MeasuringToolManager>(); }
 
-MeshManager* BaseProject::GetMeshManager() const
-{
-    return GetFeature<MeshManager>();
-}
+MeshManager* BaseProject::GetMeshManager() const { return GetFeature<MeshManager>(); }
 
-MeshReviewPointManager* BaseProject::GetMeshReviewPointManager() const
-{
-    return GetFeature<MeshReviewPointManager>();
-}
+MeshReviewPointManager* BaseProject::GetMeshReviewPointManager() const { return GetFeature<MeshReviewPointManager>(); }
 
-OnionTrackingManager* BaseProject::GetOnionTrackingManager() const
-{
-    return GetFeature<OnionTrackingManager>();
-}
+OnionTrackingManager* BaseProject::GetOnionTrackingManager() const { return GetFeature<OnionTrackingManager>(); }
 
-PDBManager* BaseProject::GetPDBManager() const
-{
-    return GetFeature<PDBManager>();
-}
+PDBManager* BaseProject::GetPDBManager() const { return GetFeature<PDBManager>(); }
 
-PointTraceManager* BaseProject::GetPointTraceManager() const
-{
-    return GetFeature<PointTraceManager>();
-}
+PointTraceManager* BaseProject::GetPointTraceManager() const { return GetFeature<PointTraceManager>(); }
 
-ROIManager* BaseProject::GetROIManager() const
-{
-    return GetFeature<ROIManager>();
-}
+ROIManager* BaseProject::GetROIManager() const { return GetFeature<ROIManager>(); }
 
-RayCaster* BaseProject::GetRayCaster() const
-{
-    return GetFeature<RayCaster>();
-}
+RayCaster* BaseProject::GetRayCaster() const { return GetFeature<RayCaster>(); }
 
-SWCManager* BaseProject::GetSWCManager() const
-{
-    return GetFeature<SWCManager>();
-}
+SWCManager* BaseProject::GetSWCManager() const { return GetFeature<SWCManager>(); }
 
-HeadSlabManager* BaseProject::GetSlabManager() const
-{
-    return GetFeature<HeadSlabManager>();
-}
+HeadSlabManager* BaseProject::GetSlabManager() const { return GetFeature<HeadSlabManager>(); }
 
-void BaseProject::CreateFeatures()
-{
-    m_features = ProjectFeatureRegistry::CreateAll(*m_services);
-}
+void BaseProject::CreateFeatures() { m_features = ProjectFeatureRegistry::CreateAll(*m_services); }
 
 void BaseProject::UpdateFeatures(float seconds)
 {

@@ -52,10 +52,7 @@ std::unique_ptr<ZR::SceneNode> LoadFurniture(ZR::IMaterialFactory& materials, co
 }
 
 /// False for a question that nobody answers.
-bool Holds(const std::function<bool()>& condition)
-{
-    return condition && condition();
-}
+bool Holds(const std::function<bool()>& condition) { return condition && condition(); }
 
 glm::vec3 FindMarker(ZR::SceneNode& room, const char* name)
 {

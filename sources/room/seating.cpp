@@ -19,21 +19,12 @@ constexpr float k_seatedHeadHeight = 1.1f;
 constexpr int k_chairOfSeat[] = {2, 8, 6, 9, 5, 7, 4, 0, 3, 1};
 constexpr int k_seatCount = std::size(k_chairOfSeat);
 
-glm::mat4 Turn(float radians)
-{
-    return glm::rotate(glm::mat4(1), radians, {0, 0, 1});
-}
+glm::mat4 Turn(float radians) { return glm::rotate(glm::mat4(1), radians, {0, 0, 1}); }
 
-glm::mat4 Move(const glm::vec3& offset)
-{
-    return glm::translate(glm::mat4(1), offset);
-}
+glm::mat4 Move(const glm::vec3& offset) { return glm::translate(glm::mat4(1), offset); }
 
 /// `side` is -1 or 1; the chair looks towards y = 0.
-glm::mat4 PlaceChair(float x, float side)
-{
-    return Move({x, side, 0}) * Turn(side * k_pi / 2);
-}
+glm::mat4 PlaceChair(float x, float side) { return Move({x, side, 0}) * Turn(side * k_pi / 2); }
 
 glm::mat4 GetSeatFrame(int slot, int ownSlot, const RoomManager* room)
 {
@@ -64,10 +55,7 @@ std::vector<glm::mat4> ArrangeChairs(TableMode mode, int count)
     return chairs;
 }
 
-glm::vec3 GetTableCenter()
-{
-    return {0, -0.9f, 1.3f};
-}
+glm::vec3 GetTableCenter() { return {0, -0.9f, 1.3f}; }
 
 glm::vec3 GetSeatPosition(int seat, const RoomManager* room)
 {

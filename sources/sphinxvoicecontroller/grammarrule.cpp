@@ -4,10 +4,7 @@
 
 namespace VoiceCmd
 {
-std::string GrammarWord::ToRegex() const
-{
-    return MarkOptionalRegex(IsGrouped() ? "(" + m_text + ")" : m_text);
-}
+std::string GrammarWord::ToRegex() const { return MarkOptionalRegex(IsGrouped() ? "(" + m_text + ")" : m_text); }
 
 GrammarRule& GrammarRule::AddChild(std::shared_ptr<GrammarNode> child)
 {

@@ -133,10 +133,7 @@ bool SphinxVoiceController::PrepareRuleSetSearches()
     return ps_set_search(m_decoder, RuleSetName(m_currentRuleSet).c_str()) >= 0 && ps_start_utt(m_decoder) >= 0;
 }
 
-const std::string& SphinxVoiceController::RuleSetName(int ruleSet)
-{
-    return m_ruleSetNames[ruleSet];
-}
+const std::string& SphinxVoiceController::RuleSetName(int ruleSet) { return m_ruleSetNames[ruleSet]; }
 
 void SphinxVoiceController::GetNextPhrase(std::string& phrase)
 {

@@ -20,16 +20,10 @@ constexpr glm::vec2 k_cellSpacing(0.6666667f, 0.67f);
 constexpr glm::vec2 k_gridCorner(-2, -2);
 constexpr glm::vec3 k_up(0, 0, 1);
 
-bool IsOnBorder(int cell)
-{
-    return cell == 0 || cell == k_gridCells - 1;
-}
+bool IsOnBorder(int cell) { return cell == 0 || cell == k_gridCells - 1; }
 
 /// A value from a peer that is not a number counts as none, so it cannot differ from itself every frame.
-double Finite(double value)
-{
-    return std::isfinite(value) ? value : 0;
-}
+double Finite(double value) { return std::isfinite(value) ? value : 0; }
 } // namespace
 
 ConfettiManager::ConfettiManager(const SceneServices& scene, const SessionServices& session,

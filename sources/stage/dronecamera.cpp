@@ -40,15 +40,9 @@ constexpr glm::ivec2 k_fallbackCaptureSize{870, 546};
 constexpr float k_mirrorAhead = 0.075f;
 constexpr float k_mirrorAbove = 0.01f;
 
-bool IsCapturingMovie(const Core& core)
-{
-    return core.GetKeyFrameManager()->GetIsCapturing();
-}
+bool IsCapturingMovie(const Core& core) { return core.GetKeyFrameManager()->GetIsCapturing(); }
 
-NarrationPlayer::State GetNarrationState(const Core& core)
-{
-    return core.GetNarrationPlayer()->GetState();
-}
+NarrationPlayer::State GetNarrationState(const Core& core) { return core.GetNarrationPlayer()->GetState(); }
 
 /// The drone films the user themself, not a narration that plays alone.
 bool IsLive(const Core& core)
@@ -75,10 +69,7 @@ glm::ivec3 PresenterColor(const Core& core)
     return {int(argb >> 16 & 0xFF), int(argb >> 8 & 0xFF), int(argb & 0xFF)};
 }
 
-bool IsRecording(const Core& core)
-{
-    return core.GetNarrationPlayer()->GetState() == NarrationPlayer::Recording;
-}
+bool IsRecording(const Core& core) { return core.GetNarrationPlayer()->GetState() == NarrationPlayer::Recording; }
 
 /// Grey frames are shown grey, through three equal channels.
 Raster AsColor(const Raster& frame)
@@ -103,10 +94,7 @@ DroneCamera::DroneCamera(Core* core)
         render->AddImage(mirror);
 }
 
-DroneCamera::~DroneCamera()
-{
-    ConfigManager::SetVec3Variable(k_positionSetting, m_position);
-}
+DroneCamera::~DroneCamera() { ConfigManager::SetVec3Variable(k_positionSetting, m_position); }
 
 void DroneCamera::SetDroneEnabled(bool on)
 {
@@ -129,10 +117,7 @@ void DroneCamera::SetDroneEnabled(bool on)
         capture.SetReciever(m_receiver);
 }
 
-std::shared_ptr<CaptureReciever> DroneCamera::GetCaptureReceiver() const
-{
-    return m_receiver;
-}
+std::shared_ptr<CaptureReciever> DroneCamera::GetCaptureReceiver() const { return m_receiver; }
 
 /// The teleprompter keeps its place in the drone's view.
 void DroneCamera::SetDronePosition(const glm::vec3& position)
@@ -163,10 +148,7 @@ void DroneCamera::SetCaptureSize(ZR::ScreenBufferSizes sizes)
     m_hasCaptureSizeChanged = true;
 }
 
-DroneCamera::Frame DroneCamera::MakeFrame() const
-{
-    return FrameAt(m_position);
-}
+DroneCamera::Frame DroneCamera::MakeFrame() const { return FrameAt(m_position); }
 
 /// Level right, up and forward of the drone at `position` looking at its focus. Straight above or below it, or at
 /// it, the drone keeps the roll of its last frame.
@@ -182,10 +164,7 @@ DroneCamera::Frame DroneCamera::FrameAt(const glm::vec3& position) const
     return frame;
 }
 
-glm::mat3 DroneCamera::Frame::Axes() const
-{
-    return glm::mat3(right, up, forward);
-}
+glm::mat3 DroneCamera::Frame::Axes() const { return glm::mat3(right, up, forward); }
 
 glm::mat4 DroneCamera::GetTransform() const
 {

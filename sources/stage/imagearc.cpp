@@ -40,10 +40,7 @@ void ImageArc::BeginDrag(const glm::vec3& handPosition)
     m_dragTotal = 0;
 }
 
-void ImageArc::ResetAngles()
-{
-    m_slotAngles = k_restingAngles;
-}
+void ImageArc::ResetAngles() { m_slotAngles = k_restingAngles; }
 
 int ImageArc::GetFirstIndex(ImageItem::Kind kind) const
 {

@@ -49,10 +49,7 @@ Raster MapToBytes(const Raster& picture, ToByte toByte)
     return bytes;
 }
 
-uint8_t FromUnit(float value)
-{
-    return uint8_t(std::clamp(value, 0.f, 1.f) * 255.f + 0.5f);
-}
+uint8_t FromUnit(float value) { return uint8_t(std::clamp(value, 0.f, 1.f) * 255.f + 0.5f); }
 
 Raster ToBytes(const Raster& picture)
 {

@@ -147,10 +147,7 @@ glm::vec4 GetColor(Color color)
     return GUILoader::GetInstance().GetColorVariable(k_names[int(color)]);
 }
 
-glm::vec3 Column(const glm::mat4& matrix, int column)
-{
-    return glm::vec3(matrix[column]);
-}
+glm::vec3 Column(const glm::mat4& matrix, int column) { return glm::vec3(matrix[column]); }
 
 glm::mat4 WithoutTranslation(glm::mat4 matrix)
 {

@@ -21,10 +21,7 @@ void PodiumButton::SetLabel(const std::string& text, const char* fontStyle)
     m_label.SetText(text);
 }
 
-void PodiumButton::SetAction(std::function<void()> action)
-{
-    m_point->SetOnGrab(std::move(action));
-}
+void PodiumButton::SetAction(std::function<void()> action) { m_point->SetOnGrab(std::move(action)); }
 
 void PodiumButton::SetRingPlace(float degrees, float radius)
 {

@@ -81,10 +81,7 @@ void SlidePreview::Refresh()
     }
 }
 
-void SlidePreview::NextSlide()
-{
-    StepTo((m_slides.GetSlideIndex() + 1) % (CountSlides() + 1));
-}
+void SlidePreview::NextSlide() { StepTo((m_slides.GetSlideIndex() + 1) % (CountSlides() + 1)); }
 
 void SlidePreview::PreviousSlide()
 {
@@ -92,10 +89,7 @@ void SlidePreview::PreviousSlide()
     StepTo((m_slides.GetSlideIndex() + count) % (count + 1));
 }
 
-int SlidePreview::CountSlides() const
-{
-    return int(m_library.GetActiveFilesList().size());
-}
+int SlidePreview::CountSlides() const { return int(m_library.GetActiveFilesList().size()); }
 
 void SlidePreview::StepTo(int slide)
 {

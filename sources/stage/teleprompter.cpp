@@ -62,10 +62,7 @@ Teleprompter::Teleprompter(TeleprompterScriptLibrary& library, const SceneServic
 {
 }
 
-Teleprompter::~Teleprompter()
-{
-    ConfigManager::SetVec3Variable(k_positionSetting, m_position);
-}
+Teleprompter::~Teleprompter() { ConfigManager::SetVec3Variable(k_positionSetting, m_position); }
 
 void Teleprompter::Init()
 {
@@ -166,10 +163,7 @@ void Teleprompter::SetSingleScript(bool single)
     m_needsReload = true;
 }
 
-glm::ivec2 Teleprompter::GetPanelSize() const
-{
-    return m_framebuffer->GetSize();
-}
+glm::ivec2 Teleprompter::GetPanelSize() const { return m_framebuffer->GetSize(); }
 
 void Teleprompter::DrawToTexture()
 {

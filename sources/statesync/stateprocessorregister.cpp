@@ -106,10 +106,7 @@ void Apply(IStateProcessor& processor, WorldState* worldState, ZR::FileHandle st
 }
 } // namespace
 
-StateProcessorRegister::StateProcessorRegister()
-{
-    GetRegistry();
-}
+StateProcessorRegister::StateProcessorRegister() { GetRegistry(); }
 
 void StateProcessorRegister::ProcessState(WorldState* worldState, ZR::FileHandle stream, bool divertGlobal)
 {
@@ -128,10 +125,7 @@ void StateProcessorRegister::ProcessClientState(WorldState* worldState, ZR::File
     Apply(processor, refused ? nullptr : worldState, std::move(stream));
 }
 
-std::string StateProcessorRegister::GetProcessorHash()
-{
-    return GetRegistry().m_hash;
-}
+std::string StateProcessorRegister::GetProcessorHash() { return GetRegistry().m_hash; }
 
 IStateProcessor* StateProcessorRegister::Find(uint32_t type)
 {

@@ -111,10 +111,7 @@ size_t AudioOffset(uint32_t slot)
     return slot * k_audioRecordBytes;
 }
 
-bool IsConfetti(const ValueField& field)
-{
-    return field.offset == offsetof(WorldValues, confetti);
-}
+bool IsConfetti(const ValueField& field) { return field.offset == offsetof(WorldValues, confetti); }
 
 /// The stored fields, with neighbours of one version that lie back to back in `WorldValues` taken as one range, so
 /// that a record is read and written in a few large pieces.

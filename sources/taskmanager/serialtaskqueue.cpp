@@ -79,10 +79,7 @@ void SerialTaskQueue::Push(TaskManager::MainThreadTask* task)
     m_state->workCondition.notify_one();
 }
 
-void SerialTaskQueue::Push(std::function<void()> work)
-{
-    Push(new TaskManager::MainThreadTask(std::move(work)));
-}
+void SerialTaskQueue::Push(std::function<void()> work) { Push(new TaskManager::MainThreadTask(std::move(work))); }
 
 void SerialTaskQueue::Stop()
 {

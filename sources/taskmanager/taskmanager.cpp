@@ -11,10 +11,7 @@
 
 namespace
 {
-int DefaultWorkerCount()
-{
-    return std::max(1, static_cast<int>(std::thread::hardware_concurrency()) - 1);
-}
+int DefaultWorkerCount() { return std::max(1, static_cast<int>(std::thread::hardware_concurrency()) - 1); }
 
 template <typename T>
 std::unique_ptr<T> PopFront(std::deque<std::unique_ptr<T>>& list)
@@ -43,10 +40,7 @@ void RunListed(std::mutex& mutex, std::deque<std::unique_ptr<T>>& list, std::fun
 
 TaskManager::TaskManager() : TaskManager(DefaultWorkerCount()) {}
 
-TaskManager::TaskManager(int workerCount)
-{
-    StartWorkers(workerCount);
-}
+TaskManager::TaskManager(int workerCount) { StartWorkers(workerCount); }
 
 TaskManager::~TaskManager()
 {
@@ -73,10 +67,7 @@ void TaskManager::PushTask(Task* task)
     m_workCondition.notify_one();
 }
 
-void TaskManager::PushTask(std::function<void(Continuation&)> work)
-{
-    PushTask(new Task(std::move(work)));
-}
+void TaskManager::PushTask(std::function<void(Continuation&)> work) { PushTask(new Task(std::move(work))); }
 
 void TaskManager::PushTask(std::function<void()> work)
 {
@@ -163,10 +154,7 @@ std::vector<uint32_t> TaskManager::GetWorkerThreadIds() const
     return ids;
 }
 
-void TaskManager::ProcessMainThreadTasks()
-{
-    RunPending(std::numeric_limits<size_t>::max());
-}
+void TaskManager::ProcessMainThreadTasks() { RunPending(std::numeric_limits<size_t>::max()); }
 
 void TaskManager::RunPending(size_t limit)
 {

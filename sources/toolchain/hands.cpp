@@ -16,10 +16,7 @@ int GetButtonState(Controller& controller, int button)
     return size_t(button) < buttons.size() ? buttons[button] : 0;
 }
 
-bool IsPressed(Controller& controller, int button)
-{
-    return GetButtonState(controller, button) & Controller::Pressed;
-}
+bool IsPressed(Controller& controller, int button) { return GetButtonState(controller, button) & Controller::Pressed; }
 
 glm::vec2 GetAxis(Controller& controller, int axis)
 {
@@ -48,20 +45,14 @@ ZR::VR::HeadsetType GetHeadsetType(const Core& core)
     return device ? device->GetHeadsetType() : ZR::VR::HeadsetType::Other;
 }
 
-int GetRadialView(bool rightHand)
-{
-    return rightHand ? DisplayView::RightRadial : DisplayView::LeftRadial;
-}
+int GetRadialView(bool rightHand) { return rightHand ? DisplayView::RightRadial : DisplayView::LeftRadial; }
 
 bool IsRadialMenuOpen(const Core& core, bool rightHand)
 {
     return core.GetVirtualDisplay()->IsViewVisible(GetRadialView(rightHand));
 }
 
-bool IsMirrorMode(const Core& core)
-{
-    return core.GetWorldState()->Values().isMirrorModeEnabled;
-}
+bool IsMirrorMode(const Core& core) { return core.GetWorldState()->Values().isMirrorModeEnabled; }
 
 glm::ivec4 GetColor(const std::string& variable)
 {

@@ -4,10 +4,7 @@
 
 namespace Hands
 {
-float Ray::GetDegreesFromUp() const
-{
-    return glm::degrees(std::acos(glm::clamp(direction.z, -1.0f, 1.0f)));
-}
+float Ray::GetDegreesFromUp() const { return glm::degrees(std::acos(glm::clamp(direction.z, -1.0f, 1.0f))); }
 
 Ray GetPointerRay(const ZR::VRWorldTransform& world, const ZR::VR::IController& controller)
 {

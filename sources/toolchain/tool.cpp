@@ -69,10 +69,7 @@ void Tool::InitSceneIfNeeded()
     m_sceneInitPending = false;
 }
 
-bool Tool::IsDisabled() const
-{
-    return std::ranges::any_of(m_inputOrder, &ToolComponent::IsDisabled);
-}
+bool Tool::IsDisabled() const { return std::ranges::any_of(m_inputOrder, &ToolComponent::IsDisabled); }
 
 ControllerPtr Tool::GetOtherController() const
 {

@@ -37,10 +37,7 @@ void PutAway(const ToolPtr& tool)
         tool->ForEachComponent(&ToolComponent::OnPutAway);
 }
 
-glm::mat4 Turn(float degrees, const glm::vec3& axis)
-{
-    return glm::rotate(glm::mat4(1), glm::radians(degrees), axis);
-}
+glm::mat4 Turn(float degrees, const glm::vec3& axis) { return glm::rotate(glm::mat4(1), glm::radians(degrees), axis); }
 } // namespace
 
 Toolchain::Toolchain(Core* core)
@@ -196,10 +193,7 @@ void Toolchain::UpdateDisabledTools()
     }
 }
 
-void Toolchain::InvalidateToolScenes()
-{
-    m_toolFactory.ForEachLocalTool(&Tool::InvalidateScene);
-}
+void Toolchain::InvalidateToolScenes() { m_toolFactory.ForEachLocalTool(&Tool::InvalidateScene); }
 
 std::unique_ptr<ToolMenuSet> Toolchain::MakeMenus(MenuStateMachine& machine)
 {

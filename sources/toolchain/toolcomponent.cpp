@@ -11,10 +11,7 @@ namespace
 constexpr glm::vec4 k_tip(0, 0, -0.07f, 1);
 }
 
-Core& ToolComponent::GetCore() const
-{
-    return *m_tool->GetCore();
-}
+Core& ToolComponent::GetCore() const { return *m_tool->GetCore(); }
 
 glm::vec3 ToolComponent::GetControllerTipWorldPosition(const ControllerPtr& controller) const
 {

@@ -15,10 +15,7 @@ namespace
 constexpr glm::vec4 k_highlightColor(1.0f, 0.6f, 0.02f, 1.0f);
 }
 
-void ToolScene::Init(const pugi::xml_node& component)
-{
-    m_model.ReadDescription(component.child("handlePrimary"));
-}
+void ToolScene::Init(const pugi::xml_node& component) { m_model.ReadDescription(component.child("handlePrimary")); }
 
 bool ToolScene::OnButtonTouch(const ControllerPtr& controller, const ControllerPtr&, Button button)
 {
@@ -34,10 +31,7 @@ bool ToolScene::OnButtonUntouch(const ControllerPtr& controller, const Controlle
     return false;
 }
 
-void ToolScene::SetTouchpadTouched(const ControllerPtr&, bool touched)
-{
-    m_model.touchpadTouched = touched;
-}
+void ToolScene::SetTouchpadTouched(const ControllerPtr&, bool touched) { m_model.touchpadTouched = touched; }
 
 void ToolScene::LoadControllerModel(bool rightHand)
 {

@@ -21,10 +21,7 @@ constexpr const char* k_localBuild = "local";
 constexpr int k_localBuildNumber = -1;
 constexpr float k_secondsBetweenSaves = 30;
 
-fs::path GetLogPath()
-{
-    return ZR::FileSystem::GetAbsolutePath(k_logFile, ZR::Location::ProgramData);
-}
+fs::path GetLogPath() { return ZR::FileSystem::GetAbsolutePath(k_logFile, ZR::Location::ProgramData); }
 
 std::string FormatUtcNow()
 {

@@ -18,20 +18,11 @@ constexpr float k_toolMenuHalfHeight[] = {0.4f, 0.25f};
 constexpr float k_toolMenuShare[] = {0.8f, 0.9f};
 constexpr float k_toolMenuBearing[] = {-0.93f, 0};
 
-float Blend(const float (&ends)[2], float share)
-{
-    return ends[0] + (ends[1] - ends[0]) * share;
-}
+float Blend(const float (&ends)[2], float share) { return ends[0] + (ends[1] - ends[0]) * share; }
 
-glm::mat4 Translation(float x, float y, float z)
-{
-    return glm::translate(glm::mat4(1), {x, y, z});
-}
+glm::mat4 Translation(float x, float y, float z) { return glm::translate(glm::mat4(1), {x, y, z}); }
 
-glm::mat4 Rotation(float radians, const glm::vec3& axis)
-{
-    return glm::rotate(glm::mat4(1), radians, axis);
-}
+glm::mat4 Rotation(float radians, const glm::vec3& axis) { return glm::rotate(glm::mat4(1), radians, axis); }
 } // namespace
 
 MenuViewIntersection CurvedPanel::Intersect(const glm::vec3& origin, const glm::vec3& direction) const
@@ -107,10 +98,7 @@ glm::mat4 DisplayGeometry::GetHandleTransform() const
            Rotation(glm::radians(-7.5f), k_xAxis) * Rotation(glm::pi<float>(), k_yAxis);
 }
 
-glm::mat4 RadialMenuPose::GetPanelTransform() const
-{
-    return glm::scale(transform, glm::vec3(0.65f * growth));
-}
+glm::mat4 RadialMenuPose::GetPanelTransform() const { return glm::scale(transform, glm::vec3(0.65f * growth)); }
 
 std::vector<RadialMenuPose::Marker> RadialMenuPose::GetMarkers(int view) const
 {

@@ -21,16 +21,10 @@ constexpr float k_handleRadius = 0.1f;
 constexpr glm::ivec2 k_curvedDpi(72);
 constexpr glm::vec2 k_smallestLayoutInches = glm::vec2(900, 600) / 72.0f;
 
-int HandOf(int radialView)
-{
-    return radialView == RightRadial || radialView == RemoteRightRadial ? 0 : 1;
-}
+int HandOf(int radialView) { return radialView == RightRadial || radialView == RemoteRightRadial ? 0 : 1; }
 } // namespace
 
-VirtualDisplay::VirtualDisplay()
-{
-    SetHandleObject(std::make_shared<InteractivePoint>());
-}
+VirtualDisplay::VirtualDisplay() { SetHandleObject(std::make_shared<InteractivePoint>()); }
 
 VirtualDisplay::~VirtualDisplay() = default;
 
@@ -107,10 +101,7 @@ void VirtualDisplay::ChangeWristMenuWidthHeight(float widthFactor)
     ResizeView(Wrist, m_geometry.GetViewSize(Wrist));
 }
 
-ZR::FrameBuffer* VirtualDisplay::GetFrameBuffer(int view)
-{
-    return IsView(view) ? &m_views[view] : nullptr;
-}
+ZR::FrameBuffer* VirtualDisplay::GetFrameBuffer(int view) { return IsView(view) ? &m_views[view] : nullptr; }
 
 ViewSurface VirtualDisplay::GetSurface(int view)
 {
@@ -204,10 +195,7 @@ void VirtualDisplay::SetHandleObject(InteractivePointPtr handle)
     SetEnabled(false);
 }
 
-void VirtualDisplay::SetEnabled(bool enabled)
-{
-    m_handle->SetEnabled(enabled);
-}
+void VirtualDisplay::SetEnabled(bool enabled) { m_handle->SetEnabled(enabled); }
 
 void VirtualDisplay::SetHandleObjectTransform(const glm::mat4& transform)
 {
@@ -215,10 +203,7 @@ void VirtualDisplay::SetHandleObjectTransform(const glm::mat4& transform)
     m_placementPending = false;
 }
 
-glm::mat4 VirtualDisplay::GetHandleObjectTransfrom() const
-{
-    return m_handle->GetTransform();
-}
+glm::mat4 VirtualDisplay::GetHandleObjectTransfrom() const { return m_handle->GetTransform(); }
 
 bool VirtualDisplay::ResetPosition()
 {

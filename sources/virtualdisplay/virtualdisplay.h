@@ -68,35 +68,17 @@ public:
     void Draw(ZR::Camera* camera, bool drawViews);
 
     void SetMode(int mode);
-    int GetMode() const
-    {
-        return m_mode;
-    }
-    void SetScreenSize(const ZR::ScreenBufferSizes& sizes)
-    {
-        m_screenSizes = sizes;
-    }
+    int GetMode() const { return m_mode; }
+    void SetScreenSize(const ZR::ScreenBufferSizes& sizes) { m_screenSizes = sizes; }
     /// In screen space the host's, or less if the window would then be smaller than the 900 x 600 points that menus
     /// need.
     glm::ivec2 GetDPI() const;
 
-    void StartTransitionToDedicatedMode()
-    {
-        m_transitionState = ToDedicated;
-    }
-    void StartTransitionToNormalMode()
-    {
-        m_transitionState = ToNormal;
-    }
-    int GetTransitionState() const
-    {
-        return m_transitionState;
-    }
+    void StartTransitionToDedicatedMode() { m_transitionState = ToDedicated; }
+    void StartTransitionToNormalMode() { m_transitionState = ToNormal; }
+    int GetTransitionState() const { return m_transitionState; }
     /// Makes the panels fade in from nothing.
-    void TrigerFadeOut()
-    {
-        m_fade = 0;
-    }
+    void TrigerFadeOut() { m_fade = 0; }
 
     // Rendering into a view: Bind, draw with the projection, DrawCursor, UnBind.
     void Bind(int view);
@@ -118,41 +100,20 @@ public:
     glm::mat4 GetHandleObjectTransfrom() const;
     /// Has the next draw put the display in front of the viewer. False if its location is locked.
     bool ResetPosition();
-    void SetIsLocationLocked(bool locked)
-    {
-        m_isLocationLocked = locked;
-    }
-    bool GetIsLocationLocked() const
-    {
-        return m_isLocationLocked;
-    }
+    void SetIsLocationLocked(bool locked) { m_isLocationLocked = locked; }
+    bool GetIsLocationLocked() const { return m_isLocationLocked; }
 
     // What the hands carry. `first` names the first controller.
     void SetControllers(ZR::VR::IControllerPtr first, ZR::VR::IControllerPtr second);
     bool HasHandleMenu() const;
     void ChangeWristMenuWidthHeight(float widthFactor);
-    void SetRadialTransform(glm::mat4& transform, bool first)
-    {
-        GetHand(first).radial.transform = transform;
-    }
-    glm::mat4 GetRadialTransform(bool first) const
-    {
-        return m_hands[first ? 0 : 1].radial.transform;
-    }
+    void SetRadialTransform(glm::mat4& transform, bool first) { GetHand(first).radial.transform = transform; }
+    glm::mat4 GetRadialTransform(bool first) const { return m_hands[first ? 0 : 1].radial.transform; }
     /// Bits 0 to 3 show the markers above, below, left and right.
-    void SetActiveRadialSections(bool first, int mask)
-    {
-        GetHand(first).radial.activeSections = mask;
-    }
-    void SetSelectedRadial(int section, bool first)
-    {
-        GetHand(first).radial.selectedSection = section;
-    }
+    void SetActiveRadialSections(bool first, int mask) { GetHand(first).radial.activeSections = mask; }
+    void SetSelectedRadial(int section, bool first) { GetHand(first).radial.selectedSection = section; }
     /// Makes the radial menu grow from nothing.
-    void StartScaleTimer(bool first)
-    {
-        GetHand(first).radial.growth = 0;
-    }
+    void StartScaleTimer(bool first) { GetHand(first).radial.growth = 0; }
 
     // Pointing. An intersection, with the panels as they were last drawn, also places that hand's cursor.
     /// Without `allViews`, only the wrist menu.
@@ -185,18 +146,9 @@ private:
         int previousView = -1;
     };
 
-    static bool IsView(int view)
-    {
-        return view >= 0 && view < DisplayView::Count;
-    }
-    static bool IsHand(int hand)
-    {
-        return hand == 0 || hand == 1;
-    }
-    Hand& GetHand(bool first)
-    {
-        return m_hands[first ? 0 : 1];
-    }
+    static bool IsView(int view) { return view >= 0 && view < DisplayView::Count; }
+    static bool IsHand(int hand) { return hand == 0 || hand == 1; }
+    Hand& GetHand(bool first) { return m_hands[first ? 0 : 1]; }
 
     void AdvanceTransition(float seconds);
     void ResizeViews();

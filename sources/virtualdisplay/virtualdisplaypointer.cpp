@@ -118,15 +118,9 @@ void VirtualDisplay::PostLeave(int view, int hand)
         m_events->Post(ZR::BasicEvents::GUIPointerMove{k_nowhere, k_nowhere, hand}, GetMask(view));
 }
 
-void VirtualDisplay::CursorDown(MenuViewIntersection hit)
-{
-    PostButton(hit.view, hit.id, true);
-}
+void VirtualDisplay::CursorDown(MenuViewIntersection hit) { PostButton(hit.view, hit.id, true); }
 
-void VirtualDisplay::CursorUp(MenuViewIntersection hit)
-{
-    PostButton(hit.view, hit.id, false);
-}
+void VirtualDisplay::CursorUp(MenuViewIntersection hit) { PostButton(hit.view, hit.id, false); }
 
 void VirtualDisplay::CursorMove(MenuViewIntersection hit)
 {
@@ -165,7 +159,4 @@ void VirtualDisplay::ReleaseCursor(int hand)
     PostLeave(std::exchange(m_hands[hand].previousView, -1), hand);
 }
 
-int VirtualDisplay::GetPrevIntersection(int hand) const
-{
-    return IsHand(hand) ? m_hands[hand].previousView : -1;
-}
+int VirtualDisplay::GetPrevIntersection(int hand) const { return IsHand(hand) ? m_hands[hand].previousView : -1; }

@@ -22,10 +22,7 @@ public:
     bool GetIsExhibitMode() const { return m_exhibitMode; }
     bool GetIsScreenSaverOn() const { return m_screenSaverOn; }
 #ifndef SWIG
-    void SetToolchain(std::shared_ptr<ToolchainControls> toolchain)
-    {
-        m_toolchain = std::move(toolchain);
-    }
+    void SetToolchain(std::shared_ptr<ToolchainControls> toolchain) { m_toolchain = std::move(toolchain); }
 #else
     void SetToolchain(std::shared_ptr<Toolchain> toolchain);
 #endif

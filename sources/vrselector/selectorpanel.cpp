@@ -82,20 +82,11 @@ void SelectorPanel::MovePointer(glm::vec2 position)
     Forward(ZR::BasicEvents::GUIPointerMove{position.x, position.y});
 }
 
-void SelectorPanel::SetPointerPressed(bool pressed)
-{
-    Forward(ZR::BasicEvents::GUIPointerButton{pressed});
-}
+void SelectorPanel::SetPointerPressed(bool pressed) { Forward(ZR::BasicEvents::GUIPointerButton{pressed}); }
 
-void SelectorPanel::SetVisible(bool visible)
-{
-    m_root->SetVisible(visible);
-}
+void SelectorPanel::SetVisible(bool visible) { m_root->SetVisible(visible); }
 
-bool SelectorPanel::IsVisible() const
-{
-    return m_root->IsVisible();
-}
+bool SelectorPanel::IsVisible() const { return m_root->IsVisible(); }
 
 void SelectorPanel::ShowState(HeadsetChoice choice, bool splitEye)
 {
@@ -112,15 +103,9 @@ void SelectorPanel::ShowState(HeadsetChoice choice, bool splitEye)
         enable->SetTexture(inHeadset ? m_iconOn : choice == HeadsetChoice::Off ? m_iconOff : m_iconNotSelected);
 }
 
-void SelectorPanel::SetMuted(bool muted)
-{
-    SetLook("muteButton2D", true, muted ? k_muted : k_notMuted, muted);
-}
+void SelectorPanel::SetMuted(bool muted) { SetLook("muteButton2D", true, muted ? k_muted : k_notMuted, muted); }
 
-void SelectorPanel::SetFullscreen(bool fullscreen)
-{
-    SetLook("fullscreen", true, k_fullscreenBox, fullscreen);
-}
+void SelectorPanel::SetFullscreen(bool fullscreen) { SetLook("fullscreen", true, k_fullscreenBox, fullscreen); }
 
 void SelectorPanel::SetLook(const char* widget, bool visible, const glm::vec4& color, bool checked)
 {
@@ -132,15 +117,9 @@ void SelectorPanel::SetLook(const char* widget, bool visible, const glm::vec4& c
     }
 }
 
-void SelectorPanel::ShowMessage(const std::string& text)
-{
-    SetMessage(text, k_messageColor);
-}
+void SelectorPanel::ShowMessage(const std::string& text) { SetMessage(text, k_messageColor); }
 
-void SelectorPanel::ShowError(const std::string& text)
-{
-    SetMessage(text, k_errorColor);
-}
+void SelectorPanel::ShowError(const std::string& text) { SetMessage(text, k_errorColor); }
 
 void SelectorPanel::SetMessage(const std::string& text, glm::ivec4 color)
 {
@@ -152,7 +131,4 @@ void SelectorPanel::SetMessage(const std::string& text, glm::ivec4 color)
     }
 }
 
-GUIActor* SelectorPanel::FindWidget(const std::string& name) const
-{
-    return m_root->FindActor(name);
-}
+GUIActor* SelectorPanel::FindWidget(const std::string& name) const { return m_root->FindActor(name); }

@@ -105,10 +105,7 @@ void VRSelector::ApplyDefaultAudioDevices()
         audio->GetDeviceSelector()->ApplyDefaultDevices();
 }
 
-bool VRSelector::TrySetState(State state)
-{
-    return TrySetState(state, nullptr);
-}
+bool VRSelector::TrySetState(State state) { return TrySetState(state, nullptr); }
 
 bool VRSelector::TrySetState(State state, char* errorText)
 {
@@ -210,10 +207,7 @@ void VRSelector::ReleaseDevice()
     m_device.reset();
 }
 
-bool VRSelector::AreMenusOpen() const
-{
-    return m_menus && m_menus->AreMenusOpen();
-}
+bool VRSelector::AreMenusOpen() const { return m_menus && m_menus->AreMenusOpen(); }
 
 void VRSelector::Update(ZR::ScreenBufferSizes& sizes, glm::vec2 pointsPerPixel, float seconds)
 {
@@ -299,10 +293,7 @@ void VRSelector::Draw()
     TextEngine::GetInstance().Flush();
 }
 
-void VRSelector::UpdateButtons()
-{
-    m_panel->ShowState(ChoiceOf(m_state), m_device->GetSplitEyeDisplay());
-}
+void VRSelector::UpdateButtons() { m_panel->ShowState(ChoiceOf(m_state), m_device->GetSplitEyeDisplay()); }
 
 void VRSelector::EventReceiver_OnEvent(const OnMouseButtonEvent& event)
 {

@@ -104,10 +104,7 @@ CrashDump::CrashDump()
     m_installation = std::move(installation);
 }
 
-void CrashDump::AddPostMortem(std::function<void()> postMortem)
-{
-    GetSettings().postMortem = std::move(postMortem);
-}
+void CrashDump::AddPostMortem(std::function<void()> postMortem) { GetSettings().postMortem = std::move(postMortem); }
 
 void CrashDump::SetBuildNumber(const std::string& buildNumber, const std::string& description)
 {
@@ -115,17 +112,8 @@ void CrashDump::SetBuildNumber(const std::string& buildNumber, const std::string
     GetSettings().description = WithoutSlashes(description);
 }
 
-void CrashDump::SetPathForSavingCrashDumps(const std::string& folder)
-{
-    GetSettings().folder = folder;
-}
+void CrashDump::SetPathForSavingCrashDumps(const std::string& folder) { GetSettings().folder = folder; }
 
-void CrashDump::SetLogKey(const std::string& key)
-{
-    GetSettings().logKey = key;
-}
+void CrashDump::SetLogKey(const std::string& key) { GetSettings().logKey = key; }
 
-void CrashDump::DumpLog()
-{
-    SaveLog(Platform::GetLocalTime());
-}
+void CrashDump::DumpLog() { SaveLog(Platform::GetLocalTime()); }

@@ -57,12 +57,6 @@ bool ProfilerLog::TakeScrollToBottom()
     return std::exchange(m_scrollToBottom, false);
 }
 
-void ProfilerLogAppend(const char* format, va_list arguments)
-{
-    ProfilerLog::GetInstance().AddLog(format, arguments);
-}
+void ProfilerLogAppend(const char* format, va_list arguments) { ProfilerLog::GetInstance().AddLog(format, arguments); }
 
-void ProfilerLogClear()
-{
-    ProfilerLog::GetInstance().Clear();
-}
+void ProfilerLogClear() { ProfilerLog::GetInstance().Clear(); }

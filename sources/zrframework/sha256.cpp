@@ -21,25 +21,13 @@ SHA256::SHA256() : m_context(EVP_MD_CTX_new(), &EVP_MD_CTX_free)
     init();
 }
 
-void SHA256::init()
-{
-    Require(EVP_DigestInit_ex(m_context.get(), EVP_sha256(), nullptr));
-}
+void SHA256::init() { Require(EVP_DigestInit_ex(m_context.get(), EVP_sha256(), nullptr)); }
 
-void SHA256::update(const unsigned char* message, unsigned int length)
-{
-    Append(message, length);
-}
+void SHA256::update(const unsigned char* message, unsigned int length) { Append(message, length); }
 
-void SHA256::final(unsigned char* digest)
-{
-    Require(EVP_DigestFinal_ex(m_context.get(), digest, nullptr));
-}
+void SHA256::final(unsigned char* digest) { Require(EVP_DigestFinal_ex(m_context.get(), digest, nullptr)); }
 
-void SHA256::Append(const void* message, size_t length)
-{
-    Require(EVP_DigestUpdate(m_context.get(), message, length));
-}
+void SHA256::Append(const void* message, size_t length) { Require(EVP_DigestUpdate(m_context.get(), message, length)); }
 
 std::string SHA256::FinalText()
 {

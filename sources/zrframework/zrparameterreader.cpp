@@ -79,25 +79,13 @@ void ParameterReader::GetInt(int& value) const
         std::clamp<long long>(std::strtoll(m_string.c_str(), nullptr, 10), Limits::min(), Limits::max()));
 }
 
-void ParameterReader::GetFloat(float& value) const
-{
-    value = ParseFloat(m_string);
-}
+void ParameterReader::GetFloat(float& value) const { value = ParseFloat(m_string); }
 
-void ParameterReader::GetVec2(glm::vec2& value) const
-{
-    ParseFloats(Split(), Components(value));
-}
+void ParameterReader::GetVec2(glm::vec2& value) const { ParseFloats(Split(), Components(value)); }
 
-void ParameterReader::GetVec3(glm::vec3& value) const
-{
-    ParseFloats(Split(), Components(value));
-}
+void ParameterReader::GetVec3(glm::vec3& value) const { ParseFloats(Split(), Components(value)); }
 
-void ParameterReader::GetVec4(glm::vec4& value) const
-{
-    ParseFloats(Split(), Components(value));
-}
+void ParameterReader::GetVec4(glm::vec4& value) const { ParseFloats(Split(), Components(value)); }
 
 void ParameterReader::GetQuat(glm::quat& value) const
 {
@@ -106,20 +94,11 @@ void ParameterReader::GetQuat(glm::quat& value) const
     value = glm::quat(wxyz[0], wxyz[1], wxyz[2], wxyz[3]);
 }
 
-void ParameterReader::GetMat3(glm::mat3& value) const
-{
-    ParseFloats(Split(), Components(value));
-}
+void ParameterReader::GetMat3(glm::mat3& value) const { ParseFloats(Split(), Components(value)); }
 
-void ParameterReader::GetMat4(glm::mat4& value) const
-{
-    ParseFloats(Split(), Components(value));
-}
+void ParameterReader::GetMat4(glm::mat4& value) const { ParseFloats(Split(), Components(value)); }
 
-void ParameterReader::GetString(std::string& value) const
-{
-    value = m_string;
-}
+void ParameterReader::GetString(std::string& value) const { value = m_string; }
 
 template <typename T>
 T ParameterReader::As() const
@@ -143,10 +122,7 @@ template glm::mat3 ParameterReader::As() const;
 template glm::mat4 ParameterReader::As() const;
 template std::string ParameterReader::As() const;
 
-int ParameterReader::GetComponentCount() const
-{
-    return static_cast<int>(Split().size());
-}
+int ParameterReader::GetComponentCount() const { return static_cast<int>(Split().size()); }
 
 std::vector<std::string> ParameterReader::Split() const
 {
@@ -160,15 +136,9 @@ std::vector<std::string> ParameterReader::Split() const
     return words;
 }
 
-std::string ParameterToString(bool value)
-{
-    return value ? "True" : "False";
-}
+std::string ParameterToString(bool value) { return value ? "True" : "False"; }
 
-std::string ParameterToString(int value)
-{
-    return std::to_string(value);
-}
+std::string ParameterToString(int value) { return std::to_string(value); }
 
 std::string ParameterToString(float value)
 {
@@ -177,33 +147,15 @@ std::string ParameterToString(float value)
             std::to_chars(text.data(), text.data() + text.size(), value, std::chars_format::fixed, k_decimals).ptr};
 }
 
-std::string ParameterToString(const glm::vec2& value)
-{
-    return Join(Components(value));
-}
+std::string ParameterToString(const glm::vec2& value) { return Join(Components(value)); }
 
-std::string ParameterToString(const glm::vec3& value)
-{
-    return Join(Components(value));
-}
+std::string ParameterToString(const glm::vec3& value) { return Join(Components(value)); }
 
-std::string ParameterToString(const glm::vec4& value)
-{
-    return Join(Components(value));
-}
+std::string ParameterToString(const glm::vec4& value) { return Join(Components(value)); }
 
-std::string ParameterToString(const glm::quat& value)
-{
-    return Join(std::array{value.w, value.x, value.y, value.z});
-}
+std::string ParameterToString(const glm::quat& value) { return Join(std::array{value.w, value.x, value.y, value.z}); }
 
-std::string ParameterToString(const glm::mat3& value)
-{
-    return Join(Components(value));
-}
+std::string ParameterToString(const glm::mat3& value) { return Join(Components(value)); }
 
-std::string ParameterToString(const glm::mat4& value)
-{
-    return Join(Components(value));
-}
+std::string ParameterToString(const glm::mat4& value) { return Join(Components(value)); }
 } // namespace ZR

@@ -49,9 +49,6 @@ std::string ParameterToString(const glm::vec4& value);
 std::string ParameterToString(const glm::quat& value);
 std::string ParameterToString(const glm::mat3& value);
 std::string ParameterToString(const glm::mat4& value);
-inline std::string ParameterToString(const std::string& value)
-{
-    return value;
-}
+inline std::string ParameterToString(const std::string& value) { return value; }
 std::string ParameterToString(const char* value) = delete; // It would be taken for a bool.
 } // namespace ZR

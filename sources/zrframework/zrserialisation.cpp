@@ -41,18 +41,9 @@ size_t ToSize(int32_t count)
 } // namespace
 
 #define ZR_DEFINE_PRIMITIVE(Type, Name, writeLine, readLine)                                                           \
-    void Serialiser::Write##Name(Type value)                                                                           \
-    {                                                                                                                  \
-        Check(m_file.WriteValue(value), "Write" #Name, writeLine);                                                     \
-    }                                                                                                                  \
-    void Serialiser::Read##Name(Type& value)                                                                           \
-    {                                                                                                                  \
-        Check(ReadScalar(m_file, value), "Read" #Name, readLine);                                                      \
-    }                                                                                                                  \
-    void Serialise(Serialiser& s, Type& value)                                                                         \
-    {                                                                                                                  \
-        s.m_isReading ? s.Read##Name(value) : s.Write##Name(value);                                                    \
-    }
+    void Serialiser::Write##Name(Type value) { Check(m_file.WriteValue(value), "Write" #Name, writeLine); }            \
+    void Serialiser::Read##Name(Type& value) { Check(ReadScalar(m_file, value), "Read" #Name, readLine); }             \
+    void Serialise(Serialiser& s, Type& value) { s.m_isReading ? s.Read##Name(value) : s.Write##Name(value); }
 
 ZR_DEFINE_PRIMITIVE(char, Byte, 70, 183)
 ZR_DEFINE_PRIMITIVE(int8_t, Byte, 62, 167)
@@ -114,10 +105,7 @@ void Serialiser::ReadString(std::string& value)
     ReadBytes(value.data(), value.size());
 }
 
-void Serialise(Serialiser& s, std::string& value)
-{
-    s.m_isReading ? s.ReadString(value) : s.WriteString(value);
-}
+void Serialise(Serialiser& s, std::string& value) { s.m_isReading ? s.ReadString(value) : s.WriteString(value); }
 
 void Serialise(Serialiser& s, std::vector<bool>& values)
 {

@@ -106,14 +106,8 @@ void Serialise(Serialiser& s, std::vector<bool>& values);
 void Serialise(Serialiser& s, ZR::FileHandle& embedded);
 
 template <class Record>
-requires requires(Record& record, Serialiser& s)
-{
-    record.Serialise(s);
-}
-void Serialise(Serialiser& s, Record& record)
-{
-    record.Serialise(s);
-}
+requires requires(Record& record, Serialiser& s) { record.Serialise(s); }
+void Serialise(Serialiser& s, Record& record) { record.Serialise(s); }
 
 /// An enumeration is stored as its underlying integer.
 template <class Enum>

@@ -72,41 +72,20 @@ Text ValueOrComplain(std::optional<Text> converted)
     return std::move(converted).value_or(Text());
 }
 
-unsigned char FoldCase(unsigned char c)
-{
-    return c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c;
-}
+unsigned char FoldCase(unsigned char c) { return c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c; }
 } // namespace
 
-std::wstring ToWideString(const std::string& local)
-{
-    return Convert<wchar_t>(local.c_str()).value_or(L"");
-}
+std::wstring ToWideString(const std::string& local) { return Convert<wchar_t>(local.c_str()).value_or(L""); }
 
-std::string ToNarrowString(const std::wstring& wide)
-{
-    return Convert<char>(wide.c_str()).value_or("");
-}
+std::string ToNarrowString(const std::wstring& wide) { return Convert<char>(wide.c_str()).value_or(""); }
 
-std::string LocalToUtf8(const std::string& local)
-{
-    return WideToUtf8(ToWideString(local));
-}
+std::string LocalToUtf8(const std::string& local) { return WideToUtf8(ToWideString(local)); }
 
-std::string Utf8ToLocal(const std::string& utf8)
-{
-    return ToNarrowString(Utf8StringToWide(utf8));
-}
+std::string Utf8ToLocal(const std::string& utf8) { return ToNarrowString(Utf8StringToWide(utf8)); }
 
-std::string WideToUtf8(const std::wstring& wide)
-{
-    return ValueOrComplain(Convert<char>(wide));
-}
+std::string WideToUtf8(const std::wstring& wide) { return ValueOrComplain(Convert<char>(wide)); }
 
-std::wstring Utf8StringToWide(const std::string& utf8)
-{
-    return ValueOrComplain(Convert<wchar_t>(utf8));
-}
+std::wstring Utf8StringToWide(const std::string& utf8) { return ValueOrComplain(Convert<wchar_t>(utf8)); }
 
 std::wstring Utf8ToWide(const char* utf8)
 {
@@ -115,15 +94,9 @@ std::wstring Utf8ToWide(const char* utf8)
     throw std::range_error(k_badConversion);
 }
 
-std::string Cp437ToLatin1(std::string text)
-{
-    return MapBytes(std::move(text), k_cp437ToLatin1);
-}
+std::string Cp437ToLatin1(std::string text) { return MapBytes(std::move(text), k_cp437ToLatin1); }
 
-std::string Latin1ToCp437(std::string text)
-{
-    return MapBytes(std::move(text), k_latin1ToCp437);
-}
+std::string Latin1ToCp437(std::string text) { return MapBytes(std::move(text), k_latin1ToCp437); }
 
 namespace ZR
 {

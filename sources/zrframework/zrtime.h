@@ -12,8 +12,5 @@ inline int64_t GetTimeMicroseconds()
     return duration_cast<microseconds>(steady_clock::now().time_since_epoch()).count();
 }
 
-inline int64_t GetTimeMilliseconds()
-{
-    return GetTimeMicroseconds() / 1000;
-}
+inline int64_t GetTimeMilliseconds() { return GetTimeMicroseconds() / 1000; }
 } // namespace ZR

@@ -22,10 +22,7 @@ std::string Execute(const std::string& command)
     return ZR::ReadWholeFile(fs::absolute("output.txt")).value_or("");
 }
 
-bool IsRed(glm::ivec4 pixel)
-{
-    return pixel.r > 100 && pixel.r > 2 * pixel.g && pixel.r > 2 * pixel.b;
-}
+bool IsRed(glm::ivec4 pixel) { return pixel.r > 100 && pixel.r > 2 * pixel.g && pixel.r > 2 * pixel.b; }
 
 class ApplicationTest : public AppTest
 {

@@ -118,10 +118,7 @@ int64_t Total(const Picture& picture, int component)
     return total;
 }
 
-int64_t Brightness(const Picture& picture)
-{
-    return Total(picture, 0) + Total(picture, 1) + Total(picture, 2);
-}
+int64_t Brightness(const Picture& picture) { return Total(picture, 0) + Total(picture, 1) + Total(picture, 2); }
 
 glm::vec4 DriftingClouds(glm::ivec3 voxel, int frame)
 {

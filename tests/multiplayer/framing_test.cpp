@@ -11,10 +11,7 @@ using Bytes = std::vector<uint8_t>;
 
 namespace
 {
-Bytes BytesOf(std::string_view text)
-{
-    return {text.begin(), text.end()};
-}
+Bytes BytesOf(std::string_view text) { return {text.begin(), text.end()}; }
 } // namespace
 
 TEST(Delta, WritesTheShortestScript)

@@ -88,10 +88,7 @@ size_t VoiceCount(const std::vector<StoredRecord>& records)
     return size_t(std::count_if(records.begin(), records.end(), IsVoice));
 }
 
-glm::mat4 Placement(int frame)
-{
-    return glm::translate(glm::mat4(1), glm::vec3(0.01f * float(frame), 0, 1.2f));
-}
+glm::mat4 Placement(int frame) { return glm::translate(glm::mat4(1), glm::vec3(0.01f * float(frame), 0, 1.2f)); }
 
 class Narrations : public VolumeTest
 {

@@ -11,10 +11,7 @@ namespace
 {
 constexpr uint32_t k_loopback = 0x7F000001;
 
-Network::Packet PacketOf(std::string_view text)
-{
-    return {text.data(), static_cast<uint16_t>(text.size())};
-}
+Network::Packet PacketOf(std::string_view text) { return {text.data(), static_cast<uint16_t>(text.size())}; }
 
 Network::Packet Await(PacketManager& manager)
 {

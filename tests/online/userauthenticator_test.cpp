@@ -21,10 +21,7 @@ constexpr const char* k_password = "s3cr3t>>>???";
 constexpr const char* k_later = "2999-01-01T00:00:00Z";
 constexpr const char* k_earlier = "2001-01-01T00:00:00.000Z";
 
-fs::path CachePath()
-{
-    return ZR::FileSystem::GetAbsolutePath("UserAuth_1_8_0.bin", ZR::Location::ProgramData);
-}
+fs::path CachePath() { return ZR::FileSystem::GetAbsolutePath("UserAuth_1_8_0.bin", ZR::Location::ProgramData); }
 
 /// The whole answer of an accepted login, with the storage set's members ending in "_dydb_s3".
 std::string Accepted(const std::string& awsExpiry = k_later, const std::string& prefix = "")

@@ -13,10 +13,7 @@ namespace
 {
 constexpr glm::ivec4 k_green(40, 220, 60, 255);
 
-bool IsGreen(glm::ivec4 pixel)
-{
-    return pixel.g > 100 && pixel.g > pixel.r && pixel.g > pixel.b;
-}
+bool IsGreen(glm::ivec4 pixel) { return pixel.g > 100 && pixel.g > pixel.r && pixel.g > pixel.b; }
 
 /// A fill as large ones commit theirs: a point, a line and a box, none of them a tracing.
 void FillWithPointLineAndBox(GeometryRenderer& renderer)

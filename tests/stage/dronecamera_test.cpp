@@ -159,10 +159,7 @@ TEST_F(Drone, StraightAboveItsFocusItKeepsAFiniteFrame)
 }
 
 /// The test avatar's green, as the drone's film, which is not corrected for the screen, holds it.
-bool IsAvatarGreen(glm::ivec4 pixel)
-{
-    return pixel.g > 100 && pixel.g > 3 * pixel.r && pixel.g > 3 * pixel.b;
-}
+bool IsAvatarGreen(glm::ivec4 pixel) { return pixel.g > 100 && pixel.g > 3 * pixel.r && pixel.g > 3 * pixel.b; }
 
 TEST_F(Drone, FilmsTheUserWithTheAvatarTheyChose)
 {

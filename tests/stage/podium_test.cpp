@@ -291,10 +291,7 @@ struct NarrationControl
     const char* message;
 };
 
-void PrintTo(const NarrationControl& control, std::ostream* out)
-{
-    *out << control.test;
-}
+void PrintTo(const NarrationControl& control, std::ostream* out) { *out << control.test; }
 
 class PodiumControls : public PodiumNarration, public testing::WithParamInterface<NarrationControl>
 {

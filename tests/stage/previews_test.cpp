@@ -29,10 +29,7 @@ using testing::ElementsAre;
 
 namespace
 {
-fs::path ProgramData()
-{
-    return ZR::FileSystem::GetAbsolutePath("", ZR::Location::ProgramData);
-}
+fs::path ProgramData() { return ZR::FileSystem::GetAbsolutePath("", ZR::Location::ProgramData); }
 
 std::vector<ImageItemPtr> Pictures(Core& core, ImageItem::Kind kind)
 {

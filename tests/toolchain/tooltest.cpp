@@ -178,10 +178,7 @@ void ToolTest::ChooseRadial(glm::vec3 towards)
     MoveProbe(Right, tip);
 }
 
-glm::vec3 ToolTest::GetHead()
-{
-    return GetCore().GetVRWorldTransform()->GetHeadPosition();
-}
+glm::vec3 ToolTest::GetHead() { return GetCore().GetVRWorldTransform()->GetHeadPosition(); }
 
 testing::AssertionResult IsAt(glm::vec3 actual, glm::vec3 expected, float tolerance)
 {

@@ -20,10 +20,7 @@ namespace
 {
 constexpr const char* k_key = "Ab3De6Gh";
 
-fs::path LogPath()
-{
-    return ZR::FileSystem::GetAbsolutePath("metrics.json", ZR::Location::ProgramData);
-}
+fs::path LogPath() { return ZR::FileSystem::GetAbsolutePath("metrics.json", ZR::Location::ProgramData); }
 
 Json::Value ParseJson(const std::string& text)
 {

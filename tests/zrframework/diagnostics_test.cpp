@@ -80,10 +80,7 @@ TEST(Assertion, IgnoreSilencesThatSiteAlone)
     EXPECT_EQ(Ask({"Yes", "Later"}, "Now?"), 1);
 }
 
-int Recurse(int depth)
-{
-    return depth < 0 ? 0 : Recurse(depth + 1) + depth;
-}
+int Recurse(int depth) { return depth < 0 ? 0 : Recurse(depth + 1) + depth; }
 
 struct CrashCase
 {

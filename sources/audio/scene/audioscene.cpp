@@ -28,30 +28,15 @@ namespace
 constexpr float k_ownHeadDistance = 0.1f;
 constexpr int k_narratorSlot = 0;
 
-bool IsValidSlot(int slot)
-{
-    return slot >= 0 && slot < AudioScene::k_slotCount;
-}
+bool IsValidSlot(int slot) { return slot >= 0 && slot < AudioScene::k_slotCount; }
 
-bool HasBit(uint32_t mask, int bit)
-{
-    return (mask >> bit) & 1u;
-}
+bool HasBit(uint32_t mask, int bit) { return (mask >> bit) & 1u; }
 
-bool IsSpatial()
-{
-    return ConfigManager::GetBoolVariable("useSpatialAudio");
-}
+bool IsSpatial() { return ConfigManager::GetBoolVariable("useSpatialAudio"); }
 
-glm::vec3 PositionOf(const glm::mat4& head)
-{
-    return glm::vec3(head[3]);
-}
+glm::vec3 PositionOf(const glm::mat4& head) { return glm::vec3(head[3]); }
 
-glm::vec3 ForwardOf(const glm::mat4& head)
-{
-    return -glm::vec3(head[2]);
-}
+glm::vec3 ForwardOf(const glm::mat4& head) { return -glm::vec3(head[2]); }
 } // namespace
 
 AudioScene::AudioScene(Core* core) : m_core(core), m_deviceSelector(std::make_shared<AudioDeviceSelector>())
@@ -77,15 +62,9 @@ void AudioScene::RebuildSources()
     m_toneSource = std::make_unique<VoiceSource>();
 }
 
-int AudioScene::GetUserAmplitude(int slot) const
-{
-    return IsValidSlot(slot) ? m_userAmplitudes[size_t(slot)] : 0;
-}
+int AudioScene::GetUserAmplitude(int slot) const { return IsValidSlot(slot) ? m_userAmplitudes[size_t(slot)] : 0; }
 
-float AudioScene::GetUserGain(int slot) const
-{
-    return IsValidSlot(slot) ? m_userSources[size_t(slot)]->GetGain() : 0;
-}
+float AudioScene::GetUserGain(int slot) const { return IsValidSlot(slot) ? m_userSources[size_t(slot)]->GetGain() : 0; }
 
 void AudioScene::SetUserGain(int slot, float gain)
 {

@@ -208,12 +208,6 @@ VideoFile::~VideoFile()
     }
 }
 
-void VideoFile::AddFrame(const Raster& frame)
-{
-    m_writer->AddFrame(frame);
-}
+void VideoFile::AddFrame(const Raster& frame) { m_writer->AddFrame(frame); }
 
-void VideoFile::AddAudio(std::span<const uint8_t> bytes)
-{
-    m_writer->AddAudio(bytes);
-}
+void VideoFile::AddAudio(std::span<const uint8_t> bytes) { m_writer->AddAudio(bytes); }

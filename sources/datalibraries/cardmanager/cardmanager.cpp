@@ -85,20 +85,11 @@ CardManager::CardManager(Core* core) : m_core(core), m_db(std::make_shared<CardD
 
 CardManager::~CardManager() = default;
 
-bool CardManager::HasScene() const
-{
-    return m_core && m_core->GetVRWorldTransform();
-}
+bool CardManager::HasScene() const { return m_core && m_core->GetVRWorldTransform(); }
 
-bool CardManager::CanRestore() const
-{
-    return m_scene && HasScene();
-}
+bool CardManager::CanRestore() const { return m_scene && HasScene(); }
 
-void CardManager::SetScene(std::unique_ptr<CardScene> scene)
-{
-    m_scene = std::move(scene);
-}
+void CardManager::SetScene(std::unique_ptr<CardScene> scene) { m_scene = std::move(scene); }
 
 CardRecord CardManager::CreateCard()
 {
@@ -176,10 +167,7 @@ CardRecord CardManager::GetCard(std::string projectName, std::string cardName)
     return m_db->Get(projectName, cardName);
 }
 
-ProjectCards CardManager::GetProjectCards(std::string projectName)
-{
-    return m_db->GetAll(projectName);
-}
+ProjectCards CardManager::GetProjectCards(std::string projectName) { return m_db->GetAll(projectName); }
 
 bool CardManager::DeleteCard(std::string projectName, std::string cardName)
 {
@@ -193,10 +181,7 @@ bool CardManager::SaveCardToFile(const CardRecord& card, const boost::filesystem
     return ZR::ReplaceFile(path, bytes.GetView());
 }
 
-CardRecord CardManager::GetSupplementalCard(const boost::filesystem::path& path)
-{
-    return ReadCardFile(path);
-}
+CardRecord CardManager::GetSupplementalCard(const boost::filesystem::path& path) { return ReadCardFile(path); }
 
 void CardManager::RestoreState(CardRecord card, bool restoringSharedCard, bool followingSession)
 {
@@ -242,12 +227,6 @@ void CardManager::Defer(std::function<void()> work)
     });
 }
 
-void CardManager::RefreshProjectTreeView()
-{
-    Notify(m_refreshProjectTreeViewCallback);
-}
+void CardManager::RefreshProjectTreeView() { Notify(m_refreshProjectTreeViewCallback); }
 
-void CardManager::RefreshPresentationTreeView()
-{
-    Notify(m_refreshPresentationTreeViewCallback);
-}
+void CardManager::RefreshPresentationTreeView() { Notify(m_refreshPresentationTreeViewCallback); }

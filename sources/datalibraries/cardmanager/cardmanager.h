@@ -68,10 +68,7 @@ public:
     void RefreshPresentationTreeView();
 
 #ifndef SWIG
-    CardDatabase& GetDatabase() const
-    {
-        return *m_db;
-    }
+    CardDatabase& GetDatabase() const { return *m_db; }
     /// What restores cards; until the application hands it one, `RestoreState` does nothing.
     void SetScene(std::unique_ptr<CardScene> scene);
 #endif

@@ -34,15 +34,9 @@ std::string OrNone(const std::string& attachedName)
     return attachedName.empty() ? k_noAttachedProject : attachedName;
 }
 
-glm::vec3 GetForward(const glm::mat4& orientation)
-{
-    return -glm::vec3(orientation[2]);
-}
+glm::vec3 GetForward(const glm::mat4& orientation) { return -glm::vec3(orientation[2]); }
 
-float GetHeading(const glm::vec3& direction)
-{
-    return std::atan2(direction.y, direction.x);
-}
+float GetHeading(const glm::vec3& direction) { return std::atan2(direction.y, direction.x); }
 
 void ApplyLook(VoxelProject& volume, const std::string& shaderSettings)
 {
@@ -249,10 +243,7 @@ bool CoreCardScene::RestoreBeside(const CardRecord& card, const std::string& att
     return CardRestorer(m_core, card, true, false).RestoreBeside(attachedName);
 }
 
-bool CoreCardScene::IsOpenInSession(const CardRecord& card) const
-{
-    return ::IsOpenInSession(m_core, card);
-}
+bool CoreCardScene::IsOpenInSession(const CardRecord& card) const { return ::IsOpenInSession(m_core, card); }
 
 void CoreCardScene::AnnounceProjects(const std::string& name, const std::string& attachedName)
 {

@@ -7,10 +7,7 @@
 
 namespace
 {
-std::string MakeKey(const std::string& project, const std::string& name)
-{
-    return project + "::" + name;
-}
+std::string MakeKey(const std::string& project, const std::string& name) { return project + "::" + name; }
 
 CardRecord Decode(const leveldb::Slice& bytes)
 {

@@ -52,40 +52,22 @@ std::string ScrambleBody(const ZR::FileHandle& file, const std::string& key)
 }
 } // namespace
 
-uint16_t Header::GetVersion() const
-{
-    return formatVersion & ~k_encryptedFlag;
-}
+uint16_t Header::GetVersion() const { return formatVersion & ~k_encryptedFlag; }
 
-bool Header::IsEncrypted() const
-{
-    return formatVersion & k_encryptedFlag;
-}
+bool Header::IsEncrypted() const { return formatVersion & k_encryptedFlag; }
 
-void Header::SetEncrypted(bool encrypted)
-{
-    formatVersion = GetVersion() | (encrypted ? k_encryptedFlag : 0);
-}
+void Header::SetEncrypted(bool encrypted) { formatVersion = GetVersion() | (encrypted ? k_encryptedFlag : 0); }
 
 void Header::Serialise(Serialiser& s)
 {
     s(formatVersion, minBuildNumber, title, author, creationDateString, description);
 }
 
-void PresentationFile::NarrationProject::Serialise(Serialiser& s)
-{
-    s(name, hash, url);
-}
+void PresentationFile::NarrationProject::Serialise(Serialiser& s) { s(name, hash, url); }
 
-void PresentationFile::SupplementaryFile::Serialise(Serialiser& s)
-{
-    s(name, format, file);
-}
+void PresentationFile::SupplementaryFile::Serialise(Serialiser& s) { s(name, format, file); }
 
-Raster PresentationFile::Narration::GetRaster() const
-{
-    return DecodePreview(narrationThumbnail);
-}
+Raster PresentationFile::Narration::GetRaster() const { return DecodePreview(narrationThumbnail); }
 
 void PresentationFile::Serialise(Serialiser& s)
 {
@@ -115,7 +97,4 @@ bool ReadPresentation(const ZR::FileHandle& file, const std::string& key, Presen
     return true;
 }
 
-std::string EncryptPresentation(const ZR::FileHandle& file, const std::string& key)
-{
-    return ScrambleBody(file, key);
-}
+std::string EncryptPresentation(const ZR::FileHandle& file, const std::string& key) { return ScrambleBody(file, key); }

@@ -33,10 +33,7 @@ bool Check(const boost::system::error_code& error, const char* verb, const fs::p
 }
 } // namespace
 
-fs::path Locate(const fs::path& name)
-{
-    return ZR::FileSystem::GetAbsolutePath(name, ZR::Location::ProgramData);
-}
+fs::path Locate(const fs::path& name) { return ZR::FileSystem::GetAbsolutePath(name, ZR::Location::ProgramData); }
 
 std::optional<fs::path> Confine(const fs::path& root, const fs::path& path)
 {
@@ -89,10 +86,7 @@ bool ReadJson(const fs::path& file, const char* title, const std::function<void(
     }
 }
 
-bool WriteJson(const fs::path& file, const Json::Value& document)
-{
-    return ZR::ReplaceFile(file, ToText(document));
-}
+bool WriteJson(const fs::path& file, const Json::Value& document) { return ZR::ReplaceFile(file, ToText(document)); }
 
 std::string ToText(const Json::Value& document)
 {

@@ -20,10 +20,7 @@ bool IsAtOrBelow(const fs::path& entry, const fs::path& folder)
     return entry == folder || entry.string().starts_with(folder.string() + '/');
 }
 
-int ClampPosition(int position)
-{
-    return std::clamp(position, -k_lastPosition, k_lastPosition);
-}
+int ClampPosition(int position) { return std::clamp(position, -k_lastPosition, k_lastPosition); }
 } // namespace
 
 std::vector<IndexedPath> ReadIndex(const Json::Value& document)

@@ -34,16 +34,10 @@ constexpr int k_displayOff = 0;
 /// `m_sharedImageName` while nothing was shared at the last update; no file has this name.
 const std::string k_notSharing = "\n";
 
-std::string FileName(const fs::path& path)
-{
-    return path.filename().string();
-}
+std::string FileName(const fs::path& path) { return path.filename().string(); }
 
 /// The card's picture, as PNG bytes.
-std::string CardPicture(const CardRecord& card)
-{
-    return Base64Decode(card.m_imageDataFull);
-}
+std::string CardPicture(const CardRecord& card) { return Base64Decode(card.m_imageDataFull); }
 
 /// Invalid for bytes that are not a whole PNG file, as a card without its picture or a damaged one from a peer.
 Raster DecodePicture(const std::string& png)

@@ -33,10 +33,7 @@ constexpr size_t k_maxNotesBytes = 700;
 constexpr int k_callsPerProgressStep = 100;
 constexpr int k_storedMethod = 0;
 
-std::string Encode(const std::string& text)
-{
-    return Base64Encode(text.data(), static_cast<int>(text.size()));
-}
+std::string Encode(const std::string& text) { return Base64Encode(text.data(), static_cast<int>(text.size())); }
 
 std::string Escape(const std::string& part)
 {

@@ -95,10 +95,7 @@ bool ReadJson(const fs::path& path, const std::function<void(const Json::Value&)
     });
 }
 
-std::vector<std::string_view> SplitLines(std::string_view text)
-{
-    return Split(text, "\r\n");
-}
+std::vector<std::string_view> SplitLines(std::string_view text) { return Split(text, "\r\n"); }
 
 std::vector<std::string_view> SplitFields(std::string_view line, char separator)
 {
@@ -112,15 +109,9 @@ std::string_view Trim(std::string_view text)
     return text.substr(0, text.find_last_not_of(k_blanks) + 1);
 }
 
-float ParseFloat(std::string_view field)
-{
-    return RequireFinite(Parse<double>(field));
-}
+float ParseFloat(std::string_view field) { return RequireFinite(Parse<double>(field)); }
 
-int ParseInt(std::string_view field)
-{
-    return Parse<int>(field);
-}
+int ParseInt(std::string_view field) { return Parse<int>(field); }
 
 glm::vec3 ParsePoint(const std::vector<std::string_view>& fields, size_t first)
 {
@@ -129,10 +120,7 @@ glm::vec3 ParsePoint(const std::vector<std::string_view>& fields, size_t first)
     return {ParseFloat(fields[first]), ParseFloat(fields[first + 1]), ParseFloat(fields[first + 2])};
 }
 
-std::string FormatPoint(const glm::vec3& point)
-{
-    return ZR::Format("%f,%f,%f", point.x, point.y, point.z);
-}
+std::string FormatPoint(const glm::vec3& point) { return ZR::Format("%f,%f,%f", point.x, point.y, point.z); }
 
 Json::Value PointToJson(const glm::vec3& point)
 {

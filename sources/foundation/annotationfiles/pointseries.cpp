@@ -26,10 +26,7 @@ const std::array<Series, k_count + 1> k_series = {{{"Red", {240, 0, 15}},
                                                    {"Eraser", {0, 0, 0}}}};
 const Series k_unknown{"Error", {0, 0, 0}};
 
-const Series& Get(int id)
-{
-    return id >= 0 && id <= k_eraser ? k_series[id] : k_unknown;
-}
+const Series& Get(int id) { return id >= 0 && id <= k_eraser ? k_series[id] : k_unknown; }
 
 template <class Matches>
 std::optional<int> Find(Matches matches)
@@ -39,15 +36,9 @@ std::optional<int> Find(Matches matches)
 }
 } // namespace
 
-const std::string& GetName(int id)
-{
-    return Get(id).name;
-}
+const std::string& GetName(int id) { return Get(id).name; }
 
-glm::ivec3 GetColor(int id)
-{
-    return Get(id).color;
-}
+glm::ivec3 GetColor(int id) { return Get(id).color; }
 
 std::optional<int> FindByName(std::string_view name)
 {

@@ -57,10 +57,7 @@ void CountingPointManager::Update(const FeatureFrame& frame)
     Update(frame.seconds, frame.geometry, m_screens, m_project);
 }
 
-void CountingPointManager::Load(const ProjectIO::DBAccessor& database)
-{
-    InjectDB(database);
-}
+void CountingPointManager::Load(const ProjectIO::DBAccessor& database) { InjectDB(database); }
 
 CountingPointManager::CountingPointManager()
 {
@@ -85,10 +82,7 @@ void CountingPointManager::Share(const SessionServices& session, ZR::EventManage
         events->Subscribe<VoiceCmd::VoiceCommandEvent>(this);
 }
 
-bool CountingPointManager::MayStore() const
-{
-    return MayStoreEdits(m_session.client);
-}
+bool CountingPointManager::MayStore() const { return MayStoreEdits(m_session.client); }
 
 void CountingPointManager::InjectDB(ProjectIO::DBAccessor db)
 {
@@ -120,15 +114,9 @@ CountProofreader* CountingPointManager::GetProofreader() const
     return GetProject() ? GetProject()->GetCountProofreader() : nullptr;
 }
 
-const std::string& CountingPointManager::GetColorNameByID(int id)
-{
-    return PointSeries::GetName(id);
-}
+const std::string& CountingPointManager::GetColorNameByID(int id) { return PointSeries::GetName(id); }
 
-glm::ivec3 CountingPointManager::GetColorByID(int id) const
-{
-    return PointSeries::GetColor(id);
-}
+glm::ivec3 CountingPointManager::GetColorByID(int id) const { return PointSeries::GetColor(id); }
 
 // Points
 

@@ -59,10 +59,7 @@ public:
 
     static const std::string& GetColorNameByID(int id);
     glm::ivec3 GetColorByID(int id) const;
-    static bool ColorPointCompare(ColorPoint a, ColorPoint b)
-    {
-        return a.color < b.color;
-    }
+    static bool ColorPointCompare(ColorPoint a, ColorPoint b) { return a.color < b.color; }
 
     // Points. Each edit discards the results of the last proofreading.
 
@@ -72,18 +69,9 @@ public:
     void EraseAllPoints();
     /// With no points, one that `ErasePoint` ignores.
     ColorPoint GetNearestPoint(glm::vec3 position) const;
-    std::vector<ColorPoint> GetCountPointList() const
-    {
-        return m_points;
-    }
-    std::map<int, int> GetCountMap() const
-    {
-        return m_countmap;
-    }
-    int GetTotalCount() const
-    {
-        return m_count;
-    }
+    std::vector<ColorPoint> GetCountPointList() const { return m_points; }
+    std::map<int, int> GetCountMap() const { return m_countmap; }
+    int GetTotalCount() const { return m_count; }
     void ResetCountMap();
     /// Tells the session all points.
     void SyncCountingPoints();
@@ -97,29 +85,14 @@ public:
     void ClearTempPoints(bool accept);
     /// Drops those put aside, or else brings them back.
     void ChooseTempPointsList(bool keepCurrent);
-    int GetTempPointCount() const
-    {
-        return int(m_tempPoints.size());
-    }
-    void SetDrawTempPoints(bool draw)
-    {
-        m_drawTempPoints = draw;
-    }
-    bool GetDrawTempPoints() const
-    {
-        return m_drawTempPoints;
-    }
+    int GetTempPointCount() const { return int(m_tempPoints.size()); }
+    void SetDrawTempPoints(bool draw) { m_drawTempPoints = draw; }
+    bool GetDrawTempPoints() const { return m_drawTempPoints; }
     /// Stays off if none are put aside, or "showLastCountResult" is off.
     void SetDrawLastTempPoints(bool draw);
-    bool GetDrawLastTempPoints() const
-    {
-        return m_drawLastTempPoints;
-    }
+    bool GetDrawLastTempPoints() const { return m_drawLastTempPoints; }
     /// The series that accepted points join.
-    void SetAutoCountColor(int id)
-    {
-        m_autoCountColor = id;
-    }
+    void SetAutoCountColor(int id) { m_autoCountColor = id; }
 
     // Proofreading, with the project's `CountProofreader`
 
@@ -134,23 +107,11 @@ public:
     /// Takes what `GetNearestProofPoint` gave. False if there is no such point.
     bool EraseProofPoint(glm::vec3& position, int id);
     void MoveProofPoint(glm::vec3& from, glm::vec3& to);
-    bool GetShowLastProofOutput() const
-    {
-        return m_showLastProofOutput;
-    }
-    void SetShowLastProofOutput(bool show)
-    {
-        m_showLastProofOutput = show;
-    }
+    bool GetShowLastProofOutput() const { return m_showLastProofOutput; }
+    void SetShowLastProofOutput(bool show) { m_showLastProofOutput = show; }
     /// A `State`.
-    int GetState() const
-    {
-        return m_state;
-    }
-    void SetState(int state)
-    {
-        m_state = state;
-    }
+    int GetState() const { return m_state; }
+    void SetState(int state) { m_state = state; }
 
     // Files. False, with the reason logged, if nothing was done. An import replaces the stored points, which the next
     // `InjectDB` shows.
@@ -172,34 +133,16 @@ public:
     // Display. A pair of dirty flags has one for each hand's menu, which clears it when it has caught up.
 
     void SetShowCount(bool show, std::pair<bool, bool> menusDirty = std::pair<bool, bool>(true, true));
-    bool GetShowCount() const
-    {
-        return m_showCount;
-    }
+    bool GetShowCount() const { return m_showCount; }
     void SetShowOutsideROI(bool show, std::pair<bool, bool> menusDirty = std::pair<bool, bool>(true, true));
-    bool GetShowOutsideROI() const
-    {
-        return m_showOutsideROI;
-    }
-    std::pair<bool, bool> GetAreMenusDirty() const
-    {
-        return m_areMenusDirty;
-    }
-    void SetAreMenusDirty(std::pair<bool, bool> dirty)
-    {
-        m_areMenusDirty = dirty;
-    }
-    float GetDefaultPointRadius() const
-    {
-        return 0.005f;
-    }
+    bool GetShowOutsideROI() const { return m_showOutsideROI; }
+    std::pair<bool, bool> GetAreMenusDirty() const { return m_areMenusDirty; }
+    void SetAreMenusDirty(std::pair<bool, bool> dirty) { m_areMenusDirty = dirty; }
+    float GetDefaultPointRadius() const { return 0.005f; }
 
 #ifndef SWIG
     /// The project that these points belong to. Without one it is whichever is current.
-    void SetProject(BaseProject* project)
-    {
-        m_project = project;
-    }
+    void SetProject(BaseProject* project) { m_project = project; }
 
     /// Shows or hides the series that is named.
     void EventReceiver_OnEvent(const VoiceCmd::VoiceCommandEvent& event) override;

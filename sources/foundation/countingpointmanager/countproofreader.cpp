@@ -86,10 +86,7 @@ void CountProofreader::Update(const FeatureFrame& frame)
         Update(frame.seconds, frame.geometry, m_screens, m_project);
 }
 
-void CountProofreader::Load(const ProjectIO::DBAccessor& database)
-{
-    InjectDB(database);
-}
+void CountProofreader::Load(const ProjectIO::DBAccessor& database) { InjectDB(database); }
 
 void CountProofreader::InjectDB(ProjectIO::DBAccessor db)
 {
@@ -173,10 +170,7 @@ CountProofreader::Box CountProofreader::GetRegionBox() const
     return {origin - margin, origin + m_running.regionSize + margin};
 }
 
-int CountProofreader::GetMaxStride() const
-{
-    return m_strideCoverage.empty() ? 2 : m_strideCoverage.rbegin()->first;
-}
+int CountProofreader::GetMaxStride() const { return m_strideCoverage.empty() ? 2 : m_strideCoverage.rbegin()->first; }
 
 float CountProofreader::GetCoverageForStride(int stride) const
 {
@@ -278,7 +272,4 @@ void CountProofreader::FinishSession()
     Reset();
 }
 
-void CountProofreader::ShowWholeVolume(BaseProject* project)
-{
-    ClipVolume(project, std::nullopt);
-}
+void CountProofreader::ShowWholeVolume(BaseProject* project) { ClipVolume(project, std::nullopt); }

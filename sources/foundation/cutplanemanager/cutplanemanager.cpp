@@ -21,18 +21,12 @@ constexpr std::array<glm::vec4, CutPlaneManager::k_colorCount> k_defaultColors =
                                                                                    {0, 255, 255, 255},
                                                                                    {127, 0, 255, 255}}};
 
-bool IsPlaneIndex(int index)
-{
-    return index >= 0 && index < CutPlaneManager::k_colorCount;
-}
+bool IsPlaneIndex(int index) { return index >= 0 && index < CutPlaneManager::k_colorCount; }
 
 const bool k_registered = ProjectFeatureRegistry::Register<CutPlaneManager>("cut-plane colours");
 } // namespace
 
-void CutPlaneManager::Load(const ProjectIO::DBAccessor& database)
-{
-    InjectDB(database);
-}
+void CutPlaneManager::Load(const ProjectIO::DBAccessor& database) { InjectDB(database); }
 
 CutPlaneManager::CutPlaneManager() : m_colors(k_defaultColors) {}
 

@@ -141,15 +141,9 @@ void DecoratorToolManager::InjectCore(const ServiceLender* core)
     m_world = session.world;
 }
 
-void DecoratorToolManager::Update(const FeatureFrame& frame)
-{
-    Update(frame.geometry, m_project, frame.seconds);
-}
+void DecoratorToolManager::Update(const FeatureFrame& frame) { Update(frame.geometry, m_project, frame.seconds); }
 
-void DecoratorToolManager::Load(const ProjectIO::DBAccessor& database)
-{
-    InjectDB(database);
-}
+void DecoratorToolManager::Load(const ProjectIO::DBAccessor& database) { InjectDB(database); }
 
 template <class T>
 void DecoratorToolManager::Load(List<T>& list)
@@ -292,22 +286,10 @@ void DecoratorToolManager::UnselectAll()
         box.isSelected = false;
 }
 
-void DecoratorToolManager::DeleteSelectedArrows()
-{
-    DeleteSelected(m_arrows);
-}
+void DecoratorToolManager::DeleteSelectedArrows() { DeleteSelected(m_arrows); }
 
-void DecoratorToolManager::DeleteSelectedBoxes()
-{
-    DeleteSelected(m_boxes);
-}
+void DecoratorToolManager::DeleteSelectedBoxes() { DeleteSelected(m_boxes); }
 
-bool DecoratorToolManager::ClearArrows()
-{
-    return Clear(m_arrows);
-}
+bool DecoratorToolManager::ClearArrows() { return Clear(m_arrows); }
 
-bool DecoratorToolManager::ClearBoxes()
-{
-    return Clear(m_boxes);
-}
+bool DecoratorToolManager::ClearBoxes() { return Clear(m_boxes); }

@@ -27,10 +27,7 @@ constexpr glm::ivec3 k_colors[DrawingManager::k_colorCount] = {{255, 0, 15},  {2
 /// Of a line with adjacency.
 constexpr size_t k_verticesPerSegment = 4;
 
-int ValidColorIndex(int index)
-{
-    return std::clamp(index, 0, DrawingManager::k_colorCount - 1);
-}
+int ValidColorIndex(int index) { return std::clamp(index, 0, DrawingManager::k_colorCount - 1); }
 
 void MoveLast(std::vector<Stroke>& from, std::vector<Stroke>& to)
 {
@@ -97,15 +94,9 @@ const bool k_registered = ProjectFeatureRegistry::Register<DrawingManager>(
     });
 } // namespace
 
-void DrawingManager::Update(const FeatureFrame& frame)
-{
-    Update(frame.seconds);
-}
+void DrawingManager::Update(const FeatureFrame& frame) { Update(frame.seconds); }
 
-void DrawingManager::Load(const ProjectIO::DBAccessor& database)
-{
-    InjectDB(database);
-}
+void DrawingManager::Load(const ProjectIO::DBAccessor& database) { InjectDB(database); }
 
 DrawingManager::DrawingManager(MultiplayerClient& session, const StateSync::WorldState& world, BaseProject* project,
                                const NarrationStatus* narration)
@@ -135,10 +126,7 @@ void DrawingManager::Save()
 
 // Strokes
 
-bool DrawingManager::HasUserSlot() const
-{
-    return size_t(m_session.GetUserId()) < k_userSlots;
-}
+bool DrawingManager::HasUserSlot() const { return size_t(m_session.GetUserId()) < k_userSlots; }
 
 std::vector<Stroke>* DrawingManager::GetUserStrokes()
 {
@@ -248,10 +236,7 @@ void DrawingManager::EndGeometryStroke()
     m_geometry.push_back(std::exchange(m_openGeometry, {}));
 }
 
-void DrawingManager::PushGeometryBrushType(BrushType type)
-{
-    m_geometryBrushTypes.push_back(type);
-}
+void DrawingManager::PushGeometryBrushType(BrushType type) { m_geometryBrushTypes.push_back(type); }
 
 void DrawingManager::PushGeometryStroke(const Stroke& stroke)
 {

@@ -25,30 +25,15 @@ const bool k_registered = ProjectFeatureRegistry::Register<DVIDGrabber>(
     "DVID slices", [](const ProjectServices&) -> ProjectFeatureRegistry::Feature { return DVIDGrabber::Create(); });
 } // namespace
 
-std::unique_ptr<DVIDGrabber> DVIDGrabber::Create()
-{
-    return std::unique_ptr<DVIDGrabber>(new DVIDGrabber());
-}
+std::unique_ptr<DVIDGrabber> DVIDGrabber::Create() { return std::unique_ptr<DVIDGrabber>(new DVIDGrabber()); }
 
-void DVIDGrabber::Attach(const ProjectServices& services)
-{
-    m_project = &services.project;
-}
+void DVIDGrabber::Attach(const ProjectServices& services) { m_project = &services.project; }
 
-void DVIDGrabber::Update(const FeatureFrame& frame)
-{
-    Update(frame.seconds);
-}
+void DVIDGrabber::Update(const FeatureFrame& frame) { Update(frame.seconds); }
 
-void DVIDGrabber::Draw(const ZR::Camera& camera)
-{
-    Draw(camera, *m_project);
-}
+void DVIDGrabber::Draw(const ZR::Camera& camera) { Draw(camera, *m_project); }
 
-void DVIDGrabber::Load(const ProjectIO::DBAccessor& database)
-{
-    Open(database);
-}
+void DVIDGrabber::Load(const ProjectIO::DBAccessor& database) { Open(database); }
 
 DVIDGrabber::~DVIDGrabber()
 {
@@ -105,10 +90,7 @@ void DVIDGrabber::MoveAlongNormal(int steps)
     RequestSlice(moved);
 }
 
-void DVIDGrabber::Update(float)
-{
-    m_taskPool.ProcessMainThreadTasks();
-}
+void DVIDGrabber::Update(float) { m_taskPool.ProcessMainThreadTasks(); }
 
 void DVIDGrabber::UpdateSliceMesh()
 {

@@ -91,15 +91,9 @@ void LabelManager::Attach(const ProjectServices& services)
     m_host = services.host;
 }
 
-void LabelManager::Update(const FeatureFrame& frame)
-{
-    Update(m_project, frame.geometry, m_textFactory);
-}
+void LabelManager::Update(const FeatureFrame& frame) { Update(m_project, frame.geometry, m_textFactory); }
 
-void LabelManager::Load(const ProjectIO::DBAccessor& database)
-{
-    InjectDB(database);
-}
+void LabelManager::Load(const ProjectIO::DBAccessor& database) { InjectDB(database); }
 
 void LabelManager::InjectDB(DBAccessor database)
 {
@@ -171,10 +165,7 @@ void LabelManager::Publish()
     UpdateKeyFrame();
 }
 
-void LabelManager::UpdateKeyFrame()
-{
-    m_host->UpdateWorldStateKeyFrame();
-}
+void LabelManager::UpdateKeyFrame() { m_host->UpdateWorldStateKeyFrame(); }
 
 void LabelManager::Update(BaseProject* project, GeometryRenderer* renderer, LabelTextureFactory* factory)
 {

@@ -45,10 +45,7 @@ int Column(Family family)
     return 2;
 }
 
-bool IsButton(int button)
-{
-    return button >= 0 && button < ButtonCount;
-}
+bool IsButton(int button) { return button >= 0 && button < ButtonCount; }
 } // namespace
 
 bool IsWindowsMixedRealityModel(std::string_view model)

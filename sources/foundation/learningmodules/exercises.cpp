@@ -110,10 +110,7 @@ void MenuExercise::Stop()
     IExercise::Stop();
 }
 
-void MenuExercise::LeaveStage()
-{
-    StopListening();
-}
+void MenuExercise::LeaveStage() { StopListening(); }
 
 void MenuExercise::StopListening()
 {
@@ -122,15 +119,9 @@ void MenuExercise::StopListening()
     m_eventManager = nullptr;
 }
 
-void MenuExercise::MenuEvent::Serialise(Serialiser& s)
-{
-    s(action, argument, checked, pressed, prompt);
-}
+void MenuExercise::MenuEvent::Serialise(Serialiser& s) { s(action, argument, checked, pressed, prompt); }
 
-void MenuExercise::Serialise(Serialiser& s)
-{
-    s(m_version, m_prompt, m_explanation, m_points, m_events);
-}
+void MenuExercise::Serialise(Serialiser& s) { s(m_version, m_prompt, m_explanation, m_points, m_events); }
 
 // MultipleChoiceExercise
 
@@ -142,10 +133,7 @@ MultipleChoiceExercise::MultipleChoiceExercise(CSharpCallback* callback, std::st
 {
 }
 
-MultipleChoiceExercise::~MultipleChoiceExercise()
-{
-    CloseQuestion();
-}
+MultipleChoiceExercise::~MultipleChoiceExercise() { CloseQuestion(); }
 
 void MultipleChoiceExercise::Init(Core* core)
 {
@@ -190,10 +178,7 @@ void MultipleChoiceExercise::Stop()
     IExercise::Stop();
 }
 
-void MultipleChoiceExercise::LeaveStage()
-{
-    CloseQuestion();
-}
+void MultipleChoiceExercise::LeaveStage() { CloseQuestion(); }
 
 void MultipleChoiceExercise::CloseQuestion()
 {
@@ -264,15 +249,9 @@ bool ControllerExercise::OnPress(ControllerPtr controller, ControllerPtr secondC
     return false;
 }
 
-void ControllerExercise::ButtonPress::Serialise(Serialiser& s)
-{
-    s(version, button, press);
-}
+void ControllerExercise::ButtonPress::Serialise(Serialiser& s) { s(version, button, press); }
 
-void ControllerExercise::Serialise(Serialiser& s)
-{
-    s(m_version, m_prompt, m_points, m_explanation, m_buttons);
-}
+void ControllerExercise::Serialise(Serialiser& s) { s(m_version, m_prompt, m_points, m_explanation, m_buttons); }
 
 // PromptExercise
 
@@ -281,10 +260,7 @@ PromptExercise::PromptExercise(CSharpCallback* callback, std::string prompt, std
 {
 }
 
-PromptExercise::~PromptExercise()
-{
-    LeaveStage();
-}
+PromptExercise::~PromptExercise() { LeaveStage(); }
 
 void PromptExercise::Init(Core* core)
 {
@@ -329,10 +305,7 @@ void PromptExercise::LeaveStage()
     m_continueButton.reset();
 }
 
-void PromptExercise::Serialise(Serialiser& s)
-{
-    s(m_version, m_prompt, m_explanation, m_points);
-}
+void PromptExercise::Serialise(Serialiser& s) { s(m_version, m_prompt, m_explanation, m_points); }
 
 // MeshSelectionExercise
 
@@ -342,10 +315,7 @@ MeshSelectionExercise::MeshSelectionExercise(CSharpCallback* callback, std::stri
 {
 }
 
-void MeshSelectionExercise::Init(Core* core)
-{
-    InitResults(core);
-}
+void MeshSelectionExercise::Init(Core* core) { InitResults(core); }
 
 void MeshSelectionExercise::Update(float)
 {
@@ -375,10 +345,7 @@ void MeshSelectionExercise::Stop()
     IExercise::Stop();
 }
 
-void MeshSelectionExercise::Serialise(Serialiser& s)
-{
-    s(m_version, m_prompt, m_explanation, m_points, m_meshName);
-}
+void MeshSelectionExercise::Serialise(Serialiser& s) { s(m_version, m_prompt, m_explanation, m_points, m_meshName); }
 
 // ToolSelectionExercise
 
@@ -390,10 +357,7 @@ ToolSelectionExercise::ToolSelectionExercise(CSharpCallback* callback, std::stri
 {
 }
 
-void ToolSelectionExercise::Init(Core* core)
-{
-    InitResults(core, false);
-}
+void ToolSelectionExercise::Init(Core* core) { InitResults(core, false); }
 
 bool ToolSelectionExercise::HoldsTools()
 {
@@ -411,7 +375,4 @@ void ToolSelectionExercise::Update(float)
         m_stage->ShowMessage(m_prompt, k_frameMessageMilliseconds, k_promptScale);
 }
 
-void ToolSelectionExercise::Serialise(Serialiser& s)
-{
-    s(m_version, m_prompt, m_toolName, m_secondToolName);
-}
+void ToolSelectionExercise::Serialise(Serialiser& s) { s(m_version, m_prompt, m_toolName, m_secondToolName); }

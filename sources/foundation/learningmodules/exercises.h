@@ -41,10 +41,7 @@ public:
 
     void Update(float seconds) override;
     void Init(Core* core) override;
-    bool GetIsFailable() override
-    {
-        return false;
-    }
+    bool GetIsFailable() override { return false; }
     void Stop() override;
     void Complete() override;
 
@@ -127,10 +124,7 @@ public:
     void Update(float seconds) override;
     /// Replaces the prompt with one that names the buttons.
     void Init(Core* core) override;
-    bool GetIsFailable() override
-    {
-        return false;
-    }
+    bool GetIsFailable() override { return false; }
     /// Completes when either controller holds all the buttons; never takes the press.
     bool OnPress(ControllerPtr controller, ControllerPtr secondController, int button) override;
 
@@ -170,10 +164,7 @@ protected:
 #endif
 
 private:
-    std::string ButtonKey() const
-    {
-        return "PromptExercise_" + m_prompt;
-    }
+    std::string ButtonKey() const { return "PromptExercise_" + m_prompt; }
 
     int32_t m_version = 1;
     std::shared_ptr<InteractivePoint> m_continueButton;

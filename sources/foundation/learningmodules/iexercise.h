@@ -63,72 +63,30 @@ public:
 #endif
     /// No kind can be failed.
     virtual bool GetIsFailable() = 0;
-    virtual void Start()
-    {
-        m_isStarted = true;
-    }
-    virtual void Stop()
-    {
-        m_isStopped = true;
-    }
-    virtual void Complete()
-    {
-        m_isCompleted = true;
-    }
-    virtual bool GetIsStarted()
-    {
-        return m_isStarted;
-    }
-    virtual bool GetIsCompleted()
-    {
-        return m_isCompleted;
-    }
-    virtual std::string GetPrompt()
-    {
-        return m_prompt;
-    }
-    virtual std::string GetExplanation()
-    {
-        return m_explanation;
-    }
-    virtual Results GetResults()
-    {
-        return m_results;
-    }
-    virtual bool RequiresVR()
-    {
-        return true;
-    }
+    virtual void Start() { m_isStarted = true; }
+    virtual void Stop() { m_isStopped = true; }
+    virtual void Complete() { m_isCompleted = true; }
+    virtual bool GetIsStarted() { return m_isStarted; }
+    virtual bool GetIsCompleted() { return m_isCompleted; }
+    virtual std::string GetPrompt() { return m_prompt; }
+    virtual std::string GetExplanation() { return m_explanation; }
+    virtual Results GetResults() { return m_results; }
+    virtual bool RequiresVR() { return true; }
     /// Kept for the host; no exercise calls it.
-    virtual void SetCallback(std::function<void()> callback)
-    {
-        m_callback = std::move(callback);
-    }
-    virtual void SetCSharpCallback(CSharpCallback* callback)
-    {
-        m_csharpCallback = callback;
-    }
+    virtual void SetCallback(std::function<void()> callback) { m_callback = std::move(callback); }
+    virtual void SetCSharpCallback(CSharpCallback* callback) { m_csharpCallback = callback; }
 
-    void ElapseTime(float seconds)
-    {
-        m_results.elapsedTimeSeconds += seconds;
-    }
+    void ElapseTime(float seconds) { m_results.elapsedTimeSeconds += seconds; }
     /// Clears the three flags, so that the exercise can run again.
     void Reset();
 #ifndef SWIG
-    void SetToolchain(std::shared_ptr<ToolchainControls> toolchain)
-    {
-        m_toolchain = std::move(toolchain);
-    }
+    void SetToolchain(std::shared_ptr<ToolchainControls> toolchain) { m_toolchain = std::move(toolchain); }
 #else
     void SetToolchain(std::shared_ptr<Toolchain> toolchain);
 #endif
 
 #ifndef SWIG
-    int GetPoints() const
-    {
-        return m_points;
-    }
+    int GetPoints() const { return m_points; }
     /// The body that presentation files hold; each kind has its own order of fields.
     virtual void Serialise(ZRSerialisation::Serialiser& s) = 0;
 

@@ -34,7 +34,4 @@ void LearningModule::ExerciseInfo::Serialise(Serialiser& s)
         k_bodies[type](s, exercise);
 }
 
-void LearningModule::Serialise(Serialiser& s)
-{
-    s(m_version, m_name, m_exercises);
-}
+void LearningModule::Serialise(Serialiser& s) { s(m_version, m_name, m_exercises); }

@@ -46,18 +46,9 @@ public:
     LearningModule(std::string name) : m_name(std::move(name)) {}
     LearningModule(const LearningModule& other) = default;
 
-    std::string GetName() const
-    {
-        return m_name;
-    }
-    std::vector<ExerciseInfo> GetExercises() const
-    {
-        return m_exercises;
-    }
-    void AddExercise(const LearningModule::ExerciseInfo& info)
-    {
-        m_exercises.push_back(info);
-    }
+    std::string GetName() const { return m_name; }
+    std::vector<ExerciseInfo> GetExercises() const { return m_exercises; }
+    void AddExercise(const LearningModule::ExerciseInfo& info) { m_exercises.push_back(info); }
 
 #ifndef SWIG
     LearningModule& operator=(const LearningModule&) = default;

@@ -39,15 +39,9 @@ void MeasuringToolManager::Attach(const ProjectServices& services)
     m_project = &services.project;
 }
 
-void MeasuringToolManager::Update(const FeatureFrame& frame)
-{
-    Update(frame.geometry, m_project, m_textFactory);
-}
+void MeasuringToolManager::Update(const FeatureFrame& frame) { Update(frame.geometry, m_project, m_textFactory); }
 
-void MeasuringToolManager::Load(const ProjectIO::DBAccessor& database)
-{
-    InjectDB(database);
-}
+void MeasuringToolManager::Load(const ProjectIO::DBAccessor& database) { InjectDB(database); }
 
 glm::vec3* MeasuringToolManager::Selection::GetPosition() const
 {

@@ -163,10 +163,7 @@ MemoryReservation MemoryReservation::SplitOff(size_t size)
     return {m_impl->Take(size), m_impl->m_reserver};
 }
 
-size_t MemoryReservation::GetSize() const
-{
-    return m_impl->m_reservationSize;
-}
+size_t MemoryReservation::GetSize() const { return m_impl->m_reservationSize; }
 
 MemoryReserver::MemoryReserver() : MemoryReserver([] {}, [] {}) {}
 
@@ -191,12 +188,6 @@ void MemoryReserver::SetLimit(size_t limit)
     ProfilerStats::GetInstance().SetCacheSize(limit);
 }
 
-size_t MemoryReserver::GetLimit() const
-{
-    return m_impl->GetLimit();
-}
+size_t MemoryReserver::GetLimit() const { return m_impl->GetLimit(); }
 
-size_t MemoryReserver::GetUsed() const
-{
-    return m_impl->GetUsed();
-}
+size_t MemoryReserver::GetUsed() const { return m_impl->GetUsed(); }

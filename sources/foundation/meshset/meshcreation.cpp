@@ -30,10 +30,7 @@ int BytesPerChannel(ProjectIO::DataType type)
     return DispatchComponentType(type, []<class T>() { return int(sizeof(T)); });
 }
 
-bool IsSingleChannelOfTwoBytes(Raster::DataType type)
-{
-    return type == Raster::R16 || type == Raster::RHF;
-}
+bool IsSingleChannelOfTwoBytes(Raster::DataType type) { return type == Raster::R16 || type == Raster::RHF; }
 } // namespace
 
 /// One run of `CreateMeshes`, shared by its tasks.

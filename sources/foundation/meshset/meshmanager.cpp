@@ -77,10 +77,7 @@ MeshManager::~MeshManager()
     m_taskManager.Stop();
 }
 
-MeshStore MeshManager::GetStore() const
-{
-    return MeshStore(*this);
-}
+MeshStore MeshManager::GetStore() const { return MeshStore(*this); }
 
 void MeshManager::InjectDB(const ProjectIO::DBAccessor& database)
 {
@@ -98,10 +95,7 @@ void MeshManager::InjectDB(const ProjectIO::DBAccessor& database)
     }
 }
 
-void MeshManager::Update(const FeatureFrame&)
-{
-    Update();
-}
+void MeshManager::Update(const FeatureFrame&) { Update(); }
 
 void MeshManager::Update()
 {
@@ -280,10 +274,7 @@ glm::vec3 MeshManager::LookUpColor(const std::string& name, const glm::vec3& fal
     return m_meshColors.try_emplace(name, fallback).first->second;
 }
 
-glm::vec3 MeshManager::GetMeshColor(const MeshPtr& mesh)
-{
-    return LookUpColor(mesh->GetName(), k_shownColor) / 255.0f;
-}
+glm::vec3 MeshManager::GetMeshColor(const MeshPtr& mesh) { return LookUpColor(mesh->GetName(), k_shownColor) / 255.0f; }
 
 void MeshManager::ClearAutoColors()
 {
@@ -322,10 +313,7 @@ void MeshManager::SetHoveredMesh(MeshPtr mesh, bool hand)
 
 // Saving and deleting
 
-void MeshManager::SaveMeshSetTransform(const glm::mat4& transform)
-{
-    GetStore().PutSetTransform(transform);
-}
+void MeshManager::SaveMeshSetTransform(const glm::mat4& transform) { GetStore().PutSetTransform(transform); }
 
 void MeshManager::SaveMeshTransform(const glm::mat4& transform, const std::string& name)
 {

@@ -33,15 +33,9 @@ constexpr MarkerColor k_markerColors[] = {
     {"red", {240, 0, 15}},   {"orange", {255, 127, 0}}, {"yellow", {255, 240, 15}}, {"green", {0, 240, 15}},
     {"cyan", {0, 255, 255}}, {"blue", {0, 0, 255}},     {"violet", {139, 0, 139}},  {"eraser", {250, 250, 250}}};
 
-bool IsKnownColor(int color)
-{
-    return color >= 0 && color < std::ssize(k_markerColors);
-}
+bool IsKnownColor(int color) { return color >= 0 && color < std::ssize(k_markerColors); }
 
-std::shared_ptr<MeshSet> GetMeshSet(BaseProject* project)
-{
-    return project ? project->GetMeshSetPtr() : nullptr;
-}
+std::shared_ptr<MeshSet> GetMeshSet(BaseProject* project) { return project ? project->GetMeshSetPtr() : nullptr; }
 
 std::shared_ptr<MeshTag> GetCurrentTag(BaseProject* project)
 {
@@ -89,15 +83,9 @@ void MeshReviewPointManager::Attach(const ProjectServices& services)
     services.events->Subscribe<VoiceCmd::VoiceCommandEvent>(this);
 }
 
-void MeshReviewPointManager::Update(const FeatureFrame& frame)
-{
-    Update(frame.geometry, m_project);
-}
+void MeshReviewPointManager::Update(const FeatureFrame& frame) { Update(frame.geometry, m_project); }
 
-void MeshReviewPointManager::Load(const ProjectIO::DBAccessor& database)
-{
-    SetDBAccessor(database);
-}
+void MeshReviewPointManager::Load(const ProjectIO::DBAccessor& database) { SetDBAccessor(database); }
 
 void MeshReviewPointManager::SetDBAccessor(const ProjectIO::DBAccessor& database)
 {

@@ -25,20 +25,11 @@ MeshSet::MeshSet(BaseProject& project)
     SetLighting();
 }
 
-bool MeshSet::IsAttached() const
-{
-    return m_project.GetIsAttached();
-}
+bool MeshSet::IsAttached() const { return m_project.GetIsAttached(); }
 
-MeshManager& MeshSet::GetManager() const
-{
-    return *m_project.GetMeshManager();
-}
+MeshManager& MeshSet::GetManager() const { return *m_project.GetMeshManager(); }
 
-const ProjectServices& MeshSet::GetServices() const
-{
-    return *m_project.GetServices();
-}
+const ProjectServices& MeshSet::GetServices() const { return *m_project.GetServices(); }
 
 bool MeshSet::IsFollowingSession() const
 {
@@ -99,10 +90,7 @@ bool MeshSet::HasAnnouncedMeshes() const
     return !m_announced.empty();
 }
 
-bool MeshSet::HasMeshes() const
-{
-    return !m_meshes.empty() || HasAnnouncedMeshes();
-}
+bool MeshSet::HasMeshes() const { return !m_meshes.empty() || HasAnnouncedMeshes(); }
 
 void MeshSet::AddMesh(MeshPtr mesh)
 {
@@ -210,10 +198,7 @@ void MeshSet::SetTransform(const glm::mat4& transform)
     GetManager().SaveMeshSetTransform(transform);
 }
 
-glm::mat4 MeshSet::GetWorldTransform() const
-{
-    return ComputeSetToWorld() * m_baseMatrix;
-}
+glm::mat4 MeshSet::GetWorldTransform() const { return ComputeSetToWorld() * m_baseMatrix; }
 
 glm::mat4 MeshSet::GetMeshWorldTransform(const MeshPtr& mesh) const
 {
@@ -264,10 +249,7 @@ void MeshSet::SetCutPlane(const glm::vec4& plane, int index)
     m_planeDirections[index] = direction != glm::vec4(0) ? glm::normalize(direction) : direction;
 }
 
-void MeshSet::SetCutPlaneCount(int count)
-{
-    m_planeCount = std::clamp(count, 0, k_maxCutPlanes);
-}
+void MeshSet::SetCutPlaneCount(int count) { m_planeCount = std::clamp(count, 0, k_maxCutPlanes); }
 
 bool MeshSet::IsCutAway(const glm::vec3& point) const
 {

@@ -108,10 +108,7 @@ MeshGeometry SurfaceMesh::TakeCpuData()
             std::exchange(m_geometry.indices32, {}), m_geometry.box};
 }
 
-bool SurfaceMesh::HasWholeCpuData() const
-{
-    return m_geometry.vertices.size() == size_t(m_vertexCount) * m_stride;
-}
+bool SurfaceMesh::HasWholeCpuData() const { return m_geometry.vertices.size() == size_t(m_vertexCount) * m_stride; }
 
 bool SurfaceMesh::SaveToProject(MeshStore store, const glm::vec3& color, const glm::mat4& transform)
 {
@@ -269,10 +266,7 @@ void SurfaceMesh::RemovePaintedVertices()
     m_indexCount = m_geometry.GetIndexCount();
 }
 
-void SurfaceMesh::BuildCollisionMesh()
-{
-    m_collisionMesh = MakeCollisionMesh(m_geometry);
-}
+void SurfaceMesh::BuildCollisionMesh() { m_collisionMesh = MakeCollisionMesh(m_geometry); }
 
 std::unique_ptr<ZR::CollisionMesh> SurfaceMesh::MakeCollisionMesh(const MeshGeometry& geometry)
 {

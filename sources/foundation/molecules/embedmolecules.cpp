@@ -12,7 +12,4 @@ void ProjectMeta::EmbedPDBs(const std::string& experiment)
     }
 }
 
-void ProjectIO::Project::EmbedPDBs(const std::string& experiment)
-{
-    m_impl->EmbedPDBs(experiment);
-}
+void ProjectIO::Project::EmbedPDBs(const std::string& experiment) { m_impl->EmbedPDBs(experiment); }

@@ -25,10 +25,7 @@ std::function<void(std::string_view)> Into(Field& field)
         return [&field](std::string_view text) { field = text; };
 }
 
-auto GetPlace(const Atom& atom)
-{
-    return std::tuple(atom.chain, atom.residueSequence, atom.name);
-}
+auto GetPlace(const Atom& atom) { return std::tuple(atom.chain, atom.residueSequence, atom.name); }
 } // namespace
 
 MmcifReader::MmcifReader()

@@ -52,25 +52,13 @@ void Atom::Serialise(Serialiser& s)
     Versioned(s, element.symbol, element.r, element.g, element.b, element.radiusFactor);
 }
 
-void Bond::Serialise(Serialiser& s)
-{
-    Versioned(s, first, second);
-}
+void Bond::Serialise(Serialiser& s) { Versioned(s, first, second); }
 
-void Residue::Serialise(Serialiser& s)
-{
-    Versioned(s, name, sequence, bonds, atoms);
-}
+void Residue::Serialise(Serialiser& s) { Versioned(s, name, sequence, bonds, atoms); }
 
-void Chain::Serialise(Serialiser& s)
-{
-    Versioned(s, id, atoms, residues);
-}
+void Chain::Serialise(Serialiser& s) { Versioned(s, id, atoms, residues); }
 
-void Molecule::Serialise(Serialiser& s)
-{
-    Versioned(s, name, chains, bonds);
-}
+void Molecule::Serialise(Serialiser& s) { Versioned(s, name, chains, bonds); }
 
 size_t Molecule::CountAtoms() const
 {

@@ -13,10 +13,7 @@ namespace MVD
 {
 namespace
 {
-bool IsDigit(char c)
-{
-    return c >= '0' && c <= '9';
-}
+bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
 std::string_view WithoutSign(std::string_view text)
 {
@@ -72,10 +69,7 @@ std::string FormatFloat(float value)
 }
 } // namespace
 
-std::string RowKey(size_t row)
-{
-    return std::to_string(row);
-}
+std::string RowKey(size_t row) { return std::to_string(row); }
 
 std::vector<size_t> RowsInKeyOrder(size_t count)
 {
@@ -114,15 +108,9 @@ bool IsDecimalText(std::string_view text)
     return !fraction.empty() && std::ranges::all_of(whole, IsDigit) && std::ranges::all_of(fraction, IsDigit);
 }
 
-float Column::GetMax() const
-{
-    return IsEmpty() ? 0 : m_max;
-}
+float Column::GetMax() const { return IsEmpty() ? 0 : m_max; }
 
-float Column::GetMin() const
-{
-    return IsEmpty() ? 0 : m_min;
-}
+float Column::GetMin() const { return IsEmpty() ? 0 : m_min; }
 
 void Column::Clear()
 {
@@ -201,10 +189,7 @@ template class TypedColumn<float, ColumnType::Float>;
 template class TypedColumn<int32_t, ColumnType::Int>;
 template class TypedColumn<std::string, ColumnType::String>;
 
-int FloatColumn::GetIntValue(const std::string& key) const
-{
-    return TruncateToInt(Find(key));
-}
+int FloatColumn::GetIntValue(const std::string& key) const { return TruncateToInt(Find(key)); }
 
 void FloatColumn::AddValue(const std::string& key, std::string_view text)
 {
@@ -229,10 +214,7 @@ void FloatColumn::VisitPlotValues(const std::function<void(const std::string&, f
         visit(m_keys[i], m_values[i]);
 }
 
-int IntColumn::GetIntValue(const std::string& key) const
-{
-    return Find(key);
-}
+int IntColumn::GetIntValue(const std::string& key) const { return Find(key); }
 
 void IntColumn::AddValue(const std::string& key, std::string_view text)
 {
@@ -257,10 +239,7 @@ void IntColumn::VisitPlotValues(const std::function<void(const std::string&, flo
         visit(m_keys[i], float(m_values[i]));
 }
 
-int StringColumn::GetIntValue(const std::string& key) const
-{
-    return ParseLeadingInt(Find(key));
-}
+int StringColumn::GetIntValue(const std::string& key) const { return ParseLeadingInt(Find(key)); }
 
 void StringColumn::AddValue(const std::string& key, std::string_view text)
 {

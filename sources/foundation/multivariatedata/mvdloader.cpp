@@ -227,10 +227,7 @@ bool Loader::IngestFromCSV(ProjectIO::DBAccessor& db, const std::string& path, b
 
 namespace ProjectIO
 {
-bool DBAccessor::PutMultivariateData(const std::string& key, const MVD::Loader& table)
-{
-    return PutRecord(key, table);
-}
+bool DBAccessor::PutMultivariateData(const std::string& key, const MVD::Loader& table) { return PutRecord(key, table); }
 
 MVD::Loader DBAccessor::GetMultivariateData(const std::string& key, const MVD::Loader& fallback) const
 {

@@ -23,10 +23,7 @@ bool IsShown(const glm::ivec4& axisIndex, int column)
     return false;
 }
 
-int RampComponent(float distance)
-{
-    return int(std::max(255.0f - 2 * std::abs(distance), 0.0f));
-}
+int RampComponent(float distance) { return int(std::max(255.0f - 2 * std::abs(distance), 0.0f)); }
 } // namespace
 
 glm::ivec4 DefaultAxisIndex(size_t columnCount)
@@ -67,10 +64,7 @@ std::optional<glm::ivec4> FromSavedAxisIndex(const glm::ivec4& saved, size_t col
     return axisIndex;
 }
 
-float PlotPosition(float value, float min, float max)
-{
-    return max - min == 0 ? 0 : (value - min) / (max - min);
-}
+float PlotPosition(float value, float min, float max) { return max - min == 0 ? 0 : (value - min) / (max - min); }
 
 glm::ivec4 RampColor(float value, float min, float max)
 {

@@ -75,20 +75,11 @@ void OnionTrackingManager::InjectCore(const ServiceLender* core)
     m_world = session.world;
 }
 
-void OnionTrackingManager::Update(const FeatureFrame& frame)
-{
-    Update(m_project, frame.geometry, m_textFactory);
-}
+void OnionTrackingManager::Update(const FeatureFrame& frame) { Update(m_project, frame.geometry, m_textFactory); }
 
-void OnionTrackingManager::Load(const ProjectIO::DBAccessor& database)
-{
-    InjectDB(database);
-}
+void OnionTrackingManager::Load(const ProjectIO::DBAccessor& database) { InjectDB(database); }
 
-float GetOnionPointRadius()
-{
-    return 0.003f;
-}
+float GetOnionPointRadius() { return 0.003f; }
 
 OnionPointSeries::OnionPointSeries(int frame, glm::vec3 position, glm::ivec3 color, InteractivePointPtr handle)
     : m_framePositions{{frame, position}}, m_grabHandle(handle), m_color(color), m_isGrabHandleDirty(false)

@@ -13,33 +13,18 @@ constexpr std::pair<bool, glm::vec3> k_noPosition{false, glm::vec3(0)};
 constexpr float k_recordedMarkerScale = 3;
 constexpr int k_interpolatedMarkerAlpha = 120;
 
-bool IsTraceID(int id)
-{
-    return id >= 0 && id < PointSeries::k_count;
-}
+bool IsTraceID(int id) { return id >= 0 && id < PointSeries::k_count; }
 
 const bool k_registered = ProjectFeatureRegistry::Register<PointTraceManager>("point traces");
 } // namespace
 
-void PointTraceManager::Attach(const ProjectServices& services)
-{
-    m_project = &services.project;
-}
+void PointTraceManager::Attach(const ProjectServices& services) { m_project = &services.project; }
 
-void PointTraceManager::Update(const FeatureFrame& frame)
-{
-    Update(frame.geometry, m_project);
-}
+void PointTraceManager::Update(const FeatureFrame& frame) { Update(frame.geometry, m_project); }
 
-void PointTraceManager::Load(const ProjectIO::DBAccessor& database)
-{
-    InjectDB(database);
-}
+void PointTraceManager::Load(const ProjectIO::DBAccessor& database) { InjectDB(database); }
 
-void PointTraceManager::Unload()
-{
-    ClearAllTrace();
-}
+void PointTraceManager::Unload() { ClearAllTrace(); }
 
 PointTraceManager::PointTraceManager() : m_traces(TraceStorage::CreateEmpty()) {}
 
@@ -164,20 +149,11 @@ void PointTraceManager::Update(GeometryRenderer* renderer, BaseProject* project)
     }
 }
 
-glm::ivec3 PointTraceManager::GetColorByID(int id) const
-{
-    return PointSeries::GetColor(id);
-}
+glm::ivec3 PointTraceManager::GetColorByID(int id) const { return PointSeries::GetColor(id); }
 
-std::string PointTraceManager::GetColorNameByID(int id)
-{
-    return PointSeries::GetName(id);
-}
+std::string PointTraceManager::GetColorNameByID(int id) { return PointSeries::GetName(id); }
 
-int PointTraceManager::GetIDNameByColor(std::string name)
-{
-    return PointSeries::FindByName(name).value_or(-1);
-}
+int PointTraceManager::GetIDNameByColor(std::string name) { return PointSeries::FindByName(name).value_or(-1); }
 
 bool PointTraceManager::DumpCSV(const boost::filesystem::path& path, const ProjectIO::CoordinateFrame& frame) const
 {

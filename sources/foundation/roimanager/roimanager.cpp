@@ -32,10 +32,7 @@ ROIManager::aabbf GetBounds(const BaseProject& project)
     return RegionBox::Span(first, second);
 }
 
-glm::vec3 GetVoxelSize(const BaseProject& project)
-{
-    return project.GetProjectFile().GetVoxelSize();
-}
+glm::vec3 GetVoxelSize(const BaseProject& project) { return project.GetProjectFile().GetVoxelSize(); }
 
 /// The whole voxels between the lower end of the data and a coordinate.
 int CountVoxelsBelow(const BaseProject& project, int axis, float coordinate)
@@ -57,10 +54,7 @@ void KeepAxis(ROIManager::aabbf& box, const ROIManager::aabbf& former, std::opti
     box.second[*axis] = former.second[*axis];
 }
 
-bool IsIndexOf(int index, const auto& list)
-{
-    return index >= 0 && index < std::ssize(list);
-}
+bool IsIndexOf(int index, const auto& list) { return index >= 0 && index < std::ssize(list); }
 
 const bool k_registered = ProjectFeatureRegistry::Register<ROIManager>(
     "regions", [](const ProjectServices& services) -> ProjectFeatureRegistry::Feature {
@@ -77,15 +71,9 @@ void ROIManager::Attach(const ProjectServices& services)
     m_host = services.host;
 }
 
-void ROIManager::Update(const FeatureFrame& frame)
-{
-    Update(frame.geometry, m_project);
-}
+void ROIManager::Update(const FeatureFrame& frame) { Update(frame.geometry, m_project); }
 
-void ROIManager::Load(const ProjectIO::DBAccessor& database)
-{
-    InjectDB(database);
-}
+void ROIManager::Load(const ProjectIO::DBAccessor& database) { InjectDB(database); }
 
 void ROIManager::Unload()
 {
@@ -271,10 +259,7 @@ void ROIManager::LimitRoiForFixedResolutionLevel()
 
 // 2-D segmentation
 
-std::optional<int> ROIManager::GetSliceAxis() const
-{
-    return m_is2DSegmentationMode ? GetImagingAxis() : std::nullopt;
-}
+std::optional<int> ROIManager::GetSliceAxis() const { return m_is2DSegmentationMode ? GetImagingAxis() : std::nullopt; }
 
 void ROIManager::SetIs2DSegmentationMode(bool on)
 {

@@ -17,10 +17,7 @@
 
 namespace
 {
-bool IsDemoMode()
-{
-    return ConfigManager::GetBoolVariable("demoMode");
-}
+bool IsDemoMode() { return ConfigManager::GetBoolVariable("demoMode"); }
 
 void SortRegions(std::vector<ROIManager::RoiMeta>& regions)
 {

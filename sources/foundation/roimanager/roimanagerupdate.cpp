@@ -152,10 +152,7 @@ void ROIManager::SendToSession(BaseProject& project)
     UpdateKeyFrame();
 }
 
-void ROIManager::UpdateKeyFrame()
-{
-    m_host->UpdateWorldStateKeyFrame();
-}
+void ROIManager::UpdateKeyFrame() { m_host->UpdateWorldStateKeyFrame(); }
 
 void ROIManager::ReceiveMasks(DenseVoxelRenderer& dvr) const
 {

@@ -14,12 +14,6 @@ SWCP::Vertex SWCManager::GetShollOrigin()
     return origin ? *origin : SWCP::Vertex();
 }
 
-std::string SWCManager::FormatShollTable(const std::string& units)
-{
-    return m_sholl.FormatTable(units);
-}
+std::string SWCManager::FormatShollTable(const std::string& units) { return m_sholl.FormatTable(units); }
 
-std::map<int64_t, int64_t> SWCManager::NumberComponents()
-{
-    return m_skeleton.NumberComponents();
-}
+std::map<int64_t, int64_t> SWCManager::NumberComponents() { return m_skeleton.NumberComponents(); }

@@ -19,10 +19,7 @@ namespace
 constexpr float k_missingVertexRadius = 0.000001f;
 constexpr int k_componentColours = 255;
 
-bool IsDemo()
-{
-    return ConfigManager::GetBoolVariable("demoMode");
-}
+bool IsDemo() { return ConfigManager::GetBoolVariable("demoMode"); }
 } // namespace
 
 SWCManager::SWCManager()
@@ -31,10 +28,7 @@ SWCManager::SWCManager()
 {
 }
 
-SWCManager::~SWCManager()
-{
-    WaitForBackgroundWork();
-}
+SWCManager::~SWCManager() { WaitForBackgroundWork(); }
 
 // Look-ups
 
@@ -48,10 +42,7 @@ glm::vec3 SWCManager::SkeletonToWorld(const glm::vec3& position) const
     return glm::vec3(m_transform * glm::vec4(position, 1.0f));
 }
 
-glm::vec3 SWCManager::VoxelSize() const
-{
-    return SWCRecords::GetVoxelSize(m_db);
-}
+glm::vec3 SWCManager::VoxelSize() const { return SWCRecords::GetVoxelSize(m_db); }
 
 void SWCManager::StoreVertex(const SWCP::Vertex& vertex)
 {
@@ -228,10 +219,7 @@ void SWCManager::DeletePoint(int64_t id)
 
 // Walks
 
-void SWCManager::Dfs(SWCP::Vertex vertex, VisitedSet& visited, int64_t skip)
-{
-    m_skeleton.Walk(vertex, visited, skip);
-}
+void SWCManager::Dfs(SWCP::Vertex vertex, VisitedSet& visited, int64_t skip) { m_skeleton.Walk(vertex, visited, skip); }
 
 void SWCManager::DfsComponentPainter(SWCP::Vertex vertex, VisitedSet& visited, int64_t component, int64_t barrier)
 {
@@ -310,10 +298,7 @@ SWCManager::NearestPoint SWCManager::GetNearestNode(glm::vec3 position)
     return nearest;
 }
 
-bool SWCManager::IsLeaf(int64_t id)
-{
-    return m_skeleton.IsLeaf(id);
-}
+bool SWCManager::IsLeaf(int64_t id) { return m_skeleton.IsLeaf(id); }
 
 glm::vec3 SWCManager::GetColorByComponent(int64_t id)
 {
@@ -331,32 +316,14 @@ glm::quat SWCManager::RotationBetweenVectors(glm::vec3 start, glm::vec3 dest)
 
 // Proofreading
 
-void SWCManager::SetVisited(int64_t id)
-{
-    m_proofreading.Visit(id);
-}
+void SWCManager::SetVisited(int64_t id) { m_proofreading.Visit(id); }
 
-bool SWCManager::IsReady(int64_t id)
-{
-    return m_proofreading.IsReady(id);
-}
+bool SWCManager::IsReady(int64_t id) { return m_proofreading.IsReady(id); }
 
-int64_t SWCManager::NextNodeToVisit()
-{
-    return m_proofreading.NextToVisit();
-}
+int64_t SWCManager::NextNodeToVisit() { return m_proofreading.NextToVisit(); }
 
-bool SWCManager::TakeBackLastVisit()
-{
-    return m_proofreading.TakeBackLastVisit();
-}
+bool SWCManager::TakeBackLastVisit() { return m_proofreading.TakeBackLastVisit(); }
 
-std::string SWCManager::FormatVisits() const
-{
-    return m_proofreading.FormatVisits();
-}
+std::string SWCManager::FormatVisits() const { return m_proofreading.FormatVisits(); }
 
-bool SWCManager::ReplayVisits(const std::string& document)
-{
-    return m_proofreading.ReplayVisits(document);
-}
+bool SWCManager::ReplayVisits(const std::string& document) { return m_proofreading.ReplayVisits(document); }

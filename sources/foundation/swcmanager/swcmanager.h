@@ -93,10 +93,7 @@ public:
     /// damaged, leaving the skeleton empty.
     void InjectDB(ProjectIO::DBAccessor db);
     /// Writes go to this database, without loading what it holds.
-    void UseDatabase(ProjectIO::DBAccessor db)
-    {
-        m_db = std::move(db);
-    }
+    void UseDatabase(ProjectIO::DBAccessor db) { m_db = std::move(db); }
     /// Stores the graph, given in `frame`, in the database; memory follows at the next `InjectDB`.
     bool IngestSWCGraph(const SWCP::Graph& graph, const ProjectIO::CoordinateFrame& frame);
     /// Returns the new vertex id.
@@ -125,77 +122,29 @@ public:
     bool IsLeaf(int64_t id);
     glm::vec3 GetColorByComponent(int64_t id);
     glm::quat RotationBetweenVectors(glm::vec3 start, glm::vec3 dest);
-    glm::mat4 GetTransform() const
-    {
-        return m_transform;
-    }
-    void SetTransform(const glm::mat4 transform)
-    {
-        m_transform = transform;
-    }
+    glm::mat4 GetTransform() const { return m_transform; }
+    void SetTransform(const glm::mat4 transform) { m_transform = transform; }
 
-    bool GetShowSWC() const
-    {
-        return m_showSWC;
-    }
+    bool GetShowSWC() const { return m_showSWC; }
     void SetShowSWC(bool show)
     {
         std::lock_guard lock(m_mutex);
         m_showSWC = show;
     }
-    bool GetLoopControl() const
-    {
-        return m_loopControl;
-    }
-    bool GetIsDirectLinkingEnabled() const
-    {
-        return m_isDirectLinkingEnabled;
-    }
-    void SetIsDirectLinkingEnabled(bool enabled)
-    {
-        m_isDirectLinkingEnabled = enabled;
-    }
-    bool GetVisualizeHelperGraph() const
-    {
-        return m_visualizeHelperGraph;
-    }
-    void SetVisualizeHelperGraph(bool visualize)
-    {
-        m_visualizeHelperGraph = visualize;
-    }
-    bool GetVisualizeAllHelperGraphEdges() const
-    {
-        return m_visualizeAllHelperGraphEdges;
-    }
-    void SetVisualizeAllHelperGraphEdges(bool visualize)
-    {
-        m_visualizeAllHelperGraphEdges = visualize;
-    }
-    float GetHelperGraphRadius() const
-    {
-        return m_helperGraphRadius;
-    }
-    void SetHelperGraphRadius(float radius)
-    {
-        m_helperGraphRadius = radius;
-    }
+    bool GetLoopControl() const { return m_loopControl; }
+    bool GetIsDirectLinkingEnabled() const { return m_isDirectLinkingEnabled; }
+    void SetIsDirectLinkingEnabled(bool enabled) { m_isDirectLinkingEnabled = enabled; }
+    bool GetVisualizeHelperGraph() const { return m_visualizeHelperGraph; }
+    void SetVisualizeHelperGraph(bool visualize) { m_visualizeHelperGraph = visualize; }
+    bool GetVisualizeAllHelperGraphEdges() const { return m_visualizeAllHelperGraphEdges; }
+    void SetVisualizeAllHelperGraphEdges(bool visualize) { m_visualizeAllHelperGraphEdges = visualize; }
+    float GetHelperGraphRadius() const { return m_helperGraphRadius; }
+    void SetHelperGraphRadius(float radius) { m_helperGraphRadius = radius; }
     /// Any thread, while no other changes the helper nodes.
-    uint64_t GetHelperNodeCount() const
-    {
-        return m_tracing.GetNodes().size();
-    }
-    uint64_t GetNumberOfNodesCalculated() const
-    {
-        return m_tracing.GetNodesDone();
-    }
-    int GetVisitedCount() const
-    {
-        return m_proofreading.GetVisitedCount();
-    }
-    int GetContractedNodeCount() const
-    {
-        return int(m_proofreading.GetEntries().size());
-    }
+    uint64_t GetHelperNodeCount() const { return m_tracing.GetNodes().size(); }
+    uint64_t GetNumberOfNodesCalculated() const { return m_tracing.GetNodesDone(); }
+    int GetVisitedCount() const { return m_proofreading.GetVisitedCount(); }
+    int GetContractedNodeCount() const { return int(m_proofreading.GetEntries().size()); }
 
     // Helper graph and assisted tracing
 
@@ -274,83 +223,26 @@ public:
 
 #ifndef SWIG
     /// For tests and the host's tools, which read what the skeleton holds.
-    const SWCP::Graph& GetGraph() const
-    {
-        return m_skeleton.GetGraph();
-    }
-    const std::map<int64_t, std::vector<int64_t>>& GetAdjacency() const
-    {
-        return m_skeleton.GetAdjacency();
-    }
-    const SWCComponents& GetComponents() const
-    {
-        return m_skeleton.GetComponents();
-    }
-    const std::vector<std::pair<int64_t, int64_t>>& GetEdgeIndices() const
-    {
-        return m_skeleton.GetEdgeIndices();
-    }
-    const std::vector<TracePoint>& GetTempTrace() const
-    {
-        return m_tracing.GetTempTrace();
-    }
-    const std::vector<int64_t>& GetTempTraceSegments() const
-    {
-        return m_tracing.GetTempTraceSegments();
-    }
-    const std::vector<TracePoint>& GetOnTheFlyTrace() const
-    {
-        return m_tracing.GetOnTheFlyTrace();
-    }
-    const std::vector<uint64_t>& GetHelperEdges() const
-    {
-        return m_tracing.GetHelperEdges();
-    }
-    const HelperGraph& GetHelperGraph() const
-    {
-        return m_tracing.GetHelperGraph();
-    }
+    const SWCP::Graph& GetGraph() const { return m_skeleton.GetGraph(); }
+    const std::map<int64_t, std::vector<int64_t>>& GetAdjacency() const { return m_skeleton.GetAdjacency(); }
+    const SWCComponents& GetComponents() const { return m_skeleton.GetComponents(); }
+    const std::vector<std::pair<int64_t, int64_t>>& GetEdgeIndices() const { return m_skeleton.GetEdgeIndices(); }
+    const std::vector<TracePoint>& GetTempTrace() const { return m_tracing.GetTempTrace(); }
+    const std::vector<int64_t>& GetTempTraceSegments() const { return m_tracing.GetTempTraceSegments(); }
+    const std::vector<TracePoint>& GetOnTheFlyTrace() const { return m_tracing.GetOnTheFlyTrace(); }
+    const std::vector<uint64_t>& GetHelperEdges() const { return m_tracing.GetHelperEdges(); }
+    const HelperGraph& GetHelperGraph() const { return m_tracing.GetHelperGraph(); }
     /// The skeleton contracted to its roots, branch points and leaves, with their visits.
-    const std::map<int64_t, ContractedNode>& GetContractedNodes() const
-    {
-        return m_proofreading.GetEntries();
-    }
-    const std::vector<int64_t>& GetNodesToVisit() const
-    {
-        return m_proofreading.GetNodesToVisit();
-    }
-    const std::vector<int64_t>& GetVisitHistory() const
-    {
-        return m_proofreading.GetVisitHistory();
-    }
-    int GetShollSphereCount() const
-    {
-        return m_sholl.GetShellCount();
-    }
-    float GetShollRadius() const
-    {
-        return m_sholl.GetStep();
-    }
-    const std::vector<std::map<int, float>>& GetVoltages() const
-    {
-        return m_voltages;
-    }
-    float GetMinVoltage() const
-    {
-        return m_minVoltage;
-    }
-    float GetMaxVoltage() const
-    {
-        return m_maxVoltage;
-    }
-    bool GetHasVoltageData() const
-    {
-        return m_hasVoltageData;
-    }
-    const std::map<int64_t, int>& GetSectionMapping() const
-    {
-        return m_sectionMapping;
-    }
+    const std::map<int64_t, ContractedNode>& GetContractedNodes() const { return m_proofreading.GetEntries(); }
+    const std::vector<int64_t>& GetNodesToVisit() const { return m_proofreading.GetNodesToVisit(); }
+    const std::vector<int64_t>& GetVisitHistory() const { return m_proofreading.GetVisitHistory(); }
+    int GetShollSphereCount() const { return m_sholl.GetShellCount(); }
+    float GetShollRadius() const { return m_sholl.GetStep(); }
+    const std::vector<std::map<int, float>>& GetVoltages() const { return m_voltages; }
+    float GetMinVoltage() const { return m_minVoltage; }
+    float GetMaxVoltage() const { return m_maxVoltage; }
+    bool GetHasVoltageData() const { return m_hasVoltageData; }
+    const std::map<int64_t, int>& GetSectionMapping() const { return m_sectionMapping; }
 
     /// The Sholl table as `ComputeShollAnalysis` writes it, with CR LF line ends; empty without an origin component.
     std::string FormatShollTable(const std::string& units);

@@ -2,10 +2,7 @@
 
 #include "foundation/swcmanager/swcmanager.h"
 
-glm::vec3 SWCManager::HelperPosition(uint64_t index) const
-{
-    return m_tracing.PositionOf(index);
-}
+glm::vec3 SWCManager::HelperPosition(uint64_t index) const { return m_tracing.PositionOf(index); }
 
 void SWCManager::SetHelperNodes(pointVec& nodes)
 {
@@ -26,10 +23,7 @@ int64_t SWCManager::InsertHelperNode(glm::vec3 position)
     return int64_t(GetHelperNodeIndex(point));
 }
 
-uint64_t SWCManager::GetHelperNodeIndex(point_t point)
-{
-    return m_tracing.IndexOf(point);
-}
+uint64_t SWCManager::GetHelperNodeIndex(point_t point) { return m_tracing.IndexOf(point); }
 
 int64_t SWCManager::RecalculateHelperGraph()
 {
@@ -155,10 +149,7 @@ void SWCManager::UndoTempTrace()
     m_tracing.UndoTempSegment();
 }
 
-bool SWCManager::IsTempTraceEmpty()
-{
-    return m_tracing.GetTempTrace().empty();
-}
+bool SWCManager::IsTempTraceEmpty() { return m_tracing.GetTempTrace().empty(); }
 
 void SWCManager::SetHoveredNode(bool hovered, glm::vec3 position)
 {

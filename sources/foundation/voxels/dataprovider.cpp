@@ -24,7 +24,4 @@ Raster DataProvider::ReadBlockAtResolution(glm::ivec3 offset, glm::ivec3 size, i
     return Source().ReadBlock(offset, size, frame, resolutionLevel);
 }
 
-glm::vec3 DataProvider::GetVoxelDimensions() const
-{
-    return Source().GetVoxelDimensions();
-}
+glm::vec3 DataProvider::GetVoxelDimensions() const { return Source().GetVoxelDimensions(); }

@@ -49,10 +49,7 @@ public:
     IReader::OpticalModel GetDefaultOpticalModel() const override { return Source().GetDefaultOpticalModel(); }
     HDF5Reader* GetNativeHDF5Reader() override { return Source().GetNativeHDF5Reader(); }
 #ifndef SWIG
-    bool HasSupportOfConcurrentReads() const override
-    {
-        return Source().HasSupportOfConcurrentReads();
-    }
+    bool HasSupportOfConcurrentReads() const override { return Source().HasSupportOfConcurrentReads(); }
 #endif
 
 private:

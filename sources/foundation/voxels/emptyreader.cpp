@@ -11,10 +11,7 @@ Raster EmptyReader::ReadBlock(glm::ivec3, glm::ivec3 size, int)
     return Raster::ConstructEmpty(GetRasterType(), size);
 }
 
-DataProvider OpenEmptyReader()
-{
-    return DataProvider(std::make_shared<EmptyReader>());
-}
+DataProvider OpenEmptyReader() { return DataProvider(std::make_shared<EmptyReader>()); }
 
 DataProvider OpenEmptyReader(const glm::ivec3& size, ProjectIO::Channels channels, ProjectIO::DataType dataType,
                              int frameCount)

@@ -16,10 +16,7 @@ public:
     ProjectIO::Channels GetChannelsCount() const override { return m_channels; }
     bool HasSupportOfArbitraryReads() const override { return true; }
 #ifndef SWIG
-    bool HasSupportOfConcurrentReads() const override
-    {
-        return true;
-    }
+    bool HasSupportOfConcurrentReads() const override { return true; }
 #endif
 
 private:

@@ -2,30 +2,18 @@
 
 #include "zrframework/zrassert.h"
 
-Raster IReader::ReadBlock(glm::ivec3 offset, glm::ivec3 size, int frame, int)
-{
-    return ReadBlock(offset, size, frame);
-}
+Raster IReader::ReadBlock(glm::ivec3 offset, glm::ivec3 size, int frame, int) { return ReadBlock(offset, size, frame); }
 
-glm::vec3 IReader::GetVoxelDimensions()
-{
-    return glm::vec3(1);
-}
+glm::vec3 IReader::GetVoxelDimensions() { return glm::vec3(1); }
 
-glm::vec3 IReader::GetVoxelDimensions(std::string)
-{
-    return glm::vec3(0);
-}
+glm::vec3 IReader::GetVoxelDimensions(std::string) { return glm::vec3(0); }
 
 Raster::DataType IReader::GetRasterType() const
 {
     return ProjectIO::DataTypeAndChannelToRasterType(GetDataType(), GetChannelsCount());
 }
 
-size_t IReader::GetBytesPerVoxel() const
-{
-    return Raster::GetBytesPerVoxel(GetRasterType());
-}
+size_t IReader::GetBytesPerVoxel() const { return Raster::GetBytesPerVoxel(GetRasterType()); }
 
 size_t IReader::GetDataSizeForBlock(glm::ivec3 size) const
 {
@@ -39,20 +27,11 @@ float IReader::GetSampleMagnitude() const
     return 0;
 }
 
-void IReader::SetSampleMagnitude(float)
-{
-    QZASSERT(false, "Sampling not supported for this reader.");
-}
+void IReader::SetSampleMagnitude(float) { QZASSERT(false, "Sampling not supported for this reader."); }
 
-void IReader::SetStitchMode(bool)
-{
-    QZASSERT(false, "Stitch mode is not supported for this reader.");
-}
+void IReader::SetStitchMode(bool) { QZASSERT(false, "Stitch mode is not supported for this reader."); }
 
-std::vector<std::string> IReader::GetChannelNames()
-{
-    return NumberedChannelNames(GetChannelsCount());
-}
+std::vector<std::string> IReader::GetChannelNames() { return NumberedChannelNames(GetChannelsCount()); }
 
 std::vector<std::string> IReader::NumberedChannelNames(int count)
 {

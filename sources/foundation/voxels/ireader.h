@@ -79,10 +79,7 @@ public:
 
 #ifndef SWIG
     /// Whether several threads may call ReadBlock at once, in any order, and gain by it.
-    virtual bool HasSupportOfConcurrentReads() const
-    {
-        return false;
-    }
+    virtual bool HasSupportOfConcurrentReads() const { return false; }
 
     /// The type of the rasters that ReadBlock returns.
     Raster::DataType GetRasterType() const;

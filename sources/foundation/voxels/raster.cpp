@@ -105,10 +105,7 @@ glm::ivec3 Raster::GetMask(int octant)
     return {octant & 1, octant >> 1 & 1, octant >> 2};
 }
 
-bool Raster::Valid() const
-{
-    return m_dataSize != 0 && m_dataSize == GetDataSize(m_dataType, m_size);
-}
+bool Raster::Valid() const { return m_dataSize != 0 && m_dataSize == GetDataSize(m_dataType, m_size); }
 
 bool Raster::Contains(glm::ivec3 position, glm::ivec3 size) const
 {

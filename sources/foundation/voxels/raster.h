@@ -150,18 +150,9 @@ public:
     ProjectIO::DataType GetComponentType() const;
     int GetChannelCount() const;
 
-    uint8_t* GetData()
-    {
-        return m_data.get();
-    }
-    const uint8_t* GetData() const
-    {
-        return m_data.get();
-    }
-    const std::shared_ptr<uint8_t>& GetSharedData() const
-    {
-        return m_data;
-    }
+    uint8_t* GetData() { return m_data.get(); }
+    const uint8_t* GetData() const { return m_data.get(); }
+    const std::shared_ptr<uint8_t>& GetSharedData() const { return m_data; }
     const uint8_t* GetScanLinePtr(int y, int z, bool aligned = true) const
     {
         return m_data.get() + RowOffset(y, z, aligned);

@@ -130,20 +130,11 @@ Raster Raster::Combine(std::span<const Raster> parts)
     return result;
 }
 
-Raster Raster::Combine(Raster a, Raster b)
-{
-    return Combine(std::array{a, b});
-}
+Raster Raster::Combine(Raster a, Raster b) { return Combine(std::array{a, b}); }
 
-Raster Raster::Combine(Raster a, Raster b, Raster c)
-{
-    return Combine(std::array{a, b, c});
-}
+Raster Raster::Combine(Raster a, Raster b, Raster c) { return Combine(std::array{a, b, c}); }
 
-Raster Raster::Combine(Raster a, Raster b, Raster c, Raster d)
-{
-    return Combine(std::array{a, b, c, d});
-}
+Raster Raster::Combine(Raster a, Raster b, Raster c, Raster d) { return Combine(std::array{a, b, c, d}); }
 
 Raster Raster::ExtractChannel(int channel) const
 {

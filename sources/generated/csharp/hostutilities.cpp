@@ -6,10 +6,7 @@
 
 #include <bit>
 
-int CountSetBits(unsigned int bits)
-{
-    return std::popcount(bits);
-}
+int CountSetBits(unsigned int bits) { return std::popcount(bits); }
 
 int ipow(int base, int exp)
 {
@@ -23,27 +20,15 @@ int ipow(int base, int exp)
     return static_cast<int>(result);
 }
 
-std::string GetCurrentTimestamp()
-{
-    return ProjectIO::FormatTimestamp();
-}
+std::string GetCurrentTimestamp() { return ProjectIO::FormatTimestamp(); }
 
-std::string argbInt2rgbaHexStr(int color)
-{
-    return ZR::Format("%08x", std::rotl(static_cast<uint32_t>(color), 8));
-}
+std::string argbInt2rgbaHexStr(int color) { return ZR::Format("%08x", std::rotl(static_cast<uint32_t>(color), 8)); }
 
-unsigned int LZ4CompressBound(unsigned int size)
-{
-    return size + size / 255 + 16;
-}
+unsigned int LZ4CompressBound(unsigned int size) { return size + size / 255 + 16; }
 
 ZR::FileHandle ConstructFileHandle(Network::Packet& packet)
 {
     return ZR::FileHandle::ViewOf({reinterpret_cast<const char*>(packet.data.get()), packet.GetLength()});
 }
 
-ProjectIO::Project CreateTestProject()
-{
-    return ProjectIO::Project::CreateTestProject();
-}
+ProjectIO::Project CreateTestProject() { return ProjectIO::Project::CreateTestProject(); }

@@ -56,10 +56,7 @@ bool Channel::Listen()
            nng_listener_start(listener, 0) == 0;
 }
 
-bool Channel::Dial()
-{
-    return nng_dial(m_socket, GetAddress().c_str(), nullptr, 0) == 0;
-}
+bool Channel::Dial() { return nng_dial(m_socket, GetAddress().c_str(), nullptr, 0) == 0; }
 
 bool Channel::Send(std::string_view message)
 {
@@ -77,8 +74,5 @@ std::optional<std::string> Channel::Receive()
     return bytes;
 }
 
-bool Channel::IsSenderThere() const
-{
-    return nng_socket_id(nng_pipe_socket(m_sender)) > 0;
-}
+bool Channel::IsSenderThere() const { return nng_socket_id(nng_pipe_socket(m_sender)) > 0; }
 } // namespace IPC

@@ -6,10 +6,7 @@
 
 namespace
 {
-void SerialiseQuat(ZRSerialisation::Serialiser& s, glm::quat& q)
-{
-    s(q.x, q.y, q.z, q.w);
-}
+void SerialiseQuat(ZRSerialisation::Serialiser& s, glm::quat& q) { s(q.x, q.y, q.z, q.w); }
 } // namespace
 
 void KeyPose::Serialise(ZRSerialisation::Serialiser& s)
@@ -50,10 +47,7 @@ float TransitionFraction(int fromTime, int toTime, int time)
     return float(time - fromTime) / float(toTime - fromTime);
 }
 
-float EaseInOut(float fraction)
-{
-    return 3.f * fraction * fraction - 2.f * fraction * fraction * fraction;
-}
+float EaseInOut(float fraction) { return 3.f * fraction * fraction - 2.f * fraction * fraction * fraction; }
 
 KeyPose BlendPoses(const KeyPose& from, int fromTime, const KeyPose& to, int toTime, int time)
 {

@@ -47,10 +47,7 @@ void CopyBytesInto(ZR::FileHandle& target, const ZR::FileHandle& source)
 }
 } // namespace
 
-std::string EncodeCameraTrack(const CameraFrames& frames)
-{
-    return Encode(const_cast<CameraFrames&>(frames));
-}
+std::string EncodeCameraTrack(const CameraFrames& frames) { return Encode(const_cast<CameraFrames&>(frames)); }
 
 CameraFrames DecodeCameraTrack(std::string_view bytes)
 {

@@ -37,10 +37,7 @@ struct Progress
     }
 };
 
-bool IsZero(const glm::mat4& m)
-{
-    return m == glm::mat4(0.f);
-}
+bool IsZero(const glm::mat4& m) { return m == glm::mat4(0.f); }
 
 /// A transform eased as a pose; `extra` is applied first. Unset (zero) transforms do not blend: two give zero, and
 /// one gives `a`.
@@ -132,15 +129,9 @@ void BlendValues(const WorldValues& a, const WorldValues& b, const Progress& pro
     out.surfaceGlobalOpacity = progress.Mix(a.surfaceGlobalOpacity, b.surfaceGlobalOpacity);
 }
 
-float MixNumber(float a, float b, const Progress& progress)
-{
-    return progress.Mix(a, b);
-}
+float MixNumber(float a, float b, const Progress& progress) { return progress.Mix(a, b); }
 
-glm::vec3 MixNumber(const glm::vec3& a, const glm::vec3& b, const Progress& progress)
-{
-    return progress.Mix(a, b);
-}
+glm::vec3 MixNumber(const glm::vec3& a, const glm::vec3& b, const Progress& progress) { return progress.Mix(a, b); }
 
 /// Anchor by anchor over the shorter list, then the longer list's own anchors as they are.
 template <class Value>

@@ -18,15 +18,9 @@ constexpr std::array<std::span<const Resolution>, 3> k_resolutions{k_normalResol
 constexpr std::array<int, 4> k_frameRates{24, 30, 45, 60};
 
 /// The next of `count` places from `index`, going round; an index of `count` stands for none.
-int Cycle(int index, int count, int step)
-{
-    return (index + count + step) % count;
-}
+int Cycle(int index, int count, int step) { return (index + count + step) % count; }
 
-int IndexOfMode(const std::string& mode)
-{
-    return int(std::ranges::find(k_modes, mode) - k_modes.begin());
-}
+int IndexOfMode(const std::string& mode) { return int(std::ranges::find(k_modes, mode) - k_modes.begin()); }
 
 int IndexOfHeight(std::span<const Resolution> resolutions, int height)
 {
@@ -64,8 +58,5 @@ int StepFrameRate(int rate, int step)
     return k_frameRates[Cycle(index, int(k_frameRates.size()), step)];
 }
 
-bool IsFrameRate(int rate)
-{
-    return std::ranges::count(k_frameRates, rate) > 0;
-}
+bool IsFrameRate(int rate) { return std::ranges::count(k_frameRates, rate) > 0; }
 } // namespace CaptureSettings

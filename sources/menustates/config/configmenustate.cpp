@@ -81,7 +81,4 @@ void ConfigMenuState::EventReceiver_OnEvent(const GUIAction& event)
         MenuState::EventReceiver_OnEvent(event);
 }
 
-void ConfigMenuState::OnMenuButton()
-{
-    m_machine->PopState();
-}
+void ConfigMenuState::OnMenuButton() { m_machine->PopState(); }

@@ -36,20 +36,11 @@ SettingsTab::Value<float> SettingsTab::Number(const char* key, std::function<voi
     return Stored(key, ConfigManager::GetFloatVariable, ConfigManager::SetFloatVariable, std::move(then));
 }
 
-std::string SettingsTab::AsDecimal(float value)
-{
-    return ZR::Format("%.1f", value);
-}
+std::string SettingsTab::AsDecimal(float value) { return ZR::Format("%.1f", value); }
 
-std::string SettingsTab::AsFactor(float value)
-{
-    return ZR::Format("%.1fx", value);
-}
+std::string SettingsTab::AsFactor(float value) { return ZR::Format("%.1fx", value); }
 
-std::string SettingsTab::AsPercent(float value)
-{
-    return ZR::Format("%.0f%%", value * 100);
-}
+std::string SettingsTab::AsPercent(float value) { return ZR::Format("%.0f%%", value * 100); }
 
 void SettingsTab::BindCheckBox(const char* name, Value<bool> value)
 {

@@ -34,10 +34,7 @@ std::optional<int> ReadInteger(const std::string& text)
     return end != start ? std::optional(int(value)) : std::nullopt;
 }
 
-std::string GetMode()
-{
-    return ConfigManager::GetStringVariable(k_mode);
-}
+std::string GetMode() { return ConfigManager::GetStringVariable(k_mode); }
 
 /// A change of mode chooses its first resolution.
 void StepMode(int step)

@@ -66,10 +66,7 @@ std::string FitName(const std::string& name, int style, float width)
     return text.substr(0, length) + "…";
 }
 
-TileArrangement TileArrangement::Rows()
-{
-    return {.pitch = k_rowPitch};
-}
+TileArrangement TileArrangement::Rows() { return {.pitch = k_rowPitch}; }
 
 TileArrangement TileArrangement::Grid(float displayWidth)
 {
@@ -143,10 +140,7 @@ void MainMenuList::AddTile(const MainMenuItem& item, glm::vec2 corner)
     m_tiles.push_back({item.kind, &button, &parts});
 }
 
-float MainMenuList::GetWidth() const
-{
-    return 2 * m_window.GetHalfSize().x / m_window.GetUnitsPerPoint().x;
-}
+float MainMenuList::GetWidth() const { return 2 * m_window.GetHalfSize().x / m_window.GetUnitsPerPoint().x; }
 
 void MainMenuList::LoadPicture(const MainMenuItem& item, GUIActor& picture)
 {
@@ -201,12 +195,6 @@ ZR::TexturePtr MainMenuList::GetPicture(const std::string& project) const
     return nullptr;
 }
 
-float MainMenuList::GetScrollOffset() const
-{
-    return m_window.GetScrollOffset() / m_window.GetUnitsPerPoint().y;
-}
+float MainMenuList::GetScrollOffset() const { return m_window.GetScrollOffset() / m_window.GetUnitsPerPoint().y; }
 
-void MainMenuList::ScrollTo(float offset)
-{
-    m_window.SetScrollOffset(offset * m_window.GetUnitsPerPoint().y);
-}
+void MainMenuList::ScrollTo(float offset) { m_window.SetScrollOffset(offset * m_window.GetUnitsPerPoint().y); }

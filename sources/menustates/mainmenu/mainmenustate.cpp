@@ -61,10 +61,7 @@ MainMenuState::MainMenuState(MenuStateMachine* machine) : MenuState(machine) {}
 
 MainMenuState::~MainMenuState() = default;
 
-void MainMenuState::OnRemoved()
-{
-    StopListeningForRuleSet();
-}
+void MainMenuState::OnRemoved() { StopListeningForRuleSet(); }
 
 void MainMenuState::Load()
 {
@@ -230,10 +227,7 @@ void MainMenuState::EventReceiver_OnEvent(const ZR::BasicEvents::GUIHover& event
     m_list->SetHovered(event.argument, event.entered);
 }
 
-void MainMenuState::OnMenuButton()
-{
-    m_machine->PopState();
-}
+void MainMenuState::OnMenuButton() { m_machine->PopState(); }
 
 void MainMenuState::ChooseProject(const std::string& name)
 {

@@ -18,10 +18,7 @@ std::string ToUpper(std::string text)
     return text;
 }
 
-bool IsContinuationByte(char c)
-{
-    return (static_cast<unsigned char>(c) & 0xC0) == 0x80;
-}
+bool IsContinuationByte(char c) { return (static_cast<unsigned char>(c) & 0xC0) == 0x80; }
 
 /// Removes the last character, of however many bytes.
 void DropLastCharacter(std::string& text)

@@ -30,10 +30,7 @@ glm::vec2 GetPlaceIn(const GUIActor& actor, const glm::vec2& point)
     return glm::clamp((point - actor.GetCentre()) / (2.0f * actor.GetHalfSize()) + 0.5f, 0.0f, 1.0f);
 }
 
-glm::vec3 ColorPicker::GetColor() const
-{
-    return glm::mix(glm::vec3(1), GetPureColor(m_hue), m_shade.x) * m_shade.y;
-}
+glm::vec3 ColorPicker::GetColor() const { return glm::mix(glm::vec3(1), GetPureColor(m_hue), m_shade.x) * m_shade.y; }
 
 void ColorPicker::SetColor(const glm::vec3& color)
 {

@@ -88,10 +88,7 @@ void TransferFunctionMenuState::Load()
     Update(0, nullptr);
 }
 
-void TransferFunctionMenuState::OnRemoved()
-{
-    SetDragging(false);
-}
+void TransferFunctionMenuState::OnRemoved() { SetDragging(false); }
 
 void TransferFunctionMenuState::Hide()
 {
@@ -99,10 +96,7 @@ void TransferFunctionMenuState::Hide()
     MenuState::Hide();
 }
 
-void TransferFunctionMenuState::OnMenuButton()
-{
-    m_machine->PopState();
-}
+void TransferFunctionMenuState::OnMenuButton() { m_machine->PopState(); }
 
 void TransferFunctionMenuState::Update(float, ZR::Camera*)
 {

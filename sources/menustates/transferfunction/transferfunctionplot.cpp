@@ -52,10 +52,7 @@ glm::vec3 ToDisplayColor(const glm::vec3& linear)
     return glm::pow(glm::clamp(linear, 0.0f, 1.0f), glm::vec3(1 / k_gamma));
 }
 
-glm::vec3 ToLinearColor(const glm::vec3& display)
-{
-    return glm::pow(display, glm::vec3(k_gamma));
-}
+glm::vec3 ToLinearColor(const glm::vec3& display) { return glm::pow(display, glm::vec3(k_gamma)); }
 
 TransferFunctionPlot::TransferFunctionPlot(GUIActor& page)
     : m_histogram(RequireWidget(page, "TransferFunctionHistogram")),

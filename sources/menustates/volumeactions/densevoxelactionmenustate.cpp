@@ -68,10 +68,7 @@ VoxelProject* DenseVoxelActionMenuState::GetOpenProject() const
     return project && project->IsOpen() ? project : nullptr;
 }
 
-void DenseVoxelActionMenuState::OnRemoved()
-{
-    EndDrag();
-}
+void DenseVoxelActionMenuState::OnRemoved() { EndDrag(); }
 
 void DenseVoxelActionMenuState::Hide()
 {
@@ -91,10 +88,7 @@ void DenseVoxelActionMenuState::Show()
     m_controlsDirty = true;
 }
 
-void DenseVoxelActionMenuState::OnMenuButton()
-{
-    m_machine->PopState();
-}
+void DenseVoxelActionMenuState::OnMenuButton() { m_machine->PopState(); }
 
 void DenseVoxelActionMenuState::EventReceiver_OnEvent(const VoiceCmd::VoiceCommandEvent& event)
 {

@@ -16,10 +16,7 @@ namespace
 // In GUI units.
 constexpr float k_firstRowTop = 0.04f, k_firstChannelRowTop = 0.255f, k_rowPitch = 0.12f;
 
-bool IsOfWholeVolume(const std::string& parameter)
-{
-    return parameter == "Performance" || parameter == "Opacity";
-}
+bool IsOfWholeVolume(const std::string& parameter) { return parameter == "Performance" || parameter == "Opacity"; }
 
 bool IsOfChannel(const std::string& parameter)
 {
@@ -40,10 +37,7 @@ std::optional<float> GetHighestIntensity(const VoxelProject& project)
     }
 }
 
-std::string FormatFloat3(float value)
-{
-    return ZR::Format("%.3f ", value);
-}
+std::string FormatFloat3(float value) { return ZR::Format("%.3f ", value); }
 
 /// Makes a step of the wheel change an end by `step` in the shown domain, wherever it lies on the logarithmic scale.
 void SetScrubSteps(DoubleSlider& slider, const Render::Vect2Parameter& parameter, float step)

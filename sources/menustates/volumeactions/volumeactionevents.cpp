@@ -30,37 +30,22 @@ namespace
 /// Marks an event by which this menu and the wrist menu only tell each other of a check box.
 constexpr float k_echo = -999;
 
-int ToInteger(const Action& event)
-{
-    return std::atoi(event.argument.c_str());
-}
+int ToInteger(const Action& event) { return std::atoi(event.argument.c_str()); }
 
-bool IsChannel(int channel)
-{
-    return channel >= 0 && channel < ChannelColors::k_maxChannels;
-}
+bool IsChannel(int channel) { return channel >= 0 && channel < ChannelColors::k_maxChannels; }
 
 /// A slider sets this for each move, and clears it for the final value.
-bool IsChanging(const Action& event)
-{
-    return event.isClick;
-}
+bool IsChanging(const Action& event) { return event.isClick; }
 
 void PostToWrist(ZR::EventManager& events, const Action& event)
 {
     events.Post(event, VirtualDisplay::GetMask(DisplayView::Wrist));
 }
 
-RenderSchemes::Render& GetRender(VoxelProject& project)
-{
-    return *project.GetRenderSchemes()->GetCurrentRender();
-}
+RenderSchemes::Render& GetRender(VoxelProject& project) { return *project.GetRenderSchemes()->GetCurrentRender(); }
 
 /// Also into the movie's key frame at the current time.
-bool IsNarrationPlaying(const Core& core)
-{
-    return core.GetNarrationPlayer()->GetState() == NarrationPlayer::Playing;
-}
+bool IsNarrationPlaying(const Core& core) { return core.GetNarrationPlayer()->GetState() == NarrationPlayer::Playing; }
 
 /// A narration that plays owns the render settings that the session sees.
 void ShareUniforms(VoxelProject& project)

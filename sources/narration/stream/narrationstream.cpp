@@ -67,10 +67,7 @@ std::optional<Record> RecordReader::TakeDue(double until)
     return record;
 }
 
-bool RecordReader::IsAtEnd() const
-{
-    return m_isDamaged || !m_stream.Valid() || m_stream.Tell() >= m_stream.GetSize();
-}
+bool RecordReader::IsAtEnd() const { return m_isDamaged || !m_stream.Valid() || m_stream.Tell() >= m_stream.GetSize(); }
 
 void RecordReader::EndAsDamaged()
 {

@@ -62,10 +62,7 @@ void TakeLaunch(const std::string& text)
     }
 }
 
-void TakeLaunches()
-{
-    GetLaunches().link.Poll(TakeLaunch);
-}
+void TakeLaunches() { GetLaunches().link.Poll(TakeLaunch); }
 
 void ShowError(const std::string& caption, const std::string& text)
 {
@@ -84,10 +81,7 @@ int DDEHandler::Init()
     return 0;
 }
 
-void DDEHandler::Free()
-{
-    GetLaunches().link.Close();
-}
+void DDEHandler::Free() { GetLaunches().link.Close(); }
 
 void DDEHandler::CheckForExhibraLaunch()
 {

@@ -25,15 +25,9 @@ public:
     static int Init();
     static void Free();
 
-    void SetExhibraCheckEnabled(bool enabled)
-    {
-        m_exhibraCheckEnabled = enabled;
-    }
+    void SetExhibraCheckEnabled(bool enabled) { m_exhibraCheckEnabled = enabled; }
     /// Not owned; given each data-sharing link.
-    void SetExhibraLinkCallback(CSharpCallback* callback)
-    {
-        m_linkCallback = callback;
-    }
+    void SetExhibraLinkCallback(CSharpCallback* callback) { m_linkCallback = callback; }
 
     /// Each takes in what has arrived first, without waiting. A room is looked up while the frame waits.
     void CheckForExhibraLaunch();

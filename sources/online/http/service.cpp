@@ -13,10 +13,7 @@ Service& Service::GetInstance()
 
 Service::Service() = default;
 
-Service::~Service()
-{
-    Shutdown();
-}
+Service::~Service() { Shutdown(); }
 
 void Service::Init(int connectionCount, const ConnectionSettings& settings)
 {
@@ -124,10 +121,7 @@ UrlResponsePtr Service::Fetch(UrlRequest request)
     return response;
 }
 
-void Service::OnRequestFinished(const ResponceRequestBond& bond)
-{
-    bond.request.Finish(bond.response);
-}
+void Service::OnRequestFinished(const ResponceRequestBond& bond) { bond.request.Finish(bond.response); }
 
 void Service::Abandon(Queue bonds)
 {

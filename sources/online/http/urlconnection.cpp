@@ -29,10 +29,7 @@ constexpr std::pair<CURLcode, ErrorType> k_errorTypes[] = {
     {CURLE_SSL_CONNECT_ERROR, ErrorType::SSL_CONNECT_ERROR},
     {CURLE_ABORTED_BY_CALLBACK, ErrorType::CONNECTION_CANCELLED}};
 
-bool IsBlank(char byte)
-{
-    return static_cast<uint8_t>(byte) <= ' ';
-}
+bool IsBlank(char byte) { return static_cast<uint8_t>(byte) <= ' '; }
 
 std::string_view Trim(std::string_view text)
 {

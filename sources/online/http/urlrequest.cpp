@@ -112,10 +112,7 @@ void UrlRequest::AddParameter(const std::string& key, const std::string& value)
                      [&](Record& record) { record.data += (record.data.empty() ? "" : "&") + key + "=" + value; });
 }
 
-void UrlRequest::ClearData()
-{
-    SetData({});
-}
+void UrlRequest::ClearData() { SetData({}); }
 
 void UrlRequest::AddHeader(const std::string& name, const std::string& value)
 {
@@ -145,15 +142,9 @@ void UrlRequest::SetSizeCallback(std::function<void(double)> callback)
     m_record->onSize.swap(callback);
 }
 
-RequestStatus UrlRequest::GetStatus() const
-{
-    return m_record->status;
-}
+RequestStatus UrlRequest::GetStatus() const { return m_record->status; }
 
-void UrlRequest::SetStatus(RequestStatus status)
-{
-    m_record->status = status;
-}
+void UrlRequest::SetStatus(RequestStatus status) { m_record->status = status; }
 
 bool UrlRequest::ApplyTo(void* handle, HeaderList& headers) const
 {
@@ -183,20 +174,11 @@ bool UrlRequest::ApplyTo(void* handle, HeaderList& headers) const
     return true;
 }
 
-void UrlRequest::Finish(const UrlResponsePtr& response) const
-{
-    m_record->Call(m_record->onFinished, response);
-}
+void UrlRequest::Finish(const UrlResponsePtr& response) const { m_record->Call(m_record->onFinished, response); }
 
-void UrlRequest::ReportProgress(int percentage) const
-{
-    m_record->Call(m_record->onProgress, percentage);
-}
+void UrlRequest::ReportProgress(int percentage) const { m_record->Call(m_record->onProgress, percentage); }
 
-bool UrlRequest::ReportSize(double bytes) const
-{
-    return m_record->Call(m_record->onSize, bytes);
-}
+bool UrlRequest::ReportSize(double bytes) const { return m_record->Call(m_record->onSize, bytes); }
 
 bool UrlEncode(const std::string& in, std::string& out)
 {

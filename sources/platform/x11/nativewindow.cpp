@@ -87,10 +87,7 @@ private:
 };
 } // namespace
 
-void* GetNativeHandle(GLFWwindow* window)
-{
-    return reinterpret_cast<void*>(glfwGetX11Window(window));
-}
+void* GetNativeHandle(GLFWwindow* window) { return reinterpret_cast<void*>(glfwGetX11Window(window)); }
 
 void DetachFromHost(GLFWwindow* window)
 {
@@ -103,10 +100,7 @@ void DetachFromHost(GLFWwindow* window)
     Fill(display, child, DefaultRootWindow(display));
 }
 
-bool IsDetachedFromHost(GLFWwindow* window)
-{
-    return s_hosts.contains(glfwGetX11Window(window));
-}
+bool IsDetachedFromHost(GLFWwindow* window) { return s_hosts.contains(glfwGetX11Window(window)); }
 
 bool DockIntoHost(GLFWwindow* window)
 {

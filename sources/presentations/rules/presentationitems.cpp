@@ -14,10 +14,7 @@ const T* At(const std::vector<T>& list, int index)
 }
 } // namespace
 
-bool HasItemOrder(const PresentationFile& presentation)
-{
-    return presentation.header.GetVersion() >= k_orderedVersion;
-}
+bool HasItemOrder(const PresentationFile& presentation) { return presentation.header.GetVersion() >= k_orderedVersion; }
 
 size_t CountItems(const PresentationFile& presentation)
 {

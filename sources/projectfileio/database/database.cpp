@@ -115,10 +115,7 @@ void CheckKey(const ProjectPaths& paths, const ScrambleKey& key)
 }
 } // namespace
 
-Database::~Database()
-{
-    Close();
-}
+Database::~Database() { Close(); }
 
 Database::Source Database::Open(const ProjectPaths& paths, const leveldb::Options& options,
                                 const std::optional<ScrambleKey>& key)

@@ -50,10 +50,7 @@ CachedProject::CachedProject()
 
 CachedProject::~CachedProject() = default;
 
-void CachedProject::InitMemoryReservation()
-{
-    m_reserver.SetLimit(Platform::GetMemoryStatus().availablePhysical / 2);
-}
+void CachedProject::InitMemoryReservation() { m_reserver.SetLimit(Platform::GetMemoryStatus().availablePhysical / 2); }
 
 MemoryReserver CachedProject::GetReserver()
 {
@@ -120,15 +117,9 @@ void CachedProject::Terminate()
     m_db.GetDatabase().SaveSnapshot();
 }
 
-void CachedProject::Init(DataType, Channels, glm::ivec3, int, int)
-{
-    RefuseWriting();
-}
+void CachedProject::Init(DataType, Channels, glm::ivec3, int, int) { RefuseWriting(); }
 
-bool CachedProject::AddBlock(Raster, int, int, MemoryReservation, bool)
-{
-    return RefuseWriting();
-}
+bool CachedProject::AddBlock(Raster, int, int, MemoryReservation, bool) { return RefuseWriting(); }
 
 void CachedProject::FinalizeConversion()
 {

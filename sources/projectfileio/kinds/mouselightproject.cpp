@@ -35,10 +35,7 @@ Json::Value ReadDescription(const fs::path& path)
     return description;
 }
 
-glm::vec3 ToVector(const Json::Value& list)
-{
-    return {list[0].asFloat(), list[1].asFloat(), list[2].asFloat()};
-}
+glm::vec3 ToVector(const Json::Value& list) { return {list[0].asFloat(), list[1].asFloat(), list[2].asFloat()}; }
 } // namespace
 
 bool MouselightProject::Open(const fs::path& path)

@@ -16,10 +16,7 @@ namespace
 {
 using Mode = Platform::RandomAccessFile::Mode;
 
-Digest DigestOf(const Raster& block)
-{
-    return ComputeDigest(block.GetData(), block.GetDataSize());
-}
+Digest DigestOf(const Raster& block) { return ComputeDigest(block.GetData(), block.GetDataSize()); }
 
 /// A finished file always has the root of its last frame, and that is among the last records written. So a file that
 /// has lost both its index and that root is cut short.

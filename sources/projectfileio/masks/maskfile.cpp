@@ -36,10 +36,7 @@ MaskFile::MaskFile(ProjectImplInterface& project) : m_project(project) {}
 
 MaskFile::~MaskFile() = default;
 
-fs::path MaskFile::GetPath() const
-{
-    return m_project.GetPaths().mask;
-}
+fs::path MaskFile::GetPath() const { return m_project.GetPaths().mask; }
 
 bool MaskFile::Exists() const
 {
@@ -92,10 +89,7 @@ glm::ivec3 MaskFile::GetBlockSize()
     return size ? *size : GetBlockSize(nullptr);
 }
 
-bool MaskFile::HasBlock(int frame, int node)
-{
-    return GetPayloadOffset(frame, node) != 0;
-}
+bool MaskFile::HasBlock(int frame, int node) { return GetPayloadOffset(frame, node) != 0; }
 
 bool MaskFile::IsBlank(int frame, int node)
 {

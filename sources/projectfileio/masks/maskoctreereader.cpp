@@ -3,10 +3,7 @@
 #include "foundation/voxels/conversion/blockaccess.h"
 #include "projectfileio/masks/maskfile.h"
 
-void MaskOctreeReader::Init(ProjectIO::Project project, int, int, glm::ivec3, int, int)
-{
-    m_project = project;
-}
+void MaskOctreeReader::Init(ProjectIO::Project project, int, int, glm::ivec3, int, int) { m_project = project; }
 
 Raster MaskOctreeReader::GetBlock(int frame, int node, MemoryReservation reservation)
 {

@@ -16,10 +16,7 @@ inline std::string EntryKey(const std::string& experiment, std::string_view name
 }
 
 /// The project's voxel size, (1, 1, 1) without a stored one: what positions in the database are measured in.
-inline glm::vec3 GetVoxelSize(const DBAccessor& db)
-{
-    return db.GetVec3(Keys::k_voxelSize, glm::vec3(1.0f));
-}
+inline glm::vec3 GetVoxelSize(const DBAccessor& db) { return db.GetVec3(Keys::k_voxelSize, glm::vec3(1.0f)); }
 
 /// The records under a prefix, each with the rest of its key.
 template <class T>

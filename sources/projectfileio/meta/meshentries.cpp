@@ -25,15 +25,9 @@ bool HasMesh(const DBAccessor& db, const std::string& experiment, const std::str
     return db.HasKey(EntryKey(experiment, k_sizes + mesh)) || db.HasKey(EntryKey(experiment, k_geometry + mesh));
 }
 
-bool Contains(const Tags& tags, const std::string& tag)
-{
-    return std::ranges::find(tags, tag) != tags.end();
-}
+bool Contains(const Tags& tags, const std::string& tag) { return std::ranges::find(tags, tag) != tags.end(); }
 
-bool IsReview(const Json::Value& document)
-{
-    return document.isObject() && document.isMember(k_review);
-}
+bool IsReview(const Json::Value& document) { return document.isObject() && document.isMember(k_review); }
 
 std::optional<Json::Value> ParseJson(const std::string& text)
 {

@@ -45,65 +45,32 @@ CoordinateFrame ProjectMeta::GetCoordinateFrame()
     return {GetVoxelSize(m_db), GetExtent()};
 }
 
-void ProjectMeta::AddExperiment(const std::string& experiment)
-{
-    m_db.AddExperiment(experiment);
-}
+void ProjectMeta::AddExperiment(const std::string& experiment) { m_db.AddExperiment(experiment); }
 
-void ProjectMeta::SetExperiment(const std::string& experiment)
-{
-    m_db.SetExperiment(experiment);
-}
+void ProjectMeta::SetExperiment(const std::string& experiment) { m_db.SetExperiment(experiment); }
 
-void ProjectMeta::DeleteExperiment(const std::string& experiment)
-{
-    m_db.DeleteExperiment(experiment);
-}
+void ProjectMeta::DeleteExperiment(const std::string& experiment) { m_db.DeleteExperiment(experiment); }
 
-std::string ProjectMeta::GetCurrentExperiment()
-{
-    return m_db.GetCurrentExperiment();
-}
+std::string ProjectMeta::GetCurrentExperiment() { return m_db.GetCurrentExperiment(); }
 
-std::string ProjectMeta::GetCitation()
-{
-    return m_db.GetString(Keys::k_citation);
-}
+std::string ProjectMeta::GetCitation() { return m_db.GetString(Keys::k_citation); }
 
-void ProjectMeta::SetCitation(const std::string& citation)
-{
-    m_db.PutRecord(Keys::k_citation, citation);
-}
+void ProjectMeta::SetCitation(const std::string& citation) { m_db.PutRecord(Keys::k_citation, citation); }
 
-std::string ProjectMeta::GetBlockHash()
-{
-    return m_db.GetString(Keys::k_blockHash);
-}
+std::string ProjectMeta::GetBlockHash() { return m_db.GetString(Keys::k_blockHash); }
 
-void ProjectMeta::SetBlockHash(const std::string& hash)
-{
-    m_db.PutRecord(Keys::k_blockHash, hash);
-}
+void ProjectMeta::SetBlockHash(const std::string& hash) { m_db.PutRecord(Keys::k_blockHash, hash); }
 
-std::string ProjectMeta::GetLiveAcquisitionDirectory()
-{
-    return m_db.GetString(Keys::k_liveDirectory);
-}
+std::string ProjectMeta::GetLiveAcquisitionDirectory() { return m_db.GetString(Keys::k_liveDirectory); }
 
 void ProjectMeta::SetLiveAcquisitionDirectory(const std::string& directory)
 {
     m_db.PutRecord(Keys::k_liveDirectory, directory);
 }
 
-int ProjectMeta::GetLiveFilesPerImage()
-{
-    return m_db.GetRecord(Keys::k_liveFilesPerImage, 0);
-}
+int ProjectMeta::GetLiveFilesPerImage() { return m_db.GetRecord(Keys::k_liveFilesPerImage, 0); }
 
-void ProjectMeta::SetLiveFilesPerImage(int count)
-{
-    m_db.PutRecord(Keys::k_liveFilesPerImage, count);
-}
+void ProjectMeta::SetLiveFilesPerImage(int count) { m_db.PutRecord(Keys::k_liveFilesPerImage, count); }
 
 glm::vec3 ProjectMeta::GetAcquisitionCoordinate()
 {
@@ -115,45 +82,21 @@ void ProjectMeta::SetAcquisitionCoordinate(const glm::vec3& coordinate)
     m_db.PutRecord(Keys::k_acquisitionCoordinate, coordinate);
 }
 
-float ProjectMeta::GetSampleWeight()
-{
-    return m_db.GetRecord(Keys::k_sampleWeight, 0.0f);
-}
+float ProjectMeta::GetSampleWeight() { return m_db.GetRecord(Keys::k_sampleWeight, 0.0f); }
 
-void ProjectMeta::SetSampleWeight(float grams)
-{
-    m_db.PutRecord(Keys::k_sampleWeight, grams);
-}
+void ProjectMeta::SetSampleWeight(float grams) { m_db.PutRecord(Keys::k_sampleWeight, grams); }
 
-float ProjectMeta::GetGrayLevelDensityRatio()
-{
-    return m_db.GetRecord(Keys::k_grayLevelDensityRatio, 1.0f);
-}
+float ProjectMeta::GetGrayLevelDensityRatio() { return m_db.GetRecord(Keys::k_grayLevelDensityRatio, 1.0f); }
 
-void ProjectMeta::SetGrayLevelDensityRatio(float ratio)
-{
-    m_db.PutRecord(Keys::k_grayLevelDensityRatio, ratio);
-}
+void ProjectMeta::SetGrayLevelDensityRatio(float ratio) { m_db.PutRecord(Keys::k_grayLevelDensityRatio, ratio); }
 
-bool ProjectMeta::GetUseDensityRatio()
-{
-    return m_db.GetRecord(Keys::k_useDensityRatio, false);
-}
+bool ProjectMeta::GetUseDensityRatio() { return m_db.GetRecord(Keys::k_useDensityRatio, false); }
 
-void ProjectMeta::SetUseDensityRatio(bool use)
-{
-    m_db.PutRecord(Keys::k_useDensityRatio, use);
-}
+void ProjectMeta::SetUseDensityRatio(bool use) { m_db.PutRecord(Keys::k_useDensityRatio, use); }
 
-unsigned short ProjectMeta::GetMedianFilterSize()
-{
-    return m_db.GetRecord(Keys::k_medianFilterSize, uint16_t{0});
-}
+unsigned short ProjectMeta::GetMedianFilterSize() { return m_db.GetRecord(Keys::k_medianFilterSize, uint16_t{0}); }
 
-void ProjectMeta::SetMedianFilterSize(unsigned short size)
-{
-    m_db.PutRecord(Keys::k_medianFilterSize, size);
-}
+void ProjectMeta::SetMedianFilterSize(unsigned short size) { m_db.PutRecord(Keys::k_medianFilterSize, size); }
 
 uint64_t ProjectMeta::GetTotalGrayLevelEstimate(int channel)
 {

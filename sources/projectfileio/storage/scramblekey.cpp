@@ -26,8 +26,5 @@ std::optional<ScrambleKey> ScrambleKey::FromKeyFile()
     return FromSecret(*secret);
 }
 
-void ScrambleKey::Apply(void* bytes, size_t size) const
-{
-    ZR::Scramble(bytes, size, words[0], words[1]);
-}
+void ScrambleKey::Apply(void* bytes, size_t size) const { ZR::Scramble(bytes, size, words[0], words[1]); }
 } // namespace ProjectIO

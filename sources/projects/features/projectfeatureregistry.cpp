@@ -62,7 +62,4 @@ std::vector<ProjectFeatureRegistry::Feature> ProjectFeatureRegistry::CreateAll(c
     return features;
 }
 
-const char* ProjectFeatureRegistry::GetName(size_t slot)
-{
-    return slot < k_features.size() ? k_features[slot] : "";
-}
+const char* ProjectFeatureRegistry::GetName(size_t slot) { return slot < k_features.size() ? k_features[slot] : ""; }

@@ -48,10 +48,7 @@ glm::mat4 GetLaunchBox(const ITransformation& placement)
     return glm::scale(lookingDown, {halfSide, half.z, halfSide});
 }
 
-bool IsUsableBox(const glm::mat4& box)
-{
-    return std::isnormal(glm::determinant(glm::dmat4(box)));
-}
+bool IsUsableBox(const glm::mat4& box) { return std::isnormal(glm::determinant(glm::dmat4(box))); }
 
 const bool k_registered = ProjectFeatureRegistry::Register<RayCaster>(
     "ray caster", [](const ProjectServices& services) -> ProjectFeatureRegistry::Feature {
@@ -59,10 +56,7 @@ const bool k_registered = ProjectFeatureRegistry::Register<RayCaster>(
     });
 } // namespace
 
-void RayCaster::Update(const FeatureFrame& frame)
-{
-    Update(frame.seconds);
-}
+void RayCaster::Update(const FeatureFrame& frame) { Update(frame.seconds); }
 
 RayCaster::RayCaster(Core* core) : m_core(core) {}
 

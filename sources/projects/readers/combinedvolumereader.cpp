@@ -28,7 +28,4 @@ ProjectPairReader PairProjects(Core* core)
 
 CombinedVolumeReader::CombinedVolumeReader(Core* core) : ProjectPairReader(PairProjects(core)) {}
 
-DataProvider GetCombinedDataProvider(Core* core)
-{
-    return DataProvider(std::make_shared<CombinedVolumeReader>(core));
-}
+DataProvider GetCombinedDataProvider(Core* core) { return DataProvider(std::make_shared<CombinedVolumeReader>(core)); }

@@ -20,16 +20,10 @@ constexpr float k_largestDrawnDiagonal = 100;
 constexpr float k_dashLength = 0.1f;
 constexpr float k_lineWidth = 0.005f;
 
-glm::mat4 Translation(const glm::vec3& offset)
-{
-    return glm::translate(glm::mat4(1), offset);
-}
+glm::mat4 Translation(const glm::vec3& offset) { return glm::translate(glm::mat4(1), offset); }
 } // namespace
 
-void UserCoordinateFrameTransformation::SetBounds(const Bounds& bounds)
-{
-    std::tie(m_boundsMin, m_boundsMax) = bounds;
-}
+void UserCoordinateFrameTransformation::SetBounds(const Bounds& bounds) { std::tie(m_boundsMin, m_boundsMax) = bounds; }
 
 void UserCoordinateFrameTransformation::SetRotation(const glm::mat4& rotation)
 {

@@ -24,21 +24,12 @@ constexpr std::array<NamedColor, 10> k_colors = {{{"red", {1, 0, 0}},
                                                   {"grey", {0.31f, 0.31f, 0.31f}},
                                                   {"black", {0, 0, 0}}}};
 
-bool IsColor(int color)
-{
-    return color >= 0 && color < int(k_colors.size());
-}
+bool IsColor(int color) { return color >= 0 && color < int(k_colors.size()); }
 
-bool IsChannel(int channel)
-{
-    return channel >= 0 && channel < ChannelColors::k_maxChannels;
-}
+bool IsChannel(int channel) { return channel >= 0 && channel < ChannelColors::k_maxChannels; }
 } // namespace
 
-std::string_view ChannelColors::GetName(Color color)
-{
-    return IsColor(color) ? k_colors[color].name : "";
-}
+std::string_view ChannelColors::GetName(Color color) { return IsColor(color) ? k_colors[color].name : ""; }
 
 ChannelColors::Color ChannelColors::FindByName(std::string_view name)
 {
@@ -75,10 +66,7 @@ void ChannelColors::SetIds(std::span<const int> ids)
         Set(channel, ids[channel]);
 }
 
-bool ChannelColors::IsShown(int channel) const
-{
-    return IsChannel(channel) && m_isShown[channel];
-}
+bool ChannelColors::IsShown(int channel) const { return IsChannel(channel) && m_isShown[channel]; }
 
 void ChannelColors::Toggle(int channel)
 {
@@ -95,10 +83,7 @@ void ChannelColors::ToggleAllOf(Color color)
     }
 }
 
-glm::vec3 ChannelColors::GetRgb(int channel) const
-{
-    return k_colors[Get(channel)].rgb;
-}
+glm::vec3 ChannelColors::GetRgb(int channel) const { return k_colors[Get(channel)].rgb; }
 
 glm::mat4 ChannelColors::GetMatrix() const
 {

@@ -6,10 +6,7 @@
 
 namespace
 {
-int Wrap(int value, int count)
-{
-    return (value % count + count) % count;
-}
+int Wrap(int value, int count) { return (value % count + count) % count; }
 } // namespace
 
 bool Playback::Show(int frame, int frameCount)
@@ -83,7 +80,4 @@ Playback::Direction Playback::ChooseDirection(int frameCount)
     return m_direction;
 }
 
-void Playback::SetRateIndex(int index)
-{
-    m_rateIndex = Wrap(index, int(k_rates.size()));
-}
+void Playback::SetRateIndex(int index) { m_rateIndex = Wrap(index, int(k_rates.size())); }

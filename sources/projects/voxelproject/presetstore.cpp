@@ -55,10 +55,7 @@ std::vector<int> PresetStore::GetColorIds() const
     return m_database.GetIntList(m_database.ScopedKey(NameOf(k_colors)));
 }
 
-int PresetStore::GetRateIndex(int fallback) const
-{
-    return m_database.GetInt(NameOf(k_rate), fallback);
-}
+int PresetStore::GetRateIndex(int fallback) const { return m_database.GetInt(NameOf(k_rate), fallback); }
 
 void PresetStore::Save(const glm::ivec4& colorIds, int rateIndex)
 {

@@ -72,10 +72,7 @@ bool ProjectEntries::IsPlaying() const
     return Own(m_world->Values().isMoviePlaying, m_world->Values().isAttachedMoviePlaying);
 }
 
-int ProjectEntries::GetRateIndex() const
-{
-    return Own(m_world->Values().frameHz, m_world->Values().attachedFrameHz);
-}
+int ProjectEntries::GetRateIndex() const { return Own(m_world->Values().frameHz, m_world->Values().attachedFrameHz); }
 
 void ProjectEntries::SetTransform(const glm::mat4& transform)
 {
@@ -87,25 +84,16 @@ void ProjectEntries::SetMeshTransform(const glm::mat4& transform)
     m_client->Publish(m_project, Entry::MeshTransformation, transform);
 }
 
-void ProjectEntries::SetRenderID(int id)
-{
-    m_client->Publish(m_project, Entry::ShaderRenderID, id);
-}
+void ProjectEntries::SetRenderID(int id) { m_client->Publish(m_project, Entry::ShaderRenderID, id); }
 
-void ProjectEntries::SetVariant(int variant)
-{
-    m_client->Publish(m_project, Entry::ShaderVariant, variant);
-}
+void ProjectEntries::SetVariant(int variant) { m_client->Publish(m_project, Entry::ShaderVariant, variant); }
 
 void ProjectEntries::SetUniforms(const std::string& uniforms)
 {
     m_client->Publish(m_project, Entry::ShaderUniforms, uniforms);
 }
 
-void ProjectEntries::SetColorIds(const glm::ivec4& ids)
-{
-    m_client->Publish(m_project, Entry::ColorMatrix, ids);
-}
+void ProjectEntries::SetColorIds(const glm::ivec4& ids) { m_client->Publish(m_project, Entry::ColorMatrix, ids); }
 
 void ProjectEntries::SetPalette(std::string id, const Raster& raster)
 {
@@ -113,17 +101,8 @@ void ProjectEntries::SetPalette(std::string id, const Raster& raster)
     m_client->Publish(m_project, Entry::PaletteRaster, raster);
 }
 
-void ProjectEntries::SetFrame(int frame)
-{
-    m_client->Publish(m_project, Entry::TimepointID, uint32_t(frame));
-}
+void ProjectEntries::SetFrame(int frame) { m_client->Publish(m_project, Entry::TimepointID, uint32_t(frame)); }
 
-void ProjectEntries::SetPlaying(bool playing)
-{
-    m_client->Publish(m_project, Entry::IsMoviePlaying, playing);
-}
+void ProjectEntries::SetPlaying(bool playing) { m_client->Publish(m_project, Entry::IsMoviePlaying, playing); }
 
-void ProjectEntries::SetRateIndex(int index)
-{
-    m_client->Publish(m_project, Entry::FrameHz, uint8_t(index));
-}
+void ProjectEntries::SetRateIndex(int index) { m_client->Publish(m_project, Entry::FrameHz, uint8_t(index)); }

@@ -108,10 +108,7 @@ bool HasLiveDirectory(ProjectIO::Project& project)
 }
 
 /// The scale for each axis that makes voxels of this size look like cubes. Its length is that of (1, 1, 1).
-glm::vec3 IsotropyCorrection(const glm::vec3& voxelSize)
-{
-    return glm::normalize(1.0f / voxelSize) * std::sqrt(3.0f);
-}
+glm::vec3 IsotropyCorrection(const glm::vec3& voxelSize) { return glm::normalize(1.0f / voxelSize) * std::sqrt(3.0f); }
 } // namespace
 
 VoxelProject::VoxelProject(const ServiceLender* core, bool isAttached)
@@ -327,10 +324,7 @@ void VoxelProject::LoadLook()
 }
 
 /// Nothing of the former file may be shown in, or saved to, the next one.
-void VoxelProject::LeaveAnnotations()
-{
-    UnloadFeatures();
-}
+void VoxelProject::LeaveAnnotations() { UnloadFeatures(); }
 
 void VoxelProject::LoadAnnotations()
 {
@@ -382,25 +376,13 @@ void VoxelProject::LoadCitation()
         m_parts->citationPanel.emplace(m_citation, *m_services->labels);
 }
 
-ProjectIO::Project VoxelProject::GetProjectFile() const
-{
-    return m_parts->project;
-}
+ProjectIO::Project VoxelProject::GetProjectFile() const { return m_parts->project; }
 
-glm::vec3 VoxelProject::GetStackSize() const
-{
-    return m_parts->project.GetProjectDimensions();
-}
+glm::vec3 VoxelProject::GetStackSize() const { return m_parts->project.GetProjectDimensions(); }
 
-int VoxelProject::GetChannelCount() const
-{
-    return int(m_parts->project.GetChannelCount());
-}
+int VoxelProject::GetChannelCount() const { return int(m_parts->project.GetChannelCount()); }
 
-int VoxelProject::GetFrameCount() const
-{
-    return m_parts->project.GetFrameCount();
-}
+int VoxelProject::GetFrameCount() const { return m_parts->project.GetFrameCount(); }
 
 void VoxelProject::Update(float seconds)
 {
@@ -545,22 +527,10 @@ void VoxelProject::ToggleIsCurrent()
     }
 }
 
-void VoxelProject::SetFoveated(bool foveated)
-{
-    m_dvr->SetFoveated(foveated);
-}
+void VoxelProject::SetFoveated(bool foveated) { m_dvr->SetFoveated(foveated); }
 
-bool VoxelProject::GetIsFoveatedEnabled() const
-{
-    return m_dvr->GetIsFoveatedEnabled();
-}
+bool VoxelProject::GetIsFoveatedEnabled() const { return m_dvr->GetIsFoveatedEnabled(); }
 
-void VoxelProject::OnFoveatedToggle()
-{
-    SetFoveated(!GetIsFoveatedEnabled());
-}
+void VoxelProject::OnFoveatedToggle() { SetFoveated(!GetIsFoveatedEnabled()); }
 
-void VoxelProject::ResetDataSliceRenderer()
-{
-    m_dataSliceRenderer->Reset();
-}
+void VoxelProject::ResetDataSliceRenderer() { m_dataSliceRenderer->Reset(); }

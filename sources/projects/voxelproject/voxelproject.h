@@ -256,10 +256,7 @@ public:
 
 #ifndef SWIG
     /// Whether an `OpenProjectFile` has succeeded.
-    bool IsOpen() const override
-    {
-        return !m_pathToProjectFile.empty();
-    }
+    bool IsOpen() const override { return !m_pathToProjectFile.empty(); }
     /// Column i is the colour of channel i, whether or not that is switched on.
     glm::mat4 GetColorMatrix() const;
     bool IsChannelShown(int channel) const;
@@ -272,10 +269,7 @@ private:
     struct Parts;
 
     /// Only for a volume made with a host.
-    ProjectHost& Host() const
-    {
-        return *m_services->host;
-    }
+    ProjectHost& Host() const { return *m_services->host; }
 
     void EventReceiver_OnEvent(const VoiceCmd::VoiceCommandEvent& event) override;
     void BindKeys();

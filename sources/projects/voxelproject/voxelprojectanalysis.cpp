@@ -145,10 +145,7 @@ void VoxelProject::SetMaskID(uint16_t id, bool countVolume)
     CalculateColoc();
 }
 
-void VoxelProject::AllowMaskDilation(bool allow)
-{
-    m_dvr->SetAllowMaskDilation(allow);
-}
+void VoxelProject::AllowMaskDilation(bool allow) { m_dvr->SetAllowMaskDilation(allow); }
 
 void VoxelProject::DilateMasks(bool start)
 {
@@ -208,10 +205,7 @@ void VoxelProject::ShowMeasurements() const
         tablet->SetColocalization(m_octree->GetColocCoeff());
 }
 
-void VoxelProject::AutoThreshold()
-{
-    m_octree->SetCreateHistogram(true, OctreeDriver::AutoThresholdHistogram);
-}
+void VoxelProject::AutoThreshold() { m_octree->SetCreateHistogram(true, OctreeDriver::AutoThresholdHistogram); }
 
 void VoxelProject::AutoWindow()
 {
@@ -219,10 +213,7 @@ void VoxelProject::AutoWindow()
     m_octree->SetAutoWindowSaturatedPercentage({0.3f, 0});
 }
 
-void VoxelProject::CastRays()
-{
-    m_octree->SetGetIntenVsDis(true);
-}
+void VoxelProject::CastRays() { m_octree->SetGetIntenVsDis(true); }
 
 MeshManager* VoxelProject::GetIdleMeshManager() const
 {
@@ -327,15 +318,9 @@ void VoxelProject::TiledConvolution(bool tiled)
     m_autoCounter->Run();
 }
 
-bool VoxelProject::AreClimbersDone() const
-{
-    return !m_autoCounter || GetCountingPointManager()->GetDrawTempPoints();
-}
+bool VoxelProject::AreClimbersDone() const { return !m_autoCounter || GetCountingPointManager()->GetDrawTempPoints(); }
 
-void VoxelProject::ResetAutoCounter()
-{
-    m_autoCounter.reset();
-}
+void VoxelProject::ResetAutoCounter() { m_autoCounter.reset(); }
 
 void VoxelProject::ShowCountingProgress()
 {

@@ -32,18 +32,12 @@ constexpr const char* k_cutPlanesKey = "cutPlaneList";
 constexpr int k_channelVoiceCommand = 2;
 
 /// A slot of zeros is free, and a plane with a value that is not a number cuts nothing.
-bool IsUsed(const glm::vec4& plane)
-{
-    return plane != glm::vec4(0) && !glm::any(glm::isnan(plane));
-}
+bool IsUsed(const glm::vec4& plane) { return plane != glm::vec4(0) && !glm::any(glm::isnan(plane)); }
 } // namespace
 
 // Time frames
 
-void VoxelProject::LoadFirstFrame()
-{
-    LoadFrame(0);
-}
+void VoxelProject::LoadFirstFrame() { LoadFrame(0); }
 
 void VoxelProject::LoadFrame(int frame, bool notify)
 {
@@ -55,15 +49,9 @@ void VoxelProject::LoadFrame(int frame, bool notify)
         ProjectEntries(*this).SetFrame(frame);
 }
 
-void VoxelProject::LoadNextFrame()
-{
-    SwitchFrame(true);
-}
+void VoxelProject::LoadNextFrame() { SwitchFrame(true); }
 
-void VoxelProject::LoadPreviousFrame()
-{
-    SwitchFrame(false);
-}
+void VoxelProject::LoadPreviousFrame() { SwitchFrame(false); }
 
 void VoxelProject::SwitchFrame(bool forward)
 {
@@ -88,20 +76,11 @@ void VoxelProject::UpdateKeyFrameTime()
     Host().FollowFrameTime(int(std::ceil(position * 1000.f / GetFrameHzValue())));
 }
 
-int VoxelProject::GetCurrentFrameId() const
-{
-    return m_parts->playback.GetFrame();
-}
+int VoxelProject::GetCurrentFrameId() const { return m_parts->playback.GetFrame(); }
 
-bool VoxelProject::IsBusy() const
-{
-    return !m_parts->playback.IsFrameComplete();
-}
+bool VoxelProject::IsBusy() const { return !m_parts->playback.IsFrameComplete(); }
 
-bool VoxelProject::IsPlaying() const
-{
-    return m_parts->playback.IsPlaying();
-}
+bool VoxelProject::IsPlaying() const { return m_parts->playback.IsPlaying(); }
 
 void VoxelProject::SetPlayState(bool play, bool notify)
 {
@@ -115,20 +94,11 @@ void VoxelProject::SetPlayState(bool play, bool notify)
         entries.SetFrame(GetCurrentFrameId());
 }
 
-bool VoxelProject::IsLooping() const
-{
-    return m_parts->playback.IsLooping();
-}
+bool VoxelProject::IsLooping() const { return m_parts->playback.IsLooping(); }
 
-void VoxelProject::ToggleLoop()
-{
-    m_parts->playback.ToggleLoop();
-}
+void VoxelProject::ToggleLoop() { m_parts->playback.ToggleLoop(); }
 
-bool VoxelProject::IsMovieStalling() const
-{
-    return m_parts->playback.IsStalling();
-}
+bool VoxelProject::IsMovieStalling() const { return m_parts->playback.IsStalling(); }
 
 void VoxelProject::SetFrameHzIndex(int index, bool notify)
 {
@@ -138,25 +108,13 @@ void VoxelProject::SetFrameHzIndex(int index, bool notify)
         ProjectEntries(*this).SetRateIndex(GetFrameHzIndex());
 }
 
-void VoxelProject::ResetFrameHz()
-{
-    SetFrameHzIndex(Playback::k_defaultRateIndex);
-}
+void VoxelProject::ResetFrameHz() { SetFrameHzIndex(Playback::k_defaultRateIndex); }
 
-int VoxelProject::GetFrameHzIndex() const
-{
-    return m_parts->playback.GetRateIndex();
-}
+int VoxelProject::GetFrameHzIndex() const { return m_parts->playback.GetRateIndex(); }
 
-int VoxelProject::GetFrameHzIndexEnd() const
-{
-    return int(Playback::k_rates.size());
-}
+int VoxelProject::GetFrameHzIndexEnd() const { return int(Playback::k_rates.size()); }
 
-float VoxelProject::GetFrameHzValue() const
-{
-    return m_parts->playback.GetRate();
-}
+float VoxelProject::GetFrameHzValue() const { return m_parts->playback.GetRate(); }
 
 void VoxelProject::FollowSharedPlayback()
 {
@@ -178,35 +136,17 @@ void VoxelProject::FollowSharedPlayback()
 
 // Channels
 
-std::string VoxelProject::GetColorNameStr(Colors color)
-{
-    return std::string(ChannelColors::GetName(color));
-}
+std::string VoxelProject::GetColorNameStr(Colors color) { return std::string(ChannelColors::GetName(color)); }
 
-VoxelProject::Colors VoxelProject::GetColorTypeFromStr(std::string name)
-{
-    return ChannelColors::FindByName(name);
-}
+VoxelProject::Colors VoxelProject::GetColorTypeFromStr(std::string name) { return ChannelColors::FindByName(name); }
 
-glm::vec3 VoxelProject::GetColorForChannel(int channel) const
-{
-    return m_parts->channels.GetRgb(channel);
-}
+glm::vec3 VoxelProject::GetColorForChannel(int channel) const { return m_parts->channels.GetRgb(channel); }
 
-VoxelProject::Colors VoxelProject::GetColorIdForChannel(int channel) const
-{
-    return m_parts->channels.Get(channel);
-}
+VoxelProject::Colors VoxelProject::GetColorIdForChannel(int channel) const { return m_parts->channels.Get(channel); }
 
-glm::mat4 VoxelProject::GetColorMatrix() const
-{
-    return m_parts->channels.GetMatrix();
-}
+glm::mat4 VoxelProject::GetColorMatrix() const { return m_parts->channels.GetMatrix(); }
 
-bool VoxelProject::IsChannelShown(int channel) const
-{
-    return m_parts->channels.IsShown(channel);
-}
+bool VoxelProject::IsChannelShown(int channel) const { return m_parts->channels.IsShown(channel); }
 
 void VoxelProject::SetColorIdForChannel(int channel, Colors color)
 {
@@ -248,10 +188,7 @@ void VoxelProject::ToggleColorChannelSwitch(unsigned int channel)
     ApplyChannelColors();
 }
 
-void VoxelProject::ApplyChannelColors()
-{
-    m_dvr->SetColorMatrix(m_parts->channels.GetShownMatrix());
-}
+void VoxelProject::ApplyChannelColors() { m_dvr->SetColorMatrix(m_parts->channels.GetShownMatrix()); }
 
 void VoxelProject::EventReceiver_OnEvent(const VoiceCmd::VoiceCommandEvent& event)
 {
@@ -297,10 +234,7 @@ void VoxelProject::SaveShaderSettings()
     SetAutoThumbnail();
 }
 
-void VoxelProject::SetAutoThumbnail()
-{
-    RequestThumbnail(*m_services->host, GetProjectName());
-}
+void VoxelProject::SetAutoThumbnail() { RequestThumbnail(*m_services->host, GetProjectName()); }
 
 // The session
 
@@ -391,10 +325,7 @@ void VoxelProject::SetSlab(const glm::vec4& first, const glm::vec4& second, bool
     m_isSlabActive = true;
 }
 
-void VoxelProject::PlaceCutPlane(const glm::vec4& plane, bool share)
-{
-    m_octree->SetCutPlaneObject(plane, share);
-}
+void VoxelProject::PlaceCutPlane(const glm::vec4& plane, bool share) { m_octree->SetCutPlaneObject(plane, share); }
 
 /// Leaves the slot after the last plane selected.
 void VoxelProject::ReplaceCutPlanes(const std::vector<glm::vec4>& planes, bool share)
@@ -416,25 +347,13 @@ void VoxelProject::ResetCutPlaneObject()
     m_isSlabActive = false;
 }
 
-void VoxelProject::NextCutplaneObject()
-{
-    m_octree->NextCutplane();
-}
+void VoxelProject::NextCutplaneObject() { m_octree->NextCutplane(); }
 
-void VoxelProject::PreviousCutplaneObject()
-{
-    m_octree->PreviousCutplane();
-}
+void VoxelProject::PreviousCutplaneObject() { m_octree->PreviousCutplane(); }
 
-int VoxelProject::GetPlaneCount() const
-{
-    return m_octree->GetCutPlaneCount();
-}
+int VoxelProject::GetPlaneCount() const { return m_octree->GetCutPlaneCount(); }
 
-std::vector<glm::vec4> VoxelProject::GetPlaneList() const
-{
-    return m_octree->GetCutPlaneList();
-}
+std::vector<glm::vec4> VoxelProject::GetPlaneList() const { return m_octree->GetCutPlaneList(); }
 
 void VoxelProject::LoadCutPlanes(bool share)
 {
@@ -452,7 +371,4 @@ void VoxelProject::SaveCutPlanes()
     database.PutRecord(database.ScopedKey(k_cutPlanesKey), planes);
 }
 
-void VoxelProject::SaveCutPlanesColorList()
-{
-    GetCutPlaneManager()->Save(m_parts->project.GetDBAccessor());
-}
+void VoxelProject::SaveCutPlanesColorList() { GetCutPlaneManager()->Save(m_parts->project.GetDBAccessor()); }

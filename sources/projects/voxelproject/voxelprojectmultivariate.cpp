@@ -95,10 +95,7 @@ uint16_t ParseMaskID(const std::string& text)
 }
 
 /// The mask's colour among the masks, with no alpha.
-glm::ivec4 MaskColor(int id)
-{
-    return glm::ivec4(GetPaletteColorInt((id - 1) % k_maskColors + 1), 0);
-}
+glm::ivec4 MaskColor(int id) { return glm::ivec4(GetPaletteColorInt((id - 1) % k_maskColors + 1), 0); }
 
 /// The stored table, or an empty one if there is none or it is damaged.
 MVD::Loader LoadImportedTable(const ProjectIO::DBAccessor& db)

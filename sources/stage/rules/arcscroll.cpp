@@ -22,10 +22,7 @@ constexpr float k_degreesPerRadian = 57.29578f;
 constexpr float k_smallestReach = 1e-6f;
 } // namespace
 
-int ClampFirst(int first, int count, int slots)
-{
-    return std::clamp(first, 0, std::max(0, count - slots));
-}
+int ClampFirst(int first, int count, int slots) { return std::clamp(first, 0, std::max(0, count - slots)); }
 
 Move Scroll(std::vector<float>& angles, int& first, int count)
 {

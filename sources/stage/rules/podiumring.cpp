@@ -11,10 +11,7 @@ constexpr float k_ringCentreTowardsPresenter = 0.6f;
 constexpr float k_labelHeight = 0.05f;
 constexpr float k_absoluteLabelAhead = 0.025f;
 
-glm::vec3 Column(const glm::mat4& matrix, int column)
-{
-    return glm::vec3(matrix[column]);
-}
+glm::vec3 Column(const glm::mat4& matrix, int column) { return glm::vec3(matrix[column]); }
 } // namespace
 
 glm::vec3 GetButtonPosition(const glm::mat4& base, const glm::vec3& podium, float degrees, float radius)

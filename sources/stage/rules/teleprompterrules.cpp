@@ -31,10 +31,7 @@ constexpr LeadByte k_leadBytes[] = {
 constexpr char32_t k_largest = 0x10FFFF;
 constexpr char32_t k_surrogatesBegin = 0xD800, k_surrogatesEnd = 0xDFFF;
 
-bool IsContinuation(uint8_t byte)
-{
-    return (byte & 0xC0) == 0x80;
-}
+bool IsContinuation(uint8_t byte) { return (byte & 0xC0) == 0x80; }
 } // namespace
 
 float GetScrollLimit(float contentHeight, float viewportScale)
@@ -63,10 +60,7 @@ PanelCorners GetPanelCorners(const glm::vec3& centre, const glm::vec3& head, flo
     return {centre - up - right, centre + right - up, centre + up - right};
 }
 
-std::string_view GetFontStyle(int size)
-{
-    return k_fontStyles[std::clamp<int>(size, 0, k_fontStyles.size() - 1)];
-}
+std::string_view GetFontStyle(int size) { return k_fontStyles[std::clamp<int>(size, 0, k_fontStyles.size() - 1)]; }
 
 bool IsValidUtf8(std::string_view text)
 {

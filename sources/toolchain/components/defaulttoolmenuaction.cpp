@@ -37,10 +37,7 @@ constexpr ButtonLabel k_buttonLabels[] = {
 constexpr glm::ivec2 k_buttonLabelSize(350, 70);
 constexpr glm::ivec4 k_buttonLabelColor(80, 80, 80, 255);
 
-bool IsHit(float distance)
-{
-    return distance > 0;
-}
+bool IsHit(float distance) { return distance > 0; }
 } // namespace
 
 bool DefaultToolMenuAction::Aim::IsTabletNearer() const
@@ -88,10 +85,7 @@ DefaultToolMenuAction::Aim DefaultToolMenuAction::TakeAim() const
             .tablet = core.GetTablet()->GetIntersection(controller)};
 }
 
-int DefaultToolMenuAction::GetHand() const
-{
-    return m_tool->IsRightHand() ? 0 : 1;
-}
+int DefaultToolMenuAction::GetHand() const { return m_tool->IsRightHand() ? 0 : 1; }
 
 bool DefaultToolMenuAction::OnButtonPress(const ControllerPtr&, const ControllerPtr&, Button button)
 {

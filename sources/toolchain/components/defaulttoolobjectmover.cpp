@@ -22,10 +22,7 @@ constexpr float k_minHandDistance = 1e-4f;
 constexpr const char* k_tutorialSwitch = "NoObjectMover";
 constexpr const char* k_tutorialEvent = "MenuMoveStep";
 
-bool IsSwitchedOffByTutorial()
-{
-    return Tutorial::GetInstance().GetStepVar(k_tutorialSwitch);
-}
+bool IsSwitchedOffByTutorial() { return Tutorial::GetInstance().GetStepVar(k_tutorialSwitch); }
 
 void Call(const auto& callback, auto... arguments)
 {

@@ -76,10 +76,7 @@ void RadialMenuComponent::Run(CallbackKind kind, Section section) const
         std::function(found->second)();
 }
 
-bool RadialMenuComponent::IsOpen() const
-{
-    return Hands::IsRadialMenuOpen(GetCore(), m_tool->IsRightHand());
-}
+bool RadialMenuComponent::IsOpen() const { return Hands::IsRadialMenuOpen(GetCore(), m_tool->IsRightHand()); }
 
 bool RadialMenuComponent::IsPointingMode() const
 {

@@ -39,25 +39,16 @@ bool IsSideways(SwipeDirection direction)
 }
 } // namespace
 
-bool SwipeMode::IsPressed(Button button) const
-{
-    return Hands::IsPressed(*m_tool->GetController(), button);
-}
+bool SwipeMode::IsPressed(Button button) const { return Hands::IsPressed(*m_tool->GetController(), button); }
 
-bool SwipeMode::IsEnabled(const char* setting) const
-{
-    return Hands::GetSetting(m_tool->IsRightHand(), setting);
-}
+bool SwipeMode::IsEnabled(const char* setting) const { return Hands::GetSetting(m_tool->IsRightHand(), setting); }
 
 bool SwipeMode::IsPointingUp() const
 {
     return Hands::GetPointerRay(GetCore(), *m_tool->GetController()).GetDegreesFromUp() < k_takeOffDegrees;
 }
 
-bool SwipeMode::CanTakeOff() const
-{
-    return IsEnabled("FreeFly") && IsPointingUp();
-}
+bool SwipeMode::CanTakeOff() const { return IsEnabled("FreeFly") && IsPointingUp(); }
 
 void SwipeMode::Fly(float seconds)
 {

@@ -56,10 +56,7 @@ void TeleportComponent::Release()
         Tutorial::GetInstance().OnEvent("TeleportUnpress");
 }
 
-void TeleportComponent::Cancel()
-{
-    m_state = Idle;
-}
+void TeleportComponent::Cancel() { m_state = Idle; }
 
 void TeleportComponent::Update(float seconds)
 {

@@ -14,10 +14,7 @@ namespace
 constexpr uint8_t k_toolbarEvents = 2;
 constexpr uint8_t k_toolMenuEvents = 4;
 
-ToolMenuHandler* GetMenuHandler(const ToolPtr& tool)
-{
-    return tool ? tool->GetComponent<ToolMenuHandler>() : nullptr;
-}
+ToolMenuHandler* GetMenuHandler(const ToolPtr& tool) { return tool ? tool->GetComponent<ToolMenuHandler>() : nullptr; }
 } // namespace
 
 ToolMenus::ToolMenus(MenuStateMachine& machine, std::shared_ptr<Toolchain> toolchain)

@@ -40,10 +40,7 @@ WristMenu::WristMenu(MenuStateMachine& machine) : m_machine(machine), m_host(mac
     m_host.GetEventManager()->Subscribe(this, k_wristEvents);
 }
 
-WristMenu::~WristMenu()
-{
-    m_machine.GetViews().SetActor(DisplayView::Wrist, nullptr);
-}
+WristMenu::~WristMenu() { m_machine.GetViews().SetActor(DisplayView::Wrist, nullptr); }
 
 int WristMenu::GetWantedChannelCount() const
 {

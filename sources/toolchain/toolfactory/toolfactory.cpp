@@ -78,10 +78,7 @@ ToolPtr ToolFactory::GetTool(const std::string& name, bool rightHand) const
     return tool;
 }
 
-ToolPtr ToolFactory::FindTool(const std::string& name, bool rightHand) const
-{
-    return Find(m_local, name, rightHand);
-}
+ToolPtr ToolFactory::FindTool(const std::string& name, bool rightHand) const { return Find(m_local, name, rightHand); }
 
 ToolPtr ToolFactory::GetRemoteTool(const std::string& name, bool rightHand) const
 {

@@ -39,7 +39,4 @@ const ToolParameter& GetToolParameter(const ToolParameterMap& parameters, const 
     return found != parameters.end() ? found->second : absent;
 }
 
-bool HasToolParameter(const ToolParameterMap& parameters, const std::string& name)
-{
-    return parameters.contains(name);
-}
+bool HasToolParameter(const ToolParameterMap& parameters, const std::string& name) { return parameters.contains(name); }

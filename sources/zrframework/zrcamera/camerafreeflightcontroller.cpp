@@ -15,10 +15,7 @@ constexpr float k_radiansPerMousePixel = 0.002f;
 constexpr float k_joystickRadiansPerSecond = 1;
 constexpr float k_joystickDeadZone = 0.1f;
 
-float OutsideDeadZone(float axis)
-{
-    return std::abs(axis) > k_joystickDeadZone ? axis : 0;
-}
+float OutsideDeadZone(float axis) { return std::abs(axis) > k_joystickDeadZone ? axis : 0; }
 
 glm::vec3 UnitOrZero(const glm::vec3& vector)
 {

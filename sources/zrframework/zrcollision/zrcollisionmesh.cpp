@@ -178,10 +178,7 @@ void CollisionMesh::Build(std::vector<float> vertices, std::vector<uint32_t> tri
     m_tree = items.empty() ? nullptr : std::make_unique<AABBTree>(std::move(items));
 }
 
-void CollisionMesh::Clear()
-{
-    *this = CollisionMesh();
-}
+void CollisionMesh::Clear() { *this = CollisionMesh(); }
 
 bool CollisionMesh::Raycast(const glm::vec3& origin, const glm::vec3& direction, float& distance) const
 {

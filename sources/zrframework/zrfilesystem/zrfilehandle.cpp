@@ -26,30 +26,18 @@ bool FitsOneBlock(size_t size)
 
 FileHandle::FileHandle(IFile* file, const fs::path& path) : m_file(file), m_path(path) {}
 
-FileHandle FileHandle::CreateInMemory()
-{
-    return {new MemoryFileAppenable, {}};
-}
+FileHandle FileHandle::CreateInMemory() { return {new MemoryFileAppenable, {}}; }
 
-FileHandle FileHandle::CopyOf(std::string_view bytes)
-{
-    return {new MemoryFile(bytes.data(), bytes.size()), {}};
-}
+FileHandle FileHandle::CopyOf(std::string_view bytes) { return {new MemoryFile(bytes.data(), bytes.size()), {}}; }
 
 FileHandle FileHandle::ViewOf(std::string_view bytes)
 {
     return {new MemoryFileNoCopy(bytes.empty() ? "" : bytes.data(), bytes.size()), {}};
 }
 
-const char* FileHandle::GetPointerConst() const
-{
-    return m_file ? m_file->GetPointerConst() : nullptr;
-}
+const char* FileHandle::GetPointerConst() const { return m_file ? m_file->GetPointerConst() : nullptr; }
 
-char* FileHandle::GetPointer()
-{
-    return m_file ? m_file->GetPointer() : nullptr;
-}
+char* FileHandle::GetPointer() { return m_file ? m_file->GetPointer() : nullptr; }
 
 std::string_view FileHandle::GetView() const
 {
@@ -57,15 +45,9 @@ std::string_view FileHandle::GetView() const
     return bytes ? std::string_view(bytes, GetSize()) : std::string_view();
 }
 
-bool FileHandle::Open(const fs::path& path, IFile::MODE mode)
-{
-    return m_file && m_file->Open(path, mode);
-}
+bool FileHandle::Open(const fs::path& path, IFile::MODE mode) { return m_file && m_file->Open(path, mode); }
 
-bool FileHandle::Valid() const
-{
-    return m_file && m_file->Valid();
-}
+bool FileHandle::Valid() const { return m_file && m_file->Valid(); }
 
 void FileHandle::Seek(size_t position) const
 {
@@ -73,15 +55,9 @@ void FileHandle::Seek(size_t position) const
         m_file->Seek(position);
 }
 
-size_t FileHandle::Tell() const
-{
-    return m_file ? m_file->Tell() : 0;
-}
+size_t FileHandle::Tell() const { return m_file ? m_file->Tell() : 0; }
 
-size_t FileHandle::GetSize() const
-{
-    return m_file ? m_file->GetSize() : 0;
-}
+size_t FileHandle::GetSize() const { return m_file ? m_file->GetSize() : 0; }
 
 size_t FileHandle::GetRemaining() const
 {
@@ -98,15 +74,9 @@ bool FileHandle::Read(char* buffer, size_t size, size_t* bytesRead) const
     return false;
 }
 
-bool FileHandle::Write(const char* buffer, size_t size)
-{
-    return m_file && m_file->Write(buffer, size);
-}
+bool FileHandle::Write(const char* buffer, size_t size) { return m_file && m_file->Write(buffer, size); }
 
-bool FileHandle::Write(const wchar_t* buffer, size_t size)
-{
-    return m_file && m_file->Write(buffer, size);
-}
+bool FileHandle::Write(const wchar_t* buffer, size_t size) { return m_file && m_file->Write(buffer, size); }
 
 void FileHandle::Flush()
 {
@@ -114,15 +84,9 @@ void FileHandle::Flush()
         m_file->Flush();
 }
 
-bool FileHandle::FlushChecked()
-{
-    return m_file && m_file->FlushChecked();
-}
+bool FileHandle::FlushChecked() { return m_file && m_file->FlushChecked(); }
 
-bool FileHandle::Sync()
-{
-    return m_file && m_file->Sync();
-}
+bool FileHandle::Sync() { return m_file && m_file->Sync(); }
 
 bool FileHandle::ReadBool(bool& value) const
 {
@@ -146,10 +110,7 @@ bool FileHandle::ReadString(std::string& value) const
     return Read(value.data(), value.size());
 }
 
-bool FileHandle::WriteString(const std::string& value)
-{
-    return Write(value.data(), value.size());
-}
+bool FileHandle::WriteString(const std::string& value) { return Write(value.data(), value.size()); }
 
 bool FileHandle::ReadAll(std::string& text) const
 {

@@ -77,10 +77,7 @@ public:
     static FileHandle ViewOf(std::string_view bytes);
 
     /// The shared file, or null.
-    IFile* GetFile() const
-    {
-        return m_file.get();
-    }
+    IFile* GetFile() const { return m_file.get(); }
     /// The bytes of a memory file, good until its next write; empty for a file on disk.
     std::string_view GetView() const;
 

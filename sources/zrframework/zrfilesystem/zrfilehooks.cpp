@@ -37,10 +37,7 @@ OpenStreams& GetOpenStreams()
     return streams;
 }
 
-FileHandle& ToHandle(void* stream)
-{
-    return *static_cast<FileHandle*>(stream);
-}
+FileHandle& ToHandle(void* stream) { return *static_cast<FileHandle*>(stream); }
 } // namespace
 
 void* FileOpenHook(const char* path, const char* mode)
@@ -84,8 +81,5 @@ int FileSeekHook(void* stream, int32_t offset, int origin)
     return 0;
 }
 
-size_t FileTellHook(void* stream)
-{
-    return ToHandle(stream).Tell();
-}
+size_t FileTellHook(void* stream) { return ToHandle(stream).Tell(); }
 } // namespace ZR

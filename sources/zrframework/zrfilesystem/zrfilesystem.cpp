@@ -122,10 +122,7 @@ bool Exists(const fs::path& path, Location::Type location, Kind kind)
     return IsOnDisk(Resolve(path, location), kind);
 }
 
-FileHandle OpenOnDisk(const fs::path& path, IFile::MODE mode)
-{
-    return {new StdioFile(path, mode), path};
-}
+FileHandle OpenOnDisk(const fs::path& path, IFile::MODE mode) { return {new StdioFile(path, mode), path}; }
 
 FileHandle OpenResource(const fs::path& path, IFile::MODE mode)
 {
@@ -244,10 +241,7 @@ void FileSystem::AddArchive(ZipReaderPtr archive)
         Archives().Add(std::move(archive));
 }
 
-void FileSystem::AddResourcesSearchPath(const fs::path& folder)
-{
-    SearchFolders().Add(folder);
-}
+void FileSystem::AddResourcesSearchPath(const fs::path& folder) { SearchFolders().Add(folder); }
 
 fs::path FileSystem::GetLocationPath(Location::Type location)
 {
@@ -298,15 +292,9 @@ FileHandle FileSystem::OpenFileAuto(const fs::path& path, IFile::MODE mode)
     return path.is_absolute() ? OpenOnDisk(path, mode) : OpenFile(path, mode, Location::LocalAppData);
 }
 
-bool FileSystem::IsFile(const fs::path& path, Location::Type location)
-{
-    return Exists(path, location, File);
-}
+bool FileSystem::IsFile(const fs::path& path, Location::Type location) { return Exists(path, location, File); }
 
-bool FileSystem::IsDirectory(const fs::path& path, Location::Type location)
-{
-    return Exists(path, location, Folder);
-}
+bool FileSystem::IsDirectory(const fs::path& path, Location::Type location) { return Exists(path, location, Folder); }
 
 bool FileSystem::IsNonEmptyFile(const fs::path& path, Location::Type location)
 {
@@ -385,10 +373,7 @@ bool FileSystem::Rename(const fs::path& source, const fs::path& destination, Loc
     return !error;
 }
 
-bool FileSystem::MkDir(const fs::path& path)
-{
-    return fs::create_directory(path);
-}
+bool FileSystem::MkDir(const fs::path& path) { return fs::create_directory(path); }
 
 void FileSystem::GrantAllUsersFilePermission(const fs::path&) {}
 
@@ -408,18 +393,9 @@ void FileSystem::DumpSystemPaths()
     Print(LogInfo, "%s", rule.c_str());
 }
 
-std::string FileSystem::GetNativePathString(const fs::path& path)
-{
-    return path.string();
-}
+std::string FileSystem::GetNativePathString(const fs::path& path) { return path.string(); }
 
-std::string FileSystem::GetNativeParentPathString(const fs::path& path)
-{
-    return path.parent_path().string() + '/';
-}
+std::string FileSystem::GetNativeParentPathString(const fs::path& path) { return path.parent_path().string() + '/'; }
 
-fs::path FileSystem::GetPathFromBytes(const char* utf8)
-{
-    return WideToUtf8(Utf8ToWide(utf8));
-}
+fs::path FileSystem::GetPathFromBytes(const char* utf8) { return WideToUtf8(Utf8ToWide(utf8)); }
 } // namespace ZR

@@ -47,16 +47,10 @@ public:
 
 #ifndef SWIG
     /// Flushes, and tells whether every write so far arrived. Output is buffered, so a full disk may only show here.
-    virtual bool FlushChecked()
-    {
-        return Valid();
-    }
+    virtual bool FlushChecked() { return Valid(); }
 
     /// `FlushChecked`, then waits until the bytes would survive a power cut.
-    virtual bool Sync()
-    {
-        return FlushChecked();
-    }
+    virtual bool Sync() { return FlushChecked(); }
 #endif
 };
 } // namespace ZR

@@ -51,10 +51,7 @@ bool MemoryFile::Read(char* buffer, size_t size, size_t* bytesRead) const
     return m_cursor.Read(buffer, size, bytesRead);
 }
 
-bool MemoryFile::Write(const char* buffer, size_t size)
-{
-    return m_cursor.Write(buffer, size);
-}
+bool MemoryFile::Write(const char* buffer, size_t size) { return m_cursor.Write(buffer, size); }
 
 MemoryFileAppenable::MemoryFileAppenable()
     : m_cursor{static_cast<char*>(std::calloc(k_initialCapacity, 1))}, m_capacity(k_initialCapacity)
@@ -66,15 +63,9 @@ MemoryFileAppenable::MemoryFileAppenable(void* data, size_t size)
 {
 }
 
-MemoryFileAppenable::~MemoryFileAppenable()
-{
-    std::free(m_cursor.data);
-}
+MemoryFileAppenable::~MemoryFileAppenable() { std::free(m_cursor.data); }
 
-bool MemoryFileAppenable::Open(const fs::path&, MODE)
-{
-    return false;
-}
+bool MemoryFileAppenable::Open(const fs::path&, MODE) { return false; }
 
 bool MemoryFileAppenable::Read(char* buffer, size_t size, size_t* bytesRead) const
 {
@@ -89,10 +80,7 @@ bool MemoryFileAppenable::Write(const char* buffer, size_t size)
     return (end <= m_cursor.size || GrowTo(end)) && m_cursor.Write(buffer, size);
 }
 
-bool MemoryFileAppenable::Write(const wchar_t*, size_t)
-{
-    return false;
-}
+bool MemoryFileAppenable::Write(const wchar_t*, size_t) { return false; }
 
 /// If there is no memory, the file keeps what it holds.
 bool MemoryFileAppenable::GrowTo(size_t size)
@@ -120,23 +108,14 @@ MemoryFileNoCopy::MemoryFileNoCopy(const void* data, size_t size) : MemoryFileNo
     m_writable = false;
 }
 
-bool MemoryFileNoCopy::Open(const fs::path&, MODE)
-{
-    return false;
-}
+bool MemoryFileNoCopy::Open(const fs::path&, MODE) { return false; }
 
 bool MemoryFileNoCopy::Read(char* buffer, size_t size, size_t* bytesRead) const
 {
     return m_cursor.Read(buffer, size, bytesRead);
 }
 
-bool MemoryFileNoCopy::Write(const char* buffer, size_t size)
-{
-    return m_writable && m_cursor.Write(buffer, size);
-}
+bool MemoryFileNoCopy::Write(const char* buffer, size_t size) { return m_writable && m_cursor.Write(buffer, size); }
 
-bool MemoryFileNoCopy::Write(const wchar_t*, size_t)
-{
-    return false;
-}
+bool MemoryFileNoCopy::Write(const wchar_t*, size_t) { return false; }
 } // namespace ZR

@@ -58,31 +58,13 @@ public:
 #endif
 
     /// Good until the next write.
-    const char* GetPointerConst() const override
-    {
-        return m_cursor.data;
-    }
-    char* GetPointer() override
-    {
-        return m_cursor.data;
-    }
+    const char* GetPointerConst() const override { return m_cursor.data; }
+    char* GetPointer() override { return m_cursor.data; }
     bool Open(const boost::filesystem::path& path, MODE mode) override;
-    bool Valid() const override
-    {
-        return m_cursor.data != nullptr;
-    }
-    void Seek(size_t position) override
-    {
-        m_cursor.position = position;
-    }
-    size_t Tell() const override
-    {
-        return m_cursor.position;
-    }
-    size_t GetSize() const override
-    {
-        return m_cursor.size;
-    }
+    bool Valid() const override { return m_cursor.data != nullptr; }
+    void Seek(size_t position) override { m_cursor.position = position; }
+    size_t Tell() const override { return m_cursor.position; }
+    size_t GetSize() const override { return m_cursor.size; }
     bool Read(char* buffer, size_t size, size_t* bytesRead = nullptr) const override;
     bool Write(const char* buffer, size_t size) override;
     bool Write(const wchar_t* buffer, size_t size) override;
@@ -104,31 +86,13 @@ public:
     MemoryFileNoCopy(const void* data, size_t size);
 #endif
 
-    const char* GetPointerConst() const override
-    {
-        return m_cursor.data;
-    }
-    char* GetPointer() override
-    {
-        return nullptr;
-    }
+    const char* GetPointerConst() const override { return m_cursor.data; }
+    char* GetPointer() override { return nullptr; }
     bool Open(const boost::filesystem::path& path, MODE mode) override;
-    bool Valid() const override
-    {
-        return m_cursor.data != nullptr;
-    }
-    void Seek(size_t position) override
-    {
-        m_cursor.position = position;
-    }
-    size_t Tell() const override
-    {
-        return m_cursor.position;
-    }
-    size_t GetSize() const override
-    {
-        return m_cursor.size;
-    }
+    bool Valid() const override { return m_cursor.data != nullptr; }
+    void Seek(size_t position) override { m_cursor.position = position; }
+    size_t Tell() const override { return m_cursor.position; }
+    size_t GetSize() const override { return m_cursor.size; }
     bool Read(char* buffer, size_t size, size_t* bytesRead = nullptr) const override;
     bool Write(const char* buffer, size_t size) override;
     bool Write(const wchar_t* buffer, size_t size) override;

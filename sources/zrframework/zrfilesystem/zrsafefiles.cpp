@@ -25,10 +25,7 @@ fs::path FollowLinks(const fs::path& path)
     return resolved.empty() ? path : resolved;
 }
 
-fs::path GetFolderOf(const fs::path& file)
-{
-    return file.has_parent_path() ? file.parent_path() : ".";
-}
+fs::path GetFolderOf(const fs::path& file) { return file.has_parent_path() ? file.parent_path() : "."; }
 
 bool WriteAndClose(const fs::path& path, const std::function<bool(FileHandle&)>& write)
 {

@@ -12,10 +12,7 @@ namespace
 constexpr const char* k_modeStrings[] = {"rb", "wb", "ab", "a+b", "r+b", "w+b", "w+b"};
 } // namespace
 
-StdioFile::StdioFile(const fs::path& path, MODE mode)
-{
-    Open(path, mode);
-}
+StdioFile::StdioFile(const fs::path& path, MODE mode) { Open(path, mode); }
 
 bool StdioFile::Open(const fs::path& path, MODE mode)
 {
@@ -87,10 +84,7 @@ bool StdioFile::Write(const char* buffer, size_t size)
     return written;
 }
 
-bool StdioFile::Write(const wchar_t* buffer, size_t size)
-{
-    return Write(reinterpret_cast<const char*>(buffer), size);
-}
+bool StdioFile::Write(const wchar_t* buffer, size_t size) { return Write(reinterpret_cast<const char*>(buffer), size); }
 
 void StdioFile::Flush()
 {
@@ -104,8 +98,5 @@ bool StdioFile::FlushChecked()
     return Valid() && !m_writeFailed;
 }
 
-bool StdioFile::Sync()
-{
-    return FlushChecked() && Platform::SyncStream(m_stream.get());
-}
+bool StdioFile::Sync() { return FlushChecked() && Platform::SyncStream(m_stream.get()); }
 } // namespace ZR

@@ -71,10 +71,7 @@ std::optional<ZIP64EndOfCD> ReadEndRecords(const FileHandle& file, uint64_t file
     return std::nullopt;
 }
 
-bool IsScrambled(const ZIPFileHeader& header)
-{
-    return header.GeneralBitFlag & k_zipScrambledFlag;
-}
+bool IsScrambled(const ZIPFileHeader& header) { return header.GeneralBitFlag & k_zipScrambledFlag; }
 
 bool HasOnlyPlainNames(const ZipReader::Directory& directory)
 {
@@ -205,20 +202,11 @@ void ZipReader::AddFileToTree(Entry entry)
     m_entries.push_back(std::move(entry));
 }
 
-ZipReader::Directory* ZipReader::GetDirectory(const fs::path& path)
-{
-    return FindDirectory(m_root, path.string());
-}
+ZipReader::Directory* ZipReader::GetDirectory(const fs::path& path) { return FindDirectory(m_root, path.string()); }
 
-bool ZipReader::DirExists(const fs::path& path) const
-{
-    return FindDirectory(m_root, path.string()) != nullptr;
-}
+bool ZipReader::DirExists(const fs::path& path) const { return FindDirectory(m_root, path.string()) != nullptr; }
 
-bool ZipReader::FileExists(const fs::path& path) const
-{
-    return FindEntry(path) != nullptr;
-}
+bool ZipReader::FileExists(const fs::path& path) const { return FindEntry(path) != nullptr; }
 
 std::optional<uint64_t> ZipReader::GetFileSize(const fs::path& path) const
 {
@@ -251,15 +239,9 @@ const ZipReader::Entry* ZipReader::FindEntry(const fs::path& path) const
     return nullptr;
 }
 
-FileHandle ZipReader::OpenFile(const char* path)
-{
-    return path ? OpenFile(fs::path(path)) : FileHandle();
-}
+FileHandle ZipReader::OpenFile(const char* path) { return path ? OpenFile(fs::path(path)) : FileHandle(); }
 
-FileHandle ZipReader::OpenFile(const std::string& path)
-{
-    return OpenFile(fs::path(path));
-}
+FileHandle ZipReader::OpenFile(const std::string& path) { return OpenFile(fs::path(path)); }
 
 FileHandle ZipReader::OpenFile(const fs::path& path)
 {
@@ -312,15 +294,9 @@ FileHandle ZipReader::Extract(const Entry& entry)
     return {};
 }
 
-void ZipReader::UnzipTo(const fs::path& folder)
-{
-    UnzipToChecked(folder);
-}
+void ZipReader::UnzipTo(const fs::path& folder) { UnzipToChecked(folder); }
 
-bool ZipReader::CanUnzip() const
-{
-    return m_valid && !m_droppedEntries && HasOnlyPlainNames(m_root);
-}
+bool ZipReader::CanUnzip() const { return m_valid && !m_droppedEntries && HasOnlyPlainNames(m_root); }
 
 bool ZipReader::UnzipToChecked(const fs::path& folder)
 {

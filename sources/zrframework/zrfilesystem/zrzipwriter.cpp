@@ -53,10 +53,7 @@ ZIPCDFileHeader MakeCentralHeader(const ZIPFileHeader& local)
 
 ZipWriter::ZipWriter(const FileHandle& file, const char* key) : m_file(file), m_key(key ? key : "") {}
 
-ZipWriter::~ZipWriter()
-{
-    Finish();
-}
+ZipWriter::~ZipWriter() { Finish(); }
 
 void ZipWriter::AddDirectory(const char* name, bool)
 {

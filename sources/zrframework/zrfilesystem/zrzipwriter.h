@@ -29,10 +29,7 @@ public:
     ZipWriter& operator=(const ZipWriter&) = delete;
 
     /// Has the entries that follow ask for zip version 4.5, not 6.2, for which Info-ZIP's unzip would skip them.
-    void UsePortableVersion()
-    {
-        m_isPortable = true;
-    }
+    void UsePortableVersion() { m_isPortable = true; }
 
     /// Completes the archive now, and tells whether everything that was added is in it.
     bool Finish();

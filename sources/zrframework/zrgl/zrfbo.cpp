@@ -155,25 +155,13 @@ void FrameBuffer::Recreate(bool multisample)
     Reallocate(m_size, multisample);
 }
 
-void FrameBuffer::Bind() const
-{
-    glBindFramebuffer(GL_FRAMEBUFFER, GetName());
-}
+void FrameBuffer::Bind() const { glBindFramebuffer(GL_FRAMEBUFFER, GetName()); }
 
-void FrameBuffer::BindForReading() const
-{
-    glBindFramebuffer(GL_READ_FRAMEBUFFER, GetName());
-}
+void FrameBuffer::BindForReading() const { glBindFramebuffer(GL_READ_FRAMEBUFFER, GetName()); }
 
-void FrameBuffer::BindForDrawing() const
-{
-    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, GetName());
-}
+void FrameBuffer::BindForDrawing() const { glBindFramebuffer(GL_DRAW_FRAMEBUFFER, GetName()); }
 
-void FrameBuffer::Unbind()
-{
-    glBindFramebuffer(GL_FRAMEBUFFER, 0);
-}
+void FrameBuffer::Unbind() { glBindFramebuffer(GL_FRAMEBUFFER, 0); }
 
 void FrameBuffer::BindTexture(int unit) const
 {

@@ -21,10 +21,7 @@ ScopedCapability::ScopedCapability(GLenum capability, bool enabled)
     SetCapability(capability, enabled);
 }
 
-ScopedCapability::~ScopedCapability()
-{
-    SetCapability(m_capability, m_wasEnabled);
-}
+ScopedCapability::~ScopedCapability() { SetCapability(m_capability, m_wasEnabled); }
 
 ScopedDepthMask::ScopedDepthMask(bool write)
 {
@@ -32,10 +29,7 @@ ScopedDepthMask::ScopedDepthMask(bool write)
     glDepthMask(write);
 }
 
-ScopedDepthMask::~ScopedDepthMask()
-{
-    glDepthMask(m_previous);
-}
+ScopedDepthMask::~ScopedDepthMask() { glDepthMask(m_previous); }
 
 ScopedRenderTarget::ScopedRenderTarget()
 {

@@ -83,20 +83,11 @@ bool CheckExtension(const char* extension)
     return extensions && extension && extensions->contains(extension);
 }
 
-bool HasGeometryShaders()
-{
-    return CheckExtension("GL_ARB_geometry_shader4");
-}
+bool HasGeometryShaders() { return CheckExtension("GL_ARB_geometry_shader4"); }
 
-bool HasSPIRV()
-{
-    return CheckExtension("GL_ARB_gl_spirv") && CheckExtension("GL_ARB_spirv_extensions");
-}
+bool HasSPIRV() { return CheckExtension("GL_ARB_gl_spirv") && CheckExtension("GL_ARB_spirv_extensions"); }
 
-bool HasShader4()
-{
-    return CheckExtension("GL_EXT_gpu_shader4");
-}
+bool HasShader4() { return CheckExtension("GL_EXT_gpu_shader4"); }
 
 bool CheckGLError(bool print)
 {
@@ -126,15 +117,9 @@ bool HasGLContext()
     return glGetString(GL_VERSION) != nullptr;
 }
 
-void ForgetGLContext()
-{
-    ++s_contextGeneration;
-}
+void ForgetGLContext() { ++s_contextGeneration; }
 
-uint32_t GetGLContextGeneration()
-{
-    return s_contextGeneration;
-}
+uint32_t GetGLContextGeneration() { return s_contextGeneration; }
 
 int64_t GetFreeVideoMemory(int64_t residentBytes)
 {
@@ -144,8 +129,5 @@ int64_t GetFreeVideoMemory(int64_t residentBytes)
     return reported ? *reported : GetDefaultAllowance() - residentBytes;
 }
 
-void SetVideoMemoryAllowance(int64_t bytes)
-{
-    s_videoMemoryAllowance = bytes;
-}
+void SetVideoMemoryAllowance(int64_t bytes) { s_videoMemoryAllowance = bytes; }
 } // namespace ZR

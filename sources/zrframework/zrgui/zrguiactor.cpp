@@ -32,10 +32,7 @@ GUIActor::GUIActor(const GUIActor& other)
 
 GUIActor::~GUIActor() = default;
 
-std::unique_ptr<GUIActor> GUIActor::Clone() const
-{
-    return std::unique_ptr<GUIActor>(new GUIActor(*this));
-}
+std::unique_ptr<GUIActor> GUIActor::Clone() const { return std::unique_ptr<GUIActor>(new GUIActor(*this)); }
 
 std::unique_ptr<GUIActor> GUIActor::CloneTree() const
 {
@@ -151,10 +148,7 @@ void GUIActor::SetClipRect(const glm::vec2& leftTop, const glm::vec2& rightBotto
         child->SetClipRect(leftTop, rightBottom);
 }
 
-bool GUIActor::IsShown() const
-{
-    return m_visible && (!m_parent || m_parent->IsShown());
-}
+bool GUIActor::IsShown() const { return m_visible && (!m_parent || m_parent->IsShown()); }
 
 bool GUIActor::IsHit(const glm::vec2& point) const
 {
@@ -167,10 +161,7 @@ GUIActor* GUIActor::AddChild(std::unique_ptr<GUIActor> child)
     return m_children.emplace_back(std::move(child)).get();
 }
 
-void GUIActor::DeleteChildren()
-{
-    m_children.clear();
-}
+void GUIActor::DeleteChildren() { m_children.clear(); }
 
 GUIActor* GUIActor::GetChild(int index) const
 {
@@ -257,10 +248,7 @@ const GUIAnchor* GUIActor::FindParameter(GUIAnchorKind kind) const
     return anchor != m_anchors.end() ? &*anchor : nullptr;
 }
 
-void GUIActor::SetColor(const glm::vec4& color)
-{
-    m_proxy.SetColor(color);
-}
+void GUIActor::SetColor(const glm::vec4& color) { m_proxy.SetColor(color); }
 
 void GUIActor::SetTexture(std::shared_ptr<ZR::Texture> texture)
 {
@@ -274,7 +262,4 @@ void GUIActor::SetTexture(std::shared_ptr<ZR::Texture> texture)
     m_proxy.SetMaterial(std::move(material));
 }
 
-void GUIActor::SetRotation(float radians)
-{
-    m_rotation = {std::cos(radians), std::sin(radians)};
-}
+void GUIActor::SetRotation(float radians) { m_rotation = {std::cos(radians), std::sin(radians)}; }

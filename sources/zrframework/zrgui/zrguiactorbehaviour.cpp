@@ -4,10 +4,7 @@
 
 void GUIActorBehaviour::Update(float, ZR::RenderProxy&, glm::vec2&, glm::vec2&, bool, bool) {}
 
-std::unique_ptr<GUIActorBehaviour> GUIActorBehaviour::Clone() const
-{
-    return std::make_unique<GUIActorBehaviour>();
-}
+std::unique_ptr<GUIActorBehaviour> GUIActorBehaviour::Clone() const { return std::make_unique<GUIActorBehaviour>(); }
 
 namespace
 {

@@ -103,10 +103,7 @@ glm::mat4 GUIViewport::GetProjection() const
     return glm::scale(glm::mat4(1.0f), glm::vec3(1.0f / (halfHeight * aspect), 1.0f / halfHeight, 1.0f));
 }
 
-glm::vec2 GUIViewport::GetUnitsPerPixel() const
-{
-    return {aspect * 2 * halfHeight / width, 2 * halfHeight / height};
-}
+glm::vec2 GUIViewport::GetUnitsPerPixel() const { return {aspect * 2 * halfHeight / width, 2 * halfHeight / height}; }
 
 GUIRect GUIRect::Around(const glm::vec2& centre, const glm::vec2& halfSize)
 {

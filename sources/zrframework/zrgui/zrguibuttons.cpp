@@ -26,10 +26,7 @@ void Button::OnPointerButton(const PointerButton& event)
     }
 }
 
-void CheckBox::OnPointerMove(const glm::vec2& point, int pointer)
-{
-    m_hovered[pointer] = TakesInput() && IsHit(point);
-}
+void CheckBox::OnPointerMove(const glm::vec2& point, int pointer) { m_hovered[pointer] = TakesInput() && IsHit(point); }
 
 void CheckBox::OnPointerButton(const PointerButton& event)
 {

@@ -31,7 +31,4 @@ void Label::SetText(const std::string& newText, int style, bool isLocalEncoding)
     fontStyle = style;
 }
 
-void Label::SetColor(const glm::vec4& newColor)
-{
-    color = glm::ivec4(glm::round(newColor * 255.0f));
-}
+void Label::SetColor(const glm::vec4& newColor) { color = glm::ivec4(glm::round(newColor * 255.0f)); }

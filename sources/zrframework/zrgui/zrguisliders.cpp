@@ -16,10 +16,7 @@ constexpr float k_slowdownPerHeight = 0.0625f;
 constexpr float k_greatestSlowdown = 0.9f;
 
 /// Unlike std::clamp, defined for limits that have crossed.
-float Limit(float value, float low, float high)
-{
-    return std::min(std::max(value, low), high);
-}
+float Limit(float value, float low, float high) { return std::min(std::max(value, low), high); }
 } // namespace
 
 SliderBase::SliderBase(size_t handleCount, bool scrubs) : m_handles(handleCount), m_scrubs(scrubs) {}
@@ -211,10 +208,7 @@ bool SliderBase::AcceptScroll(const Scroll& event)
     return true;
 }
 
-float SliderBase::ResolveStep(float step) const
-{
-    return step == k_noStep ? (m_max - m_min) * 0.01f : step;
-}
+float SliderBase::ResolveStep(float step) const { return step == k_noStep ? (m_max - m_min) * 0.01f : step; }
 
 void SliderBase::UpdateMaterial(ZR::MaterialInstance& material)
 {

@@ -2,10 +2,7 @@
 
 namespace
 {
-bool IsPointer(int index)
-{
-    return index >= 0 && index < GUIActor::k_pointerCount;
-}
+bool IsPointer(int index) { return index >= 0 && index < GUIActor::k_pointerCount; }
 } // namespace
 
 void GUIWidget::Subscribe(ZR::EventManager* manager, uint8_t mask)
@@ -45,10 +42,7 @@ void GUIWidget::SetInteractive(bool interactive)
     m_interactive = interactive;
 }
 
-bool GUIWidget::TakesInput() const
-{
-    return m_interactive && IsEnabled() && IsShown();
-}
+bool GUIWidget::TakesInput() const { return m_interactive && IsEnabled() && IsShown(); }
 
 ZR::BasicEvents::GUIAction GUIWidget::MakeAction(int pointer) const
 {

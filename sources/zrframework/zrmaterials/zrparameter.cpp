@@ -67,35 +67,17 @@ void Parameter::SetInt(Slot* values, int value) const
     STORE_IF(GetType() == Shader::ZR_INT || GetType() == Shader::ZR_SAMPLER_2D || GetType() == Shader::ZR_SAMPLER_3D);
 }
 
-void Parameter::SetFloat(Slot* values, float value) const
-{
-    STORE_IF(GetType() == Shader::ZR_FLOAT);
-}
+void Parameter::SetFloat(Slot* values, float value) const { STORE_IF(GetType() == Shader::ZR_FLOAT); }
 
-void Parameter::SetVec2(Slot* values, const glm::vec2& value) const
-{
-    STORE_IF(GetType() == Shader::ZR_FLOAT_VEC2);
-}
+void Parameter::SetVec2(Slot* values, const glm::vec2& value) const { STORE_IF(GetType() == Shader::ZR_FLOAT_VEC2); }
 
-void Parameter::SetVec3(Slot* values, const glm::vec3& value) const
-{
-    STORE_IF(GetType() == Shader::ZR_FLOAT_VEC3);
-}
+void Parameter::SetVec3(Slot* values, const glm::vec3& value) const { STORE_IF(GetType() == Shader::ZR_FLOAT_VEC3); }
 
-void Parameter::SetVec4(Slot* values, const glm::vec4& value) const
-{
-    STORE_IF(GetType() == Shader::ZR_FLOAT_VEC4);
-}
+void Parameter::SetVec4(Slot* values, const glm::vec4& value) const { STORE_IF(GetType() == Shader::ZR_FLOAT_VEC4); }
 
-void Parameter::SetMat3(Slot* values, const glm::mat3& value) const
-{
-    STORE_IF(GetType() == Shader::ZR_FLOAT_MAT3);
-}
+void Parameter::SetMat3(Slot* values, const glm::mat3& value) const { STORE_IF(GetType() == Shader::ZR_FLOAT_MAT3); }
 
-void Parameter::SetMat4(Slot* values, const glm::mat4& value) const
-{
-    STORE_IF(GetType() == Shader::ZR_FLOAT_MAT4);
-}
+void Parameter::SetMat4(Slot* values, const glm::mat4& value) const { STORE_IF(GetType() == Shader::ZR_FLOAT_MAT4); }
 
 void Parameter::Apply(const Slot* values, const Slot* globalValues) const
 {

@@ -32,10 +32,7 @@ void PostProcessFilters::UpdateFromConfig()
             filter.enabled = ConfigManager::GetBoolVariable("FXAA");
 }
 
-bool PostProcessFilters::IsAnyEnabled() const
-{
-    return std::ranges::any_of(m_filters, &Filter::enabled);
-}
+bool PostProcessFilters::IsAnyEnabled() const { return std::ranges::any_of(m_filters, &Filter::enabled); }
 
 void PostProcessFilters::Apply()
 {

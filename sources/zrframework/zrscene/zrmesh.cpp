@@ -76,15 +76,9 @@ void Mesh::Upload(bool releaseCpuCopies, bool)
     }
 }
 
-void Mesh::UploadInstanceMatrices()
-{
-    m_buffers.UploadInstanceMatrices(m_instanceMatrices, m_instanceCount);
-}
+void Mesh::UploadInstanceMatrices() { m_buffers.UploadInstanceMatrices(m_instanceMatrices, m_instanceCount); }
 
-void Mesh::UploadInstanceColors()
-{
-    m_buffers.UploadInstanceColors(m_instanceColors, m_instanceCount);
-}
+void Mesh::UploadInstanceColors() { m_buffers.UploadInstanceColors(m_instanceColors, m_instanceCount); }
 
 void Mesh::Draw(const Program* program)
 {
@@ -111,10 +105,7 @@ void Mesh::Draw(const Program* program)
     MeshBuffers::Unbind();
 }
 
-std::vector<uint16_t> Mesh2D::GetIndices() const
-{
-    return {0, 2, 1, 0, 3, 2};
-}
+std::vector<uint16_t> Mesh2D::GetIndices() const { return {0, 2, 1, 0, 3, 2}; }
 
 std::vector<Mesh2D::Vertex> Mesh2D::GetVertices(glm::vec2 uvOrigin, glm::vec2 uvSize) const
 {

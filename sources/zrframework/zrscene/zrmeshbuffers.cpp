@@ -9,10 +9,7 @@ namespace ZR
 {
 namespace
 {
-GLsizeiptr Bytes(int count, size_t elementBytes)
-{
-    return count > 0 ? GLsizeiptr(count * elementBytes) : 0;
-}
+GLsizeiptr Bytes(int count, size_t elementBytes) { return count > 0 ? GLsizeiptr(count * elementBytes) : 0; }
 
 void BindBufferTexture(int unit, const GLTexture& texture)
 {
@@ -101,15 +98,9 @@ void MeshBuffers::Unbind()
     glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
 }
 
-void MeshBuffers::BindInstanceColors() const
-{
-    BindBufferTexture(k_colorUnit, m_colorTexture);
-}
+void MeshBuffers::BindInstanceColors() const { BindBufferTexture(k_colorUnit, m_colorTexture); }
 
-void MeshBuffers::BindInstanceMatrices() const
-{
-    BindBufferTexture(k_matrixUnit, m_matrixTexture);
-}
+void MeshBuffers::BindInstanceMatrices() const { BindBufferTexture(k_matrixUnit, m_matrixTexture); }
 
 void MeshBuffers::UnbindInstanceBuffer()
 {
@@ -117,15 +108,9 @@ void MeshBuffers::UnbindInstanceBuffer()
     BindBufferTexture(k_matrixUnit, {});
 }
 
-void MeshBuffers::Draw() const
-{
-    DrawCopies(1);
-}
+void MeshBuffers::Draw() const { DrawCopies(1); }
 
-void MeshBuffers::DrawInstanced() const
-{
-    DrawCopies(m_instanceCount);
-}
+void MeshBuffers::DrawInstanced() const { DrawCopies(m_instanceCount); }
 
 void MeshBuffers::DrawCopies(int copies) const
 {

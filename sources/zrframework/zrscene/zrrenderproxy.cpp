@@ -15,16 +15,10 @@ constexpr glm::vec3 k_sunDirection(1.0f, 0.0f, 1.0f);
 constexpr glm::vec3 k_sunLuminance(0.8f);
 constexpr glm::vec3 k_skyLuminance(0.3f);
 
-glm::vec4 ToLinear(const glm::vec4& srgb)
-{
-    return {glm::pow(glm::vec3(srgb), glm::vec3(k_gamma)), srgb.a};
-}
+glm::vec4 ToLinear(const glm::vec4& srgb) { return {glm::pow(glm::vec3(srgb), glm::vec3(k_gamma)), srgb.a}; }
 
 /// From 0 up to a half.
-float DrawRandomNumber()
-{
-    return float(std::rand() & 0x7FFF) / 65535.0f;
-}
+float DrawRandomNumber() { return float(std::rand() & 0x7FFF) / 65535.0f; }
 
 void SetSamplers(const Program& program)
 {
@@ -46,15 +40,9 @@ void RenderProxy::SetMaterial(std::shared_ptr<MaterialInstance> material)
     m_skyLuminanceUniform = program->GetUniformInfo("u_skyLuminance");
 }
 
-void RenderProxy::SetColor(const glm::vec4& srgb)
-{
-    m_colors.assign(1, ToLinear(srgb));
-}
+void RenderProxy::SetColor(const glm::vec4& srgb) { m_colors.assign(1, ToLinear(srgb)); }
 
-void RenderProxy::AddColor(const glm::vec4& srgb)
-{
-    m_colors.push_back(ToLinear(srgb));
-}
+void RenderProxy::AddColor(const glm::vec4& srgb) { m_colors.push_back(ToLinear(srgb)); }
 
 void RenderProxy::SetWorldMatrix(const glm::mat4& matrix, size_t index)
 {

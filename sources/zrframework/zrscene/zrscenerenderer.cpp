@@ -25,10 +25,7 @@ constexpr glm::vec3 k_skyCube[] = {
     {-1, 1, -1},  {-1, -1, -1}, {1, -1, -1}, {1, -1, -1}, {1, 1, -1}, {-1, 1, -1}};
 // clang-format on
 
-double GetSeconds()
-{
-    return double(GetTimeMilliseconds()) * 0.001;
-}
+double GetSeconds() { return double(GetTimeMilliseconds()) * 0.001; }
 
 /// Calls `draw(proxy, viewProjection, eyePosition)` for each proxy.
 template <class Draw>

@@ -29,10 +29,7 @@ Program* ShaderManager::GetProgram(const std::string& defines, const std::string
     return &program;
 }
 
-Program* ShaderManager::GetComputeProgram(const std::string& computeFile)
-{
-    return GetComputeProgram("", computeFile);
-}
+Program* ShaderManager::GetComputeProgram(const std::string& computeFile) { return GetComputeProgram("", computeFile); }
 
 Program* ShaderManager::GetComputeProgram(const std::string& defines, const std::string& computeFile)
 {

@@ -8,30 +8,15 @@ namespace ZR
 {
 namespace
 {
-bool IsBlank(char c)
-{
-    return c == ' ' || c == '\t';
-}
+bool IsBlank(char c) { return c == ' ' || c == '\t'; }
 
-bool IsSpace(char c)
-{
-    return IsBlank(c) || c == '\r' || c == '\n';
-}
+bool IsSpace(char c) { return IsBlank(c) || c == '\r' || c == '\n'; }
 
-bool IsDigit(char c)
-{
-    return c >= '0' && c <= '9';
-}
+bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
-bool IsLetter(char c)
-{
-    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_';
-}
+bool IsLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_'; }
 
-bool IsWordCharacter(char c)
-{
-    return IsLetter(c) || IsDigit(c);
-}
+bool IsWordCharacter(char c) { return IsLetter(c) || IsDigit(c); }
 
 /// Consumes a text from the front.
 struct Scanner

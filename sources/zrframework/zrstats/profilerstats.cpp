@@ -25,10 +25,7 @@ uint32_t ProfilerStats::NewThreadId()
     return ++last;
 }
 
-void ProfilerStats::AdoptThreadId(uint32_t threadId)
-{
-    t_threadId = threadId;
-}
+void ProfilerStats::AdoptThreadId(uint32_t threadId) { t_threadId = threadId; }
 
 void ProfilerStats::RegisterThreadPool(const std::string& name, const std::vector<uint32_t>& threadIds)
 {

@@ -30,10 +30,7 @@ GlyphBitmap RenderGlyph(FT_GlyphSlot slot, FT_Stroker stroker)
     return nullptr;
 }
 
-glm::ivec2 GetSize(const FT_BitmapGlyphRec& glyph)
-{
-    return {glyph.bitmap.width, glyph.bitmap.rows};
-}
+glm::ivec2 GetSize(const FT_BitmapGlyphRec& glyph) { return {glyph.bitmap.width, glyph.bitmap.rows}; }
 } // namespace
 
 struct GlyphAtlas::Cell
@@ -73,10 +70,7 @@ GlyphAtlas::GlyphAtlas(FT_Library library, std::function<void()> beforeReset)
     FT_Stroker_New(library, &m_stroker);
 }
 
-GlyphAtlas::~GlyphAtlas()
-{
-    FT_Stroker_Done(m_stroker);
-}
+GlyphAtlas::~GlyphAtlas() { FT_Stroker_Done(m_stroker); }
 
 void GlyphAtlas::Reset()
 {

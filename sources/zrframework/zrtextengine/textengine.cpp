@@ -92,10 +92,7 @@ void TextEngine::SetProgram(const ZR::Program& program)
         m_parts->program = program;
 }
 
-void TextEngine::SetDPI(int horizontal, int vertical)
-{
-    m_dpi = {horizontal, vertical};
-}
+void TextEngine::SetDPI(int horizontal, int vertical) { m_dpi = {horizontal, vertical}; }
 
 glm::ivec2 TextEngine::GetEffectiveDPI() const
 {

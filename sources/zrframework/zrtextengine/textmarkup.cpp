@@ -9,10 +9,7 @@
 
 namespace
 {
-bool IsContinuation(char byte)
-{
-    return (byte & 0xC0) == 0x80;
-}
+bool IsContinuation(char byte) { return (byte & 0xC0) == 0x80; }
 
 /// Takes one well-formed UTF-8 sequence off the front of `text`, or leaves it as it is.
 std::optional<char32_t> TakeCodePoint(std::string_view& text)

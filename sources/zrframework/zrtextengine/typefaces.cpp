@@ -21,10 +21,7 @@ unsigned long ReadStream(FT_Stream stream, unsigned long offset, unsigned char* 
     return count == 0 ? 0 : ZR::FileReadHook(buffer, 1, count, file);
 }
 
-void CloseStream(FT_Stream stream)
-{
-    ZR::FileCloseHook(stream->descriptor.pointer);
-}
+void CloseStream(FT_Stream stream) { ZR::FileCloseHook(stream->descriptor.pointer); }
 
 std::unique_ptr<FT_StreamRec> OpenStream(const std::string& path)
 {

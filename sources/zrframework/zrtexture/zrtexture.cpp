@@ -26,10 +26,7 @@ void Texture::Bind(int unit)
     BindOnUnit(unit, m_cubeMap ? GL_TEXTURE_CUBE_MAP : GL_TEXTURE_2D, GetName());
 }
 
-void Texture::Unbind() const
-{
-    BindOnUnit(m_unit, m_cubeMap ? GL_TEXTURE_CUBE_MAP : GL_TEXTURE_2D, 0);
-}
+void Texture::Unbind() const { BindOnUnit(m_unit, m_cubeMap ? GL_TEXTURE_CUBE_MAP : GL_TEXTURE_2D, 0); }
 
 void Texture::Bind3D(int unit)
 {
@@ -37,10 +34,7 @@ void Texture::Bind3D(int unit)
     BindOnUnit(unit, GL_TEXTURE_3D, GetName());
 }
 
-void Texture::Unbind3D() const
-{
-    BindOnUnit(m_unit, GL_TEXTURE_3D, 0);
-}
+void Texture::Unbind3D() const { BindOnUnit(m_unit, GL_TEXTURE_3D, 0); }
 
 void Texture::BindMultisample(int unit)
 {
@@ -48,8 +42,5 @@ void Texture::BindMultisample(int unit)
     BindOnUnit(unit, GL_TEXTURE_2D_MULTISAMPLE, GetName());
 }
 
-void Texture::UnbindMultisample() const
-{
-    BindOnUnit(m_unit, GL_TEXTURE_2D_MULTISAMPLE, 0);
-}
+void Texture::UnbindMultisample() const { BindOnUnit(m_unit, GL_TEXTURE_2D_MULTISAMPLE, 0); }
 } // namespace ZR

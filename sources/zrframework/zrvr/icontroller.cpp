@@ -14,10 +14,7 @@ namespace
 const glm::vec3 k_tipOffset(0, -0.038041361f, 0.070376515f);
 
 /// The share of the way to its target that a pose covers in one update.
-float GetSmoothingStep()
-{
-    return 1 / std::max(1.0f, ConfigManager::GetFloatVariable("controllerSmoothing"));
-}
+float GetSmoothingStep() { return 1 / std::max(1.0f, ConfigManager::GetFloatVariable("controllerSmoothing")); }
 } // namespace
 
 ControllerBase::ControllerBase(std::string deviceName, int index) : name(std::move(deviceName)), deviceIndex(index) {}
@@ -55,10 +52,7 @@ const std::vector<int>& IController::GetButtons()
     return released;
 }
 
-glm::mat4 IController::GetPointerTransform() const
-{
-    return transform * k_pointerTilt;
-}
+glm::mat4 IController::GetPointerTransform() const { return transform * k_pointerTilt; }
 
 glm::vec3 IController::GetPointerPosition() const
 {

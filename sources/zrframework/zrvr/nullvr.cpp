@@ -11,15 +11,9 @@ namespace
 constexpr float k_verticalTangent = 0.83849674f;
 }
 
-NullVR::NullVR()
-{
-    Print(LogInfo, "Creating NullVR");
-}
+NullVR::NullVR() { Print(LogInfo, "Creating NullVR"); }
 
-NullVR::~NullVR()
-{
-    Print(LogInfo, "Exiting NullVR");
-}
+NullVR::~NullVR() { Print(LogInfo, "Exiting NullVR"); }
 
 bool NullVR::Init(int width, int height)
 {
@@ -82,7 +76,4 @@ void NullVR::ProcessEvents(ZR::VR::IControllerListener& listener)
         listener.OnControllersChanged(m_controllers, nullptr, nullptr);
 }
 
-bool NullVR::IsMultisampled()
-{
-    return ConfigManager::GetBoolVariable("MSAA");
-}
+bool NullVR::IsMultisampled() { return ConfigManager::GetBoolVariable("MSAA"); }

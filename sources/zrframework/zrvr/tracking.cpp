@@ -5,15 +5,9 @@
 
 namespace ZR::VR
 {
-glm::vec3 GetRoomPosition(const glm::mat4& tracked)
-{
-    return k_xRotation90 * tracked[3];
-}
+glm::vec3 GetRoomPosition(const glm::mat4& tracked) { return k_xRotation90 * tracked[3]; }
 
-glm::mat4 GetRoomOrientation(const glm::mat4& tracked)
-{
-    return glm::mat3(k_xRotation90 * tracked);
-}
+glm::mat4 GetRoomOrientation(const glm::mat4& tracked) { return glm::mat3(k_xRotation90 * tracked); }
 
 void SetTrackedPose(ControllerBase& device, const glm::mat4& tracked)
 {

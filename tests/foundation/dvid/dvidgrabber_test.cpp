@@ -12,10 +12,7 @@ namespace
 constexpr int k_side = 32;
 
 /// Left of the volume's middle white; right of it grey above and black below.
-uint8_t ValueAt(glm::ivec3 p)
-{
-    return p.x < 0 ? 255 : p.z >= 0 ? 128 : 0;
-}
+uint8_t ValueAt(glm::ivec3 p) { return p.x < 0 ? 255 : p.z >= 0 ? 128 : 0; }
 
 /// The plane through the middle that faces the viewer, one sample per voxel.
 DVIDSlice FacingPlane()

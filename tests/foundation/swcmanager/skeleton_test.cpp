@@ -30,21 +30,12 @@ std::map<std::string, std::string> Dump(const DBAccessor& db)
     return entries;
 }
 
-std::string Read(const fs::path& path)
-{
-    return ZR::ReadWholeFile(path).value_or("");
-}
+std::string Read(const fs::path& path) { return ZR::ReadWholeFile(path).value_or(""); }
 
-void WriteText(const fs::path& path, const std::string& text)
-{
-    ASSERT_TRUE(ZR::ReplaceFile(path, text));
-}
+void WriteText(const fs::path& path, const std::string& text) { ASSERT_TRUE(ZR::ReplaceFile(path, text)); }
 
 /// Centred and physical, with voxels of one unit.
-CoordinateFrame UnitFrame()
-{
-    return CoordinateFrame(glm::vec3(1.0f), glm::vec3(0.0f));
-}
+CoordinateFrame UnitFrame() { return CoordinateFrame(glm::vec3(1.0f), glm::vec3(0.0f)); }
 
 std::vector<int64_t> Ids(const std::vector<SWCP::Vertex>& vertices)
 {

@@ -31,10 +31,7 @@ std::vector<T> Values(const Raster& raster)
 }
 
 /// 3 x 2 x 2, counting from 1.
-Raster Counting()
-{
-    return Make<uint8_t>(Raster::R8, {3, 2, 2}, {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12});
-}
+Raster Counting() { return Make<uint8_t>(Raster::R8, {3, 2, 2}, {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12}); }
 
 TEST(Raster, PadsRowsAndKnowsWhenItIsValid)
 {

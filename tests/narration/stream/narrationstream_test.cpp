@@ -17,10 +17,7 @@ const EntryStep k_stepOver = [](ZR::FileHandle& entries) {
     StateProcessorRegister::ProcessState(nullptr, entries, false);
 };
 
-std::string SpinEntry(bool spin)
-{
-    return Pack(uint32_t(IStateProcessor::SpinData), spin);
-}
+std::string SpinEntry(bool spin) { return Pack(uint32_t(IStateProcessor::SpinData), spin); }
 
 std::string VoiceEntry(double time, int16_t sample)
 {
@@ -30,10 +27,7 @@ std::string VoiceEntry(double time, int16_t sample)
     return entry;
 }
 
-std::string Record(double time, const std::string& entries)
-{
-    return Pack(time, uint32_t(entries.size())) + entries;
-}
+std::string Record(double time, const std::string& entries) { return Pack(time, uint32_t(entries.size())) + entries; }
 
 std::vector<double> TakeAll(const std::string& bytes, double until = 1e9)
 {

@@ -5,10 +5,7 @@
 
 namespace
 {
-MATCHER_P3(IsAt, x, y, z, "")
-{
-    return glm::distance(arg, glm::vec3(x, y, z)) < 1e-4f;
-}
+MATCHER_P3(IsAt, x, y, z, "") { return glm::distance(arg, glm::vec3(x, y, z)) < 1e-4f; }
 } // namespace
 
 TEST(UserCoordinateFrame, FitsTheDataToOneUnitInFrontOfTheUser)

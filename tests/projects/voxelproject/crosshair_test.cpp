@@ -3,10 +3,7 @@
 
 namespace
 {
-bool IsRed(glm::ivec4 pixel)
-{
-    return pixel.r > 40 && pixel.r > 3 * pixel.g && pixel.r > 3 * pixel.b;
-}
+bool IsRed(glm::ivec4 pixel) { return pixel.r > 40 && pixel.r > 3 * pixel.g && pixel.r > 3 * pixel.b; }
 
 class CrosshairTest : public VolumeTest
 {

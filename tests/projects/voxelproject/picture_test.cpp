@@ -12,20 +12,11 @@
 
 namespace
 {
-bool IsRed(glm::ivec4 pixel)
-{
-    return pixel.r > 60 && pixel.r > 1.5 * pixel.g;
-}
+bool IsRed(glm::ivec4 pixel) { return pixel.r > 60 && pixel.r > 1.5 * pixel.g; }
 
-bool IsGreen(glm::ivec4 pixel)
-{
-    return pixel.g > 60 && pixel.g > 1.5 * pixel.r;
-}
+bool IsGreen(glm::ivec4 pixel) { return pixel.g > 60 && pixel.g > 1.5 * pixel.r; }
 
-bool IsBlack(glm::ivec4 pixel)
-{
-    return pixel.r + pixel.g + pixel.b < 8;
-}
+bool IsBlack(glm::ivec4 pixel) { return pixel.r + pixel.g + pixel.b < 8; }
 
 /// A ball in each of two channels, at local positions.
 TestVolume TwoBalls(glm::vec3 red, glm::vec3 green, float radius, int pyramidHeight = 1)

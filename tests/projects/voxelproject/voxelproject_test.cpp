@@ -22,10 +22,7 @@ using testing::ElementsAre;
 
 namespace
 {
-MATCHER_P(IsClose, expected, "")
-{
-    return glm::distance(arg, expected) < 1e-3f;
-}
+MATCHER_P(IsClose, expected, "") { return glm::distance(arg, expected) < 1e-3f; }
 
 const TestVolume k_twoChannels{.type = Raster::RG8};
 

@@ -98,10 +98,7 @@ Picture AppTest::Screenshot()
     return ToPicture(App().GrabWindow(m_windowSize, false));
 }
 
-Picture AppTest::Render(glm::ivec2 size)
-{
-    return ToPicture(App().OffScreenRender(size));
-}
+Picture AppTest::Render(glm::ivec2 size) { return ToPicture(App().OffScreenRender(size)); }
 
 void AppTest::TapKey(int key)
 {

@@ -14,10 +14,7 @@ GUIActor* FindWidget(Core& core, const std::string& name)
 }
 } // namespace
 
-bool AppTest::HasWidget(const std::string& name)
-{
-    return FindWidget(GetCore(), name) != nullptr;
-}
+bool AppTest::HasWidget(const std::string& name) { return FindWidget(GetCore(), name) != nullptr; }
 
 GUIActor& AppTest::Widget(const std::string& name)
 {
@@ -33,10 +30,7 @@ glm::vec2 AppTest::WidgetPixel(const GUIActor& widget, glm::vec2 place)
     return (glm::vec2(m_windowSize) + glm::vec2(point.x, -point.y) * float(m_windowSize.y)) / 2.0f;
 }
 
-void AppTest::ClickWidget(const GUIActor& widget)
-{
-    Click(WidgetPixel(widget));
-}
+void AppTest::ClickWidget(const GUIActor& widget) { Click(WidgetPixel(widget)); }
 
 void AppTest::DragWidget(const std::string& name, glm::vec2 from, glm::vec2 to)
 {

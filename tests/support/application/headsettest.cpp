@@ -123,12 +123,6 @@ Picture HeadsetTest::SeeWith(Side eye)
     return m_headset.eyePictures[eye];
 }
 
-glm::vec3 HeadsetTest::ToRoom(glm::vec3 world)
-{
-    return GetCore().GetVRWorldTransform()->InverseTransformPoint(world);
-}
+glm::vec3 HeadsetTest::ToRoom(glm::vec3 world) { return GetCore().GetVRWorldTransform()->InverseTransformPoint(world); }
 
-glm::vec3 HeadsetTest::ToWorld(glm::vec3 room)
-{
-    return GetCore().GetVRWorldTransform()->TransformPoint(room);
-}
+glm::vec3 HeadsetTest::ToWorld(glm::vec3 room) { return GetCore().GetVRWorldTransform()->TransformPoint(room); }

@@ -96,10 +96,7 @@ VoxelProject& VolumeTest::Attach(const TestVolume& volume)
     return Load(*GetCore().GetAttachedProject(), volume.Write());
 }
 
-bool VolumeTest::IsInSession()
-{
-    return GetCore().GetMultiplayerClient()->GetState() != MultiplayerClient::Off;
-}
+bool VolumeTest::IsInSession() { return GetCore().GetMultiplayerClient()->GetState() != MultiplayerClient::Off; }
 
 /// The session names the project first, and each user then opens it from the library; a volume opened only here would
 /// close at the next snapshot, which names none.

@@ -53,10 +53,7 @@ pid_t StartProcess(std::vector<std::string> arguments, bool ownGroup)
     }
 }
 
-int RunToCompletion(std::vector<std::string> arguments)
-{
-    return ExitCode(Spawn(arguments, nullptr));
-}
+int RunToCompletion(std::vector<std::string> arguments) { return ExitCode(Spawn(arguments, nullptr)); }
 
 ProcessOutput RunAndCollect(std::vector<std::string> arguments)
 {

@@ -160,15 +160,9 @@ Archive::Archive(const Program& program, const StudySet& studies, int peerPort) 
         throw std::runtime_error(std::string(program.name) + " did not take the study set");
 }
 
-Archive::~Archive()
-{
-    Stop();
-}
+Archive::~Archive() { Stop(); }
 
-void Archive::Pause() const
-{
-    kill(-m_process, SIGSTOP);
-}
+void Archive::Pause() const { kill(-m_process, SIGSTOP); }
 
 void Archive::Stop()
 {

@@ -7,10 +7,7 @@ DVIDTestServer::DVIDTestServer(Voxels voxels)
 {
 }
 
-std::string DVIDTestServer::GetAddress() const
-{
-    return "127.0.0.1:" + std::to_string(m_server.GetPort());
-}
+std::string DVIDTestServer::GetAddress() const { return "127.0.0.1:" + std::to_string(m_server.GetPort()); }
 
 HttpReply DVIDTestServer::Answer(const HttpRequest& request) const
 {

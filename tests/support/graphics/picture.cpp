@@ -18,10 +18,7 @@ Picture Picture::Read(glm::ivec2 size)
     return picture;
 }
 
-int Picture::Count(const Filter& filter) const
-{
-    return int(std::ranges::count_if(pixels, filter));
-}
+int Picture::Count(const Filter& filter) const { return int(std::ranges::count_if(pixels, filter)); }
 
 int Picture::CountLit(int threshold) const
 {

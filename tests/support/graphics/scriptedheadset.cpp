@@ -314,10 +314,7 @@ glm::vec3 ScriptedHeadset::Hand::GetTip() const
     return controller.GetPointerPosition();
 }
 
-glm::vec3 ScriptedHeadset::Hand::GetPointingDirection() const
-{
-    return -(orientation * k_pointerTilt3)[2];
-}
+glm::vec3 ScriptedHeadset::Hand::GetPointingDirection() const { return -(orientation * k_pointerTilt3)[2]; }
 
 void ScriptedHeadset::Hand::SetPointer(glm::vec3 tip, glm::vec3 direction)
 {

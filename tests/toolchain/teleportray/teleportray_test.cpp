@@ -64,10 +64,7 @@ std::vector<TeleportRay::Dash> TraceLevelRayAfter(float seconds)
     return ray.Trace(seconds);
 }
 
-float Along(const glm::vec3& point)
-{
-    return point.y;
-}
+float Along(const glm::vec3& point) { return point.y; }
 } // namespace
 
 TEST(TeleportRay, TheScrollWrapsOnlyPastTwoDashesAndDrawsATailBeyondOne)

@@ -359,10 +359,7 @@ XrResult EndFrame(XrSession session, const XrFrameEndInfo* info)
 
 // Actions.
 
-XrResult CreateActionSet(XrInstance, const XrActionSetCreateInfo*, XrActionSet* set)
-{
-    return Create(set);
-}
+XrResult CreateActionSet(XrInstance, const XrActionSetCreateInfo*, XrActionSet* set) { return Create(set); }
 
 XrResult CreateAction(XrActionSet set, const XrActionCreateInfo* info, XrAction* action)
 {

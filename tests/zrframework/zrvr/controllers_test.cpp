@@ -18,15 +18,9 @@ protected:
     static void Smooth(float smoothing) { ConfigManager::SetFloatVariable("controllerSmoothing", smoothing); }
 };
 
-glm::mat4 TurnAboutZ(float degrees)
-{
-    return glm::rotate(glm::mat4(1), glm::radians(degrees), {0, 0, 1});
-}
+glm::mat4 TurnAboutZ(float degrees) { return glm::rotate(glm::mat4(1), glm::radians(degrees), {0, 0, 1}); }
 
-float AngleAboutZ(const glm::mat4& orientation)
-{
-    return glm::degrees(std::atan2(orientation[0].y, orientation[0].x));
-}
+float AngleAboutZ(const glm::mat4& orientation) { return glm::degrees(std::atan2(orientation[0].y, orientation[0].x)); }
 
 TEST_F(ControllerTest, EachPoseAfterTheFirstCoversItsShareOfTheWay)
 {

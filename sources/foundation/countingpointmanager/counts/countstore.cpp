@@ -19,10 +19,7 @@ const std::string k_pointPrefix = "countingPoints::";
 const std::string k_legacyPrefix = "points::"; ///< With physical positions.
 const std::string k_nextID = "countUniqueID";
 
-std::string PointKey(const DBAccessor& db, int id)
-{
-    return db.ScopedKey(k_pointPrefix + std::to_string(id));
-}
+std::string PointKey(const DBAccessor& db, int id) { return db.ScopedKey(k_pointPrefix + std::to_string(id)); }
 
 void Put(DBBatch& batch, const DBAccessor& db, ColorPoint point, const glm::vec3& voxelSize)
 {
@@ -87,15 +84,9 @@ bool StorePoints(DBAccessor& db, std::span<const ColorPoint> points, int nextID)
     return db.Write(batch);
 }
 
-bool DeletePoint(DBAccessor& db, int id)
-{
-    return db.DeleteKey(PointKey(db, id));
-}
+bool DeletePoint(DBAccessor& db, int id) { return db.DeleteKey(PointKey(db, id)); }
 
-bool DeleteAllPoints(DBAccessor& db)
-{
-    return db.DeleteWithPrefix(k_pointPrefix);
-}
+bool DeleteAllPoints(DBAccessor& db) { return db.DeleteWithPrefix(k_pointPrefix); }
 
 bool ReplacePoints(DBAccessor& db, const Points& points)
 {

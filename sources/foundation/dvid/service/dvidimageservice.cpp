@@ -67,10 +67,7 @@ std::string Triple(glm::ivec3 value)
 }
 
 /// A segment of the path, which must stay one.
-bool IsPlainSegment(const std::string& segment)
-{
-    return !segment.empty() && segment != "." && segment != "..";
-}
+bool IsPlainSegment(const std::string& segment) { return !segment.empty() && segment != "." && segment != ".."; }
 
 std::string BaseUrl(std::string server)
 {

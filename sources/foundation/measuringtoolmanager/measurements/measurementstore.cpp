@@ -35,10 +35,7 @@ std::string Key(const DBAccessor& db, const std::string& prefix, int number)
     return db.ScopedKey(prefix + std::to_string(number));
 }
 
-std::string AnchorPrefix(const DBAccessor& db, int number)
-{
-    return Key(db, k_lengths.prefix, number) + "::";
-}
+std::string AnchorPrefix(const DBAccessor& db, int number) { return Key(db, k_lengths.prefix, number) + "::"; }
 
 Anchor InVoxels(Anchor anchor, const glm::vec3& voxelSize)
 {
@@ -61,10 +58,7 @@ void Migrate(DBAccessor& db, const ListKeys& list)
         db.Write(*batch);
 }
 
-int StoredCount(const DBAccessor& db, const ListKeys& list)
-{
-    return db.GetInt(list.count, 0);
-}
+int StoredCount(const DBAccessor& db, const ListKeys& list) { return db.GetInt(list.count, 0); }
 
 void PutCount(ProjectIO::DBBatch& batch, const DBAccessor& db, const ListKeys& list, int count)
 {
@@ -167,15 +161,9 @@ std::optional<glm::vec3> LoadLabelPosition(const DBAccessor& db, int number)
     return position == glm::vec3(0) ? std::nullopt : std::optional(position);
 }
 
-int GetStoredLengthCount(const DBAccessor& db)
-{
-    return StoredCount(db, k_lengths);
-}
+int GetStoredLengthCount(const DBAccessor& db) { return StoredCount(db, k_lengths); }
 
-int GetStoredAngleCount(const DBAccessor& db)
-{
-    return StoredCount(db, k_angles);
-}
+int GetStoredAngleCount(const DBAccessor& db) { return StoredCount(db, k_angles); }
 
 Transaction::Transaction(const DBAccessor& db) : Transaction(db, GetVoxelSize(db)) {}
 

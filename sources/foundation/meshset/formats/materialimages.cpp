@@ -13,10 +13,7 @@ namespace MeshFiles
 {
 namespace
 {
-bool HasAlpha(int channelCount)
-{
-    return channelCount % 2 == 0;
-}
+bool HasAlpha(int channelCount) { return channelCount % 2 == 0; }
 
 Raster MakeOpaqueAlpha(const Raster& channel)
 {

@@ -42,18 +42,9 @@ Model LoadNgMesh(const std::string& path)
     return {std::move(mesh), {}};
 }
 
-std::string GetMeshName(const std::string& path)
-{
-    return fs::path(path).filename().string();
-}
+std::string GetMeshName(const std::string& path) { return fs::path(path).filename().string(); }
 
-uint8_t ToColorByte(float component)
-{
-    return component > 0 ? uint8_t(std::min(component, 1.0f) * 255) : 0;
-}
+uint8_t ToColorByte(float component) { return component > 0 ? uint8_t(std::min(component, 1.0f) * 255) : 0; }
 
-uint8_t ToLayerTag(int layer)
-{
-    return layer >= 0 && layer < VertexLayout::k_maxLayers ? uint8_t(layer) : 0;
-}
+uint8_t ToLayerTag(int layer) { return layer >= 0 && layer < VertexLayout::k_maxLayers ? uint8_t(layer) : 0; }
 } // namespace MeshFiles

@@ -96,10 +96,7 @@ MeshGeometry MeshGeometry::FromAttributes(const MeshAttributes& attributes)
     return mesh;
 }
 
-glm::vec3 MeshGeometry::GetPosition(size_t vertex) const
-{
-    return Load<glm::vec3>(&vertices[vertex * stride]);
-}
+glm::vec3 MeshGeometry::GetPosition(size_t vertex) const { return Load<glm::vec3>(&vertices[vertex * stride]); }
 
 uint8_t MeshGeometry::GetTag(size_t vertex) const
 {

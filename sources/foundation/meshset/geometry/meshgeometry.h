@@ -41,15 +41,9 @@ constexpr int k_maxLayers = 128;
 /// Larger meshes take 32-bit indices.
 constexpr size_t k_maxShortVertices = 0xFFFF;
 
-constexpr bool HasColors(int stride)
-{
-    return stride % 2 == 1;
-}
+constexpr bool HasColors(int stride) { return stride % 2 == 1; }
 
-constexpr bool HasTexture(int stride)
-{
-    return stride > 5;
-}
+constexpr bool HasTexture(int stride) { return stride > 5; }
 } // namespace VertexLayout
 
 /// Triangles as files give them, a list for each attribute. All but the first two may be empty.

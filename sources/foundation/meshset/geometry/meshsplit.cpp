@@ -15,15 +15,9 @@ namespace
 constexpr uint32_t k_noEdge = UINT32_MAX;
 
 /// The normal and colour words are packed bytes, and what follows them is texture coordinates.
-int FirstInterpolatedWord(int stride)
-{
-    return k_colorWord + (HasColors(stride) ? 1 : 0);
-}
+int FirstInterpolatedWord(int stride) { return k_colorWord + (HasColors(stride) ? 1 : 0); }
 
-Side Opposite(Side side)
-{
-    return side == Side::Positive ? Side::Negative : Side::Positive;
-}
+Side Opposite(Side side) { return side == Side::Positive ? Side::Negative : Side::Positive; }
 
 /// Room for `count` elements that are about to be written: in huge pages, where the system has them, since faulting in
 /// a large mesh's fresh lists page by page would take about as long as filling them.
@@ -319,10 +313,7 @@ Side OrderTriangleByPlane(const std::array<Side, 3>& sides, std::array<uint32_t,
     return Opposite(sides[lone]);
 }
 
-Halves SplitMeshByPlane(const MeshGeometry& source, const Plane& plane)
-{
-    return Splitter(source, plane).Run();
-}
+Halves SplitMeshByPlane(const MeshGeometry& source, const Plane& plane) { return Splitter(source, plane).Run(); }
 
 MeshGeometry MergeMeshes(const MeshGeometry& first, const MeshGeometry& second)
 {

@@ -52,10 +52,7 @@ b5a75b b5ab75830 5b75ab190 a75ab7981831 b12b71751 08312717572b 9759279022b7 7527
 23828aa89 9a2092 23828a0181a8 1a2 138918 091 038 .
 )";
 
-constexpr int8_t EdgeOfDigit(char digit)
-{
-    return static_cast<int8_t>(digit <= '9' ? digit - '0' : digit - 'a' + 10);
-}
+constexpr int8_t EdgeOfDigit(char digit) { return static_cast<int8_t>(digit <= '9' ? digit - '0' : digit - 'a' + 10); }
 
 /// Spreads the words into rows padded with -1. A word too many, or a row too long, fails the compilation.
 constexpr std::array<CubeTriangles, 256> ReadTriangleTable(std::string_view words)

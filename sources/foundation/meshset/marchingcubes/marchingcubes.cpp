@@ -168,10 +168,7 @@ BlockResult ExtractBlock(const Raster& raster, const CellRange& range, glm::ivec
 }
 } // namespace
 
-uint32_t CrossedEdges(int cubeIndex)
-{
-    return k_edgeTable[cubeIndex & 255];
-}
+uint32_t CrossedEdges(int cubeIndex) { return k_edgeTable[cubeIndex & 255]; }
 
 std::span<const int8_t, 16> TriangleRow(int cubeIndex)
 {

@@ -119,15 +119,9 @@ void MeshStore::Delete(const std::string& name)
     m_database.Write(batch);
 }
 
-glm::mat4 MeshStore::GetSetTransform() const
-{
-    return m_database.GetMat4(Key(k_setTransform), glm::mat4(1));
-}
+glm::mat4 MeshStore::GetSetTransform() const { return m_database.GetMat4(Key(k_setTransform), glm::mat4(1)); }
 
-void MeshStore::PutSetTransform(const glm::mat4& transform)
-{
-    m_database.PutMat4(Key(k_setTransform), transform);
-}
+void MeshStore::PutSetTransform(const glm::mat4& transform) { m_database.PutMat4(Key(k_setTransform), transform); }
 
 glm::mat4 MeshStore::GetTransform(const std::string& name) const
 {
@@ -139,20 +133,14 @@ void MeshStore::PutTransform(const std::string& name, const glm::mat4& transform
     m_database.PutMat4(Key(k_transform, name), transform);
 }
 
-std::vector<std::string> MeshStore::GetTags() const
-{
-    return m_database.GetStringList(Key(k_tags));
-}
+std::vector<std::string> MeshStore::GetTags() const { return m_database.GetStringList(Key(k_tags)); }
 
 std::vector<std::string> MeshStore::GetTagsOf(const std::string& name) const
 {
     return m_database.GetStringList(Key(k_tagsOfMesh, name));
 }
 
-float MeshStore::GetTagOpacity(const std::string& tag) const
-{
-    return m_database.GetFloat(Key(k_tagOpacity, tag), 1);
-}
+float MeshStore::GetTagOpacity(const std::string& tag) const { return m_database.GetFloat(Key(k_tagOpacity, tag), 1); }
 
 void MeshStore::PutTagOpacity(const std::string& tag, float opacity)
 {

@@ -86,15 +86,9 @@ void CifParser::Reset(std::string_view text)
     OnReset();
 }
 
-void CifParser::OnSaveFrame(const std::string&)
-{
-    throw m_tokens.MakeError("unexpected save_ keyword");
-}
+void CifParser::OnSaveFrame(const std::string&) { throw m_tokens.MakeError("unexpected save_ keyword"); }
 
-void CifParser::OnGlobal()
-{
-    throw m_tokens.MakeError("unexpected global_ keyword");
-}
+void CifParser::OnGlobal() { throw m_tokens.MakeError("unexpected global_ keyword"); }
 
 void CifParser::Dispatch()
 {
@@ -366,10 +360,7 @@ bool CifParser::ReadFixedWidthRow(const std::vector<ColumnBinding>& bindings)
     return true;
 }
 
-void CifParser::AddFixedWidthCategory(const std::string& name)
-{
-    m_fixedWidthCategories.insert(ZR::ToLower(name));
-}
+void CifParser::AddFixedWidthCategory(const std::string& name) { m_fixedWidthCategories.insert(ZR::ToLower(name)); }
 
 void CifParser::EnablePdbxStyling()
 {

@@ -19,10 +19,7 @@ constexpr Keyword k_keywords[] = {{"data_", CifToken::DataBlock, true},
                                   {"save_", CifToken::SaveFrame, true},
                                   {"stop_", CifToken::StopKeyword, false}};
 
-constexpr bool IsLineEnd(char c)
-{
-    return c == '\n' || c == '\r' || c == '\0';
-}
+constexpr bool IsLineEnd(char c) { return c == '\n' || c == '\r' || c == '\0'; }
 
 const Keyword* FindKeyword(std::string_view word)
 {
@@ -62,10 +59,7 @@ std::runtime_error CifTokenizer::MakeError(const std::string& message, uint64_t 
     return std::runtime_error(message + " near line " + std::to_string(line ? line : m_line));
 }
 
-bool CifTokenizer::BeginsLine(size_t position) const
-{
-    return position == 0 || IsLineEnd(At(position - 1));
-}
+bool CifTokenizer::BeginsLine(size_t position) const { return position == 0 || IsLineEnd(At(position - 1)); }
 
 size_t CifTokenizer::FindLineEnd(size_t from) const
 {

@@ -78,7 +78,4 @@ private:
     bool m_insideBlock = false;
 };
 
-constexpr bool IsCifWhitespace(char c)
-{
-    return c == ' ' || c == '\t' || c == '\n' || c == '\r';
-}
+constexpr bool IsCifWhitespace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }

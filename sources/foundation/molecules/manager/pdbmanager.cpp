@@ -26,10 +26,7 @@ constexpr float k_pickScale = 4;
 constexpr float k_cullDistance = 180;
 const glm::ivec3 k_backgroundColor(100);
 
-glm::vec3 Place(const glm::mat4& matrix, const Atom& atom)
-{
-    return matrix * glm::vec4(atom.position, 1);
-}
+glm::vec3 Place(const glm::mat4& matrix, const Atom& atom) { return matrix * glm::vec4(atom.position, 1); }
 
 /// The record in the project, or else the one in the user's stock.
 std::optional<Molecule> LoadMolecule(const ProjectIO::DBAccessor& database, const std::string& name)
@@ -54,25 +51,13 @@ const bool k_registered = ProjectFeatureRegistry::Register<PDBManager>(
     });
 } // namespace
 
-void PDBManager::Attach(const ProjectServices& services)
-{
-    m_project = &services.project;
-}
+void PDBManager::Attach(const ProjectServices& services) { m_project = &services.project; }
 
-void PDBManager::Update(const FeatureFrame& frame)
-{
-    UpdateSynchronous(frame.geometry, m_project);
-}
+void PDBManager::Update(const FeatureFrame& frame) { UpdateSynchronous(frame.geometry, m_project); }
 
-void PDBManager::DrawInBackground(GeometryRenderer& geometry)
-{
-    Update(&geometry, m_project);
-}
+void PDBManager::DrawInBackground(GeometryRenderer& geometry) { Update(&geometry, m_project); }
 
-void PDBManager::Load(const ProjectIO::DBAccessor& database)
-{
-    InjectDB(database);
-}
+void PDBManager::Load(const ProjectIO::DBAccessor& database) { InjectDB(database); }
 
 /// A molecule, with a point to pick for each atom. Only `GetMolecule` and `GetHighlight` are for other threads.
 class PDBManager::Structure : public std::enable_shared_from_this<Structure>

@@ -32,15 +32,9 @@ public:
 
     /// Replaces the structures by those of the database's experiment. One that is missing or damaged is skipped.
     void InjectDB(ProjectIO::DBAccessor database);
-    bool HasPDBs() const
-    {
-        return !m_structures.empty();
-    }
+    bool HasPDBs() const { return !m_structures.empty(); }
     /// Only its scale is used, for the sizes of atoms and bonds.
-    void SetTransform(const glm::mat4 transform)
-    {
-        m_transform = transform;
-    }
+    void SetTransform(const glm::mat4 transform) { m_transform = transform; }
 
     /// Adds the structures as persistent geometry, placed as the last `UpdateSynchronous` found the project.
     void Update(GeometryRenderer* renderer, BaseProject* project);

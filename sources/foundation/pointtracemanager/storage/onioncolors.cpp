@@ -7,10 +7,7 @@ namespace
 constexpr int k_unknown = PointSeries::k_eraser + 1;
 }
 
-int GetOnionColorByName(std::string name)
-{
-    return PointSeries::FindByName(name).value_or(k_unknown);
-}
+int GetOnionColorByName(std::string name) { return PointSeries::FindByName(name).value_or(k_unknown); }
 
 int GetOnionColorByValue(glm::ivec3 color)
 {
@@ -29,7 +26,4 @@ std::string GetOnionColorName(int number)
     return number >= 0 && number < k_unknown ? PointSeries::GetName(number) : std::string();
 }
 
-glm::ivec3 GetOnionColorValue(int number)
-{
-    return PointSeries::GetColor(number);
-}
+glm::ivec3 GetOnionColorValue(int number) { return PointSeries::GetColor(number); }

@@ -17,10 +17,7 @@ namespace
 const std::string k_prefix = "multiTracking::";
 const std::string k_legacyPrefix = "onion_series::"; ///< Its records are in physical units.
 
-std::string GetKey(const DBAccessor& db, int id)
-{
-    return db.ScopedKey(k_prefix + std::to_string(id));
-}
+std::string GetKey(const DBAccessor& db, int id) { return db.ScopedKey(k_prefix + std::to_string(id)); }
 
 OnionPointSeries Scaled(OnionPointSeries series, const glm::vec3& factor)
 {
@@ -88,10 +85,7 @@ bool Save(DBAccessor& db, int id, OnionPointSeries series)
     return Commit(db, batch);
 }
 
-void Delete(DBAccessor& db, int id)
-{
-    db.DeleteKey(GetKey(db, id));
-}
+void Delete(DBAccessor& db, int id) { db.DeleteKey(GetKey(db, id)); }
 
 bool ExportCSV(const SeriesMap& series, const fs::path& path, const CoordinateFrame& frame)
 {

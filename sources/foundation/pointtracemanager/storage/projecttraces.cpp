@@ -42,10 +42,7 @@ bool ProjectMeta::ImportOnionSeriesCSV(const std::string& experiment, const std:
 
 namespace ProjectIO
 {
-int Project::GetNumberOfTraces(const std::string& experiment)
-{
-    return m_impl->GetNumberOfTraces(experiment);
-}
+int Project::GetNumberOfTraces(const std::string& experiment) { return m_impl->GetNumberOfTraces(experiment); }
 
 bool Project::ExportTraceJSON(const std::string& experiment, const std::string& path)
 {

@@ -4,10 +4,7 @@
 
 namespace RegionBox
 {
-Box Span(const glm::vec3& a, const glm::vec3& b)
-{
-    return {glm::min(a, b), glm::max(a, b)};
-}
+Box Span(const glm::vec3& a, const glm::vec3& b) { return {glm::min(a, b), glm::max(a, b)}; }
 
 Box Clamp(const Box& box, const Box& bounds)
 {
@@ -20,10 +17,7 @@ Box Normalize(const Box& box, const Box& bounds)
     return {(box.first - bounds.first) / extent, (box.second - bounds.first) / extent};
 }
 
-bool IsZero(const Box& box)
-{
-    return box.first == glm::vec3(0) && box.second == glm::vec3(0);
-}
+bool IsZero(const Box& box) { return box.first == glm::vec3(0) && box.second == glm::vec3(0); }
 
 glm::vec3 GetCorner(const Box& box, int index)
 {
@@ -40,10 +34,7 @@ Edge GetEdge(const Box& box, int index)
     return {GetCorner(box, k_corners[index].first), GetCorner(box, k_corners[index].second)};
 }
 
-glm::vec3 GetMidpoint(const Edge& edge)
-{
-    return (edge.first + edge.second) * 0.5f;
-}
+glm::vec3 GetMidpoint(const Edge& edge) { return (edge.first + edge.second) * 0.5f; }
 
 Box ShrinkToBlocks(const Box& box, const glm::vec3& blockSize, int64_t capacity)
 {

@@ -24,10 +24,7 @@ Box Normalize(const Box& box, const Box& bounds);
 bool IsZero(const Box& box);
 
 /// Set in the index of a corner that lies on the upper side of that axis.
-constexpr int GetCornerBit(int axis)
-{
-    return 4 >> axis;
-}
+constexpr int GetCornerBit(int axis) { return 4 >> axis; }
 
 glm::vec3 GetCorner(const Box& box, int index);
 Edge GetEdge(const Box& box, int index);

@@ -30,15 +30,9 @@ Raster WidenLabels(const Raster& narrow)
 }
 } // namespace
 
-RegionStore::~RegionStore()
-{
-    WaitUntilWritten();
-}
+RegionStore::~RegionStore() { WaitUntilWritten(); }
 
-std::string RegionStore::GetKey(const char* kind, int id) const
-{
-    return m_db.ScopedKey(kind + std::to_string(id));
-}
+std::string RegionStore::GetKey(const char* kind, int id) const { return m_db.ScopedKey(kind + std::to_string(id)); }
 
 std::vector<RegionStore::RoiMeta> RegionStore::Open(const ProjectIO::DBAccessor& db)
 {
@@ -67,10 +61,7 @@ void RegionStore::SaveCorners(const RoiMeta& region)
     ReportUnless(m_db.Write(batch), GetKey(k_lowerCorner, region.id));
 }
 
-void RegionStore::DeleteRegion(int id)
-{
-    m_db.DeleteKey(GetKey(k_region, id));
-}
+void RegionStore::DeleteRegion(int id) { m_db.DeleteKey(GetKey(k_region, id)); }
 
 Raster RegionStore::LoadMask(int id)
 {

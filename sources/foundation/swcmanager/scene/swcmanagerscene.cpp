@@ -38,10 +38,7 @@ const glm::ivec3 k_helperNodeColour(200, 200, 200);
 constexpr int k_shollShellAlpha = 25;
 constexpr int k_componentColours = 255;
 
-std::string ProofreadFileName(BaseProject* project)
-{
-    return project->GetProjectName() + "_proofread.json";
-}
+std::string ProofreadFileName(BaseProject* project) { return project->GetProjectName() + "_proofread.json"; }
 
 const bool k_registered = ProjectFeatureRegistry::Register<SWCManager>("skeletons");
 
@@ -215,15 +212,9 @@ private:
 };
 } // namespace
 
-void SWCManager::Attach(const ProjectServices& services)
-{
-    m_project = &services.project;
-}
+void SWCManager::Attach(const ProjectServices& services) { m_project = &services.project; }
 
-void SWCManager::Update(const FeatureFrame&)
-{
-    RememberProjectScale();
-}
+void SWCManager::Update(const FeatureFrame&) { RememberProjectScale(); }
 
 void SWCManager::RememberProjectScale()
 {
@@ -231,10 +222,7 @@ void SWCManager::RememberProjectScale()
     m_projectScale = placement ? placement->GetScale() : 1.0f;
 }
 
-void SWCManager::DrawInBackground(GeometryRenderer& geometry)
-{
-    Update(&geometry, m_project);
-}
+void SWCManager::DrawInBackground(GeometryRenderer& geometry) { Update(&geometry, m_project); }
 
 void SWCManager::Load(const ProjectIO::DBAccessor& database)
 {
@@ -243,10 +231,7 @@ void SWCManager::Load(const ProjectIO::DBAccessor& database)
     ReadJSON(m_project);
 }
 
-void SWCManager::Unload()
-{
-    InjectDB({});
-}
+void SWCManager::Unload() { InjectDB({}); }
 
 void SWCManager::Update(GeometryRenderer* renderer, BaseProject* project)
 {

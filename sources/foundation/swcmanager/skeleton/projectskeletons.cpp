@@ -132,8 +132,5 @@ bool Project::ImportSkeletonSWCFromVaa3D(const std::string& experiment, const st
     return m_impl->ImportSkeletonSWCFromVaa3D(experiment, path, scale);
 }
 
-bool Project::ImportSWCGraph(SWCP::Graph& graph)
-{
-    return m_impl->ImportSWCGraph(graph);
-}
+bool Project::ImportSWCGraph(SWCP::Graph& graph) { return m_impl->ImportSWCGraph(graph); }
 } // namespace ProjectIO

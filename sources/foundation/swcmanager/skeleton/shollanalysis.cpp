@@ -14,10 +14,7 @@ namespace
 constexpr int k_maxShells = 125;
 
 /// The number of the shell that a point at this distance lies in.
-int ShellOf(float distance, float step)
-{
-    return int(std::ceil(distance * (1.0f / step)));
-}
+int ShellOf(float distance, float step) { return int(std::ceil(distance * (1.0f / step))); }
 } // namespace
 
 void ShollAnalysis::SetStep(float step)

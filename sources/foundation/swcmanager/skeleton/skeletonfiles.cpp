@@ -50,10 +50,7 @@ std::vector<std::string> SplitAt(std::string_view line, char separator)
 }
 
 /// The leading decimal integer of a field, or 0 without one.
-int64_t LeadingInteger(const std::string& field)
-{
-    return std::strtoll(field.c_str(), nullptr, 10);
-}
+int64_t LeadingInteger(const std::string& field) { return std::strtoll(field.c_str(), nullptr, 10); }
 
 std::vector<std::string> Lines(const std::string& text)
 {

@@ -61,10 +61,7 @@ const SWCP::Vertex* SkeletonGraph::Find(int64_t id) const
     return vertex.id == id ? &vertex : nullptr;
 }
 
-SWCP::Vertex* SkeletonGraph::Find(int64_t id)
-{
-    return const_cast<SWCP::Vertex*>(std::as_const(*this).Find(id));
-}
+SWCP::Vertex* SkeletonGraph::Find(int64_t id) { return const_cast<SWCP::Vertex*>(std::as_const(*this).Find(id)); }
 
 glm::vec3 SkeletonGraph::PositionOf(int64_t id) const
 {
@@ -79,15 +76,9 @@ const std::vector<int64_t>& SkeletonGraph::NeighboursOf(int64_t id) const
     return found == m_adjacency.end() ? k_none : found->second;
 }
 
-bool SkeletonGraph::IsLeaf(int64_t id) const
-{
-    return NeighboursOf(id).size() == 1;
-}
+bool SkeletonGraph::IsLeaf(int64_t id) const { return NeighboursOf(id).size() == 1; }
 
-int64_t SkeletonGraph::NextId() const
-{
-    return m_vertexIndex.empty() ? 0 : m_vertexIndex.rbegin()->first + 1;
-}
+int64_t SkeletonGraph::NextId() const { return m_vertexIndex.empty() ? 0 : m_vertexIndex.rbegin()->first + 1; }
 
 void SkeletonGraph::Add(const SWCP::Vertex& vertex)
 {

@@ -18,10 +18,7 @@ SWCP::Vertex WithPosition(SWCP::Vertex vertex, const glm::vec3& position, float 
 }
 } // namespace
 
-glm::vec3 PositionOf(const SWCP::Vertex& vertex)
-{
-    return {float(vertex.x), float(vertex.y), float(vertex.z)};
-}
+glm::vec3 PositionOf(const SWCP::Vertex& vertex) { return {float(vertex.x), float(vertex.y), float(vertex.z)}; }
 
 SWCP::Vertex FileToDatabase(SWCP::Vertex vertex, const CoordinateFrame& frame)
 {

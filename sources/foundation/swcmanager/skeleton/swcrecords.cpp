@@ -16,25 +16,16 @@ void Serialise(ZRSerialisation::Serialiser& s, Vertex& vertex)
     s(vertex.id, vertex.x, vertex.y, vertex.z, vertex.radius, vertex.visited, vertex.type);
 }
 
-void Serialise(ZRSerialisation::Serialiser& s, Edge& edge)
-{
-    s(edge.idParent, edge.idChild);
-}
+void Serialise(ZRSerialisation::Serialiser& s, Edge& edge) { s(edge.idParent, edge.idChild); }
 } // namespace SWCP
 
 namespace SWCRecords
 {
-void Serialise(ZRSerialisation::Serialiser& s, SectionRecord& record)
-{
-    s(record.id, record.section);
-}
+void Serialise(ZRSerialisation::Serialiser& s, SectionRecord& record) { s(record.id, record.section); }
 
 namespace
 {
-std::string Scoped(const DBAccessor& db, std::string_view kind)
-{
-    return db.ScopedKey(kind);
-}
+std::string Scoped(const DBAccessor& db, std::string_view kind) { return db.ScopedKey(kind); }
 
 /// The id after the last "::" of a vertex key. Ids are 64 bits wide.
 int64_t IdOfKey(const std::string& key)
@@ -60,10 +51,7 @@ void MigrateLegacyVertices(DBAccessor& db)
 }
 } // namespace
 
-std::string VertexKey(const DBAccessor& db, int64_t id)
-{
-    return Scoped(db, k_vertices) + std::to_string(id);
-}
+std::string VertexKey(const DBAccessor& db, int64_t id) { return Scoped(db, k_vertices) + std::to_string(id); }
 
 std::string EdgeKey(const DBAccessor& db, const SWCP::Edge& edge)
 {
@@ -75,10 +63,7 @@ std::string SectionKey(const DBAccessor& db, const SectionRecord& record)
     return Scoped(db, k_sections) + std::to_string(record.id) + '-' + std::to_string(record.section);
 }
 
-float MeanVoxelSize(const glm::vec3& voxelSize)
-{
-    return ((voxelSize.y + voxelSize.x) + voxelSize.z) * 0.33333334f;
-}
+float MeanVoxelSize(const glm::vec3& voxelSize) { return ((voxelSize.y + voxelSize.x) + voxelSize.z) * 0.33333334f; }
 
 SWCP::Vertex ToVoxels(SWCP::Vertex vertex, const glm::vec3& voxelSize)
 {

@@ -37,8 +37,5 @@ std::vector<std::pair<int, std::string>> Parse(const std::string& setting)
     return types;
 }
 
-std::vector<std::pair<int, std::string>> Configured()
-{
-    return Parse(ConfigManager::GetStringVariable("swcTypes"));
-}
+std::vector<std::pair<int, std::string>> Configured() { return Parse(ConfigManager::GetStringVariable("swcTypes")); }
 } // namespace SWCTypes

@@ -12,10 +12,7 @@ namespace
 {
 constexpr size_t k_blockSize = 4096;
 
-bool IsBlank(char c)
-{
-    return c == ' ' || c == '\t';
-}
+bool IsBlank(char c) { return c == ' ' || c == '\t'; }
 
 const char* SkipBlanks(const char* position)
 {
@@ -112,10 +109,7 @@ int Parser::LineAt(const char* position) const
     return line;
 }
 
-void Parser::ReportAt(const char* text)
-{
-    m_errors << "Error at line: " << LineAt(m_position) << text << "\n";
-}
+void Parser::ReportAt(const char* text) { m_errors << "Error at line: " << LineAt(m_position) << text << "\n"; }
 
 bool Parser::ReadSWC(const char* text, Graph& graph)
 {

@@ -237,40 +237,19 @@ void ConversionDriver::SetRAMLimit(uint64_t bytes)
     m_impl->LimitOutputCache();
 }
 
-uint64_t ConversionDriver::GetRAMLimit() const
-{
-    return m_impl->ramLimit;
-}
+uint64_t ConversionDriver::GetRAMLimit() const { return m_impl->ramLimit; }
 
-uint64_t ConversionDriver::GetFreeRAM() const
-{
-    return Platform::GetMemoryStatus().availablePhysical;
-}
+uint64_t ConversionDriver::GetFreeRAM() const { return Platform::GetMemoryStatus().availablePhysical; }
 
-uint64_t ConversionDriver::GetMinimalNeededRAM() const
-{
-    return m_impl->GetMinimalNeededRAM();
-}
+uint64_t ConversionDriver::GetMinimalNeededRAM() const { return m_impl->GetMinimalNeededRAM(); }
 
-uint64_t ConversionDriver::GetMaxBlockSize() const
-{
-    return k_maxBlockVoxels;
-}
+uint64_t ConversionDriver::GetMaxBlockSize() const { return k_maxBlockVoxels; }
 
-float ConversionDriver::GetPercentage() const
-{
-    return m_impl->run.GetPercentage();
-}
+float ConversionDriver::GetPercentage() const { return m_impl->run.GetPercentage(); }
 
-float ConversionDriver::GetElapsedTime() const
-{
-    return m_impl->run.GetElapsedSeconds();
-}
+float ConversionDriver::GetElapsedTime() const { return m_impl->run.GetElapsedSeconds(); }
 
-float ConversionDriver::GetRemainingTime() const
-{
-    return m_impl->run.GetRemainingSeconds();
-}
+float ConversionDriver::GetRemainingTime() const { return m_impl->run.GetRemainingSeconds(); }
 
 void ConversionDriver::Cancel()
 {
@@ -278,12 +257,6 @@ void ConversionDriver::Cancel()
         m_impl->run.Fail("The conversion was cancelled");
 }
 
-void ConversionDriver::Wait()
-{
-    m_impl->Wait();
-}
+void ConversionDriver::Wait() { m_impl->Wait(); }
 
-std::string ConversionDriver::GetError() const
-{
-    return m_impl->run.GetError();
-}
+std::string ConversionDriver::GetError() const { return m_impl->run.GetError(); }

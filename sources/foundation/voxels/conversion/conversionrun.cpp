@@ -10,10 +10,7 @@ namespace
 /// The rest stands for saving the index and the database.
 constexpr double k_percentOfBlocks = 99;
 
-double Now()
-{
-    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
-}
+double Now() { return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count(); }
 } // namespace
 
 void ConversionRun::Begin()

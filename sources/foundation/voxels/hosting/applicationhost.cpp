@@ -15,10 +15,7 @@ namespace
 {
 using StateSync::ProjectSlot;
 
-ProjectSlot SlotOf(bool isAttached)
-{
-    return isAttached ? ProjectSlot::Attached : ProjectSlot::Loaded;
-}
+ProjectSlot SlotOf(bool isAttached) { return isAttached ? ProjectSlot::Attached : ProjectSlot::Loaded; }
 
 void ShareParameters(const Core& core, const RenderSchemes::Render& render, ProjectSlot project)
 {

@@ -18,10 +18,7 @@ constexpr uint8_t k_allChannels = 0xFF;
 /// Leaves room for the strip tables below the 4 GiB that classic TIFF can address.
 constexpr uint64_t k_maxClassicTiffBytes = 4000ull << 20;
 
-void AssertIsImage(const Raster& r)
-{
-    QZASSERT(r.GetSize().z == 1, "This function is only for images");
-}
+void AssertIsImage(const Raster& r) { QZASSERT(r.GetSize().z == 1, "This function is only for images"); }
 
 template <class Encode>
 std::vector<uint8_t> EncodeOrLog(const Raster& r, const char* format, Encode encode)

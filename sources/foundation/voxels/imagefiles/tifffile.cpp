@@ -25,10 +25,7 @@ TIFFFile::TIFFFile(const std::string& path, const char* mode)
     Check(m_handle != nullptr, "cannot open it as TIFF");
 }
 
-TIFFFile::~TIFFFile()
-{
-    TIFFClose(m_handle);
-}
+TIFFFile::~TIFFFile() { TIFFClose(m_handle); }
 
 void TIFFFile::Check(bool succeeded, const std::string& what) const
 {

@@ -383,27 +383,15 @@ LiveProjectBuilder::LiveProjectBuilder(ProjectIO::Project project, OctreeDriver*
 {
 }
 
-void LiveProjectBuilder::Update()
-{
-    m_impl->Update();
-}
+void LiveProjectBuilder::Update() { m_impl->Update(); }
 
 void LiveProjectBuilder::AddDataFrame(const LiveProjectBuilder::DataFrame& frame, bool* consumed)
 {
     m_impl->AddDataFrame(frame, consumed);
 }
 
-int LiveProjectBuilder::GetDroppedFramesCount() const
-{
-    return m_impl->GetDroppedFramesCount();
-}
+int LiveProjectBuilder::GetDroppedFramesCount() const { return m_impl->GetDroppedFramesCount(); }
 
-float LiveProjectBuilder::GetLastFrameSeconds() const
-{
-    return m_impl->GetLastFrameSeconds();
-}
+float LiveProjectBuilder::GetLastFrameSeconds() const { return m_impl->GetLastFrameSeconds(); }
 
-void LiveProjectBuilder::Detach()
-{
-    m_impl->Detach();
-}
+void LiveProjectBuilder::Detach() { m_impl->Detach(); }

@@ -20,15 +20,9 @@ constexpr int64_t k_fewestFixedBlocks = 27;
 constexpr glm::ivec4 k_refinableOutline{1, 10, 1, 255};
 constexpr glm::ivec4 k_finestOutline{10, 10, 1, 255};
 
-int64_t VoxelCount(const glm::ivec3& size)
-{
-    return int64_t(size.x) * size.y * size.z;
-}
+int64_t VoxelCount(const glm::ivec3& size) { return int64_t(size.x) * size.y * size.z; }
 
-float Median(const glm::vec3& v)
-{
-    return std::max(std::min(v.z, std::max(v.x, v.y)), std::min(v.x, v.y));
-}
+float Median(const glm::vec3& v) { return std::max(std::min(v.z, std::max(v.x, v.y)), std::min(v.x, v.y)); }
 } // namespace
 
 /// The reads that are still worth making. The store's workers ask before each, perhaps after the streamer is gone.
@@ -66,10 +60,7 @@ BlockStreamer::BlockStreamer(OctreeContext& context)
     ChooseFixedLevel();
 }
 
-BlockStreamer::~BlockStreamer()
-{
-    m_wantedReads->Set(0, {});
-}
+BlockStreamer::~BlockStreamer() { m_wantedReads->Set(0, {}); }
 
 int64_t BlockStreamer::GetMaxBlockCount(bool withMasks) const
 {

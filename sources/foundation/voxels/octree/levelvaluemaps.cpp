@@ -58,10 +58,7 @@ LevelValueMaps::LevelValueMaps(ProjectIO::Project project, int frame)
         m_measuring = std::async(std::launch::async, Measure, std::move(project), frame, m_stop);
 }
 
-LevelValueMaps::~LevelValueMaps()
-{
-    *m_stop = true;
-}
+LevelValueMaps::~LevelValueMaps() { *m_stop = true; }
 
 bool LevelValueMaps::IsMeasured()
 {

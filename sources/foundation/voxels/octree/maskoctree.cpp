@@ -9,10 +9,7 @@
 namespace
 {
 /// A demonstration leaves the project as it found it.
-bool MayWrite()
-{
-    return !ConfigManager::GetBoolVariable("demoMode");
-}
+bool MayWrite() { return !ConfigManager::GetBoolVariable("demoMode"); }
 } // namespace
 
 MaskOctree::~MaskOctree()

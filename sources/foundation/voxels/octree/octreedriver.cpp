@@ -90,20 +90,14 @@ void OctreeDriver::SetFrame(int frame)
     m_parts->context.frame = frame;
 }
 
-int OctreeDriver::GetCountOfMissingBlock() const
-{
-    return m_parts->streamer.GetMissingCount();
-}
+int OctreeDriver::GetCountOfMissingBlock() const { return m_parts->streamer.GetMissingCount(); }
 
 bool OctreeDriver::CanKeyFramingProceed() const
 {
     return !m_parts->streamer.IsWaiting() && m_parts->painter.AreLooksFinal();
 }
 
-void OctreeDriver::ClearCache()
-{
-    ReduceCacheByIDs({});
-}
+void OctreeDriver::ClearCache() { ReduceCacheByIDs({}); }
 
 void OctreeDriver::ReduceCacheByIDs(const std::set<uint64_t>& ids)
 {
@@ -128,20 +122,11 @@ void OctreeDriver::SetResolutionMode(int mode)
                                                                                    : FixedResolution);
 }
 
-bool OctreeDriver::GetIsLevelFixed() const
-{
-    return m_parts->streamer.IsLevelFixed();
-}
+bool OctreeDriver::GetIsLevelFixed() const { return m_parts->streamer.IsLevelFixed(); }
 
-int OctreeDriver::GetFixedLevel() const
-{
-    return m_parts->streamer.GetFixedLevel();
-}
+int OctreeDriver::GetFixedLevel() const { return m_parts->streamer.GetFixedLevel(); }
 
-void OctreeDriver::SetForceHighRes(bool force)
-{
-    m_parts->forceHighRes = force;
-}
+void OctreeDriver::SetForceHighRes(bool force) { m_parts->forceHighRes = force; }
 
 void OctreeDriver::SetRoi(glm::vec3 min, glm::vec3 max)
 {
@@ -149,25 +134,13 @@ void OctreeDriver::SetRoi(glm::vec3 min, glm::vec3 max)
     m_parts->streamer.RestrictToRoi();
 }
 
-void OctreeDriver::SetFakeHeadPosition(const glm::vec3& position)
-{
-    m_parts->context.fakeHeadPosition = position;
-}
+void OctreeDriver::SetFakeHeadPosition(const glm::vec3& position) { m_parts->context.fakeHeadPosition = position; }
 
-void OctreeDriver::SetUseFakeHeadPosition(bool use)
-{
-    m_parts->context.useFakeHeadPosition = use;
-}
+void OctreeDriver::SetUseFakeHeadPosition(bool use) { m_parts->context.useFakeHeadPosition = use; }
 
-void OctreeDriver::SetUseHeadClipping(bool use)
-{
-    m_parts->context.useHeadClipping = use;
-}
+void OctreeDriver::SetUseHeadClipping(bool use) { m_parts->context.useHeadClipping = use; }
 
-bool OctreeDriver::GetUseHeadClipping() const
-{
-    return m_parts->context.useHeadClipping;
-}
+bool OctreeDriver::GetUseHeadClipping() const { return m_parts->context.useHeadClipping; }
 
 // Drawing
 
@@ -293,10 +266,7 @@ void OctreeDriver::EnableOrthogonalPatches(bool enable)
     m_parts->painter.m_patches.size = 0;
 }
 
-bool OctreeDriver::GetIsOrthogonalPatchesEnabled() const
-{
-    return m_parts->painter.m_patches.enabled;
-}
+bool OctreeDriver::GetIsOrthogonalPatchesEnabled() const { return m_parts->painter.m_patches.enabled; }
 
 void OctreeDriver::SetOrthogonalPatches(const glm::vec3& center, const glm::mat4& transform, float size)
 {
@@ -341,35 +311,17 @@ void OctreeDriver::RemoveCutplane(int index)
     UploadCutPlanes();
 }
 
-void OctreeDriver::SelectCutplaneIndex(int index)
-{
-    m_parts->context.cutPlanes.Select(index);
-}
+void OctreeDriver::SelectCutplaneIndex(int index) { m_parts->context.cutPlanes.Select(index); }
 
-void OctreeDriver::NextCutplane()
-{
-    SelectCutplaneIndex((GetCutplaneIndex() + 1) % CutPlaneList::k_slotCount);
-}
+void OctreeDriver::NextCutplane() { SelectCutplaneIndex((GetCutplaneIndex() + 1) % CutPlaneList::k_slotCount); }
 
-void OctreeDriver::PreviousCutplane()
-{
-    SelectCutplaneIndex(GetCutplaneIndex() - 1);
-}
+void OctreeDriver::PreviousCutplane() { SelectCutplaneIndex(GetCutplaneIndex() - 1); }
 
-int OctreeDriver::GetCutplaneIndex() const
-{
-    return m_parts->context.cutPlanes.GetSelected();
-}
+int OctreeDriver::GetCutplaneIndex() const { return m_parts->context.cutPlanes.GetSelected(); }
 
-int OctreeDriver::GetCutPlaneCount() const
-{
-    return m_parts->context.cutPlanes.GetCount();
-}
+int OctreeDriver::GetCutPlaneCount() const { return m_parts->context.cutPlanes.GetCount(); }
 
-std::vector<glm::vec4> OctreeDriver::GetCutPlaneList() const
-{
-    return m_parts->context.cutPlanes.GetAll();
-}
+std::vector<glm::vec4> OctreeDriver::GetCutPlaneList() const { return m_parts->context.cutPlanes.GetAll(); }
 
 void OctreeDriver::UploadCutPlanes()
 {
@@ -423,157 +375,73 @@ void OctreeDriver::ResetMaskedVolume()
     m_parts->context.host->OnMaskedVolumesChanged();
 }
 
-std::vector<glm::vec4> OctreeDriver::GetHistogram() const
-{
-    return m_parts->results.histogram;
-}
+std::vector<glm::vec4> OctreeDriver::GetHistogram() const { return m_parts->results.histogram; }
 
-glm::vec4 OctreeDriver::GetAverageIntensities() const
-{
-    return m_parts->results.averageIntensities;
-}
+glm::vec4 OctreeDriver::GetAverageIntensities() const { return m_parts->results.averageIntensities; }
 
-float OctreeDriver::GetPorosity() const
-{
-    return m_parts->results.porosity;
-}
+float OctreeDriver::GetPorosity() const { return m_parts->results.porosity; }
 
-std::vector<uint16_t> OctreeDriver::GetIntensityList() const
-{
-    return m_parts->results.intensities;
-}
+std::vector<uint16_t> OctreeDriver::GetIntensityList() const { return m_parts->results.intensities; }
 
-glm::vec2 OctreeDriver::GetColocCoeff() const
-{
-    return m_parts->results.colocalisation;
-}
+glm::vec2 OctreeDriver::GetColocCoeff() const { return m_parts->results.colocalisation; }
 
-float OctreeDriver::GetMaskedVolumeByID(uint16_t id) const
-{
-    return m_parts->results.maskVolumes[id];
-}
+float OctreeDriver::GetMaskedVolumeByID(uint16_t id) const { return m_parts->results.maskVolumes[id]; }
 
-bool OctreeDriver::GetIsHistogramReady() const
-{
-    return m_parts->results.isHistogramReady;
-}
+bool OctreeDriver::GetIsHistogramReady() const { return m_parts->results.isHistogramReady; }
 
-void OctreeDriver::SetIsHistogramReady(bool ready)
-{
-    m_parts->results.isHistogramReady = ready;
-}
+void OctreeDriver::SetIsHistogramReady(bool ready) { m_parts->results.isHistogramReady = ready; }
 
-bool OctreeDriver::GetIsIntensityListReady() const
-{
-    return m_parts->results.isIntensityListReady;
-}
+bool OctreeDriver::GetIsIntensityListReady() const { return m_parts->results.isIntensityListReady; }
 
-void OctreeDriver::SetIsIntensityListReady(bool ready)
-{
-    m_parts->results.isIntensityListReady = ready;
-}
+void OctreeDriver::SetIsIntensityListReady(bool ready) { m_parts->results.isIntensityListReady = ready; }
 
-bool OctreeDriver::GetIsColocReady() const
-{
-    return m_parts->results.isColocalisationReady;
-}
+bool OctreeDriver::GetIsColocReady() const { return m_parts->results.isColocalisationReady; }
 
-void OctreeDriver::SetIsColocReady(bool ready)
-{
-    m_parts->results.isColocalisationReady = ready;
-}
+void OctreeDriver::SetIsColocReady(bool ready) { m_parts->results.isColocalisationReady = ready; }
 
-bool OctreeDriver::GetCalculateColoc() const
-{
-    return m_parts->requests.colocalisation;
-}
+bool OctreeDriver::GetCalculateColoc() const { return m_parts->requests.colocalisation; }
 
-void OctreeDriver::SetCalculateColoc(bool calculate)
-{
-    m_parts->requests.colocalisation = calculate;
-}
+void OctreeDriver::SetCalculateColoc(bool calculate) { m_parts->requests.colocalisation = calculate; }
 
-bool OctreeDriver::GetGetIntenVsDis() const
-{
-    return m_parts->requests.rayProfiles;
-}
+bool OctreeDriver::GetGetIntenVsDis() const { return m_parts->requests.rayProfiles; }
 
-void OctreeDriver::SetGetIntenVsDis(bool get)
-{
-    m_parts->requests.rayProfiles = get;
-}
+void OctreeDriver::SetGetIntenVsDis(bool get) { m_parts->requests.rayProfiles = get; }
 
-void OctreeDriver::SetCountVolume(bool count)
-{
-    m_parts->requests.maskVolumes = count;
-}
+void OctreeDriver::SetCountVolume(bool count) { m_parts->requests.maskVolumes = count; }
 
-void OctreeDriver::SetMaskID(uint16_t id)
-{
-    m_parts->requests.maskID = id;
-}
+void OctreeDriver::SetMaskID(uint16_t id) { m_parts->requests.maskID = id; }
 
-void OctreeDriver::SetCullMask(bool cull)
-{
-    m_parts->requests.cullMask = cull;
-}
+void OctreeDriver::SetCullMask(bool cull) { m_parts->requests.cullMask = cull; }
 
 // The mask octree
 
-void OctreeDriver::ResetMaskRasterUpdated(bool value)
-{
-    m_parts->masks.AllowEdit(!value);
-}
+void OctreeDriver::ResetMaskRasterUpdated(bool value) { m_parts->masks.AllowEdit(!value); }
 
-std::unordered_set<int> OctreeDriver::GetUpdatedMaskIDs() const
-{
-    return m_parts->masks.GetUpdated();
-}
+std::unordered_set<int> OctreeDriver::GetUpdatedMaskIDs() const { return m_parts->masks.GetUpdated(); }
 
-void OctreeDriver::SaveUpdatedMaskBlocks()
-{
-    m_parts->masks.QueueUpdated();
-}
+void OctreeDriver::SaveUpdatedMaskBlocks() { m_parts->masks.QueueUpdated(); }
 
-int OctreeDriver::GetNextMaskBlockToSave(bool force)
-{
-    return m_parts->masks.TakeNextToSave(force);
-}
+int OctreeDriver::GetNextMaskBlockToSave(bool force) { return m_parts->masks.TakeNextToSave(force); }
 
-void OctreeDriver::SetIsSavingMaskBlock(bool saving)
-{
-    m_parts->masks.SetSaving(saving);
-}
+void OctreeDriver::SetIsSavingMaskBlock(bool saving) { m_parts->masks.SetSaving(saving); }
 
-void OctreeDriver::SaveMaskBlock(int id, bool inBackground)
-{
-    m_parts->masks.Save(id, inBackground);
-}
+void OctreeDriver::SaveMaskBlock(int id, bool inBackground) { m_parts->masks.Save(id, inBackground); }
 
-void OctreeDriver::FlushMaskBlocks()
-{
-    m_parts->masks.Flush();
-}
+void OctreeDriver::FlushMaskBlocks() { m_parts->masks.Flush(); }
 
 std::unordered_set<int> OctreeDriver::GetBlockIDsForDownSample() const
 {
     return m_parts->masks.GetQueuedForDownSample();
 }
 
-void OctreeDriver::ClearBlockIDsForDownSample()
-{
-    m_parts->masks.ClearQueuedForDownSample();
-}
+void OctreeDriver::ClearBlockIDsForDownSample() { m_parts->masks.ClearQueuedForDownSample(); }
 
 void OctreeDriver::DownSampleMaskBlocks(std::unordered_set<int> ids, bool saveInBackground)
 {
     m_parts->masks.DownSample(std::move(ids), saveInBackground);
 }
 
-void OctreeDriver::ClearMaskNodes()
-{
-    m_parts->masks.ReleaseAll();
-}
+void OctreeDriver::ClearMaskNodes() { m_parts->masks.ReleaseAll(); }
 
 VolumeTexture OctreeDriver::GetMaskOctreeVoxelGrid(unsigned int id) const
 {
@@ -581,20 +449,14 @@ VolumeTexture OctreeDriver::GetMaskOctreeVoxelGrid(unsigned int id) const
     return labels ? *labels : VolumeTexture();
 }
 
-VolumeTexture OctreeDriver::GetMaskBlockFromFile(int id)
-{
-    return m_parts->masks.ReadFromFile(id);
-}
+VolumeTexture OctreeDriver::GetMaskBlockFromFile(int id) { return m_parts->masks.ReadFromFile(id); }
 
 boost::filesystem::path OctreeDriver::GetMaskOctreePath() const
 {
     return m_parts->context.project.GetMaskFile().GetPath();
 }
 
-void OctreeDriver::AppendMaskBlock(int id)
-{
-    m_parts->masks.Append(id);
-}
+void OctreeDriver::AppendMaskBlock(int id) { m_parts->masks.Append(id); }
 
 uint64_t OctreeDriver::GetOctreeBlockOffsetByID(int id) const
 {

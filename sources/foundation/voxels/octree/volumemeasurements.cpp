@@ -31,16 +31,10 @@ constexpr size_t k_countersPerInterval = 3;
 constexpr float k_profileValueScale = 16 * 255;
 constexpr double k_heaviestVoxel = 4096;
 
-double VolumeOf(const glm::vec3& size)
-{
-    return double(size.x) * size.y * size.z;
-}
+double VolumeOf(const glm::vec3& size) { return double(size.x) * size.y * size.z; }
 
 /// Lets small shares show beside a large one. 0 and 1 stay as they are.
-float ScaleForDisplay(double share)
-{
-    return float(std::log2(share * 100 + 1) / std::log2(101.0));
-}
+float ScaleForDisplay(double share) { return float(std::log2(share * 100 + 1) / std::log2(101.0)); }
 
 /// Picks one of the three counters of every interval, as a list for each ray.
 void AppendProfiles(std::span<const uint32_t> counters, size_t which, int intervalCount, float scale,

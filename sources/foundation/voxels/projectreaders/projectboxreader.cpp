@@ -30,12 +30,6 @@ ProjectIO::Channels ProjectBoxReader::GetChannelsCount() const
                                       : static_cast<ProjectIO::Channels>(m_includedChannels.size());
 }
 
-glm::vec3 ProjectBoxReader::GetVoxelDimensions()
-{
-    return m_box.IsEmpty() ? glm::vec3(1) : m_project.GetVoxelSize();
-}
+glm::vec3 ProjectBoxReader::GetVoxelDimensions() { return m_box.IsEmpty() ? glm::vec3(1) : m_project.GetVoxelSize(); }
 
-std::string ProjectBoxReader::GetVoxelUnit() const
-{
-    return m_box.IsEmpty() ? "" : m_project.GetVoxelUnit();
-}
+std::string ProjectBoxReader::GetVoxelUnit() const { return m_box.IsEmpty() ? "" : m_project.GetVoxelUnit(); }

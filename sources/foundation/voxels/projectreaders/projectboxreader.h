@@ -15,30 +15,15 @@ public:
     /// The box is in voxels from the project's corner; without one, the whole extent is served.
     explicit ProjectBoxReader(ProjectIO::Project project, std::optional<VoxelBox> box = std::nullopt);
 
-    bool HasSupportOfConcurrentReads() const override
-    {
-        return true;
-    }
+    bool HasSupportOfConcurrentReads() const override { return true; }
 #endif
 
     Raster ReadBlock(glm::ivec3 offset, glm::ivec3 size, int frame) override;
-    glm::ivec3 GetSize() const override
-    {
-        return m_box.IsEmpty() ? glm::ivec3(0) : m_box.GetSize();
-    }
-    int GetFrameCount() const override
-    {
-        return m_project.GetFrameCount();
-    }
-    ProjectIO::DataType GetDataType() const override
-    {
-        return m_project.GetDataType();
-    }
+    glm::ivec3 GetSize() const override { return m_box.IsEmpty() ? glm::ivec3(0) : m_box.GetSize(); }
+    int GetFrameCount() const override { return m_project.GetFrameCount(); }
+    ProjectIO::DataType GetDataType() const override { return m_project.GetDataType(); }
     ProjectIO::Channels GetChannelsCount() const override;
-    bool HasSupportOfArbitraryReads() const override
-    {
-        return true;
-    }
+    bool HasSupportOfArbitraryReads() const override { return true; }
     glm::vec3 GetVoxelDimensions() override;
     std::string GetVoxelUnit() const override;
 

@@ -12,10 +12,7 @@ namespace
 /// A coarse or oblique grid reaches over many voxels of a project; they are fetched in pieces of at most this many.
 constexpr double k_maxFetchedVoxels = 1 << 25;
 
-VoxelBox GetExtent(const ProjectIO::Project& project)
-{
-    return {glm::ivec3(0), project.GetGeometry().GetExtent()};
-}
+VoxelBox GetExtent(const ProjectIO::Project& project) { return {glm::ivec3(0), project.GetGeometry().GetExtent()}; }
 
 /// Samples `box` of a grid into `result`, which begins at `origin` of that grid. False if a block is damaged.
 bool SampleInto(Raster& result, glm::ivec3 origin, const ProjectIO::Project& project, int frame,
@@ -142,10 +139,7 @@ glm::ivec3 ProjectPairReader::GetSize() const
     return VoxelBox{glm::ivec3(0), GetBounds().GetSize()}.Transform(glm::scale(glm::dvec3(m_magnitude))).GetSize();
 }
 
-int ProjectPairReader::GetFrameCount() const
-{
-    return std::min(m_first.GetFrameCount(), m_second.GetFrameCount());
-}
+int ProjectPairReader::GetFrameCount() const { return std::min(m_first.GetFrameCount(), m_second.GetFrameCount()); }
 
 ProjectIO::Channels ProjectPairReader::GetChannelsCount() const
 {
@@ -160,10 +154,7 @@ glm::vec3 ProjectPairReader::GetVoxelDimensions()
     return IsOpen() ? m_first.GetVoxelSize() / m_magnitude : glm::vec3(1);
 }
 
-std::string ProjectPairReader::GetVoxelUnit() const
-{
-    return IsOpen() ? m_first.GetVoxelUnit() : "";
-}
+std::string ProjectPairReader::GetVoxelUnit() const { return IsOpen() ? m_first.GetVoxelUnit() : ""; }
 
 void ProjectPairReader::SetSampleMagnitude(float magnitude)
 {

@@ -16,37 +16,22 @@ public:
     /// The matrix maps the second project's voxels to the first's, both counted from the corner.
     ProjectPairReader(ProjectIO::Project first, ProjectIO::Project second, const glm::mat4& secondToFirst);
 
-    bool HasSupportOfConcurrentReads() const override
-    {
-        return true;
-    }
+    bool HasSupportOfConcurrentReads() const override { return true; }
 #endif
 
     Raster ReadBlock(glm::ivec3 offset, glm::ivec3 size, int frame) override;
     glm::ivec3 GetSize() const override;
     int GetFrameCount() const override;
-    ProjectIO::DataType GetDataType() const override
-    {
-        return m_first.GetDataType();
-    }
+    ProjectIO::DataType GetDataType() const override { return m_first.GetDataType(); }
     ProjectIO::Channels GetChannelsCount() const override;
-    bool HasSupportOfArbitraryReads() const override
-    {
-        return true;
-    }
+    bool HasSupportOfArbitraryReads() const override { return true; }
     glm::vec3 GetVoxelDimensions() override;
     std::string GetVoxelUnit() const override;
 
     /// Voxels of the volume per voxel of the first project, on each axis. A value that is not positive is ignored.
-    float GetSampleMagnitude() const override
-    {
-        return m_magnitude;
-    }
+    float GetSampleMagnitude() const override { return m_magnitude; }
     void SetSampleMagnitude(float magnitude) override;
-    void SetStitchMode(bool stitch) override
-    {
-        m_isStitching = stitch;
-    }
+    void SetStitchMode(bool stitch) override { m_isStitching = stitch; }
 
 private:
     bool IsOpen() const;

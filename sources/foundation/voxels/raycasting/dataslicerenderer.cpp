@@ -35,10 +35,7 @@ void DataSliceRenderer::AddVertex(const glm::vec3& position, float value, const 
     m_vertices.push_back({position, value, glm::u8vec4(color)});
 }
 
-void DataSliceRenderer::CommitVertices()
-{
-    m_cornerTextures.resize(m_vertices.size(), m_texture);
-}
+void DataSliceRenderer::CommitVertices() { m_cornerTextures.resize(m_vertices.size(), m_texture); }
 
 void DataSliceRenderer::Reset()
 {

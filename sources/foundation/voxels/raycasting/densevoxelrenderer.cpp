@@ -177,10 +177,7 @@ void DenseVoxelRenderer::EndVolumePass()
     EndPass();
 }
 
-void DenseVoxelRenderer::BeginSlicePass(const glm::ivec2& requestedSize)
-{
-    BeginRayCasting(BeginPass(requestedSize));
-}
+void DenseVoxelRenderer::BeginSlicePass(const glm::ivec2& requestedSize) { BeginRayCasting(BeginPass(requestedSize)); }
 
 void DenseVoxelRenderer::EndSlicePass()
 {
@@ -255,10 +252,7 @@ void DenseVoxelRenderer::EndPass()
     glActiveTexture(GL_TEXTURE0);
 }
 
-void DenseVoxelRenderer::BindRayCastTarget()
-{
-    m_target.BindTexture(VolumeUnit::Target);
-}
+void DenseVoxelRenderer::BindRayCastTarget() { m_target.BindTexture(VolumeUnit::Target); }
 
 void DenseVoxelRenderer::RayCastBlock(const RayCamera& camera, ZR::Program* program, const glm::vec3& headPositionWorld)
 {

@@ -19,10 +19,7 @@ constexpr int k_bitMaskCount = 16;
 constexpr uint32_t k_strokeIDBits = 0xFF;
 constexpr VolumeBox k_wholeVolume{glm::vec3(0), glm::vec3(1)};
 
-ZR::Program* ComputeProgram(const char* file)
-{
-    return ZR::ShaderManager::GetInstance()->GetComputeProgram(file);
-}
+ZR::Program* ComputeProgram(const char* file) { return ZR::ShaderManager::GetInstance()->GetComputeProgram(file); }
 
 /// The lowest of the ids that were counted most often; 0 if none was.
 uint16_t CommonestID(const CounterBuffer& probe)
@@ -49,40 +46,19 @@ VolumeBox MaskEditor::Brush::Reach() const
     return {position - reach, position + reach};
 }
 
-ZR::Program* MaskEditor::GetCarveProgram()
-{
-    return ComputeProgram("Carve.cs");
-}
+ZR::Program* MaskEditor::GetCarveProgram() { return ComputeProgram("Carve.cs"); }
 
-ZR::Program* MaskEditor::GetMaskOctreeProgram()
-{
-    return ComputeProgram("MaskOctree.cs");
-}
+ZR::Program* MaskEditor::GetMaskOctreeProgram() { return ComputeProgram("MaskOctree.cs"); }
 
-ZR::Program* MaskEditor::GetMaskProgram()
-{
-    return ComputeProgram("Mask.cs");
-}
+ZR::Program* MaskEditor::GetMaskProgram() { return ComputeProgram("Mask.cs"); }
 
-ZR::Program* MaskEditor::GetCountProgram()
-{
-    return ComputeProgram("Count.cs");
-}
+ZR::Program* MaskEditor::GetCountProgram() { return ComputeProgram("Count.cs"); }
 
-ZR::Program* MaskEditor::GetHistogramProgram()
-{
-    return ComputeProgram("Histogram.cs");
-}
+ZR::Program* MaskEditor::GetHistogramProgram() { return ComputeProgram("Histogram.cs"); }
 
-ZR::Program* MaskEditor::GetColocalProgram()
-{
-    return ComputeProgram("Colocal.cs");
-}
+ZR::Program* MaskEditor::GetColocalProgram() { return ComputeProgram("Colocal.cs"); }
 
-ZR::Program* MaskEditor::GetIntenVsDisProgram()
-{
-    return ComputeProgram("IntenVsDis.cs");
-}
+ZR::Program* MaskEditor::GetIntenVsDisProgram() { return ComputeProgram("IntenVsDis.cs"); }
 
 uint16_t MaskEditor::ToLabel(uint16_t id) const
 {
@@ -91,10 +67,7 @@ uint16_t MaskEditor::ToLabel(uint16_t id) const
     return id >= 1 && id <= k_bitMaskCount ? uint16_t(1 << (id - 1)) : 0;
 }
 
-void MaskEditor::SetMaskSize(const glm::ivec3& size)
-{
-    m_maskSize = (glm::max(size, 0) + 3) / 4 * 4;
-}
+void MaskEditor::SetMaskSize(const glm::ivec3& size) { m_maskSize = (glm::max(size, 0) + 3) / 4 * 4; }
 
 void MaskEditor::ResetMaskVolume(bool keepRaster)
 {
@@ -112,10 +85,7 @@ void MaskEditor::ResetScratchVolume(bool maskSized)
     m_scratchHoldsUndo = maskSized;
 }
 
-void MaskEditor::ReadMaskBack()
-{
-    *m_maskRaster = m_maskTexture.DownloadLabels();
-}
+void MaskEditor::ReadMaskBack() { *m_maskRaster = m_maskTexture.DownloadLabels(); }
 
 void MaskEditor::SetBrushStroke(const glm::vec3& position, float radius, bool erase, int brushType)
 {

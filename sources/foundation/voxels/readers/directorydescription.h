@@ -87,10 +87,7 @@ public:
 
     explicit DirectoryDescription(Probes probes) : m_probes(std::move(probes)) {}
 
-    const fs::path& GetReferenceFile() const
-    {
-        return m_referenceFile;
-    }
+    const fs::path& GetReferenceFile() const { return m_referenceFile; }
 
     /// The file that stands for a folder: the first, by name, of its largest group of readable files that differ only
     /// in their keys. Empty if there is none.

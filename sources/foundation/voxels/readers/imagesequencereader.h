@@ -7,10 +7,7 @@ class ImageSequenceReader : public IReader
 {
 #ifndef SWIG
 public:
-    bool HasSupportOfConcurrentReads() const override
-    {
-        return true;
-    }
+    bool HasSupportOfConcurrentReads() const override { return true; }
 #endif
 
 protected:

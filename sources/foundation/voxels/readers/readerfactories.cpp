@@ -89,10 +89,7 @@ constexpr Format k_formats[] = {
 // Defined here, where the readers are known, so that the inspection itself depends on none of them.
 DirectoryDescription::DirectoryDescription() : DirectoryDescription(Probes{ReadDicomIdentity, IsNd2}) {}
 
-DataProvider OpenTIFF(std::string path)
-{
-    return OpenTIFFs({std::move(path)}, true);
-}
+DataProvider OpenTIFF(std::string path) { return OpenTIFFs({std::move(path)}, true); }
 
 DataProvider OpenTIFFs(std::vector<std::string> paths, bool filesAreFrames)
 {
@@ -108,50 +105,23 @@ DataProvider OpenTIFFs(std::vector<std::string> paths, bool filesAreFrames)
     return DataProvider(reader);
 }
 
-DataProvider OpenHDF5(std::string path)
-{
-    return OpenSingleFile<HDF5Reader>(path);
-}
+DataProvider OpenHDF5(std::string path) { return OpenSingleFile<HDF5Reader>(path); }
 
-DataProvider OpenPNGs(std::vector<std::string> paths)
-{
-    return OpenSeries<PNGReader>(paths);
-}
+DataProvider OpenPNGs(std::vector<std::string> paths) { return OpenSeries<PNGReader>(paths); }
 
-DataProvider OpenJPEGs(std::vector<std::string> paths)
-{
-    return OpenSeries<JPEGReader>(paths);
-}
+DataProvider OpenJPEGs(std::vector<std::string> paths) { return OpenSeries<JPEGReader>(paths); }
 
-DataProvider OpenDICOMs(std::vector<std::string> paths)
-{
-    return OpenSeries<DICOMReader>(paths);
-}
+DataProvider OpenDICOMs(std::vector<std::string> paths) { return OpenSeries<DICOMReader>(paths); }
 
-DataProvider OpenLIF(std::string path)
-{
-    return OpenSingleFile<LIFReader>(path);
-}
+DataProvider OpenLIF(std::string path) { return OpenSingleFile<LIFReader>(path); }
 
-DataProvider OpenCZI(std::string path)
-{
-    return OpenSingleFile<CZIReader>(path);
-}
+DataProvider OpenCZI(std::string path) { return OpenSingleFile<CZIReader>(path); }
 
-DataProvider OpenNd2(std::string path)
-{
-    return OpenSingleFile<Nd2Reader>(path);
-}
+DataProvider OpenNd2(std::string path) { return OpenSingleFile<Nd2Reader>(path); }
 
-DataProvider OpenOlympus(std::string path)
-{
-    return OpenSingleFile<OlympusReader>(path);
-}
+DataProvider OpenOlympus(std::string path) { return OpenSingleFile<OlympusReader>(path); }
 
-DataProvider Open3i(std::string path)
-{
-    return OpenSingleFile<IIIReader>(path);
-}
+DataProvider Open3i(std::string path) { return OpenSingleFile<IIIReader>(path); }
 
 DataProvider GetBossDBDataProvider(std::string collection, std::string experiment, std::string channel,
                                    glm::ivec3 offset, glm::ivec3 size)

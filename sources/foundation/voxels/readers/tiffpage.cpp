@@ -26,10 +26,7 @@ T GetField(TIFF* file, uint32_t tag, T fallback)
     return fallback;
 }
 
-uint64_t GetFileSize(TIFF* file)
-{
-    return TIFFGetSizeProc(file)(TIFFClientdata(file));
-}
+uint64_t GetFileSize(TIFF* file) { return TIFFGetSizeProc(file)(TIFFClientdata(file)); }
 
 uint64_t ReadUnsigned(TIFFFile& file, uint64_t offset, int byteCount)
 {

@@ -97,10 +97,7 @@ TIFFReader::TIFFReader() : m_series(std::make_shared<Series>()) {}
 
 TIFFReader::~TIFFReader() = default;
 
-void TIFFReader::OpenFile(const std::string& path)
-{
-    OpenFiles({path}, true);
-}
+void TIFFReader::OpenFile(const std::string& path) { OpenFiles({path}, true); }
 
 void TIFFReader::OpenFiles(const std::vector<std::string>& paths, bool filesAreFrames)
 {
@@ -136,20 +133,11 @@ Raster TIFFReader::ReadBlock(glm::ivec3 offset, glm::ivec3 size, int frame)
     return m_series->ReadPlane(offset.z, frame, channels);
 }
 
-glm::ivec3 TIFFReader::GetSize() const
-{
-    return {m_series->layout.width, m_series->layout.height, m_series->depth};
-}
+glm::ivec3 TIFFReader::GetSize() const { return {m_series->layout.width, m_series->layout.height, m_series->depth}; }
 
-int TIFFReader::GetFrameCount() const
-{
-    return m_series->frameCount;
-}
+int TIFFReader::GetFrameCount() const { return m_series->frameCount; }
 
-ProjectIO::DataType TIFFReader::GetDataType() const
-{
-    return m_series->layout.dataType;
-}
+ProjectIO::DataType TIFFReader::GetDataType() const { return m_series->layout.dataType; }
 
 int TIFFReader::CountChannels() const
 {
@@ -161,22 +149,10 @@ ProjectIO::Channels TIFFReader::GetChannelsCount() const
     return static_cast<ProjectIO::Channels>(std::min<int>(CountChannels(), ProjectIO::FourChannels));
 }
 
-glm::vec3 TIFFReader::GetVoxelDimensions()
-{
-    return m_series->resolution.voxelSize;
-}
+glm::vec3 TIFFReader::GetVoxelDimensions() { return m_series->resolution.voxelSize; }
 
-std::string TIFFReader::GetVoxelUnit() const
-{
-    return m_series->resolution.unit;
-}
+std::string TIFFReader::GetVoxelUnit() const { return m_series->resolution.unit; }
 
-std::vector<std::string> TIFFReader::GetChannelNames()
-{
-    return NumberedChannelNames(CountChannels());
-}
+std::vector<std::string> TIFFReader::GetChannelNames() { return NumberedChannelNames(CountChannels()); }
 
-void TIFFReader::SetIncludedChannels(const std::vector<int>& channels)
-{
-    m_includedChannels = channels;
-}
+void TIFFReader::SetIncludedChannels(const std::vector<int>& channels) { m_includedChannels = channels; }

@@ -35,20 +35,14 @@ public:
     ProjectIO::DataType GetDataType() const override;
     /// The included channels, or else the file's; at most four.
     ProjectIO::Channels GetChannelsCount() const override;
-    bool HasSupportOfArbitraryReads() const override
-    {
-        return false;
-    }
+    bool HasSupportOfArbitraryReads() const override { return false; }
     glm::vec3 GetVoxelDimensions() override;
     std::string GetVoxelUnit() const override;
     /// One name for each included channel, or else for each of the file's, even beyond four.
     std::vector<std::string> GetChannelNames() override;
     void SetIncludedChannels(const std::vector<int>& channels) override;
 #ifndef SWIG
-    bool HasSupportOfConcurrentReads() const override
-    {
-        return true;
-    }
+    bool HasSupportOfConcurrentReads() const override { return true; }
 #endif
 
 private:

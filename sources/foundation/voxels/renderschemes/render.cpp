@@ -37,25 +37,13 @@ Render::Render(const std::string& name, const std::string& fshader, const std::s
 {
 }
 
-Render::FloatParameter* Render::FindFloat(const std::string& name)
-{
-    return FindByName(floatParameters, name);
-}
+Render::FloatParameter* Render::FindFloat(const std::string& name) { return FindByName(floatParameters, name); }
 
-Render::Vect2Parameter* Render::FindVect2(const std::string& name)
-{
-    return FindByName(vect2Parameters, name);
-}
+Render::Vect2Parameter* Render::FindVect2(const std::string& name) { return FindByName(vect2Parameters, name); }
 
-Render::Vect3Parameter* Render::FindVect3(const std::string& name)
-{
-    return FindByName(vect3Parameters, name);
-}
+Render::Vect3Parameter* Render::FindVect3(const std::string& name) { return FindByName(vect3Parameters, name); }
 
-Render::Vect4Parameter* Render::FindVect4(const std::string& name)
-{
-    return FindByName(vect4Parameters, name);
-}
+Render::Vect4Parameter* Render::FindVect4(const std::string& name) { return FindByName(vect4Parameters, name); }
 
 ZR::Program& Render::GetShader()
 {

@@ -20,10 +20,7 @@ constexpr const char* k_thresholdsHigh = "RGBA Threshold High";
 constexpr const char* k_windowsLow = "RGBA Window Low";
 constexpr const char* k_windowsHigh = "RGBA Window High";
 
-bool IsChannel(int channel)
-{
-    return channel >= 0 && channel < k_channelCount;
-}
+bool IsChannel(int channel) { return channel >= 0 && channel < k_channelCount; }
 
 template <class T>
 T ValueOr(const std::vector<Render::Parameter<T>>& parameters, const char* name, const T& neutral)

@@ -36,10 +36,7 @@ std::map<int, std::string>& GetOldPalettes()
     return ids;
 }
 
-void RenderSchemes::Free()
-{
-    GetPalettes().clear();
-}
+void RenderSchemes::Free() { GetPalettes().clear(); }
 
 RenderSchemes::RenderSchemes()
     : renders(GetRenderList()),
@@ -55,10 +52,7 @@ RenderSchemes::Render* RenderSchemes::GetRender(int index)
     return index >= 0 && index < GetRenderCount() ? &renders[index] : nullptr;
 }
 
-RenderSchemes::Render* RenderSchemes::GetSliceRender()
-{
-    return GetRender(k_sliceRender);
-}
+RenderSchemes::Render* RenderSchemes::GetSliceRender() { return GetRender(k_sliceRender); }
 
 void RenderSchemes::SetCurrentRenderID(int index)
 {
@@ -130,15 +124,9 @@ void RenderSchemes::SetCurrentPalette(int number)
         currentPaletteID = found->second;
 }
 
-void RenderSchemes::NextPalette()
-{
-    StepPalette(true);
-}
+void RenderSchemes::NextPalette() { StepPalette(true); }
 
-void RenderSchemes::PreviousePalette()
-{
-    StepPalette(false);
-}
+void RenderSchemes::PreviousePalette() { StepPalette(false); }
 
 void RenderSchemes::StepPalette(bool forward)
 {

@@ -119,30 +119,12 @@ public:
         Render(const std::string& name, const std::string& fshader, const std::string& vshader,
                const std::string& defaultDefines);
 
-        std::string GetName() const
-        {
-            return name;
-        }
-        const std::vector<Option>& GetOptions() const
-        {
-            return options;
-        }
-        std::vector<FloatParameter>& GetFloatVect()
-        {
-            return floatParameters;
-        }
-        std::vector<Vect2Parameter>& GetVect2()
-        {
-            return vect2Parameters;
-        }
-        std::vector<Vect3Parameter>& GetVect3()
-        {
-            return vect3Parameters;
-        }
-        std::vector<Vect4Parameter>& GetVect4()
-        {
-            return vect4Parameters;
-        }
+        std::string GetName() const { return name; }
+        const std::vector<Option>& GetOptions() const { return options; }
+        std::vector<FloatParameter>& GetFloatVect() { return floatParameters; }
+        std::vector<Vect2Parameter>& GetVect2() { return vect2Parameters; }
+        std::vector<Vect3Parameter>& GetVect3() { return vect3Parameters; }
+        std::vector<Vect4Parameter>& GetVect4() { return vect4Parameters; }
 
         /// The first parameter of that kind and name, or null.
         FloatParameter* FindFloat(const std::string& name);
@@ -155,10 +137,7 @@ public:
         /// Makes that program current and hands it the parameters.
         void Apply();
 
-        int GetActiveVariant() const
-        {
-            return activeVariant;
-        }
+        int GetActiveVariant() const { return activeVariant; }
         /// An index that names no variant is logged and ignored.
         void SetActiveVariant(int index);
         /// Brings each parameter's `status` in line with the active variant.
@@ -177,10 +156,7 @@ public:
         void Reload(const std::vector<Option>& globalOptions);
 
         /// The saved brightness of each channel, from which `ToggleIntensityByChannel` restores it.
-        glm::vec4 GetSliderValues() const
-        {
-            return sliderValues;
-        }
+        glm::vec4 GetSliderValues() const { return sliderValues; }
         void SetSliderValue(int channel, float value);
         /// Saves the channel's brightness and thresholds, and returns the saved brightness.
         float SaveSliderValue(int channel);
@@ -265,21 +241,12 @@ public:
     /// The scheme file must have been opened.
     RenderSchemes();
 
-    int GetRenderCount() const
-    {
-        return int(renders.size());
-    }
+    int GetRenderCount() const { return int(renders.size()); }
     /// Null for an index that names no render.
     Render* GetRender(int index);
-    Render* GetCurrentRender()
-    {
-        return GetRender(currentRenderID);
-    }
+    Render* GetCurrentRender() { return GetRender(currentRenderID); }
     Render* GetSliceRender();
-    int GetCurrentRenderID() const
-    {
-        return currentRenderID;
-    }
+    int GetCurrentRenderID() const { return currentRenderID; }
     /// Activates nothing. Like `ActivateRender` it ignores an index that names no render.
     void SetCurrentRenderID(int index);
     /// Unless `switchOnly`, the new render takes over the parameters and own options of the one that was current.
@@ -288,17 +255,11 @@ public:
     void DecreaseCurrentRender();
     void ApplyCurrentRender();
 
-    std::string GetCurrentPaletteID() const
-    {
-        return currentPaletteID;
-    }
+    std::string GetCurrentPaletteID() const { return currentPaletteID; }
     /// The number of the current palette if it is a built-in one, else 0.
     int GetCurrentPaletteIDint() const;
     std::shared_ptr<ZR::Texture> GetCurrentPalette() const;
-    bool HasPalette(std::string& id) const
-    {
-        return palettes.contains(id);
-    }
+    bool HasPalette(std::string& id) const { return palettes.contains(id); }
     void SetCurrentPalette(std::string id);
     void SetCurrentPalette(int number);
     void NextPalette();
@@ -307,14 +268,8 @@ public:
     void AddPalette(std::string& id, Raster& raster);
     /// Binds the current palette, if there is one, as the colour map of the volume programs.
     void ApplyCurrentPalette();
-    Raster GetRaster() const
-    {
-        return raster;
-    }
-    TransferFunction* GetTransferFunction()
-    {
-        return &transferFunction;
-    }
+    Raster GetRaster() const { return raster; }
+    TransferFunction* GetTransferFunction() { return &transferFunction; }
 
     /// Damaged values are logged and skipped.
     Json::Value Serialize() const;
@@ -323,10 +278,7 @@ public:
     void LoadShaderSettings(ProjectIO::Project& project, int preset = 0);
 
 #ifndef SWIG
-    bool HasPalette(const std::string& id) const
-    {
-        return palettes.contains(id);
-    }
+    bool HasPalette(const std::string& id) const { return palettes.contains(id); }
 
     /// What opening a project calls: loads preset 0, or for a project that has never saved any, fits the windows to
     /// its data so that it is visible at once.

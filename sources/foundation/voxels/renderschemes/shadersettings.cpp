@@ -26,10 +26,7 @@ constexpr int k_legacyTransferPalette = -2;
 constexpr size_t k_shortestPaletteID = 32;
 
 /// These follow the region of interest and the cut planes, which are stored elsewhere.
-bool IsTransient(const std::string& option)
-{
-    return option == "ROI" || option == "CUT_PLANE";
-}
+bool IsTransient(const std::string& option) { return option == "ROI" || option == "CUT_PLANE"; }
 
 template <class Parameter>
 auto Components(Parameter& parameter)
@@ -206,10 +203,7 @@ void Render::Deserialize(Json::Value value)
         ApplyValueText(*this, key, TextOf(value[key]));
 }
 
-std::map<std::string, std::string> Render::ToMap() const
-{
-    return ValueTexts(*this, "%.5f");
-}
+std::map<std::string, std::string> Render::ToMap() const { return ValueTexts(*this, "%.5f"); }
 
 Json::Value RenderSchemes::Serialize() const
 {

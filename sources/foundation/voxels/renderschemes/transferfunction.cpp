@@ -33,10 +33,7 @@ Value Interpolate(const std::vector<std::pair<float, Value>>& sorted, float posi
     return value * 255.0f + (next->second - value) * 255.0f * weight;
 }
 
-uint8_t ToByte(float value)
-{
-    return value > 0 ? uint8_t(std::min(value, 255.0f)) : 0;
-}
+uint8_t ToByte(float value) { return value > 0 ? uint8_t(std::min(value, 255.0f)) : 0; }
 
 template <class Anchors>
 bool Has(const Anchors& anchors, int index)

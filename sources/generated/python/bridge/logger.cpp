@@ -12,10 +12,7 @@ PyObject* Write(PyObject* /*module*/, PyObject* text)
     return PyLong_FromSsize_t(PyUnicode_GetLength(text));
 }
 
-PyObject* Flush(PyObject* /*module*/, PyObject* /*nothing*/)
-{
-    Py_RETURN_NONE;
-}
+PyObject* Flush(PyObject* /*module*/, PyObject* /*nothing*/) { Py_RETURN_NONE; }
 
 PyMethodDef s_methods[] = {{"write", Write, METH_O, "Appends text to the log."},
                            {"flush", Flush, METH_NOARGS, "Does nothing: the log is not buffered."},

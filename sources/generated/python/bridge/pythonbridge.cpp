@@ -169,12 +169,6 @@ Raster SLIC(const Raster& data, const Raster& mask, const glm::vec3& voxelSize, 
     return SegmentSupervoxels(data, mask, voxelSize, compactness, segmentCount);
 }
 
-std::string GetPackageVersionString(std::string /*package*/)
-{
-    return {};
-}
+std::string GetPackageVersionString(std::string /*package*/) { return {}; }
 
-double GetExpectedTevoranPythonPackageVersion()
-{
-    return 0.0;
-}
+double GetExpectedTevoranPythonPackageVersion() { return 0.0; }

@@ -23,10 +23,7 @@ constexpr float k_fullWidth = 100;
 constexpr glm::ivec2 k_colorGrid(4, 2), k_colorAndEraserGrid(2, 4);
 constexpr glm::vec4 k_eraserColor(130, 130, 130, 255);
 
-glm::vec4 GetColor(const char* name)
-{
-    return GUILoader::GetInstance().GetColorVariable(name);
-}
+glm::vec4 GetColor(const char* name) { return GUILoader::GetInstance().GetColorVariable(name); }
 
 std::string Capitalised(std::string text)
 {
@@ -103,10 +100,7 @@ void SetLabel(GUIActor& menu, const std::string& label, const std::string& text)
         found->SetText(text, false);
 }
 
-void FillColorList(GUIActor& menu, const std::string& list, int selected)
-{
-    FillColors(menu, list, selected, false);
-}
+void FillColorList(GUIActor& menu, const std::string& list, int selected) { FillColors(menu, list, selected, false); }
 
 void FillColorListWithEraser(GUIActor& menu, const std::string& list, int selected)
 {

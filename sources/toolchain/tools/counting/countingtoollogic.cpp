@@ -69,15 +69,9 @@ void ForBoundManagers(const Core& core, const ProjectRef& project,
 
 CountingToolLogic::~CountingToolLogic() = default;
 
-void CountingToolLogic::Init(const pugi::xml_node&)
-{
-    LoadIcons(m_icons, k_iconFiles);
-}
+void CountingToolLogic::Init(const pugi::xml_node&) { LoadIcons(m_icons, k_iconFiles); }
 
-CountingToolScene* CountingToolLogic::GetScene() const
-{
-    return m_tool->GetComponent<CountingToolScene>();
-}
+CountingToolScene* CountingToolLogic::GetScene() const { return m_tool->GetComponent<CountingToolScene>(); }
 
 int CountingToolLogic::GetColor() const
 {

@@ -37,10 +37,7 @@ constexpr const char* k_coverage = "%0.2f";
 
 const bool k_registered = ToolchainRegistry::Register<CountingToolMenuHandler>("CountingToolMenuHandler");
 
-CountingPointManager& Points(VoxelProject& project)
-{
-    return *project.GetCountingPointManager();
-}
+CountingPointManager& Points(VoxelProject& project) { return *project.GetCountingPointManager(); }
 
 /// Each change of a setting is kept at once.
 template <class T>
@@ -114,10 +111,7 @@ CountingToolMenuHandler::CountingToolMenuHandler(Tool* tool)
 {
 }
 
-CountingToolScene* CountingToolMenuHandler::GetScene() const
-{
-    return m_tool->GetComponent<CountingToolScene>();
-}
+CountingToolScene* CountingToolMenuHandler::GetScene() const { return m_tool->GetComponent<CountingToolScene>(); }
 
 /// The colour that new points take: the eraser's is the first.
 int CountingToolMenuHandler::GetPlacingColor() const
@@ -133,10 +127,7 @@ void CountingToolMenuHandler::KeepVrOn()
     GetCore().GetHUD()->ShowWarning("", 0);
 }
 
-bool CountingToolMenuHandler::IsShowingAutomatedTab() const
-{
-    return m_menu && m_tabs.GetSelected() == Automated;
-}
+bool CountingToolMenuHandler::IsShowingAutomatedTab() const { return m_menu && m_tabs.GetSelected() == Automated; }
 
 std::unique_ptr<GUIActor> CountingToolMenuHandler::LoadMenu()
 {

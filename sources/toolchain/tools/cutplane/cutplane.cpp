@@ -120,15 +120,9 @@ bool CutPlane::IsRightHand() const
     return controller ? controller->isRightHand : m_tool->IsRightHand();
 }
 
-CutPlaneToolScene* CutPlane::GetScene() const
-{
-    return m_tool->GetComponent<CutPlaneToolScene>();
-}
+CutPlaneToolScene* CutPlane::GetScene() const { return m_tool->GetComponent<CutPlaneToolScene>(); }
 
-CutPlaneToolMenuHandler* CutPlane::GetMenu() const
-{
-    return m_tool->GetComponent<CutPlaneToolMenuHandler>();
-}
+CutPlaneToolMenuHandler* CutPlane::GetMenu() const { return m_tool->GetComponent<CutPlaneToolMenuHandler>(); }
 
 void CutPlane::ShowState(const Switch& choice, bool on)
 {
@@ -139,10 +133,7 @@ void CutPlane::ShowState(const Switch& choice, bool on)
     }
 }
 
-void CutPlane::ShowSlabClippingState(bool slabs)
-{
-    ShowState(k_slabSwitch, slabs);
-}
+void CutPlane::ShowSlabClippingState(bool slabs) { ShowState(k_slabSwitch, slabs); }
 
 bool CutPlane::OnButtonPress(const ControllerPtr&, const ControllerPtr&, Button button)
 {
@@ -366,15 +357,9 @@ void CutPlane::Toggle(const Switch& choice)
     ShowState(choice, on);
 }
 
-void CutPlane::ToggleRawDataPatch()
-{
-    Toggle(k_patchSwitch);
-}
+void CutPlane::ToggleRawDataPatch() { Toggle(k_patchSwitch); }
 
-void CutPlane::ToggleSlabClipping()
-{
-    Toggle(k_slabSwitch);
-}
+void CutPlane::ToggleSlabClipping() { Toggle(k_slabSwitch); }
 
 void CutPlane::ResetCuts()
 {

@@ -15,10 +15,7 @@ inline constexpr const char* k_angleOffset = "cutplaneAngleOffset";
 inline constexpr const char* k_showAllPlanes = "showAllPlanes";
 inline constexpr const char* k_snapToAxis = "snapToAxis";
 
-inline std::string ForHand(const char* name, bool rightHand)
-{
-    return std::string(name) + (rightHand ? "R" : "L");
-}
+inline std::string ForHand(const char* name, bool rightHand) { return std::string(name) + (rightHand ? "R" : "L"); }
 
 inline bool GetBool(const char* name, bool rightHand)
 {

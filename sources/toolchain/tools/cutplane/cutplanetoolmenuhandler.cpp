@@ -48,10 +48,7 @@ std::string SlabWidthText(const VoxelProject& project, float width)
     return ZR::Format("%.2f %s", width, project.GetProjectFile().GetVoxelUnit().c_str());
 }
 
-bool IsUsed(const glm::vec4& plane)
-{
-    return plane != glm::vec4(0);
-}
+bool IsUsed(const glm::vec4& plane) { return plane != glm::vec4(0); }
 } // namespace
 
 CutPlaneToolMenuHandler::CutPlaneToolMenuHandler(Tool* tool)
@@ -76,10 +73,7 @@ bool CutPlaneToolMenuHandler::IsRightHand() const
     return controller ? controller->isRightHand : m_tool->IsRightHand();
 }
 
-CutPlane* CutPlaneToolMenuHandler::GetLogic() const
-{
-    return m_tool->GetComponent<CutPlane>();
-}
+CutPlane* CutPlaneToolMenuHandler::GetLogic() const { return m_tool->GetComponent<CutPlane>(); }
 
 std::unique_ptr<GUIActor> CutPlaneToolMenuHandler::LoadMenu()
 {
@@ -331,10 +325,7 @@ void CutPlaneToolMenuHandler::ShowAll(const GUIAction& event)
 }
 
 /// The delete button released over itself ends its hold.
-void CutPlaneToolMenuHandler::ReleaseDelete(const GUIAction& event)
-{
-    m_holds.Release(m_menu, event.action);
-}
+void CutPlaneToolMenuHandler::ReleaseDelete(const GUIAction& event) { m_holds.Release(m_menu, event.action); }
 
 void CutPlaneToolMenuHandler::SetSlabClipping(const GUIAction& event)
 {

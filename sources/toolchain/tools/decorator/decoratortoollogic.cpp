@@ -45,15 +45,9 @@ void DecoratorToolLogic::Init(const pugi::xml_node&)
     }
 }
 
-DecoratorToolScene* DecoratorToolLogic::GetScene() const
-{
-    return m_tool->GetComponent<DecoratorToolScene>();
-}
+DecoratorToolScene* DecoratorToolLogic::GetScene() const { return m_tool->GetComponent<DecoratorToolScene>(); }
 
-void DecoratorToolLogic::SetState(DecoratorState state)
-{
-    m_state = state;
-}
+void DecoratorToolLogic::SetState(DecoratorState state) { m_state = state; }
 
 bool DecoratorToolLogic::OnButtonPress(const ControllerPtr& controller, const ControllerPtr&, Button button)
 {

@@ -26,10 +26,7 @@ enum Mode
 
 const bool k_registered = ToolchainRegistry::Register<DecoratorToolMenuHandler>("DecoratorToolMenuHandler");
 
-RadioButton* FindList(GUIActor* menu, const char* name)
-{
-    return menu ? menu->FindActor<RadioButton>(name) : nullptr;
-}
+RadioButton* FindList(GUIActor* menu, const char* name) { return menu ? menu->FindActor<RadioButton>(name) : nullptr; }
 } // namespace
 
 std::unique_ptr<GUIActor> DecoratorToolMenuHandler::LoadMenu()

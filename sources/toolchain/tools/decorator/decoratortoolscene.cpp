@@ -85,15 +85,9 @@ float DecoratorToolScene::GetThickness() const
     return float(m_dial.wheels[Thickness].currentStep + 1) * k_thicknessPerStep;
 }
 
-void DecoratorToolScene::StartArrowPreview()
-{
-    StartPreview(true);
-}
+void DecoratorToolScene::StartArrowPreview() { StartPreview(true); }
 
-void DecoratorToolScene::StartBoxPreview()
-{
-    StartPreview(false);
-}
+void DecoratorToolScene::StartBoxPreview() { StartPreview(false); }
 
 void DecoratorToolScene::StartPreview(bool arrow)
 {

@@ -36,10 +36,7 @@ constexpr float k_cubeScale = 0.57735056f;
 
 const bool k_registered = ToolchainRegistry::Register<DrawingToolLogic>("DrawingToolLogic");
 
-DrawingManager* GetDrawing(const VoxelProject* project)
-{
-    return project ? project->GetDrawingManager() : nullptr;
-}
+DrawingManager* GetDrawing(const VoxelProject* project) { return project ? project->GetDrawingManager() : nullptr; }
 } // namespace
 
 DrawingToolLogic::~DrawingToolLogic() = default;

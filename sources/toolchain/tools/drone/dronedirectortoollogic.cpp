@@ -43,10 +43,7 @@ void Tick(const ControllerPtr& controller)
 
 DroneDirectorToolLogic::~DroneDirectorToolLogic() = default;
 
-DroneCamera* DroneDirectorToolLogic::GetDrone() const
-{
-    return GetCore().GetDroneCamera();
-}
+DroneCamera* DroneDirectorToolLogic::GetDrone() const { return GetCore().GetDroneCamera(); }
 
 void DroneDirectorToolLogic::Init(const pugi::xml_node&)
 {

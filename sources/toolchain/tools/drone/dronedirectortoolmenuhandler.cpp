@@ -48,10 +48,7 @@ const char* DroneDirectorToolMenuHandler::GetFontSizeName(int size)
     return TeleprompterRules::GetFontStyle(size).data();
 }
 
-DroneCamera* DroneDirectorToolMenuHandler::GetDrone() const
-{
-    return GetCore().GetDroneCamera();
-}
+DroneCamera* DroneDirectorToolMenuHandler::GetDrone() const { return GetCore().GetDroneCamera(); }
 
 std::unique_ptr<GUIActor> DroneDirectorToolMenuHandler::LoadMenu()
 {

@@ -30,10 +30,7 @@ constexpr glm::ivec2 k_hintSize(200, 20);
 constexpr float k_hintVertexSize = 0.0012f;
 constexpr float k_hintAbove = 0.01f;
 
-DVIDGrabber* GrabberOf(const VoxelProject* project)
-{
-    return project ? project->GetDVIDGrabber() : nullptr;
-}
+DVIDGrabber* GrabberOf(const VoxelProject* project) { return project ? project->GetDVIDGrabber() : nullptr; }
 } // namespace
 
 bool DVIDSliceToolLogic::IsDisabled() const

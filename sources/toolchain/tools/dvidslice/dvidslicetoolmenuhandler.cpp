@@ -29,10 +29,7 @@ constexpr Setting k_settings[] = {
     {"slice_dist", "slice_cutplane_dist", "slice_dist_value", Settings::k_distance},
 };
 
-std::string ValueText(int value)
-{
-    return ZR::Format(" %d ", value);
-}
+std::string ValueText(int value) { return ZR::Format(" %d ", value); }
 } // namespace
 
 std::unique_ptr<GUIActor> DVIDSliceToolMenuHandler::LoadMenu()

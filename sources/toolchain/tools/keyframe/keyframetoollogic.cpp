@@ -22,10 +22,7 @@ const bool k_registered = ToolchainRegistry::Register<KeyFrameToolLogic>("KeyFra
 
 KeyFrameToolLogic::~KeyFrameToolLogic() = default;
 
-KeyFrameManager* KeyFrameToolLogic::GetKeyFrames() const
-{
-    return GetCore().GetKeyFrameManager();
-}
+KeyFrameManager* KeyFrameToolLogic::GetKeyFrames() const { return GetCore().GetKeyFrameManager(); }
 
 void KeyFrameToolLogic::Init(const pugi::xml_node&)
 {

@@ -92,10 +92,7 @@ std::optional<glm::vec3> ParseSpinAxis(const std::string& argument)
     }
 }
 
-glm::vec4 NamedColor(const char* name)
-{
-    return GUILoader::GetInstance().GetColorVariable(name);
-}
+glm::vec4 NamedColor(const char* name) { return GUILoader::GetInstance().GetColorVariable(name); }
 
 std::string Seconds(int milliseconds, const char* format = "%.1f")
 {
@@ -132,15 +129,9 @@ KeyFrameToolMenuHandler::KeyFrameToolMenuHandler(Tool* tool)
 
 KeyFrameToolMenuHandler::~KeyFrameToolMenuHandler() = default;
 
-KeyFrameManager& KeyFrameToolMenuHandler::KeyFrames() const
-{
-    return *GetCore().GetKeyFrameManager();
-}
+KeyFrameManager& KeyFrameToolMenuHandler::KeyFrames() const { return *GetCore().GetKeyFrameManager(); }
 
-KeyFrameToolLogic* KeyFrameToolMenuHandler::GetLogic() const
-{
-    return m_tool->GetComponent<KeyFrameToolLogic>();
-}
+KeyFrameToolLogic* KeyFrameToolMenuHandler::GetLogic() const { return m_tool->GetComponent<KeyFrameToolLogic>(); }
 
 bool KeyFrameToolMenuHandler::IsOwnFlagDirty() const
 {
@@ -157,10 +148,7 @@ void KeyFrameToolMenuHandler::ClearOwnFlag()
         KeyFrames().SetAreMenusDirty(right, false);
 }
 
-void KeyFrameToolMenuHandler::MarkBothDirty()
-{
-    KeyFrames().SetAreMenusDirty(true, true);
-}
+void KeyFrameToolMenuHandler::MarkBothDirty() { KeyFrames().SetAreMenusDirty(true, true); }
 
 bool KeyFrameToolMenuHandler::HasKeyFrames() const
 {
@@ -400,10 +388,7 @@ void KeyFrameToolMenuHandler::OnMenuEvent(const GUIAction& event)
         (this->*handler->second)(event);
 }
 
-void KeyFrameToolMenuHandler::Zoom(const GUIAction& event)
-{
-    SetTimelineZoom(event.value0, m_tool->IsRightHand());
-}
+void KeyFrameToolMenuHandler::Zoom(const GUIAction& event) { SetTimelineZoom(event.value0, m_tool->IsRightHand()); }
 
 void KeyFrameToolMenuHandler::SetHold(const GUIAction& event)
 {
@@ -457,10 +442,7 @@ void KeyFrameToolMenuHandler::DeleteKeyFrame(const GUIAction&)
     RefreshTimeline();
 }
 
-void KeyFrameToolMenuHandler::ReleaseDeleteAll(const GUIAction& event)
-{
-    m_holds.Release(m_menu, event.action);
-}
+void KeyFrameToolMenuHandler::ReleaseDeleteAll(const GUIAction& event) { m_holds.Release(m_menu, event.action); }
 
 /// Sets the spin of the key frame at the cursor, or takes it away, and records that key frame again.
 void KeyFrameToolMenuHandler::SetSpin(const GUIAction& event)

@@ -31,10 +31,7 @@ constexpr float k_labelCross = 0.02f, k_labelCrossWidth = 0.002f;
 
 const bool k_registered = ToolchainRegistry::Register<LabelToolLogic>("LabelToolLogic");
 
-LabelManager* GetLabels(const VoxelProject* project)
-{
-    return project ? project->GetLabelManager() : nullptr;
-}
+LabelManager* GetLabels(const VoxelProject* project) { return project ? project->GetLabelManager() : nullptr; }
 } // namespace
 
 LabelToolLogic::~LabelToolLogic() = default;

@@ -46,7 +46,4 @@ void LabelToolMenuHandler::OnMenuPress(const ZR::BasicEvents::GUIPress& event)
     m_holds.Press(event.action, event.argument, event.pointer);
 }
 
-void LabelToolMenuHandler::Update(float seconds)
-{
-    m_holds.Update(m_menu, seconds, *m_tool);
-}
+void LabelToolMenuHandler::Update(float seconds) { m_holds.Update(m_menu, seconds, *m_tool); }

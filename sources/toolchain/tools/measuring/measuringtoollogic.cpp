@@ -86,10 +86,7 @@ bool MeasuringToolLogic::IsGripPressed() const
     return controller && Hands::IsPressed(*controller, Controller::Grip);
 }
 
-MeasuringToolScene* MeasuringToolLogic::GetScene() const
-{
-    return m_tool->GetComponent<MeasuringToolScene>();
-}
+MeasuringToolScene* MeasuringToolLogic::GetScene() const { return m_tool->GetComponent<MeasuringToolScene>(); }
 
 /// A single point has no length and is dropped.
 void MeasuringToolLogic::CommitDistance(MeasuringToolManager& measurements)
@@ -372,10 +369,7 @@ void MeasuringToolLogic::DrawDeleteCursor(const glm::vec3& tipWorld) const
                                                TipCross::k_width, k_red);
 }
 
-void MeasuringToolLogic::DrawTipPoint(const glm::vec3& tipWorld) const
-{
-    DrawGlowPoint(tipWorld);
-}
+void MeasuringToolLogic::DrawTipPoint(const glm::vec3& tipWorld) const { DrawGlowPoint(tipWorld); }
 
 void MeasuringToolLogic::DrawGlowPoint(const glm::vec3& world) const
 {

@@ -26,10 +26,7 @@ MeasuringToolManager* GetCurrentMeasurements(const Core& core)
 }
 } // namespace
 
-MeasuringToolScene* MeasuringToolMenuHandler::GetScene() const
-{
-    return m_tool->GetComponent<MeasuringToolScene>();
-}
+MeasuringToolScene* MeasuringToolMenuHandler::GetScene() const { return m_tool->GetComponent<MeasuringToolScene>(); }
 
 std::unique_ptr<GUIActor> MeasuringToolMenuHandler::LoadMenu()
 {

@@ -64,15 +64,9 @@ bool IsHovering(State state)
            state == State::DeleteIdle || state == State::BrushIdle;
 }
 
-bool IsReady(State state)
-{
-    return state == State::SplitReady || state == State::MergeReady;
-}
+bool IsReady(State state) { return state == State::SplitReady || state == State::MergeReady; }
 
-bool IsBrush(State state)
-{
-    return state == State::BrushIdle || state == State::BrushSelected;
-}
+bool IsBrush(State state) { return state == State::BrushIdle || state == State::BrushSelected; }
 
 /// The geometry in main memory, read back from the graphics card if need be; with `plain` four words a vertex. A mesh
 /// that is stored keeps no copy.
@@ -104,10 +98,7 @@ struct MeshCorrectorToolLogic::Target
     explicit operator bool() const { return set && manager; }
 };
 
-MeshCorrectorToolLogic::MeshCorrectorToolLogic(Tool* tool) : ToolComponent(tool)
-{
-    m_tool->SetLabelVariant(0);
-}
+MeshCorrectorToolLogic::MeshCorrectorToolLogic(Tool* tool) : ToolComponent(tool) { m_tool->SetLabelVariant(0); }
 
 MeshCorrectorToolLogic::~MeshCorrectorToolLogic() = default;
 
@@ -534,25 +525,13 @@ void MeshCorrectorToolLogic::EnterMode(Mode mode)
         InstallMenu(mode);
 }
 
-void MeshCorrectorToolLogic::EnterSplitMode()
-{
-    EnterMode(Mode::Split);
-}
+void MeshCorrectorToolLogic::EnterSplitMode() { EnterMode(Mode::Split); }
 
-void MeshCorrectorToolLogic::EnterMergeMode()
-{
-    EnterMode(Mode::Merge);
-}
+void MeshCorrectorToolLogic::EnterMergeMode() { EnterMode(Mode::Merge); }
 
-void MeshCorrectorToolLogic::EnterDeleteMode()
-{
-    EnterMode(Mode::Delete);
-}
+void MeshCorrectorToolLogic::EnterDeleteMode() { EnterMode(Mode::Delete); }
 
-void MeshCorrectorToolLogic::EnterBrushMode()
-{
-    EnterMode(Mode::Brush);
-}
+void MeshCorrectorToolLogic::EnterBrushMode() { EnterMode(Mode::Brush); }
 
 void MeshCorrectorToolLogic::InstallMenu(Mode mode)
 {
@@ -687,10 +666,7 @@ void MeshCorrectorToolLogic::OnPutAway()
     m_eraseMode = true;
 }
 
-bool MeshCorrectorToolLogic::IsDisabled() const
-{
-    return MeshTools::HasNoMeshes(GetCore().GetCurrentProject());
-}
+bool MeshCorrectorToolLogic::IsDisabled() const { return MeshTools::HasNoMeshes(GetCore().GetCurrentProject()); }
 
 // Each frame
 

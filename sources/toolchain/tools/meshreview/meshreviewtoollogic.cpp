@@ -95,10 +95,7 @@ int MeshReviewToolLogic::GetColor() const
     return scene ? scene->GetColorIndex() : 0;
 }
 
-bool MeshReviewToolLogic::IsDisabled() const
-{
-    return MeshTools::HasNoMeshes(GetCore().GetCurrentProject());
-}
+bool MeshReviewToolLogic::IsDisabled() const { return MeshTools::HasNoMeshes(GetCore().GetCurrentProject()); }
 
 // Radial actions
 

@@ -33,15 +33,9 @@ constexpr int k_messageMilliseconds = 3000;
 const bool k_registered = ToolchainRegistry::Register<MeshReviewToolMenuHandler>("MeshReviewToolMenuHandler");
 } // namespace
 
-MeshReviewToolScene* MeshReviewToolMenuHandler::GetScene() const
-{
-    return m_tool->GetComponent<MeshReviewToolScene>();
-}
+MeshReviewToolScene* MeshReviewToolMenuHandler::GetScene() const { return m_tool->GetComponent<MeshReviewToolScene>(); }
 
-MeshReviewToolLogic* MeshReviewToolMenuHandler::GetLogic() const
-{
-    return m_tool->GetComponent<MeshReviewToolLogic>();
-}
+MeshReviewToolLogic* MeshReviewToolMenuHandler::GetLogic() const { return m_tool->GetComponent<MeshReviewToolLogic>(); }
 
 std::unique_ptr<GUIActor> MeshReviewToolMenuHandler::LoadMenu()
 {

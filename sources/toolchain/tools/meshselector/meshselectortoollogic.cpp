@@ -88,15 +88,9 @@ VoxelProject* MeshSelectorToolLogic::GetProject(bool attached) const
     return project && project->GetMeshSetPtr() && project->GetMeshManager() ? project : nullptr;
 }
 
-MeshMover* MeshSelectorToolLogic::GetMover() const
-{
-    return m_tool->GetComponent<MeshMover>();
-}
+MeshMover* MeshSelectorToolLogic::GetMover() const { return m_tool->GetComponent<MeshMover>(); }
 
-bool MeshSelectorToolLogic::IsDisabled() const
-{
-    return MeshTools::HasNoMeshes(GetCore().GetCurrentProject());
-}
+bool MeshSelectorToolLogic::IsDisabled() const { return MeshTools::HasNoMeshes(GetCore().GetCurrentProject()); }
 
 // Buttons
 
@@ -122,10 +116,7 @@ bool MeshSelectorToolLogic::OnButtonUnpress(const ControllerPtr& controller, con
     return false;
 }
 
-void MeshSelectorToolLogic::OnPutAway()
-{
-    m_holdTime = 0;
-}
+void MeshSelectorToolLogic::OnPutAway() { m_holdTime = 0; }
 
 // Selecting
 

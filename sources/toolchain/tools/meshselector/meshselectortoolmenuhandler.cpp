@@ -33,10 +33,7 @@ constexpr float k_percentPerOpacity = 100;
 
 const bool k_registered = ToolchainRegistry::Register<MeshSelectorToolMenuHandler>("MeshSelectorToolMenuHandler");
 
-std::string FormatPercent(float percent)
-{
-    return ZR::Format(k_percent, percent);
-}
+std::string FormatPercent(float percent) { return ZR::Format(k_percent, percent); }
 } // namespace
 
 MeshSelectorToolMenuHandler::MeshSelectorToolMenuHandler(Tool* tool)
@@ -64,10 +61,7 @@ std::unique_ptr<GUIActor> MeshSelectorToolMenuHandler::LoadMenu()
     return root;
 }
 
-void MeshSelectorToolMenuHandler::OnPutAway()
-{
-    m_focus.End();
-}
+void MeshSelectorToolMenuHandler::OnPutAway() { m_focus.End(); }
 
 // The list
 

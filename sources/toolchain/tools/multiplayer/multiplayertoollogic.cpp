@@ -100,10 +100,7 @@ void MultiplayerToolLogic::Update(float)
         FollowHand();
 }
 
-bool MultiplayerToolLogic::IsSpraying() const
-{
-    return GetCore().GetConfettiManager()->GetEmitter() == m_sprayer;
-}
+bool MultiplayerToolLogic::IsSpraying() const { return GetCore().GetConfettiManager()->GetEmitter() == m_sprayer; }
 
 void MultiplayerToolLogic::StartSpray()
 {
@@ -186,15 +183,9 @@ std::optional<std::string> MultiplayerToolLogic::GetShownDataCard() const
     return slides[size_t(shown)].string();
 }
 
-void MultiplayerToolLogic::NextSlide()
-{
-    StepSlide(true);
-}
+void MultiplayerToolLogic::NextSlide() { StepSlide(true); }
 
-void MultiplayerToolLogic::PreviousSlide()
-{
-    StepSlide(false);
-}
+void MultiplayerToolLogic::PreviousSlide() { StepSlide(false); }
 
 /// On the slides' row: a podium showing a presentation's scenes turns to the slides first.
 void MultiplayerToolLogic::StepSlide(bool forward)

@@ -36,10 +36,7 @@ constexpr const char* k_emotionSetting = "avatarEmotion";
 constexpr int k_tableId = 1;
 constexpr int k_mirrorChairs = 10;
 
-glm::vec4 Color(const char* name)
-{
-    return GUILoader::GetInstance().GetColorVariable(name);
-}
+glm::vec4 Color(const char* name) { return GUILoader::GetInstance().GetColorVariable(name); }
 
 void Paint(GUIActor& menu, const std::string& widget, const char* color)
 {

@@ -45,10 +45,7 @@ std::optional<int> ParseRole(std::string_view action)
     return std::nullopt;
 }
 
-std::string BoxName(int role)
-{
-    return std::string(k_roles[role]) + "_checkbox";
-}
+std::string BoxName(int role) { return std::string(k_roles[role]) + "_checkbox"; }
 
 GUIActor* FindItem(GUIActor& menu, int column)
 {

@@ -7,10 +7,7 @@
 
 namespace MultivariatePlots
 {
-VoxelProject* GetLoadedVolume(const Core& core)
-{
-    return BaseProject::ToVoxelProject(core.GetProject());
-}
+VoxelProject* GetLoadedVolume(const Core& core) { return BaseProject::ToVoxelProject(core.GetProject()); }
 
 std::shared_ptr<MVD::Visualization> FindCurrent(VoxelProject& volume)
 {

@@ -50,10 +50,7 @@ std::string GetFolderTitle(const fs::path& folder)
     return name == NarratorToolMenuHandler::k_rootFolder ? "Narrations" : name;
 }
 
-bool HasParent(const fs::path& path, const fs::path& folder)
-{
-    return path.parent_path().string() == folder.string();
-}
+bool HasParent(const fs::path& path, const fs::path& folder) { return path.parent_path().string() == folder.string(); }
 } // namespace
 
 namespace
@@ -76,10 +73,7 @@ std::optional<Row> MakeRow(const GUIActor& rowTemplate, float top)
 }
 
 /// Keeps one of the two folder icons: the open one for an open folder.
-void ShowFolderIcon(Row& row, bool open)
-{
-    row.root->DetachActor(open ? k_closedIcon : k_openIcon);
-}
+void ShowFolderIcon(Row& row, bool open) { row.root->DetachActor(open ? k_closedIcon : k_openIcon); }
 
 void RemoveFolderIcons(Row& row)
 {

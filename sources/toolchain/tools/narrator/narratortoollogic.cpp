@@ -44,10 +44,7 @@ constexpr float k_timeAbove = 0.075f, k_timeBack = 0.01f, k_timeSize = 0.00025f;
 constexpr const char* k_timeFont = "Large";
 constexpr glm::ivec4 k_white(255), k_black(0, 0, 0, 255);
 
-bool IsReplaying(State state)
-{
-    return state == NarrationPlayer::Playing || state == NarrationPlayer::Paused;
-}
+bool IsReplaying(State state) { return state == NarrationPlayer::Playing || state == NarrationPlayer::Paused; }
 } // namespace
 
 void PlayNarrationOrPresentation(Core& core, const std::string& name, bool isPresentation)
@@ -82,20 +79,11 @@ std::string FormatPlaybackTime(double elapsedSeconds, int totalSeconds)
 
 NarratorToolLogic::~NarratorToolLogic() = default;
 
-NarrationPlayer& NarratorToolLogic::Player() const
-{
-    return *GetCore().GetNarrationPlayer();
-}
+NarrationPlayer& NarratorToolLogic::Player() const { return *GetCore().GetNarrationPlayer(); }
 
-RadialMenuComponent* NarratorToolLogic::GetRadial() const
-{
-    return m_tool->GetComponent<RadialMenuComponent>();
-}
+RadialMenuComponent* NarratorToolLogic::GetRadial() const { return m_tool->GetComponent<RadialMenuComponent>(); }
 
-NarratorToolMenuHandler* NarratorToolLogic::GetMenu() const
-{
-    return m_tool->GetComponent<NarratorToolMenuHandler>();
-}
+NarratorToolMenuHandler* NarratorToolLogic::GetMenu() const { return m_tool->GetComponent<NarratorToolMenuHandler>(); }
 
 void NarratorToolLogic::Init(const pugi::xml_node&)
 {

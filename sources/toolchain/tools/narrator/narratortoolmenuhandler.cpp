@@ -150,10 +150,7 @@ NarratorToolMenuHandler::NarratorToolMenuHandler(Tool* tool)
 
 NarratorToolMenuHandler::~NarratorToolMenuHandler() = default;
 
-NarrationPlayer& NarratorToolMenuHandler::Player() const
-{
-    return *GetCore().GetNarrationPlayer();
-}
+NarrationPlayer& NarratorToolMenuHandler::Player() const { return *GetCore().GetNarrationPlayer(); }
 
 void NarratorToolMenuHandler::ClearSelection()
 {
@@ -280,10 +277,7 @@ void NarratorToolMenuHandler::SelectPresentation(const GUIAction& event)
     GetCore().GetPresentationManager()->CheckProjects(event.argument);
 }
 
-void NarratorToolMenuHandler::MarkListDirty(const GUIAction&)
-{
-    m_listDirty = true;
-}
+void NarratorToolMenuHandler::MarkListDirty(const GUIAction&) { m_listDirty = true; }
 
 void NarratorToolMenuHandler::RecordVideo(const GUIAction&)
 {

@@ -53,10 +53,7 @@ void OnionTrackerToolLogic::Init(const pugi::xml_node&)
     FrameStepping::SetRadialItems(GetCore(), *radial, m_icons[Next], m_icons[Previous]);
 }
 
-OnionTrackerToolScene* OnionTrackerToolLogic::GetScene() const
-{
-    return m_tool->GetComponent<OnionTrackerToolScene>();
-}
+OnionTrackerToolScene* OnionTrackerToolLogic::GetScene() const { return m_tool->GetComponent<OnionTrackerToolScene>(); }
 
 int OnionTrackerToolLogic::GetColorIndex() const
 {
@@ -64,10 +61,7 @@ int OnionTrackerToolLogic::GetColorIndex() const
     return scene ? scene->GetColorIndex() : 0;
 }
 
-bool OnionTrackerToolLogic::IsDisabled() const
-{
-    return FrameStepping::HasSingleFrame(GetCore());
-}
+bool OnionTrackerToolLogic::IsDisabled() const { return FrameStepping::HasSingleFrame(GetCore()); }
 
 bool OnionTrackerToolLogic::OnButtonPress(const ControllerPtr& controller, const ControllerPtr&, Button button)
 {

@@ -42,10 +42,7 @@ PointTraceManager* GetTraces(const VoxelProject* project)
     return project ? project->GetPointTraceManager() : nullptr;
 }
 
-glm::ivec4 WithAlpha(glm::ivec3 color, int alpha)
-{
-    return {color, alpha};
-}
+glm::ivec4 WithAlpha(glm::ivec3 color, int alpha) { return {color, alpha}; }
 } // namespace
 
 PointTracerLogic::~PointTracerLogic() = default;
@@ -61,10 +58,7 @@ void PointTracerLogic::Init(const pugi::xml_node&)
     FrameStepping::SetRadialItems(GetCore(), *radial, m_icons[Next], m_icons[Previous]);
 }
 
-PointTracerToolScene* PointTracerLogic::GetScene() const
-{
-    return m_tool->GetComponent<PointTracerToolScene>();
-}
+PointTracerToolScene* PointTracerLogic::GetScene() const { return m_tool->GetComponent<PointTracerToolScene>(); }
 
 int PointTracerLogic::GetColorIndex() const
 {
@@ -72,10 +66,7 @@ int PointTracerLogic::GetColorIndex() const
     return scene ? scene->GetColorIndex() : 0;
 }
 
-bool PointTracerLogic::IsDisabled() const
-{
-    return FrameStepping::HasSingleFrame(GetCore());
-}
+bool PointTracerLogic::IsDisabled() const { return FrameStepping::HasSingleFrame(GetCore()); }
 
 /// The item names the mode that it enters, once it has been used.
 void PointTracerLogic::ToggleEraser()

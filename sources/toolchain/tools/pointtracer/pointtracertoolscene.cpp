@@ -29,10 +29,7 @@ void PointTracerToolScene::Init(const pugi::xml_node& component)
     m_color = m_previousColor = 0;
 }
 
-std::string PointTracerToolScene::GetColorName() const
-{
-    return PointTraceManager::GetColorNameByID(GetColorIndex());
-}
+std::string PointTracerToolScene::GetColorName() const { return PointTraceManager::GetColorNameByID(GetColorIndex()); }
 
 void PointTracerToolScene::SetColorIndex(int color)
 {

@@ -21,10 +21,7 @@ constexpr float k_undoPulse = 2.0f;
 
 const bool k_registered = ToolchainRegistry::Register<ProofreadToolLogic>("ProofreadToolLogic");
 
-SWCManager* SkeletonOf(BaseProject* project)
-{
-    return project ? project->GetSWCManager() : nullptr;
-}
+SWCManager* SkeletonOf(BaseProject* project) { return project ? project->GetSWCManager() : nullptr; }
 
 /// The skeleton transform's scale along the diagonal.
 float SkeletonScale(const SWCManager& skeleton)

@@ -29,10 +29,7 @@ constexpr float k_shortestDistance = 0.0025f, k_longestDistance = 0.5f;
 constexpr float k_resetPulse = 2.0f;
 
 /// The box unit is the volume's largest edge: its length in the world grows with the user's zoom.
-float BoxUnit(const ITransformation& placement)
-{
-    return placement.GetScale() / placement.GetFitScale();
-}
+float BoxUnit(const ITransformation& placement) { return placement.GetScale() / placement.GetFitScale(); }
 } // namespace
 
 RayCasterToolLogic::~RayCasterToolLogic() = default;
@@ -73,10 +70,7 @@ void RayCasterToolLogic::SetUpRadial()
     radial->SetItem(Radial::Right, m_icons[SaveIcon], "Save Active Site", [this] { SaveActiveSite(); });
 }
 
-void RayCasterToolLogic::StopDistanceChange()
-{
-    m_isIncreasing = m_isDecreasing = false;
-}
+void RayCasterToolLogic::StopDistanceChange() { m_isIncreasing = m_isDecreasing = false; }
 
 void RayCasterToolLogic::KeepSizes()
 {

@@ -50,10 +50,7 @@ constexpr int k_promptViews[] = {DisplayView::RightRadial, DisplayView::LeftRadi
 bool RoiToolLogic::s_meshRequested = false;
 std::optional<RoiProjectHandle> RoiToolLogic::s_meshProject;
 
-RoiToolLogic::RoiToolLogic(Tool* tool) : ToolComponent(tool)
-{
-    s_meshRequested = false;
-}
+RoiToolLogic::RoiToolLogic(Tool* tool) : ToolComponent(tool) { s_meshRequested = false; }
 
 RoiToolLogic::~RoiToolLogic() = default;
 
@@ -67,10 +64,7 @@ void RoiToolLogic::Init(const pugi::xml_node&)
     m_undoAction = [this] { UndoMaskEdit(); };
 }
 
-void RoiToolLogic::SetBrushSizeStep(int step)
-{
-    m_brushSize = float(step) * k_brushStep;
-}
+void RoiToolLogic::SetBrushSizeStep(int step) { m_brushSize = float(step) * k_brushStep; }
 
 int RoiToolLogic::FindNearestPoint(glm::vec3 point, std::span<const glm::vec3> points)
 {
@@ -82,15 +76,9 @@ bool RoiToolLogic::IsMaskMode(const ROIManager& roi) const
     return roi.GetLocked() && !roi.GetEnableResizingForMaskOctree();
 }
 
-ControllerPtr RoiToolLogic::GetOtherController() const
-{
-    return m_tool->GetOtherController();
-}
+ControllerPtr RoiToolLogic::GetOtherController() const { return m_tool->GetOtherController(); }
 
-RoiToolScene* RoiToolLogic::GetScene() const
-{
-    return m_tool->GetComponent<RoiToolScene>();
-}
+RoiToolScene* RoiToolLogic::GetScene() const { return m_tool->GetComponent<RoiToolScene>(); }
 
 void RoiToolLogic::Refresh(bool propagate, bool skipCount)
 {

@@ -38,10 +38,7 @@ constexpr glm::ivec4 k_dilateColour{0, 0, 255, 255};
 constexpr int k_mergeBright = 255;
 constexpr int k_mergeDim = 51;
 
-std::shared_ptr<DenseVoxelRenderer> RendererOf(const VoxelProject& project)
-{
-    return project.GetDVR().lock();
-}
+std::shared_ptr<DenseVoxelRenderer> RendererOf(const VoxelProject& project) { return project.GetDVR().lock(); }
 
 glm::ivec4 BrushColour(int maskId, bool erasing)
 {
@@ -281,10 +278,7 @@ void RoiToolLogic::Probe(int kind)
         project->GetOctree()->ResetMaskRasterUpdated(false);
 }
 
-void RoiToolLogic::PickAtTip()
-{
-    Probe(DenseVoxelRenderer::PickProbe);
-}
+void RoiToolLogic::PickAtTip() { Probe(DenseVoxelRenderer::PickProbe); }
 
 void RoiToolLogic::MergeAtTip()
 {

@@ -70,10 +70,7 @@ enum BrushShape
     CubeBrush
 };
 
-glm::vec4 Colour(const char* name)
-{
-    return GUILoader::GetInstance().GetColorVariable(name);
-}
+glm::vec4 Colour(const char* name) { return GUILoader::GetInstance().GetColorVariable(name); }
 
 /// A whole decimal integer, of either sign.
 std::optional<int> ParseInteger(const std::string& text)
@@ -86,10 +83,7 @@ std::optional<int> ParseInteger(const std::string& text)
     return value;
 }
 
-std::string RegionName(int id)
-{
-    return id < 1 ? "OV#" + std::to_string(-id) : "#" + std::to_string(id);
-}
+std::string RegionName(int id) { return id < 1 ? "OV#" + std::to_string(-id) : "#" + std::to_string(id); }
 
 std::shared_ptr<DenseVoxelRenderer> RendererOf(const VoxelProject* project)
 {
@@ -143,10 +137,7 @@ RoiToolMenuHandler::RoiToolMenuHandler(Tool* tool)
 
 RoiToolMenuHandler::~RoiToolMenuHandler() = default;
 
-RoiToolLogic* RoiToolMenuHandler::GetLogic() const
-{
-    return m_tool->GetComponent<RoiToolLogic>();
-}
+RoiToolLogic* RoiToolMenuHandler::GetLogic() const { return m_tool->GetComponent<RoiToolLogic>(); }
 
 void RoiToolMenuHandler::OnPutAway()
 {

@@ -69,10 +69,7 @@ struct ShowModeItem
 constexpr ShowModeItem k_showModeItems[] = {{"Show Masks", true}, {"Hide Unmasked", false}, {"Hide Masks", false}};
 constexpr int k_showModeCount = 3;
 
-std::shared_ptr<DenseVoxelRenderer> RendererOf(const VoxelProject& project)
-{
-    return project.GetDVR().lock();
-}
+std::shared_ptr<DenseVoxelRenderer> RendererOf(const VoxelProject& project) { return project.GetDVR().lock(); }
 
 bool IsMaskBlockMode(const VoxelProject& project)
 {
@@ -90,10 +87,7 @@ void RoiToolLogic::SetRadialItem(int item, const std::shared_ptr<ZR::Texture>& i
     radial->SetLabel(item, label);
 }
 
-void RoiToolLogic::ClearRadialItem(int item)
-{
-    SetRadialItem(item, nullptr, "", {});
-}
+void RoiToolLogic::ClearRadialItem(int item) { SetRadialItem(item, nullptr, "", {}); }
 
 void RoiToolLogic::RebuildRadialMenu()
 {
@@ -256,15 +250,9 @@ void LockRegion(VoxelProject& project, bool overlapping, bool inMaskBlocks = fal
 }
 } // namespace
 
-void RoiToolLogic::SaveRoi(const RoiProjectHandle& handle)
-{
-    LockBox(handle, false);
-}
+void RoiToolLogic::SaveRoi(const RoiProjectHandle& handle) { LockBox(handle, false); }
 
-void RoiToolLogic::SaveRoiOverlapping(const RoiProjectHandle& handle)
-{
-    LockBox(handle, true);
-}
+void RoiToolLogic::SaveRoiOverlapping(const RoiProjectHandle& handle) { LockBox(handle, true); }
 
 /// Locks the box in the project it was drawn in, and in the attached project when the two are bound. Only the
 /// project's own region may keep its masks in mask blocks.

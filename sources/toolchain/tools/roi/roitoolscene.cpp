@@ -22,10 +22,7 @@ const bool k_registered = ToolchainRegistry::Register<RoiToolScene>("RoiToolScen
 /// The dial rests in the middle of its last step: the smallest brush.
 constexpr float k_restingAngle = 31 * std::numbers::pi_v<float> / 16;
 
-std::string UnitText(const std::string& unit)
-{
-    return unit.empty() || unit == "??" ? "units" : unit;
-}
+std::string UnitText(const std::string& unit) { return unit.empty() || unit == "??" ? "units" : unit; }
 
 const ROIManager* LockedRegion(const VoxelProject* project)
 {

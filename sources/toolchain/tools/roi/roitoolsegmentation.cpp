@@ -44,15 +44,9 @@ float SliderValue(GUIActor* menu, const char* name)
     return slider ? slider->GetValue() : 0.0f;
 }
 
-int PyramidHeight(const VoxelProject* project)
-{
-    return project ? project->GetProjectFile().GetPyramidHeight() : 0;
-}
+int PyramidHeight(const VoxelProject* project) { return project ? project->GetProjectFile().GetPyramidHeight() : 0; }
 
-float Clamped(float value, float highest)
-{
-    return std::clamp(value, 0.0f, highest);
-}
+float Clamped(float value, float highest) { return std::clamp(value, 0.0f, highest); }
 
 void ShowMessage(Core& core, const std::string& text)
 {

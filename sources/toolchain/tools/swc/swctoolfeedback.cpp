@@ -35,15 +35,9 @@ constexpr int k_pathNotFoundMilliseconds = 200;
 constexpr float k_pathNotFoundScale = 0.0001f;
 
 /// The colour channel that assisted tracing reads, of the texture's four.
-int ChannelOf(int setting)
-{
-    return setting >= 1 && setting <= 4 ? setting - 1 : 0;
-}
+int ChannelOf(int setting) { return setting >= 1 && setting <= 4 ? setting - 1 : 0; }
 
-glm::vec3 Column(const glm::mat4& matrix, int column)
-{
-    return glm::vec3(matrix[column]);
-}
+glm::vec3 Column(const glm::mat4& matrix, int column) { return glm::vec3(matrix[column]); }
 
 /// The framebuffer bindings, put back when it goes.
 class KeptFramebuffers

@@ -43,21 +43,12 @@ constexpr float k_shollLabelSize = 0.00025f;
 
 const bool k_registered = ToolchainRegistry::Register<SWCToolLogic>("SWCToolLogic");
 
-SWCManager* SkeletonOf(const BaseProject* project)
-{
-    return project ? project->GetSWCManager() : nullptr;
-}
+SWCManager* SkeletonOf(const BaseProject* project) { return project ? project->GetSWCManager() : nullptr; }
 
-bool IsLinkingState(State state)
-{
-    return state == State::Linking || state == State::LinkTracing;
-}
+bool IsLinkingState(State state) { return state == State::Linking || state == State::LinkTracing; }
 
 /// The setting of the hand: the right hand's name ends in "R", the left's in "L".
-std::string HandKey(const std::string& name, bool rightHand)
-{
-    return name + (rightHand ? "R" : "L");
-}
+std::string HandKey(const std::string& name, bool rightHand) { return name + (rightHand ? "R" : "L"); }
 
 void Pulse(const ControllerPtr& controller, float strength)
 {
@@ -86,15 +77,9 @@ void SWCToolLogic::Init(const pugi::xml_node&)
     SetState(State::Idle);
 }
 
-SWCToolScene* SWCToolLogic::GetScene() const
-{
-    return m_tool->GetComponent<SWCToolScene>();
-}
+SWCToolScene* SWCToolLogic::GetScene() const { return m_tool->GetComponent<SWCToolScene>(); }
 
-SWCToolMenuHandler* SWCToolLogic::GetMenu() const
-{
-    return m_tool->GetComponent<SWCToolMenuHandler>();
-}
+SWCToolMenuHandler* SWCToolLogic::GetMenu() const { return m_tool->GetComponent<SWCToolMenuHandler>(); }
 
 bool SWCToolLogic::IsAssisted() const
 {
@@ -536,10 +521,7 @@ void SWCToolLogic::SetRadialItems(State state)
 
 // The radial menu's actions
 
-void SWCToolLogic::ToggleLinkingMode()
-{
-    SetState(m_state == State::Linking ? State::Idle : State::Linking);
-}
+void SWCToolLogic::ToggleLinkingMode() { SetState(m_state == State::Linking ? State::Idle : State::Linking); }
 
 void SWCToolLogic::FinishSegment()
 {

@@ -40,21 +40,12 @@ constexpr const char* k_linkingControls[] = {
 
 const bool k_registered = ToolchainRegistry::Register<SWCToolMenuHandler>("SWCToolMenuHandler");
 
-SWCManager* SkeletonOf(const BaseProject* project)
-{
-    return project ? project->GetSWCManager() : nullptr;
-}
+SWCManager* SkeletonOf(const BaseProject* project) { return project ? project->GetSWCManager() : nullptr; }
 
-bool IsLinking(State state)
-{
-    return state == State::Linking || state == State::LinkTracing;
-}
+bool IsLinking(State state) { return state == State::Linking || state == State::LinkTracing; }
 } // namespace
 
-SWCToolLogic* SWCToolMenuHandler::GetLogic() const
-{
-    return m_tool->GetComponent<SWCToolLogic>();
-}
+SWCToolLogic* SWCToolMenuHandler::GetLogic() const { return m_tool->GetComponent<SWCToolLogic>(); }
 
 std::string SWCToolMenuHandler::HandKey(const char* name) const
 {

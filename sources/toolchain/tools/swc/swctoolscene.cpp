@@ -68,10 +68,7 @@ bool SWCToolScene::OnButtonUntouch(const ControllerPtr& controller, const Contro
     return false;
 }
 
-int SWCToolScene::GetRadiusStep() const
-{
-    return m_dial.wheels[RadiusWheel].currentStep + 1;
-}
+int SWCToolScene::GetRadiusStep() const { return m_dial.wheels[RadiusWheel].currentStep + 1; }
 
 void SWCToolScene::SetRadiusStep(int step)
 {

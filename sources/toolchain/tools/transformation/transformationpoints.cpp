@@ -47,20 +47,11 @@ constexpr float k_cursorArm = 0.02f, k_cursorReach = 0.05f, k_coneSize = 0.005f;
 constexpr float k_cursorWidth = 0.001f, k_grabbingCursorWidth = 0.002f;
 constexpr float k_halfSqrt2 = 0.70710677f;
 
-glm::ivec3 ColorOfArgb(uint32_t argb)
-{
-    return glm::ivec3(argb >> 16 & 0xFF, argb >> 8 & 0xFF, argb & 0xFF);
-}
+glm::ivec3 ColorOfArgb(uint32_t argb) { return glm::ivec3(argb >> 16 & 0xFF, argb >> 8 & 0xFF, argb & 0xFF); }
 
-glm::mat4 Identity()
-{
-    return glm::mat4(1);
-}
+glm::mat4 Identity() { return glm::mat4(1); }
 
-glm::vec3 Apply(const glm::mat4& matrix, const glm::vec3& point)
-{
-    return matrix * glm::vec4(point, 1);
-}
+glm::vec3 Apply(const glm::mat4& matrix, const glm::vec3& point) { return matrix * glm::vec4(point, 1); }
 
 void DrawVolumeBox(const VoxelProject& volume, const glm::ivec4& color)
 {
@@ -305,7 +296,4 @@ glm::ivec3 TransformationTool::GetCursorColor(int user) const
     return glm::ivec3(Hands::GetColor(m_held.any() ? "AccentBrightSolid" : "AccentSolid"));
 }
 
-void TransformationTool::DrawForRemoteUser(const RemoteUser& user)
-{
-    DrawCursor(user.slot);
-}
+void TransformationTool::DrawForRemoteUser(const RemoteUser& user) { DrawCursor(user.slot); }

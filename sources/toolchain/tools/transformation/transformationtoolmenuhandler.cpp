@@ -42,10 +42,7 @@ std::optional<int> ParseInteger(const std::string& text)
     return value;
 }
 
-std::string BoxOf(PointMode mode)
-{
-    return k_boxPrefix + std::to_string(int(mode));
-}
+std::string BoxOf(PointMode mode) { return k_boxPrefix + std::to_string(int(mode)); }
 } // namespace
 
 std::array<TransformationToolMenuHandler::Requests, 2> TransformationToolMenuHandler::s_requests;

@@ -36,10 +36,7 @@ VoiceRecorderToolMenuHandler::VoiceRecorderToolMenuHandler(Tool* tool)
 
 VoiceRecorderToolMenuHandler::~VoiceRecorderToolMenuHandler() = default;
 
-AudioRecorder& VoiceRecorderToolMenuHandler::Recorder() const
-{
-    return *GetCore().GetAudioRecorder();
-}
+AudioRecorder& VoiceRecorderToolMenuHandler::Recorder() const { return *GetCore().GetAudioRecorder(); }
 
 std::unique_ptr<GUIActor> VoiceRecorderToolMenuHandler::LoadMenu()
 {

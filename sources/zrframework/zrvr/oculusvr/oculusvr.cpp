@@ -14,10 +14,7 @@ constexpr int k_supersampling = 2;
 constexpr float k_worldScaleInMeters = 500;
 constexpr glm::ivec2 k_staleMirror(-1);
 
-bool IsEmpty(glm::ivec2 size)
-{
-    return size.x <= 0 || size.y <= 0;
-}
+bool IsEmpty(glm::ivec2 size) { return size.x <= 0 || size.y <= 0; }
 } // namespace
 
 OculusVR::OculusVR(std::shared_ptr<Oculus::Runtime> runtime) : m_runtime(std::move(runtime))
@@ -25,10 +22,7 @@ OculusVR::OculusVR(std::shared_ptr<Oculus::Runtime> runtime) : m_runtime(std::mo
     Print(LogInfo, "Creating OculusVR");
 }
 
-OculusVR::~OculusVR()
-{
-    Print(LogInfo, "Exiting OculusVR");
-}
+OculusVR::~OculusVR() { Print(LogInfo, "Exiting OculusVR"); }
 
 bool OculusVR::Init(int width, int height)
 {

@@ -192,8 +192,5 @@ private:
 };
 } // namespace
 
-std::shared_ptr<Vive::IRuntime> CreateOpenXRRuntime()
-{
-    return std::make_shared<OpenXRRuntime>();
-}
+std::shared_ptr<Vive::IRuntime> CreateOpenXRRuntime() { return std::make_shared<OpenXRRuntime>(); }
 } // namespace ZR::VR

@@ -79,30 +79,21 @@ void ViveController::SetHapticPulse(float milliseconds, int axis)
         milliseconds > 0 ? int(std::min(milliseconds, k_longestVibrationMilliseconds) * 1000) : 0;
 }
 
-IController::Button ViveController::ToButton(int buttonId)
-{
-    return FindButton(k_wandLayout, buttonId);
-}
+IController::Button ViveController::ToButton(int buttonId) { return FindButton(k_wandLayout, buttonId); }
 
 std::vector<glm::vec2> ViveController::ToAxes(const ControllerState& state) const
 {
     return {state.axes.begin(), state.axes.end()};
 }
 
-bool ViveController::IsDown(Button button, uint64_t mask) const
-{
-    return mask & Bit(k_wandLayout[button]);
-}
+bool ViveController::IsDown(Button button, uint64_t mask) const { return mask & Bit(k_wandLayout[button]); }
 
 bool WindowsMRController::IsModel(const std::string& modelNumber)
 {
     return modelNumber == "WindowsMR: 0x045E/0x066A/0/1" || modelNumber == "WindowsMR: 0x045E/0x066A/0/2";
 }
 
-IController::Button WindowsMRController::ToButton(int buttonId)
-{
-    return FindButton(k_motionLayout, buttonId);
-}
+IController::Button WindowsMRController::ToButton(int buttonId) { return FindButton(k_motionLayout, buttonId); }
 
 std::vector<glm::vec2> WindowsMRController::ToAxes(const ControllerState& state) const
 {

@@ -28,10 +28,7 @@ enum ButtonId : int
     StickButton = 34
 };
 
-constexpr uint64_t Bit(int button)
-{
-    return uint64_t(1) << button;
-}
+constexpr uint64_t Bit(int button) { return uint64_t(1) << button; }
 
 struct ControllerState
 {

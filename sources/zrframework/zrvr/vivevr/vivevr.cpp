@@ -32,15 +32,9 @@ private:
 };
 } // namespace
 
-ViveVR::ViveVR(std::shared_ptr<IRuntime> runtime) : m_runtime(std::move(runtime))
-{
-    Print(LogInfo, "Creating ViveVR");
-}
+ViveVR::ViveVR(std::shared_ptr<IRuntime> runtime) : m_runtime(std::move(runtime)) { Print(LogInfo, "Creating ViveVR"); }
 
-ViveVR::~ViveVR()
-{
-    Print(LogInfo, "Exiting ViveVR");
-}
+ViveVR::~ViveVR() { Print(LogInfo, "Exiting ViveVR"); }
 
 bool ViveVR::InitWithErrorText(int, int, char* errorText)
 {
@@ -127,10 +121,7 @@ void ViveVR::Mirror(glm::ivec2 window)
     }
 }
 
-glm::vec3 ViveVR::GetHeadPosition()
-{
-    return GetRoomPosition(m_poses[k_headsetDevice].tracked);
-}
+glm::vec3 ViveVR::GetHeadPosition() { return GetRoomPosition(m_poses[k_headsetDevice].tracked); }
 
 void ViveVR::Update(float seconds)
 {
@@ -276,10 +267,7 @@ IControllerPtr ViveVR::FindDevice(int index) const
     return index >= 0 && index < k_deviceCount ? m_devices[index] : nullptr;
 }
 
-TrackingSpace ViveVR::GetTrackingSpace()
-{
-    return IsReady() ? m_session->GetTrackingSpace() : TrackingSpace::Seated;
-}
+TrackingSpace ViveVR::GetTrackingSpace() { return IsReady() ? m_session->GetTrackingSpace() : TrackingSpace::Seated; }
 
 HeadsetType ViveVR::GetHeadsetType()
 {

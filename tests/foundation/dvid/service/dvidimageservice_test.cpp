@@ -5,10 +5,7 @@
 
 namespace
 {
-uint8_t ValueAt(glm::ivec3 p)
-{
-    return uint8_t(100 + 7 * p.x + 3 * p.y + 11 * p.z);
-}
+uint8_t ValueAt(glm::ivec3 p) { return uint8_t(100 + 7 * p.x + 3 * p.y + 11 * p.z); }
 
 class DVIDService : public testing::Test
 {

@@ -63,10 +63,7 @@ size_t CountInside(const Raster& mask)
     return count;
 }
 
-glm::ivec3 UnpackNormal(uint32_t packed)
-{
-    return {int8_t(packed), int8_t(packed >> 8), int8_t(packed >> 16)};
-}
+glm::ivec3 UnpackNormal(uint32_t packed) { return {int8_t(packed), int8_t(packed >> 8), int8_t(packed >> 16)}; }
 } // namespace
 
 TEST(OctreeBlocks, ChildBoxesNeighboursAndOverlaps)

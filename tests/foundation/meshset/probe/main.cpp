@@ -23,10 +23,7 @@
 
 namespace
 {
-MeshGeometry Load(const char* path)
-{
-    return MeshGeometry::FromAttributes(MeshFiles::LoadOBJ(path).attributes);
-}
+MeshGeometry Load(const char* path) { return MeshGeometry::FromAttributes(MeshFiles::LoadOBJ(path).attributes); }
 
 /// Every vertex has its own texture coordinates, so that a face's corners name both by one number.
 void Write(const MeshGeometry& mesh, const std::string& path)

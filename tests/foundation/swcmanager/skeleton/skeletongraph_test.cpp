@@ -16,10 +16,7 @@ SkeletonGraph Chain()
     return skeleton;
 }
 
-int64_t ComponentOf(const SkeletonGraph& skeleton, int64_t id)
-{
-    return skeleton.GetComponents().Of(id);
-}
+int64_t ComponentOf(const SkeletonGraph& skeleton, int64_t id) { return skeleton.GetComponents().Of(id); }
 } // namespace
 
 TEST(SkeletonGraph, RemovingAnInnerVertexSplitsItsComponent)

@@ -25,22 +25,13 @@ Raster Uniform(float value)
 }
 
 /// The stored value of the entry that a coarse voxel of this mean falls into.
-float EntryOf(float mean)
-{
-    return std::round(mean * k_lastEntry) / k_lastEntry;
-}
+float EntryOf(float mean) { return std::round(mean * k_lastEntry) / k_lastEntry; }
 
-float PowerMean(float shareOfBright, float exponent)
-{
-    return std::pow(shareOfBright, 1 / exponent);
-}
+float PowerMean(float shareOfBright, float exponent) { return std::pow(shareOfBright, 1 / exponent); }
 
 constexpr float k_sparse = 3.25f, k_solid = 0.25f;
 
-Specimens Alike(Specimen specimen)
-{
-    return {specimen, specimen, specimen, specimen};
-}
+Specimens Alike(Specimen specimen) { return {specimen, specimen, specimen, specimen}; }
 
 struct Case
 {

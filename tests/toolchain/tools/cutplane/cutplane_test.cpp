@@ -33,10 +33,7 @@ constexpr glm::vec3 k_centre(0, 0, 1.2f);
 constexpr glm::vec3 k_towardsNext(0, 0, 1), k_towardsReset(-1, 0, 0);
 constexpr glm::vec3 k_towardsPatch(0, 0, -1), k_towardsSlabs(1, 0, 0);
 
-bool IsUsed(const glm::vec4& plane)
-{
-    return plane != glm::vec4(0);
-}
+bool IsUsed(const glm::vec4& plane) { return plane != glm::vec4(0); }
 
 testing::AssertionResult IsPlane(glm::vec4 actual, glm::vec4 expected, float tolerance)
 {

@@ -102,10 +102,7 @@ glm::mat4 Head(glm::vec3 at, glm::vec3 forward)
     return {glm::vec4(right, 0), glm::vec4(glm::cross(back, right), 0), glm::vec4(back, 0), glm::vec4(at, 1)};
 }
 
-float Heading(glm::vec3 forward)
-{
-    return std::atan2(forward.y, forward.x);
-}
+float Heading(glm::vec3 forward) { return std::atan2(forward.y, forward.x); }
 } // namespace
 
 TEST_F(MultiplayerToolTest, TheListShowsTheOthersAndTheLeaderAndTheButtonsFollow)

@@ -403,20 +403,11 @@ TEST_F(TransformationTest, TheMenuAndTheRadialMenuFit)
 
 namespace
 {
-bool IsRed(glm::ivec4 pixel)
-{
-    return pixel.r > 150 && pixel.g < 60 && pixel.b < 60;
-}
+bool IsRed(glm::ivec4 pixel) { return pixel.r > 150 && pixel.g < 60 && pixel.b < 60; }
 
-bool IsBlue(glm::ivec4 pixel)
-{
-    return pixel.b > 150 && pixel.r < 60 && pixel.g < 60;
-}
+bool IsBlue(glm::ivec4 pixel) { return pixel.b > 150 && pixel.r < 60 && pixel.g < 60; }
 
-bool IsGreen(glm::ivec4 pixel)
-{
-    return pixel.g > 150 && pixel.r < 80 && pixel.b < 80;
-}
+bool IsGreen(glm::ivec4 pixel) { return pixel.g > 150 && pixel.r < 80 && pixel.b < 80; }
 } // namespace
 
 TEST_F(TransformationTest, TheCursorTheMarkersAndTheirNumbersAreSeen)

@@ -207,10 +207,7 @@ void Climber::StartPhase(uint64_t total)
     m_total = std::max<uint64_t>(total, 1);
 }
 
-float Climber::GetProgress() const
-{
-    return float(m_done) * k_phaseProgress / float(m_total) + m_progressBase;
-}
+float Climber::GetProgress() const { return float(m_done) * k_phaseProgress / float(m_total) + m_progressBase; }
 
 std::vector<glm::vec3> Climber::FilterPoints(const std::vector<glm::vec3>& points)
 {

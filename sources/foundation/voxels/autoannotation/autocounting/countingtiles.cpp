@@ -9,15 +9,9 @@ namespace
 constexpr int k_maxTileVoxels = 256;
 constexpr int k_tileAlignment = 4;
 
-int RoundUpToAlignment(int voxels)
-{
-    return (voxels + k_tileAlignment - 1) / k_tileAlignment * k_tileAlignment;
-}
+int RoundUpToAlignment(int voxels) { return (voxels + k_tileAlignment - 1) / k_tileAlignment * k_tileAlignment; }
 
-bool DividesAxis(const TreeShape& tree, int axis)
-{
-    return axis < 2 || tree.treeK == 8;
-}
+bool DividesAxis(const TreeShape& tree, int axis) { return axis < 2 || tree.treeK == 8; }
 
 bool Holds(const glm::ivec3& origin, const glm::ivec3& span, const VoxelRange& tile)
 {

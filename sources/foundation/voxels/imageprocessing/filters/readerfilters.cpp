@@ -78,10 +78,7 @@ DataProvider ExtractChannel(DataProvider source, int channel)
     return DataProvider(std::make_shared<ChannelExtracter>(source.GetReader(), channel));
 }
 
-DataProvider Invert(DataProvider source)
-{
-    return DataProvider(std::make_shared<ColorInverse>(source.GetReader()));
-}
+DataProvider Invert(DataProvider source) { return DataProvider(std::make_shared<ColorInverse>(source.GetReader())); }
 
 DataProvider ConvertTo8Bit(DataProvider source)
 {

@@ -16,10 +16,7 @@ public:
     std::string GetContrastString() const override { return m_source.GetContrastString(); }
     IReader::OpticalModel GetDefaultOpticalModel() const override { return m_source.GetDefaultOpticalModel(); }
 #ifndef SWIG
-    bool HasSupportOfConcurrentReads() const override
-    {
-        return m_source.HasSupportOfConcurrentReads();
-    }
+    bool HasSupportOfConcurrentReads() const override { return m_source.HasSupportOfConcurrentReads(); }
 #endif
 
 protected:

@@ -101,10 +101,7 @@ struct WorkFolder
     fs::path path;
 };
 
-std::runtime_error Failure(const std::string& text)
-{
-    return std::runtime_error(text);
-}
+std::runtime_error Failure(const std::string& text) { return std::runtime_error(text); }
 } // namespace
 
 struct ElastixRegistration::Images

@@ -527,10 +527,7 @@ Raster Segment(const Raster& data, const MaskedVoxels& voxels, glm::vec3 spacing
     return LabelPieces(voxels, nearest, clustering.ClusterCount());
 }
 
-bool IsPositive(float value)
-{
-    return std::isfinite(value) && value > 0.0f;
-}
+bool IsPositive(float value) { return std::isfinite(value) && value > 0.0f; }
 } // namespace
 
 Raster SegmentSupervoxels(const Raster& data, const Raster& mask, glm::vec3 voxelSize, float compactness,

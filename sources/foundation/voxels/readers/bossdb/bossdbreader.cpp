@@ -41,18 +41,12 @@ std::string ExperimentPath(const std::string& collection, const std::string& exp
     return MakePath({"collection", collection, "experiment", experiment});
 }
 
-std::string Range(int64_t start, int count)
-{
-    return std::to_string(start) + ":" + std::to_string(start + count);
-}
+std::string Range(int64_t start, int count) { return std::to_string(start) + ":" + std::to_string(start + count); }
 } // namespace
 
 BossDBReader::BossDBReader() = default;
 
-std::vector<std::string> BossDBReader::GetCollections()
-{
-    return GetNames(GetDocument("collection/"), "collections");
-}
+std::vector<std::string> BossDBReader::GetCollections() { return GetNames(GetDocument("collection/"), "collections"); }
 
 std::vector<std::string> BossDBReader::GetCollectionExperiments(std::string collection)
 {
@@ -152,10 +146,7 @@ std::vector<std::string> BossDBReader::GetChannelNames()
     return names;
 }
 
-void BossDBReader::SetIncludedChannels(const std::vector<int>& channels)
-{
-    m_includedChannels = channels;
-}
+void BossDBReader::SetIncludedChannels(const std::vector<int>& channels) { m_includedChannels = channels; }
 
 Raster BossDBReader::ReadBlock(glm::ivec3 offset, glm::ivec3 size, int frame)
 {

@@ -38,10 +38,7 @@ public:
     virtual glm::ivec3 GetTotalSize() const { return m_totalSize; }
 
 #ifndef SWIG
-    bool HasSupportOfConcurrentReads() const override
-    {
-        return true;
-    }
+    bool HasSupportOfConcurrentReads() const override { return true; }
 #endif
 
 private:

@@ -35,10 +35,7 @@ constexpr PixelFormat k_formats[] = {{0, "Gray8", ProjectIO::UINT8, 1},       {1
                                      {2, "Gray32Float", ProjectIO::FLOAT, 1}, {3, "Bgr24", ProjectIO::UINT8, 3},
                                      {4, "Bgr48", ProjectIO::UINT16, 3},      {12, "Gray32", ProjectIO::UINT32, 1}};
 
-int ReadInt(pugi::xml_node metadata, const char* name)
-{
-    return FindElement(metadata, name).text().as_int();
-}
+int ReadInt(pugi::xml_node metadata, const char* name) { return FindElement(metadata, name).text().as_int(); }
 
 float ReadMicrometres(pugi::xml_node metadata, std::string_view axis)
 {
@@ -100,10 +97,7 @@ void MoveToOrigin(std::vector<SubBlock>& blocks, Placement placement, int& exten
         start(block) = static_cast<int>(std::clamp<int64_t>(start(block) - low, -size(block), INT32_MAX - size(block)));
 }
 
-std::tuple<int, int, int64_t> SortKey(const SubBlock& block)
-{
-    return {block.frame, block.channel, block.start.z};
-}
+std::tuple<int, int, int64_t> SortKey(const SubBlock& block) { return {block.frame, block.channel, block.start.z}; }
 } // namespace
 
 struct CZIReader::File
@@ -301,37 +295,19 @@ Raster CZIReader::ReadBlock(glm::ivec3 offset, glm::ivec3 size, int frame)
     });
 }
 
-bool CZIReader::IsTiled()
-{
-    return m_file->isTiled;
-}
+bool CZIReader::IsTiled() { return m_file->isTiled; }
 
-glm::ivec3 CZIReader::GetSize() const
-{
-    return m_file->size;
-}
+glm::ivec3 CZIReader::GetSize() const { return m_file->size; }
 
-int CZIReader::GetFrameCount() const
-{
-    return m_file->frameCount;
-}
+int CZIReader::GetFrameCount() const { return m_file->frameCount; }
 
-glm::vec3 CZIReader::GetVoxelDimensions()
-{
-    return m_file->voxelSize;
-}
+glm::vec3 CZIReader::GetVoxelDimensions() { return m_file->voxelSize; }
 
-ProjectIO::DataType CZIReader::GetDataType() const
-{
-    return m_file->format.dataType;
-}
+ProjectIO::DataType CZIReader::GetDataType() const { return m_file->format.dataType; }
 
 ProjectIO::Channels CZIReader::GetChannelsCount() const
 {
     return static_cast<ProjectIO::Channels>(std::min<size_t>(m_includedChannels.size(), ProjectIO::FourChannels));
 }
 
-std::vector<std::string> CZIReader::GetChannelNames()
-{
-    return m_file->channelNames;
-}
+std::vector<std::string> CZIReader::GetChannelNames() { return m_file->channelNames; }

@@ -26,10 +26,7 @@ public:
     std::vector<std::string> GetChannelNames() override;
     bool HasSupportOfArbitraryReads() const override { return false; }
 #ifndef SWIG
-    bool HasSupportOfConcurrentReads() const override
-    {
-        return true;
-    }
+    bool HasSupportOfConcurrentReads() const override { return true; }
 #endif
 
 private:

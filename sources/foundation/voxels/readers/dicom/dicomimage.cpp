@@ -34,10 +34,7 @@ Frame DecodeCodestream(const std::vector<Bytes>& fragments, bool isSigned)
     return DecodeJ2K(std::to_address(start), bytes.end() - start, isSigned);
 }
 
-void Check(const OFCondition& condition)
-{
-    Require(condition.good(), condition.text());
-}
+void Check(const OFCondition& condition) { Require(condition.good(), condition.text()); }
 } // namespace
 
 Image::Image(const std::string& path) : m_file(path), m_info(path)

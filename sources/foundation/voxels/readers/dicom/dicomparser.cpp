@@ -96,10 +96,7 @@ constexpr TransferSyntax k_transferSyntaxes[] = {{"1.2.840.10008.1.2", Encoding:
                                                  {"1.2.840.10008.1.2.4.90", Encoding::LittleEndian, true, true},
                                                  {"1.2.840.10008.1.2.4.91", Encoding::LittleEndian, true, true}};
 
-std::string_view AsText(Bytes bytes)
-{
-    return {reinterpret_cast<const char*>(bytes.data()), bytes.size()};
-}
+std::string_view AsText(Bytes bytes) { return {reinterpret_cast<const char*>(bytes.data()), bytes.size()}; }
 
 uint32_t AsUnsigned(Bytes bytes, Encoding encoding)
 {
@@ -164,10 +161,7 @@ void SkipValue(ZR::ByteReader& reader, const ElementHeader& element, Encoding en
     }
 }
 
-uint16_t PeekGroup(ZR::ByteReader reader)
-{
-    return reader.Read<uint16_t>();
-}
+uint16_t PeekGroup(ZR::ByteReader reader) { return reader.Read<uint16_t>(); }
 
 TransferSyntax FindTransferSyntax(std::string_view uid)
 {

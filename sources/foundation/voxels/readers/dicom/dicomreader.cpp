@@ -70,10 +70,7 @@ DICOMReader::Description Describe(const Dicom::Frame& frame, DICOMFileInfo& info
 } // namespace
 
 // The decoders are registered for the whole process; every reader needs them, whoever made it.
-DICOMReader::DICOMReader()
-{
-    RegisterDecoderCodecs();
-}
+DICOMReader::DICOMReader() { RegisterDecoderCodecs(); }
 
 DICOMReader::~DICOMReader() = default;
 

@@ -81,10 +81,7 @@ std::optional<std::string> ReadAt(std::istream& file, uint64_t offset, uint64_t 
     return bytes;
 }
 
-uint64_t PaddedTo8(uint64_t size)
-{
-    return (size + 7) / 8 * 8;
-}
+uint64_t PaddedTo8(uint64_t size) { return (size + 7) / 8 * 8; }
 
 /// The number of bytes a value takes, from its datatype and dataspace; nothing when these are damaged. A value of
 /// variable length is stored elsewhere, and reads as size 0 here.

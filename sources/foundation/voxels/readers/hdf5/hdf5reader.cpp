@@ -43,10 +43,7 @@ glm::vec<3, T> ReadVector(const HDF5Object& object, const std::string& prefix, s
     return vector;
 }
 
-bool IsPositive(glm::ivec3 size)
-{
-    return glm::all(glm::greaterThan(size, glm::ivec3(0)));
-}
+bool IsPositive(glm::ivec3 size) { return glm::all(glm::greaterThan(size, glm::ivec3(0))); }
 
 ProjectIO::DataType ReadDataType(const HDF5Object& data)
 {
@@ -223,10 +220,7 @@ Raster HDF5Reader::ReadBlockOfChannel(glm::ivec3 offset, glm::ivec3 size, int fr
     return {};
 }
 
-glm::ivec3 HDF5Reader::GetSize() const
-{
-    return m_file->size;
-}
+glm::ivec3 HDF5Reader::GetSize() const { return m_file->size; }
 
 glm::ivec3 HDF5Reader::GetLevelSize(int resolutionLevel) const
 {
@@ -234,40 +228,22 @@ glm::ivec3 HDF5Reader::GetLevelSize(int resolutionLevel) const
     return exists ? m_file->levelSizes[resolutionLevel] : glm::ivec3(0);
 }
 
-int HDF5Reader::GetFrameCount() const
-{
-    return m_file->frameCount;
-}
+int HDF5Reader::GetFrameCount() const { return m_file->frameCount; }
 
-ProjectIO::DataType HDF5Reader::GetDataType() const
-{
-    return m_file->dataType;
-}
+ProjectIO::DataType HDF5Reader::GetDataType() const { return m_file->dataType; }
 
 ProjectIO::Channels HDF5Reader::GetChannelsCount() const
 {
     return static_cast<ProjectIO::Channels>(std::min(ListChannels().size(), k_maxChannels));
 }
 
-int HDF5Reader::GetResolutionLayersCount() const
-{
-    return static_cast<int>(m_file->levelSizes.size());
-}
+int HDF5Reader::GetResolutionLayersCount() const { return static_cast<int>(m_file->levelSizes.size()); }
 
-glm::vec3 HDF5Reader::GetVoxelDimensions()
-{
-    return m_file->voxelSize;
-}
+glm::vec3 HDF5Reader::GetVoxelDimensions() { return m_file->voxelSize; }
 
-std::string HDF5Reader::GetVoxelUnit() const
-{
-    return m_file->unit;
-}
+std::string HDF5Reader::GetVoxelUnit() const { return m_file->unit; }
 
-void HDF5Reader::SetIncludedChannels(const std::vector<int>& channels)
-{
-    m_includedChannels = channels;
-}
+void HDF5Reader::SetIncludedChannels(const std::vector<int>& channels) { m_includedChannels = channels; }
 
 std::vector<int> HDF5Reader::ListChannels() const
 {

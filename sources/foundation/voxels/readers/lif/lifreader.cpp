@@ -277,25 +277,13 @@ Raster LIFReader::ReadBlock(glm::ivec3 offset, glm::ivec3 size, int frame)
     return m_file->file ? LoggingFailure(m_file->path, [&] { return m_file->Read(offset, size, frame); }) : Raster();
 }
 
-glm::ivec3 LIFReader::GetSize() const
-{
-    return m_file->size;
-}
+glm::ivec3 LIFReader::GetSize() const { return m_file->size; }
 
-int LIFReader::GetFrameCount() const
-{
-    return static_cast<int>(m_file->framePositions.size());
-}
+int LIFReader::GetFrameCount() const { return static_cast<int>(m_file->framePositions.size()); }
 
-glm::vec3 LIFReader::GetVoxelDimensions()
-{
-    return m_file->voxelSize;
-}
+glm::vec3 LIFReader::GetVoxelDimensions() { return m_file->voxelSize; }
 
-ProjectIO::DataType LIFReader::GetDataType() const
-{
-    return m_file->dataType;
-}
+ProjectIO::DataType LIFReader::GetDataType() const { return m_file->dataType; }
 
 ProjectIO::Channels LIFReader::GetChannelsCount() const
 {

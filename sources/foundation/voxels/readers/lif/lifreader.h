@@ -20,10 +20,7 @@ public:
     ProjectIO::Channels GetChannelsCount() const override;
     bool HasSupportOfArbitraryReads() const override { return false; }
 #ifndef SWIG
-    bool HasSupportOfConcurrentReads() const override
-    {
-        return true;
-    }
+    bool HasSupportOfConcurrentReads() const override { return true; }
 #endif
 
 private:

@@ -38,10 +38,7 @@ Nd2Reader::Nd2Reader() : Nd2Reader(std::make_shared<Nd2Library>()) {}
 
 Nd2Reader::Nd2Reader(std::shared_ptr<Nd2Library> library) : m_library(std::move(library)) {}
 
-Nd2Reader::~Nd2Reader()
-{
-    Close();
-}
+Nd2Reader::~Nd2Reader() { Close(); }
 
 void Nd2Reader::Close()
 {

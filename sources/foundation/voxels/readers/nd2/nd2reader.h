@@ -17,33 +17,15 @@ public:
     ~Nd2Reader() override;
 
     virtual void OpenFile(const std::string& path);
-    bool LastOpenFileSucceeded() const
-    {
-        return m_file != nullptr;
-    }
+    bool LastOpenFileSucceeded() const { return m_file != nullptr; }
 
     Raster ReadBlock(glm::ivec3 offset, glm::ivec3 size, int frame) override;
-    glm::ivec3 GetSize() const override
-    {
-        return m_layout.size;
-    }
-    int GetFrameCount() const override
-    {
-        return m_layout.frameCount;
-    }
-    glm::vec3 GetVoxelDimensions() override
-    {
-        return m_layout.voxelSize;
-    }
+    glm::ivec3 GetSize() const override { return m_layout.size; }
+    int GetFrameCount() const override { return m_layout.frameCount; }
+    glm::vec3 GetVoxelDimensions() override { return m_layout.voxelSize; }
     ProjectIO::DataType GetDataType() const override;
-    ProjectIO::Channels GetChannelsCount() const override
-    {
-        return m_layout.channels;
-    }
-    bool HasSupportOfArbitraryReads() const override
-    {
-        return false;
-    }
+    ProjectIO::Channels GetChannelsCount() const override { return m_layout.channels; }
+    bool HasSupportOfArbitraryReads() const override { return false; }
 
 private:
     struct Layout

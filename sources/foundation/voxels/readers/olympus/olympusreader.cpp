@@ -31,10 +31,7 @@ glm::ivec3 OlympusReader::GetSize() const
     return m_area ? glm::ivec3(m_area->GetImageSize(), m_area->GetPlaneCount()) : glm::ivec3(0);
 }
 
-int OlympusReader::GetFrameCount() const
-{
-    return m_area ? m_area->GetFrameCount() : 1;
-}
+int OlympusReader::GetFrameCount() const { return m_area ? m_area->GetFrameCount() : 1; }
 
 ProjectIO::DataType OlympusReader::GetDataType() const
 {
@@ -59,10 +56,7 @@ std::vector<std::string> OlympusReader::GetChannelNames()
     return names;
 }
 
-void OlympusReader::SetIncludedChannels(const std::vector<int>& channels)
-{
-    m_includedChannels = channels;
-}
+void OlympusReader::SetIncludedChannels(const std::vector<int>& channels) { m_includedChannels = channels; }
 
 std::vector<int> OlympusReader::ListChannelsToRead() const
 {

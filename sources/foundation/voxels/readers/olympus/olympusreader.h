@@ -29,10 +29,7 @@ public:
     ProjectIO::Channels GetChannelsCount() const override;
     std::vector<std::string> GetChannelNames() override;
     void SetIncludedChannels(const std::vector<int>& channels) override;
-    bool HasSupportOfArbitraryReads() const override
-    {
-        return true;
-    }
+    bool HasSupportOfArbitraryReads() const override { return true; }
 
 private:
     std::vector<int> ListChannelsToRead() const;

@@ -67,15 +67,9 @@ glm::ivec3 IIIReader::GetCaptureSize(int capture) const
     return {m_readFile->GetWidth(capture), m_readFile->GetHeight(capture), m_readFile->GetPlaneCount(capture)};
 }
 
-glm::ivec3 IIIReader::GetSize() const
-{
-    return HasCapture() ? GetCaptureSize(m_selectedVolume) : glm::ivec3(0);
-}
+glm::ivec3 IIIReader::GetSize() const { return HasCapture() ? GetCaptureSize(m_selectedVolume) : glm::ivec3(0); }
 
-int IIIReader::GetFrameCount() const
-{
-    return HasCapture() ? m_readFile->GetFrameCount(m_selectedVolume) : 0;
-}
+int IIIReader::GetFrameCount() const { return HasCapture() ? m_readFile->GetFrameCount(m_selectedVolume) : 0; }
 
 glm::vec3 IIIReader::GetVoxelDimensions()
 {
@@ -98,10 +92,7 @@ std::vector<std::string> IIIReader::GetChannelNames()
     return names;
 }
 
-int IIIReader::GetVolumeCount() const
-{
-    return m_readFile ? m_readFile->GetCaptureCount() : 0;
-}
+int IIIReader::GetVolumeCount() const { return m_readFile ? m_readFile->GetCaptureCount() : 0; }
 
 std::vector<IReader::VolumeInfo> IIIReader::GetVolumeInfo() const
 {

@@ -25,41 +25,23 @@ public:
     glm::ivec3 GetSize() const override;
     int GetFrameCount() const override;
     glm::vec3 GetVoxelDimensions() override;
-    ProjectIO::DataType GetDataType() const override
-    {
-        return ProjectIO::UINT16;
-    }
+    ProjectIO::DataType GetDataType() const override { return ProjectIO::UINT16; }
     /// May be more than the four that can be read.
     ProjectIO::Channels GetChannelsCount() const override;
     std::vector<std::string> GetChannelNames() override;
-    bool HasSupportOfArbitraryReads() const override
-    {
-        return false;
-    }
+    bool HasSupportOfArbitraryReads() const override { return false; }
 
     int GetVolumeCount() const override;
     std::vector<VolumeInfo> GetVolumeInfo() const override;
     void SetSelectedVolume(int index) override;
 
     /// Both are empty until a capture has been selected.
-    std::string GetWindowString() const override
-    {
-        return m_windowString;
-    }
-    std::string GetContrastString() const override
-    {
-        return m_contrastString;
-    }
-    OpticalModel GetDefaultOpticalModel() const override
-    {
-        return MIP;
-    }
+    std::string GetWindowString() const override { return m_windowString; }
+    std::string GetContrastString() const override { return m_contrastString; }
+    OpticalModel GetDefaultOpticalModel() const override { return MIP; }
 
 private:
-    bool HasCapture() const
-    {
-        return m_selectedVolume >= 0 && m_selectedVolume < GetVolumeCount();
-    }
+    bool HasCapture() const { return m_selectedVolume >= 0 && m_selectedVolume < GetVolumeCount(); }
     glm::ivec3 GetCaptureSize(int capture) const;
 
     Opener m_opener;

@@ -25,21 +25,12 @@ constexpr float k_flipPerUpdate = 0.1f;
 /// A touch nearer the centre than this gives no direction.
 constexpr float k_shortestDirection = 0.001f;
 
-float Cross(glm::vec2 from, glm::vec2 to)
-{
-    return to.y * from.x - to.x * from.y;
-}
+float Cross(glm::vec2 from, glm::vec2 to) { return to.y * from.x - to.x * from.y; }
 } // namespace
 
-float TouchpadDial::Wheel::GetStepAngle() const
-{
-    return 2 * k_pi / float(stepCount);
-}
+float TouchpadDial::Wheel::GetStepAngle() const { return 2 * k_pi / float(stepCount); }
 
-float TouchpadDial::Wheel::GetRestingAngle(int step) const
-{
-    return (float(step) + 0.5f) * GetStepAngle();
-}
+float TouchpadDial::Wheel::GetRestingAngle(int step) const { return (float(step) + 0.5f) * GetStepAngle(); }
 
 void TouchpadDial::Touch(glm::vec2 thumb)
 {

@@ -6,21 +6,12 @@ namespace CoordinateTexts
 {
 namespace
 {
-std::string Highlight(const std::string& text)
-{
-    return "<c#a0a010ff>" + text + "</c>";
-}
+std::string Highlight(const std::string& text) { return "<c#a0a010ff>" + text + "</c>"; }
 } // namespace
 
-const char* GetFrameName(Frame frame)
-{
-    return frame == Frame::World ? "World" : "Object";
-}
+const char* GetFrameName(Frame frame) { return frame == Frame::World ? "World" : "Object"; }
 
-Frame Toggle(Frame frame)
-{
-    return frame == Frame::World ? Frame::Object : Frame::World;
-}
+Frame Toggle(Frame frame) { return frame == Frame::World ? Frame::Object : Frame::World; }
 
 std::string FormatHeading(Frame frame, const std::string& unit)
 {

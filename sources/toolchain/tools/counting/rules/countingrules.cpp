@@ -54,10 +54,7 @@ int GetStrideFromSlider(float position, int stride, int maxStride)
     return int(std::clamp(wanted, 1.0f, float(largest)));
 }
 
-int GetRegionCount(int maxStride)
-{
-    return maxStride < 2 ? 1 : maxStride + 1;
-}
+int GetRegionCount(int maxStride) { return maxStride < 2 ? 1 : maxStride + 1; }
 
 int GetVisitedRegionCount(int stride, int maxStride)
 {

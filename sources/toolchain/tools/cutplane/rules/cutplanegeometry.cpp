@@ -20,20 +20,14 @@ enum Axis
 /// Points closer than this share of the box's diagonal are one point of the outline.
 constexpr float k_samePointShare = 1e-6f;
 
-glm::vec3 Normal(glm::vec4 plane)
-{
-    return glm::vec3(plane);
-}
+glm::vec3 Normal(glm::vec4 plane) { return glm::vec3(plane); }
 
 glm::vec3 LocalPoint(const ProjectFrame& frame, glm::vec3 worldPoint)
 {
     return glm::vec3(frame.inverseCorrectedTransform * glm::vec4(worldPoint, 1));
 }
 
-glm::vec4 PlaneThrough(glm::vec3 normal, glm::vec3 point)
-{
-    return {normal, -glm::dot(normal, point)};
-}
+glm::vec4 PlaneThrough(glm::vec3 normal, glm::vec3 point) { return {normal, -glm::dot(normal, point)}; }
 
 /// The box's corner with, on each axis, the max end where the bit of that axis is set.
 glm::vec3 Corner(glm::vec3 min, glm::vec3 max, int bits)

@@ -37,41 +37,23 @@ constexpr std::array<Parts, 6> k_parts{{
     {Shape::Box, Phase::Selecting},
 }};
 
-Parts Split(DecoratorState state)
-{
-    return k_parts[size_t(state)];
-}
+Parts Split(DecoratorState state) { return k_parts[size_t(state)]; }
 
 DecoratorState Join(Shape shape, Phase phase)
 {
     return DecoratorState(std::ranges::find(k_parts, Parts{shape, phase}) - k_parts.begin());
 }
 
-Shape Other(Shape shape)
-{
-    return shape == Shape::Arrow ? Shape::Box : Shape::Arrow;
-}
+Shape Other(Shape shape) { return shape == Shape::Arrow ? Shape::Box : Shape::Arrow; }
 } // namespace
 
-bool DecoratorStates::IsSelecting(DecoratorState state)
-{
-    return Split(state).phase == Phase::Selecting;
-}
+bool DecoratorStates::IsSelecting(DecoratorState state) { return Split(state).phase == Phase::Selecting; }
 
-bool DecoratorStates::IsBoxMode(DecoratorState state)
-{
-    return Split(state).shape == Shape::Box;
-}
+bool DecoratorStates::IsBoxMode(DecoratorState state) { return Split(state).shape == Shape::Box; }
 
-bool DecoratorStates::HasFirstPoint(DecoratorState state)
-{
-    return Split(state).phase == Phase::Placed;
-}
+bool DecoratorStates::HasFirstPoint(DecoratorState state) { return Split(state).phase == Phase::Placed; }
 
-bool DecoratorStates::IsWaiting(DecoratorState state)
-{
-    return Split(state).phase == Phase::Waiting;
-}
+bool DecoratorStates::IsWaiting(DecoratorState state) { return Split(state).phase == Phase::Waiting; }
 
 DecoratorState DecoratorStates::ToggleSelection(DecoratorState state)
 {

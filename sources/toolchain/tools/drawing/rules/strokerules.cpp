@@ -28,7 +28,4 @@ int StrokeRules::CycleColor(int color, int step)
     return next < 0 ? next + k_strokeColorCount : next;
 }
 
-float StrokeRules::GetBrushSize(int step)
-{
-    return float(std::clamp(step, 0, k_sizeSteps - 1) + 1) * k_sizePerStep;
-}
+float StrokeRules::GetBrushSize(int step) { return float(std::clamp(step, 0, k_sizeSteps - 1) + 1) * k_sizePerStep; }

@@ -20,10 +20,7 @@ constexpr float k_restingVelocity = 0.2f;
 constexpr float k_drift = 2;
 constexpr float k_restBand = 0.01f;
 
-float Cross(glm::vec2 from, glm::vec2 to)
-{
-    return to.y * from.x - to.x * from.y;
-}
+float Cross(glm::vec2 from, glm::vec2 to) { return to.y * from.x - to.x * from.y; }
 } // namespace
 
 void ScrubWheel::Touch(glm::vec2 thumb)

@@ -53,15 +53,9 @@ glm::u8vec4 MarkerColour(float distance)
     return glm::u8vec4(k_markerNear + (k_markerFar - k_markerNear) * t);
 }
 
-int ShownMeshLevel(float depth, int pyramidHeight)
-{
-    return MeshedLevel(depth, pyramidHeight) + 1;
-}
+int ShownMeshLevel(float depth, int pyramidHeight) { return MeshedLevel(depth, pyramidHeight) + 1; }
 
-int MeshedLevel(float depth, int pyramidHeight)
-{
-    return int(std::lround(float(pyramidHeight) * depth * 0.5f));
-}
+int MeshedLevel(float depth, int pyramidHeight) { return int(std::lround(float(pyramidHeight) * depth * 0.5f)); }
 
 int NextMaskId(int id, bool bitMasks)
 {
@@ -69,10 +63,7 @@ int NextMaskId(int id, bool bitMasks)
     return next == 0 ? 1 : next;
 }
 
-int PreviousMaskId(int id, bool bitMasks)
-{
-    return id <= 1 ? (bitMasks ? k_largestBitMask : k_largestIdMask) : id - 1;
-}
+int PreviousMaskId(int id, bool bitMasks) { return id <= 1 ? (bitMasks ? k_largestBitMask : k_largestIdMask) : id - 1; }
 
 std::optional<uint32_t> StrokeFlags(int maskId, bool erasing, bool currentMaskOnly, bool blank)
 {

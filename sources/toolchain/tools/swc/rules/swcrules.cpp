@@ -5,10 +5,7 @@
 
 namespace SWCRules
 {
-int FirstNodeType(const NodeTypes& types)
-{
-    return types.empty() ? 0 : types.front().first;
-}
+int FirstNodeType(const NodeTypes& types) { return types.empty() ? 0 : types.front().first; }
 
 const std::pair<int, std::string>* NodeTypeAt(const NodeTypes& types, int index)
 {

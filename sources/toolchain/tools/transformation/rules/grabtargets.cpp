@@ -2,10 +2,7 @@
 
 namespace
 {
-GrabTargets Only(GrabProject project)
-{
-    return GrabTargets().set(project);
-}
+GrabTargets Only(GrabProject project) { return GrabTargets().set(project); }
 
 GrabTargets ChooseWholeProject(const GrabSituation& situation)
 {

@@ -99,10 +99,7 @@ protected:
     fs::path m_folder = fs::path(std::getenv("HOME")) / fs::unique_path();
 };
 
-MATCHER_P(Near, expected, "")
-{
-    return std::abs(arg - expected) < 1e-5f;
-}
+MATCHER_P(Near, expected, "") { return std::abs(arg - expected) < 1e-5f; }
 } // namespace
 
 TEST_F(Registration, AlignsATurnedAndShiftedBrain)

@@ -8,10 +8,7 @@ namespace
 {
 using namespace StrokeRules;
 
-Records::DrawingNode At(glm::vec3 position)
-{
-    return {.position = position};
-}
+Records::DrawingNode At(glm::vec3 position) { return {.position = position}; }
 
 TEST(StrokeRules, NodesAreMoreThanOneUnitApart)
 {

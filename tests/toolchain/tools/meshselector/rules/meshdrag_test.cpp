@@ -12,10 +12,7 @@ void ExpectNear(const glm::mat4& actual, const glm::mat4& expected)
             EXPECT_NEAR(actual[column][row], expected[column][row], 1e-5f) << column << ", " << row;
 }
 
-glm::vec3 Apply(const glm::mat4& matrix, const glm::vec3& point)
-{
-    return matrix * glm::vec4(point, 1);
-}
+glm::vec3 Apply(const glm::mat4& matrix, const glm::vec3& point) { return matrix * glm::vec4(point, 1); }
 } // namespace
 
 TEST(MeshDrag, TheMeshFollowsTheHandFromWhereItWasGrabbed)

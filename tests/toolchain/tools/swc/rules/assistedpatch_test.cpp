@@ -19,15 +19,9 @@ constexpr int k_size = AssistedPatch::k_size;
 
 using Patch = std::vector<uint8_t>;
 
-Patch Filled(uint8_t value)
-{
-    return Patch(size_t(k_size) * k_size, value);
-}
+Patch Filled(uint8_t value) { return Patch(size_t(k_size) * k_size, value); }
 
-void Set(Patch& patch, int x, int y, uint8_t value)
-{
-    patch[size_t(y) * k_size + size_t(x)] = value;
-}
+void Set(Patch& patch, int x, int y, uint8_t value) { patch[size_t(y) * k_size + size_t(x)] = value; }
 
 /// Pixels closer than `radius` to the centre at `value`, on black.
 Patch Disk(glm::ivec2 centre, float radius, uint8_t value)

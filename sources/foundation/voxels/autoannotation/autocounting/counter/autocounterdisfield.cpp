@@ -75,10 +75,7 @@ AutoCounterDisField::AutoCounterDisField(BaseProject& project, TaskManager& task
     m_convolution.SetChannel(ConfigManager::GetIntVariable("autoCountChn"));
 }
 
-AutoCounterDisField::~AutoCounterDisField()
-{
-    m_state->isReset = true;
-}
+AutoCounterDisField::~AutoCounterDisField() { m_state->isReset = true; }
 
 float AutoCounterDisField::GetProgress()
 {

@@ -2,10 +2,7 @@
 
 #include "zrframework/zrassert.h"
 
-void IFilter::ApplyAsync()
-{
-    QZASSERT(false, "No async implemented");
-}
+void IFilter::ApplyAsync() { QZASSERT(false, "No async implemented"); }
 
 bool IFilter::IsAsyncDone()
 {
@@ -14,7 +11,4 @@ bool IFilter::IsAsyncDone()
     return false;
 }
 
-void IFilter::FinishAsync()
-{
-    QZASSERT(false, "No async implemented");
-}
+void IFilter::FinishAsync() { QZASSERT(false, "No async implemented"); }

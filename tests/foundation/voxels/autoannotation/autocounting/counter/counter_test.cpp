@@ -40,10 +40,7 @@ TestVolume Balls()
     return volume;
 }
 
-glm::vec3 Physical(const glm::vec3& voxels)
-{
-    return (voxels - glm::vec3(k_size) * 0.5f) * k_voxelSize;
-}
+glm::vec3 Physical(const glm::vec3& voxels) { return (voxels - glm::vec3(k_size) * 0.5f) * k_voxelSize; }
 
 class AutoCounter : public VolumeTest
 {

@@ -33,10 +33,7 @@ Raster Balls(const glm::ivec3& size, const std::vector<Ball>& balls)
     return raster;
 }
 
-uint8_t At(const Raster& raster, const glm::ivec3& voxel)
-{
-    return raster.GetScanLinePtr(voxel.y, voxel.z)[voxel.x];
-}
+uint8_t At(const Raster& raster, const glm::ivec3& voxel) { return raster.GetScanLinePtr(voxel.y, voxel.z)[voxel.x]; }
 
 class CountingFilters : public GLTest
 {
