@@ -114,7 +114,8 @@ private:
     std::string m_text;
 };
 
-StandardErrorTee s_standardError;
+/// Never destroyed: its thread copies until the process has ended, past the destruction of statics.
+StandardErrorTee& s_standardError = *new StandardErrorTee;
 
 std::mutex s_logMutex;
 std::string s_log;
