@@ -1,6 +1,7 @@
 """A C# host under Mono: conversion, the window and its frames, a picture, the log and a callback, a registration,
 and the end; a learning module packed into a presentation, a presentation played and a narration recorded and
-played back, each with its callbacks; the online services against the stand-in back-end."""
+played back, each with its callbacks; a narration kept in the library, from export to thumbnail; the online
+services against the stand-in back-end."""
 import contextlib
 import hashlib
 import io
@@ -29,6 +30,7 @@ ERRORS = PROGRAMS.parent / "lib" / "Errors.exe"
 QUIZ = PROGRAMS.parent / "lib" / "Quiz.exe"
 PLAYBACK = PROGRAMS.parent / "lib" / "Playback.exe"
 NARRATIONS = PROGRAMS.parent / "lib" / "Narrations.exe"
+NARRATION_FILES = PROGRAMS.parent / "lib" / "NarrationFiles.exe"
 ONLINE = PROGRAMS.parent / "lib" / "Online.exe"
 
 
@@ -87,6 +89,13 @@ class CSharpHost(FolderTest):
         run = subprocess.run(["mono", NARRATIONS], cwd=folder, capture_output=True, text=True, timeout=200)
         self.assertEqual((run.returncode, run.stderr), (0, ""), run.stdout)
         self.assertTrue(run.stdout.endswith("narration checks: 0\n"), run.stdout)
+
+    def test_a_host_exports_removes_imports_renames_moves_and_thumbnails_a_narration(self):
+        folder = self.new_folder()
+        run = subprocess.run(["mono", NARRATION_FILES], cwd=folder, capture_output=True, text=True, timeout=200)
+        self.assertEqual((run.returncode, run.stderr), (0, ""), run.stdout)
+        self.assertTrue(run.stdout.endswith("narration library checks: 0\n"), run.stdout)
+        self.assertTrue((folder / "tour.qzn").is_file())
 
     def test_a_host_logs_in_moves_files_through_its_storage_keeps_archives_and_takes_a_launch_link(self):
         folder = self.new_folder()

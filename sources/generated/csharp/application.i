@@ -52,4 +52,6 @@
 %ignore NarrationPlayer::IsPlaying;
 %ignore NarrationPlayer::IsPaused;
 %ignore IsFollowingWorldState;
+// Hosts read these sizes as 32 bits wide, like every size_t.
+%apply size_t { uint64_t GetSerializedSize };
 %header_file("narration/narrationplayer.h")

@@ -2,30 +2,12 @@
 // end, counting the player's play, playing and stop callbacks.
 using System;
 using System.Collections.Generic;
-using System.Diagnostics;
 using static Checks;
 
 static class Narrations
 {
     const string Name = "tour";
     static readonly TimeSpan RecordedTime = TimeSpan.FromSeconds(1.5);
-
-    static void Record(ExecutionDriver driver, NarrationPlayer player)
-    {
-        player.RecordWithCountdown(Name);
-        if (!RunUntil(driver, () => player.GetState() == NarrationPlayer.State.Recording))
-        {
-            Failures.Add("the countdown never started the recording");
-            return;
-        }
-        for (var recording = Stopwatch.StartNew(); recording.Elapsed < RecordedTime;)
-            driver.Update();
-        Check(player.StopRecording(), "the recording did not stop");
-        Check(player.GetState() == NarrationPlayer.State.Recorded, "a stopped recording does not wait to be saved");
-        player.SaveRecording();
-        Check(player.GetState() == NarrationPlayer.State.Idle,
-              "the saved recording left the player " + player.GetState());
-    }
 
     static void Play(ExecutionDriver driver, NarrationPlayer player)
     {
@@ -57,7 +39,7 @@ static class Narrations
         if (driver == null)
             return 1;
         NarrationPlayer player = driver.GetApp().GetCore().GetNarrationPlayer();
-        Record(driver, player);
+        Recording.Record(driver, player, Name, RecordedTime);
 
         StringList names = player.GetRecordingNames();
         Check(names.Contains(Name), "the library lists " + names.Count + " narrations, without \"" + Name + "\"");
