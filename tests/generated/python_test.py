@@ -11,6 +11,7 @@ import h5py
 import numpy as np
 import tifffile
 
+import _pytevoran
 import pytevoran as tv
 
 sys.path.insert(0, str(Path(__file__).parents[1] / "foundation" / "voxels" / "probe"))
@@ -218,6 +219,7 @@ class Annotations(FolderTest):
 class HDF5Annotations(FolderTest):
     SCRIPT = """
 import sys
+import _pytevoran
 import pytevoran as tv
 project = tv.OpenProject(tv.path(sys.argv[1]))
 reader = tv.HDF5Reader()
@@ -247,6 +249,58 @@ del counts, graph
                              capture_output=True, text=True, timeout=60)
         self.assertEqual(run.returncode, 0, run.stderr)
         self.assertEqual(run.stdout, "SwigPyObject SwigPyObject\nTrue 2\nTrue 2\n")
+
+
+class PointerObjects(unittest.TestCase):
+    """The native side of a proxy: the pointer object under "this", its ownership and its chain of further views."""
+
+    def test_ownership_is_read_and_set_through_the_pointer_object(self):
+        pointer = tv.vec3(1, 2, 3).this
+        steps = [(pointer.own, (), True), (pointer.disown, (), None), (pointer.own, (), False),
+                 (pointer.acquire, (), None), (pointer.own, (), True), (pointer.own, (0,), True),
+                 (pointer.own, ("yes",), False), (pointer.own, (), True)]
+        for number, (method, arguments, result) in enumerate(steps):
+            with self.subTest(number=number, method=method.__name__):
+                self.assertIs(method(*arguments), result)
+        with self.assertRaises(TypeError):
+            pointer.own(True, False)
+
+    def test_a_chain_takes_only_pointer_objects_and_the_newest_replaces_the_next(self):
+        vector = tv.vec3(1, 2, 3)
+        first, second = tv.vec3(4, 5, 6).this, tv.vec3(7, 8, 9).this
+        self.assertIsNone(vector.this.next())
+        vector.this.append(first)
+        held = sys.getrefcount(first)
+        vector.this.append(second)
+        self.assertIs(vector.this.next(), second)
+        self.assertIsNone(second.next())
+        self.assertEqual(sys.getrefcount(first), held - 1)
+        self.assertEqual(repr(vector.this).count("<Swig Object of type 'glm::tvec3< float,glm::highp > *' at "), 2)
+        with self.assertRaisesRegex(TypeError, "^Attempt to append a non SwigPyObject$"):
+            vector.this.append(5)
+        self.assertIs(vector.this.next(), second)
+
+    def test_every_init_function_refuses_to_chain_anything_but_a_pointer_object(self):
+        vector = tv.vec3(1, 2, 3)
+        names = [name for name in dir(_pytevoran) if name.endswith("_swiginit")]
+        self.assertIn("vec3_swiginit", names)
+        for name in names:
+            with self.subTest(name):
+                with self.assertRaisesRegex(TypeError, "^Attempt to append a non SwigPyObject$"):
+                    getattr(_pytevoran, name)(vector, 5)
+        self.assertEqual((vector.x, vector.z), (1, 3))
+        self.assertIsNone(vector.this.next())
+
+    def test_an_init_function_gives_an_instance_its_pointer_object_or_chains_one(self):
+        vector = tv.vec3.__new__(tv.vec3)
+        self.assertIsNone(_pytevoran.vec3_swiginit(vector, _pytevoran.new_vec3(1, 2, 3)))
+        self.assertEqual(vector.y, 2)
+        view = _pytevoran.new_vec3(4, 5, 6)
+        _pytevoran.vec3_swiginit(vector, view)
+        self.assertIs(vector.this.next(), view)
+        self.assertEqual(vector.y, 2)
+        with self.assertRaisesRegex(TypeError, "swiginit expected 2 arguments, got 1"):
+            _pytevoran.vec3_swiginit(vector)
 
 
 class Errors(unittest.TestCase):
