@@ -375,7 +375,19 @@ bool FileSystem::Rename(const fs::path& source, const fs::path& destination, Loc
 
 bool FileSystem::MkDir(const fs::path& path) { return fs::create_directory(path); }
 
-void FileSystem::GrantAllUsersFilePermission(const fs::path&) {}
+void FileSystem::GrantAllUsersFilePermission(const fs::path& path)
+{
+    constexpr fs::perms k_readWrite =
+        fs::owner_read | fs::owner_write | fs::group_read | fs::group_write | fs::others_read | fs::others_write;
+    constexpr fs::perms k_traverse = fs::owner_exe | fs::group_exe | fs::others_exe;
+
+    boost::system::error_code error;
+    const fs::file_status status = fs::status(path, error);
+    if (fs::is_directory(status))
+        fs::permissions(path, fs::add_perms | k_readWrite | k_traverse, error);
+    else if (fs::is_regular_file(status))
+        fs::permissions(path, fs::add_perms | k_readWrite, error);
+}
 
 std::string FileSystem::GenDateTimeSecStr()
 {

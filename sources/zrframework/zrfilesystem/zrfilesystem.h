@@ -85,7 +85,9 @@ public:
     /// Creates one folder, whose parent must exist. False if it was there already.
     static bool MkDir(const boost::filesystem::path& path);
 
-    /// Does nothing: each user has libraries of their own, and no file is made writable for everyone.
+    /// Lets every user read and write a file, or read, write and enter a folder, relative to the working directory
+    /// unless absolute. Adds to what the owner set and changes nothing else: not what a folder holds, nor anything but
+    /// a file or a folder. Reports nothing; a path that cannot be changed stays as it was.
     static void GrantAllUsersFilePermission(const boost::filesystem::path& path);
 
     /// The local time as "2024-03-07_09-05-01", for file names.

@@ -7,6 +7,8 @@
 
 #include <gmock/gmock.h>
 
+#include <sys/stat.h>
+
 using namespace testing;
 using namespace std::string_literals;
 using namespace ZR;
@@ -190,5 +192,38 @@ TEST(FileSystem, ListsIgnoringCaseAndCopiesTreesWithoutLoss)
     FileSystem::Copy("tree/b.tif", Location::WorkingDir, "tree/b.tif");
     EXPECT_EQ(ReadWholeFile("tree/b.tif"), "tree/b.tif");
     EXPECT_THROW(FileSystem::MkDir("no/parent"), fs::filesystem_error);
+}
+
+TEST(FileSystem, GrantsEveryUserReadAndWriteOfOneFileOrFolderAndNothingElse)
+{
+    fs::create_directories("shared/inner");
+    ReplaceFile("shared/notes.txt", "notes");
+    ReplaceFile("shared/run.sh", "true");
+    ReplaceFile("shared/inner/deep.txt", "deep");
+    ASSERT_EQ(mkfifo("shared/pipe", 0600), 0);
+
+    const struct
+    {
+        const char* path;
+        fs::perms before, after;
+    } cases[] = {
+        {"shared/notes.txt", fs::perms(0600), fs::perms(0666)},
+        {"shared/run.sh", fs::perms(0740), fs::perms(0766)}, // Only the owner may still run it.
+        {"shared", fs::perms(0700), fs::perms(0777)},
+        {"shared/inner", fs::perms(0750), fs::perms(0750)}, // What the folder holds is left.
+        {"shared/inner/deep.txt", fs::perms(0600), fs::perms(0600)},
+        {"shared/pipe", fs::perms(0600), fs::perms(0600)},
+    };
+    for (const auto& row : cases)
+        fs::permissions(row.path, row.before);
+
+    FileSystem::GrantAllUsersFilePermission("shared/notes.txt");
+    FileSystem::GrantAllUsersFilePermission("shared/run.sh");
+    FileSystem::GrantAllUsersFilePermission("shared");
+    FileSystem::GrantAllUsersFilePermission("shared/pipe");
+    EXPECT_NO_THROW(FileSystem::GrantAllUsersFilePermission("shared/missing"));
+
+    for (const auto& row : cases)
+        EXPECT_EQ(fs::status(row.path).permissions(), row.after) << row.path;
 }
 } // namespace
