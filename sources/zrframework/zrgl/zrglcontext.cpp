@@ -1,5 +1,6 @@
 #include "zrframework/zrgl/zrglcontext.h"
 
+#include "platform/console.h"
 #include "platform/process.h"
 #include "zrframework/zrgl/zrgl.h"
 #include "zrframework/zrlog.h"
@@ -103,10 +104,10 @@ bool CheckGLError(bool print)
     return failed;
 }
 
-int SetConsoleColor(int, int)
+int SetConsoleColor(int text, int background)
 {
-    // The process has no console of its own here, and its standard output may be anything.
-    return 0;
+    // The second value is the high byte, as hosts have always passed it: it can underline, but not colour.
+    return Platform::SetConsoleAttribute(uint16_t(text | background << 8)) ? 1 : 0;
 }
 
 namespace ZR

@@ -13,7 +13,9 @@ bool HasShader4();
 /// Empties the error queue and tells whether it held anything; with `print` each error is logged.
 bool CheckGLError(bool print = true);
 
-/// Sets the console's text attribute where the platform has such a thing; nonzero on success.
+/// Sets the attribute word of the console that standard output shows (`Platform::ConsoleAttribute`): `text` is its low
+/// byte, the text's colour and then the background's, and `background` its high byte. Nonzero if it was set; zero,
+/// with nothing written, when standard output is no terminal.
 int SetConsoleColor(int text, int background);
 
 namespace ZR
