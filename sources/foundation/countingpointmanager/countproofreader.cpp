@@ -149,7 +149,10 @@ bool CountProofreader::ComputeRegions(const std::vector<glm::vec3>& positions)
         m_running.regionCounts[region] = grid->counts[region];
         m_running.regionTimes[region] = 0;
     }
-    for (int stride = 1; stride <= std::max(count - 2, 1); ++stride)
+    // Strides up to two short of the region count, and stride 1, which visits every region, for a grid of any size.
+    // Without it a grid of two would offer only the default stride 2, which visits one region, at the coverage of all.
+    const int maxStride = std::max(count - 2, 1);
+    for (int stride = 1; stride <= maxStride; ++stride)
         m_strideCoverage[stride] = 100.0f * float((count + stride - 1) / stride) / float(count);
     return true;
 }

@@ -221,6 +221,43 @@ TEST_F(Annotations, ProofreadingCountsCorrectionsAndResumes)
     EXPECT_FALSE(Database().HasKey("default::proofSession"));
 }
 
+TEST(CountProofreader, OffersStridesUpToTwoShortOfTheRegionCountAndAlwaysStrideOne)
+{
+    // Coverage of stride s over R regions: ceil(R / s) of them, each 100 / R percent of the box.
+    const struct
+    {
+        const char* grid;
+        glm::vec3 bounds;
+        int perCell;
+        glm::ivec3 cells;
+        int maxStride;
+        std::vector<std::pair<int, float>> coverage;
+    } cases[] = {
+        {"one region", {100, 100, 100}, 100, {1, 1, 1}, 1, {{1, 100}, {2, 100}, {7, 100}}},
+        {"four, with x left whole", {30, 100, 100}, 40, {1, 2, 2}, 2, {{1, 100}, {2, 50}}},
+        {"eight", {100, 100, 100}, 20, {2, 2, 2}, 6, {{1, 100}, {3, 37.5f}, {4, 25}, {6, 25}}},
+    };
+    for (const auto& row : cases)
+    {
+        std::vector<glm::vec3> positions;
+        const glm::vec3 cell = row.bounds / glm::vec3(row.cells);
+        for (int i = 0; i < row.perCell * row.cells.x * row.cells.y * row.cells.z; ++i)
+        {
+            const int index = i / row.perCell;
+            const glm::ivec3 at(index % row.cells.x, index / row.cells.x % row.cells.y,
+                                index / (row.cells.x * row.cells.y));
+            positions.push_back((glm::vec3(at) + 0.25f + 0.005f * float(i % row.perCell)) * cell);
+        }
+
+        CountProofreader proofreader;
+        proofreader.SetBounds({glm::vec3(0), row.bounds});
+        ASSERT_TRUE(proofreader.ComputeRegions(positions)) << row.grid;
+        EXPECT_EQ(proofreader.GetMaxStride(), row.maxStride) << row.grid;
+        for (const auto& [stride, percent] : row.coverage)
+            EXPECT_EQ(proofreader.GetCoverageForStride(stride), percent) << row.grid << ", stride " << stride;
+    }
+}
+
 TEST_F(Annotations, PointsMarkTheMaskVoxelsUnderThem)
 {
     OpenEmpty();
