@@ -117,6 +117,19 @@ std::bitset<StateBuffer::k_sectionCount> FindChangedSections(const SectionLayout
     return changed;
 }
 
+constexpr const char* k_newerVersion = "Cannot read this WorldState, which is from a newer version of Tevoran";
+
+/// The rest of a record of `count` sections, whose count has been read, so that whatever follows it is read in step.
+void PassOverSections(ZRSerialisation::Serialiser& s, uint64_t count)
+{
+    s.RequireRemaining(count, sizeof(uint64_t));
+    s.m_file.Seek(s.m_file.Tell() + count * sizeof(uint64_t));
+    uint64_t length = 0;
+    s(length);
+    std::string storage;
+    TakeBytes(s, length, storage);
+}
+
 template <class T>
 void CheckSection(const StateBuffer& buffer, Section<T> section)
 {
@@ -202,10 +215,10 @@ void StateBuffer::SetSectionBytes(size_t index, std::string_view bytes)
         *this = StateBuffer(m_offsets, m_data.GetView().substr(0, usedSize));
 }
 
-void StateBuffer::Serialise(ZRSerialisation::Serialiser& s)
+void StateBuffer::Serialise(ZRSerialisation::Serialiser& s, NewerRecord newer)
 {
     if (s.m_isReading)
-        return ReadRecord(s);
+        return ReadRecord(s, newer);
 
     s.WriteUInt64(k_sectionCount);
     s(m_offsets);
@@ -213,14 +226,16 @@ void StateBuffer::Serialise(ZRSerialisation::Serialiser& s)
     s.WriteBytes(m_data.GetPointerConst(), m_data.GetSize());
 }
 
-void StateBuffer::ReadRecord(ZRSerialisation::Serialiser& s)
+void StateBuffer::ReadRecord(ZRSerialisation::Serialiser& s, NewerRecord newer)
 {
     uint64_t count = 0;
     s(count);
-    // A newer build's record is refused without an error: the state stays as it was.
     if (count > k_sectionCount)
     {
-        QZERROR("Cannot read this WorldState, which is from a newer version of Tevoran");
+        if (newer == NewerRecord::Refuse)
+            throw std::runtime_error(k_newerVersion);
+        QZERROR("%s", k_newerVersion);
+        PassOverSections(s, count);
         return;
     }
 

@@ -97,9 +97,19 @@ public:
         return value;
     }
 
-    /// The state-buffer record (docs/protocol.md). Reading a damaged one, or one from a newer version, throws
-    /// `std::exception` and leaves the buffer as it was.
-    void Serialise(ZRSerialisation::Serialiser& s);
+    /// What reading does with a record from a newer version, which has more sections than this one knows.
+    enum class NewerRecord
+    {
+        /// Logs the refusal and passes over the record whole, by its stored length.
+        PassOver,
+        /// Throws `std::exception`.
+        Refuse
+    };
+
+    /// The state-buffer record (docs/protocol.md). Reading a damaged one throws `std::exception`; one from a newer
+    /// version is passed over. Either way the buffer stays as it was.
+    void Serialise(ZRSerialisation::Serialiser& s) { Serialise(s, NewerRecord::PassOver); }
+    void Serialise(ZRSerialisation::Serialiser& s, NewerRecord newer);
 
 private:
     using Offsets = std::array<uint64_t, k_sectionCount>;
@@ -109,7 +119,7 @@ private:
 
     std::string_view GetSectionBytes(size_t index) const;
     void SetSectionBytes(size_t index, std::string_view bytes);
-    void ReadRecord(ZRSerialisation::Serialiser& s);
+    void ReadRecord(ZRSerialisation::Serialiser& s, NewerRecord newer);
 
     Offsets m_offsets{};
     ZR::FileHandle m_data;

@@ -297,13 +297,13 @@ void WorldState::Serialise(Serialiser& s)
     if (!m_values.Valid())
     {
         ZR::FileHandle values = ReadNewValues(s);
-        s(m_buffer);
+        m_buffer.Serialise(s, StateBuffer::NewerRecord::Refuse);
         m_values = std::move(values);
         return;
     }
     ZR::FileHandle values = CopyToMemoryFile(m_values.GetView().substr(0, sizeof(WorldValues)));
     ReadValues(s, *reinterpret_cast<WorldValues*>(values.GetPointer()));
-    s(m_buffer);
+    m_buffer.Serialise(s, StateBuffer::NewerRecord::Refuse);
     std::memcpy(m_values.GetPointer(), values.GetPointerConst(), sizeof(WorldValues));
 }
 

@@ -42,7 +42,8 @@ public:
     void SetAudio(uint32_t slot, const Records::AudioBuffer& audio);
 
     /// The world-state file: the versioned values, then the state buffer. Reading resets what the file lacks; a damaged
-    /// file throws `std::exception` and leaves the state as it was.
+    /// file, or one whose values or sections are from a newer version, throws `std::exception` and leaves the state as
+    /// it was.
     void Serialise(ZRSerialisation::Serialiser& s);
 
     ZR::FileHandle m_values;

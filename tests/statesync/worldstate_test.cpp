@@ -23,6 +23,32 @@ std::string Patched(std::string bytes, size_t offset, uint64_t value)
     return bytes;
 }
 
+/// The state-buffer record of a newer build: one section more than this build knows, holding `extra`.
+std::string WithOneMoreSection(const StateBuffer& buffer, const std::string& extra)
+{
+    const std::string record = Pack(buffer);
+    const std::string_view offsets = std::string_view(record).substr(8, 240);
+    const std::string_view data = std::string_view(record).substr(256);
+    return Pack(uint64_t{31}) + std::string(offsets) +
+           Pack(uint64_t{data.size()}, uint64_t{data.size() + extra.size()}) + std::string(data) + extra;
+}
+
+/// Everything logged while `read` runs.
+template <class Read>
+std::string LogOf(Read read)
+{
+    static std::string log;
+    log.clear();
+    const auto sink = std::exchange(LoggingFunc, [](const char* format, va_list arguments) {
+        char text[256];
+        std::vsnprintf(text, sizeof text, format, arguments);
+        log += text;
+    });
+    read();
+    LoggingFunc = sink;
+    return log;
+}
+
 struct WorldStateTest : testing::Test
 {
     WorldStateTest() { world.Reset(); }
@@ -166,22 +192,51 @@ TEST_F(WorldStateTest, DamagedRecordIsRefusedAndTheOldStateKept)
         EXPECT_EQ(Pack(world.m_buffer), before) << name;
     }
 
-    static std::string log;
-    const auto sink = std::exchange(LoggingFunc, [](const char* format, va_list arguments) {
-        char text[256];
-        std::vsnprintf(text, sizeof text, format, arguments);
-        log += text;
+    // A newer build's record is passed over whole, so that what follows it is read in step.
+    const std::string newer = WithOneMoreSection(world.m_buffer, Pack(std::string("new"))) + Pack(0xC0FFEEu);
+    uint32_t following = 0;
+    const std::string log = LogOf([&] {
+        ZRSerialisation::Serialiser s(ZR::FileHandle::ViewOf(newer), ZRSerialisation::Serialiser::Reading);
+        EXPECT_NO_THROW(s(world.m_buffer, following));
     });
-    EXPECT_NO_THROW(Unpack(Patched(good, 0, 31), world.m_buffer));
-    LoggingFunc = sink;
     EXPECT_THAT(log, testing::HasSubstr("E: Cannot read this WorldState, which is from a newer version of Tevoran"));
     EXPECT_EQ(Pack(world.m_buffer), before);
+    EXPECT_EQ(following, 0xC0FFEEu);
 
     WorldStateTrack track{{1, {world, 2}}};
     const std::string two = Pack(WorldStateTrack{{1, {world, 7}}, {2, {world, 8}}});
     EXPECT_ANY_THROW(Unpack(two.substr(0, two.size() - 1), track));
     EXPECT_EQ(track.size(), 1u);
     EXPECT_EQ(track.at(1).second, 2);
+}
+
+TEST_F(WorldStateTest, MovieWithAKeyFrameOfANewerVersionIsRefusedWhole)
+{
+    world.m_buffer.SetStringSlot(Sections::OpenedProject, "brain");
+    const std::string values = Pack(world.Values());
+    const auto movie = [&](const std::string& secondSections) {
+        return Pack(3) + Pack(1) + values + Pack(world.m_buffer) + Pack(7) + Pack(2) + values + secondSections +
+               Pack(8) + Pack(3) + values + Pack(world.m_buffer) + Pack(9);
+    };
+    ASSERT_EQ(movie(Pack(world.m_buffer)), Pack(WorldStateTrack{{1, {world, 7}}, {2, {world, 8}}, {3, {world, 9}}}));
+
+    WorldStateTrack track{{5, {world, 1}}};
+    const std::string newer = movie(WithOneMoreSection(world.m_buffer, Pack(std::string("new"))));
+    std::string refusal;
+    const std::string log = LogOf([&] {
+        try
+        {
+            Unpack(newer, track);
+        }
+        catch (const std::exception& error)
+        {
+            refusal = error.what();
+        }
+    });
+    EXPECT_EQ(refusal, "Cannot read this WorldState, which is from a newer version of Tevoran");
+    EXPECT_EQ(log, "");
+    ASSERT_EQ(track.size(), 1u);
+    EXPECT_EQ(track.at(5).second, 1);
 }
 
 TEST_F(WorldStateTest, EntriesFollowTheirSpecialRules)
