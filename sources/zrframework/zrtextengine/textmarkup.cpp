@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <bit>
 #include <cstdlib>
+#include <span>
 #include <utility>
 
 namespace
@@ -178,12 +179,129 @@ std::vector<std::string_view> SplitWords(std::string_view text)
     return words;
 }
 
-void DropLastCharacter(std::string_view& text)
+/// The lengths at which an overlong word may be cut: before each byte after the first that begins a character, and
+/// after the last.
+std::vector<size_t> FindCuts(std::string_view word)
 {
-    while (text.size() > 1 && IsContinuation(text.back()))
-        text.remove_suffix(1);
-    text.remove_suffix(1);
+    std::vector<size_t> cuts;
+    for (size_t end = 1; end < word.size(); ++end)
+        if (!IsContinuation(word[end]))
+            cuts.push_back(end);
+    cuts.push_back(word.size());
+    return cuts;
 }
+
+/// Lines of at most a width, made word by word.
+///
+/// Whether a piece of a word fits is found from prefixes that grow twofold from a few characters, and then by halving,
+/// so that an overlong word costs time in proportion to its length, not to its square. This gives the same lines as
+/// trying every prefix, since a text that grows never measures narrower.
+class WordWrapper
+{
+public:
+    WordWrapper(int maxWidth, const std::function<int(const std::string&)>& measure)
+        : m_maxWidth(maxWidth), m_measure(measure)
+    {
+    }
+
+    /// False if not even one character and a hyphen fit.
+    bool Add(std::string_view word)
+    {
+        if (m_line.find('\r') != std::string::npos)
+        {
+            m_lines.push_back(std::exchange(m_line, {}));
+            m_lines.push_back("\n");
+        }
+        if (!m_line.empty() && !Fits(m_line + std::string(word)))
+        {
+            m_line.erase(m_line.find_last_not_of(" \t\n\v\f\r") + 1);
+            m_lines.push_back(std::exchange(m_line, {}));
+        }
+        if (m_line.empty() && !BreakOverlong(word))
+            return false;
+        m_line.append(word).push_back(' ');
+        return true;
+    }
+
+    std::string Finish() const
+    {
+        std::string wrapped;
+        for (const std::string& line : m_lines)
+            wrapped += line + "<n>";
+        return wrapped + m_line;
+    }
+
+private:
+    /// The first prefix tried, in bytes: ordinary words fit into it, and are measured once.
+    static constexpr size_t k_firstProbeBytes = 64;
+
+    /// Whether the word in hand, from where the last line was broken off it up to one of its cuts, fits.
+    using CutTest = std::function<bool(size_t cut)>;
+
+    bool Fits(std::string_view text, std::string_view after = {}) const
+    {
+        return m_measure(StripMarkup(text).append(after)) <= m_maxWidth;
+    }
+
+    /// Breaks off hyphenated lines until what is left of `word` fits on a line of its own.
+    bool BreakOverlong(std::string_view& word)
+    {
+        const std::vector<size_t> ends = FindCuts(word);
+        std::span<const size_t> cuts(ends);
+        size_t start = 0;
+        const auto piece = [&](size_t cut) { return word.substr(start, cuts[cut] - start); };
+        const CutTest fits = [&](size_t cut) { return Fits(piece(cut)); };
+        const CutTest fitsHyphenated = [&](size_t cut) { return Fits(piece(cut), "-"); };
+
+        for (size_t tooWide; (tooWide = FindTooWide(cuts, start, fits)) < cuts.size();)
+        {
+            const size_t fitting = CountFitting(tooWide, fitsHyphenated);
+            if (fitting == 0)
+                return false;
+
+            m_lines.push_back(std::string(piece(fitting - 1)) + "-");
+            start = cuts[fitting - 1];
+            cuts = cuts.subspan(fitting);
+        }
+        word.remove_prefix(start);
+        return true;
+    }
+
+    /// One of `cuts` that does not fit, at most about twice as far from `start` as the first such, or their count if
+    /// the last fits.
+    static size_t FindTooWide(std::span<const size_t> cuts, size_t start, const CutTest& fits)
+    {
+        for (size_t bytes = k_firstProbeBytes, known = 0;; bytes *= 2)
+        {
+            const auto reach = std::lower_bound(cuts.begin() + known, cuts.end(), start + bytes) - cuts.begin();
+            const size_t probe = std::min<size_t>(reach, cuts.size() - 1);
+            if (!fits(probe))
+                return probe;
+            if ((known = probe + 1) == cuts.size())
+                return known;
+        }
+    }
+
+    /// How many of the first `count` cuts fit.
+    static size_t CountFitting(size_t count, const CutTest& fits)
+    {
+        size_t fitting = 0;
+        for (size_t end = count; fitting < end;)
+        {
+            const size_t middle = fitting + (end - fitting) / 2;
+            if (fits(middle))
+                fitting = middle + 1;
+            else
+                end = middle;
+        }
+        return fitting;
+    }
+
+    const int m_maxWidth;
+    const std::function<int(const std::string&)>& m_measure;
+    std::vector<std::string> m_lines;
+    std::string m_line;
+};
 } // namespace
 
 std::optional<std::u32string> DecodeText(std::string_view text, bool isLocalEncoding)
@@ -212,35 +330,9 @@ std::vector<StyledCharacter> ParseMarkup(std::u32string_view text, const glm::u8
 std::optional<std::string> WrapWords(std::string_view text, int maxWidth,
                                      const std::function<int(const std::string&)>& measure)
 {
-    std::vector<std::string> lines;
-    std::string line;
-    for (std::string_view word : SplitWords(text))
-    {
-        if (line.find('\r') != std::string::npos)
-        {
-            lines.push_back(std::exchange(line, {}));
-            lines.push_back("\n");
-        }
-        if (!line.empty() && measure(StripMarkup(line + std::string(word))) > maxWidth)
-        {
-            line.erase(line.find_last_not_of(" \t\n\v\f\r") + 1);
-            lines.push_back(std::exchange(line, {}));
-        }
-        while (line.empty() && measure(StripMarkup(word)) > maxWidth)
-        {
-            std::string_view head = word;
-            while (!head.empty() && measure(StripMarkup(head) + "-") > maxWidth)
-                DropLastCharacter(head);
-            if (head.empty())
-                return std::nullopt;
-            lines.push_back(std::string(head) + "-");
-            word.remove_prefix(head.size());
-        }
-        line.append(word).push_back(' ');
-    }
-
-    std::string wrapped;
-    for (const std::string& finished : lines)
-        wrapped += finished + "<n>";
-    return wrapped + line;
+    WordWrapper wrapper(maxWidth, measure);
+    for (const std::string_view word : SplitWords(text))
+        if (!wrapper.Add(word))
+            return std::nullopt;
+    return wrapper.Finish();
 }

@@ -24,6 +24,7 @@ std::optional<std::u32string> DecodeText(std::string_view text, bool isLocalEnco
 std::vector<StyledCharacter> ParseMarkup(std::u32string_view text, const glm::u8vec4& color);
 
 /// Breaks `text` with "<n>" so that `measure`, which is given lines without markup, finds none wider than `maxWidth`.
-/// No result if a character and a hyphen do not fit.
+/// No result if a character and a hyphen do not fit. `measure` must never find a text narrower than a prefix of it;
+/// then the time taken grows in proportion to the length of the text, however long its words.
 std::optional<std::string> WrapWords(std::string_view text, int maxWidth,
                                      const std::function<int(const std::string&)>& measure);

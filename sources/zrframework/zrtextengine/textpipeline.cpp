@@ -7,9 +7,6 @@
 
 namespace
 {
-/// Counters and word wrapping make new texts without end.
-constexpr size_t k_mostCachedLayouts = 8192;
-
 TextLayout Measure(std::vector<GlyphRecord> glyphs)
 {
     TextLayout layout{std::move(glyphs)};
@@ -38,25 +35,70 @@ float AdvancePen(float pen, const GlyphRecord& glyph)
     return pen + std::trunc(glyph.advance);
 }
 
+const TextLayout* LayoutCache::Find(const KeyView& key)
+{
+    const auto found = m_entries.find(key);
+    if (found == m_entries.end())
+        return nullptr;
+
+    m_recency.splice(m_recency.begin(), m_recency, found->second.recency);
+    return &found->second.layout;
+}
+
+const TextLayout& LayoutCache::Insert(const KeyView& key, TextLayout layout)
+{
+    const size_t bytes = sizeof(Entry) + std::get<1>(key).size() + layout.glyphs.capacity() * sizeof(GlyphRecord);
+    const auto [inserted, isNew] = m_entries.try_emplace(Key(key));
+    Entry& entry = inserted->second;
+    if (isNew)
+        entry.recency = m_recency.insert(m_recency.begin(), &inserted->first);
+    else
+        m_recency.splice(m_recency.begin(), m_recency, entry.recency);
+
+    m_bytes += bytes - entry.bytes;
+    entry = {std::move(layout), bytes, entry.recency};
+    Evict();
+    return entry.layout;
+}
+
+void LayoutCache::Clear()
+{
+    m_entries.clear();
+    m_recency.clear();
+    m_bytes = 0;
+}
+
+void LayoutCache::Evict()
+{
+    while (m_recency.size() > 1 && (m_recency.size() > k_mostLayouts || m_bytes > k_mostBytes))
+    {
+        const auto oldest = m_entries.find(*m_recency.back());
+        m_bytes -= oldest->second.bytes;
+        m_recency.pop_back();
+        m_entries.erase(oldest);
+    }
+}
+
 const TextLayout& TextPipeline::Layout(const std::string& text, const glm::u8vec4& color, const FontStyle& style,
                                        const glm::ivec2& dpi, bool isLocalEncoding)
 {
     const std::array<int, 8> look = {color.r, color.g, color.b, color.a, style.index, dpi.x, dpi.y, isLocalEncoding};
-    if (const auto cached = m_cache.find(std::tie(look, text)); cached != m_cache.end())
-        return cached->second;
+    const LayoutCache::KeyView key(look, text);
+    if (const TextLayout* cached = m_cache.Find(key))
+        return *cached;
 
     const std::vector<StyledCharacter> characters = ParseMarkup(DecodeText(text, isLocalEncoding).value_or(U""), color);
     std::vector<GlyphRecord> glyphs = FetchGlyphs(characters, style, dpi);
 
     // If the atlas filled up on the way, the first glyphs have lost their place, and so has every cached layout.
-    const bool atlasWasReset = m_cacheGeneration != m_atlas.GetGeneration();
-    if (atlasWasReset)
+    if (m_cacheGeneration != m_atlas.GetGeneration())
+    {
         glyphs = FetchGlyphs(characters, style, dpi);
-    if (atlasWasReset || m_cache.size() >= k_mostCachedLayouts)
-        m_cache.clear();
+        m_cache.Clear();
+    }
     m_cacheGeneration = m_atlas.GetGeneration();
 
-    return m_cache[Key(look, text)] = Measure(std::move(glyphs));
+    return m_cache.Insert(key, Measure(std::move(glyphs)));
 }
 
 std::vector<GlyphRecord> TextPipeline::FetchGlyphs(const std::vector<StyledCharacter>& characters,

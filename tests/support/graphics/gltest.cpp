@@ -9,8 +9,6 @@
 
 #include <GLFW/glfw3.h>
 
-namespace
-{
 /// All tests of a process share one context, as everything in the application does.
 void MakeContextCurrent()
 {
@@ -25,6 +23,8 @@ void MakeContextCurrent()
     glfwMakeContextCurrent(window);
 }
 
+namespace
+{
 void ResetState()
 {
     for (GLenum capability : {GL_BLEND, GL_CULL_FACE, GL_DEPTH_TEST, GL_SCISSOR_TEST, GL_STENCIL_TEST})

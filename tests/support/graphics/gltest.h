@@ -7,6 +7,8 @@
 
 /// Mounts data.zr, sets the shader and texture folders and loads the settings, once for the process.
 void MountDataArchive();
+/// Makes the context of a hidden window current, the same one on every call. Needs a display.
+void MakeContextCurrent();
 
 /// A test with a current OpenGL context and the data archive. Its folder needs `tevoran_test(... DISPLAY)`.
 ///
