@@ -1,8 +1,8 @@
-"""The tutorials of the Help menu whose subject the system has: each a presentation of one narration, the narrator's
+"""The tutorials of the Help menu, one for each of its topics: each a presentation of one narration, the narrator's
 voice reading a few sentences of docs/user-guide.md, spoken by espeak-ng, with a thumbnail of its title.
 
 The presentation itself is written by tevoran-training, which $TEVORAN_TRAINING_WRITER names, so that it has the form
-that the system reads; the build names it, and without it there are no tutorials. The other topics of the menu stay "Not installed" until their tools exist.
+that the system reads; the build names it, and without it there are no tutorials.
 """
 import os
 import re
@@ -25,12 +25,20 @@ SPOKEN_RATE, VOICE_RATE = 22050, 12000
 # 12000 / 22050 in lowest terms.
 UP, DOWN = 80, 147
 
-# file, title, the guide's section, which of its paragraphs, how many sentences, thumbnail colour
+# file, title, the guide's section, which of its paragraphs, how many sentences, thumbnail colour; in the menu's order
 TOPICS = [
     ("OculusControlTutorial.qzp", "Intro to Controls", "In a headset", 0, 3, "#28a4d4"),
     ("Transformation.qzp", "Transformation Tool", "Moving and aligning", 0, 1, "#3c8d5a"),
+    ("CutplaneTool.qzp", "Cutting Plane Tool", "Cut planes", 0, 3, "#c24a4a"),
     ("VisualizationSetting.qzp", "Visualization Settings", "Tune the picture", 0, 4, "#8a5cc2"),
     ("ResumePlayback.qzp", "Watching Narrations", "Narrations", 1, 1, "#c2703c"),
+    ("MeasureTool.qzp", "Measuring Tool", "Measuring", 0, 3, "#2f7f8f"),
+    ("DecorateDataTool.qzp", "Decorate Data Tool", "Decorator", 0, 2, "#b8862b"),
+    ("StudioTool.qzp", "Studio Tool", "Studio camera", 0, 2, "#5a6cc2"),
+    ("CameraTool.qzp", "Camera Tool", "Camera", 0, 2, "#4f8a3c"),
+    ("LabelTool.qzp", "Label Tool", "Labels", 0, 3, "#a8507e"),
+    ("NarrationTool.qzp", "Narration Tool", "Narrations", 0, 3, "#c25a2b"),
+    ("RayCasterTool.qzp", "Raycaster Tool", "Ray caster", 0, 3, "#6b6b6b"),
 ]
 
 

@@ -4,7 +4,6 @@
 #include "menustates/menustatemachine.h"
 #include "narration/narrationplayer.h"
 #include "presentations/presentationmanager.h"
-#include "zrframework/zrfilesystem/zrfilesystem.h"
 #include "zrframework/zrgui/zrguilabel.h"
 #include "zrframework/zrgui/zrguiloader.h"
 #include "zrframework/zrgui/zrguiscrollwindow.h"
@@ -61,19 +60,13 @@ void HelpMenuState::BuildTopicList()
     if (!prototype || !list)
         return;
 
-    // Every topic is listed; one whose presentation the archive lacks is offered as not installed.
     float top = 0;
     for (const auto& [title, file] : k_topics)
     {
-        const std::string path = std::string(k_trainingFolder) + file;
-        const bool isInstalled = ZR::FileSystem::IsFile(path, ZR::Location::Resources);
         GUIActor* button = list->AddChild(prototype->CloneTree());
         button->SetParameter(GUIAnchorKind::Top, GUIAnchorUnit::Points, top);
         button->SetName(title);
-        button->SetArgument(path);
-        button->SetEnabled(isInstalled);
-        if (GUIActor* missing = button->FindActor("Missing"))
-            missing->SetVisible(!isInstalled);
+        button->SetArgument(std::string(k_trainingFolder) + file);
         button->FindActor<Label>("ButtonLabel")->SetText(title);
         top += k_rowPitch;
     }

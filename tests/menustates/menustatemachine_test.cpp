@@ -1,14 +1,15 @@
 #include "menustates/menustatemachine.h"
 
+#include "audio/voice.h"
 #include "configsettings/configmanager.h"
 #include "datalibraries/formats/preview.h"
-#include "foundation/records/audiobuffer.h"
 #include "menustates/menumirror.h"
 #include "multiplayer/multiplayerclient.h"
 #include "narration/narrationplayer.h"
 #include "narration/stream/narrationstream.h"
 #include "platform/knownfolders.h"
 #include "presentations/presentationmanager.h"
+#include "statesync/istateprocessor.h"
 #include "statesync/worldstate.h"
 #include "support/application/sessiontest.h"
 #include "support/application/volumetest.h"
@@ -25,7 +26,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <csignal>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <thread>
@@ -239,67 +242,135 @@ TEST_F(Menus, KeysTurnTheVolumeAndStepItsFramesUnlessAMenuIsOpen)
 
 TEST_F(Menus, HelpOpensFromTheMainMenuAndReturnsToIt)
 {
-    // Only a tutorial whose file is there may be chosen.
-    std::filesystem::create_directories("resources/training");
-    std::ofstream("resources/training/LabelTool.qzp") << "a presentation";
-    ZR::FileSystem::AddResourcesSearchPath("resources");
-    ASSERT_TRUE(ZR::FileSystem::IsFile("training/LabelTool.qzp"));
-
     SetWindowSize({1200, 800});
     PressMenuKey();
     ClickWidget("HelpButton");
     ASSERT_TRUE(Machine().IsCurrentMenu(MenuId::Help));
     EXPECT_EQ(Widget("ScrollList").GetChildCount(), 12);
-    EXPECT_EQ(Widget("Label Tool").GetArgument(), "training/LabelTool.qzp");
-    EXPECT_TRUE(Widget("Label Tool").IsEnabled());
-    EXPECT_FALSE(Widget("Label Tool").FindActor("Missing")->IsVisible());
-    EXPECT_FALSE(Widget("Camera Tool").IsEnabled());
-    EXPECT_TRUE(Widget("Camera Tool").FindActor("Missing")->IsVisible());
     Screenshot().Save("menu_help");
-
-    // A damaged tutorial plays nothing, and the menu stays.
-    ClickWidget("Label Tool");
-    EXPECT_TRUE(Machine().IsCurrentMenu(MenuId::Help));
 
     ClickWidget("ExitButton");
     EXPECT_TRUE(Machine().IsCurrentMenu(MenuId::Main));
 }
 
-TEST_F(Menus, HelpPlaysTheTutorialsThatTheArchiveHolds)
+namespace
 {
-    SetWindowSize({1200, 800});
-    for (const char* topic :
-         {"Intro to Controls", "Transformation Tool", "Visualization Settings", "Watching Narrations"})
+/// The mean loudness above which a buffer of a tutorial's voice holds speech rather than a pause; espeak-ng's words
+/// reach some 1,500.
+constexpr int k_speakingLoudness = 200;
+
+/// The narrator's samples, buffer by buffer, of a tutorial's recording.
+std::vector<std::vector<int16_t>> VoiceBuffers(const ZR::FileHandle& recording)
+{
+    // Each voice record holds one entry: type, slot, capture time, byte count, then the samples.
+    constexpr size_t k_entryHeader = 2 * sizeof(uint32_t) + sizeof(double) + sizeof(uint32_t);
+    std::vector<std::vector<int16_t>> buffers;
+    // A reader of its own: the player reads the recording from its position.
+    Narration::RecordReader reader(ZR::FileHandle::ViewOf(recording.GetView()));
+    while (const std::optional<Narration::Record> record = reader.TakeDue(1e9))
     {
-        SCOPED_TRACE(topic);
+        uint32_t type = 0;
+        if (record->entries.size() < k_entryHeader)
+            break;
+        std::memcpy(&type, record->entries.data(), sizeof(type));
+        if (type != IStateProcessor::UserAudioBuffer)
+            break;
+        std::vector<int16_t>& samples = buffers.emplace_back((record->entries.size() - k_entryHeader) / 2);
+        std::memcpy(samples.data(), record->entries.data() + k_entryHeader, samples.size() * 2);
+    }
+    EXPECT_FALSE(reader.IsDamaged());
+    return buffers;
+}
+} // namespace
+
+TEST_F(Menus, HelpPlaysEachOfItsTopics)
+{
+    constexpr struct
+    {
+        const char* title;
+        const char* file;
+    } k_topics[] = {
+        {"Intro to Controls", "OculusControlTutorial.qzp"},
+        {"Transformation Tool", "Transformation.qzp"},
+        {"Cutting Plane Tool", "CutplaneTool.qzp"},
+        {"Visualization Settings", "VisualizationSetting.qzp"},
+        {"Watching Narrations", "ResumePlayback.qzp"},
+        {"Measuring Tool", "MeasureTool.qzp"},
+        {"Decorate Data Tool", "DecorateDataTool.qzp"},
+        {"Studio Tool", "StudioTool.qzp"},
+        {"Camera Tool", "CameraTool.qzp"},
+        {"Label Tool", "LabelTool.qzp"},
+        {"Narration Tool", "NarrationTool.qzp"},
+        {"Raycaster Tool", "RayCasterTool.qzp"},
+    };
+    SetWindowSize({1200, 800});
+    App().OpenHelpMenu();
+    Step(6, 0.11f);
+    GUIActor& list = Widget("ScrollList");
+    ASSERT_EQ(list.GetChildCount(), int(std::size(k_topics)));
+    for (int i = 0; i < int(std::size(k_topics)); ++i)
+        EXPECT_EQ(list.GetChild(i)->GetName(), k_topics[i].title) << "in the menu's order";
+
+    // The later topics lie below the list's end until the wheel brings them up.
+    const auto turnWheelUntilShown = [&](const GUIActor& topic) {
+        const auto isShown = [&] {
+            const GUIRect shown = Widget("ScrollList").GetRect(), place = topic.GetRect();
+            return place.top <= shown.top && place.bottom >= shown.bottom;
+        };
+        MoveMouse(WidgetPixel(Widget("ScrollList")));
+        // A notch at a time, each left to come to rest on a whole entry.
+        for (int notch = 0; notch < 12 && !isShown(); ++notch, Step(30))
+            App().OnScrollEvent({-1});
+        return isShown();
+    };
+
+    PresentationManager& presentations = *GetCore().GetPresentationManager();
+    for (const auto& [title, file] : k_topics)
+    {
+        SCOPED_TRACE(title);
         // A presentation that starts closes the menus.
         App().OpenHelpMenu();
         Step(6, 0.11f);
-        ASSERT_TRUE(Widget(topic).IsEnabled());
-        ClickWidget(topic);
-        PresentationManager& presentations = *GetCore().GetPresentationManager();
+        EXPECT_EQ(Widget(title).GetArgument(), std::string("training/") + file);
+        ASSERT_TRUE(turnWheelUntilShown(Widget(title)));
+        ClickWidget(title);
         ASSERT_EQ(presentations.GetState(), PresentationManager::Playing);
         EXPECT_EQ(GetCore().GetNarrationPlayer()->GetState(), NarrationPlayer::Playing);
-        EXPECT_EQ(GetCore().GetNarrationPlayer()->GetPlayingNarrationName(), topic);
+        EXPECT_EQ(GetCore().GetNarrationPlayer()->GetPlayingNarrationName(), title);
+        EXPECT_EQ(GetCore().GetNarrationPlayer()->GetElapsedSeconds(), 0) << "from its beginning";
 
-        // The narrator's voice, buffer by buffer, over the narration's whole seconds, and a thumbnail.
+        // The narrator's voice over the narration's whole seconds, speaking for most of them, and a thumbnail.
         const PresentationFile tutorial = presentations.GetCurrentPresentation();
         ASSERT_EQ(tutorial.narrations.size(), 1u);
         const PresentationFile::Narration& narration = tutorial.narrations.front();
-        Narration::RecordReader reader(narration.narrationRecording);
-        int buffers = 0;
-        while (reader.TakeDue(1e9))
-            ++buffers;
-        EXPECT_FALSE(reader.IsDamaged());
-        const double seconds = buffers * double(Records::AudioBuffer::k_sampleCount) / 12000;
+        const std::vector<std::vector<int16_t>> voice = VoiceBuffers(narration.narrationRecording);
+        const double seconds = double(voice.size() * Voice::k_bufferSamples) / Voice::k_sampleRate;
         EXPECT_GT(narration.narrationDurationSeconds, 2);
         EXPECT_GT(seconds, narration.narrationDurationSeconds - 1);
         EXPECT_LE(seconds, narration.narrationDurationSeconds + 0.12);
+        const auto spoken = std::count_if(voice.begin(), voice.end(), [](const std::vector<int16_t>& samples) {
+            return samples.size() == Voice::k_bufferSamples && Voice::Loudness(samples) > k_speakingLoudness;
+        });
+        EXPECT_GT(double(spoken), 0.7 * double(voice.size())) << spoken << " of " << voice.size() << " buffers";
         EXPECT_EQ(DecodePreview(narration.narrationThumbnail).GetSize(), glm::ivec3(160, 90, 1));
+
+        // The scene fades into the tutorial, and then its voice begins.
+        EXPECT_TRUE(StepUntil([&] { return GetCore().GetNarrationPlayer()->GetElapsedSeconds() > 0; }));
     }
+
+    // Chosen while another plays, a topic whose presentation cannot be read still stops it, then plays nothing, and the
+    // menu stays.
+    std::filesystem::create_directories("resources/training");
+    std::ofstream("resources/training/Damaged.qzp") << "a presentation";
+    ZR::FileSystem::AddResourcesSearchPath("resources");
     App().OpenHelpMenu();
     Step(6, 0.11f);
-    EXPECT_FALSE(Widget("Cutting Plane Tool").IsEnabled()) << "a tool without a tutorial yet";
+    ASSERT_EQ(presentations.GetState(), PresentationManager::Playing) << "the last topic";
+    GetCore().GetEventManager()->Post(MenuState::GUIAction{"help_menu_action", "training/Damaged.qzp"});
+    Step();
+    EXPECT_NE(presentations.GetState(), PresentationManager::Playing);
+    EXPECT_NE(GetCore().GetNarrationPlayer()->GetState(), NarrationPlayer::Playing);
+    EXPECT_TRUE(Machine().IsCurrentMenu(MenuId::Help));
 }
 
 TEST_F(Menus, AnOpenMenuCoversTheVolumeAndKeepsTheMouseFromIt)
