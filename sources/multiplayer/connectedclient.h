@@ -33,9 +33,9 @@ struct ConnectedClient
     uint32_t outgoingSequence = 0;
     ReceivedSequences received;
 
-    uint32_t acknowledgedSnapshot = 0;               ///< 0 for none.
-    std::deque<PendingSnapshotAck> pendingAcks;      ///< Oldest first.
-    std::map<uint32_t, GroupAssembler> updateGroups; ///< By entry type.
+    uint32_t acknowledgedSnapshot = 0;          ///< 0 for none.
+    std::deque<PendingSnapshotAck> pendingAcks; ///< Oldest first.
+    UpdateGroups updateGroups;
 };
 
 /// By the UDP port in bits 32 to 47 and the address below.

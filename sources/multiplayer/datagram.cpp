@@ -14,6 +14,7 @@ static_assert(k_prefixBytes == 34 && std::endian::native == std::endian::little)
 
 // A snapshot's datagrams, which repeat two words, carry the least.
 constexpr size_t k_maxGroupSize = k_maxJoinedBytes / (k_maxBodyBytes - 2 * sizeof(uint32_t)) + 2;
+static_assert(k_maxGroupSize * k_maxBodyBytes < UpdateGroups::k_maxHeldBytes);
 
 std::string_view GetProtocolId() { return qz_protocol_id ? qz_protocol_id : ""; }
 } // namespace
@@ -88,19 +89,73 @@ std::vector<Network::Packet> MakeGroup(UDPPacketHeader header, std::string_view 
 
 std::optional<std::string> GroupAssembler::Add(const UDPPacketHeader& header, std::string_view piece)
 {
-    if (header.sequence != m_sequence || header.groupSize != m_groupSize)
-        m_pieces.clear();
+    if (!IsCollecting(header))
+        m_pieces.clear(), m_heldBytes = 0;
     m_sequence = header.sequence;
     m_groupSize = header.groupSize;
 
-    m_pieces[uint16_t{header.groupID}] = piece;
+    std::string& held = m_pieces[uint16_t{header.groupID}];
+    m_heldBytes += piece.size() - held.size();
+    held = piece;
     if (m_pieces.size() < m_groupSize)
         return std::nullopt;
 
     std::string joined;
+    joined.reserve(m_heldBytes);
     for (const auto& [id, bytes] : std::exchange(m_pieces, {}))
         joined += bytes;
+    m_heldBytes = 0;
     return joined;
+}
+
+bool GroupAssembler::IsCollecting(const UDPPacketHeader& header) const
+{
+    return !m_pieces.empty() && header.sequence == m_sequence && header.groupSize == m_groupSize;
+}
+
+std::optional<std::string> UpdateGroups::Add(uint32_t type, const UDPPacketHeader& header, std::string_view piece,
+                                             int64_t now)
+{
+    const auto group = m_groups.try_emplace(type).first;
+    if (!group->second.pieces.IsCollecting(header))
+        group->second.begun = now;
+
+    m_heldBytes -= group->second.pieces.GetHeldBytes();
+    std::optional<std::string> joined = group->second.pieces.Add(header, piece);
+    m_heldBytes += group->second.pieces.GetHeldBytes();
+    if (joined)
+    {
+        Drop(group);
+        return joined;
+    }
+
+    while (m_heldBytes > k_maxHeldBytes)
+        Drop(FindOldestBesides(type));
+    return std::nullopt;
+}
+
+void UpdateGroups::DropExpired(int64_t now)
+{
+    for (auto group = m_groups.begin(); group != m_groups.end();)
+        if (now - group->second.begun > k_timeoutSeconds)
+            Drop(group++);
+        else
+            ++group;
+}
+
+UpdateGroups::Groups::iterator UpdateGroups::FindOldestBesides(uint32_t type)
+{
+    auto oldest = m_groups.end();
+    for (auto group = m_groups.begin(); group != m_groups.end(); ++group)
+        if (group->first != type && (oldest == m_groups.end() || group->second.begun < oldest->second.begun))
+            oldest = group;
+    return oldest;
+}
+
+void UpdateGroups::Drop(Groups::iterator group)
+{
+    m_heldBytes -= group->second.pieces.GetHeldBytes();
+    m_groups.erase(group);
 }
 
 void ReceivedSequences::Record(uint32_t sequence)

@@ -69,10 +69,48 @@ public:
     /// The joined pieces, once this was the last one missing. A piece of another group discards those held.
     std::optional<std::string> Add(const UDPPacketHeader& header, std::string_view piece);
 
+    /// Whether pieces of the group of `header` are held.
+    bool IsCollecting(const UDPPacketHeader& header) const;
+    size_t GetHeldBytes() const { return m_heldBytes; }
+
 private:
     uint32_t m_sequence = 0;
     uint16_t m_groupSize = 0;
     std::map<uint16_t, std::string> m_pieces;
+    size_t m_heldBytes = 0;
+};
+
+/// A sender's unfinished groups, one for each entry type, in bounds that no sender can stretch: a group that has not
+/// finished a few seconds after its first piece is dropped, and so are the oldest whenever they hold more than twice
+/// the largest group.
+class UpdateGroups
+{
+public:
+    static constexpr int64_t k_timeoutSeconds = 2;
+    static constexpr size_t k_maxHeldBytes = 2 * k_maxJoinedBytes;
+
+    /// The joined pieces of a group of this entry type, once this was the last one missing. `now` is in seconds.
+    std::optional<std::string> Add(uint32_t type, const UDPPacketHeader& header, std::string_view piece, int64_t now);
+    /// Drops the groups that have taken longer than the timeout.
+    void DropExpired(int64_t now);
+
+    size_t GetHeldBytes() const { return m_heldBytes; }
+
+private:
+    struct Group
+    {
+        GroupAssembler pieces;
+        int64_t begun = 0;
+    };
+
+    using Groups = std::map<uint32_t, Group>;
+
+    /// Never the end: a single group is smaller than the bound.
+    Groups::iterator FindOldestBesides(uint32_t type);
+    void Drop(Groups::iterator group);
+
+    Groups m_groups;
+    size_t m_heldBytes = 0;
 };
 
 /// The latest sequences received from a peer.

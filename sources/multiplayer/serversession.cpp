@@ -83,6 +83,8 @@ void ServerSession::Tick(float dt, int64_t now)
             ProcessTCPPacket(m_streams[slot]->tcp.PopReceived(), slot);
 
     DropSilentClients(now);
+    for (auto& [key, client] : m_clients)
+        client.updateGroups.DropExpired(now);
     if (m_world.Values().spinData)
         Spin(dt);
 
@@ -112,7 +114,7 @@ void ServerSession::ProcessUDPPacket(const Network::Packet& packet, int64_t now)
     }
 
     if (datagram->header.type == StateUpdate)
-        ProcessUpdate(*datagram, *client);
+        ProcessUpdate(*datagram, *client, now);
     else if (datagram->header.type == KeepAlive)
     {
         Reply(packet, MakeDatagram(client->MakeHeader(KeepAlive, m_slots)));
@@ -127,7 +129,7 @@ void ServerSession::ProcessTCPPacket(const Network::Packet& chunk, uint32_t slot
         stream.tcp.DropConnections();
 }
 
-void ServerSession::ProcessUpdate(const Datagram& datagram, ConnectedClient& client)
+void ServerSession::ProcessUpdate(const Datagram& datagram, ConnectedClient& client, int64_t now)
 {
     if (!datagram.IsGrouped())
         return ApplyEntries(datagram.body, client.slot);
@@ -136,7 +138,7 @@ void ServerSession::ProcessUpdate(const Datagram& datagram, ConnectedClient& cli
     const auto type = TakeWord(piece);
     if (!type || !StateProcessorRegister::Find(*type))
         return;
-    if (const auto joined = client.updateGroups[*type].Add(datagram.header, piece))
+    if (const auto joined = client.updateGroups.Add(*type, datagram.header, piece, now))
         ApplyEntries(Pack(*type) + *joined, client.slot, 1);
 }
 

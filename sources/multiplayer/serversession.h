@@ -44,7 +44,7 @@ private:
 
     void ProcessUDPPacket(const Network::Packet& packet, int64_t now);
     void ProcessTCPPacket(const Network::Packet& chunk, uint32_t slot);
-    void ProcessUpdate(const Datagram& datagram, ConnectedClient& client);
+    void ProcessUpdate(const Datagram& datagram, ConnectedClient& client, int64_t now);
     void ApplyEntries(std::string_view entries, uint32_t slot, size_t limit = SIZE_MAX);
     void AnswerDiscovery(const Network::Packet& request);
     void Reply(const Network::Packet& request, Network::Packet reply);

@@ -1,6 +1,7 @@
 #include "multiplayer/bdelta.h"
 #include "multiplayer/datagram.h"
 #include "multiplayer/tcpmessages.h"
+#include "statesync/entrytypes.h"
 
 #include <gmock/gmock.h>
 
@@ -92,6 +93,37 @@ TEST(Datagrams, GroupsJoinInAnyOrderAndKeepALengthWhole)
 
     EXPECT_FALSE(ParseDatagram(MakeDatagram({.groupID = 2, .groupSize = 2})));
     EXPECT_FALSE(ParseDatagram(MakeDatagram({.groupSize = 60000})));
+}
+
+TEST(Datagrams, UnfinishedGroupsAreHeldForAFewSecondsAndWithinABound)
+{
+    UpdateGroups groups;
+    const std::string piece(k_maxBodyBytes - sizeof(uint32_t), 'p');
+    uint32_t sequence = 0;
+    int64_t now = 0;
+    // Of each group, all but the first piece; the last of each type, of 400 pieces, would together pass the bound.
+    for (int round = 0; round < 100; ++round)
+        for (const StateSync::EntryType& entry : StateSync::DescribeEntryTypes())
+        {
+            const uint16_t size = round == 99 ? 400 : 3;
+            ++sequence;
+            now = 1000 + round / 10;
+            for (uint16_t id = 1; id < size; ++id)
+                EXPECT_FALSE(
+                    groups.Add(entry.type, {.sequence = sequence, .groupID = id, .groupSize = size}, piece, now));
+            ASSERT_LE(groups.GetHeldBytes(), UpdateGroups::k_maxHeldBytes);
+        }
+
+    const UDPPacketHeader last{.sequence = sequence, .groupID = 0, .groupSize = 400};
+    const uint32_t lastType = StateSync::DescribeEntryTypes().back().type;
+    EXPECT_EQ(groups.Add(lastType, last, "first", now + UpdateGroups::k_timeoutSeconds),
+              "first" + std::string(399 * piece.size(), 'p'))
+        << "a group finished in time, however many others were begun";
+
+    groups.DropExpired(now + UpdateGroups::k_timeoutSeconds);
+    EXPECT_GT(groups.GetHeldBytes(), 0u);
+    groups.DropExpired(now + UpdateGroups::k_timeoutSeconds + 1);
+    EXPECT_EQ(groups.GetHeldBytes(), 0u);
 }
 
 TEST(TCPMessages, AreFoundWhereverTheChunksEnd)
