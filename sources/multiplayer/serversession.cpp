@@ -247,11 +247,11 @@ void ServerSession::RelaySupplementalImage(uint32_t joinedSlots)
     if (recipients == 0 || !m_world.m_supplementalImage.Valid())
         return;
 
+    // A newer image replaces one that a slow reader has not begun, which would otherwise wait for it without end.
     const auto chunks = MakeTCPMessage(MakeSupplementalImageEntry(m_lastImageName, m_world.m_supplementalImage));
     for (uint32_t slot = 0; slot < k_userSlotCount; ++slot)
         if (recipients >> slot & 1)
-            for (const Network::Packet& chunk : chunks)
-                m_streams[slot]->tcp.Send(chunk);
+            m_streams[slot]->tcp.SendLatest(chunks);
 }
 
 void ServerSession::ResetSessionState()

@@ -33,7 +33,8 @@ public:
     uint16_t length = 0;
     uint16_t port = 0;
     bool broadcast = false;
-    bool startsStream = false; ///< The first chunk received on a connection.
+    bool startsStream = false;  ///< The first chunk received on a connection.
+    uint32_t latestMessage = 0; ///< Of a chunk sent with `PacketManager::SendLatest`: its message's number, from 1.
 };
 } // namespace Network
 

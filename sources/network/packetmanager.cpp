@@ -30,6 +30,21 @@ int PacketManager::Send(Network::Packet packet)
     return 0;
 }
 
+void PacketManager::SendLatest(std::vector<Network::Packet> chunks)
+{
+    {
+        std::lock_guard lock(m_sendLock);
+        std::erase_if(m_sendQueue, [](const Network::Packet& queued) { return queued.latestMessage != 0; });
+        ++m_latestMessage;
+        for (Network::Packet& chunk : chunks)
+        {
+            chunk.latestMessage = m_latestMessage;
+            m_sendQueue.push_back(std::move(chunk));
+        }
+    }
+    m_sendWakeup.Wake();
+}
+
 uint32_t PacketManager::GetReceivedCount()
 {
     std::lock_guard lock(m_receiveLock);
@@ -40,6 +55,15 @@ size_t PacketManager::GetUnsentCount()
 {
     std::lock_guard lock(m_sendLock);
     return m_sendQueue.size() + m_packetsInHand;
+}
+
+size_t PacketManager::GetUnsentBytes()
+{
+    std::lock_guard lock(m_sendLock);
+    size_t bytes = m_bytesInHand;
+    for (const Network::Packet& packet : m_sendQueue)
+        bytes += packet.length;
+    return bytes;
 }
 
 void PacketManager::RequestStop()
@@ -69,13 +93,16 @@ std::deque<Network::Packet> PacketManager::TakeSendQueue()
 {
     std::lock_guard lock(m_sendLock);
     m_packetsInHand += m_sendQueue.size();
+    for (const Network::Packet& packet : m_sendQueue)
+        m_bytesInHand += packet.length;
     return std::exchange(m_sendQueue, {});
 }
 
-void PacketManager::SetPacketsInHand(size_t count)
+void PacketManager::SetPacketsInHand(size_t count, size_t bytes)
 {
     std::lock_guard lock(m_sendLock);
     m_packetsInHand = count;
+    m_bytesInHand = bytes;
     if (count == 0)
         m_sendDrained.notify_all();
 }

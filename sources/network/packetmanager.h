@@ -7,6 +7,7 @@
 #include <condition_variable>
 #include <deque>
 #include <mutex>
+#include <vector>
 
 /// Two queues between an owner, who never waits for the network, and the workers that serve a socket.
 ///
@@ -22,12 +23,17 @@ public:
     virtual Network::Packet PopReceived();
     /// Queues the packet and returns 0.
     virtual int Send(Network::Packet packet);
+    /// Queues the chunks of one message in place of what is unsent of the last one queued this way, so that a peer that
+    /// reads slowly is never owed more than the newest and one that it has begun. Other packets keep their order.
+    void SendLatest(std::vector<Network::Packet> chunks);
     /// Stops and joins the workers and closes the sockets.
     virtual void Close() = 0;
     virtual uint32_t GetReceivedCount();
 
     /// Packets that were sent and that the system has not taken yet.
     size_t GetUnsentCount();
+    /// The bytes of those packets.
+    size_t GetUnsentBytes();
 
 protected:
     /// Bounds the memory that piles up behind an owner who is not looking.
@@ -39,7 +45,7 @@ protected:
 
     /// Empties the send queue. The packets count as unsent until `SetPacketsInHand` says otherwise.
     std::deque<Network::Packet> TakeSendQueue();
-    void SetPacketsInHand(size_t count);
+    void SetPacketsInHand(size_t count, size_t bytes);
 
     std::atomic<bool> m_stop = false;
     Platform::SocketWaiter m_sendWakeup;
@@ -50,6 +56,8 @@ private:
 
     std::mutex m_sendLock;
     std::deque<Network::Packet> m_sendQueue;
+    uint32_t m_latestMessage = 0;
     size_t m_packetsInHand = 0;
+    size_t m_bytesInHand = 0;
     std::condition_variable m_sendDrained;
 };

@@ -69,7 +69,7 @@ void TCPPacketManager::StopWorker()
     m_listener.Close();
     m_server.reset();
     m_dropRequested = false;
-    SetPacketsInHand(0);
+    SetPacketsInHand(0, 0);
 }
 
 void TCPPacketManager::WorkerLoop()
@@ -85,12 +85,7 @@ void TCPPacketManager::WorkerLoop()
         KeepAlive();
         HandOutSendQueue();
         m_connections.remove_if([](Connection& connection) { return !SendOutbox(connection); });
-
-        size_t unsent = 0;
-        for (const Connection& connection : m_connections)
-            unsent += connection.outbox.size();
-        SetPacketsInHand(unsent);
-
+        ReportPacketsInHand();
         WaitForWork();
     }
 }
@@ -161,8 +156,26 @@ void TCPPacketManager::HandOutSendQueue()
         return;
 
     const std::deque<Network::Packet> packets = TakeSendQueue();
+    const bool hasLatest = std::ranges::any_of(packets, &Network::Packet::latestMessage);
     for (Connection& connection : m_connections)
+    {
+        if (hasLatest)
+            std::erase_if(connection.outbox, [&](const Network::Packet& queued) {
+                return queued.latestMessage != 0 && queued.latestMessage != connection.latestMessageBegun;
+            });
         connection.outbox.insert(connection.outbox.end(), packets.begin(), packets.end());
+    }
+    if (hasLatest)
+        ReportPacketsInHand();
+}
+
+void TCPPacketManager::ReportPacketsInHand()
+{
+    size_t count = 0, bytes = 0;
+    for (const Connection& connection : m_connections)
+        for (const Network::Packet& packet : connection.outbox)
+            ++count, bytes += packet.length;
+    SetPacketsInHand(count, bytes);
 }
 
 bool TCPPacketManager::ReceiveAvailable(Connection& connection)
@@ -196,6 +209,7 @@ bool TCPPacketManager::SendOutbox(Connection& connection)
             return result.status == SocketStatus::WouldBlock;
 
         connection.sentOfFront += result.bytes;
+        connection.latestMessageBegun = connection.outbox.front().latestMessage;
         if (result.bytes == rest.size())
         {
             connection.outbox.pop_front();

@@ -51,6 +51,7 @@ private:
         Platform::Endpoint peer;
         std::deque<Network::Packet> outbox;
         size_t sentOfFront = 0;
+        uint32_t latestMessageBegun = 0; ///< The last one of which anything was sent.
         bool hasReceived = false;
     };
 
@@ -63,6 +64,7 @@ private:
     bool ConnectToServer();
     void KeepAlive();
     void HandOutSendQueue();
+    void ReportPacketsInHand();
 
     /// These return false when the connection has ended.
     bool ReceiveAvailable(Connection& connection);

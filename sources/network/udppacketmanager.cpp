@@ -73,7 +73,7 @@ void UDPPacketManager::SendLoop()
 
         for (auto packet = batch.begin(); packet != batch.end() && !m_stop; ++packet)
             SendDatagram(*packet);
-        SetPacketsInHand(0);
+        SetPacketsInHand(0, 0);
     }
 }
 

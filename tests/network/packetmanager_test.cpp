@@ -119,3 +119,37 @@ TEST_F(TCP, ClosingDoesNotWaitForAPeerThatHasStoppedReading)
     server.Close();
     EXPECT_EQ(server.GetUnsentCount(), 0u);
 }
+
+TEST_F(TCP, OnlyTheNewestOfTheLatestMessagesWaitsAndOtherPacketsKeepTheirOrder)
+{
+    server.Send(PacketOf("A"));
+    server.SendLatest({PacketOf("1a"), PacketOf("1b")});
+    server.Send(PacketOf("B"));
+    server.SendLatest({PacketOf("2a"), PacketOf("2b")});
+    server.Send(PacketOf("C"));
+
+    ASSERT_TRUE(client.Connect(k_loopback, server.GetPort()));
+    EXPECT_EQ(AwaitBytes(client, 7), "AB2a2bC");
+}
+
+TEST_F(TCP, APeerThatDoesNotReadIsOwedOnlyTheNewestLatestMessageAndTheOneItHasBegun)
+{
+    constexpr size_t k_imageBytes = 32 << 20, k_chunkBytes = 32768;
+    const Network::Packet chunk = PacketOf(std::string(k_chunkBytes, 'i'));
+    const std::vector<Network::Packet> image(k_imageBytes / k_chunkBytes, chunk);
+
+    for (int i = 0; i < 50; ++i)
+        server.SendLatest(image);
+    EXPECT_EQ(server.GetUnsentBytes(), k_imageBytes) << "with nobody connected";
+
+    TCPSocket deaf;
+    ASSERT_TRUE(deaf.Connect({k_loopback, server.GetPort()}, 0, 0));
+    const Platform::SocketWatch readable[] = {{.socket = &deaf.GetHandle()}};
+    ASSERT_TRUE(Platform::SocketWaiter().Wait(readable, 10s));
+    for (int i = 0; i < 50; ++i)
+    {
+        server.SendLatest(image);
+        // Transiently also the one that the worker is taking in hand.
+        ASSERT_LE(server.GetUnsentBytes(), 4 * k_imageBytes);
+    }
+}
