@@ -219,7 +219,6 @@ class Annotations(FolderTest):
 class HDF5Annotations(FolderTest):
     SCRIPT = """
 import sys
-import _pytevoran
 import pytevoran as tv
 project = tv.OpenProject(tv.path(sys.argv[1]))
 reader = tv.HDF5Reader()
