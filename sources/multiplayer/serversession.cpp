@@ -4,6 +4,7 @@
 #include "foundation/records/maskstroke.h"
 #include "foundation/records/whiteboardstroke.h"
 #include "multiplayer/sessionsettings.h"
+#include "multiplayer/snapshot.h"
 #include "statesync/stateprocessorregister.h"
 #include "zrframework/zrlog.h"
 
@@ -57,6 +58,8 @@ bool ServerSession::Open(const std::string& name, uint16_t port)
 
     m_distributor = {};
     m_world.Reset();
+    m_world.m_buffer.SetRecordLimit(k_maxSnapshotRecordBytes);
+    m_hasRefusedOversized = false;
     m_drawingNodes.Clear();
 
     std::lock_guard lock(m_lock);
@@ -144,13 +147,29 @@ void ServerSession::ProcessUpdate(const Datagram& datagram, ConnectedClient& cli
 
 void ServerSession::ApplyEntries(std::string_view entries, uint32_t slot, size_t limit)
 {
-    const auto apply = [&](const ZR::FileHandle& stream) {
-        const bool isDrawingNode = PeekEntryType(stream) == IStateProcessor::DrawingPoints;
+    ForEachEntry(
+        entries, [&](const ZR::FileHandle& stream) { ApplyEntry(stream, slot); }, limit);
+}
+
+void ServerSession::ApplyEntry(const ZR::FileHandle& stream, uint32_t slot)
+{
+    const uint32_t type = PeekEntryType(stream);
+    try
+    {
         StateProcessorRegister::ProcessClientState(&m_world, stream, slot);
-        if (isDrawingNode)
-            m_drawingNodes.Collect(m_world.m_buffer);
-    };
-    ForEachEntry(entries, apply, limit);
+    }
+    catch (const StateBuffer::LimitExceeded&)
+    {
+        // Past the limit no snapshot could be sent, and every client would stop following. The entry has been read
+        // whole, so the next one can be.
+        if (!std::exchange(m_hasRefusedOversized, true))
+            QZWARNING("S: Refused an entry of type %u from slot %u, which would make the world state too large to be "
+                      "sent",
+                      type, slot);
+        return;
+    }
+    if (type == IStateProcessor::DrawingPoints)
+        m_drawingNodes.Collect(m_world.m_buffer);
 }
 
 void ServerSession::AnswerDiscovery(const Network::Packet& request)

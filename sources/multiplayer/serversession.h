@@ -46,6 +46,8 @@ private:
     void ProcessTCPPacket(const Network::Packet& chunk, uint32_t slot);
     void ProcessUpdate(const Datagram& datagram, ConnectedClient& client, int64_t now);
     void ApplyEntries(std::string_view entries, uint32_t slot, size_t limit = SIZE_MAX);
+    /// Refuses one that would make the world state too large for a snapshot.
+    void ApplyEntry(const ZR::FileHandle& stream, uint32_t slot);
     void AnswerDiscovery(const Network::Packet& request);
     void Reply(const Network::Packet& request, Network::Packet reply);
 
@@ -71,6 +73,7 @@ private:
     StateSync::WorldState m_world;
     StateDistributor m_distributor;
     DrawingNodeQueue m_drawingNodes;
+    bool m_hasRefusedOversized = false;
     std::string m_lastImageName;
     /// What was last relayed: a new image under the same name, as the room's TV picture always has, goes out too.
     ZR::FileHandle m_lastImage;

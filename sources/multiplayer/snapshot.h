@@ -1,5 +1,8 @@
 #pragma once
 
+#include "multiplayer/datagram.h"
+#include "statesync/worldvalues.h"
+
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -14,6 +17,11 @@ struct Snapshot
     std::string image;  ///< `StateSync::WorldValues`.
     std::string record; ///< The state-buffer record.
 };
+
+/// The longest state-buffer record that a whole snapshot can carry: a group holds the slot and the number, then the
+/// base number and both parts, each after its length.
+constexpr size_t k_maxSnapshotRecordBytes =
+    k_maxJoinedBytes - k_prefixBytes - 5 * sizeof(uint32_t) - sizeof(StateSync::WorldValues);
 
 /// What a `StateSnapshot` carries after the slot and the number: the snapshot, or the way to it from an earlier one.
 struct SnapshotPayload

@@ -20,6 +20,9 @@ namespace
 // More than this is not worth sending along.
 constexpr size_t k_maxStaleBytes = 64 << 10;
 
+/// The section count, the offsets and the length of the bytes.
+constexpr size_t k_recordHeaderBytes = sizeof(uint64_t) * (StateBuffer::k_sectionCount + 2);
+
 template <class Visitor>
 void ForEachSection(Visitor visit)
 {
@@ -157,7 +160,10 @@ const StateBuffer& StateBuffer::GetDefaults()
 // Every buffer made without a value shares the defaults' bytes, until its first change takes a copy of them.
 StateBuffer::StateBuffer() : m_offsets(GetDefaults().m_offsets), m_data(GetDefaults().m_data) {}
 
-StateBuffer::StateBuffer(const StateBuffer& other) : StateBuffer(other.m_offsets, other.m_data.GetView()) {}
+StateBuffer::StateBuffer(const StateBuffer& other) : StateBuffer(other.m_offsets, other.m_data.GetView())
+{
+    m_recordLimit = other.m_recordLimit;
+}
 
 StateBuffer::StateBuffer(const Offsets& offsets, std::string_view bytes)
     : m_offsets(offsets), m_data(CopyToMemoryFile(bytes))
@@ -190,14 +196,16 @@ std::string_view StateBuffer::GetSectionBytes(size_t index) const
 
 void StateBuffer::SetSectionBytes(size_t index, std::string_view bytes)
 {
-    if (m_data.GetFile() == GetDefaults().m_data.GetFile())
-        *this = StateBuffer(m_offsets, m_data.GetView());
-
     const size_t oldSize = GetSectionBytes(index).size();
     const size_t oldEnd = m_offsets[index] + oldSize;
     const size_t tailSize = m_offsets.back() + GetSectionBytes(k_sectionCount - 1).size() - oldEnd;
     const size_t newEnd = m_offsets[index] + bytes.size();
     const size_t usedSize = newEnd + tailSize;
+    if (usedSize > m_data.GetSize() && k_recordHeaderBytes + usedSize > m_recordLimit)
+        throw LimitExceeded("The world state would grow beyond its limit");
+
+    if (m_data.GetFile() == GetDefaults().m_data.GetFile())
+        m_data = CopyToMemoryFile(m_data.GetView());
 
     if (usedSize > m_data.GetSize())
     {
@@ -212,7 +220,7 @@ void StateBuffer::SetSectionBytes(size_t index, std::string_view bytes)
         m_offsets[later] += newEnd - oldEnd;
 
     if (m_data.GetSize() - usedSize > k_maxStaleBytes)
-        *this = StateBuffer(m_offsets, m_data.GetView().substr(0, usedSize));
+        m_data = CopyToMemoryFile(m_data.GetView().substr(0, usedSize));
 }
 
 void StateBuffer::Serialise(ZRSerialisation::Serialiser& s, NewerRecord newer)
@@ -225,6 +233,8 @@ void StateBuffer::Serialise(ZRSerialisation::Serialiser& s, NewerRecord newer)
     s.WriteUInt64(m_data.GetSize());
     s.WriteBytes(m_data.GetPointerConst(), m_data.GetSize());
 }
+
+size_t StateBuffer::GetRecordBytes() const { return k_recordHeaderBytes + m_data.GetSize(); }
 
 void StateBuffer::ReadRecord(ZRSerialisation::Serialiser& s, NewerRecord newer)
 {
@@ -258,6 +268,7 @@ void StateBuffer::ReadRecord(ZRSerialisation::Serialiser& s, NewerRecord newer)
         else if (section.index >= count)
             candidate.SetSlot(section, DefaultValue(section));
     });
+    candidate.m_recordLimit = m_recordLimit;
     *this = candidate;
 }
 

@@ -8,6 +8,7 @@
 #include <array>
 #include <cstdint>
 #include <map>
+#include <stdexcept>
 #include <string>
 #include <type_traits>
 #include <utility>
@@ -68,8 +69,14 @@ class StateBuffer
 public:
     static constexpr size_t k_sectionCount = 30;
 
+    /// Thrown by a change that would make the record longer than its limit.
+    struct LimitExceeded : std::length_error
+    {
+        using std::length_error::length_error;
+    };
+
     StateBuffer();
-    /// A copy has its own bytes.
+    /// A copy has its own bytes, and the same limit.
     StateBuffer(const StateBuffer& other);
     StateBuffer(StateBuffer&&) = default;
     /// Shares the other's memory file; only one of the two may be changed afterwards.
@@ -110,6 +117,11 @@ public:
     /// version is passed over. Either way the buffer stays as it was.
     void Serialise(ZRSerialisation::Serialiser& s) { Serialise(s, NewerRecord::PassOver); }
     void Serialise(ZRSerialisation::Serialiser& s, NewerRecord newer);
+    /// The length of the record that `Serialise` writes.
+    size_t GetRecordBytes() const;
+
+    /// From now on a change that would make the record longer than this throws `LimitExceeded` and changes nothing.
+    void SetRecordLimit(size_t bytes) { m_recordLimit = bytes; }
 
 private:
     using Offsets = std::array<uint64_t, k_sectionCount>;
@@ -123,5 +135,6 @@ private:
 
     Offsets m_offsets{};
     ZR::FileHandle m_data;
+    size_t m_recordLimit = SIZE_MAX;
 };
 } // namespace StateSync

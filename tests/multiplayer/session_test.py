@@ -22,6 +22,7 @@ SERVER_PORT, RELAY_PORT, FIRST_SLOT_PORT = 8080, 8081, 27028
 SERVER = ("127.0.0.1", SERVER_PORT)
 KEEP_ALIVE, DISCOVERY_REQUEST, DISCOVERY_REPLY, SNAPSHOT, UPDATE = range(100, 105)
 SUPPLEMENTAL_IMAGE, MAX_MESSAGE = 700, 256 << 20
+SHADER_VARIANT, MESH_TRANSFORM, MAX_BODY = 206, 519, 1366
 HEADER = struct.Struct("<4sIIIBBQIHH")
 PROCESSOR_HASH = b"2bf494cb0052d9ca8822f4ea965ee718dfd0819fea902dee7acc5b8838c8c7cb"
 NOBODY = 65534
@@ -125,6 +126,16 @@ class PythonClient:
         self.states[number] = tuple(map(apply_delta, self.states[base], parts)) if base else parts
         self.ack = sequence
         return slot, base, *self.states[number]
+
+
+def send_grouped(peer, kind, payload):
+    """One entry in as many datagrams as it needs, paced so that the server's socket does not overflow."""
+    pieces = [payload[start : start + MAX_BODY - 4] for start in range(0, len(payload), MAX_BODY - 4)]
+    for index, piece in enumerate(pieces):
+        peer.socket.sendto(datagram(UPDATE, words(kind) + piece, peer.sequence, group=(index, len(pieces))), SERVER)
+        if index % 64 == 63:
+            time.sleep(0.002)
+    peer.sequence += 1
 
 
 class Stream:
@@ -338,6 +349,24 @@ class Protocol(Session):
         newcomer.send(kind=KEEP_ALIVE)
         with Stream(newcomer.receive_snapshot()[0]) as late:
             self.assertEqual(read_image_entry(late.receive()), (b"theirs.png", again), "the image so far")
+
+    def test_entry_that_would_make_the_state_too_large_to_send_is_refused(self):
+        self.serve()
+        client = self.join(1)
+        peer = PythonClient()
+        mesh = lambda letter: string(letter * 4_500_000) + struct.pack("<16f", *[2.0] * 16)
+        send_grouped(peer, MESH_TRANSFORM, mesh(b"a"))
+        self.converge([client], meshes=1)
+
+        # Sent more than once, so that a datagram lost on the way cannot make the test pass.
+        for _ in range(3):
+            send_grouped(peer, MESH_TRANSFORM, mesh(b"b"))
+        start = time.monotonic()
+        while self.tell(client, "report")["variant"] != 7:
+            self.assertLess(time.monotonic() - start, 20, "the client no longer follows the state")
+            peer.send(words(SHADER_VARIANT, 7))
+            time.sleep(0.1)
+        self.assertEqual(self.tell(client, "report")["meshes"], 1)
 
     def test_client_discovers_by_broadcast(self):
         self.serve()

@@ -293,3 +293,23 @@ TEST_F(WorldStateTest, ServerTakesOnlyWhatTheSenderMayChange)
     EXPECT_EQ(int{world.Values().shaderVariant}, 7) << "slot 2 presents";
     EXPECT_EQ(int{world.Values().userColors[3]}, 33);
 }
+
+TEST_F(WorldStateTest, ChangeThatWouldPassTheRecordLimitIsRefusedAndChangesNothing)
+{
+    constexpr size_t k_limit = 8 << 20;
+    world.m_buffer.SetRecordLimit(k_limit);
+    const std::string name(4'500'000, 'a');
+    Process(Pack(519, name, glm::mat4(2.f)));
+
+    const std::string before = Pack(world.m_buffer);
+    EXPECT_THROW(Process(Pack(519, std::string(4'500'000, 'b'), glm::mat4(2.f))), StateBuffer::LimitExceeded);
+    EXPECT_EQ(Pack(world.m_buffer), before);
+    EXPECT_EQ(world.m_buffer.GetRecordBytes(), before.size());
+
+    const StateBuffer copy = world.m_buffer;
+    EXPECT_THROW(StateBuffer(copy).SetStringSlot(Sections::ShaderUniforms, std::string(k_limit, 'u')),
+                 StateBuffer::LimitExceeded);
+    Process(Pack(519, name, glm::mat4(1.f), 519, std::string(4'500'000, 'b'), glm::mat4(2.f)));
+    const auto meshes = world.m_buffer.GetSlot(Sections::IndependentMeshTransforms);
+    EXPECT_TRUE(meshes.size() == 1 && meshes.begin()->first.starts_with('b')) << "space that was freed is taken";
+}

@@ -70,6 +70,7 @@ private:
              << ",\"presenter\":" << m_world.Values().GetPresenter()
              << ",\"uniforms\":" << hash(m_world.m_buffer.GetSlot(Sections::ShaderUniforms))
              << ",\"name2\":" << hash(m_world.m_buffer.GetSlot(Sections::UserNames).at(2))
+             << ",\"meshes\":" << m_world.m_buffer.GetSlot(Sections::IndependentMeshTransforms).size()
              << ",\"image\":" << hash(m_world.m_supplementalImage.GetView()) << "}";
         return json.str();
     }
