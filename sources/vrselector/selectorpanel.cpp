@@ -18,8 +18,8 @@ const glm::vec4 k_notMuted(1);
 const glm::ivec4 k_messageColor(255);
 const glm::ivec4 k_errorColor(255, 20, 20, 255);
 
-constexpr const char* k_pointerWidgets[] = {"vr_enable", "vr_oculus",  "vr_vive",     "catalogue",
-                                            "split_eye", "fullscreen", "muteButton2D"};
+constexpr const char* k_pointerWidgets[] = {"vr_enable", "vr_oculus",  "vr_vive",      "catalogue",
+                                            "split_eye", "fullscreen", "muteButton2D", "vr_tutorial"};
 } // namespace
 
 SelectorPanel::SelectorPanel() : m_root(std::make_unique<GUIActor>()) {}
@@ -97,6 +97,7 @@ void SelectorPanel::ShowState(HeadsetChoice choice, bool splitEye)
     SetLook("vr_oculus", choice == HeadsetChoice::Choosing, k_inactive);
     SetLook("vr_vive", choice == HeadsetChoice::Choosing, k_inactive);
     SetLook("catalogue", true, inHeadset ? k_unavailable : k_inactive);
+    SetLook("vr_tutorial", true, inHeadset ? k_inactive : k_unavailable);
     SetLook("split_eye", inHeadset, splitEye ? accent : k_inactive, splitEye);
 
     if (GUIActor* enable = FindWidget("vr_enable"))

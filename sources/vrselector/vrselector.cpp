@@ -19,6 +19,7 @@
 #include "stage/dronecamera.h"
 #include "taskmanager/taskmanager.h"
 #include "toolchain/toolchaincontrols.h"
+#include "tutorial/tutorial.h"
 #include "vrselector/projecttitle.h"
 #include "vrselector/selectorpanel.h"
 #include "zrframework/zrfilesystem/zrfilesystem.h"
@@ -350,8 +351,10 @@ void VRSelector::ShowTutorial()
         return;
     }
     m_panel->ShowMessage("");
+    // The tour begins with no menu open, since its steps teach how to open one.
     while (m_menus && !m_menus->IsAtRoot())
         m_menus->PopState();
+    Tutorial::GetInstance().Start();
 }
 
 void VRSelector::TakeScreenshot()

@@ -1,11 +1,13 @@
 #include "configsettings/configmanager.h"
 #include "handheld/wristwatch.h"
+#include "menustates/menustatemachine.h"
 #include "multiplayer/multiplayerclient.h"
 #include "online/http/service.h"
 #include "support/application/headsettest.h"
 #include "support/data/fakebackend.h"
 #include "support/platform/scopedenvironment.h"
 #include "taskmanager/taskmanager.h"
+#include "tutorial/tutorial.h"
 #include "vrselector/selectorpanel.h"
 #include "zrframework/zrgui/zrguiactor.h"
 
@@ -134,6 +136,35 @@ TEST_F(SelectorTest, TheMouseLeadsIntoVRAndOutAgain)
     ClickOn("vr_enable");
     EXPECT_EQ(Selector().GetCurrentState(), VRSelector::Off);
     EXPECT_FALSE(m_headset.isRunning);
+}
+
+TEST_F(SelectorTest, TheTourButtonStartsTheTourOfTheControlsInAHeadsetOnly)
+{
+    Selector().SetRuntimes(m_headset.MakeViveRuntime(), m_headset.MakeOculusRuntime());
+    Tutorial& tour = Tutorial::GetInstance();
+    // Ends the tour that the test starts, and keeps its steps for the tests after it.
+    const std::shared_ptr<void> endTour(nullptr, [&](void*) {
+        tour.Parse("");
+        tour.Update(0);
+        tour.Load();
+    });
+    ClickOn("vr_tutorial");
+    EXPECT_EQ(Message(), "No tutorial available");
+    EXPECT_FALSE(tour.IsActive());
+
+    m_headset.eyeSize = glm::ivec2(600);
+    EnterVR();
+    const Picture before = SeeWith(Left);
+    Tap(Right, Button::Menu);
+    ASSERT_FALSE(GetCore().GetMenuStateMachine()->IsAtRoot());
+
+    ClickOn("vr_tutorial");
+    EXPECT_EQ(Message(), "");
+    EXPECT_TRUE(GetCore().GetMenuStateMachine()->IsAtRoot());
+    ASSERT_TRUE(tour.IsActive());
+    const Picture welcome = SeeWith(Left);
+    welcome.Save("selector_tour");
+    EXPECT_GT(welcome.CountDifferent(before), 20000) << "the first step's text floats before the eyes";
 }
 
 TEST_F(SelectorTest, TheTitleFadesAndTheCameraButtonSavesAPicture)
