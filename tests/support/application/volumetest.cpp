@@ -2,6 +2,7 @@
 
 #include "configsettings/configmanager.h"
 #include "foundation/voxels/octree/octreedriver.h"
+#include "foundation/voxels/voxeldispatch.h"
 #include "multiplayer/multiplayerclient.h"
 #include "projectfileio/project.h"
 #include "projects/openvolumes.h"
@@ -13,6 +14,15 @@
 
 namespace
 {
+template <class Component>
+Component ToComponent(float value)
+{
+    if constexpr (std::is_integral_v<Component>)
+        return Component(std::lround(value * std::numeric_limits<Component>::max()));
+    else
+        return Component(value);
+}
+
 template <class Component>
 void Fill(Raster& raster, const TestVolume::Voxels& voxels, int frame)
 {
@@ -27,7 +37,7 @@ void Fill(Raster& raster, const TestVolume::Voxels& voxels, int frame)
             {
                 const glm::vec4 value = voxels({x, y, z}, frame);
                 for (int channel = 0; channel < channels; ++channel)
-                    *component++ = Component(std::lround(value[channel] * std::numeric_limits<Component>::max()));
+                    *component++ = ToComponent<Component>(value[channel]);
             }
         }
     }
@@ -73,7 +83,7 @@ fs::path TestVolume::Write() const
     for (int frame = 0; frame < frameCount; ++frame)
     {
         Raster level = Raster::ConstructEmpty(type, size);
-        (component == ProjectIO::UINT8 ? Fill<uint8_t> : Fill<uint16_t>)(level, voxels, frame);
+        DispatchComponentType(component, [&]<class Component>() { Fill<Component>(level, voxels, frame); });
         for (int depth = pyramidHeight; depth >= 0; --depth, level = level.DownSample2X())
             WriteLevel(project, level, depth, frame);
     }

@@ -20,7 +20,7 @@ struct TestVolume
     Voxels voxels = Ball(glm::vec3(16), 10);
     /// Each side a multiple of 8 << pyramidHeight.
     glm::ivec3 size{32};
-    /// With components of 8 or 16 bits.
+    /// Integer components hold 0 to 1 over their range, float ones as they are.
     Raster::DataType type = Raster::R8;
     int pyramidHeight = 0;
     int frameCount = 1;

@@ -349,12 +349,6 @@ bool RoiToolMenuHandler::LaunchSupervoxels()
         return true;
     }
     const ProjectIO::Project file = project->GetProjectFile();
-    if (file.GetDataType() != ProjectIO::UINT8 && file.GetDataType() != ProjectIO::UINT16 &&
-        file.GetDataType() != ProjectIO::UINT32)
-    {
-        ShowMessage(GetCore(), "Supervoxels are made of integer data only.");
-        return true;
-    }
 
     const ROIManager& roi = *project->GetROIManager();
     const glm::vec3 voxelSize = file.GetVoxelSize();

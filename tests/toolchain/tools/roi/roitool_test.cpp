@@ -1402,7 +1402,8 @@ TEST_P(RoiSupervoxelsOfEachType, LabelOnlyWhatTheThresholdShowsAboutAsManyAsAske
     EXPECT_TRUE(Reference("mask", file)) << "the saved region mask is the one installed";
 }
 
-INSTANTIATE_TEST_SUITE_P(Types, RoiSupervoxelsOfEachType, testing::Values(Raster::R8, Raster::R16, Raster::RG16));
+INSTANTIATE_TEST_SUITE_P(Types, RoiSupervoxelsOfEachType,
+                         testing::Values(Raster::R8, Raster::R16, Raster::RG16, Raster::RF, Raster::RHF));
 
 TEST_F(RoiSupervoxels, AWindowThatSelectsNothingEndsTheLaunchAndChangesNoMask)
 {

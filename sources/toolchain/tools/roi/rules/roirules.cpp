@@ -92,44 +92,36 @@ int PaletteIndexOfMask(int id)
     return (id - 1) % k_paletteSize + 1;
 }
 
-bool CanThreshold(const Raster& data)
-{
-    const ProjectIO::DataType type = data.GetComponentType();
-    return data.Valid() && (type == ProjectIO::UINT8 || type == ProjectIO::UINT16 || type == ProjectIO::UINT32);
-}
-
 Raster SelectThresholded(const Raster& data, ThresholdWindow window, size_t& selected)
 {
     selected = 0;
-    if (!CanThreshold(data))
+    if (!data.Valid())
         return {};
     Raster mask = Raster::ConstructEmpty(Raster::R8, data.GetSize());
     const int channels = data.GetChannelCount();
     const glm::ivec3 size = data.GetSize();
     DispatchComponentType(data.GetComponentType(), [&]<class T>() {
-        if constexpr (std::is_integral_v<T>)
-        {
-            const double range = double(std::numeric_limits<T>::max());
-            const double low = window.low * range;
-            const double high = window.high * range;
-            for (int z = 0; z < size.z; ++z)
-                for (int y = 0; y < size.y; ++y)
-                {
-                    const T* row = data.Row<T>(y, z);
-                    uint8_t* out = mask.Row<uint8_t>(y, z);
-                    for (int x = 0; x < size.x; ++x)
-                        for (int c = 0; c < channels; ++c)
+        // As the volume is drawn: integers over their whole range are 0 to 1, floats are clamped to that.
+        const double range = std::is_integral_v<T> ? double(std::numeric_limits<T>::max()) : 1.0;
+        const double low = window.low * range;
+        const double high = window.high * range;
+        for (int z = 0; z < size.z; ++z)
+            for (int y = 0; y < size.y; ++y)
+            {
+                const T* row = data.Row<T>(y, z);
+                uint8_t* out = mask.Row<uint8_t>(y, z);
+                for (int x = 0; x < size.x; ++x)
+                    for (int c = 0; c < channels; ++c)
+                    {
+                        const double v = std::clamp(double(row[size_t(x) * channels + c]), 0.0, range);
+                        if (v > low && v < high)
                         {
-                            const double v = double(row[size_t(x) * channels + c]);
-                            if (v > low && v < high)
-                            {
-                                out[x] = 1;
-                                ++selected;
-                                break;
-                            }
+                            out[x] = 1;
+                            ++selected;
+                            break;
                         }
-                }
-        }
+                    }
+            }
     });
     return mask;
 }

@@ -63,11 +63,8 @@ struct ThresholdWindow
     double high = 0;
 };
 
-/// Whether supervoxels can be made of data of this type: integer components only, whose window has a meaning.
-bool CanThreshold(const Raster& data);
-
 /// An 8-bit raster of the data's size that is 1 where some channel lies strictly inside the window, scaled to the
-/// integer range of the data's components. Empty for data that cannot be thresholded. The count of selected voxels
-/// goes to `selected`.
+/// integer range of the data's components; float components are clamped to 0 to 1 and taken as they are. Empty for an
+/// invalid raster. The count of selected voxels goes to `selected`.
 Raster SelectThresholded(const Raster& data, ThresholdWindow window, size_t& selected);
 } // namespace RoiRules

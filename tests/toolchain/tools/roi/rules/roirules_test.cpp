@@ -1,6 +1,7 @@
 #include "toolchain/tools/roi/rules/roirules.h"
 
 #include "foundation/records/maskstroke.h"
+#include "foundation/voxels/voxeldispatch.h"
 
 #include <gmock/gmock.h>
 
@@ -119,18 +120,34 @@ TEST(RoiRules, AVoxelIsSelectedWhenAnyChannelLiesStrictlyInsideTheWindow)
     EXPECT_EQ(selected, 4u);
 }
 
-TEST(RoiRules, OnlyIntegerDataIsThresholded)
+TEST(RoiRules, FloatsAreThresholdedAsTheyAreDrawnClampedToZeroToOne)
 {
-    size_t selected = 1;
-    for (const Raster::DataType type : {Raster::RF, Raster::RGHF})
+    const float values[] = {0.1f, 0.3f, 0.7f, 1.5f, -2.0f, std::numeric_limits<float>::quiet_NaN()};
+    const uint8_t inside[] = {0, 1, 1, 0, 0, 0};
+    const uint8_t insideUpToOne[] = {0, 1, 1, 1, 0, 0};
+    for (const Raster::DataType type : {Raster::RF, Raster::RHF})
     {
-        EXPECT_FALSE(SelectThresholded(Raster::ConstructEmpty(type, {2, 2, 2}), {0, 1}, selected).Valid());
-        EXPECT_EQ(selected, 0u);
+        Raster data = Raster::ConstructEmpty(type, {6, 1, 1});
+        for (int x = 0; x < 6; ++x)
+        {
+            if (type == Raster::RF)
+                data.Row<float>(0)[x] = values[x];
+            else
+                data.Row<Half>(0)[x] = Half(values[x]);
+        }
+        for (const auto& [window, expected] :
+             {std::pair{ThresholdWindow{0.2, 0.8}, inside}, std::pair{ThresholdWindow{0.2, 1.01}, insideUpToOne}})
+        {
+            size_t selected = 0;
+            const Raster mask = SelectThresholded(data, window, selected);
+            ASSERT_TRUE(mask.Valid());
+            EXPECT_TRUE(std::equal(expected, expected + 6, mask.Row<uint8_t>(0))) << type << ", up to " << window.high;
+            EXPECT_EQ(selected, size_t(std::count(expected, expected + 6, 1)));
+        }
     }
-    EXPECT_FALSE(CanThreshold(Raster()));
-    const Raster bytes = Raster::ConstructEmpty(Raster::R8, {5, 1, 1});
-    EXPECT_TRUE(CanThreshold(bytes));
-    EXPECT_TRUE(SelectThresholded(bytes, {0.5, 0.9}, selected).Valid());
+
+    size_t selected = 1;
+    EXPECT_FALSE(SelectThresholded(Raster(), {0, 1}, selected).Valid());
     EXPECT_EQ(selected, 0u);
 }
 } // namespace
