@@ -8,11 +8,10 @@
 #include "multiplayer/multiplayerclient.h"
 #include "narration/narrationplayer.h"
 #include "stage/confettimanager.h"
-#include "stage/podium.h"
-#include "stage/preview.h"
 #include "toolchain/components/radialmenucomponent.h"
 #include "toolchain/tool.h"
 #include "toolchain/toolfactory/toolchainregistry.h"
+#include "toolchain/tools/common/slidestepping.h"
 #include "zrframework/zrtexture/zrtexturemanager.h"
 
 namespace
@@ -187,13 +186,9 @@ void MultiplayerToolLogic::NextSlide() { StepSlide(true); }
 
 void MultiplayerToolLogic::PreviousSlide() { StepSlide(false); }
 
-/// On the slides' row: a podium showing a presentation's scenes turns to the slides first.
 void MultiplayerToolLogic::StepSlide(bool forward)
 {
-    if (Podium* podium = GetCore().GetPodium(); podium && podium->GetMode() != Podium::Recorder)
-        podium->SetMode(Podium::Recorder);
-    if (Preview* preview = GetCore().GetPreview())
-        forward ? preview->NextSlide() : preview->PreviousSlide();
+    StepSlides(GetCore(), forward);
     m_declinedDataFile.clear();
     m_rebuildRadial = true;
     m_showSessionItems = false;

@@ -12,6 +12,7 @@
 #include "toolchain/toolfactory/toolchainregistry.h"
 #include "toolchain/tools/common/levelmeter.h"
 #include "toolchain/tools/common/radialsetup.h"
+#include "toolchain/tools/common/slidestepping.h"
 #include "toolchain/tools/narrator/narratortoolmenuhandler.h"
 #include "virtualdisplay/virtualdisplay.h"
 #include "vrselector/vrselector.h"
@@ -212,19 +213,18 @@ void NarratorToolLogic::SetRecordStopItem(bool visible, bool showRecord)
         radial->SetItem(Radial::Down, m_icons[StopIcon], "Stop", [this] { Stop(); });
 }
 
-/// The sides step the slides of a presentation, which the podium shows; without it they stay empty.
+/// The sides step the slides that the image arc shows. The right side's Fast Forward, bound while a narration played,
+/// stays: only a playback heeds it.
 void NarratorToolLogic::SetSlideItems()
 {
     Radial* radial = GetRadial();
     if (!radial)
         return;
-    for (const int side : {Radial::Left, Radial::Right})
-    {
-        radial->SetItem(side, nullptr, "", {});
-        radial->SetCallback(side, Radial::Held, {});
-    }
+    radial->SetItem(Radial::Left, m_icons[PreviousIcon], "Previous Slide", [this] { StepSlide(false); });
+    radial->SetItem(Radial::Right, m_icons[NextIcon], "Next Slide", [this] { StepSlide(true); });
 }
 
+/// The slide steps stay bound to the sides, and do nothing while the narration plays.
 void NarratorToolLogic::SetFastForwardItems()
 {
     Radial* radial = GetRadial();
@@ -314,6 +314,12 @@ void NarratorToolLogic::Stop()
         Player().StopRecording();
     else if (IsReplaying(Player().GetState()))
         StopPlayback(GetCore());
+}
+
+void NarratorToolLogic::StepSlide(bool forward)
+{
+    if (Player().GetState() != NarrationPlayer::Playing)
+        StepSlides(GetCore(), forward);
 }
 
 void NarratorToolLogic::FastForward()

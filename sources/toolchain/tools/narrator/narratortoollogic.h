@@ -30,9 +30,9 @@ void StopPlayback(Core& core);
 std::string FormatPlaybackTime(double elapsedSeconds, int totalSeconds);
 
 /// The narrator tool in the hand: it sets the radial menu after the narration player's state (Play or Pause, Record
-/// or Stop, Fast Forward while playing), draws the microphone meter, the recording light and the playback time at the
-/// controller, and puts up Save or Delete once a recording has stopped. The selection it plays is the menu's
-/// (`NarratorToolMenuHandler`). Frame thread only.
+/// or Stop, the slides' steps, or Fast Forward while playing), draws the microphone meter, the recording light and the
+/// playback time at the controller, and puts up Save or Delete once a recording has stopped. The selection it plays is
+/// the menu's (`NarratorToolMenuHandler`). Frame thread only.
 class NarratorToolLogic : public ToolComponent
 {
 public:
@@ -82,6 +82,7 @@ private:
     void Play();
     void Record();
     void Stop();
+    void StepSlide(bool forward);
     void FastForward();
     void Save();
     void Delete();

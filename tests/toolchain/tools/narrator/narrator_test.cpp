@@ -1,7 +1,10 @@
 #include "core.h"
 #include "datalibraries/narrationlibrary.h"
 #include "datalibraries/presentationlibrary.h"
+#include "datalibraries/supplementalfilemanager/supplementalfilemanager.h"
+#include "datalibraries/supplementallibrary.h"
 #include "datalibraries/volumelibrary.h"
+#include "foundation/voxels/imagefiles/saveimage.h"
 #include "geometryrenderer/geometryrenderer.h"
 #include "handheld/confirmationprompt.h"
 #include "keyframes/keyframemanager.h"
@@ -9,12 +12,15 @@
 #include "multiplayer/multiplayerclient.h"
 #include "narration/narrationplayer.h"
 #include "presentations/presentationmanager.h"
+#include "stage/podium.h"
 #include "support/application/sessiontest.h"
 #include "toolchain/components/radialmenucomponent.h"
 #include "toolchain/tools/common/levelmeter.h"
 #include "toolchain/tools/narrator/narratortoollogic.h"
 #include "toolchain/tools/narrator/narratortoolmenuhandler.h"
 #include "toolchain/tooltest.h"
+#include "zrframework/zrfilesystem/zrfilesystem.h"
+#include "zrframework/zrfilesystem/zrsafefiles.h"
 #include "zrframework/zrgui/zrguianchors.h"
 #include "zrframework/zrgui/zrguilabel.h"
 #include "zrframework/zrgui/zrguiscrollwindow.h"
@@ -76,11 +82,11 @@ protected:
     }
 
     /// Records a few frames through the player and saves them under `name`.
-    void Record(const std::string& name)
+    void Record(const std::string& name, int frames = 20)
     {
         Player().RecordWithCountdown(name);
         ASSERT_TRUE(StepUntil([&] { return Player().GetState() == State::Recording; }));
-        Step(20);
+        Step(frames);
         ASSERT_TRUE(Player().StopRecording());
         Player().SaveRecording();
         ASSERT_EQ(Player().GetState(), State::Idle);
@@ -127,19 +133,20 @@ protected:
 TEST_F(NarratorTest, TheRadialMenuRecordsSavesPlaysPausesAndStops)
 {
     Start();
-    EXPECT_THAT(Labels(), testing::ElementsAre("", "Record", "", "")) << "nothing selected to play";
+    EXPECT_THAT(Labels(), testing::ElementsAre("", "Record", "Previous Slide", "Next Slide"))
+        << "nothing selected to play";
 
     ChooseRadial({0, 0, -1});
     ASSERT_TRUE(StepUntil([&] { return Player().GetState() == State::Recording; }));
     Step(30);
-    EXPECT_THAT(Labels(), testing::ElementsAre("", "Stop", "", ""));
+    EXPECT_THAT(Labels(), testing::ElementsAre("", "Stop", "Previous Slide", "Next Slide"));
 
     ChooseRadial({0, 0, -1});
     Step();
     ASSERT_EQ(Player().GetState(), State::Recorded);
     ConfirmationPrompt& prompt = *GetCore().GetConfirmationPrompt();
     ASSERT_TRUE(prompt.GetIsShown());
-    EXPECT_THAT(Labels(), testing::ElementsAre("Play", "Record", "", ""));
+    EXPECT_THAT(Labels(), testing::ElementsAre("Play", "Record", "Previous Slide", "Next Slide"));
 
     // Save is the prompt's right-hand answer.
     const glm::vec3 centre(0, -1.1f, 1.375f), right(1, 0, 0);
@@ -152,7 +159,7 @@ TEST_F(NarratorTest, TheRadialMenuRecordsSavesPlaysPausesAndStops)
     EXPECT_EQ(Menu()->GetSelectedName(), Player().GetRecordingNames()[0]) << "the new recording is selected";
     EXPECT_FALSE(Player().GetHidePrompt().first) << "the right hand took its flag";
     EXPECT_TRUE(Player().GetHidePrompt().second);
-    EXPECT_THAT(Labels(), testing::ElementsAre("Play", "Record", "", ""));
+    EXPECT_THAT(Labels(), testing::ElementsAre("Play", "Record", "Previous Slide", "Next Slide"));
 
     ChooseRadial({0, 0, 1});
     ASSERT_EQ(Player().GetState(), State::Playing);
@@ -163,11 +170,60 @@ TEST_F(NarratorTest, TheRadialMenuRecordsSavesPlaysPausesAndStops)
 
     ChooseRadial({0, 0, 1});
     ASSERT_EQ(Player().GetState(), State::Paused);
-    EXPECT_THAT(Labels(), testing::ElementsAre("Play", "Stop", "", ""));
+    EXPECT_THAT(Labels(), testing::ElementsAre("Play", "Stop", "Previous Slide", "Next Slide"));
     ChooseRadial({0, 0, 1});
     EXPECT_EQ(Player().GetState(), State::Playing) << "resumed";
     ChooseRadial({0, 0, -1});
     EXPECT_EQ(Player().GetState(), State::Idle);
+}
+
+TEST_F(NarratorTest, TheSidesStepTheSlidesOnThePodiumButNotWhileANarrationPlays)
+{
+    Record("tour", 240);
+    const fs::path folder = ZR::FileSystem::GetAbsolutePath("supplemental", ZR::Location::ProgramData);
+    fs::create_directories(folder);
+    const std::vector<uint8_t> png = Raster2PNG(Raster::ConstructEmpty(Raster::RGBA8, {8, 8, 1}));
+    for (const char* name : {"a.png", "b.png", "c.png"})
+        ASSERT_TRUE(ZR::ReplaceFile(folder / name, {reinterpret_cast<const char*>(png.data()), png.size()}));
+    SupplementalLibrary& library = *GetCore().GetSupplementalLibrary();
+    library.ReloadLibrary();
+    library.SetActiveFilesList("");
+    ASSERT_EQ(library.GetActiveFilesList().size(), 3u);
+    Start();
+    OpenMenu();
+    ASSERT_EQ(Menu()->GetSelectedName(), "tour");
+
+    Podium& podium = *GetCore().GetPodium();
+    SupplementalFileManager& slides = *GetCore().GetSupplementalFileManager();
+    const glm::vec3 left(-1, 0, 0), right(1, 0, 0), up(0, 0, 1);
+    const auto shownAfter = [&](glm::vec3 side) {
+        ChooseRadial(side);
+        return slides.GetSlideIndex();
+    };
+    constexpr int k_none = 3;
+    slides.SetSlideIndex(k_none);
+    podium.SetMode(Podium::Viewer);
+    EXPECT_EQ(shownAfter(right), 0);
+    EXPECT_EQ(podium.GetMode(), Podium::Recorder) << "turned from a presentation's scenes to the slides";
+    EXPECT_EQ(GetCore().GetPreview(), podium.GetSlidePreview());
+    EXPECT_EQ(shownAfter(right), 1);
+    EXPECT_EQ(shownAfter(left), 0);
+    EXPECT_EQ(shownAfter(left), k_none) << "before the first, none";
+    EXPECT_EQ(shownAfter(left), 2) << "and then the last";
+
+    ChooseRadial(up);
+    ASSERT_EQ(Player().GetState(), State::Playing);
+    podium.SetMode(Podium::Viewer);
+    const int shown = slides.GetSlideIndex();
+    EXPECT_EQ(shownAfter(right), shown);
+    EXPECT_EQ(shownAfter(left), shown);
+    EXPECT_EQ(podium.GetMode(), Podium::Viewer);
+    ASSERT_EQ(Player().GetState(), State::Playing) << "the narration was long enough";
+
+    ChooseRadial(up);
+    ASSERT_EQ(Player().GetState(), State::Paused);
+    EXPECT_EQ(shownAfter(right), (shown + 1) % (k_none + 1)) << "paused, they step again";
+    EXPECT_EQ(podium.GetMode(), Podium::Recorder);
 }
 
 TEST_F(NarratorTest, AnEmptyLibraryListsItsFolderAndThePresentations)
