@@ -19,12 +19,14 @@
 #include "keyframes/keyframemanager.h"
 #include "menustates/menustatemachine.h"
 #include "multiplayer/multiplayerclient.h"
+#include "narration/narrationplayer.h"
 #include "online/dde/ddehandler.h"
 #include "online/http/service.h"
 #include "online/versionchecker.h"
 #include "platform/account.h"
 #include "platform/knownfolders.h"
 #include "presentations/learningmodulestate.h"
+#include "presentations/presentationmanager.h"
 #include "profiler/profilerwindow.h"
 #include "projectfileio/project.h"
 #include "room/roommanager.h"
@@ -135,6 +137,15 @@ std::string EnterInLibrary(VolumeLibrary& library, const fs::path& path, const c
                   file.c_str());
     }
     return name;
+}
+
+/// A narration plays, or a presentation runs: either places the viewer itself.
+bool IsPresenting(const Core& core)
+{
+    const NarrationPlayer* narration = core.GetNarrationPlayer();
+    const PresentationManager* presentations = core.GetPresentationManager();
+    return (narration && narration->GetState() == NarrationPlayer::Playing) ||
+           (presentations && presentations->GetState() == PresentationManager::Playing);
 }
 } // namespace
 
@@ -379,7 +390,9 @@ void qzApplication::CloseOpenedProject()
         menus->ResetToRoot();
     if (VoiceCmd::VoiceCommandManager* voice = m_core->GetVoiceCommandManager())
         voice->ResetRuleSets();
-    ResetCameraTransformation();
+    // A narration or a presentation that switches projects keeps the viewer where it placed them.
+    if (!IsPresenting(*m_core))
+        ResetCameraTransformation();
 }
 
 void qzApplication::CloseMenus()

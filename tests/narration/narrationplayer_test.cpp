@@ -1,17 +1,24 @@
 #include "application/usergeometrysync.h"
 #include "aws/s3handler.h"
+#include "configsettings/configmanager.h"
 #include "datalibraries/narrationlibrary.h"
+#include "datalibraries/presentationlibrary.h"
 #include "datalibraries/storage/libraryfiles.h"
 #include "foundation/drawingmanager/drawingmanager.h"
+#include "foundation/pointtracemanager/oniontrackingmanager.h"
+#include "foundation/pointtracemanager/storage/onioncolors.h"
 #include "geometryrenderer/geometryrenderer.h"
+#include "interactiveobject/objectscene.h"
 #include "keyframes/keyframemanager.h"
 #include "keyframes/worldstatetrack.h"
 #include "menustates/menumirror.h"
 #include "menustates/menustatemachine.h"
 #include "multiplayer/multiplayerclient.h"
 #include "narration/narrationplayer.h"
+#include "presentations/presentationmanager.h"
 #include "projects/transformation/itransformation.h"
 #include "projects/voxelproject/voxelproject.h"
+#include "qzapplication.h"
 #include "room/roommanager.h"
 #include "statesync/stateprocessorregister.h"
 #include "statesync/worldstate.h"
@@ -21,6 +28,7 @@
 #include "vrselector/vrselector.h"
 #include "zrframework/zrbounds.h"
 #include "zrframework/zrcamera/camera.h"
+#include "zrframework/zrcamera/vrworldtransform.h"
 #include "zrframework/zrfilesystem/zrfilesystem.h"
 #include "zrframework/zrfilesystem/zrsafefiles.h"
 
@@ -590,5 +598,139 @@ TEST_F(Narrations, AMenuOpenedWhileRecordingOpensInThePlaybackWithinAFrameOfItsT
     }
     ASSERT_TRUE(shownAt) << "the settings were mirrored";
     EXPECT_NEAR(*shownAt, *openedAt, k_frameSeconds + 1e-3);
+}
+} // namespace
+
+namespace
+{
+TEST_F(Narrations, APlayedNarrationMovesTheOnionSeriesWhenTheyWereMoved)
+{
+    const glm::vec3 made(-8, 0, 0), moved(8, 0, 0);
+    Open(TestVolume{.voxels = [](glm::ivec3, int) { return glm::vec4(0); }});
+    HideSurroundings();
+    ConfigManager::SetFloatVariable("radiusMultiplier", 4);
+    OnionTrackingManager& onions = *Volume().GetOnionTrackingManager();
+    const auto handleAt = [&](glm::vec3 position) {
+        return onions.GetObjectScene()->GetClosestObject(position, 0.01f);
+    };
+    constexpr int k_green = 3;
+    InteractiveObjectPtr handle;
+    std::optional<double> movedAt;
+    // Made, then dragged for a frame and let go, as the onion tool does.
+    Record("onions", 60, [&](int frame) {
+        // The recording's preview is taken as a frame is drawn.
+        if (frame == 0)
+            RunFrames(3);
+        if (frame == 5)
+            onions.CreatePointSeries(0, made, GetOnionColorValue(k_green));
+        if (frame == 20)
+        {
+            handle = handleAt(made);
+            ASSERT_TRUE(handle);
+            handle->m_isGrabbed = true;
+            handle->SetPosition(moved);
+        }
+        if (frame == 21)
+        {
+            handle->m_isGrabbed = false;
+            onions.UpdateWorldState();
+        }
+        if (frame == 22)
+            movedAt = GetCore().GetMultiplayerClient()->GetTime();
+    });
+    Player().SaveRecording();
+    onions.DeleteSeries(handleAt(moved));
+    Step();
+    ASSERT_FALSE(handleAt(moved));
+    ASSERT_TRUE(movedAt);
+
+    ASSERT_TRUE(Player().Play("onions"));
+    std::optional<double> madeShownAt, movedShownAt;
+    while (Player().GetState() == State::Playing && !movedShownAt)
+    {
+        Step();
+        if (!madeShownAt && handleAt(made))
+            madeShownAt = Player().GetElapsedSeconds();
+        if (handleAt(moved))
+        {
+            movedShownAt = Player().GetElapsedSeconds();
+            EXPECT_FALSE(handleAt(made)) << "moved, not copied";
+        }
+    }
+    ASSERT_TRUE(madeShownAt) << "the series first stood where it was made";
+    ASSERT_TRUE(movedShownAt) << "and then where it was dragged";
+    EXPECT_NEAR(*movedShownAt, *movedAt, k_frameSeconds + 1e-3);
+
+    ASSERT_TRUE(Player().PausePlaying());
+    const Picture picture = RenderComplete({800, 600});
+    picture.Save("narration_onions");
+    const glm::ivec2 shown = PixelOf(moved, picture), left = PixelOf(made, picture);
+    EXPECT_GT(picture.At(shown.x, shown.y).g, 150) << "drawn where the playback has it";
+    EXPECT_LT(picture.At(left.x, left.y).g, 40) << "and no longer where it was made";
+}
+
+TEST_F(Narrations, SwitchingProjectsDuringAPlaybackLeavesTheViewerWhereTheNarrationPlacedThem)
+{
+    // Where a viewer enters the room.
+    const glm::vec3 entrance(0, -1.5f, 1.5f);
+    const fs::path first = TestVolume{.name = "first"}.Write(), second = TestVolume{.name = "second"}.Write();
+    Open(first);
+    ZR::VRWorldTransform& room = *GetCore().GetVRWorldTransform();
+    ASSERT_LT(glm::distance(room.GetTranslation(), entrance), 1e-4f);
+    room.SetTranslation(entrance + glm::vec3(1, -1, 0));
+    Record("switch", 60, [&](int frame) {
+        if (frame == 20)
+        {
+            ASSERT_TRUE(App().OpenProjectByPath(second.string()));
+        }
+    });
+    Player().SaveRecording();
+    ASSERT_EQ(GetCore().GetProject()->GetProjectName(), "second") << "opened while recording";
+
+    Open(first);
+    room.SetTranslation(entrance);
+    const auto isOpen = [&](const std::string& name) {
+        return GetCore().GetProject() && GetCore().GetProject()->GetProjectName() == name;
+    };
+    ASSERT_TRUE(Player().Play("switch"));
+    ASSERT_TRUE(StepUntil([&] { return glm::distance(room.GetTranslation(), entrance) > 1; }))
+        << "the narration places the viewer where it was recorded";
+    const glm::vec3 placed = room.GetTranslation();
+    const glm::vec3 looking = GetCore().GetCamera()->GetDirection();
+    ASSERT_TRUE(isOpen("first"));
+    ASSERT_TRUE(StepUntil([&] { return isOpen("second"); }));
+    ASSERT_EQ(Player().GetState(), State::Playing);
+    EXPECT_LT(glm::distance(room.GetTranslation(), placed), 1e-4f);
+    EXPECT_LT(glm::distance(GetCore().GetCamera()->GetDirection(), looking), 1e-4f);
+
+    ASSERT_TRUE(Player().StopPlaying());
+    App().CloseOpenedProject();
+    EXPECT_LT(glm::distance(room.GetTranslation(), entrance), 1e-4f) << "alone, closing goes back to the entrance";
+}
+
+TEST_F(Narrations, ClosingTheProjectsWhileAPresentationRunsLeavesTheViewerInPlace)
+{
+    Open();
+    RecordMovingProject("tour", 120);
+    const NarrationFile tour = Player().ReadNarrationFile("tour");
+    ASSERT_FALSE(
+        GetCore()
+            .GetPresentationLibrary()
+            ->CreatePresentationFile("Lecture", "me", "", 0, {}, {}, {PresentationFile::NARRATION},
+                                     {{"tour", tour.narration.narrationDurationSeconds, tour.narration.recording}}, {})
+            .empty());
+    PresentationManager& presentations = *GetCore().GetPresentationManager();
+    ASSERT_TRUE(presentations.PlayPresentation("Lecture"));
+    ASSERT_TRUE(StepUntil([&] { return GetCore().GetProject() && Player().GetElapsedSeconds() > 0.2; }));
+    // Paused, the narration no longer places the viewer; the presentation that it belongs to still does.
+    ASSERT_TRUE(Player().PausePlaying());
+    ASSERT_EQ(presentations.GetState(), PresentationManager::Playing);
+
+    ZR::VRWorldTransform& room = *GetCore().GetVRWorldTransform();
+    const glm::vec3 placed = room.GetTranslation() + glm::vec3(1, -1, 0);
+    room.SetTranslation(placed);
+    App().CloseOpenedProject();
+    EXPECT_FALSE(GetCore().GetProject());
+    EXPECT_LT(glm::distance(room.GetTranslation(), placed), 1e-4f);
 }
 } // namespace

@@ -198,11 +198,10 @@ void OnionTrackingManager::UpdateWorldState()
     m_session->UpdateMultiTrackingSeries(m_series);
 }
 
+/// Takes over the series of a snapshot that a session or a playback has applied, once no hand drags a handle.
 void OnionTrackingManager::FollowSession(int frame)
 {
-    // Outside a session the entry is only what this or the other open project has last published.
-    if (!m_session || m_session->GetState() != MultiplayerClient::Connected || m_isDragging.first ||
-        m_isDragging.second)
+    if (!m_world || m_isDragging.first || m_isDragging.second)
         return;
     const StateSync::WorldState& world = *m_world;
     if (!world.m_isDirty || m_multiTrackingHash == world.Values().multiTrackingHash)

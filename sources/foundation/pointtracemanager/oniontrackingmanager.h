@@ -49,7 +49,7 @@ public:
     /// Loads the stored series in place of the present ones. Throws if one is damaged; edits are then not stored, lest
     /// they overwrite what could not be loaded.
     void InjectDB(ProjectIO::DBAccessor db);
-    /// Follows the session, records where grabbed handles are, and draws.
+    /// Follows the series of a session or a playback, records where grabbed handles are, and draws.
     void Update(BaseProject* project, GeometryRenderer* renderer, LabelTextureFactory* labels);
 
     void CreatePointSeries(int frame, glm::vec3 position, glm::ivec3 color);

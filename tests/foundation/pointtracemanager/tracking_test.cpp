@@ -205,11 +205,12 @@ TEST_F(Tracking, ASessionsSeriesWaitForADragAndAreNeverStored)
     peer.InjectDB(ProjectIO::DBAccessor::CreateInMemory());
     peer.CreatePointSeries(3, vec3(5), GetOnionColorValue(0));
 
-    GetCore().GetWorldState()->m_isDirty = true;
+    GetCore().GetWorldState()->m_isDirty = false;
     const auto update = [&] { Onions().Update(&Volume(), Volume().GetGrFront(), nullptr); };
     update();
-    EXPECT_TRUE(HandleAt(vec3(1))) << "there is no session yet";
+    EXPECT_TRUE(HandleAt(vec3(1))) << "what another project publishes is no snapshot";
 
+    GetCore().GetWorldState()->m_isDirty = true;
     GetCore().GetMultiplayerClient()->Unpause();
     Onions().SetIsDragging(true, false);
     update();
