@@ -7,6 +7,7 @@
 #include "multiplayer/multiplayerclient.h"
 #include "presentations/presentationmanager.h"
 #include "projects/baseproject.h"
+#include "stage/teleprompter.h"
 #include "toolchain/components/radialmenucomponent.h"
 #include "toolchain/tool.h"
 #include "toolchain/toolfactory/toolchainregistry.h"
@@ -66,6 +67,9 @@ void StopPlayback(Core& core)
 
 std::string ChooseRecordingName(Core& core)
 {
+    if (const Teleprompter* teleprompter = core.GetTeleprompter();
+        teleprompter && teleprompter->GetIsShown() && !teleprompter->GetScriptNames().empty())
+        return teleprompter->GetCurrentScript();
     if (const BaseProject* project = core.GetProject())
         return project->GetProjectName();
     return core.GetNarrationPlayer()->GetTimeStampFilename();

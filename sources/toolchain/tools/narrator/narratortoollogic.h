@@ -18,7 +18,8 @@ namespace ZR
 class Texture;
 }
 
-/// The name a new recording is given: the open project's, or else the time stamp.
+/// The name a new recording is given: the script that the teleprompter shows, the open project's, or else the time
+/// stamp.
 std::string ChooseRecordingName(Core& core);
 
 /// Plays the library presentation of that stem, or else the recording of that name.

@@ -3,6 +3,7 @@
 #include "datalibraries/presentationlibrary.h"
 #include "datalibraries/supplementalfilemanager/supplementalfilemanager.h"
 #include "datalibraries/supplementallibrary.h"
+#include "datalibraries/teleprompterscriptlibrary.h"
 #include "datalibraries/volumelibrary.h"
 #include "foundation/voxels/imagefiles/saveimage.h"
 #include "geometryrenderer/geometryrenderer.h"
@@ -13,6 +14,7 @@
 #include "narration/narrationplayer.h"
 #include "presentations/presentationmanager.h"
 #include "stage/podium.h"
+#include "stage/teleprompter.h"
 #include "support/application/sessiontest.h"
 #include "toolchain/components/radialmenucomponent.h"
 #include "toolchain/tools/common/levelmeter.h"
@@ -175,6 +177,35 @@ TEST_F(NarratorTest, TheRadialMenuRecordsSavesPlaysPausesAndStops)
     EXPECT_EQ(Player().GetState(), State::Playing) << "resumed";
     ChooseRadial({0, 0, -1});
     EXPECT_EQ(Player().GetState(), State::Idle);
+}
+
+TEST_F(NarratorTest, ARecordingIsNamedAfterTheScriptShownElseTheProjectElseTheTime)
+{
+    Start();
+    const auto recordedName = [&] {
+        const std::vector<std::string> before = Player().GetRecordingNames();
+        ChooseRadial({0, 0, -1});
+        EXPECT_TRUE(StepUntil([&] { return Player().GetState() == State::Recording; }));
+        Step(10);
+        EXPECT_TRUE(Player().StopRecording());
+        Player().SaveRecording();
+        std::vector<std::string> added = Player().GetRecordingNames();
+        std::erase_if(added, [&](const std::string& name) { return std::ranges::count(before, name) > 0; });
+        return added.size() == 1 ? added[0] : std::to_string(added.size()) + " new recordings";
+    };
+    EXPECT_THAT(recordedName(), testing::MatchesRegex("[0-9]{4}-[0-9]{2}-[0-9]{2}_[0-9]{2}-[0-9]{2}-[0-9]{2}"));
+
+    const std::string project = Open(TestVolume{.name = "Kidney"}).GetProjectName();
+    EXPECT_EQ(recordedName(), project);
+    Teleprompter& teleprompter = *GetCore().GetTeleprompter();
+    teleprompter.SetIsShown(true);
+    // A name that is taken gets a number.
+    EXPECT_EQ(recordedName(), project + "2") << "a teleprompter without scripts";
+    ASSERT_TRUE(GetCore().GetTeleprompterScriptLibrary()->CreateScript("Welcome", "Good morning."));
+    teleprompter.LoadScript("Welcome");
+    EXPECT_EQ(recordedName(), "Welcome");
+    teleprompter.SetIsShown(false);
+    EXPECT_EQ(recordedName(), project + "3") << "hidden, it names nothing";
 }
 
 TEST_F(NarratorTest, TheSidesStepTheSlidesOnThePodiumButNotWhileANarrationPlays)
