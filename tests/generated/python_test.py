@@ -87,6 +87,20 @@ class Volumes(FolderTest):
                             0.1, 8)
         self.assertFalse(elsewhere.Valid())
 
+    def test_slic_ends_at_any_finite_spacing_and_refuses_any_other(self):
+        volume = np.zeros((6, 8, 40), np.uint8)
+        mask = np.zeros(volume.shape, np.uint8)
+        mask[1:5, 1:7, 1:39] = 1
+        data, selected = tv.GetRasterFromNumpyArray(volume), tv.GetRasterFromNumpyArray(mask)
+        for spacing in [(1e9, 1, 1), (1, 1e9, 1), (1, 1, 1e-9)]:
+            with self.subTest(spacing=spacing):
+                labels = tv.GetRasterAsNumpyArray(tv.SLIC(data, selected, tv.vec3(*spacing), 0.1, 600), False)
+                self.assertTrue(labels[mask == 1].all())
+                self.assertFalse(labels[mask == 0].any())
+        for spacing in [(0, 1, 1), (1, -1, 1), (1, 1, float("inf")), (float("nan"), 1, 1)]:
+            with self.subTest(spacing=spacing):
+                self.assertFalse(tv.SLIC(data, selected, tv.vec3(*spacing), 0.1, 600).Valid())
+
 
 class Filters(FolderTest):
     def test_each_filter_reads_its_function_of_the_source(self):

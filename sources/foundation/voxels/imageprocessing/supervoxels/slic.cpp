@@ -15,7 +15,7 @@ namespace
 constexpr int k_maximumIterations = 10;
 /// Rounds of adjusting the grid until it puts about the asked number of seeds into the mask.
 constexpr int k_seedGridRounds = 4;
-constexpr float k_seedCountTolerance = 0.1f;
+constexpr double k_seedCountTolerance = 0.1;
 /// A piece of a supervoxel smaller than this share of the mean supervoxel joins a neighbour.
 constexpr float k_smallestPieceShare = 0.5f;
 constexpr uint32_t k_largestLabel = std::numeric_limits<uint16_t>::max();
@@ -251,8 +251,8 @@ public:
           m_nearest(voxels.Count(), k_noCluster)
     {
         PlaceSeeds(segmentCount);
-        m_window = glm::ivec3(glm::ceil(glm::vec3(m_step) / m_spacing));
-        m_spatialWeight = 1.0f / (m_step * m_step);
+        m_window = PlanWindow();
+        m_spatialWeight = float(std::min(1.0 / (m_step * m_step), double(std::numeric_limits<float>::max())));
     }
 
     /// The cluster of every masked voxel by its number, k_noCluster where no cluster reached.
@@ -278,18 +278,21 @@ private:
         return cluster;
     }
 
-    /// Grid points `step` apart (in the units of the spacing) over the mask's box, those that fall inside it.
-    std::vector<Cluster<C>> GridSeeds(float step) const
+    /// Grid points `step` apart (in the units of the spacing) over the mask's box, those that fall inside it. Points
+    /// closer than a voxel would only repeat seeds, so the grid has at most one point per voxel, and each point is
+    /// placed from its index, whatever the spacing.
+    std::vector<Cluster<C>> GridSeeds(double step) const
     {
+        const glm::dvec3 extent(m_voxels.BoxEnd() - m_voxels.BoxMin());
+        const glm::dvec3 pitch = glm::max(glm::dvec3(step) / glm::dvec3(m_spacing), glm::dvec3(1));
+        const glm::dvec3 first = 0.5 * glm::min(pitch, extent);
+        const glm::ivec3 counts(glm::ceil((extent - first) / pitch));
         std::vector<Cluster<C>> seeds;
-        const glm::vec3 pitch = glm::vec3(step) / m_spacing;
-        const glm::vec3 first =
-            glm::vec3(m_voxels.BoxMin()) + 0.5f * glm::min(pitch, glm::vec3(m_voxels.BoxEnd() - m_voxels.BoxMin()));
-        for (float z = first.z; z < float(m_voxels.BoxEnd().z); z += pitch.z)
-            for (float y = first.y; y < float(m_voxels.BoxEnd().y); y += pitch.y)
-                for (float x = first.x; x < float(m_voxels.BoxEnd().x); x += pitch.x)
+        for (int k = 0; k < counts.z; ++k)
+            for (int j = 0; j < counts.y; ++j)
+                for (int i = 0; i < counts.x; ++i)
                 {
-                    const glm::ivec3 voxel(x, y, z);
+                    const glm::ivec3 voxel = m_voxels.BoxMin() + glm::ivec3(first + glm::dvec3(i, j, k) * pitch);
                     const size_t number = m_voxels.Find(voxel);
                     if (number != MaskedVoxels::k_outside)
                         seeds.push_back(ClusterAt(number, voxel));
@@ -298,21 +301,31 @@ private:
     }
 
     /// The step starts as the side of a cube that holds one n-th of the masked volume. Where the mask fills its box
-    /// unevenly the grid puts another count into it, so the step is corrected by the count it gave.
+    /// unevenly the grid puts another count into it, so the step is corrected by the count it gave. The step kept is
+    /// that of the last grid, which the windows must cover. In double precision, which holds the volume of any float
+    /// spacing.
     void PlaceSeeds(int segmentCount)
     {
-        const float volume = float(m_voxels.Count()) * m_spacing.x * m_spacing.y * m_spacing.z;
-        m_step = std::cbrt(volume / float(segmentCount));
-        for (int round = 0; round < k_seedGridRounds; ++round)
+        const glm::dvec3 spacing(m_spacing);
+        const double volume = double(m_voxels.Count()) * spacing.x * spacing.y * spacing.z;
+        m_step = std::cbrt(volume / double(segmentCount));
+        for (int round = 1;; ++round)
         {
             m_clusters = GridSeeds(m_step);
-            const float ratio = float(m_clusters.size()) / float(segmentCount);
-            if (std::abs(ratio - 1.0f) <= k_seedCountTolerance)
+            const double ratio = double(m_clusters.size()) / double(segmentCount);
+            if (std::abs(ratio - 1.0) <= k_seedCountTolerance || round == k_seedGridRounds)
                 break;
-            m_step *= ratio > 0.0f ? std::cbrt(ratio) : 0.5f;
+            m_step *= ratio > 0.0 ? std::cbrt(ratio) : 0.5;
         }
         if (m_clusters.empty())
             m_clusters.push_back(ClusterAt(0, m_voxels.Runs().front().first));
+    }
+
+    /// The voxels around a cluster's centre within a step on each axis, no more than the mask's box holds.
+    glm::ivec3 PlanWindow() const
+    {
+        const glm::dvec3 extent(m_voxels.BoxEnd() - m_voxels.BoxMin());
+        return glm::ivec3(glm::ceil(glm::min(glm::dvec3(m_step) / glm::dvec3(m_spacing), extent)));
     }
 
     /// The voxels that a cluster is measured against: those within the window around its centre's voxel.
@@ -397,7 +410,7 @@ private:
     std::vector<float> m_features;
     glm::vec3 m_spacing;
     std::vector<int32_t> m_nearest;
-    float m_step = 0;
+    double m_step = 0;
     float m_spatialWeight = 0;
     glm::ivec3 m_window{0};
     std::vector<Cluster<C>> m_clusters;

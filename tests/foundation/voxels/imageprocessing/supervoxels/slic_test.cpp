@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <limits>
+#include <map>
 #include <random>
 #include <set>
 
@@ -143,6 +144,61 @@ TEST(Supervoxels, OfOneVoxelIsOneLabel)
     EXPECT_EQ(labels.Row<uint16_t>(2, 1)[3], 1);
 }
 
+TEST(Supervoxels, AtAnyFiniteSpacingCoverTheMaskAndKeepToPlanesThatLieFarApart)
+{
+    constexpr glm::ivec3 size{40, 8, 6};
+    constexpr glm::ivec3 low{1, 1, 1};
+    constexpr glm::ivec3 high = size - 1;
+    constexpr int masked = (high.x - low.x) * (high.y - low.y) * (high.z - low.z);
+    constexpr int asked = 600;
+    // Over even data, supervoxels are the cells of their seeds: only the spacing shapes them.
+    const Raster data = Raster::ConstructEmpty(Raster::R8, size);
+    Raster mask = Raster::ConstructEmpty(Raster::R8, size);
+    for (int z = 0; z < size.z; ++z)
+        for (int y = 0; y < size.y; ++y)
+            for (int x = 0; x < size.x; ++x)
+            {
+                const glm::ivec3 p(x, y, z);
+                mask.Row<uint8_t>(y, z)[x] =
+                    glm::all(glm::greaterThanEqual(p, low)) && glm::all(glm::lessThan(p, high));
+            }
+    constexpr float most = std::numeric_limits<float>::max();
+    constexpr float least = std::numeric_limits<float>::denorm_min();
+    const glm::vec3 spacings[] = {{1, 1, 1},     {1e9f, 1, 1},     {1, 1e9f, 1}, {1, 1, 1e9f},  {1e-9f, 1, 1},
+                                  {1, 1, 1e-9f}, {1e9f, 1e-9f, 1}, {most, 1, 1}, {least, 1, 1}, {most, least, 1}};
+    for (const glm::vec3 spacing : spacings)
+    {
+        SCOPED_TRACE(testing::Message() << spacing.x << ", " << spacing.y << ", " << spacing.z);
+        const Raster labels = SegmentSupervoxels(data, mask, spacing, 0.1f, asked);
+        ASSERT_TRUE(labels.Valid());
+
+        // Along an axis whose voxels lie a hundred times farther apart than the side of a cube that holds one
+        // supervoxel's share of the mask, a supervoxel is one plane.
+        const glm::dvec3 voxel(spacing);
+        const double side = std::cbrt(double(masked) / asked * voxel.x * voxel.y * voxel.z);
+        std::map<uint16_t, std::set<int>> planes[3];
+        for (int z = 0; z < size.z; ++z)
+            for (int y = 0; y < size.y; ++y)
+                for (int x = 0; x < size.x; ++x)
+                {
+                    const uint16_t label = labels.Row<uint16_t>(y, z)[x];
+                    ASSERT_EQ(label != 0, mask.Row<uint8_t>(y, z)[x] != 0) << x << ", " << y << ", " << z;
+                    for (int axis = 0; axis < 3 && label != 0; ++axis)
+                        planes[axis][label].insert(glm::ivec3(x, y, z)[axis]);
+                }
+        int farAxes = 0;
+        for (int axis = 0; axis < 3; ++axis)
+        {
+            if (voxel[axis] < 100 * side)
+                continue;
+            ++farAxes;
+            for (const auto& [label, positions] : planes[axis])
+                EXPECT_EQ(positions.size(), 1u) << "label " << label << " along axis " << axis;
+        }
+        EXPECT_EQ(farAxes > 0, spacing != glm::vec3(1));
+    }
+}
+
 TEST(Supervoxels, RefuseWhatCannotBeSegmented)
 {
     const Raster data = Blobs(Raster::R8);
@@ -163,6 +219,8 @@ TEST(Supervoxels, RefuseWhatCannotBeSegmented)
         {"an empty mask", data, Raster::ConstructEmpty(Raster::R8, k_size), {1, 1, 1}, 0.1f, 10},
         {"a zero spacing", data, mask, {1, 0, 1}, 0.1f, 10},
         {"a spacing of NaN", data, mask, {1, 1, nan}, 0.1f, 10},
+        {"an infinite spacing", data, mask, {std::numeric_limits<float>::infinity(), 1, 1}, 0.1f, 10},
+        {"a negative spacing", data, mask, {1, -1, 1}, 0.1f, 10},
         {"no compactness", data, mask, {1, 1, 1}, 0.0f, 10},
         {"a compactness of NaN", data, mask, {1, 1, 1}, nan, 10},
         {"no segments", data, mask, {1, 1, 1}, 0.1f, 0},
