@@ -24,5 +24,9 @@ public:
     using std::runtime_error::runtime_error;
 };
 
+/// Ends the process as a command that failed with `error` does, at once: for a command whose threads cannot all be
+/// waited for. Nothing is destroyed and no exit handler runs.
+[[noreturn]] void ExitAtOnce(const std::string& error);
+
 extern const Command k_convertCommand;
 extern const Command k_viewCommand;

@@ -14,6 +14,7 @@
 
 #include <atomic>
 #include <charconv>
+#include <chrono>
 #include <csignal>
 #include <cstdlib>
 #include <mutex>
@@ -23,6 +24,11 @@
 namespace
 {
 using namespace std::chrono_literals;
+
+constexpr auto k_pollPeriod = 5ms;
+/// How long an interrupted conversion may take to stop.
+constexpr auto k_stopGrace = 1s;
+constexpr const char* k_interrupted = "interrupted; no project was made";
 
 struct Options
 {
@@ -114,13 +120,8 @@ public:
 
     ~Destination()
     {
-        if (m_isKept)
-            return;
-        boost::system::error_code ignored;
-        if (m_isCreated)
-            RemoveProject();
-        for (const fs::path& path : m_made)
-            fs::remove(path, ignored);
+        if (!m_isKept)
+            Discard();
     }
 
     /// The project must be released before this object.
@@ -139,6 +140,16 @@ public:
     {
         m_isKept = true;
         return m_paths.voxels;
+    }
+
+    /// Removes whatever was made for the project.
+    void Discard()
+    {
+        boost::system::error_code ignored;
+        if (m_isCreated)
+            RemoveProject();
+        for (const fs::path& path : m_made)
+            fs::remove(path, ignored);
     }
 
 private:
@@ -202,20 +213,31 @@ void CatchInterruptions()
     std::signal(SIGXFSZ, SIG_IGN);
 }
 
-/// Anything else, such as a pipe or a device, could block the conversion for ever.
+/// A pipe, a socket or a device could block the conversion for ever. Such a source is refused before anything opens
+/// it, and so is a folder that holds one.
+void RequireFileOrFolderKind(const fs::path& path, const fs::file_status& status)
+{
+    if (!fs::is_regular_file(status) && !fs::is_directory(status))
+        throw std::runtime_error(path.string() + " is neither a file nor a folder");
+}
+
 void RequireFileOrFolder(const fs::path& path)
 {
     boost::system::error_code error;
     const fs::file_status status = fs::status(path, error);
     if (!fs::exists(status))
         throw std::runtime_error(path.string() + " does not exist");
-    if (fs::is_directory(status))
-    {
-        if (fs::directory_iterator(path, error); error)
-            throw std::runtime_error(path.string() + " cannot be read: " + error.message());
-    }
-    else if (!fs::is_regular_file(status))
-        throw std::runtime_error(path.string() + " is neither a file nor a folder");
+    RequireFileOrFolderKind(path, status);
+    if (!fs::is_directory(status))
+        return;
+
+    boost::system::error_code unknown;
+    fs::directory_iterator entry(path, error);
+    for (const fs::directory_iterator end; !error && entry != end; entry.increment(error))
+        if (const fs::file_status entryStatus = entry->status(unknown); fs::exists(entryStatus))
+            RequireFileOrFolderKind(entry->path(), entryStatus);
+    if (error)
+        throw std::runtime_error(path.string() + " cannot be read: " + error.message());
 }
 
 /// A folder's series is every file that its names put in it; a file's only those of the file's shape.
@@ -238,24 +260,38 @@ DataProvider OpenSource(const fs::path& source)
     return provider;
 }
 
-void Fill(ProjectIO::Project project, const DataProvider& source, std::optional<uint64_t> memoryLimit)
+/// Cancels the conversion and gives it a moment to stop. One that does not has a reader stuck in the system, which no
+/// cancelling reaches, as in opening a file that another program holds or that a hung file system serves: the program
+/// then ends under it, having removed the project's files.
+void Stop(ConversionDriver& driver, Destination& destination)
+{
+    driver.Cancel();
+    const auto deadline = std::chrono::steady_clock::now() + k_stopGrace;
+    for (; driver.GetPercentage() < 100; std::this_thread::sleep_for(k_pollPeriod))
+    {
+        if (std::chrono::steady_clock::now() < deadline)
+            continue;
+        destination.Discard();
+        ExitAtOnce(k_interrupted);
+    }
+}
+
+void Fill(Destination& destination, const DataProvider& source, std::optional<uint64_t> memoryLimit)
 {
     ConversionDriver driver;
     driver.SetInput(source);
-    driver.SetOutput(project);
+    driver.SetOutput(destination.Create());
     if (memoryLimit)
         driver.SetRAMLimit(*memoryLimit);
 
     driver.StartAsynchronous();
-    for (ProgressBar bar; driver.GetPercentage() < 100; std::this_thread::sleep_for(5ms))
-    {
-        if (g_isInterrupted)
-            driver.Cancel();
+    for (ProgressBar bar; driver.GetPercentage() < 100 && !g_isInterrupted; std::this_thread::sleep_for(k_pollPeriod))
         bar.Show(driver.GetPercentage(), driver.GetRemainingTime());
-    }
+    if (g_isInterrupted)
+        Stop(driver, destination);
 
     if (const std::string error = driver.GetError(); !error.empty())
-        throw g_isInterrupted ? std::runtime_error("interrupted; no project was made") : FirstError::Or(error);
+        throw g_isInterrupted ? std::runtime_error(k_interrupted) : FirstError::Or(error);
 }
 
 fs::path MakeProject(const Options& options)
@@ -267,7 +303,7 @@ fs::path MakeProject(const Options& options)
     Destination destination(options.destination);
     const DataProvider source = OpenSource(options.source);
     CatchInterruptions();
-    Fill(destination.Create(), source, options.memoryLimit);
+    Fill(destination, source, options.memoryLimit);
     return destination.Keep();
 }
 
@@ -285,7 +321,8 @@ const Command k_convertCommand{"convert", "SOURCE DEST [--memory MIB]", "turn an
                 names differ only in their numbers form a series, ordered by those numbers:
                 single images become its planes, stacks its time points. A file's series holds
                 only the files of its plane size, voxel type and number of planes; a folder's
-                holds them all, and stops at one that differs.
+                holds them all, and stops at one that differs. A pipe, a socket or a device is
+                never read: a folder that holds one is refused.
   DEST          The project's folder. A project that is there already is never touched,
                 unless its conversion was stopped before the end: then it is replaced.
   --memory MIB  The memory to use for voxels; what does not fit passes through scratch files

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 
 namespace
 {
@@ -19,6 +20,8 @@ void PrintOverview(std::FILE* stream)
         std::fprintf(stream, "  %-10s%s\n", command->name, command->summary);
     std::fputs("\n`tevoran COMMAND --help` explains a command.\n", stream);
 }
+
+void PrintError(const char* error) { std::fprintf(stderr, "tevoran: %s\n", error); }
 
 int Run(const Command& command, const std::vector<std::string>& arguments)
 {
@@ -39,11 +42,18 @@ int Run(const Command& command, const std::vector<std::string>& arguments)
     }
     catch (const std::exception& error)
     {
-        std::fprintf(stderr, "tevoran: %s\n", error.what());
+        PrintError(error.what());
         return k_exitFailure;
     }
 }
 } // namespace
+
+void ExitAtOnce(const std::string& error)
+{
+    PrintError(error.c_str());
+    std::fflush(stderr);
+    std::_Exit(k_exitFailure);
+}
 
 int main(int argc, char** argv)
 {

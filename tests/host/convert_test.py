@@ -1,9 +1,12 @@
 """`tevoran convert`, as a user meets it."""
+import contextlib
+import fcntl
 import os
 import pty
 import resource
 import shutil
 import signal
+import socket
 import subprocess
 import sys
 import time
@@ -36,13 +39,33 @@ def write_image(path, volume):
         tifffile.imwrite(path, volume, photometric="minisblack")
 
 
-def wait_for_reader(pipe):
-    """The write end of the pipe, once the conversion has opened it to read."""
-    while True:
-        try:
-            return os.open(pipe, os.O_WRONLY | os.O_NONBLOCK)
-        except OSError:
+class Held:
+    """A file held by a lease, so that whoever opens it waits in the system until the hold is let go, or the system
+    breaks it after its lease-break time (45 s unless set otherwise)."""
+
+    def __init__(self, path):
+        self.path = path
+        self.descriptor = None
+
+    def __enter__(self):
+        # The system tells the holder with this signal that someone waits.
+        signal.signal(signal.SIGIO, signal.SIG_IGN)
+        self.descriptor = os.open(self.path, os.O_WRONLY)
+        fcntl.fcntl(self.descriptor, fcntl.F_SETLEASE, fcntl.F_WRLCK)
+        return self
+
+    def __exit__(self, *_):
+        self.release()
+
+    def wait_for_reader(self):
+        deadline = time.monotonic() + 60
+        while fcntl.fcntl(self.descriptor, fcntl.F_GETLEASE) == fcntl.F_WRLCK and time.monotonic() < deadline:
             time.sleep(0.01)
+
+    def release(self):
+        if self.descriptor is not None:
+            os.close(self.descriptor)
+            self.descriptor = None
 
 
 class Convert(FolderTest):
@@ -55,20 +78,32 @@ class Convert(FolderTest):
         return subprocess.Popen([PROGRAMS / "tevoran", "convert", *arguments], cwd=self.folder, text=True,
                                 stdout=subprocess.PIPE, stderr=stderr, **options)
 
+    @staticmethod
+    def finish(process):
+        """What the process wrote, once it has ended by itself; a process that has not ended in a minute is killed."""
+        try:
+            return process.communicate(timeout=60)
+        except subprocess.TimeoutExpired:
+            process.kill()
+            process.communicate()
+            raise
+
     def convert(self, *arguments):
         process = self.start(*arguments)
-        output, errors = process.communicate()
+        output, errors = self.finish(process)
         self.assertEqual((process.returncode, errors), (0, ""))
         return self.folder / output.rstrip("\n")
 
     def snapshot(self):
         return {path: path.is_file() and path.read_bytes() for path in self.folder.rglob("*")}
 
-    def assert_fails_cleanly(self, reason, *arguments, meanwhile=lambda process: None, **options):
+    def assert_fails_cleanly(self, reason, *arguments, meanwhile=lambda process: None, held=None, **options):
+        """`held` is a `Held` file, held while the process runs."""
         before = self.snapshot()
-        process = self.start(*arguments, **options)
-        meanwhile(process)
-        output, errors = process.communicate(timeout=60)
+        with held or contextlib.nullcontext():
+            process = self.start(*arguments, **options)
+            meanwhile(process)
+            output, errors = self.finish(process)
         self.assertGreater(process.returncode, 0)
         self.assertRegex(errors, rf"\Atevoran: .*{reason}.*\n\Z")
         self.assertEqual(output, "")
@@ -153,15 +188,13 @@ class Convert(FolderTest):
     def test_a_killed_conversion_is_replaced_by_the_next(self):
         volume = noise((1, 2, 8, 8, 1), np.uint8)
         (series := self.folder / "series").mkdir()
-        Image.fromarray(volume[0, 0, ..., 0]).save(series / "z1.tif")
-        os.mkfifo(series / "z2.tif")
-        process = self.start("series", "out")
-        pipe = wait_for_reader(series / "z2.tif")
-        process.kill()
-        process.communicate()
-        os.close(pipe)
-        (series / "z2.tif").unlink()
-        Image.fromarray(volume[0, 1, ..., 0]).save(series / "z2.tif")
+        for z in range(2):
+            Image.fromarray(volume[0, z, ..., 0]).save(series / f"z{z + 1}.tif")
+        with Held(series / "z2.tif") as held:
+            process = self.start("series", "out")
+            held.wait_for_reader()
+            process.kill()
+            process.communicate()
         (self.folder / "out" / "notes.txt").write_text("kept")
 
         view = subprocess.run([PROGRAMS / "tevoran", "view", "out"], cwd=self.folder, capture_output=True, text=True)
@@ -202,19 +235,36 @@ class Convert(FolderTest):
                 self.assert_fails_cleanly("", "stack.tif", "out",
                                           preexec_fn=lambda: resource.setrlimit(resource.RLIMIT_FSIZE, (limit, limit)))
 
-    def test_an_interruption(self):
-        # The second plane is a pipe, which holds the conversion until the signal has been sent.
+    def test_an_interruption_ends_the_conversion_at_once_whatever_its_reader_does(self):
+        # The reader of the second plane waits in the system for as long as the plane is held.
         (series := self.folder / "series").mkdir()
-        Image.new("L", (8, 8)).save(series / "z1.tif")
+        for name in ("z1.tif", "z2.tif"):
+            Image.new("L", (8, 8)).save(series / name)
+        held = Held(series / "z2.tif")
+        for interruption in (signal.SIGINT, signal.SIGTERM):
+            with self.subTest(interruption.name):
+                def interrupt(process):
+                    held.wait_for_reader()
+                    process.send_signal(interruption)
+                    self.interrupted = time.monotonic()
+
+                self.assert_fails_cleanly("interrupted", "series", "out", meanwhile=interrupt, held=held)
+                # Far below the time after which the system lets the reader go; not a measure of speed.
+                self.assertLess(time.monotonic() - self.interrupted, 15)
+
+    def test_a_pipe_is_never_opened(self):
+        (series := self.folder / "series").mkdir()
+        plane = planes(1)
+        write_image(series / "z1.tif", plane)
         os.mkfifo(series / "z2.tif")
-
-        def interrupt(process):
-            pipe = wait_for_reader(series / "z2.tif")
-            process.send_signal(signal.SIGINT)
-            os.write(pipe, bytes(64))
-            os.close(pipe)
-
-        self.assert_fails_cleanly("interrupted", "series", "out", meanwhile=interrupt)
+        self.assert_fails_cleanly(r"series/z2\.tif is neither a file nor a folder", "series", "out")
+        with socket.socket(socket.AF_UNIX) as listener:
+            (pictures := self.folder / "pictures").mkdir()
+            write_image(pictures / "z1.png", plane)
+            listener.bind(str(pictures / "z2.png"))
+            self.assert_fails_cleanly(r"pictures/z2\.png is neither a file nor a folder", "pictures", "out")
+        # A file's series holds only files like it.
+        assert_holds(self.convert("series/z1.tif", "out"), as_volume(plane))
 
     def test_bad_arguments(self):
         for arguments in (["stack.tif"], ["stack.tif", "out", "--memory", "lots"], ["stack.tif", "out", "--fast"]):

@@ -53,7 +53,8 @@ std::strong_ordering CompareNumbers(std::string_view a, std::string_view b)
     return std::pair(a.size(), a) <=> std::pair(b.size(), b);
 }
 
-/// The sorted names of the folder's files that end in `suffix`.
+/// The sorted names of the folder's files that end in `suffix`. A pipe, a socket or a device is no file of a series:
+/// opening it could block for ever.
 std::vector<std::string> ListFiles(const fs::path& folder, const std::string& suffix)
 {
     std::vector<std::string> names;
@@ -63,7 +64,8 @@ std::vector<std::string> ListFiles(const fs::path& folder, const std::string& su
     {
         boost::system::error_code ignored;
         const std::string name = entry->path().filename().string();
-        if (name.ends_with(suffix) && !fs::is_directory(entry->path(), ignored))
+        const fs::file_status status = entry->status(ignored);
+        if (name.ends_with(suffix) && !fs::is_directory(status) && !fs::is_other(status))
             names.push_back(name);
     }
     std::ranges::sort(names);

@@ -2,6 +2,8 @@
 
 #include <gmock/gmock.h>
 
+#include <sys/stat.h>
+
 #include <fstream>
 
 using testing::ElementsAre;
@@ -98,5 +100,24 @@ TEST_F(Folder, IsRepresentedByItsLargestReadableSeries)
 {
     Add({"a_preview.png", "n1.txt", "n2.txt", "n3.txt", "z1.tif", "z2.tif"});
     EXPECT_EQ(DirectoryDescription().FindReferenceFile(m_path), Path("z1.tif"));
+}
+
+TEST_F(Folder, NeverTakesAPipeForAFileOfASeries)
+{
+    Add({"z1.tif", "z3.tif", "i1", "i3"});
+    for (const char* pipe : {"z2.tif", "i0"})
+        ASSERT_EQ(mkfifo(Path(pipe).c_str(), 0600), 0);
+    std::vector<std::string> probed;
+    DirectoryDescription description({.identifyDicom = [&](const fs::path& path) {
+        probed.push_back(path.filename().string());
+        return std::optional(DirectoryDescription::DicomIdentity{"study", 1, "head", 1});
+    }});
+
+    description.InspectByReferenceFile(Path("z1.tif"));
+    EXPECT_THAT(Names(description), ElementsAre("z1.tif", "z3.tif"));
+    EXPECT_EQ(description.FindReferenceFile(m_path), Path("i1"));
+    description.InspectByReferenceFile(Path("i1"), true);
+    EXPECT_THAT(Names(description), ElementsAre("i1", "i3", "z1.tif", "z3.tif"));
+    EXPECT_THAT(probed, testing::Not(testing::Contains(testing::AnyOf("i0", "z2.tif"))));
 }
 } // namespace
