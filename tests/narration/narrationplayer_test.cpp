@@ -599,10 +599,7 @@ TEST_F(Narrations, AMenuOpenedWhileRecordingOpensInThePlaybackWithinAFrameOfItsT
     ASSERT_TRUE(shownAt) << "the settings were mirrored";
     EXPECT_NEAR(*shownAt, *openedAt, k_frameSeconds + 1e-3);
 }
-} // namespace
 
-namespace
-{
 TEST_F(Narrations, APlayedNarrationMovesTheOnionSeriesWhenTheyWereMoved)
 {
     const glm::vec3 made(-8, 0, 0), moved(8, 0, 0);
