@@ -81,6 +81,14 @@ EntryPayload UserBit(ValueField field)
     return {apply, WithSlot, sizeof(uint32_t) + sizeof(uint8_t)};
 }
 
+/// The whole mask as sent; a server keeps only the sender's bit of it.
+EntryPayload UserMask(ValueField field)
+{
+    EntryPayload payload = Value(field);
+    payload.userMask = field;
+    return payload;
+}
+
 /// A matrix of nothing but zeros and NaNs would make the project vanish for everyone, and is ignored.
 EntryPayload Placement(ValueField field)
 {
@@ -247,7 +255,7 @@ std::vector<EntryType> DescribeEntryTypes()
         {ENTRY(AttachedMeshTransformation), Global, Value(VALUE_FIELD(attachedMeshTransformation))},
         {ENTRY(WhiteboardStrokes), Global, Append(Sections::WhiteboardStrokes), {Live | SessionOnly}},
         {ENTRY(ShouldClearWhiteboard), Global, Value(VALUE_FIELD(shouldClearWhiteboard)), {Live | SessionOnly}},
-        {ENTRY(AreMenusOpen), User, Value(VALUE_FIELD(areMenusOpen)), {Live | SessionOnly}},
+        {ENTRY(AreMenusOpen), User, UserMask(VALUE_FIELD(areMenusOpen)), {Live | SessionOnly}},
         {ENTRY(SupplementalImage), Global, {ApplySupplementalImage}},
         {ENTRY(AngleMeasurements), Global, Replace(Sections::AngleMeasurements), {Large}},
         {ENTRY(LengthMeasurements), Global, Replace(Sections::LengthMeasurements), {Large}},

@@ -2,8 +2,10 @@
 
 #include "statesync/istateprocessor.h"
 #include "statesync/publishing.h"
+#include "statesync/valuefield.h"
 
 #include <functional>
+#include <optional>
 #include <vector>
 
 namespace ZRSerialisation
@@ -20,6 +22,8 @@ struct EntryPayload
     bool startsWithSlot = false;
     /// The length of every payload of the type, slot included, or 0 where it varies.
     size_t fixedBytes = 0;
+    /// Where the payload is a mask of one bit per user, the field that holds it: a sender may change its own bit only.
+    std::optional<ValueField> userMask;
 };
 
 struct EntryType

@@ -5,6 +5,7 @@
 #include "zrframework/sha256.h"
 #include "zrframework/zrserialisation.h"
 
+#include <cstring>
 #include <map>
 #include <memory>
 #include <stdexcept>
@@ -41,6 +42,7 @@ struct Registration
     bool carriesSlot = false;
     size_t payloadBytes = 0;
     StateSync::Publishing publishing;
+    std::optional<StateSync::ValueField> userMask;
 };
 
 struct Registry
@@ -58,6 +60,7 @@ struct Registry
             registration.carriesSlot = entry.payload.startsWithSlot;
             registration.payloadBytes = entry.payload.fixedBytes;
             registration.publishing = entry.publishing;
+            registration.userMask = entry.payload.userMask;
             names += entry.name;
         }
         m_hash = sha256(names + k_payloadRevision);
@@ -104,6 +107,24 @@ void Apply(IStateProcessor& processor, WorldState* worldState, ZR::FileHandle st
     if (worldState)
         worldState->m_isDirty = true;
 }
+
+uint32_t GetMask(WorldState& worldState, StateSync::ValueField field)
+{
+    uint32_t mask;
+    std::memcpy(&mask, field.In(worldState.Values()), sizeof mask);
+    return mask;
+}
+
+/// Applies an entry whose payload is a mask of one bit per user, of which only the sender's bit is taken.
+void ApplySendersBit(IStateProcessor& processor, WorldState& worldState, ZR::FileHandle stream,
+                     StateSync::ValueField field, uint32_t senderSlot)
+{
+    const uint32_t own = senderSlot < StateSync::k_userSlotCount ? 1u << senderSlot : 0;
+    const uint32_t before = GetMask(worldState, field);
+    Apply(processor, &worldState, std::move(stream));
+    const uint32_t mask = (before & ~own) | (GetMask(worldState, field) & own);
+    std::memcpy(field.In(worldState.Values()), &mask, sizeof mask);
+}
 } // namespace
 
 StateProcessorRegister::StateProcessorRegister() { GetRegistry(); }
@@ -122,6 +143,8 @@ void StateProcessorRegister::ProcessClientState(WorldState* worldState, ZR::File
     IStateProcessor& processor = *entry.processor;
     const bool refused = (processor.IsGlobalState() && isForeign(worldState->Values().GetPresenter())) ||
                          (entry.carriesSlot && isForeign(PeekSlot(stream)));
+    if (entry.userMask && !refused)
+        return ApplySendersBit(processor, *worldState, std::move(stream), *entry.userMask, senderSlot);
     Apply(processor, refused ? nullptr : worldState, std::move(stream));
 }
 

@@ -21,7 +21,7 @@ public:
 
 #ifndef SWIG
     /// `ProcessState` for a server: it steps over a global entry while another user presents, and over one that names
-    /// neither the sender's slot nor slot 0.
+    /// neither the sender's slot nor slot 0. Of a mask of one bit per user it takes the sender's bit alone.
     static void ProcessClientState(StateSync::WorldState* worldState, ZR::FileHandle stream, uint32_t senderSlot);
 
     /// Null for an unknown type.

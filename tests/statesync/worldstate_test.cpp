@@ -292,6 +292,14 @@ TEST_F(WorldStateTest, ServerTakesOnlyWhatTheSenderMayChange)
     ProcessFrom(3, Pack(206, 8, 218, 3, 33));
     EXPECT_EQ(int{world.Values().shaderVariant}, 7) << "slot 2 presents";
     EXPECT_EQ(int{world.Values().userColors[3]}, 33);
+
+    // Whatever mask a sender sends, only its own bit of it changes.
+    ProcessFrom(2, Pack(220, ~0u));
+    ProcessFrom(5, Pack(220, ~0u));
+    ProcessFrom(2, Pack(220, 0u));
+    EXPECT_EQ(uint32_t{world.Values().areMenusOpen}, 1u << 5);
+    Process(Pack(220, 6u));
+    EXPECT_EQ(uint32_t{world.Values().areMenusOpen}, 6u) << "a recording or a snapshot is taken whole";
 }
 
 TEST_F(WorldStateTest, ChangeThatWouldPassTheRecordLimitIsRefusedAndChangesNothing)
