@@ -3,6 +3,7 @@
 #include "network/packet.h"
 #include "online/backend.h"
 #include "online/http/service.h"
+#include "online/http/urlresponse.h"
 #include "statesync/stateprocessorregister.h"
 #include "zrframework/zrfilesystem/zrfilesystem.h"
 #include "zrframework/zrstrings.h"
@@ -65,10 +66,8 @@ std::optional<Json::Value> AskForJson(Json::ValueType type, Method method, const
     if (!response || (*response)->GetResponseCode() != WebUtils::UrlResponse::k_httpOk)
         return {};
 
-    const std::string& text = (*response)->GetBody();
     Json::Value json;
-    const std::unique_ptr<Json::CharReader> reader(Json::CharReaderBuilder().newCharReader());
-    if (!reader->parse(text.data(), text.data() + text.size(), &json, nullptr) || json.type() != type)
+    if (!WebUtils::ParseJson((*response)->GetBody(), json) || json.type() != type)
         return {};
     return json;
 }

@@ -66,6 +66,7 @@ TEST_F(RoomDirectory, GivesTheNoResultForFailuresAndWrongShapes)
                              "proc_hash": ""}])"),
         HttpReply::Json("[1, 2]"),
         HttpReply::Json("not json"),
+        HttpReply::Json(std::string(100000, '[') + std::string(100000, ']')),
         HttpReply::Json(R"({"instance_id": "i-1", "public_ip": "1.2.3.4", "region": "", "usercount": 1,
                             "proc_hash": ""})",
                         404),
