@@ -4,6 +4,7 @@
 #include "taskmanager/taskmanager.h"
 
 #include <map>
+#include <string_view>
 
 namespace
 {
@@ -28,6 +29,15 @@ const std::map<IPCCommandId, Factory> k_commands = {
     {IPCCommandId::Authenticate, Make<AuthenticateCommand>},
     {IPCCommandId::Shutdown, Make<ShutdownCommand>},
 };
+/// A reply ends at its first zero byte, so one that it echoes from the command is written as the two characters \0.
+std::string EscapeZeros(const std::string& text)
+{
+    std::string escaped;
+    escaped.reserve(text.size());
+    for (const char c : text)
+        escaped += c == '\0' ? std::string_view("\\0") : std::string_view(&c, 1);
+    return escaped;
+}
 } // namespace
 
 std::shared_ptr<IPCCommand> IPCCommand::Create(uint32_t id, Core* core)
@@ -38,8 +48,9 @@ std::shared_ptr<IPCCommand> IPCCommand::Create(uint32_t id, Core* core)
 
 void IPCCommand::Reply(const std::string& text)
 {
+    std::string line = EscapeZeros(text);
     const std::lock_guard lock(m_mutex);
-    m_replies.push_back(text);
+    m_replies.push_back(std::move(line));
 }
 
 bool IPCCommand::HasReply()

@@ -45,7 +45,7 @@ public:
     /// The payload ends in one byte that is not part of the text. The command copies what it needs.
     virtual void Execute(const char* payload, size_t size) = 0;
 
-    /// Any thread may reply.
+    /// Any thread may reply. A zero byte in the text goes out as the two characters \0.
     void Reply(const std::string& text);
     bool HasReply();
     /// The oldest reply. Only after `HasReply`.

@@ -55,7 +55,7 @@ void NNGListener::Handle(const std::string& message)
             ForwardReplies(*command);
         }
     }
-    Send(std::string(IPC::k_endMarker));
+    Answer(std::string(IPC::k_endMarker));
 }
 
 void NNGListener::ForwardReplies(IPCCommand& command)
@@ -66,14 +66,15 @@ void NNGListener::ForwardReplies(IPCCommand& command)
             return command.Cancel();
         const auto next = std::chrono::steady_clock::now() + k_replyInterval;
         if (command.HasReply())
-            Send(command.PopReply() + '\0');
+            Answer(command.PopReply() + '\0');
         std::this_thread::sleep_until(next);
     }
 }
 
-void NNGListener::Send(const std::string& message)
+/// What was meant for a sender that has gone reaches nobody.
+void NNGListener::Answer(const std::string& message)
 {
-    if (!m_channel->Send(message))
+    if (m_channel->Answer(message) == IPC::Channel::Delivery::Failed)
     {
         std::puts("ERROR: Failed to send message via NNG.");
         std::fflush(stdout);

@@ -30,7 +30,7 @@ private:
     void Serve();
     void Handle(const std::string& message);
     void ForwardReplies(IPCCommand& command);
-    void Send(const std::string& message);
+    void Answer(const std::string& message);
 
     Core* m_core;
     std::unique_ptr<IPC::Channel> m_channel;

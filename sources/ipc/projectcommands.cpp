@@ -9,6 +9,7 @@
 #include "foundation/voxels/readers/readerfactories.h"
 #include "foundation/voxels/renderschemes/renderschemes.h"
 #include "menustates/menustatemachine.h"
+#include "online/http/urlresponse.h"
 #include "projectfileio/project.h"
 #include "projects/voxelproject/voxelproject.h"
 #include "zrframework/zrfilesystem/zrsafefiles.h"
@@ -86,11 +87,10 @@ bool WriteSettingsFile(const std::string& path, const std::string& text)
     return bool(file.flush());
 }
 
-std::optional<Json::Value> ParseJson(const std::string& text)
+std::optional<Json::Value> ParseSettings(const std::string& text)
 {
     Json::Value value;
-    const std::unique_ptr<Json::CharReader> reader(Json::CharReaderBuilder().newCharReader());
-    if (!reader->parse(text.data(), text.data() + text.size(), &value, nullptr) || !value.isObject())
+    if (!WebUtils::ParseJson(text, value) || !value.isObject())
         return {};
     return value;
 }
@@ -285,7 +285,7 @@ void ImportShaderSettingsCommand::Execute(const char* payload, size_t size)
             return FinishWith("Could not open shader settings JSON file at " + Quoted(path) + ".");
 
         const std::optional<std::string> text = ReadSettingsFile(path);
-        const std::optional<Json::Value> settings = text ? ParseJson(*text) : std::nullopt;
+        const std::optional<Json::Value> settings = text ? ParseSettings(*text) : std::nullopt;
         if (!settings)
             return FinishWith("The file at " + Quoted(path) + " holds no shader settings.");
         schemes->Deserialize(*settings);

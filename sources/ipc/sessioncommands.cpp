@@ -24,15 +24,15 @@ constexpr int k_messageWidth = 500;
 constexpr int k_messageMilliseconds = 15000;
 constexpr int k_maxCelebrations = 50;
 
-/// Decimal digits only, at least one; any number past the most is the most.
+/// Decimal digits only, at least one, and not zero; any number past the most is the most.
 std::optional<int> ParseCelebrationCount(const std::string& text)
 {
-    if (text.empty() || !std::ranges::all_of(text, [](char c) { return c >= '0' && c <= '9'; }))
+    if (!std::ranges::all_of(text, [](char c) { return c >= '0' && c <= '9'; }))
         return std::nullopt;
     int count = 0;
     for (const char digit : text)
         count = std::min(count * 10 + (digit - '0'), k_maxCelebrations);
-    return std::max(count, 1);
+    return count > 0 ? std::optional(count) : std::nullopt;
 }
 } // namespace
 

@@ -51,8 +51,8 @@ protected:
                 continue;
             if (*reply == IPC::k_endMarker)
                 return replies;
-            EXPECT_TRUE(reply->ends_with('\0')) << *reply;
-            replies.push_back(reply->substr(0, reply->size() - 1));
+            EXPECT_EQ(reply->find('\0'), reply->size() - 1) << "one zero, at the end: " << *reply;
+            replies.push_back(reply->substr(0, reply->find('\0')));
         }
         ADD_FAILURE() << "no end marker";
         return replies;
@@ -99,6 +99,15 @@ TEST_F(Listener, AnswersWhatItCannotServeWithTheEndMarkerAlone)
 
     // An empty payload is an empty text.
     EXPECT_THAT(SendRaw(std::string("\4\0\0\0", 4)), ElementsAre("Refreshed project and presentation list."));
+}
+
+TEST_F(Listener, EscapesZeroBytesThatRepliesEcho)
+{
+    const std::string name("Al\0pha", 6);
+    EXPECT_THAT(Send(IPCCommandId::OpenProject, name), ElementsAre("No project named Al\\0pha was found."));
+    EXPECT_THAT(Send(IPCCommandId::PlayPresentation, name), ElementsAre("No presentation named Al\\0pha was found."));
+    EXPECT_THAT(Send(IPCCommandId::JoinServer, name),
+                ElementsAre("Could not find a server with access code: Al\\0pha"));
 }
 
 TEST_F(Listener, CreatesAProjectFromATiffSeries)
@@ -204,8 +213,11 @@ TEST_F(Listener, ExportsAndImportsShaderSettings)
     EXPECT_EQ(import(file), before);
 
     const std::string damaged = (m_home / "damaged.bin").string();
-    for (const std::string& content : {std::string("\xff\xff\xff\x7f{}", 6), std::string("\5\0\0\0[1,2]", 9),
-                                       std::string("\x40\0\0\0{", 5), std::string("\3\0\0\0{\"a", 7)})
+    const std::string deep = std::string(100000, '[') + std::string(100000, ']');
+    const auto deepCount = uint32_t(deep.size());
+    for (const std::string& content :
+         {std::string("\xff\xff\xff\x7f{}", 6), std::string("\5\0\0\0[1,2]", 9), std::string("\x40\0\0\0{", 5),
+          std::string("\3\0\0\0{\"a", 7), std::string(reinterpret_cast<const char*>(&deepCount), 4) + deep})
     {
         std::ofstream(damaged, std::ios::binary) << content;
         EXPECT_THAT(Send(IPCCommandId::ImportShaderSettings, damaged),
@@ -265,12 +277,12 @@ TEST_F(Listener, ShootsAsManyCelebrationsAsAsked)
 
     EXPECT_THAT(Send(IPCCommandId::ShootConfetti, "3"), ElementsAre("Shooting confetti."));
     EXPECT_EQ(countPieces(), 3 * k_celebration);
-    EXPECT_THAT(Send(IPCCommandId::ShootConfetti, "0"), ElementsAre("Shooting confetti."));
+    EXPECT_THAT(Send(IPCCommandId::ShootConfetti, "001"), ElementsAre("Shooting confetti."));
     EXPECT_EQ(countPieces(), 4 * k_celebration);
     EXPECT_THAT(Send(IPCCommandId::ShootConfetti, "99999999999999999999999"), ElementsAre("Shooting confetti."));
     EXPECT_EQ(countPieces(), 54 * k_celebration);
 
-    for (const char* invalid : {"3x", "", "-1", " 2", "12a"})
+    for (const char* invalid : {"0", "000", "3x", "", "-1", " 2", "12a"})
         EXPECT_THAT(Send(IPCCommandId::ShootConfetti, invalid), ElementsAre("Invalid argument for shooting confetti."))
             << invalid;
     EXPECT_EQ(countPieces(), 54 * k_celebration);
@@ -348,5 +360,34 @@ TEST(Channel, LeavesTheListenerOfAnotherInstanceAlone)
          !message && std::chrono::steady_clock::now() < deadline;)
         message = first.Receive();
     EXPECT_EQ(message, "ping");
+}
+
+/// A pair socket takes the next sender once the last one has gone; what was meant for the last one reaches nobody.
+TEST(Channel, AnswersOnlyTheSenderThatAsked)
+{
+    const auto within = [](const auto& condition) {
+        for (const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+             std::chrono::steady_clock::now() < deadline;)
+            if (condition())
+                return true;
+        return false;
+    };
+    IPC::Channel listener;
+    ASSERT_TRUE(listener.Listen());
+    auto first = std::make_unique<IPC::Channel>();
+    ASSERT_TRUE(first->Dial() && first->Send("from the first"));
+    ASSERT_TRUE(within([&] { return listener.Receive() == "from the first"; }));
+    first.reset();
+    ASSERT_TRUE(within([&] { return listener.GetDepartureCount() > 0; }));
+
+    IPC::Channel second;
+    ASSERT_TRUE(second.Dial());
+    EXPECT_EQ(listener.Answer("for the first"), IPC::Channel::Delivery::SenderGone);
+    // Turned away while the first was still connected, the second one's message may be lost, so it is sent again.
+    ASSERT_TRUE(within([&] { return second.Send("from the second") && listener.Receive() == "from the second"; }));
+    EXPECT_EQ(listener.Answer("for the second"), IPC::Channel::Delivery::Sent);
+    std::optional<std::string> answer;
+    EXPECT_TRUE(within([&] { return (answer = second.Receive()).has_value(); }));
+    EXPECT_EQ(answer, "for the second");
 }
 } // namespace

@@ -4,7 +4,7 @@
 
 #include <nng/nng.h>
 
-#include <atomic>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -22,7 +22,15 @@ std::string GetAddress();
 class Channel
 {
 public:
+    enum class Delivery
+    {
+        Sent,
+        SenderGone,
+        Failed
+    };
+
     Channel();
+    /// Returns within a few seconds, even when the library cannot finish closing the socket.
     ~Channel();
     Channel(const Channel&) = delete;
     Channel& operator=(const Channel&) = delete;
@@ -34,21 +42,25 @@ public:
     bool Listen();
     bool Dial();
 
+    /// To the peer, waiting a second at most for it to take the message.
     bool Send(std::string_view message);
     /// Nothing after 100 ms.
     std::optional<std::string> Receive();
+    /// To whoever sent the last message received, while it is connected, and to nobody else.
+    Delivery Answer(std::string_view message);
 
-    /// Whether whoever sent the last message is still connected.
-    bool IsSenderThere() const;
     /// Rises whenever a peer goes away.
-    int GetDepartureCount() const { return m_departures; }
+    int GetDepartureCount() const;
 
 private:
+    struct Peers;
+
     nng_socket m_socket = NNG_SOCKET_INITIALIZER;
     nng_pipe m_sender = NNG_PIPE_INITIALIZER;
     bool m_hasReceiveTimeout = false;
-    std::atomic<int> m_departures = 0;
+    /// Shared with the library's notifications, which may come for as long as the socket is closing.
+    std::shared_ptr<Peers> m_peers;
     /// Released only after the socket has closed.
-    std::optional<Platform::FileLock> m_addressLock;
+    std::unique_ptr<Platform::FileLock> m_addressLock;
 };
 } // namespace IPC

@@ -1,0 +1,149 @@
+"""Senders that send many commands at once and leave after the first answer, as a careless script does."""
+import os
+import random
+import signal
+import socket
+import struct
+import subprocess
+import threading
+import time
+import unittest
+from pathlib import Path
+
+PROGRAM = Path(os.environ["TEVORAN_BUILD_DIR"]) / "bin" / "tevoran"
+SOCKET = Path(os.environ["XDG_RUNTIME_DIR"]) / "Tevoran"
+OPEN, REFRESH, CONFETTI, MESSAGE = 0, 4, 7, 8
+END_MARKER = b"\t\0"
+SENDERS = 50
+AT_ONCE = 5
+
+
+class Peer:
+    """One connection that speaks nng's pair protocol over its IPC transport: an 8-byte greeting each way, then
+    messages, each a 0x01 byte, a big-endian u64 length and the body."""
+
+    GREETING = b"\0SP\0" + struct.pack(">HH", 0x10, 0)
+
+    def __init__(self):
+        self.socket = socket.socket(socket.AF_UNIX)
+        self.socket.settimeout(10)
+        self.socket.connect(str(SOCKET))
+
+    def close(self):
+        self.socket.close()
+
+    def send(self, commands):
+        """Greets and sends every command in one write."""
+        frames = b""
+        for command, text in commands:
+            body = struct.pack("<I", command) + text.encode() + b"\0"
+            frames += b"\1" + struct.pack(">Q", len(body)) + body
+        self.socket.sendall(self.GREETING + frames)
+
+    def answers(self):
+        """The messages that arrive, up to the end marker, or None if the instance turned the connection away."""
+        if self.read(8) is None:
+            return None
+        answers = []
+        while (head := self.read(9)) is not None:
+            body = self.read(struct.unpack(">Q", head[1:])[0])
+            if body is None:
+                break
+            answers.append(body)
+            if body == END_MARKER:
+                return answers
+        return None
+
+    def read(self, count):
+        data = b""
+        while len(data) < count:
+            try:
+                chunk = self.socket.recv(count - len(data))
+            except (ConnectionResetError, TimeoutError):
+                return None
+            if not chunk:
+                return None
+            data += chunk
+        return data
+
+
+def ask(commands, deadline):
+    """The answers to the first command, from a connection that the instance takes; the others are dropped unread.
+    A pair socket takes one peer at a time, so a connection that comes while another is served is turned away, and
+    one that is not answered in 10 s is given up."""
+    while time.monotonic() < deadline:
+        peer = Peer()
+        try:
+            peer.send(commands)
+            answers = peer.answers()
+        finally:
+            peer.close()
+        if answers is not None:
+            return answers
+        time.sleep(0.02)
+    raise AssertionError("the instance turns every sender away")
+
+
+def count_descriptors(pid):
+    return len(os.listdir(f"/proc/{pid}/fd"))
+
+
+class PipelinedSenders(unittest.TestCase):
+    def setUp(self):
+        with open(Path.cwd() / "instance-output.txt", "wb") as output:
+            self.instance = subprocess.Popen([PROGRAM, "view"], stdout=output, stderr=subprocess.STDOUT)
+        deadline = time.monotonic() + 60
+        while not SOCKET.is_socket():
+            self.assertIsNone(self.instance.poll(), "the instance ended")
+            self.assertLess(time.monotonic(), deadline, "the instance does not listen")
+            time.sleep(0.1)
+
+    def tearDown(self):
+        if self.instance.poll() is None:
+            self.instance.kill()
+            self.instance.wait(60)
+
+    @staticmethod
+    def send_pipelined(names, deadline, wrong):
+        """Each sender names itself in every other command, so that an answer meant for another one shows."""
+        others = [(CONFETTI, "1"), (MESSAGE, "hello"), (REFRESH, "")]
+        try:
+            for name in names:
+                commands = [(OPEN, name) if i % 2 == 0 else random.choice(others)
+                            for i in range(random.randint(2, 20))]
+                answers = ask(commands, deadline)
+                if answers != [f"No project named {name} was found.\0".encode(), END_MARKER]:
+                    wrong.append((name, answers))
+        except AssertionError as error:
+            wrong.append(str(error))
+
+    def test_serves_every_sender_alone_and_still_ends(self):
+        before = count_descriptors(self.instance.pid)
+        names = [f"peer{number}" for number in range(SENDERS)]
+        deadline = time.monotonic() + 180
+        wrong = []
+        threads = [threading.Thread(target=self.send_pipelined, args=(names[i::AT_ONCE], deadline, wrong))
+                   for i in range(AT_ONCE)]
+        for thread in threads:
+            thread.start()
+        for thread in threads:
+            thread.join()
+        self.assertEqual(wrong, [], "senders that got what they did not ask for")
+
+        answers = ask([(REFRESH, "")], time.monotonic() + 60)
+        self.assertEqual(answers, [b"Refreshed project and presentation list.\0", END_MARKER])
+
+        deadline = time.monotonic() + 30
+        while count_descriptors(self.instance.pid) > before + 2 and time.monotonic() < deadline:
+            time.sleep(0.1)
+        self.assertLessEqual(count_descriptors(self.instance.pid), before + 2, "connections that are gone are kept")
+
+        self.instance.send_signal(signal.SIGTERM)
+        try:
+            self.assertEqual(self.instance.wait(60), 0)
+        except subprocess.TimeoutExpired:
+            self.fail("SIGTERM does not end the instance")
+
+
+if __name__ == "__main__":
+    unittest.main()
