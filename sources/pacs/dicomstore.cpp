@@ -6,14 +6,19 @@
 #include <dcmtk/dcmdata/dcfilefo.h>
 #include <dcmtk/dcmdata/dcistrmf.h>
 #include <dcmtk/dcmdata/dcuid.h>
+#include <dcmtk/dcmnet/dcmlayer.h>
+#include <dcmtk/dcmnet/dcmtrans.h>
 #include <dcmtk/dcmnet/diutil.h>
 #include <dcmtk/dcmnet/scp.h>
 #include <dcmtk/oflog/oflog.h>
 
 #include <boost/filesystem/operations.hpp>
 
+#include <cerrno>
 #include <cstdio>
 #include <iomanip>
+
+#include <sys/socket.h>
 
 namespace
 {
@@ -97,6 +102,53 @@ void ShowProgress(const char* text)
     std::fputs(text, stdout);
     std::fflush(stdout);
 }
+
+/// The store's end of a connection, which cuts off a peer that stays silent for longer than the store waits for it.
+/// The toolkit's own wait would end too, but it would then wait up to three minutes more for the peer to close the
+/// connection, and its socket read timeout, which bounds a pause inside a PDU, is one for the whole process.
+class StoreConnection : public DcmTCPConnection
+{
+public:
+    explicit StoreConnection(DcmNativeSocketType socket) : DcmTCPConnection(socket) {}
+
+    /// Until the store has answered its request, a peer must send it without a pause.
+    ssize_t read(void* buffer, size_t size) override
+    {
+        const Uint32 seconds = m_hasAnswered ? DicomStore::k_idleSeconds : DicomStore::k_requestSeconds;
+        if (!networkDataAvailable(int(seconds)))
+        {
+            errno = ETIMEDOUT;
+            return -1;
+        }
+        return DcmTCPConnection::read(buffer, size);
+    }
+
+    ssize_t write(void* buffer, size_t size) override
+    {
+        m_hasAnswered = true;
+        return DcmTCPConnection::write(buffer, size);
+    }
+
+    OFBool networkDataAvailable(int timeout) override
+    {
+        const OFBool isAvailable = DcmTCPConnection::networkDataAvailable(timeout);
+        if (!isAvailable && timeout > 0)
+            shutdown(getSocket(), SHUT_RDWR);
+        return isAvailable;
+    }
+
+private:
+    bool m_hasAnswered = false;
+};
+
+class StoreTransport : public DcmTransportLayer
+{
+public:
+    DcmTransportConnection* createConnection(DcmNativeSocketType socket, OFBool isSecure) override
+    {
+        return isSecure ? nullptr : new StoreConnection(socket);
+    }
+};
 } // namespace
 
 class DicomStore::Provider : public DcmSCP
@@ -108,9 +160,9 @@ public:
         setAETitle(m_settings.ownTitle.c_str());
         setConnectionBlockingMode(DUL_NOBLOCK);
         setConnectionTimeout(k_pollSeconds);
-        setDIMSEBlockingMode(DIMSE_BLOCKING);
-        setDIMSETimeout(DicomNetwork::k_timeoutSeconds);
-        setACSETimeout(DicomNetwork::k_timeoutSeconds);
+        setDIMSEBlockingMode(DIMSE_NONBLOCKING);
+        setDIMSETimeout(k_idleSeconds);
+        setACSETimeout(k_requestSeconds);
 
         OFList<OFString> syntaxes;
         for (const char* syntax : k_acceptedSyntaxes)
@@ -127,6 +179,13 @@ protected:
     OFBool checkCalledAETitleAccepted(const OFString& calledTitle) override
     {
         return calledTitle == m_settings.ownTitle.c_str();
+    }
+
+    OFCondition waitForAssociationRQ(T_ASC_Network* network) override
+    {
+        if (!m_isTransportSet)
+            m_isTransportSet = ASC_setTransportLayer(network, &m_transport, false).good();
+        return DcmSCP::waitForAssociationRQ(network);
     }
 
     OFBool stopAfterConnectionTimeout() override { return m_owner.m_isStopping; }
@@ -264,6 +323,8 @@ private:
 
     DicomStore& m_owner;
     Settings m_settings;
+    StoreTransport m_transport;
+    bool m_isTransportSet = false;
 };
 
 DicomStore::DicomStore(Settings settings) : m_provider(std::make_unique<Provider>(*this, std::move(settings))) {}

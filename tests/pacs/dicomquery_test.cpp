@@ -20,6 +20,7 @@
 #include <csignal>
 #include <future>
 #include <optional>
+#include <set>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -132,6 +133,60 @@ public:
 private:
     pid_t m_child;
     DicomServerInfo m_info;
+};
+
+/// A peer of tests/support/services/dicompeer.py that connects to the store at `port` as soon as it listens and falls
+/// silent there, as `mode` says, until the store cuts it off.
+class SilentPeer
+{
+public:
+    SilentPeer(const std::string& mode, int port) : m_stateFile(bfs::absolute("silent-peer-" + mode))
+    {
+        bfs::remove(m_stateFile);
+        std::vector<std::string> command = TestService("dicompeer.py");
+        command.insert(command.end(), {"stall", mode, std::to_string(port), k_ownTitle, m_stateFile.string()});
+        m_child = StartProcess(command);
+        WaitFor({"connecting", "silent"});
+    }
+    ~SilentPeer()
+    {
+        if (HasEnded())
+            return;
+        kill(m_child, SIGTERM);
+        waitpid(m_child, nullptr, 0);
+    }
+    SilentPeer(const SilentPeer&) = delete;
+    SilentPeer& operator=(const SilentPeer&) = delete;
+
+    /// Whether the store has closed the connection and the peer has ended, waiting up to `patience` for it.
+    bool HasEnded(std::chrono::milliseconds patience = {})
+    {
+        const auto deadline = std::chrono::steady_clock::now() + patience;
+        while (!m_hasEnded)
+        {
+            m_hasEnded = waitpid(m_child, nullptr, WNOHANG) == m_child;
+            if (std::chrono::steady_clock::now() >= deadline)
+                break;
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        return m_hasEnded;
+    }
+
+    /// Until the peer has fallen silent, or has ended.
+    void WaitUntilSilent() { WaitFor({"silent"}); }
+
+private:
+    void WaitFor(const std::set<std::string>& states)
+    {
+        const auto deadline = std::chrono::steady_clock::now() + k_startTimeout;
+        while (!states.contains(ZR::ReadWholeFile(m_stateFile).value_or("")) && !HasEnded() &&
+               std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+
+    bfs::path m_stateFile;
+    pid_t m_child;
+    bool m_hasEnded = false;
 };
 
 class EveryArchive : public Pacs, public testing::WithParamInterface<const Program*>
@@ -312,6 +367,48 @@ TEST_F(Pacs, AnArchiveKilledMidMoveEndsTheRetrieve)
     EXPECT_THAT(m_log->GetText(),
                 testing::AllOf(HasSubstr("Move Request Failed"),
                                testing::AnyOf(HasSubstr("Move SCU Failed"), HasSubstr("Peer Aborted Association"))));
+}
+
+TEST_F(Pacs, ASilentPeerHoldsTheStoreUpOnlyBriefly)
+{
+    const int port = FreePort();
+    const bfs::path folder = bfs::current_path() / "received";
+    bfs::create_directories(folder);
+    DicomStore store({uint16_t(port), k_ownTitle, folder, k_janesCT});
+    ASSERT_TRUE(store.Start());
+
+    using std::chrono::seconds;
+    for (const auto& [mode, bound] :
+         {std::pair{"part-request", seconds(5)}, {"idle", seconds(DicomStore::k_idleSeconds) + seconds(5)}})
+    {
+        SilentPeer peer(mode, port);
+        peer.WaitUntilSilent();
+        ASSERT_FALSE(peer.HasEnded()) << mode;
+        const auto start = std::chrono::steady_clock::now();
+        EXPECT_EQ(RunToCompletion({"echoscu", "-aec", k_ownTitle, "127.0.0.1", std::to_string(port)}), 0) << mode;
+        EXPECT_LT(std::chrono::steady_clock::now() - start, bound) << mode << ": echo behind the silent peer";
+        EXPECT_TRUE(peer.HasEnded(std::chrono::seconds(5)))
+            << mode << ": the store has closed the silent peer's connection";
+    }
+}
+
+TEST_F(Pacs, AnArchiveSendsTheStudyPastAPeerThatStallsTheStore)
+{
+    const StudySet studies("studies");
+    Archive archive(k_toolkitArchive, studies);
+    SilentPeer peer("part-request", k_storePort);
+    std::future<void> loading =
+        std::async(std::launch::async, [&] { m_query.Load(archive.GetInfo(), "P1", k_janesCT); });
+    ASSERT_EQ(loading.wait_for(k_startTimeout), std::future_status::ready);
+    loading.get();
+    const std::string log = m_log->GetText();
+    EXPECT_LT(log.find("Could not receive association request"), log.find("Sub-Association Received"))
+        << "the peer stalled the store before the archive's sub-association came";
+    std::vector<std::string> expected;
+    for (const std::string& uid : studies.GetInstances(k_janesCT, k_toolkitArchive.sendsCompressed))
+        expected.push_back("CT." + uid);
+    EXPECT_THAT(Retrieved(), UnorderedElementsAreArray(expected));
+    EXPECT_THAT(log, HasSubstr("Received Final Move Response (Success)"));
 }
 
 TEST_F(Pacs, TheStoreTakesOnlyTheStudyItWasToldOf)

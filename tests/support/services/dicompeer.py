@@ -17,6 +17,11 @@
         stray-delimiter    an item's end stands before the pixel data, which a reader may take as the data set's end
         huge-element       the pixel data announces 4 GiB
         cut-pdu            a PDU that announces more than comes before the connection ends
+    dicompeer.py stall MODE PORT TITLE READYFILE
+        Connects to a store at PORT as soon as it listens, calling TITLE, and falls silent as MODE says; READYFILE
+        says "connecting" once it tries to connect and "silent" once it is; ends when the store closes the connection:
+        part-request       the first 10 bytes of an association request
+        idle               a whole association for verification, and then no command
 """
 import io
 import os
@@ -24,6 +29,7 @@ import socket
 import struct
 import sys
 import threading
+import time
 
 import pydicom
 from pydicom.dataset import Dataset
@@ -34,6 +40,7 @@ from pydicom.sequence import Sequence
 APPLICATION_CONTEXT = b"1.2.840.10008.3.1.1.1"
 IMPLICIT_LITTLE_ENDIAN = "1.2.840.10008.1.2"
 STUDY_ROOT_FIND = "1.2.840.10008.5.1.4.1.2.2.1"
+VERIFICATION = "1.2.840.10008.1.1"
 IMPLEMENTATION_CLASS = b"1.2.826.0.1.3680043.2.1125.99"
 ASSOCIATE_RQ, ASSOCIATE_AC, P_DATA, RELEASE_RQ, RELEASE_RP, ABORT = 1, 2, 4, 5, 6, 7
 COMMAND, LAST = 1, 2
@@ -279,9 +286,49 @@ def run_store(mode, port, called, path):
     link.connection.close()
 
 
+def connect_when_listening(port, seconds=30):
+    deadline = time.monotonic() + seconds
+    while True:
+        try:
+            return socket.create_connection(("127.0.0.1", int(port)))
+        except ConnectionRefusedError:
+            if time.monotonic() > deadline:
+                raise
+            time.sleep(0.002)
+
+
+def say(path, text):
+    with open(path + ".part", "w", encoding="ascii") as out:
+        out.write(text)
+    os.replace(path + ".part", path)
+
+
+def run_stall(mode, port, called, ready_file):
+    say(ready_file, "connecting")
+    link = Link(connect_when_listening(port))
+    context = item(0x20, struct.pack(">BBBB", 1, 0, 0, 0) + item(0x30, VERIFICATION.encode()) +
+                   item(0x40, IMPLICIT_LITTLE_ENDIAN.encode()))
+    request = associate(ASSOCIATE_RQ, title(called), title("SILENT"), [context])
+    if mode == "part-request":
+        link.send(request[:10])
+    else:
+        link.send(request)
+        kind, _ = link.read_pdu()
+        if kind != ASSOCIATE_AC:
+            sys.exit(f"the store did not accept the association ({kind})")
+    say(ready_file, "silent")
+    try:
+        while link.connection.recv(4096):
+            pass
+    except OSError:
+        pass
+
+
 def main():
     if sys.argv[1] == "archive":
         run_archive(sys.argv[2], sys.argv[3])
+    elif sys.argv[1] == "stall":
+        run_stall(*sys.argv[2:6])
     else:
         run_store(*sys.argv[2:6])
 
