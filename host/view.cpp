@@ -114,7 +114,7 @@ ProjectIO::Project OpenQuietly(const fs::path& file)
     const ProjectIO::Project project = ProjectIO::OpenProject(file);
     WarnOfSetAside(paths, setAside);
     if (project.GetStatus() == ProjectIO::PS_INVALID)
-        throw std::runtime_error(file.string() + " cannot be opened: " + project.GetLastError());
+        throw std::runtime_error(project.GetLastError());
     if (!wasUnattended)
         unsetenv(k_unattended);
     return project;

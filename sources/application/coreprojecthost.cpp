@@ -5,6 +5,7 @@
 #include "capture/capturereciever.h"
 #include "core.h"
 #include "datalibraries/cardmanager/cardmanager.h"
+#include "hud/hud.h"
 #include "inputmanager/inputmanager.h"
 #include "keyframes/currentkeyframe.h"
 #include "keyframes/keyframemanager.h"
@@ -19,6 +20,9 @@
 
 namespace
 {
+/// Long enough to read a project's path.
+constexpr int k_warningMilliseconds = 6000;
+
 /// Draws the frame as a thumbnail, which the capture leaves at its usual quality.
 class ThumbnailReceiver : public CaptureCallbackReceiver
 {
@@ -159,6 +163,12 @@ MenuId CoreProjectHost::GetOpenMenu() const
 }
 
 Tablet* CoreProjectHost::GetTablet() const { return m_core.GetTablet(); }
+
+void CoreProjectHost::ShowWarning(const std::string& text)
+{
+    if (HUD* hud = m_core.GetHUD())
+        hud->ShowWarning(text, k_warningMilliseconds);
+}
 
 void CoreProjectHost::OnProjectChanged()
 {

@@ -39,6 +39,7 @@ public:
     MenuId GetOpenMenu() const override;
     Tablet* GetTablet() const override;
     void OnProjectChanged() override;
+    void ShowWarning(const std::string& text) override;
 
 private:
     Core& m_core;

@@ -123,10 +123,20 @@ Project Invalid(const std::string& reason)
     return project;
 }
 
+/// The database's own words for its lock say nothing to a user.
+Project UnlessOpenElsewhere(Project project, const fs::path& path)
+{
+    if (project.GetStatus() == PS_INVALID && Registry::GetInstance().IsOpenAnywhere(path))
+        return Invalid(DescribeOpenFailure(path, "it is open in another Tevoran"));
+    return project;
+}
+
 Project OpenStandard(const fs::path& path, const std::optional<ScrambleKey>& key)
 {
     const ProjectImplInterfacePtr project = Registry::GetInstance().FindOrOpen<StandardProject>(
         path, [&](StandardProject& opening) { return opening.Open(path, key); });
+    if (project->GetStatus() == PS_INVALID)
+        return UnlessOpenElsewhere(project, path);
 
     const auto* standard = dynamic_cast<const StandardProject*>(project.get());
     if (key && standard && !standard->AcceptsKey(*key))
@@ -145,8 +155,9 @@ Project OpenAnyKind(const fs::path& path, const std::optional<ScrambleKey>& key)
     const fs::path file = FindProjectFile(path);
     if (file.empty())
         return OpenMouselight(path);
-    return HasExtension(file, ".ims") ? OpenForeign<ImarisProject>(Canonical(file))
-                                      : OpenStandard(Canonical(file), key);
+    const fs::path canonical = Canonical(file);
+    return HasExtension(file, ".ims") ? UnlessOpenElsewhere(OpenForeign<ImarisProject>(canonical), canonical)
+                                      : OpenStandard(canonical, key);
 }
 } // namespace
 
@@ -169,6 +180,11 @@ fs::path FindProjectFile(const fs::path& path)
         return std::tuple(file.stem() != folderName, HasExtension(file, ".ims"), file);
     };
     return found.empty() ? fs::path() : std::ranges::min(found, {}, rank);
+}
+
+std::string DescribeOpenFailure(const fs::path& path, const std::string& reason)
+{
+    return path.string() + " cannot be opened: " + reason;
 }
 
 bool IsAProjectFile(fs::path path) { return IsAProjectFile(std::move(path), nullptr); }

@@ -358,5 +358,7 @@ bool WasProjectFileOpened(fs::path path);
 #ifndef SWIG
 /// The .qzg or .ims file that `path` is or holds; empty if there is none.
 fs::path FindProjectFile(const fs::path& path);
+/// What a user is told of a project that cannot be opened: "<path> cannot be opened: <reason>".
+std::string DescribeOpenFailure(const fs::path& path, const std::string& reason);
 #endif
 } // namespace ProjectIO

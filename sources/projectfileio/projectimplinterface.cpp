@@ -4,7 +4,7 @@
 #include "projectfileio/masks/maskfile.h"
 #include "projectfileio/meta/entrykeys.h"
 #include "projectfileio/projectkeys.h"
-#include "zrframework/zrassert.h"
+#include "zrframework/zrlog.h"
 
 #include <leveldb/options.h>
 
@@ -80,8 +80,8 @@ void ProjectImplInterface::OpenDatabase(bool isNew) { OpenDatabase(leveldb::Opti
 void ProjectImplInterface::OpenDatabase(const leveldb::Options& options, bool isNew)
 {
     const Database::Source source = m_db.GetDatabase().Open(m_paths, options, m_key);
-    QZASSERT(source != Database::Source::Nowhere || isNew,
-             "No valid .qzm or .bak files found to initialize project database.");
+    if (source == Database::Source::Nowhere && !isNew)
+        Print(LogWarning, "No valid .qzm or .bak files found to initialize project database.");
 }
 
 ProjectImplInterfacePtr ProjectImplInterface::Lock() { return m_self.lock(); }
@@ -112,7 +112,7 @@ bool ProjectImplInterface::Fail(const std::string& message)
         const std::lock_guard lock(m_errorMutex);
         m_lastError = message;
     }
-    QZASSERT(false, "%s", message.c_str());
+    Print(LogError, "%s", message.c_str());
     return false;
 }
 } // namespace ProjectIO

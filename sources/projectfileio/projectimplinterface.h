@@ -85,7 +85,7 @@ public:
     MaskFile& GetMaskFile();
 
     std::string GetLastError() const;
-    /// Keeps the message for `GetLastError` and fails an assertion with it. Always false.
+    /// Keeps the message for `GetLastError` and logs it as an error: whatever failed, the caller goes on. Always false.
     bool Fail(const std::string& message);
 #endif
 

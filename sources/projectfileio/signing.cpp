@@ -2,8 +2,8 @@
 
 #include "configsettings/configmanager.h"
 #include "projectfileio/kinds/standardproject.h"
-#include "zrframework/zrassert.h"
 #include "zrframework/zrfilesystem/zrsafefiles.h"
+#include "zrframework/zrlog.h"
 
 #include <sodium.h>
 
@@ -99,15 +99,16 @@ bool IsImaris(const fs::path& path)
     return IsAProjectFile(path, &isImaris) && isImaris;
 }
 
-/// Null, after a failed assertion, for anything but a finished standard project.
+/// Null, with an error logged, for anything but a finished standard project.
 std::shared_ptr<StandardProject> OpenForSigning(const fs::path& path)
 {
     std::shared_ptr<StandardProject> project;
     if (IsAProjectFile(path) && !IsImaris(path))
         project = std::dynamic_pointer_cast<StandardProject>(OpenProject(path).GetImplementation());
-    const bool isValid = project && project->GetStatus() == PS_VALID;
-    QZASSERT(isValid, "Project file is invalid");
-    return isValid ? project : nullptr;
+    if (project && project->GetStatus() == PS_VALID)
+        return project;
+    Print(LogError, "Project file is invalid: %s", path.c_str());
+    return nullptr;
 }
 
 std::optional<Signature> SelfSign(StandardProject& project)
@@ -183,9 +184,9 @@ bool IsProjectSigned(fs::path project)
     {
         description = BlockFile::Peek(FindProjectFile(project));
     }
-    catch (const std::exception&)
+    catch (const std::exception& error)
     {
-        QZASSERT(false, "Project file is invalid");
+        Print(LogError, "Project file is invalid: %s", error.what());
     }
     if (description.signature.empty())
         return false;

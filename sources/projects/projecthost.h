@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <string>
 
 class BaseProject;
 class GeometryRenderer;
@@ -92,4 +93,6 @@ public:
     virtual Tablet* GetTablet() const = 0;
     /// Tells the menus that a volume opened, or changed its size or channels.
     virtual void OnProjectChanged() = 0;
+    /// Tells the user, over the view, of something that went wrong.
+    virtual void ShowWarning(const std::string& text) = 0;
 };

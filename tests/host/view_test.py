@@ -1,4 +1,5 @@
 """`tevoran view`, as a user meets it."""
+import fcntl
 import os
 import signal
 import subprocess
@@ -72,6 +73,23 @@ class View(FolderTest):
                 self.assertGreater(result.returncode, 0)
                 self.assertRegex(result.stderr, rf"\Atevoran: .*{reason}.*\n\Z")
                 self.assertFalse((self.folder / "out.png").exists())
+
+    def test_a_project_open_in_another_tevoran_is_refused_in_plain_words(self):
+        project = (self.folder / "letter/letter.qzg").resolve()
+        # Where the other one keeps its working copy of the project's database, and holds its lock.
+        (self.folder / "letter/letter_meta").mkdir()
+        with open(self.folder / "letter/letter_meta/LOCK", "a") as lock:
+            fcntl.lockf(lock, fcntl.LOCK_EX)
+            for arguments in [["letter"], ["letter", "--picture", "out.png"]]:
+                with self.subTest(arguments):
+                    result = self.run_tevoran("view", *arguments)
+                    self.assertEqual((result.returncode, result.stderr),
+                                     (1, f"tevoran: {project} cannot be opened: it is open in another Tevoran\n"))
+        cut = self.folder / "cut/cut.qzg"
+        cut.parent.mkdir()
+        cut.write_bytes(project.read_bytes()[:100])
+        result = self.run_tevoran("view", "cut")
+        self.assertRegex(result.stderr, rf"\Atevoran: {cut.resolve()} cannot be opened: [^\n]+\n\Z")
 
     def test_a_damaged_snapshot_is_kept_beside_the_project_and_named(self):
         snapshot = self.folder / "letter/letter.qzm"

@@ -3,10 +3,13 @@
 #include "datalibraries/storage/picturetext.h"
 #include "datalibraries/volumelibrary.h"
 #include "foundation/learningmodules/exercises.h"
+#include "hud/hud.h"
 #include "menustates/mainmenu/mainmenulist.h"
 #include "menustates/menustatemachine.h"
 #include "presentations/presentationmanager.h"
 #include "support/application/volumetest.h"
+#include "support/base/logcapture.h"
+#include "support/base/noassertions.h"
 #include "virtualdisplay/virtualdisplay.h"
 #include "zrframework/zrgui/zrguilabel.h"
 
@@ -95,6 +98,24 @@ TEST_F(MainMenu, StaysAndSaysSoIfTheProjectDoesNotOpen)
 
     ASSERT_TRUE(Machine().IsCurrentMenu(MenuId::Main));
     EXPECT_THAT(Widget<Label>("Status").text, HasSubstr("broken"));
+    EXPECT_FALSE(GetCore().GetProject());
+}
+
+TEST_F(MainMenu, AProjectCutShortSaysWhyInPlainWords)
+{
+    const fs::path cut = fs::canonical(TestVolume{.name = "cut"}.Write());
+    fs::resize_file(cut, fs::file_size(cut) / 2);
+    const NoAssertions noAssertions;
+    const LogCapture log;
+    Add("cut", cut);
+    PressMenuKey();
+    ClickWidget("cut");
+
+    ASSERT_TRUE(Machine().IsCurrentMenu(MenuId::Main));
+    const std::string shown = GetCore().GetHUD()->GetShownText();
+    EXPECT_THAT(shown, testing::StartsWith(cut.string() + " cannot be opened: "));
+    EXPECT_THAT(log.GetText(), HasSubstr("E: " + shown + "\n"));
+    EXPECT_THAT(Widget<Label>("Status").text, HasSubstr("cut"));
     EXPECT_FALSE(GetCore().GetProject());
 }
 

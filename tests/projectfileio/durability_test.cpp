@@ -3,6 +3,8 @@
 #include "foundation/multivariatedata/mvdloader.h"
 #include "projectfileio/masks/maskfile.h"
 #include "projectfileio/projectpaths.h"
+#include "support/base/logcapture.h"
+#include "support/base/noassertions.h"
 #include "zrframework/zrlog.h"
 
 #include <csignal>
@@ -215,14 +217,19 @@ TEST_F(CrashDeathTest, AKilledTableImportLeavesTheEarlierTableOrTheNewOneWhole)
     }
 }
 
-TEST_F(CrashDeathTest, AProjectOpenInAnotherProcessIsRefused)
+TEST_F(CrashDeathTest, AProjectOpenInAnotherProcessIsRefusedInPlainWords)
 {
     InChild([&] { Convert(); });
     KillDuring(
         {}, [&] { new Project(Open()); },
         [&] {
+            const NoAssertions noAssertions;
+            const LogCapture log;
             EXPECT_TRUE(WasProjectFileOpened(File(".qzg")));
-            EXPECT_THAT(Open().GetLastError(), HasSubstr("Can not open DB in "));
+            const std::string message =
+                fs::canonical(File(".qzg")).string() + " cannot be opened: it is open in another Tevoran";
+            EXPECT_EQ(Open().GetLastError(), message);
+            EXPECT_THAT(log.GetText(), HasSubstr("E: " + message + "\n"));
         });
     EXPECT_FALSE(WasProjectFileOpened(File(".qzg")));
     InChild([&] { EXPECT_EQ(Open().GetStatus(), PS_VALID); });

@@ -2,6 +2,8 @@
 
 #include "projectfileio/minheap.h"
 #include "projectfileio/projectimplinterface.h"
+#include "projectfileio/signing.h"
+#include "support/base/noassertions.h"
 #include "zrframework/sha256.h"
 
 #include <thread>
@@ -97,6 +99,24 @@ TEST_F(StandardProjectTest, ReopensWithItsBlocksHashAndSettings)
     EXPECT_THAT(hash, testing::MatchesRegex("[0-9a-f]{256}"));
     EXPECT_THAT(project.GetProjectCreationTime(), testing::MatchesRegex("2...-..-..T..:..:..Z"));
     EXPECT_EQ(project.GetBlockHash(), sha256(MakeBlock(0, 0).GetData(), MakeBlock(0, 0).GetDataSize()));
+}
+
+TEST_F(StandardProjectTest, AProjectFileCutShortIsRefusedInPlainWords)
+{
+    Convert();
+    const std::string whole = Load(File(".qzg"));
+    const NoAssertions noAssertions;
+    for (const size_t length : {whole.size() / 2, size_t(20), size_t(0)})
+    {
+        Save(File(".qzg"), whole.substr(0, length));
+        Project project = Open();
+        EXPECT_EQ(project.GetStatus(), PS_INVALID) << length;
+        EXPECT_THAT(project.GetLastError(),
+                    testing::StartsWith(fs::canonical(File(".qzg")).string() + " cannot be opened: "))
+            << length;
+        EXPECT_FALSE(project.GetBlockSynchronous(0, 0, {}, false).Valid()) << length;
+        EXPECT_FALSE(IsProjectSigned(File(".qzg"))) << length;
+    }
 }
 
 TEST_F(StandardProjectTest, NeverOverwritesAProjectOrLeavesItsFolder)

@@ -2,8 +2,9 @@
 
 #include "platform/process.h"
 #include "projectfileio/database/database.h"
+#include "projectfileio/project.h"
 #include "taskmanager/serialtaskqueue.h"
-#include "zrframework/zrassert.h"
+#include "zrframework/zrlog.h"
 #include "zrframework/zrstats/profilerstats.h"
 
 #include <algorithm>
@@ -73,7 +74,7 @@ bool CachedProject::TryToOpen(const fs::path& path, const std::function<void()>&
     catch (const std::exception& error)
     {
         m_db.GetDatabase().Close();
-        return Fail("Can not open " + path.string() + ": " + error.what());
+        return Fail(DescribeOpenFailure(path, error.what()));
     }
 }
 
@@ -129,10 +130,9 @@ void CachedProject::FinalizeConversion()
 bool CachedProject::CanRead(BlockKey key)
 {
     const MainHeader header = GetHeader();
+    // A project that failed to open has no blocks, and a block beyond its tree is simply not there.
     const bool isReadable = m_status != PS_INVALID;
-    QZASSERT(isReadable, "Project is not in correct state for getting block");
     const bool isInTree = key.frame >= 0 && key.node >= 0 && key.node < GetNodeCount(header.pyramidHeight);
-    QZASSERT(isInTree || !isReadable, "Out of index.");
     return isReadable && isInTree && !header.IsFresh();
 }
 

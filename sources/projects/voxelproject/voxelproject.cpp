@@ -212,7 +212,8 @@ void VoxelProject::OpenProjectFile(const char* path, bool /*isAttached*/, bool s
     ProjectIO::Project project = ProjectIO::OpenProject(path ? path : "");
     if (project.GetStatus() == ProjectIO::PS_INVALID)
     {
-        QZERROR("Could not open the project %s: %s", path ? path : "", project.GetLastError().c_str());
+        // The store has logged why.
+        Host().ShowWarning(project.GetLastError());
         return;
     }
 
