@@ -17,11 +17,64 @@
 
 #include <fstream>
 
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 using testing::ElementsAre;
 using testing::HasSubstr;
 
 namespace
 {
+/// Holds the lock of a project's database from a process of its own, as another Tevoran that has it open does.
+class OpenElsewhere
+{
+public:
+    explicit OpenElsewhere(const fs::path& project) : m_lockFile(MakeLockFile(project)), m_child(fork())
+    {
+        if (m_child == 0)
+        {
+            const int file = open(m_lockFile.c_str(), O_RDWR);
+            flock lock{.l_type = F_WRLCK, .l_whence = SEEK_SET};
+            if (file >= 0 && fcntl(file, F_SETLK, &lock) == 0)
+                pause();
+            _exit(1);
+        }
+        for (int tries = 0; !IsLocked() && waitpid(m_child, nullptr, WNOHANG) == 0 && tries < 5000; ++tries)
+            usleep(1000);
+    }
+    ~OpenElsewhere()
+    {
+        kill(m_child, SIGKILL);
+        waitpid(m_child, nullptr, 0);
+    }
+    OpenElsewhere(const OpenElsewhere&) = delete;
+    OpenElsewhere& operator=(const OpenElsewhere&) = delete;
+
+    bool IsLocked() const
+    {
+        const int file = open(m_lockFile.c_str(), O_RDONLY);
+        flock lock{.l_type = F_WRLCK, .l_whence = SEEK_SET};
+        const bool isLocked = file >= 0 && fcntl(file, F_GETLK, &lock) == 0 && lock.l_type != F_UNLCK;
+        close(file);
+        return isLocked;
+    }
+
+private:
+    /// The database's working copy is there only while the project is open.
+    static fs::path MakeLockFile(const fs::path& project)
+    {
+        const fs::path folder = project.parent_path() / (project.stem().string() + "_meta");
+        fs::create_directories(folder);
+        std::ofstream((folder / "LOCK").string());
+        return folder / "LOCK";
+    }
+
+    fs::path m_lockFile;
+    pid_t m_child;
+};
+
 class MainMenu : public VolumeTest
 {
 protected:
@@ -101,22 +154,29 @@ TEST_F(MainMenu, StaysAndSaysSoIfTheProjectDoesNotOpen)
     EXPECT_FALSE(GetCore().GetProject());
 }
 
-TEST_F(MainMenu, AProjectCutShortSaysWhyInPlainWords)
+TEST_F(MainMenu, AProjectOpenElsewhereOrCutShortSaysWhyInPlainWords)
 {
+    const fs::path locked = fs::canonical(TestVolume{.name = "locked"}.Write());
     const fs::path cut = fs::canonical(TestVolume{.name = "cut"}.Write());
     fs::resize_file(cut, fs::file_size(cut) / 2);
+    const OpenElsewhere otherTevoran(locked);
+    ASSERT_TRUE(otherTevoran.IsLocked());
     const NoAssertions noAssertions;
     const LogCapture log;
+    Add("locked", locked);
     Add("cut", cut);
     PressMenuKey();
-    ClickWidget("cut");
-
-    ASSERT_TRUE(Machine().IsCurrentMenu(MenuId::Main));
-    const std::string shown = GetCore().GetHUD()->GetShownText();
-    EXPECT_THAT(shown, testing::StartsWith(cut.string() + " cannot be opened: "));
-    EXPECT_THAT(log.GetText(), HasSubstr("E: " + shown + "\n"));
-    EXPECT_THAT(Widget<Label>("Status").text, HasSubstr("cut"));
-    EXPECT_FALSE(GetCore().GetProject());
+    for (const auto& [name, file, reason] :
+         {std::tuple{"locked", locked, "it is open in another Tevoran"}, std::tuple{"cut", cut, ""}})
+    {
+        ClickWidget(name);
+        ASSERT_TRUE(Machine().IsCurrentMenu(MenuId::Main)) << name;
+        const std::string shown = GetCore().GetHUD()->GetShownText();
+        EXPECT_THAT(shown, testing::StartsWith(file.string() + " cannot be opened: " + reason)) << name;
+        EXPECT_THAT(log.GetText(), HasSubstr("E: " + shown + "\n")) << name;
+        EXPECT_THAT(Widget<Label>("Status").text, HasSubstr(name));
+        EXPECT_FALSE(GetCore().GetProject()) << name;
+    }
 }
 
 TEST_F(MainMenu, ListsFoldersFirstAndOnlyProjectsThatExist)
