@@ -21,6 +21,8 @@ bool SyncDescriptor(int descriptor)
 }
 } // namespace
 
+bool CanWriteInto(const fs::path& folder) { return access(folder.c_str(), W_OK | X_OK) == 0; }
+
 std::FILE* OpenStream(const fs::path& path, const char* mode)
 {
     const std::string closedOnExec = std::string(mode) + 'e';

@@ -41,6 +41,9 @@ private:
     uint64_t m_started = 0;
 };
 
+/// Whether this process may make and remove entries in the folder.
+bool CanWriteInto(const fs::path& folder);
+
 /// Time of creation since 1970, or of the last change on file systems that record none.
 std::optional<std::chrono::nanoseconds> GetCreationTime(const fs::path& path);
 } // namespace Platform

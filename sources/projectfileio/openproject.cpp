@@ -1,5 +1,6 @@
 #include "projectfileio/project.h"
 
+#include "platform/files.h"
 #include "platform/randomaccessfile.h"
 #include "projectfileio/kinds/imarisproject.h"
 #include "projectfileio/kinds/mouselightproject.h"
@@ -8,6 +9,8 @@
 #include "zrframework/zrstrings.h"
 
 #include <condition_variable>
+#include <optional>
+#include <string>
 #include <system_error>
 
 namespace ProjectIO
@@ -123,12 +126,22 @@ Project Invalid(const std::string& reason)
     return project;
 }
 
-/// The database's own words for its lock say nothing to a user.
-Project UnlessOpenElsewhere(Project project, const fs::path& path)
+/// Why a project did not open, where the database's own words for it would say nothing to a user.
+std::optional<std::string> FindPlainReason(const fs::path& path)
 {
-    if (project.GetStatus() == PS_INVALID && Registry::GetInstance().IsOpenAnywhere(path))
-        return Invalid(DescribeOpenFailure(path, "it is open in another Tevoran"));
-    return project;
+    if (Registry::GetInstance().IsOpenAnywhere(path))
+        return "it is open in another Tevoran";
+    if (!Platform::CanWriteInto(path.parent_path()))
+        return "its folder, where its database is kept, cannot be written to";
+    return std::nullopt;
+}
+
+Project InPlainWords(Project project, const fs::path& path)
+{
+    if (project.GetStatus() != PS_INVALID)
+        return project;
+    const std::optional<std::string> reason = FindPlainReason(path);
+    return reason ? Invalid(DescribeOpenFailure(path, *reason)) : project;
 }
 
 Project OpenStandard(const fs::path& path, const std::optional<ScrambleKey>& key)
@@ -136,7 +149,7 @@ Project OpenStandard(const fs::path& path, const std::optional<ScrambleKey>& key
     const ProjectImplInterfacePtr project = Registry::GetInstance().FindOrOpen<StandardProject>(
         path, [&](StandardProject& opening) { return opening.Open(path, key); });
     if (project->GetStatus() == PS_INVALID)
-        return UnlessOpenElsewhere(project, path);
+        return InPlainWords(project, path);
 
     const auto* standard = dynamic_cast<const StandardProject*>(project.get());
     if (key && standard && !standard->AcceptsKey(*key))
@@ -156,7 +169,7 @@ Project OpenAnyKind(const fs::path& path, const std::optional<ScrambleKey>& key)
     if (file.empty())
         return OpenMouselight(path);
     const fs::path canonical = Canonical(file);
-    return HasExtension(file, ".ims") ? UnlessOpenElsewhere(OpenForeign<ImarisProject>(canonical), canonical)
+    return HasExtension(file, ".ims") ? InPlainWords(OpenForeign<ImarisProject>(canonical), canonical)
                                       : OpenStandard(canonical, key);
 }
 } // namespace

@@ -2,6 +2,7 @@
 import fcntl
 import os
 import signal
+import stat
 import subprocess
 import sys
 import time
@@ -14,6 +15,8 @@ from PIL import Image
 
 sys.path.insert(0, str(Path(__file__).parents[1] / "foundation" / "voxels" / "probe"))
 from probe import PROGRAMS, FolderTest
+
+NOBODY = 65534
 
 
 class View(FolderTest):
@@ -90,6 +93,39 @@ class View(FolderTest):
         cut.write_bytes(project.read_bytes()[:100])
         result = self.run_tevoran("view", "cut")
         self.assertRegex(result.stderr, rf"\Atevoran: {cut.resolve()} cannot be opened: [^\n]+\n\Z")
+
+    def test_a_project_in_a_folder_that_cannot_be_written_is_refused_in_plain_words(self):
+        project = (self.folder / "letter/letter.qzg").resolve()
+        self.make_read_only(project.parent)
+        result = subprocess.run([PROGRAMS / "tevoran", "view", "letter"], cwd=self.folder, text=True,
+                                capture_output=True, timeout=120, **self.as_someone_who_may_not_write())
+        self.assertEqual((result.returncode, result.stderr),
+                         (1, f"tevoran: {project} cannot be opened: its folder, where its database is kept, cannot be "
+                             "written to\n"))
+
+    def make_read_only(self, folder):
+        mode = folder.stat().st_mode
+        folder.chmod(0o555)
+        self.addCleanup(folder.chmod, mode)
+
+    def as_someone_who_may_not_write(self):
+        """Root may write anywhere, so it runs the program as nobody, who must reach the folders and own its home."""
+        if os.geteuid() != 0:
+            return {"env": self.environment()}
+        for folder in [self.folder, *self.folder.parents]:
+            mode = folder.stat().st_mode
+            if mode & stat.S_IXOTH:
+                break
+            folder.chmod(mode | stat.S_IXOTH)
+            self.addCleanup(folder.chmod, mode)
+        os.chown(self.home, NOBODY, NOBODY)
+
+        def become_nobody():
+            os.setgroups([])
+            os.setgid(NOBODY)
+            os.setuid(NOBODY)
+
+        return {"env": self.environment(XDG_RUNTIME_DIR=str(self.home)), "preexec_fn": become_nobody}
 
     def test_a_damaged_snapshot_is_kept_beside_the_project_and_named(self):
         snapshot = self.folder / "letter/letter.qzm"
