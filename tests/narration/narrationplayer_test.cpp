@@ -2,7 +2,6 @@
 #include "aws/s3handler.h"
 #include "configsettings/configmanager.h"
 #include "datalibraries/narrationlibrary.h"
-#include "datalibraries/presentationlibrary.h"
 #include "datalibraries/storage/libraryfiles.h"
 #include "foundation/drawingmanager/drawingmanager.h"
 #include "foundation/pointtracemanager/oniontrackingmanager.h"
@@ -709,13 +708,7 @@ TEST_F(Narrations, ClosingTheProjectsWhileAPresentationRunsLeavesTheViewerInPlac
 {
     Open();
     RecordMovingProject("tour", 120);
-    const NarrationFile tour = Player().ReadNarrationFile("tour");
-    ASSERT_FALSE(
-        GetCore()
-            .GetPresentationLibrary()
-            ->CreatePresentationFile("Lecture", "me", "", 0, {}, {}, {PresentationFile::NARRATION},
-                                     {{"tour", tour.narration.narrationDurationSeconds, tour.narration.recording}}, {})
-            .empty());
+    ASSERT_TRUE(CreateNarratedPresentation(GetCore(), "Lecture", "tour"));
     PresentationManager& presentations = *GetCore().GetPresentationManager();
     ASSERT_TRUE(presentations.PlayPresentation("Lecture"));
     ASSERT_TRUE(StepUntil([&] { return GetCore().GetProject() && Player().GetElapsedSeconds() > 0.2; }));

@@ -1,5 +1,7 @@
 #include "support/application/apptest.h"
 
+#include "datalibraries/presentationlibrary.h"
+#include "narration/narrationplayer.h"
 #include "platform/fs.h"
 #include "zrframework/zrevents/keycodes.h"
 #include "zrframework/zrgl/zrgl.h"
@@ -137,4 +139,14 @@ Picture ToPicture(const Raster& raster)
             picture.pixels.emplace_back(pixel[0], pixel[1], pixel[2], channels == 4 ? pixel[3] : 255);
     }
     return picture;
+}
+
+bool CreateNarratedPresentation(Core& core, const std::string& title, const std::string& narration)
+{
+    const NarrationFile file = core.GetNarrationPlayer()->ReadNarrationFile(narration);
+    return !core.GetPresentationLibrary()
+                ->CreatePresentationFile(
+                    title, "me", "", 0, {}, {}, {PresentationFile::NARRATION},
+                    {{narration, file.narration.narrationDurationSeconds, file.narration.recording}}, {})
+                .empty();
 }

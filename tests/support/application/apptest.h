@@ -9,6 +9,7 @@
 
 #include <functional>
 #include <memory>
+#include <string>
 
 /// A test of the running application, whose frames it steps itself with a fixed time step. Each test starts in an
 /// empty home folder, and any OpenGL error fails it. Its folder needs `tevoran_test(LAYER application DISPLAY)`.
@@ -69,6 +70,9 @@ protected:
     std::unique_ptr<ExecutionDriver> m_driver;
     glm::ivec2 m_windowSize{600, 400};
 };
+
+/// Stores a presentation named `title` whose one scene is the stored narration `narration`. False if it was not stored.
+bool CreateNarratedPresentation(Core& core, const std::string& title, const std::string& narration);
 
 /// An RGB8 or RGBA8 raster whose bottom row comes first.
 Picture ToPicture(const Raster& raster);

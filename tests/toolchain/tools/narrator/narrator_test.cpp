@@ -347,13 +347,7 @@ TEST_F(NarratorTest, TheFilterListsOnlyThePresentationsOfTheOpenVolume)
 TEST_F(NarratorTest, ASelectedPresentationPlaysThroughItsManagerAndStopsWithItsNarration)
 {
     Record("tour");
-    const NarrationFile tour = Player().ReadNarrationFile("tour");
-    ASSERT_FALSE(
-        GetCore()
-            .GetPresentationLibrary()
-            ->CreatePresentationFile("Lecture", "me", "", 0, {}, {}, {PresentationFile::NARRATION},
-                                     {{"tour", tour.narration.narrationDurationSeconds, tour.narration.recording}}, {})
-            .empty());
+    ASSERT_TRUE(CreateNarratedPresentation(GetCore(), "Lecture", "tour"));
     PresentationManager& presentations = *GetCore().GetPresentationManager();
     Start();
     OpenMenu();
