@@ -32,3 +32,16 @@ protected:
 /// In a session, and while a narration plays, the scene follows the shared world state instead of the user's own
 /// settings.
 bool IsFollowingWorldState(const MultiplayerClient& client, const NarrationStatus& narration);
+
+/// Tells a project's annotations, frame by frame, when the session or the playback whose annotations the scene showed
+/// has ended. They then go back to what the project stores, so that a later edit, which is stored by its id, never
+/// lands on a stored annotation in place of one that the session or the narration had under that id.
+class SharedAnnotationsWatch
+{
+public:
+    /// True at the first call after the session has ended or the narration has stopped playing. Either may be null.
+    bool HasEnded(const MultiplayerClient* client, const NarrationStatus* narration);
+
+private:
+    bool m_wasShown = false;
+};

@@ -4,8 +4,10 @@
 #include "datalibraries/narrationlibrary.h"
 #include "datalibraries/storage/libraryfiles.h"
 #include "foundation/drawingmanager/drawingmanager.h"
+#include "foundation/measuringtoolmanager/measuringtoolmanager.h"
 #include "foundation/pointtracemanager/oniontrackingmanager.h"
 #include "foundation/pointtracemanager/storage/onioncolors.h"
+#include "foundation/pointtracemanager/storage/onionstorage.h"
 #include "geometryrenderer/geometryrenderer.h"
 #include "interactiveobject/objectscene.h"
 #include "keyframes/keyframemanager.h"
@@ -15,6 +17,7 @@
 #include "multiplayer/multiplayerclient.h"
 #include "narration/narrationplayer.h"
 #include "presentations/presentationmanager.h"
+#include "projectfileio/project.h"
 #include "projects/transformation/itransformation.h"
 #include "projects/voxelproject/voxelproject.h"
 #include "qzapplication.h"
@@ -663,6 +666,63 @@ TEST_F(Narrations, APlayedNarrationMovesTheOnionSeriesWhenTheyWereMoved)
     const glm::ivec2 shown = PixelOf(moved, picture), left = PixelOf(made, picture);
     EXPECT_GT(picture.At(shown.x, shown.y).g, 150) << "drawn where the playback has it";
     EXPECT_LT(picture.At(left.x, left.y).g, 40) << "and no longer where it was made";
+}
+
+TEST_F(Narrations, AfterAPlaybackTheStoredSeriesAndMeasurementsAreShownAndEditedAgain)
+{
+    const glm::vec3 kept(-8, 0, 0), placed(8, 0, 0);
+    Open(TestVolume{});
+    OnionTrackingManager& onions = *Volume().GetOnionTrackingManager();
+    MeasuringToolManager& measures = *Volume().GetMeasuringToolManager();
+    const auto handleAt = [&](glm::vec3 position) {
+        return onions.GetObjectScene()->GetClosestObject(position, 0.01f);
+    };
+    const auto measure = [&](glm::vec3 from) {
+        measures.AddLengthMeasurement({from, from + glm::vec3(0, 5, 0)}, {0, 5});
+    };
+    const glm::ivec3 green = GetOnionColorValue(3);
+    onions.CreatePointSeries(0, kept, green);
+    measure(kept);
+    // A narration that ends with both deleted.
+    Record("deleted", 30, [&](int frame) {
+        if (frame == 5)
+        {
+            onions.DeleteSeries(handleAt(kept));
+            measures.RemoveLastLengthMeasurement();
+        }
+    });
+    Player().SaveRecording();
+
+    for (const bool stopped : {false, true})
+    {
+        SCOPED_TRACE(stopped ? "stopped by the user" : "played to its end");
+        ASSERT_TRUE(Player().Play("deleted"));
+        ASSERT_TRUE(StepUntil([&] { return !handleAt(kept) && measures.GetLengthMeasurements().empty(); }))
+            << "the playback deletes them";
+        if (stopped)
+        {
+            ASSERT_TRUE(Player().StopPlaying());
+        }
+        ASSERT_TRUE(StepUntil([&] { return Player().GetState() == State::Idle; }));
+        Step();
+        EXPECT_TRUE(handleAt(kept)) << "the stored series is back";
+        EXPECT_EQ(measures.GetLengthMeasurements().size(), 1u) << "and so is the stored measurement";
+    }
+
+    // New ones are stored beside the stored ones, not over them.
+    onions.CreatePointSeries(0, placed, green);
+    measure(placed);
+    ProjectIO::DBAccessor db = Volume().GetProjectFile().GetDBAccessor();
+    std::vector<glm::vec3> series;
+    for (const auto& [id, one] : OnionStorage::Load(db))
+        series.push_back(one.m_framePositions.begin()->second);
+    EXPECT_THAT(series, testing::ElementsAre(kept, placed));
+    MeasuringToolManager stored;
+    stored.InjectDB(db);
+    std::vector<glm::vec3> starts;
+    for (const std::vector<MeasuringToolManager::Anchor>& length : stored.GetLengthMeasurements())
+        starts.push_back(length.front().position);
+    EXPECT_THAT(starts, testing::ElementsAre(kept, placed));
 }
 
 TEST_F(Narrations, SwitchingProjectsDuringAPlaybackLeavesTheViewerWhereTheNarrationPlacedThem)

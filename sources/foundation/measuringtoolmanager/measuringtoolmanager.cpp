@@ -34,6 +34,7 @@ void MeasuringToolManager::Attach(const ProjectServices& services)
 {
     m_session = services.session;
     m_world = services.world;
+    m_narration = services.narration;
     m_scene = services.scene;
     m_textFactory = services.labels;
     m_project = &services.project;
@@ -332,8 +333,7 @@ void MeasuringToolManager::FollowSession()
         RemoveLabelPositions();
     }
 
-    const bool isInSession = m_session->GetState() == MultiplayerClient::Connected;
-    if (!std::exchange(m_wasInSession, isInSession) || isInSession)
+    if (!m_sharedMeasurements.HasEnded(m_session, m_narration))
         return;
     try
     {

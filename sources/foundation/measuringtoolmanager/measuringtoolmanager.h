@@ -1,6 +1,7 @@
 #pragma once
 
 #include "foundation/records/anchors.h"
+#include "narration/narrationstatus.h"
 #include "projectfileio/coordinateframe.h"
 #include "projectfileio/dbaccessor.h"
 #include "projects/features/projectfeature.h"
@@ -163,6 +164,7 @@ private:
     // All null without a session to share in and a scene to show in.
     MultiplayerClient* m_session = nullptr;
     const StateSync::WorldState* m_world = nullptr;
+    const NarrationStatus* m_narration = nullptr;
     ObjectScene* m_scene = nullptr;
     LabelTextureFactory* m_textFactory = nullptr;
     BaseProject* m_project = nullptr;
@@ -182,6 +184,6 @@ private:
     bool m_visible = true;
     bool m_angleMode = false;
     bool m_applySharedState = true;
-    bool m_wasInSession = false;
+    SharedAnnotationsWatch m_sharedMeasurements;
     std::pair<bool, bool> m_menuRefreshFlags{false, false};
 };

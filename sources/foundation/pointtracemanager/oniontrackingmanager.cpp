@@ -11,10 +11,12 @@
 #include "projects/features/projectfeatureregistry.h"
 #include "statesync/worldstate.h"
 #include "zrframework/sha256.h"
+#include "zrframework/zrlog.h"
 #include "zrframework/zrtextengine/labeltexturefactory.h"
 #include "zrframework/zrtextengine/textengine.h"
 
 #include <algorithm>
+#include <exception>
 
 using Records::OnionPointSeries;
 
@@ -64,6 +66,7 @@ void OnionTrackingManager::Attach(const ProjectServices& services)
 {
     m_session = services.session;
     m_world = services.world;
+    m_narration = services.narration;
     m_project = &services.project;
     m_textFactory = services.labels;
 }
@@ -73,6 +76,7 @@ void OnionTrackingManager::InjectCore(const ServiceLender* core)
     const SessionServices session = core ? core->GetSessionServices() : SessionServices();
     m_session = session.client;
     m_world = session.world;
+    m_narration = core ? core->GetNarrationStatus() : nullptr;
 }
 
 void OnionTrackingManager::Update(const FeatureFrame& frame) { Update(m_project, frame.geometry, m_textFactory); }
@@ -213,12 +217,26 @@ void OnionTrackingManager::FollowSession(int frame)
         PlaceHandle(series, GetShownPosition(series, frame));
 }
 
+void OnionTrackingManager::ReloadStoredSeries()
+{
+    try
+    {
+        InjectDB(m_db);
+    }
+    catch (const std::exception& error)
+    {
+        QZERROR("Could not load the project's onion series: %s", error.what());
+    }
+}
+
 // The frame
 
 void OnionTrackingManager::Update(BaseProject* project, GeometryRenderer* renderer, LabelTextureFactory* labels)
 {
     if (!project || !renderer)
         return;
+    if (m_sharedSeries.HasEnded(m_session, m_narration))
+        ReloadStoredSeries();
 
     for (auto& [id, series] : m_series)
         series.m_grabHandle->SetEnabled(m_showPoints);

@@ -2,6 +2,7 @@
 
 #include "foundation/pointtracemanager/storage/onioncolors.h"
 #include "foundation/records/onionpointseries.h"
+#include "narration/narrationstatus.h"
 #include "projectfileio/coordinateframe.h"
 #include "projectfileio/dbaccessor.h"
 #include "projects/features/projectfeature.h"
@@ -87,6 +88,7 @@ private:
     void Save(int id, const OnionPointSeries& series);
 
     void FollowSession(int frame);
+    void ReloadStoredSeries();
     void SyncHandle(int id, OnionPointSeries& series, int frame);
     void DrawSeries(GeometryRenderer& renderer, const OnionPointSeries& series, int frame) const;
     void DrawNumber(GeometryRenderer& renderer, LabelTextureFactory& labels, int id, const glm::vec3& position);
@@ -105,4 +107,6 @@ private:
     std::string m_multiTrackingHash; ///< Of the series last published or received.
     MultiplayerClient* m_session = nullptr;
     const StateSync::WorldState* m_world = nullptr;
+    const NarrationStatus* m_narration = nullptr;
+    SharedAnnotationsWatch m_sharedSeries;
 };
