@@ -24,11 +24,19 @@ bool Open(VoxelProject& project, const std::string& name, const std::string& pat
 }
 } // namespace
 
-bool OpenInViewer(MenuStateMachine& machine, const std::string& name, const std::string& path)
+bool OpenInViewer(MenuStateMachine& machine, const std::string& name, const std::string& path, std::string* failure)
 {
     machine.PushState<DenseVoxelViewerMenuState>();
-    if (machine.IsAtProjectRoot() && Open(*machine.GetCore()->GetCurrentProject(), name, path))
+    if (!machine.IsAtProjectRoot())
+    {
+        machine.PopState();
+        return false;
+    }
+    VoxelProject& project = *machine.GetCore()->GetCurrentProject();
+    if (Open(project, name, path))
         return true;
+    if (failure)
+        *failure = project.GetOpenFailure();
     machine.PopState();
     return false;
 }

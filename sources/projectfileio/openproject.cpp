@@ -9,6 +9,7 @@
 #include "zrframework/zrstrings.h"
 
 #include <condition_variable>
+#include <cstring>
 #include <optional>
 #include <string>
 #include <system_error>
@@ -17,6 +18,8 @@ namespace ProjectIO
 {
 namespace
 {
+constexpr const char* k_cannotBeOpened = " cannot be opened: ";
+
 bool IsLockedByAnotherProcess(const fs::path& lockFile)
 {
     using Platform::RandomAccessFile;
@@ -197,7 +200,13 @@ fs::path FindProjectFile(const fs::path& path)
 
 std::string DescribeOpenFailure(const fs::path& path, const std::string& reason)
 {
-    return path.string() + " cannot be opened: " + reason;
+    return path.string() + k_cannotBeOpened + reason;
+}
+
+std::string GetOpenFailureReason(const std::string& message)
+{
+    const size_t at = message.find(k_cannotBeOpened);
+    return at == std::string::npos ? std::string() : message.substr(at + std::strlen(k_cannotBeOpened));
 }
 
 bool IsAProjectFile(fs::path path) { return IsAProjectFile(std::move(path), nullptr); }

@@ -360,5 +360,7 @@ bool WasProjectFileOpened(fs::path path);
 fs::path FindProjectFile(const fs::path& path);
 /// What a user is told of a project that cannot be opened: "<path> cannot be opened: <reason>".
 std::string DescribeOpenFailure(const fs::path& path, const std::string& reason);
+/// The <reason> of such a message, for a place that names the project already; empty for any other message.
+std::string GetOpenFailureReason(const std::string& message);
 #endif
 } // namespace ProjectIO

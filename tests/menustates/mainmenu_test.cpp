@@ -171,11 +171,14 @@ TEST_F(MainMenu, AProjectOpenElsewhereOrCutShortSaysWhyInPlainWords)
     {
         ClickWidget(name);
         ASSERT_TRUE(Machine().IsCurrentMenu(MenuId::Main)) << name;
-        const std::string shown = GetCore().GetHUD()->GetShownText();
-        EXPECT_THAT(shown, testing::StartsWith(file.string() + " cannot be opened: " + reason)) << name;
-        EXPECT_THAT(log.GetText(), HasSubstr("E: " + shown + "\n")) << name;
-        EXPECT_THAT(Widget<Label>("Status").text, HasSubstr(name));
+        EXPECT_THAT(Widget<Label>("Status").text,
+                    testing::StartsWith("Could not open " + std::string(name) + ": " + reason));
+        EXPECT_THAT(log.GetText(), HasSubstr("E: " + file.string() + " cannot be opened: " + reason)) << name;
+        EXPECT_THAT(GetCore().GetHUD()->GetShownText(),
+                    testing::StartsWith(file.filename().string() + " cannot be opened:\n" + reason))
+            << name;
         EXPECT_FALSE(GetCore().GetProject()) << name;
+        Screenshot().Save(std::string("storefail_hud_") + name);
     }
 }
 

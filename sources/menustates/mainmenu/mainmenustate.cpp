@@ -12,6 +12,7 @@
 #include "menustates/projectopening.h"
 #include "multiplayer/multiplayerclient.h"
 #include "presentations/presentationmanager.h"
+#include "projectfileio/project.h"
 #include "sphinxvoicecontroller/rulesetregistry.h"
 #include "virtualdisplay/virtualdisplay.h"
 #include "vrselector/screensaver.h"
@@ -261,8 +262,13 @@ void MainMenuState::OpenProjects(const std::string& name, const std::string& att
 
     Label& status = *m_controls->status;
     status.SetText("");
-    if (!OpenInViewer(*m_machine, name, library.GetEntry(name).path))
-        status.SetText("Could not open " + FitName(name, status.fontStyle, k_statusNameWidth));
+    std::string failure;
+    if (!OpenInViewer(*m_machine, name, library.GetEntry(name).path, &failure))
+    {
+        const std::string reason = ProjectIO::GetOpenFailureReason(failure);
+        status.SetText("Could not open " + FitName(name, status.fontStyle, k_statusNameWidth) +
+                       (reason.empty() ? "" : ": " + reason));
+    }
     else if (!attachedName.empty())
         AttachToViewer(*m_machine, attachedName, library.GetEntry(attachedName).path);
 }

@@ -210,10 +210,15 @@ void VoxelProject::BindKeys()
 void VoxelProject::OpenProjectFile(const char* path, bool /*isAttached*/, bool share)
 {
     ProjectIO::Project project = ProjectIO::OpenProject(path ? path : "");
+    m_openFailure.clear();
     if (project.GetStatus() == ProjectIO::PS_INVALID)
     {
         // The store has logged why.
-        Host().ShowWarning(project.GetLastError());
+        m_openFailure = project.GetLastError();
+        const std::string reason = ProjectIO::GetOpenFailureReason(m_openFailure);
+        Host().ShowWarning(reason.empty() ? m_openFailure
+                                          : boost::filesystem::path(path ? path : "").filename().string() +
+                                                " cannot be opened:\n" + reason);
         return;
     }
 

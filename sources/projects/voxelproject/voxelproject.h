@@ -71,6 +71,10 @@ public:
     /// `share` marks the user's own action: the volume is then fitted into the room and the session learns its
     /// settings. A file that does not open is reported, and leaves the object as it was.
     virtual void OpenProjectFile(const char* path, bool isAttached, bool share = true);
+#ifndef SWIG
+    /// Why the last `OpenProjectFile` failed, as "<path> cannot be opened: <reason>"; empty after one that opened.
+    const std::string& GetOpenFailure() const { return m_openFailure; }
+#endif
     void ReinjectDB() override;
     void CreateTestProject() {}
 
@@ -338,6 +342,7 @@ private:
     std::shared_ptr<VoiceCmd::GrammarRule> m_grammarRule;
 
     boost::filesystem::path m_pathToProjectFile;
+    std::string m_openFailure;
     std::string m_projectUnit;
     std::string m_citation;
     std::string m_currentExperiment;
