@@ -3,6 +3,7 @@
 #include "configsettings/configmanager.h"
 #include "datalibraries/narrationlibrary.h"
 #include "datalibraries/storage/libraryfiles.h"
+#include "foundation/countingpointmanager/countingpointmanager.h"
 #include "foundation/drawingmanager/drawingmanager.h"
 #include "foundation/measuringtoolmanager/measuringtoolmanager.h"
 #include "foundation/pointtracemanager/oniontrackingmanager.h"
@@ -668,12 +669,19 @@ TEST_F(Narrations, APlayedNarrationMovesTheOnionSeriesWhenTheyWereMoved)
     EXPECT_LT(picture.At(left.x, left.y).g, 40) << "and no longer where it was made";
 }
 
-TEST_F(Narrations, AfterAPlaybackTheStoredSeriesAndMeasurementsAreShownAndEditedAgain)
+TEST_F(Narrations, AfterAPlaybackTheStoredSeriesMeasurementsAndCountsAreShownAndEditedAgain)
 {
-    const glm::vec3 kept(-8, 0, 0), placed(8, 0, 0);
+    const glm::vec3 kept(-8, 0, 0), placed(8, 0, 0), counted(0, 8, 0);
     Open(TestVolume{});
     OnionTrackingManager& onions = *Volume().GetOnionTrackingManager();
     MeasuringToolManager& measures = *Volume().GetMeasuringToolManager();
+    CountingPointManager& counts = *Volume().GetCountingPointManager();
+    const auto countedAt = [&] {
+        std::vector<glm::vec3> positions;
+        for (const CountingPointManager::ColorPoint& point : counts.GetCountPointList())
+            positions.push_back(point.position);
+        return positions;
+    };
     const auto handleAt = [&](glm::vec3 position) {
         return onions.GetObjectScene()->GetClosestObject(position, 0.01f);
     };
@@ -683,22 +691,29 @@ TEST_F(Narrations, AfterAPlaybackTheStoredSeriesAndMeasurementsAreShownAndEdited
     const glm::ivec3 green = GetOnionColorValue(3);
     onions.CreatePointSeries(0, kept, green);
     measure(kept);
-    // A narration that ends with both deleted.
+    // A narration that ends with both deleted, and a point counted that is not stored.
+    int narratedId = -1;
     Record("deleted", 30, [&](int frame) {
         if (frame == 5)
         {
             onions.DeleteSeries(handleAt(kept));
             measures.RemoveLastLengthMeasurement();
+            counts.InsertPoint(counted, 0);
+            narratedId = counts.GetCountPointList().back().uniqueID;
         }
     });
     Player().SaveRecording();
+    counts.InsertPoint(kept, 0);
+    ASSERT_EQ(counts.GetCountPointList().back().uniqueID, narratedId) << "stored under the id of the narration's point";
 
     for (const bool stopped : {false, true})
     {
         SCOPED_TRACE(stopped ? "stopped by the user" : "played to its end");
         ASSERT_TRUE(Player().Play("deleted"));
-        ASSERT_TRUE(StepUntil([&] { return !handleAt(kept) && measures.GetLengthMeasurements().empty(); }))
-            << "the playback deletes them";
+        ASSERT_TRUE(StepUntil([&] {
+            return !handleAt(kept) && measures.GetLengthMeasurements().empty() && countedAt().size() == 1 &&
+                   countedAt().front() == counted;
+        })) << "the playback shows its own";
         if (stopped)
         {
             ASSERT_TRUE(Player().StopPlaying());
@@ -707,6 +722,7 @@ TEST_F(Narrations, AfterAPlaybackTheStoredSeriesAndMeasurementsAreShownAndEdited
         Step();
         EXPECT_TRUE(handleAt(kept)) << "the stored series is back";
         EXPECT_EQ(measures.GetLengthMeasurements().size(), 1u) << "and so is the stored measurement";
+        EXPECT_THAT(countedAt(), testing::ElementsAre(kept)) << "and the stored point, not the narration's of its id";
     }
 
     // New ones are stored beside the stored ones, not over them.

@@ -12,8 +12,10 @@
 #include "projects/features/projectfeatureregistry.h"
 #include "projects/projecthost.h"
 #include "statesync/worldstate.h"
+#include "zrframework/zrlog.h"
 
 #include <algorithm>
+#include <exception>
 
 using Box = CountProofreader::Box;
 
@@ -48,6 +50,7 @@ const bool k_registered = ProjectFeatureRegistry::Register<CountingPointManager>
 void CountingPointManager::Attach(const ProjectServices& services)
 {
     Share({services.session, services.world}, services.events);
+    m_narration = services.narration;
     SetProject(&services.project);
     m_screens = services.screenText;
 }
@@ -73,6 +76,7 @@ void CountingPointManager::InjectCore(const ServiceLender* core)
 {
     m_lender = core;
     Share(core ? core->GetSessionServices() : SessionServices(), core ? core->GetEventManager() : nullptr);
+    m_narration = core ? core->GetNarrationStatus() : nullptr;
 }
 
 void CountingPointManager::Share(const SessionServices& session, ZR::EventManager* events)
@@ -417,6 +421,8 @@ void CountingPointManager::EventReceiver_OnEvent(const VoiceCmd::VoiceCommandEve
 void CountingPointManager::Update(float seconds, GeometryRenderer* renderer, ScreenText* screens, BaseProject* project)
 {
     ShowProofResults(seconds, screens);
+    if (m_sharedPoints.HasEnded(m_session.client, m_narration))
+        ReloadStoredPoints();
     if (!m_showCount)
         return;
     if (m_session.world && m_session.world->m_isDirty)
@@ -447,6 +453,21 @@ void CountingPointManager::TakeSharedPoints()
         m_session.client->UpdateCountingPointUniqueID(m_uniqueID);
     else
         m_uniqueID = sharedID;
+}
+
+/// Whether the points are shown stays as the user set it.
+void CountingPointManager::ReloadStoredPoints()
+{
+    const bool isShown = m_showCount;
+    try
+    {
+        InjectDB(m_db);
+    }
+    catch (const std::exception& error)
+    {
+        QZERROR("Could not load the project's counting points: %s", error.what());
+    }
+    m_showCount = isShown;
 }
 
 void CountingPointManager::Draw(GeometryRenderer& renderer, const BaseProject& project) const

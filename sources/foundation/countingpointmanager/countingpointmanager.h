@@ -2,6 +2,7 @@
 
 #include "application/sceneservices.h"
 #include "foundation/records/colorpoint.h"
+#include "narration/narrationstatus.h"
 #include "projectfileio/coordinateframe.h"
 #include "projectfileio/dbaccessor.h"
 #include "projects/features/projectfeature.h"
@@ -169,12 +170,15 @@ private:
     bool Import(const std::optional<std::vector<ColorPoint>>& points);
     void ShowProofResults(float seconds, ScreenText* screens);
     void TakeSharedPoints();
+    void ReloadStoredPoints();
     void Draw(GeometryRenderer& renderer, const BaseProject& project) const;
 
     ScreenText* m_screens = nullptr;
     /// Whose current project is served while no project is set.
     const ServiceLender* m_lender = nullptr;
     SessionServices m_session;
+    const NarrationStatus* m_narration = nullptr;
+    SharedAnnotationsWatch m_sharedPoints;
     BaseProject* m_project = nullptr;
     ProjectIO::DBAccessor m_db;
 
