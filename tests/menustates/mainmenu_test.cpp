@@ -178,7 +178,7 @@ TEST_F(MainMenu, AProjectOpenElsewhereOrCutShortSaysWhyInPlainWords)
                     testing::StartsWith(file.filename().string() + " cannot be opened:\n" + reason))
             << name;
         EXPECT_FALSE(GetCore().GetProject()) << name;
-        Screenshot().Save(std::string("storefail_hud_") + name);
+        Screenshot().Save(std::string("main_menu_open_failure_") + name);
     }
 }
 
