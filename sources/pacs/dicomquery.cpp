@@ -1,6 +1,7 @@
 #include "pacs/dicomquery.h"
 
 #include "configsettings/configmanager.h"
+#include "online/http/urlresponse.h"
 #include "pacs/dicomnetwork.h"
 #include "pacs/dicomstore.h"
 #include "zrframework/zrfilesystem/zrfilesystem.h"
@@ -13,7 +14,7 @@
 #include <dcmtk/dcmnet/scu.h>
 #include <dcmtk/oflog/oflog.h>
 
-#include <json/reader.h>
+#include <json/value.h>
 #include <json/writer.h>
 
 #include <boost/filesystem/operations.hpp>
@@ -275,8 +276,7 @@ std::vector<DicomServerInfo> DICOMQuery::LoadServers()
 {
     const std::string text = ConfigManager::GetEarlyStringVariable(k_serverListSetting, "");
     Json::Value list;
-    const std::unique_ptr<Json::CharReader> reader(Json::CharReaderBuilder().newCharReader());
-    reader->parse(text.data(), text.data() + text.size(), &list, nullptr);
+    WebUtils::ParseJsonPartly(text, list);
     std::vector<DicomServerInfo> servers;
     if (!list.isArray() && !list.isObject())
         return servers;

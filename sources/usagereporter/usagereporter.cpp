@@ -2,13 +2,14 @@
 
 #include "online/backend.h"
 #include "online/http/service.h"
+#include "online/http/urlresponse.h"
 #include "taskmanager/taskmanager.h"
 #include "zrframework/zrfilesystem/zrfilesystem.h"
 #include "zrframework/zrfilesystem/zrsafefiles.h"
 #include "zrframework/zrscramble.h"
 #include "zrframework/zrstrings.h"
 
-#include <json/reader.h>
+#include <json/value.h>
 #include <json/writer.h>
 
 #include <ctime>
@@ -84,11 +85,8 @@ struct UsageReporter::Log
         if (!text)
             return;
 
-        Json::CharReaderBuilder builder;
-        builder["collectComments"] = false;
-        const std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
         std::string errors;
-        if (!reader->parse(text->data(), text->data() + text->size(), &loaded, &errors))
+        if (!WebUtils::ParseJsonPartly(*text, loaded, &errors))
         {
             QZWARNING("Failed to parse log file: %s", errors.c_str());
             QZWARNING("Any existing log data has been lost");

@@ -93,6 +93,22 @@ TEST(CardRecord, ReadsItsOwnJson)
     EXPECT_EQ(card.m_title, "title");
 }
 
+TEST(CardRecord, APoseOrLookThatIsNestedTooDeeplyOrCutShortStaysText)
+{
+    const std::string deep = std::string(100'000, '[') + std::string(100'000, ']');
+    for (const std::string& text : {deep, std::string(R"({"position": {"X": 9}, "rot)")})
+    {
+        CardRecord card = MakeFullCard();
+        EXPECT_FALSE(card.PoseFromJson(text)) << text.substr(0, 30);
+        card.ScenePoseFromJson(text);
+        EXPECT_EQ(card.ToJson()["pose"], MakeFullCard().ToJson()["pose"]) << "the pose stays as it was";
+        EXPECT_EQ(card.ToJson()["scenePose"], MakeFullCard().ToJson()["scenePose"]);
+
+        card.m_shaderSettings = text;
+        EXPECT_EQ(card.ToJson()["satelliteData"], text);
+    }
+}
+
 class CardsTest : public LibraryTest
 {
 protected:

@@ -470,10 +470,13 @@ TEST_F(Pacs, TheArchiveListRoundTripsThroughTheSettings)
     ASSERT_EQ(loaded.size(), 2u);
     EXPECT_EQ(loaded[1].name + loaded[1].aeTitle + loaded[1].host + loaded[1].port, "BackupPACS210.0.0.211112");
 
-    for (const auto& [stored, count] : {std::pair{R"([{"name": "n", "port": 104}])", 1},
+    const std::string deep = std::string(100'000, '[') + std::string(100'000, ']');
+    for (const auto& [stored, count] : {std::pair<std::string, int>{R"([{"name": "n", "port": 104}])", 1},
                                         {R"([1, [2]])", 0},
                                         {"not json", 0},
-                                        {R"({"a": {"port": true}})", 1}})
+                                        {R"({"a": {"port": true}})", 1},
+                                        {deep, 0},
+                                        {R"([{"name": "n", "port": 104}, )", 1}})
     {
         ConfigManager::SetStringVariable("dicomServerJsonStr", stored);
         EXPECT_EQ(m_query.LoadServers().size(), size_t(count)) << stored;

@@ -165,6 +165,21 @@ TEST_F(Usage, ALogThatDoesNotParseIsReplaced)
     EXPECT_THAT(BuildsIn(ParseJson(ReadLogText())), testing::ElementsAre(3));
 }
 
+TEST_F(Usage, ALogThatIsNestedTooDeeplyOrCutShortIsReplacedKeepingWhatWasRead)
+{
+    const std::string deep = std::string(100'000, '[') + std::string(100'000, ']');
+    const std::string cut = R"({"sessions": [{"build": 11, "runtime": 5}, {"build": 12, "run)";
+    for (const auto& [text, builds] :
+         {std::pair{deep, std::vector{3}}, {cut.substr(0, cut.find(", {")), std::vector{11, 3}}, {cut, {11, 12, 3}}})
+    {
+        std::string scrambled = text;
+        ZR::Scramble(scrambled.data(), scrambled.size(), k_key);
+        ZR::ReplaceFile(LogPath(), scrambled);
+        Run("3", 500);
+        EXPECT_EQ(BuildsIn(ParseJson(ReadLogText())), builds) << text.substr(0, 60);
+    }
+}
+
 /// Run by the test below in a child process, which it kills.
 TEST_F(UsageLog, DISABLED_SavesForEver)
 {

@@ -1,6 +1,7 @@
 #include "datalibraries/cards/cardrecord.h"
 
 #include "datalibraries/storage/libraryfiles.h"
+#include "online/http/urlresponse.h"
 #include "zrframework/zrfilesystem/zrfilesystem.h"
 #include "zrframework/zrserialisation.h"
 
@@ -77,7 +78,7 @@ void ReadIfPresent(const Json::Value& value, std::string& text)
 Json::Value ParseIfText(Json::Value value)
 {
     Json::Value parsed;
-    return value.isString() && Json::Reader().parse(value.asString(), parsed, false) ? parsed : value;
+    return value.isString() && WebUtils::ParseJson(value.asString(), parsed) ? parsed : value;
 }
 } // namespace
 

@@ -3,6 +3,7 @@
 #include "keyframes/timeline/keyframetimeline.h"
 #include "keyframes/timeline/keypose.h"
 #include "keyframes/timeline/trackrecords.h"
+#include "online/http/urlresponse.h"
 #include "statesync/sectiontypes.h"
 #include "zrframework/zrparameterreader.h"
 
@@ -161,10 +162,11 @@ void CopySection(Section<T> section, const WorldState& from, WorldState& out)
     out.m_buffer.SetSlot(section, from.m_buffer.GetSlot(section));
 }
 
+/// What the text holds as JSON, as far as it parses.
 Json::Value ParseUniforms(const std::string& text)
 {
     Json::Value root;
-    Json::Reader().parse(text, root, true);
+    WebUtils::ParseJsonPartly(text, root);
     return root;
 }
 

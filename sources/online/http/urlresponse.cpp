@@ -40,19 +40,27 @@ Json::Value UrlResponse::GetJson() const
     return root;
 }
 
-bool ParseJson(std::string_view text, Json::Value& root)
+bool ParseJsonPartly(std::string_view text, Json::Value& root, std::string* errors)
 {
     root = Json::Value();
     try
     {
         const std::unique_ptr<Json::CharReader> reader(Json::CharReaderBuilder().newCharReader());
-        if (reader->parse(text.data(), text.data() + text.size(), &root, nullptr))
-            return true;
+        return reader->parse(text.data(), text.data() + text.size(), &root, errors);
     }
     catch (const Json::Exception& error)
     {
-        QZWARNING("Cannot parse a reply: %s", error.what());
+        QZWARNING("Cannot parse a JSON document: %s", error.what());
+        if (errors)
+            *errors = error.what();
+        return false;
     }
+}
+
+bool ParseJson(std::string_view text, Json::Value& root)
+{
+    if (ParseJsonPartly(text, root))
+        return true;
     root = Json::Value();
     return false;
 }

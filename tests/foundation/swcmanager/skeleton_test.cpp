@@ -248,7 +248,10 @@ TEST_F(Skeleton, ReplaysVisitsOfTheProofreadFile)
     replayed.InjectDB(m_db);
     ASSERT_TRUE(replayed.ReplayVisits(m_swc.FormatVisits()));
     EXPECT_EQ(replayed.GetVisitHistory(), std::vector<int64_t>({2}));
-    EXPECT_FALSE(replayed.ReplayVisits("not json"));
+    const std::string deep = std::string(100'000, '[') + std::string(100'000, ']');
+    for (const std::string& damaged : {std::string("not json"), deep, m_swc.FormatVisits().substr(0, 30)})
+        EXPECT_FALSE(replayed.ReplayVisits(damaged)) << damaged.substr(0, 30);
+    EXPECT_EQ(replayed.GetVisitHistory(), std::vector<int64_t>({2})) << "nothing more visited";
 }
 
 TEST_F(Skeleton, CountsShollCrossingsAndRefusesTooManySpheres)

@@ -146,6 +146,29 @@ TEST_F(WorldStateBlend, AtTheStartEveryWrittenValueIsTheEarlierOnesAndTheRestDef
     EXPECT_EQ(BlendWorldStates(a, 0, b, 1000, 1).Values().rotationCount, 3);
 }
 
+// Key frames may carry a peer's uniforms: what does not parse is blended as far as it was read.
+TEST_F(WorldStateBlend, UniformsNestedTooDeeplyOrCutShortBlendAsFarAsTheyParse)
+{
+    const std::string deep = std::string(100'000, '[') + std::string(100'000, ']');
+    struct Case
+    {
+        std::string a, b, blended;
+    };
+    for (const Case& c : {Case{R"({"gain": "2"})", deep, R"({"gain":"1"})"},
+                          Case{R"({"gain": "2", "ti)", R"({"gain": "4"})", R"({"gain":"3"})"},
+                          Case{R"({"gain": "2"})", R"({"gain": "4", "ti)", R"({"gain":"3"})"}})
+    {
+        a.m_buffer.SetStringSlot(Sections::ShaderUniforms, c.a);
+        b.m_buffer.SetStringSlot(Sections::ShaderUniforms, c.b);
+        EXPECT_EQ(BlendWorldStates(a, 0, b, 1000, 500).m_buffer.GetSlot(Sections::ShaderUniforms), c.blended)
+            << c.a.substr(0, 20) << " to " << c.b.substr(0, 20);
+    }
+
+    a.m_buffer.SetStringSlot(Sections::ShaderUniforms, deep);
+    const std::string blended = BlendWorldStates(a, 0, b, 1000, 500).m_buffer.GetSlot(Sections::ShaderUniforms);
+    EXPECT_FALSE(blended.starts_with("{\"")) << "no uniforms come of it";
+}
+
 TEST_F(WorldStateBlend, StatesAtTimesAreCopiesOfTheirOwn)
 {
     KeyFrameTimeline<WorldState> timeline;

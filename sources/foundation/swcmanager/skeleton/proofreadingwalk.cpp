@@ -1,13 +1,12 @@
 #include "foundation/swcmanager/skeleton/proofreadingwalk.h"
 
 #include "foundation/swcmanager/skeleton/contractedgraph.h"
-
+#include "online/http/urlresponse.h"
 #include "zrframework/zrlog.h"
 
 #include <json/json.h>
 
 #include <algorithm>
-#include <sstream>
 
 void ProofreadingWalk::Restart()
 {
@@ -180,11 +179,7 @@ std::string ProofreadingWalk::FormatVisits() const
 bool ProofreadingWalk::ReplayVisits(const std::string& document)
 {
     Json::Value root;
-    Json::CharReaderBuilder builder;
-    builder["allowComments"] = true;
-    std::string errors;
-    std::istringstream stream(document);
-    if (!Json::parseFromStream(builder, stream, &root, &errors) || !root.isObject())
+    if (!WebUtils::ParseJson(document, root) || !root.isObject())
         return false;
 
     const Json::Value& visited = root["visitedNodes"];

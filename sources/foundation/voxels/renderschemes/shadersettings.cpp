@@ -4,6 +4,7 @@
 
 #include "foundation/voxels/renderschemes/datarange.h"
 #include "foundation/voxels/renderschemes/palettetexture.h"
+#include "online/http/urlresponse.h"
 #include "projectfileio/meta/entrykeys.h"
 #include "projectfileio/project.h"
 #include "zrframework/zrlog.h"
@@ -224,10 +225,15 @@ Json::Value RenderSchemes::Serialize() const
 
 void RenderSchemes::Deserialize(Json::Value value)
 {
-    if (value.isString() && !Json::Reader().parse(value.asString(), value, false))
+    if (value.isString())
     {
-        QZWARNING("Render settings ignored: they are not JSON.");
-        return;
+        Json::Value parsed;
+        if (!WebUtils::ParseJson(value.asString(), parsed))
+        {
+            QZWARNING("Render settings ignored: they are not JSON.");
+            return;
+        }
+        value = std::move(parsed);
     }
 
     DeserializePalette(Member(value, "Palette"));

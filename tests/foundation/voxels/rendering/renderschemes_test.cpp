@@ -151,9 +151,11 @@ TEST_F(Schemes, DamagedValuesAreSkipped)
 
     RenderSchemes loaded;
     loaded.LoadShaderSettings(m_project);
-    for (const char* text :
-         {"[", "[1]", R"({"Palette": "blue", "Renders": 3})", R"({"Palette": {}, "ActiveRenderer": []})",
-          R"({"Renders": {"MultipurposeShader": {"Sliders": {"Opacity": "nan", "Window": []}}}})"})
+    for (const std::string& text :
+         {std::string("["), std::string("[1]"), std::string(R"({"Palette": "blue", "Renders": 3})"),
+          std::string(R"({"Palette": {}, "ActiveRenderer": []})"),
+          std::string(R"({"Renders": {"MultipurposeShader": {"Sliders": {"Opacity": "nan", "Window": []}}}})"),
+          std::string(100'000, '[') + std::string(100'000, ']'), std::string(R"({"Palette": 3, "Rend)")})
         loaded.Deserialize(text);
     EXPECT_EQ(loaded.GetCurrentRender()->ToMap(), Render().ToMap());
     EXPECT_EQ(loaded.GetCurrentPaletteID(), "");
