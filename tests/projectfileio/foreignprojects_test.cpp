@@ -203,5 +203,12 @@ TEST_F(MouselightTest, NodesAreStacksInNestedFolders)
         Save(m_folder / "bad.json", text);
         EXPECT_EQ(OpenProject(m_folder / "bad.json").GetStatus(), PS_INVALID) << text;
     }
+    for (const std::string& text : {std::string(100'000, '[') + std::string(100'000, ']'), std::string(R"({"lev)")})
+    {
+        Save(m_folder / "bad.json", text);
+        const Project project = OpenProject(m_folder / "bad.json");
+        EXPECT_EQ(project.GetStatus(), PS_INVALID);
+        EXPECT_THAT(project.GetLastError(), testing::HasSubstr("neither a project nor a MouseLight description"));
+    }
 }
 } // namespace

@@ -1,6 +1,7 @@
 // MouseLight reconstructions, which replace the skeleton in memory, and simulated voltages.
 
 #include "foundation/swcmanager/swcmanager.h"
+#include "online/http/urlresponse.h"
 #include "zrframework/zrfilesystem/zrfilesystem.h"
 #include "zrframework/zrfilesystem/zrsafefiles.h"
 #include "zrframework/zrlog.h"
@@ -12,7 +13,6 @@
 #include <fstream>
 #include <limits>
 #include <set>
-#include <sstream>
 
 namespace
 {
@@ -86,11 +86,8 @@ bool SWCManager::ImportDragAndDroppedMouseLightJSON(std::string path)
         return false;
     }
     Json::Value root;
-    Json::CharReaderBuilder builder;
-    builder["allowComments"] = true;
     std::string errors;
-    std::istringstream stream(*text);
-    if (!Json::parseFromStream(builder, stream, &root, &errors) || !root.isObject())
+    if (!WebUtils::ParseJson(*text, root, &errors) || !root.isObject())
     {
         QZERROR("The MouseLight file %s is not valid: %s", path.c_str(), errors.c_str());
         return false;

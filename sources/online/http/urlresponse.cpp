@@ -57,9 +57,9 @@ bool ParseJsonPartly(std::string_view text, Json::Value& root, std::string* erro
     }
 }
 
-bool ParseJson(std::string_view text, Json::Value& root)
+bool ParseJson(std::string_view text, Json::Value& root, std::string* errors)
 {
-    if (ParseJsonPartly(text, root))
+    if (ParseJsonPartly(text, root, errors))
         return true;
     root = Json::Value();
     return false;

@@ -61,10 +61,9 @@ private:
 using UrlResponsePtr = std::shared_ptr<UrlResponse>;
 
 /// Reads a JSON document that came from outside. False, with `root` null, for text that is not JSON or that nests
-/// deeper than the reader allows; it never throws.
-bool ParseJson(std::string_view text, Json::Value& root);
+/// deeper than the reader allows, and `errors`, when given, saying what the fault was; it never throws.
+bool ParseJson(std::string_view text, Json::Value& root, std::string* errors = nullptr);
 
-/// `ParseJson` for a reader that keeps what it can: on false, `root` holds what was read before the fault, and
-/// `errors`, when given, says what the fault was.
+/// `ParseJson` for a reader that keeps what it can: on false, `root` holds what was read before the fault.
 bool ParseJsonPartly(std::string_view text, Json::Value& root, std::string* errors = nullptr);
 } // namespace WebUtils

@@ -1,6 +1,7 @@
 #include "projectfileio/kinds/mouselightproject.h"
 
 #include "foundation/voxels/readers/tiffreader.h"
+#include "online/http/urlresponse.h"
 #include "zrframework/zrfilesystem/zrsafefiles.h"
 #include "zrframework/zrlog.h"
 
@@ -27,7 +28,7 @@ Json::Value ReadDescription(const fs::path& path)
 
     Json::Value description;
     if (fs::file_size(path) > k_maxDescriptionSize ||
-        !Json::Reader().parse(ZR::ReadWholeFile(path).value_or(""), description) || !description.isObject())
+        !WebUtils::ParseJson(ZR::ReadWholeFile(path).value_or(""), description) || !description.isObject())
     {
         QZERROR("Error parsing json file\n");
         throw std::runtime_error("It is neither a project nor a MouseLight description.");

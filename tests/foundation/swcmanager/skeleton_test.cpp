@@ -598,10 +598,15 @@ TEST_F(Skeleton, ImportsMouseLightNeuronsInMemoryOnly)
     EXPECT_DOUBLE_EQ(m_swc.GetGraph().vertices[0].x, 100.0);
     EXPECT_EQ(Dump(m_db), stored);
 
-    WriteText(m_folder / "broken.json", "{");
-    EXPECT_FALSE(m_swc.ImportDragAndDroppedMouseLightJSON((m_folder / "broken.json").string()));
-    EXPECT_EQ(m_swc.GetGraph().vertices.size(), 4u);
-    EXPECT_EQ(m_swc.GetEdgeIndices().size(), 2u);
+    const std::string deep = R"({"neurons": )" + std::string(100'000, '[') + std::string(100'000, ']') + "}";
+    for (const std::string& broken : {std::string("{"), deep, R"({"neurons": [)" + neuron.substr(0, 80)})
+    {
+        WriteText(m_folder / "broken.json", broken);
+        EXPECT_FALSE(m_swc.ImportDragAndDroppedMouseLightJSON((m_folder / "broken.json").string()))
+            << broken.substr(0, 30);
+        EXPECT_EQ(m_swc.GetGraph().vertices.size(), 4u);
+        EXPECT_EQ(m_swc.GetEdgeIndices().size(), 2u);
+    }
 }
 
 TEST_F(Skeleton, ImportsVoltagesPerTimeStep)
