@@ -127,7 +127,12 @@ TEST_F(MetadataTest, AMeshReviewIsOnlyReplacedByAnother)
 {
     const std::string path = (m_folder / "review.json").string();
     EXPECT_FALSE(m_project.ExportMeshReviewJSON("default", path));
-    for (const auto& [text, accepted] : {std::pair(R"({"meshReview": ["fine"]})", true), {"[1]", true}, {"{", false}})
+    const std::string deep = std::string(100'000, '[') + std::string(100'000, ']');
+    for (const auto& [text, accepted] : {std::pair<std::string, bool>(R"({"meshReview": ["fine"]})", true),
+                                         {"[1]", true},
+                                         {"{", false},
+                                         {deep, false},
+                                         {R"({"meshReview": ["fi)", false}})
     {
         Save(path, text);
         EXPECT_EQ(m_project.ImportMeshReviewJSON("default", path), accepted) << text;

@@ -1,5 +1,6 @@
 #include "menustates/transferfunction/transferfunctionpresets.h"
 
+#include "online/http/urlresponse.h"
 #include "zrframework/zrfilesystem/zrfilesystem.h"
 #include "zrframework/zrfilesystem/zrsafefiles.h"
 #include "zrframework/zrlog.h"
@@ -20,17 +21,10 @@ constexpr auto k_userLocation = ZR::Location::ProgramData;
 Json::Value ReadPresets(const char* name, ZR::Location::Type location)
 {
     const ZR::FileHandle file = ZR::FileSystem::OpenFile(name, ZR::IFile::FILE_READ, location);
-    try
-    {
-        std::string text;
-        Json::Value presets;
-        if (file.Valid() && file.ReadAll(text) && Json::Reader().parse(text, presets) && presets.isObject())
-            return presets;
-    }
-    catch (const Json::Exception&)
-    {
-        // Nested too deeply to be presets.
-    }
+    std::string text;
+    Json::Value presets;
+    if (file.Valid() && file.ReadAll(text) && WebUtils::ParseJson(text, presets) && presets.isObject())
+        return presets;
     return Json::objectValue;
 }
 

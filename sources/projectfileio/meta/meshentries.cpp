@@ -3,6 +3,7 @@
 #include "projectfileio/projectmeta.h"
 
 #include "common/colors.h"
+#include "online/http/urlresponse.h"
 #include "projectfileio/meta/entrykeys.h"
 #include "projectfileio/meta/meshkeys.h"
 #include "zrframework/zrfilesystem/zrsafefiles.h"
@@ -29,18 +30,6 @@ bool Contains(const Tags& tags, const std::string& tag) { return std::ranges::fi
 
 bool IsReview(const Json::Value& document) { return document.isObject() && document.isMember(k_review); }
 
-std::optional<Json::Value> ParseJson(const std::string& text)
-{
-    try
-    {
-        Json::Value document;
-        return Json::Reader().parse(text, document) ? std::optional(document) : std::nullopt;
-    }
-    catch (const Json::Exception&)
-    {
-        return std::nullopt;
-    }
-}
 } // namespace
 
 void ProjectMeta::SetMeshOperation(std::shared_ptr<IMeshOperation> operation)
@@ -195,13 +184,13 @@ bool ProjectMeta::ImportMeshReviewJSON(const std::string& experiment, const std:
     const std::optional<std::string> text = EnterExperiment(experiment) ? ZR::ReadWholeFile(path) : std::nullopt;
     if (!text)
         return false;
-    const std::optional<Json::Value> document = ParseJson(*text);
-    if (!document)
+    Json::Value document;
+    if (!WebUtils::ParseJson(*text, document))
     {
         QZERROR("Error parsing json file\n");
         return false;
     }
-    return !IsReview(*document) || m_db.PutJson(EntryKey(experiment, k_review), *document);
+    return !IsReview(document) || m_db.PutJson(EntryKey(experiment, k_review), document);
 }
 
 Tags ProjectMeta::GetTags(const std::string& experiment)

@@ -1,6 +1,7 @@
 #include "projects/voxelproject/sharedlook.h"
 
 #include "foundation/voxels/renderschemes/renderschemes.h"
+#include "online/http/urlresponse.h"
 #include "projects/voxelproject/projectentries.h"
 
 #include <json/json.h>
@@ -51,19 +52,11 @@ bool ReceiveParameters(RenderSchemes& schemes, const ProjectEntries& entries)
     if (text.empty() || text == render.SerializeToText())
         return false;
 
-    try
-    {
-        Json::Value parameters;
-        if (!Json::Reader().parse(text, parameters) || !parameters.isObject())
-            return false;
-        render.Deserialize(parameters);
-        return true;
-    }
-    catch (const Json::Exception&)
-    {
-        // Nested too deeply to be parameters.
+    Json::Value parameters;
+    if (!WebUtils::ParseJson(text, parameters) || !parameters.isObject())
         return false;
-    }
+    render.Deserialize(parameters);
+    return true;
 }
 
 void ReceivePalette(RenderSchemes& schemes, const ProjectEntries& entries)
