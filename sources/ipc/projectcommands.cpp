@@ -78,8 +78,13 @@ std::optional<std::string> ReadSettingsFile(const std::string& path)
     return text;
 }
 
+/// Writes only to a regular file, new or old: opening a pipe or a device could hold the frame thread for ever.
 bool WriteSettingsFile(const std::string& path, const std::string& text)
 {
+    boost::system::error_code error;
+    const fs::file_status status = fs::status(path, error);
+    if (fs::exists(status) && !fs::is_regular_file(status))
+        return false;
     std::ofstream file(path, std::ios::binary | std::ios::trunc);
     const auto bytes = uint32_t(text.size());
     const char count[4] = {char(bytes), char(bytes >> 8), char(bytes >> 16), char(bytes >> 24)};

@@ -26,6 +26,12 @@
 #include <chrono>
 #include <fstream>
 #include <random>
+#include <stop_token>
+#include <thread>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace
 {
@@ -228,6 +234,33 @@ TEST_F(Listener, ExportsAndImportsShaderSettings)
                 ElementsAre("Could not open shader settings JSON file at \"" + (m_home / "none.bin").string() + "\"."));
     EXPECT_THAT(Send(IPCCommandId::ExportShaderSettings, (m_home / "no" / "such.bin").string()),
                 ElementsAre("Could not open file \"" + (m_home / "no" / "such.bin").string() + "\" for writing."));
+}
+
+TEST_F(Listener, ExportsShaderSettingsOnlyToAFile)
+{
+    Open();
+    const fs::path pipe = m_home / "look.pipe";
+    ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
+    // Nobody reads the pipe, so opening it would wait for ever. A reader that comes after a while, and drains it, lets
+    // such a build fail below rather than hang.
+    const std::jthread lateReader([&pipe](std::stop_token stop) {
+        for (int tick = 0; tick < 100 && !stop.stop_requested(); ++tick)
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        if (stop.stop_requested())
+            return;
+        const int end = open(pipe.c_str(), O_RDONLY | O_NONBLOCK);
+        for (char buffer[4096]; !stop.stop_requested();)
+            if (read(end, buffer, sizeof buffer) <= 0)
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        close(end);
+    });
+
+    EXPECT_THAT(Send(IPCCommandId::ExportShaderSettings, pipe.string()),
+                ElementsAre("Could not open file \"" + pipe.string() + "\" for writing."));
+    EXPECT_EQ(fs::status(pipe).type(), fs::fifo_file);
+    const std::string device = "/dev/null";
+    EXPECT_THAT(Send(IPCCommandId::ExportShaderSettings, device),
+                ElementsAre("Could not open file \"" + device + "\" for writing."));
 }
 
 TEST_F(Listener, ShowsMessagesAndLooksUpRooms)
