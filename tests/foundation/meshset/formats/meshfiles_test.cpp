@@ -116,6 +116,9 @@ TEST_F(MeshFile, OBJShapesKeepTheirColoursAndMaterials)
 
 TEST_F(MeshFile, GLBVerticesNameTheImageOfTheirTexture)
 {
+    const std::string brackets = R"("\")" + std::string(5'000, '[') + '"';
+    EXPECT_NO_THROW(LoadGLB(Write("text.glb", MakeGLB(R"("2.0")", R"("2.0","extras":)" + brackets))))
+        << "brackets in a text do not nest";
     const Model model = LoadGLB(Write("m.glb", MakeGLB()));
     EXPECT_THAT(model.attributes.indices, ElementsAre(0, 1, 2, 3, 4, 5));
     EXPECT_THAT(model.attributes.tags, ElementsAre(1, 1, 1, 0, 0, 0));
@@ -177,6 +180,8 @@ TEST_F(MeshFile, DamagedFilesAreSkippedAndReplaceNothing)
         Write("index.glb", MakeGLB(R"("byteOffset":0,)", R"("byteOffset":2,)")),
         Write("accessor.glb", MakeGLB(R"("POSITION":0)", R"("POSITION":7)")),
         Write("cut.glb", MakeGLB().substr(0, 300)),
+        Write("deep.glb", MakeGLB(R"("version":"2.0")", R"("version":"2.0","extras":)" + std::string(100'000, '[') +
+                                                            std::string(100'000, ']'))),
         Write("text.fbx", "not a model"),
         Write("text.step", "not a model"),
         Write("other.gltf", k_triangle),
@@ -204,7 +209,7 @@ TEST_F(MeshFile, DamagedFilesAreSkippedAndReplaceNothing)
     EXPECT_FALSE(m_transfer.ImportMeshes(list));
     EXPECT_THAT(m_store.ListMeshes(), ElementsAre(Key("kept.OBJ"), Key("last.ng")));
     EXPECT_EQ(m_store.GetSizes("kept.OBJ"), glm::ivec2(3, 1));
-    EXPECT_EQ(m_transfer.GetIOItemizedProgress(), std::pair(17, 17));
+    EXPECT_EQ(m_transfer.GetIOItemizedProgress(), std::pair(int(list.size()), int(list.size())));
 }
 
 TEST_F(MeshFile, AFailedOrCancelledExportLeavesTheTarget)
