@@ -42,6 +42,7 @@ TEST(AvatarModel, RefusesWhatCannotBeDrawnSafely)
 
     const std::pair<std::string, std::string> faults[] = {
         {R"("buffers":[{)", R"("buffers":[{"uri":"/etc/passwd",)"},
+        {R"("version":"2.0")", R"("version":"2.0","extras":)" + std::string(100'000, '[') + std::string(100'000, ']')},
         {R"("images":[{"bufferView":4,"mimeType":"image/png"}])", R"("images":[{"uri":"face.png"}])"},
         {R"("count":4,"type":"VEC3"},)", R"("count":5,"type":"VEC3"},)"},
         {R"("componentType":5123,"count":6)", R"("componentType":5126,"count":6)"},

@@ -1,5 +1,6 @@
 #include "avatarmanager/model/avatarmodel.h"
 
+#include "foundation/meshset/formats/glbjson.h"
 #include "zrframework/zrbounds.h"
 
 #include <algorithm>
@@ -224,6 +225,11 @@ std::string GetCacheName(const std::string& url, int version)
 
 std::unique_ptr<Model> LoadModel(const std::string& bytes, std::string& error, std::string& warning)
 {
+    if (!MeshFiles::HasShallowJson(bytes))
+    {
+        error = "its JSON nests too deeply";
+        return nullptr;
+    }
     auto model = std::make_unique<Model>();
     tinygltf::TinyGLTF loader;
     loader.SetFsCallbacks(NoFiles());

@@ -1,3 +1,4 @@
+#include "foundation/meshset/formats/glbjson.h"
 #include "foundation/meshset/formats/materialimages.h"
 #include "foundation/meshset/formats/meshfiles.h"
 #include "zrframework/zrbounds.h"
@@ -8,17 +9,11 @@
 #include <algorithm>
 #include <cstring>
 #include <fstream>
-#include <string_view>
 
 namespace MeshFiles
 {
 namespace
 {
-/// As deep as the system's JSON reader follows. tinygltf converts a document's extras by recursion, so a deeper
-/// document would use up the stack.
-constexpr int k_maxJsonDepth = 1000;
-constexpr uint32_t k_glbMagic = 0x46546C67;      // "glTF"
-constexpr uint32_t k_jsonChunkType = 0x4E4F534A; // "JSON"
 constexpr size_t k_scanBlockSize = 1 << 16;
 
 void Require(bool condition, const char* fault)
@@ -27,48 +22,17 @@ void Require(bool condition, const char* fault)
         throw std::runtime_error(fault);
 }
 
-/// Follows the nesting of a JSON text that is fed to it in pieces.
-class JsonNesting
-{
-public:
-    /// False once the text has nested deeper than k_maxJsonDepth.
-    bool Feed(std::string_view text)
-    {
-        for (const char c : text)
-        {
-            if (m_isInString)
-            {
-                m_isInString = m_isEscaped || c != '"';
-                m_isEscaped = !m_isEscaped && c == '\\';
-            }
-            else if (c == '"')
-                m_isInString = true;
-            else if ((c == '[' || c == '{') && ++m_depth > k_maxJsonDepth)
-                return false;
-            else if (c == ']' || c == '}')
-                --m_depth;
-        }
-        return true;
-    }
-
-private:
-    int m_depth = 0;
-    bool m_isInString = false;
-    bool m_isEscaped = false;
-};
-
 /// Throws if the JSON chunk of a GLB file nests too deeply. Any other fault is left for tinygltf to report.
 void RequireShallowJson(const std::string& path)
 {
     std::ifstream file(path, std::ios::binary);
-    uint32_t header[5] = {}; // magic, version, length, then the first chunk's length and type
-    if (!file.read(reinterpret_cast<char*>(header), sizeof header) || header[0] != k_glbMagic ||
-        header[4] != k_jsonChunkType)
+    GlbHeader header;
+    if (!file.read(reinterpret_cast<char*>(&header), sizeof header) || !header.HasJson())
         return;
 
     JsonNesting nesting;
     std::string block(k_scanBlockSize, '\0');
-    for (uint64_t left = header[3]; left > 0;)
+    for (uint64_t left = header.jsonLength; left > 0;)
     {
         file.read(block.data(), std::streamsize(std::min<uint64_t>(left, block.size())));
         const auto count = size_t(file.gcount());
