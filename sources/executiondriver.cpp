@@ -8,11 +8,11 @@
 #include "glfwcallbacks/glfwcallbacks.h"
 #include "platform/x11/nativewindow.h"
 #include "zrframework/crashdump.h"
-#include "zrframework/zrassert.h"
 #include "zrframework/zrfilesystem/zrfilesystem.h"
 #include "zrframework/zrgl/zrgl.h"
 #include "zrframework/zrgl/zrglcontext.h"
 #include "zrframework/zrlog.h"
+#include "zrframework/zrverify.h"
 
 #include <GLFW/glfw3.h>
 
@@ -38,7 +38,7 @@ ExecutionDriver::~ExecutionDriver()
 
 int ExecutionDriver::Initialize(bool installCrashHandler)
 {
-    QZASSERT(m_mode == NotInitialized, "Execution Driver was previously initialized");
+    QZCHECK(m_mode == NotInitialized, "Execution Driver was previously initialized");
     StopWorker();
     m_mode = Manual;
     return StartUp(installCrashHandler);
@@ -46,7 +46,7 @@ int ExecutionDriver::Initialize(bool installCrashHandler)
 
 int ExecutionDriver::RunAsync(bool /*openConsole*/, bool autoUpdate, bool installCrashHandler)
 {
-    QZASSERT(m_mode == NotInitialized, "Execution Driver was already initialized");
+    QZCHECK(m_mode == NotInitialized, "Execution Driver was already initialized");
     StopWorker();
     ShutDown();
     m_mode = autoUpdate ? AsyncAuto : Async;
@@ -67,27 +67,27 @@ int ExecutionDriver::RunAsync(bool /*openConsole*/, bool autoUpdate, bool instal
 
 void ExecutionDriver::Update()
 {
-    QZASSERT(m_mode == Manual, "\"Update\" should not be called if in async mode");
+    QZCHECK(m_mode == Manual, "\"Update\" should not be called if in async mode");
     if (m_mode == Manual)
         RunFrame();
 }
 
 void ExecutionDriver::RequestUpdate()
 {
-    QZASSERT(m_mode == Async || m_mode == AsyncAuto, "Execution Driver is not in async mode");
+    QZCHECK(m_mode == Async || m_mode == AsyncAuto, "Execution Driver is not in async mode");
     m_worker->Request();
 }
 
 void ExecutionDriver::Wait()
 {
-    QZASSERT(m_mode == Async || m_mode == AsyncAuto, "Execution Driver is not in async mode, nothing to wait for");
+    QZCHECK(m_mode == Async || m_mode == AsyncAuto, "Execution Driver is not in async mode, nothing to wait for");
     if (!m_worker->Wait())
         StopWorker();
 }
 
 void ExecutionDriver::Terminate()
 {
-    QZASSERT(m_mode == Async || m_mode == AsyncAuto, "Execution Driver is not in async mode, nothing to terminate");
+    QZCHECK(m_mode == Async || m_mode == AsyncAuto, "Execution Driver is not in async mode, nothing to terminate");
     StopWorker();
 }
 

@@ -10,9 +10,9 @@
 #include "platform/fs.h"
 #include "projects/openvolumes.h"
 #include "projects/voxelproject/voxelproject.h"
-#include "zrframework/zrassert.h"
 #include "zrframework/zrfilesystem/zrfilesystem.h"
 #include "zrframework/zrfilesystem/zrsafefiles.h"
+#include "zrframework/zrlog.h"
 
 #include <limits>
 
@@ -76,7 +76,7 @@ void KeyframeCaptureReceiver::Attempt(const std::function<void()>& step)
     catch (const std::runtime_error& error)
     {
         m_file.reset();
-        QZASSERT(false, "%s", error.what());
+        Print(LogError, "%s", error.what());
     }
 }
 

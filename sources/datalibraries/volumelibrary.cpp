@@ -5,9 +5,9 @@
 #include "projectfileio/project.h"
 #include "projectfileio/projectpaths.h"
 #include "projectfileio/signing.h"
-#include "zrframework/zrassert.h"
 #include "zrframework/zrfilesystem/zrsafefiles.h"
 #include "zrframework/zrstrings.h"
+#include "zrframework/zrverify.h"
 
 #include <algorithm>
 
@@ -131,7 +131,7 @@ std::vector<LibraryEntry> VolumeLibrary::GetLibraryEntries() const
 
 void VolumeLibrary::DeleteEntry(const std::string& name)
 {
-    QZASSERT(HasEntry(name), "No such entry in the volume library: %s", name.c_str());
+    QZCHECK(HasEntry(name), "No such entry in the volume library: %s", name.c_str());
 
     const std::scoped_lock lock(m_mutex);
     m_hashes.erase(GetHashByProject(name));

@@ -24,10 +24,10 @@
 #include "statesync/stateprocessorregister.h"
 #include "statesync/worldstate.h"
 #include "vrselector/vrselector.h"
-#include "zrframework/zrassert.h"
 #include "zrframework/zrcamera/camera.h"
 #include "zrframework/zrcamera/vrworldtransform.h"
 #include "zrframework/zrlog.h"
+#include "zrframework/zrverify.h"
 
 #include <glm/gtc/matrix_transform.hpp>
 
@@ -235,7 +235,7 @@ void NarrationPlayer::ReplayRecord(const Narration::Record& record)
         record.entries,
         [world](ZR::FileHandle& entries) { StateProcessorRegister::ProcessState(world, entries, false); },
         [](uint32_t, std::string_view) {});
-    QZASSERT(isWhole, "Unknown state processor type");
+    QZCHECK(isWhole, "Unknown state processor type");
     world->m_isDirty = true;
 }
 

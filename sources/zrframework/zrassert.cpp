@@ -108,3 +108,18 @@ void ZR::ReportFailedAssertion(std::atomic<bool>& ignored, const char* file, int
     else if (choice == AssertDebug)
         Platform::RaiseBreakpoint();
 }
+
+bool ZR::ReportFailedCheck(const char* file, int line, const char* expression, const char* format, ...)
+{
+    va_list arguments;
+    va_start(arguments, format);
+    const std::string message = FormatV(format, arguments);
+    va_end(arguments);
+
+    if (message.empty())
+        Print(LogError, "%s - is false", expression);
+    else
+        Print(LogError, "%s (%s - is false)", message.c_str(), expression);
+    PrintFunc("File:%s\nline:%d\n", file, line);
+    return false;
+}

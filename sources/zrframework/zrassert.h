@@ -44,5 +44,9 @@ constexpr int k_noAnswer = 255;
 ZR_PRINTF_FORMAT(5)
 void ReportFailedAssertion(std::atomic<bool>& ignored, const char* file, int line, const char* expression,
                            const char* format = "", ...);
+
+/// Logs a refused input as an error: the message, then the condition that failed and the place. Returns false.
+ZR_PRINTF_FORMAT(4)
+bool ReportFailedCheck(const char* file, int line, const char* expression, const char* format = "", ...);
 } // namespace ZR
 #endif

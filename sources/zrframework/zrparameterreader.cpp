@@ -1,6 +1,6 @@
 #include "zrframework/zrparameterreader.h"
 
-#include "zrframework/zrassert.h"
+#include "zrframework/zrverify.h"
 
 #include <glm/gtc/type_ptr.hpp>
 
@@ -68,8 +68,8 @@ std::string Join(std::span<const float> components)
 void ParameterReader::GetBool(bool& value) const
 {
     value = m_string == "True" || m_string == "1";
-    QZASSERT(m_string == "True" || m_string == "False" || m_string == "0" || m_string == "1",
-             "Wrong string value for Bool variable. Got %s, expected \"True\" or \"False\"", m_string.c_str());
+    QZCHECK(m_string == "True" || m_string == "False" || m_string == "0" || m_string == "1",
+            "Wrong string value for Bool variable. Got %s, expected \"True\" or \"False\"", m_string.c_str());
 }
 
 void ParameterReader::GetInt(int& value) const

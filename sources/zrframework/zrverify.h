@@ -13,3 +13,11 @@
             ::ZR::ReportFailedAssertion(qzAssertIgnored, __FILE__, __LINE__, #condition __VA_OPT__(, ) __VA_ARGS__);   \
         return false;                                                                                                  \
     }())
+
+/// For a condition that a file, a peer or a caller's argument can make false: gives the condition, which is always
+/// evaluated, and logs a failure as an error with the message and the condition's text, never asking anyone:
+///
+///     if (!QZCHECK(offset != 0, "Mask block %d has no record", id))
+///         return 0;
+#define QZCHECK(condition, ...)                                                                                        \
+    (static_cast<bool>(condition) || ::ZR::ReportFailedCheck(__FILE__, __LINE__, #condition __VA_OPT__(, ) __VA_ARGS__))

@@ -1,3 +1,5 @@
+#include "support/base/logcapture.h"
+#include "support/base/noassertions.h"
 #include "zrframework/zrparameterreader.h"
 
 #include <gtest/gtest.h>
@@ -18,8 +20,11 @@ TEST(ParameterReader, ReadsTheNumberThatATextStartsWith)
         EXPECT_EQ(ParameterReader(text).As<int>(), value) << text;
 
     const std::pair<const char*, bool> flags[] = {{"True", true}, {"1", true}, {"0", false}, {"true", false}};
+    const NoAssertions noAssertions;
+    const LogCapture log;
     for (const auto& [text, value] : flags)
         EXPECT_EQ(ParameterReader(text).As<bool>(), value) << text;
+    EXPECT_EQ(log.Count("E: Wrong string value for Bool variable. Got true,"), 1u);
 }
 
 TEST(ParameterReader, SplitsAtWhiteSpaceAloneAndToleratesTheWrongCount)

@@ -3,6 +3,7 @@
 #include "projectfileio/minheap.h"
 #include "projectfileio/projectimplinterface.h"
 #include "projectfileio/signing.h"
+#include "support/base/logcapture.h"
 #include "support/base/noassertions.h"
 #include "zrframework/sha256.h"
 
@@ -117,6 +118,17 @@ TEST_F(StandardProjectTest, AProjectFileCutShortIsRefusedInPlainWords)
         EXPECT_FALSE(project.GetBlockSynchronous(0, 0, {}, false).Valid()) << length;
         EXPECT_FALSE(IsProjectSigned(File(".qzg"))) << length;
     }
+}
+
+TEST_F(StandardProjectTest, AnExperimentItDoesNotHaveIsLoggedAndHasNothing)
+{
+    Project project = Convert();
+    const NoAssertions noAssertions;
+    const LogCapture log;
+    EXPECT_EQ(project.GetNumberOfCounts("absent"), 0);
+    EXPECT_EQ(project.GetNumberOfCounts("default"), 0);
+    EXPECT_EQ(log.Count("E: The project has no experiment named \"absent\""), 1u);
+    EXPECT_EQ(log.Count("experiment named"), 1u);
 }
 
 TEST_F(StandardProjectTest, NeverOverwritesAProjectOrLeavesItsFolder)

@@ -1,10 +1,10 @@
 #include "datalibraries/formats/slideshow.h"
 
 #include "datalibraries/storage/libraryfiles.h"
-#include "zrframework/zrassert.h"
 #include "zrframework/zrfilesystem/zrsafefiles.h"
 #include "zrframework/zrfilesystem/zrzipreader.h"
 #include "zrframework/zrfilesystem/zrzipwriter.h"
+#include "zrframework/zrverify.h"
 
 #include <json/json.h>
 
@@ -20,8 +20,7 @@ bool AddFiles(ZR::ZipWriter& writer, const fs::path& folder, std::span<const Ind
     for (const IndexedPath& item : files)
     {
         const ZR::FileHandle file = LibraryFiles::Open(folder / item.path);
-        QZASSERT(file.Valid(), "Can not create zip file!.");
-        if (!file.Valid())
+        if (!QZCHECK(file.Valid(), "Can not create zip file!. %s cannot be read.", item.path.c_str()))
             return false;
         writer.AddFile(item.path, file, ZR::ZipStored);
     }
@@ -89,8 +88,7 @@ bool PackSlideShow(const fs::path& folder, std::vector<IndexedPath> contents, co
         writer.AddFile(k_orderFile, ZR::FileHandle::CopyOf(LibraryFiles::ToText(WriteIndex(contents))), ZR::ZipStored);
         return writer.Finish();
     });
-    QZASSERT(written, "Can not create zip file!");
-    return written;
+    return QZCHECK(written, "Can not create zip file!");
 }
 
 std::optional<std::vector<IndexedPath>> UnpackSlideShow(const fs::path& archive, const fs::path& folder)

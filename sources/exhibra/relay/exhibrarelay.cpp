@@ -6,11 +6,11 @@
 #include "online/http/service.h"
 #include "online/userauthenticator.h"
 #include "room/roommanager.h"
-#include "zrframework/zrassert.h"
 #include "zrframework/zrfilesystem/zrfilesystem.h"
 #include "zrframework/zrfilesystem/zrsafefiles.h"
 #include "zrframework/zrfilesystem/zrzipwriter.h"
 #include "zrframework/zrstrings.h"
+#include "zrframework/zrverify.h"
 
 #include <json/value.h>
 
@@ -77,15 +77,11 @@ fs::path ZipForUpload(const fs::path& project, const std::string& name)
 {
     const fs::path archive = InUploadFolder(name + k_archiveSuffix);
     ZR::FileHandle zipFile = ZR::FileSystem::OpenFile(archive, ZR::IFile::FILE_WRITE, ZR::Location::LocalAppData);
-    if (!zipFile.Valid())
-    {
-        QZASSERT(zipFile.Valid(), "Can not create zip file!");
+    if (!QZCHECK(zipFile.Valid(), "Can not create zip file!"))
         return {};
-    }
     ZR::ZipWriter writer(zipFile);
     const ZR::FileHandle projFile = ZR::FileSystem::OpenFile(project, ZR::IFile::FILE_READ, ZR::Location::WorkingDir);
-    QZASSERT(projFile.Valid(), "The Upload has failed due to the project files not zipping correctly.");
-    if (projFile.Valid())
+    if (QZCHECK(projFile.Valid(), "The Upload has failed due to the project files not zipping correctly."))
         writer.AddFile(name + ".qzg", projFile, k_storedMethod);
 
     const fs::path folder = project.parent_path();

@@ -1,7 +1,7 @@
 #include "foundation/memorymanagement/memoryreserver.h"
 
-#include "zrframework/zrassert.h"
 #include "zrframework/zrstats/profilerstats.h"
+#include "zrframework/zrverify.h"
 
 #include <algorithm>
 #include <atomic>
@@ -43,7 +43,7 @@ public:
         const size_t cacheSize = m_limit;
         lock.unlock();
 
-        QZASSERT(additionalSpace < cacheSize, "Critical error. Trying to allocate more memory than allowed");
+        QZCHECK(additionalSpace < cacheSize, "Critical error. Trying to allocate more memory than allowed");
     }
 
     void SetLimit(size_t limit) override
@@ -152,14 +152,14 @@ MemoryReservation::MemoryReservation(size_t size, std::shared_ptr<IMemoryReserve
 
 MemoryReservation MemoryReservation::MakeAReservation(size_t size)
 {
-    QZASSERT(m_impl->m_reservationSize != 0, "Uninitialized MemoryReservation was used!");
-    QZASSERT(size <= m_impl->m_reservationSize, "Initial reservation happened to be not enough.");
+    QZCHECK(m_impl->m_reservationSize != 0, "Uninitialized MemoryReservation was used!");
+    QZCHECK(size <= m_impl->m_reservationSize, "Initial reservation happened to be not enough.");
     return {m_impl->Take(size), std::make_shared<ReservationReserverImpl>(m_impl)};
 }
 
 MemoryReservation MemoryReservation::SplitOff(size_t size)
 {
-    QZASSERT(m_impl->m_reservationSize != 0 || size == 0, "Uninitialized MemoryReservation was used!");
+    QZCHECK(m_impl->m_reservationSize != 0 || size == 0, "Uninitialized MemoryReservation was used!");
     return {m_impl->Take(size), m_impl->m_reserver};
 }
 

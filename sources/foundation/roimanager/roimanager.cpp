@@ -16,8 +16,8 @@
 #include "projects/features/projectfeatureregistry.h"
 #include "projects/projecthost.h"
 #include "taskmanager/taskmanager.h"
-#include "zrframework/zrassert.h"
 #include "zrframework/zrstrings.h"
+#include "zrframework/zrverify.h"
 
 #include <algorithm>
 
@@ -185,8 +185,7 @@ void ROIManager::SetIsRoiDrawn(bool drawn)
 
 void ROIManager::SetColocChannels(int index, int channel)
 {
-    QZASSERT(index == 0 || index == 1, "Two channels are compared.");
-    if (index == 0 || index == 1)
+    if (QZCHECK(index == 0 || index == 1, "Two channels are compared."))
         m_colocChannels[index] = channel;
 }
 

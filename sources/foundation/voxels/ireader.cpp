@@ -1,6 +1,6 @@
 #include "foundation/voxels/ireader.h"
 
-#include "zrframework/zrassert.h"
+#include "zrframework/zrverify.h"
 
 Raster IReader::ReadBlock(glm::ivec3 offset, glm::ivec3 size, int frame, int) { return ReadBlock(offset, size, frame); }
 
@@ -23,13 +23,13 @@ size_t IReader::GetDataSizeForBlock(glm::ivec3 size) const
 
 float IReader::GetSampleMagnitude() const
 {
-    QZASSERT(false, "Sampling not supported for this reader.");
+    QZCHECK(false, "Sampling not supported for this reader.");
     return 0;
 }
 
-void IReader::SetSampleMagnitude(float) { QZASSERT(false, "Sampling not supported for this reader."); }
+void IReader::SetSampleMagnitude(float) { QZCHECK(false, "Sampling not supported for this reader."); }
 
-void IReader::SetStitchMode(bool) { QZASSERT(false, "Stitch mode is not supported for this reader."); }
+void IReader::SetStitchMode(bool) { QZCHECK(false, "Stitch mode is not supported for this reader."); }
 
 std::vector<std::string> IReader::GetChannelNames() { return NumberedChannelNames(GetChannelsCount()); }
 

@@ -156,7 +156,7 @@ Raster Raster::ConstructUninitialized(DataType type, glm::ivec3 size)
 
 Raster Raster::Crop(glm::ivec3 position, glm::ivec3 size) const
 {
-    if (!Valid() || !QZVERIFY(Contains(position, size), "Can not crop, out of bounds!"))
+    if (!Valid() || !QZCHECK(Contains(position, size), "Can not crop, out of bounds!"))
         return {};
     Raster result = ConstructUninitialized(m_dataType, size);
     if (result.Valid())
@@ -166,8 +166,8 @@ Raster Raster::Crop(glm::ivec3 position, glm::ivec3 size) const
 
 void Raster::CopyFrom(const Raster& source, glm::ivec3 from, glm::ivec3 size, glm::ivec3 to)
 {
-    if (!source.Valid() || !QZVERIFY(source.m_dataType == m_dataType, "Different datatypes!") ||
-        !QZVERIFY(Valid() && Contains(to, size) && source.Contains(from, size), "Can not place, out of bounds!"))
+    if (!source.Valid() || !QZCHECK(source.m_dataType == m_dataType, "Different datatypes!") ||
+        !QZCHECK(Valid() && Contains(to, size) && source.Contains(from, size), "Can not place, out of bounds!"))
         return;
 
     const size_t voxelBytes = GetBytesPerVoxel();
@@ -189,13 +189,13 @@ void Raster::Place(const Raster source, glm::ivec3 position)
 
 void Raster::PlaceResized(const Raster source, glm::ivec3 position, glm::ivec3 size)
 {
-    if (QZVERIFY(Contains(position, size), "Can not place, out of bounds!"))
+    if (QZCHECK(Contains(position, size), "Can not place, out of bounds!"))
         Place(source.Resize(size), position);
 }
 
 void Raster::Clear(glm::ivec3 position, glm::ivec3 size)
 {
-    if (!QZVERIFY(Contains(position, size), "Can not clear region, out of bounds!") || !Valid())
+    if (!QZCHECK(Contains(position, size), "Can not clear region, out of bounds!") || !Valid())
         return;
     const size_t voxelBytes = GetBytesPerVoxel();
     for (int z = position.z; z < position.z + size.z; ++z)

@@ -44,7 +44,7 @@ To Convert(From value)
 template <class Map>
 Raster MapComponents(const Raster& source, ProjectIO::DataType resultType, Map map)
 {
-    if (!source.Valid() || !QZVERIFY(source.GetComponentType() != ProjectIO::HALF_FLOAT, "Data type not supported"))
+    if (!source.Valid() || !QZCHECK(source.GetComponentType() != ProjectIO::HALF_FLOAT, "Data type not supported"))
         return {};
 
     const glm::ivec3 size = source.GetSize();
@@ -114,12 +114,12 @@ Raster Raster::Combine(std::span<const Raster> parts)
     int channels = 0;
     for (const Raster& part : parts)
     {
-        if (!QZVERIFY(part.GetComponentType() == first.GetComponentType(), "Different datatypes!") ||
-            !QZVERIFY(part.GetSize() == first.GetSize(), "Different size!"))
+        if (!QZCHECK(part.GetComponentType() == first.GetComponentType(), "Different datatypes!") ||
+            !QZCHECK(part.GetSize() == first.GetSize(), "Different size!"))
             return {};
         channels += part.GetChannelCount();
     }
-    if (!QZVERIFY(channels < 5, "Too many channels. 4 is maximum!"))
+    if (!QZCHECK(channels < 5, "Too many channels. 4 is maximum!"))
         return {};
 
     Raster result = ConstructUninitialized(TypeOf(first.GetComponentType(), channels), first.GetSize());
@@ -138,7 +138,7 @@ Raster Raster::Combine(Raster a, Raster b, Raster c, Raster d) { return Combine(
 
 Raster Raster::ExtractChannel(int channel) const
 {
-    if (!Valid() || !QZVERIFY(channel >= 0 && channel < GetChannelCount(), "Wrong channel to extract"))
+    if (!Valid() || !QZCHECK(channel >= 0 && channel < GetChannelCount(), "Wrong channel to extract"))
         return {};
     Raster result = ConstructUninitialized(TypeOf(GetComponentType(), 1), m_size);
     CopyChannel(*this, channel, result, 0);
@@ -162,8 +162,8 @@ Raster Raster::ConvertToFloat() const
 
 Raster Raster::ConvertToR16Bit(int channel) const
 {
-    QZASSERT(m_dataType != R16 && m_dataType != RHF, "This conversion is redundant.");
-    if (!QZVERIFY(GetComponentType() != ProjectIO::HALF_FLOAT, "Wrong data type for conversion."))
+    QZCHECK(m_dataType != R16 && m_dataType != RHF, "This conversion is redundant.");
+    if (!QZCHECK(GetComponentType() != ProjectIO::HALF_FLOAT, "Wrong data type for conversion."))
         return {};
     return ExtractChannel(channel).ConvertTo16Bit();
 }

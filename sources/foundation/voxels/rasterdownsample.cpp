@@ -92,8 +92,8 @@ void Halve(const Raster& source, Raster& target, glm::ivec3 position, glm::ivec3
 
 void Raster::DownSample2XInto(Raster& target, glm::ivec3 position, glm::ivec3 edge, bool majority) const
 {
-    if (!Valid() || !QZVERIFY(target.m_dataType == m_dataType, "Different datatypes!") ||
-        !QZVERIFY(target.Valid() && target.Contains(position, m_size / 2), "Can not place, out of bounds!"))
+    if (!Valid() || !QZCHECK(target.m_dataType == m_dataType, "Different datatypes!") ||
+        !QZCHECK(target.Valid() && target.Contains(position, m_size / 2), "Can not place, out of bounds!"))
         return;
 
     DispatchVoxelType(m_dataType, [&]<class T, int Channels>() {

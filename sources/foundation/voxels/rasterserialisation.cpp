@@ -4,10 +4,10 @@
 
 #include "foundation/voxels/raster.h"
 #include "platform/largememory.h"
-#include "zrframework/zrassert.h"
 #include "zrframework/zrfilesystem/zrfilesystem.h"
 #include "zrframework/zrfilesystem/zrsafefiles.h"
 #include "zrframework/zrserialisation.h"
+#include "zrframework/zrverify.h"
 
 #include <glm/vector_relational.hpp>
 
@@ -108,7 +108,8 @@ Raster Raster::ConstructEmptyFileMapped(DataType type, glm::ivec3 size, const st
         return {};
 
     const Platform::ScratchMapping mapping = Platform::MapScratchFile(path, bytes);
-    QZASSERT(mapping.hadFile, "Could not create file mapping object (%d).\n", mapping.error);
-    QZASSERT(mapping.bytes || !mapping.hadFile, "Could not map view of file (%d).\n", mapping.error);
-    return mapping.bytes ? ConstructFromData(type, size, mapping.bytes) : Raster();
+    if (!QZCHECK(mapping.hadFile, "Could not create file mapping object (%d).", mapping.error) ||
+        !QZCHECK(mapping.bytes, "Could not map view of file (%d).", mapping.error))
+        return {};
+    return ConstructFromData(type, size, mapping.bytes);
 }

@@ -1,8 +1,8 @@
 #include "generated/csharp/hostutilities.h"
 
 #include "projectfileio/timestamp.h"
-#include "zrframework/zrassert.h"
 #include "zrframework/zrstrings.h"
+#include "zrframework/zrverify.h"
 
 #include <bit>
 
@@ -10,7 +10,8 @@ int CountSetBits(unsigned int bits) { return std::popcount(bits); }
 
 int ipow(int base, int exp)
 {
-    QZASSERT(exp >= 0, "Exponent of ipow must be > 0");
+    if (!QZCHECK(exp >= 0, "Exponent of ipow must be > 0"))
+        return 1;
     uint32_t result = 1;
     for (uint32_t square = base; exp > 0; exp /= 2, square *= square)
     {

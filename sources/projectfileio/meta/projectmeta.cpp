@@ -4,7 +4,7 @@
 
 #include "projectfileio/meta/entrykeys.h"
 #include "projectfileio/projectkeys.h"
-#include "zrframework/zrassert.h"
+#include "zrframework/zrverify.h"
 
 using namespace ProjectIO;
 
@@ -12,9 +12,7 @@ ProjectMeta::~ProjectMeta() = default;
 
 bool ProjectMeta::EnterExperiment(const std::string& experiment)
 {
-    const bool isRegistered = m_db.SetExperiment(experiment);
-    QZASSERT(isRegistered, "Specified dbAccessor directory does not exist");
-    return isRegistered;
+    return QZCHECK(m_db.SetExperiment(experiment), "The project has no experiment named \"%s\"", experiment.c_str());
 }
 
 bool ProjectMeta::CopyExperiment(const std::string& source, const std::string& target)

@@ -1,7 +1,7 @@
 #include "projects/transformation/usercoordinateframetransformation.h"
 
 #include "geometryrenderer/geometryrenderer.h"
-#include "zrframework/zrassert.h"
+#include "zrframework/zrverify.h"
 
 #include <glm/gtc/matrix_transform.hpp>
 
@@ -38,7 +38,10 @@ void UserCoordinateFrameTransformation::DrawBoundingBox(GeometryRenderer* render
     const glm::mat4 model = GetCorrectedTransform();
     if (std::isnan(model[0][0]) || std::isnan(model[1][1]) || std::isnan(model[2][2]))
     {
-        QZASSERT(false, "GetCorrectedTransform returned NaNs");
+        // A frame of the project's own can be degenerate; it is told once, not at every frame drawn.
+        static std::atomic<bool> told;
+        if (!told.exchange(true))
+            QZCHECK(false, "GetCorrectedTransform returned NaNs");
         return;
     }
     renderer->DrawBox(nullptr, m_boundsMin, m_boundsMax, glm::mat4(1), WorldToLocalLength(k_dashLength), k_lineWidth,

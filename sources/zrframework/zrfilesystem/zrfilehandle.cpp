@@ -1,8 +1,8 @@
 #include "zrframework/zrfilesystem/zrfilehandle.h"
 
-#include "zrframework/zrassert.h"
 #include "zrframework/zrbounds.h"
 #include "zrframework/zrfilesystem/zrmemoryfile.h"
+#include "zrframework/zrverify.h"
 
 #include <lz4.h>
 #include <lz4hc.h>
@@ -17,11 +17,7 @@ constexpr int k_compressionLevel = 9;
 /// In place of a stored size: the data follows as it is.
 constexpr int32_t k_storedRaw = -1;
 
-bool FitsOneBlock(size_t size)
-{
-    QZASSERT(size < LZ4_MAX_INPUT_SIZE);
-    return size < LZ4_MAX_INPUT_SIZE;
-}
+bool FitsOneBlock(size_t size) { return QZCHECK(size < LZ4_MAX_INPUT_SIZE); }
 } // namespace
 
 FileHandle::FileHandle(IFile* file, const fs::path& path) : m_file(file), m_path(path) {}

@@ -1,10 +1,10 @@
 #include "zrframework/zrtexture/zrpvrreader.h"
 
-#include "zrframework/zrassert.h"
 #include "zrframework/zrbounds.h"
 #include "zrframework/zrfilesystem/zrfilehandle.h"
 #include "zrframework/zrgl/zrgl.h"
 #include "zrframework/zrtexture/zrtexture.h"
+#include "zrframework/zrverify.h"
 
 #include <algorithm>
 #include <bit>
@@ -52,11 +52,11 @@ Header ReadHeader(ByteReader& reader)
     if (header.version != k_version)
         throw std::runtime_error("It is not a PVR version 3 file");
 
-    QZASSERT(header.flags == 0 || header.flags == 2);
-    QZASSERT(header.depth == 1);
-    QZASSERT(header.colourSpace == 1 || header.colourSpace == 0);
-    QZASSERT(header.channelType == 0);
-    QZASSERT(header.numSurfaces == 1);
+    QZCHECK(header.flags == 0 || header.flags == 2);
+    QZCHECK(header.depth == 1);
+    QZCHECK(header.colourSpace == 1 || header.colourSpace == 0);
+    QZCHECK(header.channelType == 0);
+    QZCHECK(header.numSurfaces == 1);
     if (header.numFaces != 1 && (header.numFaces != k_cubeFaces || header.width != header.height))
         throw std::runtime_error("It is neither a picture nor a cube map");
 

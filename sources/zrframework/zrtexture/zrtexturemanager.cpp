@@ -1,8 +1,8 @@
 #include "zrframework/zrtexture/zrtexturemanager.h"
 
-#include "zrframework/zrassert.h"
 #include "zrframework/zrfilesystem/zrfilesystem.h"
 #include "zrframework/zrtexture/zrpvrreader.h"
+#include "zrframework/zrverify.h"
 
 namespace ZR
 {
@@ -24,7 +24,7 @@ TexturePtr TextureManager::GetTexture(const std::string& name, bool sRGB)
 TexturePtr TextureManager::LoadTexture(const std::string& name, bool sRGB) const
 {
     const FileHandle file = FileSystem::OpenFile(fs::path(m_baseFolder) / name);
-    QZASSERT(file.Valid(), "Texture '%s' can not be found.", name.c_str());
+    QZCHECK(file.Valid(), "Texture '%s' can not be found.", name.c_str());
 
     TexturePtr texture = Texture::Create();
     PVRReader::Read(*texture, file, sRGB);

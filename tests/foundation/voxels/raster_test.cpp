@@ -1,8 +1,10 @@
 #include "foundation/voxels/emptyreader.h"
+#include "foundation/voxels/imagefiles/saveimage.h"
 #include "foundation/voxels/imageprocessing/filters/readerfilters.h"
 #include "foundation/voxels/rasterserialisation.h"
 #include "foundation/voxels/voxeldispatch.h"
-#include "support/platform/scripteddialogs.h"
+#include "support/base/logcapture.h"
+#include "support/base/noassertions.h"
 #include "zrframework/zrserialisation.h"
 
 #include <gmock/gmock.h>
@@ -114,10 +116,12 @@ TEST(Raster, HalvesByMeanOrMajorityAndSparesTheRim)
     EXPECT_THAT(Values<uint16_t>(raster.DownSample2X({1, 0, 0}, true)), ElementsAre(65535, 9));
 }
 
-TEST(Raster, RefusesTheImpossibleAndChangesNothing)
+TEST(Raster, RefusesTheImpossibleInTheLogAndChangesNothing)
 {
     Raster raster = Counting();
+    Raster target = Raster::ConstructEmpty(Raster::R8, {1, 1, 1});
     const Raster wide = Raster::ConstructEmpty(Raster::RGBA8, {3, 2, 2});
+    const std::string missingFolder = (fs::temp_directory_path() / fs::unique_path() / "mapped").string();
     const std::pair<const char*, std::function<Raster()>> cases[] = {
         {"Can not crop",
          [&] {
@@ -130,6 +134,14 @@ TEST(Raster, RefusesTheImpossibleAndChangesNothing)
         {"Can not place",
          [&] {
              return raster.Place(Counting(), {1, 0, 0}), Raster();
+         }},
+        {"Can not place",
+         [&] {
+             return raster.PlaceResized(Counting(), {2, 0, 0}, {2, 1, 1}), Raster();
+         }},
+        {"Can not place",
+         [&] {
+             return raster.DownSample2XInto(target, {1, 0, 0}, {}, false), Raster();
          }},
         {"Different datatypes!",
          [&] {
@@ -149,15 +161,43 @@ TEST(Raster, RefusesTheImpossibleAndChangesNothing)
          [] {
              return Raster::ConstructEmpty(Raster::RHF, {1, 1, 1}).Inverse();
          }},
+        {"Wrong data type for conversion",
+         [] {
+             return Raster::ConstructEmpty(Raster::RHF, {1, 1, 1}).ConvertToR16Bit(0);
+         }},
+        {"Could not create file mapping",
+         [&] {
+             return Raster::ConstructEmptyFileMapped(Raster::R8, {1, 1, 1}, missingFolder);
+         }},
     };
+    const NoAssertions noAssertions;
     for (const auto& [message, operation] : cases)
     {
-        const ScriptedDialogs dialogs;
+        const LogCapture log;
         EXPECT_FALSE(operation().Valid()) << message;
-        ASSERT_EQ(dialogs.messages.size(), 1u) << message;
-        EXPECT_THAT(dialogs.messages[0].text, testing::HasSubstr(message));
+        EXPECT_THAT(log.GetText(), testing::HasSubstr(std::string("E: ") + message)) << message;
     }
     EXPECT_EQ(Values<uint8_t>(raster), Values<uint8_t>(Counting()));
+}
+
+TEST(Raster, AVolumeGivenForAnImageIsLoggedAndItsFirstPlaneUsed)
+{
+    const NoAssertions noAssertions;
+    const LogCapture log;
+    EXPECT_EQ(Raster2PNG(Counting()), Raster2PNG(Counting().Crop({0, 0, 0}, {3, 2, 1})));
+    EXPECT_THAT(log.GetText(), testing::HasSubstr("E: This function is only for images"));
+}
+
+TEST(Reader, RefusesWhatItCannotDoInTheLog)
+{
+    EmptyReader reader;
+    const NoAssertions noAssertions;
+    const LogCapture log;
+    reader.SetStitchMode(true);
+    reader.SetSampleMagnitude(2);
+    EXPECT_EQ(reader.GetSampleMagnitude(), 0);
+    EXPECT_EQ(log.Count("E: Sampling not supported for this reader."), 2u);
+    EXPECT_EQ(log.Count("E: Stitch mode is not supported for this reader."), 1u);
 }
 
 TEST(Raster, SerialisesWithPaddingAndDistrustsTheHeader)

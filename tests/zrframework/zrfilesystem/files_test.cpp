@@ -1,3 +1,4 @@
+#include "support/base/noassertions.h"
 #include "support/platform/scopedenvironment.h"
 #include "zrframework/zrfilesystem/zrfilehooks.h"
 #include "zrframework/zrfilesystem/zrfilesystem.h"
@@ -78,6 +79,10 @@ TEST_P(EveryGrowableFile, RoundTripsCompressedBlocksAndRefusesDamagedOnes)
     file.Seek(7);
     EXPECT_FALSE(file.ReadCompressed(block.data(), block.size()));
     EXPECT_FALSE(FileHandle::ViewOf("\xFF\xFF\xFF\x7F").ReadCompressed(block.data(), block.size()));
+
+    const NoAssertions noAssertions;
+    file.Seek(0);
+    EXPECT_FALSE(file.ReadCompressed(block.data(), size_t{1} << 31));
 }
 
 INSTANTIATE_TEST_SUITE_P(, EveryGrowableFile, Bool());

@@ -1,7 +1,11 @@
+#include "support/base/logcapture.h"
+#include "support/base/noassertions.h"
 #include "support/graphics/gltest.h"
 #include "zrframework/zrfilesystem/zrfilehandle.h"
 #include "zrframework/zrtexture/zrpvrreader.h"
 #include "zrframework/zrtexture/zrtexturemanager.h"
+
+#include <gmock/gmock.h>
 
 namespace
 {
@@ -42,6 +46,35 @@ TEST_F(Textures, AWholeFileUploadsEveryLevelAndAShortOneNone)
         glGetTextureLevelParameteriv(texture->GetName(), texture->m_mipCount - 1, GL_TEXTURE_WIDTH, &width);
         EXPECT_EQ(width, 1);
     }
+}
+
+TEST_F(Textures, ADamagedHeaderOrAMissingFileIsLogged)
+{
+    struct Case
+    {
+        size_t field;
+        uint32_t value;
+        const char* check;
+    };
+    const Case cases[] = {{1, 1, "header.flags == 0 || header.flags == 2"},
+                          {4, 7, "header.colourSpace == 1 || header.colourSpace == 0"},
+                          {5, 3, "header.channelType == 0"},
+                          {8, 2, "header.depth == 1"},
+                          {9, 0, "header.numSurfaces == 1"}};
+    const NoAssertions noAssertions;
+    for (const Case& c : cases)
+    {
+        uint32_t header[] = {0x03525650, 0, 0, 8, 0, 0, 1, 1, 1, 1, 1, 1, 0};
+        header[c.field] = c.value;
+        const LogCapture log;
+        ZR::PVRReader::Read(*ZR::Texture::Create(),
+                            ZR::FileHandle::CopyOf(std::string(reinterpret_cast<const char*>(header), 52) + "xxxx"),
+                            false);
+        EXPECT_EQ(log.Count(std::string(c.check) + " - is false"), 1u) << c.check;
+    }
+    const LogCapture log;
+    EXPECT_EQ(ZR::TextureManager::GetInstance()->GetTexture("absent.pvr")->m_width, 0);
+    EXPECT_THAT(log.GetText(), testing::HasSubstr("E: Texture 'absent.pvr' can not be found."));
 }
 
 TEST_F(Textures, TheManagerSharesWithoutKeepingAlive)

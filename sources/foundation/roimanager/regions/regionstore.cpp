@@ -3,8 +3,8 @@
 #include "foundation/annotationfiles/coordinatetable.h"
 #include "foundation/voxels/conversion/voxelbox.h"
 #include "projectfileio/meta/entrykeys.h"
-#include "zrframework/zrassert.h"
 #include "zrframework/zrlog.h"
+#include "zrframework/zrverify.h"
 
 namespace
 {
@@ -75,8 +75,9 @@ Raster RegionStore::LoadMask(int id)
         mask = WidenLabels(mask);
         SaveMask(id, mask);
     }
-    QZASSERT(mask.GetDataType() == Raster::R16, "Unsupported data type!");
-    return mask.GetDataType() == Raster::R16 ? mask : Raster::ConstructEmpty(Raster::R16, mask.GetSize());
+    return QZCHECK(mask.GetDataType() == Raster::R16, "Unsupported data type!")
+               ? mask
+               : Raster::ConstructEmpty(Raster::R16, mask.GetSize());
 }
 
 void RegionStore::SaveMask(int id, const Raster& mask)

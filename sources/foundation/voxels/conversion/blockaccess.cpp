@@ -34,8 +34,8 @@ Raster AssembleBlocks(const ProjectIO::Geometry& geometry, Raster::DataType type
                       const glm::vec3& size, const std::function<Raster(int node)>& getBlock)
 {
     const glm::ivec3 blockSize = geometry.blockSize;
-    if (!QZVERIFY(blockSize.x > 0 && depth >= 0 && depth <= geometry.pyramidHeight,
-                  "The project has no blocks at depth %d", depth))
+    if (!QZCHECK(blockSize.x > 0 && depth >= 0 && depth <= geometry.pyramidHeight,
+                 "The project has no blocks at depth %d", depth))
         return {};
 
     const VoxelBox wanted = VoxelBox::At(Truncate(offset), Truncate(size));

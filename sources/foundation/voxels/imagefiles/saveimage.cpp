@@ -3,8 +3,8 @@
 #include "foundation/voxels/imagefiles/imagecodecs.h"
 #include "foundation/voxels/imagefiles/tifffile.h"
 #include "taskmanager/taskmanager.h"
-#include "zrframework/zrassert.h"
 #include "zrframework/zrfilesystem/zrsafefiles.h"
+#include "zrframework/zrverify.h"
 
 #include <stb_image_resize.h>
 #include <tiffio.h>
@@ -18,7 +18,7 @@ constexpr uint8_t k_allChannels = 0xFF;
 /// Leaves room for the strip tables below the 4 GiB that classic TIFF can address.
 constexpr uint64_t k_maxClassicTiffBytes = 4000ull << 20;
 
-void AssertIsImage(const Raster& r) { QZASSERT(r.GetSize().z == 1, "This function is only for images"); }
+void AssertIsImage(const Raster& r) { QZCHECK(r.GetSize().z == 1, "This function is only for images"); }
 
 template <class Encode>
 std::vector<uint8_t> EncodeOrLog(const Raster& r, const char* format, Encode encode)

@@ -5,7 +5,7 @@
 #include "foundation/voxels/octree/volumepainter.h"
 #include "foundation/voxels/voxeldispatch.h"
 #include "projectfileio/masks/maskfile.h"
-#include "zrframework/zrassert.h"
+#include "zrframework/zrverify.h"
 
 namespace
 {
@@ -461,6 +461,5 @@ void OctreeDriver::AppendMaskBlock(int id) { m_parts->masks.Append(id); }
 uint64_t OctreeDriver::GetOctreeBlockOffsetByID(int id) const
 {
     const uint64_t offset = m_parts->context.project.GetMaskFile().GetPayloadOffset(m_parts->context.frame, id);
-    QZASSERT(offset != 0, "Mask block meta data is corrupted.");
-    return offset;
+    return QZCHECK(offset != 0, "Mask block meta data is corrupted.") ? offset : 0;
 }

@@ -18,7 +18,7 @@ void ImageSequenceReader::Open(const std::vector<std::string>& paths)
 
 Raster ImageSequenceReader::ReadPlane(glm::ivec3 offset, glm::ivec3 size) const
 {
-    if (!QZVERIFY(m_size.z > 0 && IsWholePlane(offset, size), "%s", m_partialReadMessage))
+    if (!QZCHECK(m_size.z > 0 && IsWholePlane(offset, size), "%s", m_partialReadMessage))
         return {};
 
     const std::string& path = m_paths[static_cast<size_t>(offset.z) % m_paths.size()];

@@ -31,7 +31,7 @@ public:
     Series(const std::vector<std::string>& paths, bool filesAreFrames) : m_paths(paths)
     {
         TIFFFile file(paths.front(), k_openAtFirstPage);
-        if (!QZVERIFY(!TIFFIsTiled(file), k_tiledMessage))
+        if (!QZCHECK(!TIFFIsTiled(file), k_tiledMessage))
         {
             Print(LogError, "Cannot open %s: %s", paths.front().c_str(), k_tiledMessage);
             return;
@@ -123,7 +123,7 @@ void TIFFReader::OpenFiles(const std::vector<std::string>& paths, bool filesAreF
 
 Raster TIFFReader::ReadBlock(glm::ivec3 offset, glm::ivec3 size, int frame)
 {
-    if (!QZVERIFY(IsWholePlane(offset, size), "Reading arbitrary block from tiff not supported"))
+    if (!QZCHECK(IsWholePlane(offset, size), "Reading arbitrary block from tiff not supported"))
         return {};
 
     std::vector<int> channels = m_includedChannels;

@@ -13,13 +13,13 @@
 #include "toolchain/tool.h"
 #include "toolchain/toolfactory/toolchainregistry.h"
 #include "toolchain/tools/narrator/narratortoollogic.h"
-#include "zrframework/zrassert.h"
 #include "zrframework/zrgui/zrguiactor.h"
 #include "zrframework/zrgui/zrguiloader.h"
 #include "zrframework/zrgui/zrguiscrollwindow.h"
 #include "zrframework/zrgui/zrguisliders.h"
 #include "zrframework/zrlog.h"
 #include "zrframework/zrstrings.h"
+#include "zrframework/zrverify.h"
 
 #include <algorithm>
 
@@ -209,8 +209,8 @@ void NarratorToolMenuHandler::Capture(const GUIAction&)
     const State state = Player().GetState();
     if (state == NarrationPlayer::Idle)
         Player().RecordWithCountdown(ChooseRecordingName(GetCore()));
-    else if (state != NarrationPlayer::Recorded)
-        QZASSERT(false, "Cannot start recording in current state.");
+    else
+        QZCHECK(state == NarrationPlayer::Recorded, "Cannot start recording in current state.");
 }
 
 void NarratorToolMenuHandler::Stop(const GUIAction&)
@@ -218,7 +218,7 @@ void NarratorToolMenuHandler::Stop(const GUIAction&)
     switch (Player().GetState())
     {
     case NarrationPlayer::Idle:
-        QZASSERT(false, "Cannot stop recording while idle.");
+        QZCHECK(false, "Cannot stop recording while idle.");
         return;
     case NarrationPlayer::Recording:
         m_selectedName = Player().GetCurrentRecordingName();

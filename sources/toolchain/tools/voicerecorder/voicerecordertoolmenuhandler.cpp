@@ -6,9 +6,9 @@
 #include "toolchain/toolfactory/toolchainregistry.h"
 #include "toolchain/tools/common/recordinglist.h"
 #include "toolchain/tools/common/toolmenuwidgets.h"
-#include "zrframework/zrassert.h"
 #include "zrframework/zrgui/zrguiactor.h"
 #include "zrframework/zrgui/zrguiloader.h"
+#include "zrframework/zrverify.h"
 
 #include <numeric>
 
@@ -52,8 +52,7 @@ void VoiceRecorderToolMenuHandler::OnMenuEvent(const GUIAction& event)
         recorder.StartRecording();
     else if (event.action == "recording_stop")
     {
-        QZASSERT(recorder.GetIsRecording(), "Cannot stop recording in current state.");
-        if (!recorder.GetIsRecording())
+        if (!QZCHECK(recorder.GetIsRecording(), "Cannot stop recording in current state."))
             return;
         recorder.StopRecording();
         m_isListDirty = true;

@@ -4,6 +4,8 @@
 #include "foundation/voxels/raycasting/counterbuffer.h"
 #include "foundation/voxels/rendering/drivertest.h"
 #include "projectfileio/masks/maskfile.h"
+#include "support/base/logcapture.h"
+#include "support/base/noassertions.h"
 
 using testing::ElementsAre;
 
@@ -279,6 +281,13 @@ TEST_F(Masks, TheSaveQueueWritesBlocksAndADemonstrationWritesNone)
     m_driver->Update();
     EXPECT_EQ(m_driver->GetNextMaskBlockToSave(true), -1);
     EXPECT_EQ(CountLabel(m_driver->GetMaskBlockFromFile(1).DownloadLabels(), 1), 64);
+    EXPECT_NE(m_driver->GetOctreeBlockOffsetByID(1), 0u);
+    {
+        const NoAssertions noAssertions;
+        const LogCapture log;
+        EXPECT_EQ(m_driver->GetOctreeBlockOffsetByID(2), 0u);
+        EXPECT_EQ(log.Count("E: Mask block meta data is corrupted."), 1u);
+    }
     m_driver->FlushMaskBlocks();
 
     ConfigManager::SetBoolVariable("demoMode", true);

@@ -2,8 +2,8 @@
 
 #include "foundation/voxels/readers/bossdb/bossdbapi.h"
 #include "foundation/voxels/readers/readersupport.h"
-#include "zrframework/zrassert.h"
 #include "zrframework/zrstrings.h"
+#include "zrframework/zrverify.h"
 
 #include <glm/vector_relational.hpp>
 
@@ -150,7 +150,8 @@ void BossDBReader::SetIncludedChannels(const std::vector<int>& channels) { m_inc
 
 Raster BossDBReader::ReadBlock(glm::ivec3 offset, glm::ivec3 size, int frame)
 {
-    QZASSERT(glm::all(glm::lessThanEqual(m_offset + m_size, m_totalSize)), "Invalid dimensions.");
+    if (!QZCHECK(glm::all(glm::lessThanEqual(m_offset + m_size, m_totalSize)), "Invalid dimensions."))
+        return {};
     return LoggingFailure(m_collection + "/" + m_experiment, [&] {
         const std::vector<int> indices = ListChannelsToRead();
         const Raster::DataType type = RasterType(GetDataType(), static_cast<int>(indices.size()));

@@ -127,7 +127,7 @@ void DICOMReader::DescribeFirstFile()
 
 Raster DICOMReader::ReadBlock(glm::ivec3 offset, glm::ivec3 size, int /*frame*/)
 {
-    if (!QZVERIFY(IsWholePlane(offset, size), "Reading arbitrary block from dicom not supported") || m_files.empty())
+    if (!QZCHECK(IsWholePlane(offset, size), "Reading arbitrary block from dicom not supported") || m_files.empty())
         return {};
 
     const std::scoped_lock lock(m_mutex);

@@ -194,7 +194,7 @@ Raster HDF5Reader::ReadBlock(glm::ivec3 offset, glm::ivec3 size, int frame)
 
 Raster HDF5Reader::ReadBlock(glm::ivec3 offset, glm::ivec3 size, int frame, int resolutionLevel)
 {
-    if (!QZVERIFY(resolutionLevel >= 0 && resolutionLevel < GetResolutionLayersCount(), "Wrong resolution layer"))
+    if (!QZCHECK(resolutionLevel >= 0 && resolutionLevel < GetResolutionLayersCount(), "Wrong resolution layer"))
         return {};
 
     std::vector<Raster> channels;
