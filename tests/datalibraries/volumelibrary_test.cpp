@@ -1,6 +1,8 @@
 #include "datalibraries/volumelibrary.h"
 
 #include "datalibraries/librarytest.h"
+#include "support/base/logcapture.h"
+#include "support/base/noassertions.h"
 
 #include <json/json.h>
 
@@ -44,6 +46,17 @@ TEST_F(VolumeLibraryTest, KeepsEveryFieldAndHashByteForByte)
     m_library.DeleteEntry("Zoë");
     EXPECT_EQ(Load()->GetHashByProject("Zoë"), "");
     EXPECT_EQ(Load()->GetEntry("Zoë"), Entry());
+}
+
+TEST_F(VolumeLibraryTest, DeletingAnUnknownNameIsLoggedAndKeepsTheRest)
+{
+    const Entry entry{.path = "/a/kept.qzg", .name = "Kept"};
+    m_library.PutEntry(entry, "hash");
+    const NoAssertions noAssertions;
+    const LogCapture log;
+    m_library.DeleteEntry("Absent");
+    EXPECT_EQ(log.Count("E: No such entry in the volume library: Absent"), 1u);
+    EXPECT_EQ(Load()->GetProjectByHash("hash"), entry);
 }
 
 TEST_F(VolumeLibraryTest, TakesOverEachOlderForm)
