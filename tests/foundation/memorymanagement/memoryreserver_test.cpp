@@ -1,4 +1,6 @@
 #include "foundation/memorymanagement/memoryreserver.h"
+#include "support/base/logcapture.h"
+#include "support/base/noassertions.h"
 #include "taskmanager/taskmanager.h"
 
 #include <gtest/gtest.h>
@@ -54,6 +56,19 @@ TEST_F(MemoryBudget, LoweringTheLimitEvictsAndGivesUpOnWhatOthersHold)
     EXPECT_EQ(budget.GetUsed(), 50u);
     budget.SetLimit(10);
     EXPECT_EQ(budget.GetUsed(), 20u);
+}
+
+TEST_F(MemoryBudget, AskingForMoreThanThereIsIsLoggedAndGivesWhatThereIs)
+{
+    const NoAssertions noAssertions;
+    const LogCapture log;
+    MemoryReservation whole = budget.Reserve(90);
+    EXPECT_EQ(whole.MakeAReservation(200).GetSize(), 90u);
+    EXPECT_EQ(MemoryReservation().SplitOff(5).GetSize(), 0u);
+    const MemoryReservation tooLarge = budget.Reserve(200);
+    EXPECT_EQ(log.Count("E: Initial reservation happened to be not enough."), 1u);
+    EXPECT_EQ(log.Count("E: Uninitialized MemoryReservation was used!"), 1u);
+    EXPECT_EQ(log.Count("E: Critical error. Trying to allocate more memory than allowed"), 1u);
 }
 
 TEST_F(MemoryBudget, LentBytesReturnToTheParentAndSplitBytesToTheBudget)

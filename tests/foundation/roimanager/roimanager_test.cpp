@@ -12,6 +12,8 @@
 #include "projects/readers/projectextractorreader.h"
 #include "statesync/worldstate.h"
 #include "support/application/volumetest.h"
+#include "support/base/logcapture.h"
+#include "support/base/noassertions.h"
 #include "support/data/testsurfaces.h"
 
 #include <glm/gtc/matrix_transform.hpp>
@@ -258,6 +260,18 @@ TEST_F(Regions, OlderAndOddlySizedMasksAreKeptAndDamagedOnesChangeNothing)
     ConfigManager::SetBoolVariable("demoMode", false);
     Manager().EraseROI(2, false);
     EXPECT_FALSE(Database().HasKey("default::roiMeta::2") || Database().HasKey("default::roiMask::2"));
+}
+
+TEST_F(Regions, AMaskOfAnotherTypeIsLoggedAndShownEmpty)
+{
+    AddRegion();
+    Database().PutRaster("default::roiMask::1", Filled(Raster::RGBA8, {5, 6, 7}, 9));
+    const NoAssertions noAssertions;
+    const LogCapture log;
+    Manager().SelectRoiByID(1);
+    RunFrames(2);
+    EXPECT_EQ(Count(ShownMask(), 9), 0);
+    EXPECT_EQ(log.Count("E: Unsupported data type!"), 1u);
 }
 
 TEST_F(Regions, AnOlderProjectsEightBitMaskIsWidenedInPlace)
