@@ -3,6 +3,8 @@
 #include "configsettings/configmanager.h"
 #include "foundation/voxels/readers/readerfactories.h"
 #include "online/http/service.h"
+#include "support/base/logcapture.h"
+#include "support/base/noassertions.h"
 #include "support/data/loopbackserver.h"
 
 #include <blosc.h>
@@ -113,6 +115,13 @@ TEST_F(BossDB, DescribesTheArchiveAndTheOpenedChannel)
     EXPECT_EQ(reader.ReadBlock({1, 0, 0}, {1, 1, 1}, 0).Row<uint16_t>(0)[0], Voxel(1, {11, 20, 3}));
 
     EXPECT_FALSE(GetBossDBDataProvider("my lab", "a/b", "em", {30, 0, 0}, k_size).Valid());
+    {
+        const NoAssertions noAssertions;
+        const LogCapture log;
+        reader.OpenExperiment("my lab", "a/b", "gfp", {30, 0, 0}, k_size);
+        EXPECT_FALSE(reader.ReadBlock({0, 0, 0}, {1, 1, 1}, 0).Valid());
+        EXPECT_EQ(log.Count("E: Invalid dimensions."), 1u);
+    }
     EXPECT_FALSE(GetBossDBDataProvider("..", "a/b", "em", k_offset, k_size).Valid());
 }
 

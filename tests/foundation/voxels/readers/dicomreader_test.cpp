@@ -1,5 +1,8 @@
 #include "foundation/voxels/readers/dicom/dicomreader.h"
 
+#include "support/base/logcapture.h"
+#include "support/base/noassertions.h"
+
 #include <boost/filesystem.hpp>
 #include <gmock/gmock.h>
 
@@ -49,6 +52,12 @@ TEST(DICOMReader, ReadsTheHeaderAndMovesTheWindowWithThePixels)
     EXPECT_THAT(reader.GetWindowString(), testing::StartsWith("-4.000000 -0.0594"));
     EXPECT_EQ(reader.ReadBlock({0, 0, 0}, {2, 1, 1}, 0).Row<uint8_t>(0)[1], 15);
     EXPECT_FALSE(reader.ReadBlock({0, 0, 1}, {2, 1, 1}, 0).Valid());
+    {
+        const NoAssertions noAssertions;
+        const LogCapture log;
+        EXPECT_FALSE(reader.ReadBlock({1, 0, 0}, {1, 1, 1}, 0).Valid());
+        EXPECT_EQ(log.Count("E: Reading arbitrary block from dicom not supported"), 1u);
+    }
     boost::filesystem::remove(path);
 }
 } // namespace
