@@ -23,6 +23,7 @@ SERVER = ("127.0.0.1", SERVER_PORT)
 KEEP_ALIVE, DISCOVERY_REQUEST, DISCOVERY_REPLY, SNAPSHOT, UPDATE = range(100, 105)
 SUPPLEMENTAL_IMAGE, MAX_MESSAGE = 700, 256 << 20
 SHADER_VARIANT, MESH_TRANSFORM, MAX_BODY = 206, 519, 1366
+IMAGES, IMAGE_BYTES = 50, 32 << 20
 HEADER = struct.Struct("<4sIIIBBQIHH")
 PROCESSOR_HASH = b"2bf494cb0052d9ca8822f4ea965ee718dfd0819fea902dee7acc5b8838c8c7cb"
 NOBODY = 65534
@@ -138,6 +139,12 @@ def send_grouped(peer, kind, payload):
     peer.sequence += 1
 
 
+def resident_bytes(pid):
+    with open(f"/proc/{pid}/status") as status:
+        (line,) = [line for line in status if line.startswith("VmRSS:")]
+    return int(line.split()[1]) << 10
+
+
 class Stream:
     """The TCP connection of a client's slot to the server, as whole entries; keep-alives are passed over."""
 
@@ -148,17 +155,35 @@ class Stream:
     def send(self, entry):
         self.socket.sendall(message(entry))
 
+    def send_while_receiving(self, entry):
+        """Sends the entry, taking in whatever comes meanwhile, so that neither end waits for the other."""
+        self.socket.setblocking(False)
+        try:
+            data = memoryview(message(entry))
+            while data:
+                readable, writable, _ = select.select([self.socket], [self.socket], [], 10)
+                if readable and not self.receive_available():
+                    raise ConnectionError("the server has closed the stream")
+                if writable:
+                    data = data[self.socket.send(data[: 1 << 20]) :]
+        finally:
+            self.socket.setblocking(True)
+
     def receive(self, timeout=10):
         """The next entry, or None if none is whole by the time out; 0 takes only what has come."""
         deadline = time.monotonic() + timeout
         while (entry := self.take()) is None:
             if not select.select([self.socket], [], [], max(0, deadline - time.monotonic()))[0]:
                 return None
-            data = self.socket.recv(1 << 16)
-            if not data:
+            if not self.receive_available():
                 raise ConnectionError("the server has closed the stream")
-            self.received += data
         return entry
+
+    def receive_available(self):
+        """False once the server has closed the stream."""
+        data = self.socket.recv(1 << 20)
+        self.received += data
+        return bool(data)
 
     def take(self):
         while len(self.received) >= 8:
@@ -349,6 +374,35 @@ class Protocol(Session):
         newcomer.send(kind=KEEP_ALIVE)
         with Stream(newcomer.receive_snapshot()[0]) as late:
             self.assertEqual(read_image_entry(late.receive()), (b"theirs.png", again), "the image so far")
+
+    def test_a_slot_that_never_reads_its_stream_is_owed_only_the_newest_images(self):
+        server = self.serve()
+        idle = PythonClient()
+        idle.send(kind=KEEP_ALIVE)
+        unread = socket.socket()
+        self.addCleanup(unread.close)
+        unread.setsockopt(socket.SOL_SOCKET, socket.SO_RCVBUF, 4096)
+        unread.connect((SERVER[0], FIRST_SLOT_PORT + idle.receive_snapshot()[0]))
+        sender = PythonClient()
+        sender.send(kind=KEEP_ALIVE)
+        stream = Stream(sender.receive_snapshot()[0])
+        self.addCleanup(stream.close)
+        self.tell(server, "report")
+        before = resident_bytes(server.pid)
+
+        # Each image comes back to its sender too, once it has gone out to every slot.
+        pixels = bytearray(random.Random(7).randbytes(IMAGE_BYTES))
+        for number in range(IMAGES):
+            pixels[0] = number
+            name = b"slide%d.png" % number
+            stream.send_while_receiving(image_entry(name, pixels))
+            while (entry := stream.receive()) is not None and read_image_entry(entry)[0] != name:
+                pass
+            self.assertIsNotNone(entry, "the image does not come back")
+            idle.send(kind=KEEP_ALIVE)
+            sender.send(kind=KEEP_ALIVE)
+        # Each image held for the slot would take as much again; half of them is far beyond what the server needs.
+        self.assertLess(resident_bytes(server.pid) - before, IMAGES // 2 * IMAGE_BYTES)
 
     def test_entry_that_would_make_the_state_too_large_to_send_is_refused(self):
         self.serve()
