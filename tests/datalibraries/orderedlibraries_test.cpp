@@ -1,6 +1,8 @@
 #include "datalibraries/librarytest.h"
 #include "datalibraries/narrationlibrary.h"
 #include "datalibraries/supplementallibrary.h"
+#include "support/base/logcapture.h"
+#include "support/base/noassertions.h"
 
 using testing::ElementsAre;
 
@@ -194,6 +196,11 @@ TEST_F(SupplementalLibraryTest, SlideShowKeepsBytesAndOrder)
     m_library.ExportSlideShow(copy, m_home / "Clash");
     EXPECT_FALSE(Exists(m_home / "Clash.qzSlides"));
     EXPECT_EQ(Read(copy / "indices.json"), "mine");
+
+    const NoAssertions noAssertions;
+    const LogCapture log;
+    m_library.ExportSlideShow("supplemental/Talk", archive / "Inside");
+    EXPECT_EQ(log.Count("E: Can not create zip file!"), 1u);
 }
 
 TEST_F(SupplementalLibraryTest, SlideShowThatWouldLeaveItsFolderWritesNothing)
