@@ -28,6 +28,7 @@
 #include "support/application/signedinuser.h"
 #include "support/application/volumetest.h"
 #include "support/base/logcapture.h"
+#include "support/base/noassertions.h"
 #include "vrselector/vrselector.h"
 #include "zrframework/zrbounds.h"
 #include "zrframework/zrcamera/camera.h"
@@ -371,6 +372,7 @@ TEST_F(Narrations, DamagedNarrationsPlayUpToTheDamageAndLeaveTheLibraryAlone)
         bytes[std::uniform_int_distribution<size_t>(0, bytes.size() - 1)(random)] = char(random());
         damaged.push_back(bytes);
     }
+    const NoAssertions noAssertions;
     LogCapture log;
     for (size_t i = 0; i < damaged.size(); ++i)
     {
@@ -390,6 +392,7 @@ TEST_F(Narrations, DamagedNarrationsPlayUpToTheDamageAndLeaveTheLibraryAlone)
         EXPECT_EQ(Stored(name), damaged[i]) << name;
     }
     EXPECT_EQ(Stored("good"), good);
+    EXPECT_GT(log.Count("E: Unknown state processor type"), 0u);
 }
 } // namespace
 
