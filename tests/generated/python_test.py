@@ -54,6 +54,32 @@ class Volumes(FolderTest):
                                               tv.vec3(13, 7, 5), True)
                     self.assert_same(tv.GetRasterAsNumpyArray(block), volume)
 
+    def test_a_source_that_did_not_open_is_refused_and_the_project_is_left_as_it_was(self):
+        folder = self.new_folder()
+        (folder / "empty.tif").touch()
+        write_tiff(folder / "ordinary.tif", noise((3, 4, 5, 1), np.uint8))
+        for name in ("missing", "empty"):
+            with self.subTest(name):
+                project = tv.CreateProject(tv.path(str(folder)), name)
+                file = Path(project.GetPathToQzgFile().string())
+                created = file.read_bytes()
+                driver = tv.ConversionDriver()
+                driver.SetInput(tv.OpenTIFF(str(folder / f"{name}.tif")))
+                driver.SetOutput(project)
+                with self.assertRaisesRegex(RuntimeError, "The source is empty or could not be opened"):
+                    driver.Start()
+                self.assertEqual((project.GetBlockSize().x, project.GetFrameCount()), (0, 0))
+                project.Close()
+                self.assertEqual(file.read_bytes(), created)
+
+                # The same driver converts a source that opens.
+                project = tv.CreateProject(tv.path(str(folder)), f"{name}_then_ordinary")
+                driver.SetInput(tv.OpenTIFF(str(folder / "ordinary.tif")))
+                driver.SetOutput(project)
+                driver.Start()
+                self.assertEqual((project.GetStatus(), project.GetFrameCount()), (tv.PS_VALID, 1))
+                project.Close()
+
     def test_a_raster_holds_a_strided_array_and_gives_it_back(self):
         whole = noise((6, 9, 11, 4), np.uint16)
         for array in (whole[::2, 1::3, ::-1, :2], whole[:, :, ::2, 3], np.asfortranarray(whole[1:4])):

@@ -28,18 +28,22 @@ static constexpr bool AcceptsNullObject(std::string_view entryPoint)
 %}
 
 // A native exception that unwinds into the runtime ends the process.
+%define %native_call(ACTION)
+try
+{
+    ACTION
+}
+catch (...)
+{
+    ReportCurrentException();
+    return $null;
+}
+%enddef
+
 %feature("except", canthrow=1)
-%{
-    try
-    {
-        $action
-    }
-    catch (...)
-    {
-        ReportCurrentException();
-        return $null;
-    }
-%}
+{
+    %native_call($action)
+}
 
 %define %refuse_null(CONDITION, MESSAGE)
 if (CONDITION)

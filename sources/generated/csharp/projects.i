@@ -10,7 +10,12 @@
 %header_file("projectfileio/projectimplinterface.h")
 
 %header_file("projectfileio/signing.h")
+%feature("except", canthrow=1) ConversionDriver::Start
+{
+    %native_call($action ThrowIfConversionFailed(*arg1);)
+}
 %header_file("foundation/voxels/conversion/conversiondriver.h")
+%include "generated/common/conversion.i"
 %header_file("foundation/voxels/conversion/blockaccess.h")
 %header_file("projectfileio/masks/maskoctreereader.h")
 %header_file("projectfileio/masks/maskoctreerasterextractor.h")

@@ -7,6 +7,11 @@
 %feature("valuewrapper") ProjectIO::Project;
 %header_file("projectfileio/project.h")
 
+%exception ConversionDriver::Start
+{
+    %native_call($action ThrowIfConversionFailed(*arg1);)
+}
 %header_file("foundation/voxels/conversion/conversiondriver.h")
+%include "generated/common/conversion.i"
 %ignore Block;
 %header_file("foundation/voxels/conversion/blockaccess.h")

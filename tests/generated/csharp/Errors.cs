@@ -85,6 +85,14 @@ static class Errors
                                            new CoordinateFrame()),
               "a missing tracing was read");
         Expect<ApplicationException>("nonexistent", () => FileSystem.MkDir(new path("/nonexistent/a/b")));
+
+        var project = libTevoran.CreateProject(new path("."), "unconverted");
+        var conversion = new ConversionDriver();
+        conversion.SetInput(libTevoran.OpenTIFF("/nonexistent.tif"));
+        conversion.SetOutput(project);
+        Expect<ApplicationException>("The source is empty or could not be opened", () => conversion.Start());
+        Check(project.GetBlockSize().x == 0 && project.GetFrameCount() == 0, "a missing file was converted");
+        project.Close();
     }
 
     static void OnlineServices()

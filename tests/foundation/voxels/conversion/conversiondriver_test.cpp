@@ -3,6 +3,10 @@
 #include "foundation/voxels/emptyreader.h"
 #include "foundation/voxels/projectreaders/projectboxreader.h"
 #include "foundation/voxels/projectreaders/projectpairreader.h"
+#include "foundation/voxels/readers/readerfactories.h"
+#include "zrframework/zrfilesystem/zrsafefiles.h"
+
+#include <fstream>
 
 #include <glm/gtx/transform.hpp>
 #include <gmock/gmock.h>
@@ -130,6 +134,27 @@ TEST_F(Conversion, AFailingSourceLeavesAnInvalidProject)
             Reopen(project);
             EXPECT_EQ(project.GetStatus(), PS_INVALID);
         }
+}
+
+TEST_F(Conversion, ASourceThatDidNotOpenIsRefusedAndNothingIsWritten)
+{
+    fs::create_directories(m_folder);
+    std::ofstream(m_folder / "empty.tif").close();
+    for (const char* name : {"missing.tif", "empty.tif"})
+    {
+        Project project = Create();
+        const fs::path file = project.GetPathToQzgFile();
+        const std::optional<std::string> created = ZR::ReadWholeFile(file);
+        ConversionDriver driver;
+        driver.SetInput(OpenTIFF((m_folder / name).string()));
+        driver.SetOutput(project);
+        driver.Start();
+        EXPECT_EQ(driver.GetError(), "The source is empty or could not be opened") << name;
+        EXPECT_EQ(driver.GetPercentage(), 100);
+        EXPECT_EQ(project.GetBlockSize(), glm::ivec3(0));
+        project = Project();
+        EXPECT_EQ(ZR::ReadWholeFile(file), created) << name;
+    }
 }
 
 TEST_F(Conversion, AFinishedProjectIsNotConvertedOver)
