@@ -8,7 +8,8 @@
 
 /// Checks an assumption, in released builds too: QZASSERT(condition) or QZASSERT(condition, format, ...).
 /// A failure is logged and put to the user, if there is one. The code after the check runs in any case, so it must
-/// still cope. Once the user has chosen Ignore, the condition is no longer evaluated.
+/// still cope. Once the user has chosen Ignore, the condition is no longer evaluated. It is for the program's own
+/// invariants alone: what a file, a peer or a caller can get wrong is refused through `QZCHECK` (zrverify.h).
 #define QZASSERT(condition, ...)                                                                                       \
     do                                                                                                                 \
     {                                                                                                                  \
