@@ -50,7 +50,12 @@ class CSharpHost(FolderTest):
                              cwd=folder, capture_output=True, text=True, timeout=400)
         self.assertEqual((run.returncode, run.stderr), (0, ""))
         callback, frames, registration, *log = run.stdout.splitlines()
-        self.assertEqual(registration, "registration: 0 0.1 1")
+        # The host polls the progress while the registration runs on its own thread, so it may miss a step before
+        # the end; what it saw must still be the steps in order, ending at the whole.
+        label, *steps = registration.split(" ")
+        self.assertEqual(label, "registration:")
+        self.assertEqual(steps[-1:], ["1"], registration)
+        self.assertEqual(steps, [step for step in ("0", "0.1", "1") if step in steps], registration)
         written = [np.asarray(nibabel.load(folder / "projects" / name).dataobj) for name in ("fixed.nii", "moving.nii")]
         for image in written:
             self.assertEqual((image.dtype, image.min(), image.max()), (np.uint16, 0, 65535))
