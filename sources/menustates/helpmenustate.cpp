@@ -13,11 +13,7 @@ namespace
 constexpr float k_rowPitch = 85;
 constexpr const char* k_trainingFolder = "training/";
 
-constexpr struct
-{
-    const char* title;
-    const char* file;
-} k_topics[] = {
+constexpr HelpTopic k_topics[] = {
     {"Intro to Controls", "OculusControlTutorial.qzp"},
     {"Transformation Tool", "Transformation.qzp"},
     {"Cutting Plane Tool", "CutplaneTool.qzp"},
@@ -32,6 +28,8 @@ constexpr struct
     {"Raycaster Tool", "RayCasterTool.qzp"},
 };
 } // namespace
+
+std::span<const HelpTopic> HelpMenuState::GetTopics() { return k_topics; }
 
 void HelpMenuState::Load()
 {

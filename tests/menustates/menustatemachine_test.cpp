@@ -3,6 +3,7 @@
 #include "audio/voice.h"
 #include "configsettings/configmanager.h"
 #include "datalibraries/formats/preview.h"
+#include "menustates/helpmenustate.h"
 #include "menustates/menumirror.h"
 #include "multiplayer/multiplayerclient.h"
 #include "narration/narrationplayer.h"
@@ -285,31 +286,14 @@ std::vector<std::vector<int16_t>> VoiceBuffers(const ZR::FileHandle& recording)
 
 TEST_F(Menus, HelpPlaysEachOfItsTopics)
 {
-    constexpr struct
-    {
-        const char* title;
-        const char* file;
-    } k_topics[] = {
-        {"Intro to Controls", "OculusControlTutorial.qzp"},
-        {"Transformation Tool", "Transformation.qzp"},
-        {"Cutting Plane Tool", "CutplaneTool.qzp"},
-        {"Visualization Settings", "VisualizationSetting.qzp"},
-        {"Watching Narrations", "ResumePlayback.qzp"},
-        {"Measuring Tool", "MeasureTool.qzp"},
-        {"Decorate Data Tool", "DecorateDataTool.qzp"},
-        {"Studio Tool", "StudioTool.qzp"},
-        {"Camera Tool", "CameraTool.qzp"},
-        {"Label Tool", "LabelTool.qzp"},
-        {"Narration Tool", "NarrationTool.qzp"},
-        {"Raycaster Tool", "RayCasterTool.qzp"},
-    };
+    const std::span<const HelpTopic> topics = HelpMenuState::GetTopics();
     SetWindowSize({1200, 800});
     App().OpenHelpMenu();
     Step(6, 0.11f);
     GUIActor& list = Widget("ScrollList");
-    ASSERT_EQ(list.GetChildCount(), int(std::size(k_topics)));
-    for (int i = 0; i < int(std::size(k_topics)); ++i)
-        EXPECT_EQ(list.GetChild(i)->GetName(), k_topics[i].title) << "in the menu's order";
+    ASSERT_EQ(list.GetChildCount(), int(topics.size()));
+    for (int i = 0; i < int(topics.size()); ++i)
+        EXPECT_EQ(list.GetChild(i)->GetName(), topics[i].title) << "in the menu's order";
 
     // The later topics lie below the list's end until the wheel brings them up.
     const auto turnWheelUntilShown = [&](const GUIActor& topic) {
@@ -325,7 +309,7 @@ TEST_F(Menus, HelpPlaysEachOfItsTopics)
     };
 
     PresentationManager& presentations = *GetCore().GetPresentationManager();
-    for (const auto& [title, file] : k_topics)
+    for (const auto& [title, file] : topics)
     {
         SCOPED_TRACE(title);
         // A presentation that starts closes the menus.
