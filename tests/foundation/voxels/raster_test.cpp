@@ -5,6 +5,7 @@
 #include "foundation/voxels/voxeldispatch.h"
 #include "support/base/logcapture.h"
 #include "support/base/noassertions.h"
+#include "taskmanager/taskmanager.h"
 #include "zrframework/zrserialisation.h"
 
 #include <gmock/gmock.h>
@@ -180,12 +181,50 @@ TEST(Raster, RefusesTheImpossibleInTheLogAndChangesNothing)
     EXPECT_EQ(Values<uint8_t>(raster), Values<uint8_t>(Counting()));
 }
 
-TEST(Raster, AVolumeGivenForAnImageIsLoggedAndItsFirstPlaneUsed)
+TEST(Raster, AVolumeGivenForAnImageIsRefusedByEveryWriter)
 {
-    const NoAssertions noAssertions;
-    const LogCapture log;
-    EXPECT_EQ(Raster2PNG(Counting()), Raster2PNG(Counting().Crop({0, 0, 0}, {3, 2, 1})));
-    EXPECT_THAT(log.GetText(), testing::HasSubstr("E: This function is only for images"));
+    const Raster volume = Raster::ConstructEmpty(Raster::RGB8, {4, 3, 2});
+    const auto writes = [](const char* file) {
+        return [file] {
+            TaskManager::GetInstance().WaitUntilIdle();
+            return fs::exists(file);
+        };
+    };
+    const std::pair<const char*, std::function<bool()>> writers[] = {
+        {"Raster2PNG", [&] { return !Raster2PNG(volume).empty(); }},
+        {"Raster2JPEG", [&] { return !Raster2JPEG(volume, 90).empty(); }},
+        {"Resize",
+         [&] {
+             return Resize(volume, {2, 2}).Valid();
+         }},
+        {"WritePngFile",
+         [&, written = writes("volume.png")] {
+             WritePngFile(volume, "volume.png", ZR::Location::WorkingDir, false);
+             return written();
+         }},
+        {"WriteJpegFile",
+         [&, written = writes("volume.jpg")] {
+             WriteJpegFile(volume, "volume.jpg", ZR::Location::WorkingDir, 90);
+             return written();
+         }},
+        {"WriteTiffFile",
+         [&, written = writes("volume.tif")] {
+             WriteTiffFile(volume, 3, "volume.tif", false);
+             return written();
+         }},
+        {"WriteTiffFile of channels",
+         [&, written = writes("channels.tif")] {
+             WriteTiffFile(volume, 3, {0, 2}, "channels.tif", false);
+             return written();
+         }},
+    };
+    ASSERT_FALSE(Raster2PNG(volume.Crop({0, 0, 0}, {4, 3, 1})).empty()) << "one of its planes is an image";
+    for (const auto& [writer, wrote] : writers)
+    {
+        const LogCapture log;
+        EXPECT_FALSE(wrote()) << writer;
+        EXPECT_THAT(log.GetText(), testing::HasSubstr("E: This function is only for images")) << writer;
+    }
 }
 
 TEST(Reader, RefusesWhatItCannotDoInTheLog)

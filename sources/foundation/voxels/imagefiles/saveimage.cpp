@@ -18,7 +18,8 @@ constexpr uint8_t k_allChannels = 0xFF;
 /// Leaves room for the strip tables below the 4 GiB that classic TIFF can address.
 constexpr uint64_t k_maxClassicTiffBytes = 4000ull << 20;
 
-void AssertIsImage(const Raster& r) { QZCHECK(r.GetSize().z == 1, "This function is only for images"); }
+/// A volume is refused whole: the writers would otherwise keep its first plane and drop the rest.
+bool IsImage(const Raster& r) { return QZCHECK(r.GetSize().z == 1, "This function is only for images"); }
 
 template <class Encode>
 std::vector<uint8_t> EncodeOrLog(const Raster& r, const char* format, Encode encode)
@@ -120,19 +121,22 @@ void WriteTiffRaster(const Raster& r, int samples, uint8_t channelMask, const st
 
 std::vector<uint8_t> Raster2JPEG(Raster r, uint8_t quality)
 {
-    AssertIsImage(r);
+    if (!IsImage(r))
+        return {};
     return ToJPEG(r, quality);
 }
 
 std::vector<uint8_t> Raster2PNG(Raster r)
 {
-    AssertIsImage(r);
+    if (!IsImage(r))
+        return {};
     return ToPNG(r);
 }
 
 Raster Resize(Raster r, glm::ivec2 size)
 {
-    AssertIsImage(r);
+    if (!IsImage(r))
+        return {};
     const Raster::DataType type = r.GetDataType();
     Raster result = Raster::ConstructEmpty(type, {size, 1});
     if (r.Valid() && result.Valid() && (type == Raster::R8 || type == Raster::RGB8 || type == Raster::RGBA8))
@@ -144,25 +148,29 @@ Raster Resize(Raster r, glm::ivec2 size)
 
 void WriteJpegFile(Raster r, std::string path, ZR::Location::Type location, uint8_t quality)
 {
-    AssertIsImage(r);
+    if (!IsImage(r))
+        return;
     Run(true, [=] { SaveBytes(ToJPEG(r, quality), path, location); });
 }
 
 void WritePngFile(Raster r, std::string path, ZR::Location::Type location, bool async)
 {
-    AssertIsImage(r);
+    if (!IsImage(r))
+        return;
     Run(async, [=] { SaveBytes(ToPNG(r), path, location); });
 }
 
 void WriteTiffFile(Raster r, int samples, std::string path, bool async)
 {
-    AssertIsImage(r);
+    if (!IsImage(r))
+        return;
     Run(async, [=] { WriteTiffRaster(r, samples, k_allChannels, path); });
 }
 
 void WriteTiffFile(Raster r, int samples, std::vector<int> channels, std::string path, bool async)
 {
-    AssertIsImage(r);
+    if (!IsImage(r))
+        return;
     uint8_t mask = 0;
     for (int channel : channels)
         if (channel >= 0 && channel < k_maskBits)

@@ -8,15 +8,16 @@
 #include <vector>
 
 // Rasters of one plane as images. PNG and JPEG put the raster's last row on top, as suits a frame read back from
-// OpenGL; TIFF its first. A failure is logged and gives no bytes, and leaves any file at the path as it was. An
-// asynchronous write shares the raster's voxels with the worker pool, so they must not change until it is done.
+// OpenGL; TIFF its first. A failure is logged and gives no bytes, and leaves any file at the path as it was; a raster
+// of several planes is such a failure. An asynchronous write shares the raster's voxels with the worker pool, so they
+// must not change until it is done.
 
 /// For RGB8 only; `quality` runs from 0 to 100.
 std::vector<uint8_t> Raster2JPEG(Raster r, uint8_t quality);
 /// For 8-bit and 16-bit components.
 std::vector<uint8_t> Raster2PNG(Raster r);
 
-/// A filtered resize of R8, RGB8 and RGBA8; other types give zeros of the new size.
+/// A filtered resize of R8, RGB8 and RGBA8; other types give zeros of the new size, and a volume an invalid raster.
 Raster Resize(Raster r, glm::ivec2 size);
 
 /// Always asynchronous.
