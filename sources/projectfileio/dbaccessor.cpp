@@ -2,6 +2,7 @@
 
 #include "foundation/voxels/raster.h"
 #include "foundation/voxels/rasterserialisation.h"
+#include "online/http/urlresponse.h"
 #include "projectfileio/database/database.h"
 
 #include <json/json.h>
@@ -13,8 +14,8 @@ void ZRSerialisation::Serialise(Serialiser& s, Json::Value& document)
     s(text);
     if (s.m_isWriting)
         return;
-    document = Json::Value();
-    Json::Reader().parse(text, document);
+    // A record that is not JSON, or that nests too deeply to be read, is null.
+    WebUtils::ParseJson(text, document);
 }
 
 namespace ProjectIO

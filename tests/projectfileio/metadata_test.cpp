@@ -1,5 +1,7 @@
 #include "projectfileio/projectfixture.h"
 
+#include <json/value.h>
+
 using namespace ProjectIO;
 using testing::ElementsAre;
 using testing::IsEmpty;
@@ -139,6 +141,12 @@ TEST_F(MetadataTest, AMeshReviewIsOnlyReplacedByAnother)
     }
     ASSERT_TRUE(m_project.ExportMeshReviewJSON("default", path));
     EXPECT_THAT(Load(path), testing::HasSubstr("fine"));
+
+    // A stored record that nests too deeply, as a damaged or foreign database may hold, is no review.
+    const std::string tooDeep = R"({"meshReview": )" + std::string(1'001, '[') + std::string(1'001, ']') + "}";
+    m_db.PutRaw("default::meshReview", EncodeRecord(tooDeep));
+    EXPECT_TRUE(m_db.GetJson("default::meshReview", Json::Value("fallback")).isNull());
+    EXPECT_FALSE(m_project.ExportMeshReviewJSON("default", path));
 }
 
 TEST_F(MetadataTest, DisplaySettingsUseTheRenderersKeysAndLogarithms)

@@ -1,5 +1,6 @@
 #include "datalibraries/storage/libraryfiles.h"
 
+#include "online/http/urlresponse.h"
 #include "zrframework/zrfilesystem/zrfilesystem.h"
 #include "zrframework/zrfilesystem/zrsafefiles.h"
 #include "zrframework/zrlog.h"
@@ -20,8 +21,8 @@ Json::Value ParseFile(const fs::path& file)
         throw std::runtime_error("The file cannot be read.");
 
     Json::Value document;
-    if (Json::Reader reader; !reader.parse(*text, document, false))
-        throw std::runtime_error(reader.getFormattedErrorMessages());
+    if (std::string errors; !WebUtils::ParseJson(*text, document, &errors))
+        throw std::runtime_error(errors);
     return document;
 }
 

@@ -1,5 +1,6 @@
 #include "foundation/annotationfiles/coordinatetable.h"
 
+#include "online/http/urlresponse.h"
 #include "projectfileio/dbaccessor.h"
 #include "projectfileio/projectkeys.h"
 #include "zrframework/zrfilesystem/zrsafefiles.h"
@@ -87,8 +88,8 @@ bool ReadJson(const fs::path& path, const std::function<void(const Json::Value&)
 {
     return Read(path, [&](std::string_view text) {
         Json::Value root;
-        if (Json::Reader reader; !reader.parse(text.data(), text.data() + text.size(), root))
-            throw FormatError("Error parsing json file\n" + reader.getFormattedErrorMessages());
+        if (std::string errors; !WebUtils::ParseJson(text, root, &errors))
+            throw FormatError("Error parsing json file\n" + errors);
         if (!root.isObject())
             throw FormatError("the document is not an object");
         parse(root);
