@@ -40,18 +40,20 @@ ZR::FileHandle OpenUserFile()
 class UserFiles
 {
 public:
-    /// False if there is no "config.xml".
+    /// False if there is no "config.xml" or it cannot be read.
     bool Read()
     {
         const bool exists = FileSystem::IsFile(k_configFile, k_folder);
-        if (exists && !ConfigManager::m_variables.Load(OpenUserFile()) && s_persistent)
+        const bool isRead = exists && ConfigManager::m_variables.Load(OpenUserFile());
+        if (exists && !isRead && s_persistent)
         {
-            Print(LogWarning, "The settings in \"%s\" cannot be read; keeping a copy as \"%s\"", k_configFile,
+            // Moved, not copied: a file that cannot be read cannot be copied either, and must not be written over.
+            Print(LogWarning, "The settings in \"%s\" cannot be read; keeping the file as \"%s\"", k_configFile,
                   k_damagedFile);
-            FileSystem::Copy(k_configFile, k_folder, k_damagedFile, k_folder);
+            FileSystem::Rename(k_configFile, k_damagedFile, k_folder);
         }
         s_userFileRead = true;
-        return exists;
+        return isRead;
     }
 
     /// A program that uses settings without ever loading them must not save over the user's. What it set still wins.

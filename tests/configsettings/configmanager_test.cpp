@@ -141,8 +141,12 @@ TEST_F(Settings, ADamagedFileIsKeptAside)
     InNewProcess([] {
         ConfigManager::LoadConfig();
         EXPECT_EQ(ConfigManager::GetIntVariable("captureFrameRate"), 30);
+        EXPECT_EQ(ConfigManager::GetFloatVariable("cameraSmoothing"), 1);
+        // The defaults are there at once, not fetched one by one as missing.
+        EXPECT_THAT(Log(), Not(HasSubstr("does not exist")));
     });
     EXPECT_EQ(Saved("config.damaged.xml"), damaged);
+    EXPECT_THAT(Saved(), HasSubstr("<bool name=\"GrabMove\""));
 }
 
 TEST_F(Settings, AProgramThatNeverLoadsThemDoesNotWipeThem)
