@@ -6,6 +6,7 @@
 #include "online/http/urlresponse.h"
 #include "statesync/stateprocessorregister.h"
 #include "zrframework/zrfilesystem/zrfilesystem.h"
+#include "zrframework/zrlog.h"
 #include "zrframework/zrstrings.h"
 
 #include <json/json.h>
@@ -93,13 +94,26 @@ int32_t GetInt(const Json::Value& object, const char* key)
     return value.asInt();
 }
 
+/// A room's address: a mistyped one would lead to another host.
+uint32_t GetAddress(const Json::Value& room)
+{
+    const std::string text = GetText(room, "public_ip");
+    const std::optional<uint32_t> address = ParseIPv4(text);
+    if (!address)
+    {
+        Print(LogWarning, "The room directory gave a room the address \"%s\", which is not an IPv4 address",
+              text.c_str());
+        throw WrongShape();
+    }
+    return *address;
+}
+
 ServerInfo ReadRoom(const Json::Value& room)
 {
     if (!room.isObject())
         throw WrongShape();
     ServerInfo info;
-    std::string address = GetText(room, "public_ip");
-    info.address = str2ip(address);
+    info.address = GetAddress(room);
     info.region = GetText(room, "region");
     info.userCount = GetInt(room, "usercount");
     info.name = GetText(room, "instance_id");

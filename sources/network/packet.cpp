@@ -1,6 +1,9 @@
 #include "network/packet.h"
 
+#include "zrframework/zrlog.h"
+
 #include <algorithm>
+#include <charconv>
 #include <cstdio>
 #include <cstdlib>
 
@@ -10,16 +13,55 @@ Network::Packet::Packet(const void* bytes, uint16_t byteCount)
     std::copy_n(static_cast<const uint8_t*>(bytes), byteCount, data.get());
 }
 
-uint32_t str2ip(std::string& text)
+namespace
+{
+constexpr int k_octets = 4;
+constexpr uint32_t k_largestOctet = 255;
+constexpr size_t k_longestOctet = 3;
+
+/// One decimal number from 0 to 255 at the start of `text`, which it then drops. A leading zero would read as octal
+/// elsewhere, so only 0 itself may begin with one.
+std::optional<uint32_t> TakeOctet(std::string_view& text)
+{
+    uint32_t value = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    const size_t digits = end - text.data();
+    if (error != std::errc() || digits > k_longestOctet || value > k_largestOctet || (digits > 1 && text[0] == '0'))
+        return std::nullopt;
+    text.remove_prefix(digits);
+    return value;
+}
+} // namespace
+
+std::optional<uint32_t> ParseIPv4(std::string_view text)
 {
     uint32_t address = 0;
-    for (int octet = 0; octet < 4; ++octet)
+    for (int octet = 0; octet < k_octets; ++octet)
     {
-        address = address << 8 | static_cast<uint8_t>(std::strtol(text.c_str(), nullptr, 10));
-        if (const size_t dot = text.find('.'); dot != std::string::npos)
-            text.erase(0, dot + 1);
+        if (octet > 0 && !text.starts_with('.'))
+            return std::nullopt;
+        if (octet > 0)
+            text.remove_prefix(1);
+        const std::optional<uint32_t> value = TakeOctet(text);
+        if (!value)
+            return std::nullopt;
+        address = address << 8 | *value;
     }
+    if (!text.empty())
+        return std::nullopt;
     return address;
+}
+
+uint32_t str2ip(std::string& text)
+{
+    const std::optional<uint32_t> address = ParseIPv4(text);
+    if (!address)
+    {
+        Print(LogWarning, "Not an IPv4 address: \"%s\"", text.c_str());
+        return 0;
+    }
+    text.erase(0, text.rfind('.') + 1);
+    return *address;
 }
 
 std::string ip2str(uint32_t address)

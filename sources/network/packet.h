@@ -2,8 +2,10 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
+#include <string_view>
 
 namespace Network
 {
@@ -38,6 +40,9 @@ public:
 };
 } // namespace Network
 
-/// Dotted text to an address. Consumes `text` up to its last part; missing parts repeat the last one.
+/// Dotted text to an address, if it is four decimal numbers from 0 to 255 and nothing else.
+std::optional<uint32_t> ParseIPv4(std::string_view text);
+/// Dotted text to an address, consuming `text` up to its last number. A text that is not an address is logged and
+/// left as it is, and gives 0.
 uint32_t str2ip(std::string& text);
 std::string ip2str(uint32_t address);

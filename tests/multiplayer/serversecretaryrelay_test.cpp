@@ -2,6 +2,7 @@
 
 #include "configsettings/configmanager.h"
 #include "statesync/stateprocessorregister.h"
+#include "support/base/logcapture.h"
 #include "support/data/loopbackserver.h"
 #include "zrframework/zrfilesystem/zrfilesystem.h"
 
@@ -83,6 +84,22 @@ TEST_F(RoomDirectory, GivesTheNoResultForFailuresAndWrongShapes)
         EXPECT_EQ(room.address, 0u);
         EXPECT_EQ(room.userCount, 0);
         EXPECT_EQ(room.region + room.procHash + room.accessCode, "");
+    }
+}
+
+TEST_F(RoomDirectory, RefusesARoomWhoseAddressIsNotAnIPv4Address)
+{
+    for (const std::string address : {"999.999.1.1", "10.0.1", "pacs.example.org"})
+    {
+        const std::string room = R"({"instance_id": "i-1", "public_ip": ")" + address +
+                                 R"(", "region": "eu", "usercount": 1, "proc_hash": ""})";
+        const LogCapture log;
+        Serve(HttpReply::Json("[" + room + "]"));
+        EXPECT_TRUE(ServerSecretaryRelay::GetServerInfos().empty()) << address;
+        Serve(HttpReply::Json(room));
+        const ServerInfo found = ServerSecretaryRelay::FindPrivateRoom("abc123");
+        EXPECT_EQ(found.name + " " + std::to_string(found.address), "DNE 0") << address;
+        EXPECT_EQ(log.Count("the address \"" + address + "\", which is not an IPv4 address"), 2u) << address;
     }
 }
 

@@ -1,9 +1,12 @@
 #include "network/tcppacketmanager.h"
 #include "network/udppacketmanager.h"
+#include "support/base/logcapture.h"
 
-#include <gtest/gtest.h>
+#include <gmock/gmock.h>
 
+#include <optional>
 #include <random>
+#include <utility>
 
 using namespace std::chrono_literals;
 
@@ -49,8 +52,44 @@ TEST(Addresses, ConvertBothWays)
     std::string text = "192.168.1.20";
     EXPECT_EQ(str2ip(text), 0xC0A80114);
     EXPECT_EQ(text, "20");
-    EXPECT_EQ(str2ip(text = "300.x.3"), 0x2C000303u);
     EXPECT_EQ(ip2str(0xFFA80114), "255.168.1.20");
+}
+
+TEST(Addresses, ATextThatIsNotAnAddressIsRefused)
+{
+    const std::pair<std::string, std::optional<uint32_t>> cases[] = {
+        {"0.0.0.0", 0},
+        {"255.255.255.255", 0xFFFFFFFF},
+        {"10.0.1.200", 0x0A0001C8},
+        {"999.999.1.1", std::nullopt},
+        {"256.1.1.1", std::nullopt},
+        {"300.x.3", std::nullopt},
+        {"1.2.3", std::nullopt},
+        {"1.2.3.4.5", std::nullopt},
+        {"1.2.3.", std::nullopt},
+        {"1..2.3", std::nullopt},
+        {" 1.2.3.4", std::nullopt},
+        {"1.2.3.4 ", std::nullopt},
+        {"+1.2.3.4", std::nullopt},
+        {"1.-2.3.4", std::nullopt},
+        {"01.2.3.4", std::nullopt},
+        {"1.2.3.0004", std::nullopt},
+        {"4294967297.1.1.1", std::nullopt},
+        {"example.org", std::nullopt},
+        {"", std::nullopt},
+    };
+    for (const auto& [text, address] : cases)
+    {
+        EXPECT_EQ(ParseIPv4(text), address) << '"' << text << '"';
+        const LogCapture log;
+        std::string consumed = text;
+        EXPECT_EQ(str2ip(consumed), address.value_or(0)) << '"' << text << '"';
+        if (!address)
+        {
+            EXPECT_EQ(consumed, text) << "a refused text is left as it was";
+            EXPECT_THAT(log.GetText(), testing::HasSubstr("Not an IPv4 address: \"" + text + '"'));
+        }
+    }
 }
 
 TEST(UDP, UnboundManagerHearsTheReplyToItsFirstDatagram)
