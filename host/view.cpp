@@ -250,11 +250,16 @@ const Command k_viewCommand = {
     "\n"
     "In the window:\n"
     "  right drag, wheel     turn and scale the volume\n"
-    "  the same with Shift   turn and push a cut plane; Space flips it\n"
+    "  the same with Shift   turn and push a cut plane; Shift+Space flips it\n"
     "  left drag, W A S D    look around and move; Q and E go up and down\n"
+    "  keypad 4 6, 2 8, 1 7  turn the volume about its axes\n"
+    "  comma, period         the previous and the next time point\n"
     "  F6, F7, F8            spin about x, y, z; F9 stops\n"
     "  Backspace             put the volume back\n"
     "  F5                    choose the other of two volumes\n"
     "  N                     show and hide the room\n"
+    "  V                     show and hide the VR panel\n"
+    "  O                     demo mode, in which annotations are not saved\n"
+    "  Alt+P                 open the profiler\n"
     "  Ctrl                  open the menu\n",
     View};
