@@ -116,10 +116,7 @@ bool ZR::ReportFailedCheck(const char* file, int line, const char* expression, c
     const std::string message = FormatV(format, arguments);
     va_end(arguments);
 
-    if (message.empty())
-        Print(LogError, "%s - is false", expression);
-    else
-        Print(LogError, "%s (%s - is false)", message.c_str(), expression);
-    PrintFunc("File:%s\nline:%d\n", file, line);
+    Print(LogError, "%s", message.c_str());
+    PrintFunc("Check: %s - is false\nFile:%s\nline:%d\n", expression, file, line);
     return false;
 }

@@ -46,8 +46,9 @@ ZR_PRINTF_FORMAT(5)
 void ReportFailedAssertion(std::atomic<bool>& ignored, const char* file, int line, const char* expression,
                            const char* format = "", ...);
 
-/// Logs a refused input as an error: the message, then the condition that failed and the place. Returns false.
+/// Logs a refused input: the message as an error line, for whoever shows the user the first error, then the condition
+/// that failed and the place as plain lines of the log. Returns false.
 ZR_PRINTF_FORMAT(4)
-bool ReportFailedCheck(const char* file, int line, const char* expression, const char* format = "", ...);
+bool ReportFailedCheck(const char* file, int line, const char* expression, const char* format, ...);
 } // namespace ZR
 #endif

@@ -6,14 +6,39 @@
 
 #include <algorithm>
 #include <array>
+#include <cerrno>
 #include <cstdio>
 #include <numeric>
 #include <optional>
 #include <stdexcept>
+#include <system_error>
 
 namespace
 {
 constexpr const char* k_badConversion = "bad conversion";
+
+struct SystemErrorWords
+{
+    int code;
+    const char* words;
+};
+
+/// The errors that a user can do something about, as they would say them.
+constexpr SystemErrorWords k_systemErrorWords[] = {
+    {ENOSPC, "the disk is full"},
+    {EDQUOT, "the disk quota is used up"},
+    {EFBIG, "the file would be larger than this program may write"},
+    {EROFS, "the disk is read-only"},
+    {EACCES, "permission is denied"},
+    {EPERM, "permission is denied"},
+    {ENOENT, "the folder does not exist"},
+    {ENOTDIR, "part of the path is not a folder"},
+    {ENAMETOOLONG, "the name is too long"},
+    {ENOMEM, "there is not enough memory"},
+    {EMFILE, "too many files are open"},
+    {ENFILE, "too many files are open"},
+    {EIO, "the disk failed to read or write"},
+};
 
 struct CodePagePair
 {
@@ -129,5 +154,17 @@ bool EqualsIgnoringCase(std::string_view a, std::string_view b)
 bool LessIgnoringCase(std::string_view a, std::string_view b)
 {
     return EqualsIgnoringCase(a, b) ? a < b : std::ranges::lexicographical_compare(a, b, {}, FoldCase, FoldCase);
+}
+
+std::string DescribeSystemError(int code)
+{
+    if (const auto* known = std::ranges::find(k_systemErrorWords, code, &SystemErrorWords::code);
+        known != std::end(k_systemErrorWords))
+        return known->words;
+    // The system's own text, as part of a sentence.
+    std::string text = std::generic_category().message(code);
+    if (!text.empty())
+        text[0] = FoldCase(text[0]);
+    return text;
 }
 } // namespace ZR

@@ -45,4 +45,7 @@ std::string ToLower(std::string_view text);
 bool EqualsIgnoringCase(std::string_view a, std::string_view b);
 /// The order of folder listings. Names that differ only in case are ordered by their bytes.
 bool LessIgnoringCase(std::string_view a, std::string_view b);
+
+/// What a system error code (an `errno`) means, in words for the user: ENOSPC is "the disk is full".
+std::string DescribeSystemError(int code);
 } // namespace ZR

@@ -15,9 +15,11 @@
     }())
 
 /// For a condition that a file, a peer or a caller's argument can make false: gives the condition, which is always
-/// evaluated, and logs a failure as an error with the message and the condition's text, never asking anyone:
+/// evaluated, and logs a failure as an error, never asking anyone. The message is what the user may be shown, so it
+/// says in words what is wrong; the condition's text and the place follow it in the log alone:
 ///
 ///     if (!QZCHECK(offset != 0, "Mask block %d has no record", id))
 ///         return 0;
-#define QZCHECK(condition, ...)                                                                                        \
-    (static_cast<bool>(condition) || ::ZR::ReportFailedCheck(__FILE__, __LINE__, #condition __VA_OPT__(, ) __VA_ARGS__))
+#define QZCHECK(condition, format, ...)                                                                                \
+    (static_cast<bool>(condition) ||                                                                                   \
+     ::ZR::ReportFailedCheck(__FILE__, __LINE__, #condition, format __VA_OPT__(, ) __VA_ARGS__))

@@ -106,6 +106,7 @@ class Convert(FolderTest):
             output, errors = self.finish(process)
         self.assertGreater(process.returncode, 0)
         self.assertRegex(errors, rf"\Atevoran: .*{reason}.*\n\Z")
+        self.assertNotIn(" - is false", errors, "a checked condition is for the log")
         self.assertEqual(output, "")
         self.assertEqual(self.snapshot().keys(), before.keys())
         self.assertTrue(self.snapshot() == before)
@@ -234,6 +235,26 @@ class Convert(FolderTest):
             with self.subTest(limit=limit):
                 self.assert_fails_cleanly("", "stack.tif", "out",
                                           preexec_fn=lambda: resource.setrlimit(resource.RLIMIT_FSIZE, (limit, limit)))
+
+    def test_scratch_files_that_find_no_room(self):
+        # Beyond the memory limit blocks wait in scratch files beside the project, whose room is claimed at once.
+        tifffile.imwrite(self.folder / "wide.tif", np.zeros((2, 2000, 2000), np.uint8), photometric="minisblack")
+        arguments = ("wide.tif", "out", "--memory", "16")
+        limit = 3 << 20
+        self.assert_fails_cleanly("larger than this program may write", *arguments,
+                                  preexec_fn=lambda: resource.setrlimit(resource.RLIMIT_FSIZE, (limit, limit)))
+
+        with self.subTest("a full disk"):
+            if subprocess.run(["unshare", "--map-root-user", "--mount", "true"], capture_output=True).returncode:
+                self.skipTest("a small disk of its own needs a user namespace")
+            (self.folder / "disk").mkdir()
+            # The disk ends with the namespace, so what is left on it is listed before.
+            script = 'mount -t tmpfs -o size=3m none disk && "$0" convert wide.tif disk/out --memory 16; s=$?; ls -A disk; exit $s'
+            run = subprocess.run(["unshare", "--map-root-user", "--mount", "sh", "-c", script, PROGRAMS / "tevoran"],
+                                 cwd=self.folder, capture_output=True, text=True, timeout=60)
+            self.assertGreater(run.returncode, 0)
+            self.assertEqual(run.stdout, "")
+            self.assertRegex(run.stderr, r"\Atevoran: .*in \S*disk/out: the disk is full\n\Z")
 
     def test_an_interruption_ends_the_conversion_at_once_whatever_its_reader_does(self):
         # The reader of the second plane waits in the system for as long as the plane is held.

@@ -5,9 +5,12 @@
 #include "zrframework/zrfilesystem/zrfilesystem.h"
 #include "zrframework/zrfilesystem/zrsafefiles.h"
 #include "zrframework/zrscramble.h"
+#include "zrframework/zrstrings.h"
+#include "zrframework/zrverify.h"
 
 #include <gmock/gmock.h>
 
+#include <cerrno>
 #include <csignal>
 #include <thread>
 
@@ -78,6 +81,29 @@ TEST(Assertion, IgnoreSilencesThatSiteAlone)
     EXPECT_THAT(user.messages[1].buttons, ElementsAre("Debug", "Ignore", "Continue"));
     EXPECT_EQ(user.messages[1].text, std::string(2047, 'a') + "\nfalse - is false\n");
     EXPECT_EQ(Ask({"Yes", "Later"}, "Now?"), 1);
+}
+
+TEST(Check, PutsTheMessageAloneOnTheErrorLineAndTheConditionInTheLogBelow)
+{
+    ScriptedDialogs user;
+    TakeLog();
+    const int limit = 3;
+    EXPECT_FALSE(QZCHECK(limit > 4, "The limit is %d", limit));
+    EXPECT_TRUE(QZCHECK(limit < 4, "unseen"));
+
+    EXPECT_THAT(TakeLog(), MatchesRegex("E: The limit is 3\nCheck: limit > 4 - is false\nFile:.*diagnostics_test.cpp\n"
+                                        "line:[0-9]+\n"));
+    EXPECT_THAT(user.messages, IsEmpty());
+}
+
+TEST(Check, SystemErrorsAreSaidInWords)
+{
+    const std::pair<int, const char*> cases[] = {{ENOSPC, "the disk is full"},
+                                                 {EFBIG, "the file would be larger than this program may write"},
+                                                 {EACCES, "permission is denied"},
+                                                 {ENODEV, "no such device"}};
+    for (const auto& [code, words] : cases)
+        EXPECT_EQ(ZR::DescribeSystemError(code), words) << code;
 }
 
 int Recurse(int depth) { return depth < 0 ? 0 : Recurse(depth + 1) + depth; }

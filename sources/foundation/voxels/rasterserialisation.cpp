@@ -7,6 +7,7 @@
 #include "zrframework/zrfilesystem/zrfilesystem.h"
 #include "zrframework/zrfilesystem/zrsafefiles.h"
 #include "zrframework/zrserialisation.h"
+#include "zrframework/zrstrings.h"
 #include "zrframework/zrverify.h"
 
 #include <glm/vector_relational.hpp>
@@ -108,8 +109,9 @@ Raster Raster::ConstructEmptyFileMapped(DataType type, glm::ivec3 size, const st
         return {};
 
     const Platform::ScratchMapping mapping = Platform::MapScratchFile(path, bytes);
-    if (!QZCHECK(mapping.hadFile, "Could not create file mapping object (%d).", mapping.error) ||
-        !QZCHECK(mapping.bytes, "Could not map view of file (%d).", mapping.error))
+    const std::string reason = ZR::DescribeSystemError(mapping.error);
+    if (!QZCHECK(mapping.hadFile, "Cannot make the scratch file %s: %s", path.c_str(), reason.c_str()) ||
+        !QZCHECK(mapping.bytes, "Cannot map the scratch file %s: %s", path.c_str(), reason.c_str()))
         return {};
     return ConstructFromData(type, size, mapping.bytes);
 }

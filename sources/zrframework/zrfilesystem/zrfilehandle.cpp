@@ -17,7 +17,10 @@ constexpr int k_compressionLevel = 9;
 /// In place of a stored size: the data follows as it is.
 constexpr int32_t k_storedRaw = -1;
 
-bool FitsOneBlock(size_t size) { return QZCHECK(size < LZ4_MAX_INPUT_SIZE); }
+bool FitsOneBlock(size_t size)
+{
+    return QZCHECK(size < LZ4_MAX_INPUT_SIZE, "%zu bytes are too many to compress as one block", size);
+}
 } // namespace
 
 FileHandle::FileHandle(IFile* file, const fs::path& path) : m_file(file), m_path(path) {}
@@ -148,7 +151,7 @@ bool FileHandle::ReadCompressed(char* buffer, size_t size, size_t* bytesRead) co
     const int length = static_cast<int>(size);
     if (LZ4_decompress_safe(block.get(), buffer, storedSize, length) == length)
         return true;
-    QZERROR("Damaged compressed block in \"%s\": uncompressedSize == compressedSize - is false", m_path.c_str());
+    QZERROR("Damaged compressed block in \"%s\": it does not expand to its stored size", m_path.c_str());
     return false;
 }
 } // namespace ZR

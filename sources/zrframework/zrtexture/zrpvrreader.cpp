@@ -52,11 +52,12 @@ Header ReadHeader(ByteReader& reader)
     if (header.version != k_version)
         throw std::runtime_error("It is not a PVR version 3 file");
 
-    QZCHECK(header.flags == 0 || header.flags == 2);
-    QZCHECK(header.depth == 1);
-    QZCHECK(header.colourSpace == 1 || header.colourSpace == 0);
-    QZCHECK(header.channelType == 0);
-    QZCHECK(header.numSurfaces == 1);
+    QZCHECK(header.flags == 0 || header.flags == 2, "The PVR texture has flags %u, which are not read", header.flags);
+    QZCHECK(header.depth == 1, "The PVR texture is %u deep; only its first plane is read", header.depth);
+    QZCHECK(header.colourSpace == 1 || header.colourSpace == 0, "The PVR texture's colour space %u is not known",
+            header.colourSpace);
+    QZCHECK(header.channelType == 0, "The PVR texture's channel type %u is read as bytes", header.channelType);
+    QZCHECK(header.numSurfaces == 1, "The PVR texture holds %u surfaces; only the first is read", header.numSurfaces);
     if (header.numFaces != 1 && (header.numFaces != k_cubeFaces || header.width != header.height))
         throw std::runtime_error("It is neither a picture nor a cube map");
 

@@ -166,7 +166,7 @@ TEST(Raster, RefusesTheImpossibleInTheLogAndChangesNothing)
          [] {
              return Raster::ConstructEmpty(Raster::RHF, {1, 1, 1}).ConvertToR16Bit(0);
          }},
-        {"Could not create file mapping",
+        {"Cannot make the scratch file",
          [&] {
              return Raster::ConstructEmptyFileMapped(Raster::R8, {1, 1, 1}, missingFolder);
          }},

@@ -1,6 +1,7 @@
 #include "foundation/voxels/conversion/blockpool.h"
 
 #include "platform/largememory.h"
+#include "zrframework/zrstrings.h"
 
 #include <stdexcept>
 
@@ -62,9 +63,11 @@ WorkBlock BlockPool::Take()
 WorkBlock BlockPool::CreateSpilled() const
 {
     const fs::path path = m_scratchFolder / fs::unique_path("%%%%%%%%%%%%%%%%.scratch");
-    const Raster raster = Raster::ConstructEmptyFileMapped(m_type, m_blockSize, path.string());
-    if (!raster.Valid())
-        throw std::runtime_error("There is no room for scratch files in " + m_scratchFolder.string());
+    const Platform::ScratchMapping mapping = Platform::MapScratchFile(path, Raster::GetDataSize(m_type, m_blockSize));
+    if (!mapping.bytes)
+        throw std::runtime_error("Cannot make a scratch file in " + m_scratchFolder.string() + ": " +
+                                 ZR::DescribeSystemError(mapping.error));
+    const Raster raster = Raster::ConstructFromData(m_type, m_blockSize, mapping.bytes);
 
     // The mapping outlives the name, and without a name nothing is left behind by a crash.
     boost::system::error_code ignored;
