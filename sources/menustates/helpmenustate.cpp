@@ -7,6 +7,7 @@
 #include "zrframework/zrgui/zrguilabel.h"
 #include "zrframework/zrgui/zrguiloader.h"
 #include "zrframework/zrgui/zrguiscrollwindow.h"
+#include "zrframework/zrverify.h"
 
 namespace
 {
@@ -53,9 +54,10 @@ void HelpMenuState::PlayTopic(const std::string& file)
 void HelpMenuState::BuildTopicList()
 {
     const std::unique_ptr<GUIActor> layout = GUILoader::GetInstance().LoadDOC("HelpMenuButtonTemplate.xml");
-    const GUIActor* prototype = layout ? layout->FindActor("Button") : nullptr;
+    GUIActor* prototype = layout ? layout->FindActor("Button") : nullptr;
     auto* list = m_widgets->FindActor<ScrollWindow>("ScrollList");
-    if (!prototype || !list)
+    if (!prototype || !list ||
+        !QZCHECK(prototype->FindActor<Label>("ButtonLabel"), "The help menu's button template has no ButtonLabel"))
         return;
 
     float top = 0;

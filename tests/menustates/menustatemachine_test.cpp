@@ -14,9 +14,12 @@
 #include "statesync/worldstate.h"
 #include "support/application/sessiontest.h"
 #include "support/application/volumetest.h"
+#include "support/base/logcapture.h"
 #include "virtualdisplay/virtualdisplay.h"
 #include "zrframework/zrevents/keycodes.h"
 #include "zrframework/zrfilesystem/zrfilesystem.h"
+#include "zrframework/zrfilesystem/zrresourcefile.h"
+#include "zrframework/zrgui/zrguiloader.h"
 
 #include <gmock/gmock.h>
 
@@ -355,6 +358,30 @@ TEST_F(Menus, HelpPlaysEachOfItsTopics)
     EXPECT_NE(presentations.GetState(), PresentationManager::Playing);
     EXPECT_NE(GetCore().GetNarrationPlayer()->GetState(), NarrationPlayer::Playing);
     EXPECT_TRUE(Machine().IsCurrentMenu(MenuId::Help));
+}
+
+TEST_F(Menus, HelpWhoseButtonTemplateHasNoLabelOpensWithoutTopics)
+{
+    // The menu's own layouts, beside a button template whose label has another name.
+    const auto copy = [](const std::string& name, const std::string& replaced = "", const std::string& by = "") {
+        std::string layout = ZR::ReadResource("Menus/" + name).value();
+        if (const size_t at = layout.find(replaced); !replaced.empty() && at != std::string::npos)
+            layout.replace(at, replaced.size(), by);
+        std::ofstream("resources/damaged/" + name) << layout;
+    };
+    std::filesystem::create_directories("resources/damaged");
+    copy("HelpMenu.xml");
+    copy("_ColorVariables.xml");
+    copy("HelpMenuButtonTemplate.xml", "\"ButtonLabel\"", "\"Caption\"");
+    ZR::FileSystem::AddResourcesSearchPath("resources");
+
+    const LogCapture log;
+    GUILoader::GetInstance().SetFolder("damaged/");
+    App().OpenHelpMenu();
+    Step();
+    GUILoader::GetInstance().SetFolder("Menus/");
+    EXPECT_TRUE(Machine().IsCurrentMenu(MenuId::Help));
+    EXPECT_THAT(log.GetText(), testing::HasSubstr("E: The help menu's button template has no ButtonLabel"));
 }
 
 TEST_F(Menus, AnOpenMenuCoversTheVolumeAndKeepsTheMouseFromIt)

@@ -111,14 +111,14 @@ struct MemoryReservation::State
             m_reserver->Release(m_reservationSize);
     }
 
-    /// Removes `size` bytes, or as many as there are, and says how many.
-    size_t Take(size_t size)
+    /// Removes `size` bytes if there are as many, and says whether it did; otherwise nothing changes.
+    bool Take(size_t size)
     {
         size_t held = m_reservationSize;
-        while (!m_reservationSize.compare_exchange_weak(held, held - std::min(size, held)))
+        while (size <= held && !m_reservationSize.compare_exchange_weak(held, held - size))
         {
         }
-        return std::min(size, held);
+        return size <= held;
     }
 
     std::atomic<size_t> m_reservationSize;
@@ -152,15 +152,18 @@ MemoryReservation::MemoryReservation(size_t size, std::shared_ptr<IMemoryReserve
 
 MemoryReservation MemoryReservation::MakeAReservation(size_t size)
 {
-    QZCHECK(m_impl->m_reservationSize != 0, "Uninitialized MemoryReservation was used!");
-    QZCHECK(size <= m_impl->m_reservationSize, "Initial reservation happened to be not enough.");
-    return {m_impl->Take(size), std::make_shared<ReservationReserverImpl>(m_impl)};
+    if (!QZCHECK(m_impl->m_reservationSize != 0, "Uninitialized MemoryReservation was used!") ||
+        !QZCHECK(m_impl->Take(size), "Initial reservation happened to be not enough."))
+        return {};
+    return {size, std::make_shared<ReservationReserverImpl>(m_impl)};
 }
 
 MemoryReservation MemoryReservation::SplitOff(size_t size)
 {
-    QZCHECK(m_impl->m_reservationSize != 0 || size == 0, "Uninitialized MemoryReservation was used!");
-    return {m_impl->Take(size), m_impl->m_reserver};
+    if (!QZCHECK(m_impl->m_reservationSize != 0 || size == 0, "Uninitialized MemoryReservation was used!") ||
+        !QZCHECK(m_impl->Take(size), "Initial reservation happened to be not enough."))
+        return {};
+    return {size, m_impl->m_reserver};
 }
 
 size_t MemoryReservation::GetSize() const { return m_impl->m_reservationSize; }

@@ -22,7 +22,8 @@ public:
 /// A claim on bytes of a budget; it allocates nothing. Copies share one claim, which is given back when the last of
 /// them goes. A reservation may outlive its `MemoryReserver`, and its pieces may be made and dropped on any thread.
 ///
-/// A reservation that is asked for more than it holds yields what is left; the counts never wrap.
+/// A piece asked of a reservation is all that was asked or, after an error in the log, an empty reservation: a
+/// reservation asked for more than it holds keeps what it holds. The counts never wrap.
 class MemoryReservation
 {
 public:

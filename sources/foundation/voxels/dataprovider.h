@@ -13,11 +13,19 @@ public:
     DataProvider() = default;
     DataProvider(const DataProvider& other) = default;
     DataProvider(IReaderPtr reader) : m_reader(std::move(reader)) {}
+#ifndef SWIG
+    /// `origin` names what the reader was given, for messages.
+    DataProvider(IReaderPtr reader, std::string origin) : m_reader(std::move(reader)), m_origin(std::move(origin)) {}
+#endif
     DataProvider& operator=(const DataProvider& other) = default;
 
     /// Whether a reader is held, whatever came of opening it.
     bool Valid() const { return m_reader != nullptr; }
     IReaderPtr GetReader() const { return m_reader; }
+#ifndef SWIG
+    /// The file, or the first of the files, that the reader was given; empty when it was given none.
+    const std::string& GetOrigin() const { return m_origin; }
+#endif
 
     Raster ReadBlock(glm::ivec3 offset, glm::ivec3 size, int frame) override
     {
@@ -56,4 +64,5 @@ private:
     IReader& Source() const;
 
     IReaderPtr m_reader;
+    std::string m_origin;
 };

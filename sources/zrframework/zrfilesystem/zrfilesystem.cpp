@@ -381,8 +381,9 @@ void FileSystem::GrantAllUsersFilePermission(const fs::path& path)
         fs::owner_read | fs::owner_write | fs::group_read | fs::group_write | fs::others_read | fs::others_write;
     constexpr fs::perms k_traverse = fs::owner_exe | fs::group_exe | fs::others_exe;
 
+    // A link is left alone: its target may be anyone's file, anywhere.
     boost::system::error_code error;
-    const fs::file_status status = fs::status(path, error);
+    const fs::file_status status = fs::symlink_status(path, error);
     if (fs::is_directory(status))
         fs::permissions(path, fs::add_perms | k_readWrite | k_traverse, error);
     else if (fs::is_regular_file(status))

@@ -87,7 +87,7 @@ public:
 
     /// Lets every user read and write a file, or read, write and enter a folder, relative to the working directory
     /// unless absolute. Adds to what the owner set and changes nothing else: not what a folder holds, nor anything but
-    /// a file or a folder. Reports nothing; a path that cannot be changed stays as it was.
+    /// a file or a folder, which a link is not. Reports nothing; a path that cannot be changed stays as it was.
     static void GrantAllUsersFilePermission(const boost::filesystem::path& path);
 
     /// The local time as "2024-03-07_09-05-01", for file names.

@@ -58,15 +58,17 @@ TEST_F(MemoryBudget, LoweringTheLimitEvictsAndGivesUpOnWhatOthersHold)
     EXPECT_EQ(budget.GetUsed(), 20u);
 }
 
-TEST_F(MemoryBudget, AskingForMoreThanThereIsIsLoggedAndGivesWhatThereIs)
+TEST_F(MemoryBudget, AskingForMoreThanThereIsIsLoggedAndRefused)
 {
     const NoAssertions noAssertions;
     const LogCapture log;
     MemoryReservation whole = budget.Reserve(90);
-    EXPECT_EQ(whole.MakeAReservation(200).GetSize(), 90u);
+    EXPECT_EQ(whole.MakeAReservation(200).GetSize(), 0u);
+    EXPECT_EQ(whole.SplitOff(91).GetSize(), 0u);
+    EXPECT_EQ(whole.GetSize(), 90u) << "a refused piece takes nothing";
     EXPECT_EQ(MemoryReservation().SplitOff(5).GetSize(), 0u);
     const MemoryReservation tooLarge = budget.Reserve(200);
-    EXPECT_EQ(log.Count("E: Initial reservation happened to be not enough."), 1u);
+    EXPECT_EQ(log.Count("E: Initial reservation happened to be not enough."), 2u);
     EXPECT_EQ(log.Count("E: Uninitialized MemoryReservation was used!"), 1u);
     EXPECT_EQ(log.Count("E: Critical error. Trying to allocate more memory than allowed"), 1u);
 }
@@ -98,8 +100,9 @@ TEST_F(MemoryBudget, ImpossibleRequestsNeitherHangNorWrap)
 {
     {
         MemoryReservation oversize = budget.Reserve(100);
-        EXPECT_EQ(oversize.MakeAReservation(101).GetSize(), 100u);
-        EXPECT_EQ(oversize.SplitOff(500).GetSize(), 100u);
+        EXPECT_EQ(oversize.MakeAReservation(101).GetSize(), 0u);
+        EXPECT_EQ(oversize.SplitOff(500).GetSize(), 0u);
+        EXPECT_EQ(oversize.SplitOff(100).GetSize(), 100u);
         EXPECT_EQ(MemoryReservation().SplitOff(1).GetSize(), 0u);
     }
     EXPECT_EQ(budget.GetUsed(), 0u);

@@ -206,6 +206,8 @@ TEST(FileSystem, GrantsEveryUserReadAndWriteOfOneFileOrFolderAndNothingElse)
     ReplaceFile("shared/run.sh", "true");
     ReplaceFile("shared/inner/deep.txt", "deep");
     ASSERT_EQ(mkfifo("shared/pipe", 0600), 0);
+    ReplaceFile("private.txt", "private");
+    fs::create_symlink("../private.txt", "shared/link");
 
     const struct
     {
@@ -218,6 +220,7 @@ TEST(FileSystem, GrantsEveryUserReadAndWriteOfOneFileOrFolderAndNothingElse)
         {"shared/inner", fs::perms(0750), fs::perms(0750)}, // What the folder holds is left.
         {"shared/inner/deep.txt", fs::perms(0600), fs::perms(0600)},
         {"shared/pipe", fs::perms(0600), fs::perms(0600)},
+        {"private.txt", fs::perms(0400), fs::perms(0400)}, // Not through a link to it.
     };
     for (const auto& row : cases)
         fs::permissions(row.path, row.before);
@@ -226,6 +229,7 @@ TEST(FileSystem, GrantsEveryUserReadAndWriteOfOneFileOrFolderAndNothingElse)
     FileSystem::GrantAllUsersFilePermission("shared/run.sh");
     FileSystem::GrantAllUsersFilePermission("shared");
     FileSystem::GrantAllUsersFilePermission("shared/pipe");
+    FileSystem::GrantAllUsersFilePermission("shared/link");
     EXPECT_NO_THROW(FileSystem::GrantAllUsersFilePermission("shared/missing"));
 
     for (const auto& row : cases)

@@ -139,6 +139,12 @@ private:
         return ProjectIO::ChooseGeometry(input.GetSize(), input.GetBytesPerVoxel(), k_convertedBlockVoxels);
     }
 
+    /// The message with the file that the source was opened from, where it is known.
+    std::string NameSource(const std::string& message) const
+    {
+        return input.GetOrigin().empty() ? message : message + ": " + input.GetOrigin();
+    }
+
     void RequireOfOutput(bool condition) const
     {
         if (!condition)
@@ -147,7 +153,8 @@ private:
 
     void CheckSource() const
     {
-        Require(IsPositive(input.GetSize()) && input.GetFrameCount() > 0, "The source is empty or could not be opened");
+        if (!IsPositive(input.GetSize()) || input.GetFrameCount() <= 0)
+            throw std::runtime_error(NameSource("The source is empty or could not be opened"));
         Require(Raster::GetBytesPerVoxel(input.GetRasterType()) > 0,
                 "The source's data type and channel count cannot be stored");
     }

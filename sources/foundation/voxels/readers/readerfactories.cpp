@@ -26,12 +26,20 @@ struct DataSet
     std::vector<std::string> files;
 };
 
+/// The files of a series as a message names them.
+std::string NameFiles(const std::vector<std::string>& paths)
+{
+    if (paths.size() <= 1)
+        return paths.empty() ? std::string() : paths.front();
+    return paths.front() + " and " + std::to_string(paths.size() - 1) + " more files";
+}
+
 template <class Reader>
 DataProvider OpenSeries(const std::vector<std::string>& paths)
 {
     auto reader = std::make_shared<Reader>();
     reader->OpenFiles(paths);
-    return DataProvider(reader);
+    return DataProvider(reader, NameFiles(paths));
 }
 
 template <class Reader>
@@ -39,7 +47,7 @@ DataProvider OpenSingleFile(const std::string& path)
 {
     auto reader = std::make_shared<Reader>();
     reader->OpenFile(path);
-    return DataProvider(reader);
+    return DataProvider(reader, path);
 }
 
 template <class Reader>
@@ -102,7 +110,7 @@ DataProvider OpenTIFFs(std::vector<std::string> paths, bool filesAreFrames)
     {
         // The reader has logged the reason and has size zero.
     }
-    return DataProvider(reader);
+    return DataProvider(reader, NameFiles(paths));
 }
 
 DataProvider OpenHDF5(std::string path) { return OpenSingleFile<HDF5Reader>(path); }

@@ -149,7 +149,7 @@ TEST_F(Conversion, ASourceThatDidNotOpenIsRefusedAndNothingIsWritten)
         driver.SetInput(OpenTIFF((m_folder / name).string()));
         driver.SetOutput(project);
         driver.Start();
-        EXPECT_EQ(driver.GetError(), "The source is empty or could not be opened") << name;
+        EXPECT_EQ(driver.GetError(), "The source is empty or could not be opened: " + (m_folder / name).string());
         EXPECT_EQ(driver.GetPercentage(), 100);
         EXPECT_EQ(project.GetBlockSize(), glm::ivec3(0));
         project = Project();
