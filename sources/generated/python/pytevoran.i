@@ -7,6 +7,7 @@
 
 %include "generated/common/undefined.i"
 
+%include "pointerobjects.i"
 %include "marshalling.i"
 %include "generated/common/standard.i"
 %include "vectors.i"

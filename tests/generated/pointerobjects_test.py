@@ -1,0 +1,98 @@
+"""Misuse of pointer objects from a script, each case in an interpreter of its own: rings, long chains, objects that
+stand for themselves, and objects deleted twice end in a Python error or the right result, never a signal or a hang."""
+import subprocess
+import sys
+import textwrap
+import unittest
+
+PRELUDE = """
+import gc
+import _pytevoran
+import pytevoran as tv
+from unittest import mock
+
+def error(call):
+    try:
+        call()
+    except Exception as raised:
+        return f"{type(raised).__name__}: {raised}"
+    return "no error"
+
+def chain(length):
+    head = tv.vec3(0, 0, 0)
+    link = head.this
+    for x in range(1, length):
+        following = tv.vec3(x, 0, 0).this
+        link.append(following)
+        link = following
+    return head
+
+class Itself:
+    def __getattr__(self, name):
+        return self
+"""
+
+ON_CHAIN = "TypeError: Attempt to append a SwigPyObject that is already on the chain"
+NOT_OWNED = ("ValueError: in method 'delete_vec3', argument 1 of type 'glm::tvec3< float,glm::highp > *' does not own "
+             "its object: it was deleted already, or it belongs to another object")
+NO_VEC3 = "TypeError: in method 'vec3_x_get', argument 1 of type 'glm::tvec3< float,glm::highp > *'"
+
+# (what is done, the script, what it prints last)
+CASES = [
+    ("an instance's own pointer object given to its init function",
+     "v = tv.vec3(1, 2, 3); print(error(lambda: _pytevoran.vec3_swiginit(v, v.this)), repr(v).count('Swig Object'))",
+     f"{ON_CHAIN} 1"),
+    ("a pointer object appended to itself, then read as another type",
+     "v = tv.vec3(1, 2, 3); print(error(lambda: v.this.append(v.this)), error(lambda: _pytevoran.ivec3_x_get(v)))",
+     f"{ON_CHAIN} TypeError: in method 'ivec3_x_get', argument 1 of type 'glm::tvec3< int,glm::highp > *'"),
+    ("the head of a chain appended to its last link",
+     "v = tv.vec3(1, 2, 3); w = tv.vec3(4, 5, 6); v.this.append(w.this); "
+     "print(error(lambda: w.this.append(v.this)), error(lambda: _pytevoran.vec3_swiginit(w, v.this)), v.z)",
+     f"{ON_CHAIN} {ON_CHAIN} 3.0"),
+    ("a fresh instance given itself as its pointer object, then used",
+     "v = tv.vec3.__new__(tv.vec3); "
+     "print(error(lambda: _pytevoran.vec3_swiginit(v, v)), error(lambda: _pytevoran.vec3_x_get(v)))",
+     f"TypeError: The 'this' of an instance must be a SwigPyObject {NO_VEC3}"),
+    ("objects whose 'this' is themselves, or new at each look",
+     "print(error(lambda: _pytevoran.vec3_x_get(Itself())), error(lambda: _pytevoran.vec3_x_get(mock.MagicMock())))",
+     f"{NO_VEC3} {NO_VEC3}"),
+    ("a Python class that takes the name of the pointer-object type",
+     "SwigPyObject = type('SwigPyObject', (), {'__slots__': ('a', 'b', 'c', 'd', 'e')}); v = tv.vec3(1, 2, 3); "
+     "print(error(lambda: v.this.append(SwigPyObject())), error(lambda: _pytevoran.vec3_x_get(SwigPyObject())))",
+     f"TypeError: Attempt to append a non SwigPyObject {NO_VEC3}"),
+    ("a chain of 200,000 links represented, then freed",
+     "head = chain(200000); text = repr(head.this); last = head.this\n"
+     "for _ in range(199999): last = last.next()\n"
+     "print(text.count('<Swig Object'), int(_pytevoran.vec3_x_get(last))); del head, last, text; gc.collect()",
+     "200000 199999"),
+    ("a chain of 200,000 links that one instance holds, freed with it",
+     "head = chain(200000); del head; gc.collect(); print('freed')", "freed"),
+    ("an object deleted twice, then used",
+     "v = tv.vec3(1, 2, 3); _pytevoran.delete_vec3(v); "
+     "print(error(lambda: _pytevoran.delete_vec3(v)), error(lambda: v.x)); del v; gc.collect()",
+     f"{NOT_OWNED} ValueError: invalid null reference in method 'vec3_x_get', argument 1 of type "
+     "'glm::tvec3< float,glm::highp > *'"),
+    ("an object deleted through a borrowed pointer object",
+     "v = tv.vec3(1, 2, 3); v.this.disown(); print(error(lambda: _pytevoran.delete_vec3(v)), v.y); v.this.acquire()",
+     f"{NOT_OWNED} 2.0"),
+    ("a pointer object compared with what is not one",
+     "v = tv.vec3(1, 2, 3); print(v.this == 5, v.this != object(), v.this == tv.vec3(1, 2, 3).this)",
+     "False True False"),
+]
+
+
+class PointerObjectMisuse(unittest.TestCase):
+    def test_each_misuse_ends_in_an_error_or_the_right_result(self):
+        for name, script, expected in CASES:
+            with self.subTest(name):
+                try:
+                    run = subprocess.run([sys.executable, "-c", textwrap.dedent(PRELUDE) + script],
+                                         capture_output=True, text=True, timeout=60)
+                except subprocess.TimeoutExpired:
+                    self.fail("no end within a minute")
+                self.assertEqual(run.returncode, 0, run.stderr[-2000:])
+                self.assertEqual(run.stdout.strip().splitlines()[-1], expected)
+
+
+if __name__ == "__main__":
+    unittest.main()
