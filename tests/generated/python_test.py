@@ -6,6 +6,7 @@ import tempfile
 import time
 import unittest
 from pathlib import Path
+from unittest import mock
 
 import h5py
 import numpy as np
@@ -398,6 +399,14 @@ class Errors(unittest.TestCase):
         self.assertEqual(tv.OpenProject(tv.path("/nonexistent/volume.qzg")).GetStatus(), tv.PS_INVALID)
         self.assertFalse(tv.FileSystem.OpenFile(tv.path("/nonexistent.bin")).Valid())
         self.assertFalse(tv.exists(tv.path("/nonexistent.bin")))
+
+    def test_a_missing_numpy_is_an_import_error(self):
+        raster = tv.GetRasterFromNumpyArray(np.ones((1, 2, 3), np.uint8))
+        with mock.patch.dict(sys.modules, {"numpy": None}):
+            with self.assertRaisesRegex(ImportError, "^GetRasterAsNumpyArray needs the Python module numpy, which "
+                                                     "cannot be imported: import of numpy halted"):
+                tv.GetRasterAsNumpyArray(raster)
+        self.assertEqual(tv.GetRasterAsNumpyArray(raster).shape, (1, 2, 3, 1))
 
     def test_a_str_buffer_within_its_size_is_read_into(self):
         with tempfile.NamedTemporaryFile() as file:

@@ -3,6 +3,8 @@
 %include <exception.i>
 
 %{
+#include "generated/python/bridge/interpreter.h"
+
 #include <stdexcept>
 #include <string_view>
 
@@ -17,6 +19,11 @@ static constexpr bool AcceptsNullObject(std::string_view function)
 try
 {
     ACTION
+}
+catch (const Pytevoran::ModuleMissing& error)
+{
+    PyErr_SetString(PyExc_ImportError, error.what());
+    SWIG_fail;
 }
 catch (const std::exception& error)
 {

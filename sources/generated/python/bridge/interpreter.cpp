@@ -62,7 +62,10 @@ InterpreterLock::~InterpreterLock()
     PyGILState_Release(m_before);
 }
 
-void ThrowPythonError()
+namespace
+{
+/// The text of the pending Python error, which stays set; empty when it has none.
+std::string DescribePendingError()
 {
     PyObject* errorClass = nullptr;
     PyObject* error = nullptr;
@@ -72,10 +75,17 @@ void ThrowPythonError()
 
     const Reference description(error ? PyObject_Str(error) : nullptr);
     const char* text = description ? PyUnicode_AsUTF8(description.get()) : nullptr;
-    const std::runtime_error exception(text && *text ? text : "The Python interpreter reported an error.");
+    std::string result = text ? text : "";
 
     PyErr_Restore(errorClass, error, traceback);
-    throw exception;
+    return result;
+}
+} // namespace
+
+void ThrowPythonError()
+{
+    const std::string text = DescribePendingError();
+    throw std::runtime_error(text.empty() ? "The Python interpreter reported an error." : text);
 }
 
 void ThrowPythonError(PyObject* errorClass, const std::string& message)
@@ -89,5 +99,19 @@ Reference Adopt(PyObject* result)
     if (!result)
         ThrowPythonError();
     return Reference(result);
+}
+
+Reference ImportModule(const char* name, const std::string& purpose)
+{
+    Reference module(PyImport_ImportModule(name));
+    if (module)
+        return module;
+    if (!PyErr_ExceptionMatches(PyExc_ImportError))
+        ThrowPythonError();
+
+    const std::string cause = DescribePendingError();
+    PyErr_Clear();
+    throw ModuleMissing(purpose + " needs the Python module " + name + ", which cannot be imported" +
+                        (cause.empty() ? "." : ": " + cause));
 }
 } // namespace Pytevoran

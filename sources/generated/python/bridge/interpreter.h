@@ -4,6 +4,7 @@
 #include <Python.h>
 
 #include <memory>
+#include <stdexcept>
 #include <string>
 
 namespace Pytevoran
@@ -36,6 +37,16 @@ using Reference = std::unique_ptr<PyObject, ReleaseReference>;
 
 /// Takes over the new reference that a call of the interpreter returned, or throws its error.
 Reference Adopt(PyObject* result);
+
+/// A module that the interpreter cannot import. Scripts meet it as ImportError.
+class ModuleMissing : public std::runtime_error
+{
+public:
+    using std::runtime_error::runtime_error;
+};
+
+/// Imports the module `name`, which `purpose` needs, or throws ModuleMissing saying so.
+Reference ImportModule(const char* name, const std::string& purpose);
 } // namespace Pytevoran
 
 /// The module `logger`. Importing it sends the interpreter's standard output and error to the log.

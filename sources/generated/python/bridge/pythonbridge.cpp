@@ -111,7 +111,7 @@ PyObject* Pytevoran::GetRasterAsNumpyArray(const Raster& raster, bool channelAxi
     if (channels > 1 && !channelAxis)
         ThrowPythonError(PyExc_ValueError, "A raster of several channels needs the channel axis.");
 
-    const Reference numpy = Adopt(PyImport_ImportModule("numpy"));
+    const Reference numpy = Pytevoran::ImportModule("numpy", "GetRasterAsNumpyArray");
     const Reference shape = Adopt(channelAxis ? Py_BuildValue("iiii", size.z, size.y, size.x, channels)
                                               : Py_BuildValue("iii", size.z, size.y, size.x));
     Reference array =
