@@ -28,7 +28,6 @@ LIBRARIES = [
     ("libsodium", "ISC", "https://libsodium.org"),
     ("LibTIFF", "libtiff", "https://libtiff.gitlab.io/libtiff"),
     ("LZ4", "BSD-2-Clause", "https://lz4.org"),
-    ("NNG", "MIT", "https://nng.nanomsg.org"),
     ("Open CASCADE Technology", "LGPL-2.1-only", "https://dev.opencascade.org"),
     ("OpenAL Soft", "LGPL-2.0-or-later", "https://openal-soft.org"),
     ("OpenJPEG", "BSD-2-Clause", "https://www.openjpeg.org"),

@@ -11,7 +11,7 @@ namespace
 template <class Command>
 std::shared_ptr<IPCCommand> Make(Core* core)
 {
-    return std::make_shared<Command>(core);
+    return IPCCommand::Make<Command>(core);
 }
 
 using Factory = std::shared_ptr<IPCCommand> (*)(Core*);
@@ -44,6 +44,13 @@ std::shared_ptr<IPCCommand> IPCCommand::Create(uint32_t id, Core* core)
 {
     const auto command = k_commands.find(IPCCommandId(id));
     return command != k_commands.end() ? command->second(core) : nullptr;
+}
+
+/// A frame that never comes, at the end of the process, still destroys the command, with the task that holds it.
+void IPCCommand::DestroyInAFrame(IPCCommand* command)
+{
+    auto owned = std::make_shared<std::unique_ptr<IPCCommand>>(command);
+    TaskManager::GetInstance().PushMainThreadTask([owned] { owned->reset(); });
 }
 
 void IPCCommand::Reply(const std::string& text)

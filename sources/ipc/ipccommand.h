@@ -39,7 +39,23 @@ public:
     /// Null for an id that names no command this build has.
     static std::shared_ptr<IPCCommand> Create(uint32_t id, Core* core);
 
-    explicit IPCCommand(Core* core) : m_core(core) {}
+    /// Every command is made here. What a command holds may reach the projects and their renderers, whose GL objects
+    /// belong to the frame thread, while its last reference may fall on the listener's thread or on a worker: so it is
+    /// destroyed in a coming frame, on the frame thread, whoever lets go of it last.
+    template <class Command>
+    static std::shared_ptr<Command> Make(Core* core)
+    {
+        return std::shared_ptr<Command>(new Command(core, Key()), &DestroyInAFrame);
+    }
+
+    /// Only `Make` has one, so that no command is made in another way.
+    class Key
+    {
+        friend class IPCCommand;
+        Key() = default;
+    };
+
+    IPCCommand(Core* core, Key) : m_core(core) {}
     virtual ~IPCCommand() = default;
 
     /// The payload ends in one byte that is not part of the text. The command copies what it needs.
@@ -75,6 +91,8 @@ protected:
     Core* m_core;
 
 private:
+    static void DestroyInAFrame(IPCCommand* command);
+
     /// `work`, keeping the command alive until it runs, or finishing it in place of `work` once cancelled.
     std::function<void()> UnlessCancelled(std::function<void()> work);
 

@@ -11,18 +11,15 @@
 namespace
 {
 constexpr auto k_replyInterval = std::chrono::milliseconds(10);
-}
+constexpr const char* k_tooLong = "The command was not run: it is longer than 1 MiB.";
+} // namespace
 
 NNGListener::NNGListener(Core* core) : m_core(core), m_channel(std::make_unique<IPC::Channel>())
 {
-    if (!m_channel->IsOpen())
-        QZERROR("Failed to open listener NNG socket with pair protocol.");
-    else if (!m_channel->Listen())
-        QZERROR("Failed to begin listening on NNG socket.");
-    else if (!m_channel->HasReceiveTimeout())
-        QZERROR("Failed to set timeout for listening NNG socket.");
-    else
+    if (m_channel->Listen())
         m_thread = std::thread(&NNGListener::Serve, this);
+    else
+        QZERROR("Failed to begin listening on NNG socket.");
 }
 
 NNGListener::~NNGListener()
@@ -36,9 +33,18 @@ void NNGListener::Serve()
 {
     while (!m_stop)
     {
-        if (const std::optional<std::string> message = m_channel->Receive())
+        const std::optional<std::string> message = m_channel->Receive();
+        if (message && m_channel->WasTooLong())
+            RefuseTooLong();
+        else if (message)
             Handle(*message);
     }
+}
+
+void NNGListener::RefuseTooLong()
+{
+    Answer(std::string(k_tooLong) + '\0');
+    Answer(std::string(IPC::k_endMarker));
 }
 
 /// A message that is too short or names no command gets the end marker alone.
@@ -67,6 +73,7 @@ void NNGListener::ForwardReplies(IPCCommand& command)
         const auto next = std::chrono::steady_clock::now() + k_replyInterval;
         if (command.HasReply())
             Answer(command.PopReply() + '\0');
+        m_channel->KeepUp();
         std::this_thread::sleep_until(next);
     }
 }

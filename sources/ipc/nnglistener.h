@@ -29,6 +29,8 @@ public:
 private:
     void Serve();
     void Handle(const std::string& message);
+    /// Answers a command that the channel passed over unread.
+    void RefuseTooLong();
     void ForwardReplies(IPCCommand& command);
     void Answer(const std::string& message);
 

@@ -5,10 +5,13 @@
 #include <poll.h>
 #include <sys/eventfd.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
 #include <vector>
 
 namespace Platform
@@ -58,6 +61,21 @@ struct Address
     sockaddr_in value{};
     socklen_t size = sizeof value;
 };
+
+/// Empty for a path that does not fit.
+std::optional<sockaddr_un> LocalAddress(const std::string& path)
+{
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    if (path.empty() || path.size() >= sizeof address.sun_path)
+        return {};
+    std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
+    return address;
+}
+
+int GetFamily(NativeSocket::Kind kind) { return kind == NativeSocket::Kind::Local ? AF_UNIX : AF_INET; }
+
+int GetType(NativeSocket::Kind kind) { return kind == NativeSocket::Kind::Datagram ? SOCK_DGRAM : SOCK_STREAM; }
 } // namespace
 
 Descriptor::~Descriptor()
@@ -93,12 +111,13 @@ void SocketWaiter::Wake() { eventfd_write(m_event.Get(), 1); }
 SocketResult NativeSocket::Create(Kind kind)
 {
     m_descriptor = {};
-    const int type = kind == Kind::Stream ? SOCK_STREAM : SOCK_DGRAM;
-    const int descriptor = socket(AF_INET, type | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+    const int descriptor = socket(GetFamily(kind), GetType(kind) | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
     if (descriptor < 0)
         return Failure(errno);
 
     m_descriptor = Descriptor(descriptor);
+    if (kind == Kind::Local)
+        return {};
     if (kind == Kind::Stream)
         return SetOption(m_descriptor, SO_REUSEADDR, 1);
 
@@ -150,6 +169,15 @@ SocketResult NativeSocket::Accept(NativeSocket& connection, Endpoint& from)
     return {};
 }
 
+SocketResult NativeSocket::Accept(NativeSocket& connection)
+{
+    const int descriptor = accept4(m_descriptor.Get(), nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
+    if (descriptor < 0)
+        return Failure(errno);
+    connection.m_descriptor = Descriptor(descriptor);
+    return {};
+}
+
 SocketResult NativeSocket::Connect(Endpoint to, std::chrono::milliseconds timeout)
 {
     Address address(to);
@@ -177,5 +205,39 @@ SocketResult NativeSocket::Receive(std::span<uint8_t> buffer)
 SocketResult NativeSocket::Send(std::span<const uint8_t> bytes)
 {
     return Check(send(m_descriptor.Get(), bytes.data(), bytes.size(), MSG_NOSIGNAL));
+}
+SocketResult NativeSocket::BindLocal(const std::string& path, int mode)
+{
+    std::optional<sockaddr_un> address = LocalAddress(path);
+    if (!address)
+        return Failure(ENAMETOOLONG);
+    struct stat existing
+    {
+    };
+    if (lstat(path.c_str(), &existing) == 0 && S_ISSOCK(existing.st_mode))
+        unlink(path.c_str());
+
+    // The socket is born with the mode, so that no one can connect in the moment before it is set.
+    const mode_t previous = umask(static_cast<mode_t>(~mode & 0777));
+    const SocketResult bound = Check(bind(m_descriptor.Get(), reinterpret_cast<sockaddr*>(&*address), sizeof *address));
+    umask(previous);
+    if (!bound)
+        return bound;
+    return Check(chmod(path.c_str(), static_cast<mode_t>(mode)));
+}
+
+SocketResult NativeSocket::ConnectLocal(const std::string& path)
+{
+    std::optional<sockaddr_un> address = LocalAddress(path);
+    if (!address)
+        return Failure(ENAMETOOLONG);
+    return Check(connect(m_descriptor.Get(), reinterpret_cast<sockaddr*>(&*address), sizeof *address));
+}
+
+int NativeSocket::GetPeerProcess() const
+{
+    ucred credentials{};
+    socklen_t size = sizeof credentials;
+    return getsockopt(m_descriptor.Get(), SOL_SOCKET, SO_PEERCRED, &credentials, &size) == 0 ? credentials.pid : 0;
 }
 } // namespace Platform

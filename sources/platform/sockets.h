@@ -5,9 +5,11 @@
 #include <cstdint>
 #include <optional>
 #include <span>
+#include <string>
 #include <utility>
 
-/// IPv4 sockets that never block and never raise a signal. Addresses and ports are in host order.
+/// IPv4 sockets, and stream sockets in the file system that only this machine reaches, that never block and never
+/// raise a signal. Addresses and ports are in host order.
 namespace Platform
 {
 struct Endpoint
@@ -85,7 +87,9 @@ public:
     enum class Kind
     {
         Datagram,
-        Stream
+        Stream,
+        /// A stream in the file system.
+        Local
     };
 
     /// Replaces the socket held. A stream socket may take a port that an earlier connection still lingers on.
@@ -103,8 +107,16 @@ public:
 
     SocketResult Listen();
     SocketResult Accept(NativeSocket& connection, Endpoint& from);
+    SocketResult Accept(NativeSocket& connection);
     /// The one call that waits: until the peer answers or the timeout passes.
     SocketResult Connect(Endpoint to, std::chrono::milliseconds timeout);
+
+    /// A local socket at `path`, replacing whatever socket is there, which no one may reach beyond `mode` at any time.
+    SocketResult BindLocal(const std::string& path, int mode);
+    /// Fails at once, and does not wait, where the listener has no room for another connection.
+    SocketResult ConnectLocal(const std::string& path);
+    /// The process at the other end of a local connection; 0 if it is not known.
+    int GetPeerProcess() const;
 
     /// Succeeds with no bytes once the peer has closed the stream.
     SocketResult Receive(std::span<uint8_t> buffer);

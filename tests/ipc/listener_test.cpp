@@ -16,6 +16,7 @@
 #include "stage/confettimanager.h"
 #include "support/application/volumetest.h"
 #include "support/data/fakebackend.h"
+#include "taskmanager/taskmanager.h"
 #include "zrframework/zrstrings.h"
 
 #include <gmock/gmock.h>
@@ -378,6 +379,38 @@ TEST_F(Listener, ServesOneInstanceOnly)
     EXPECT_THAT(Send(IPCCommandId::RefreshLists), ElementsAre("Refreshed project and presentation list."));
 }
 
+TEST_F(Listener, AnswersACommandTooLongToRun)
+{
+    const std::string refusal = "The command was not run: it is longer than 1 MiB.";
+    const std::string refresh("\4\0\0\0", 4);
+    EXPECT_THAT(SendRaw(refresh + std::string(IPC::k_maxCommandBytes, 'x')), ElementsAre(refusal));
+    EXPECT_THAT(SendRaw(refresh + std::string(IPC::k_maxCommandBytes - refresh.size(), 'x')),
+                ElementsAre("Refreshed project and presentation list."));
+}
+
+class Holding : public IPCCommand
+{
+public:
+    using IPCCommand::IPCCommand;
+    ~Holding() override { s_destroyedOn = std::this_thread::get_id(); }
+    void Execute(const char*, size_t) override { Finish(); }
+
+    static inline std::optional<std::thread::id> s_destroyedOn;
+};
+
+/// What a command holds may own GL objects, which only the frame thread may release.
+TEST(IPCCommand, IsDestroyedOnTheFrameThreadWhoeverLetsGoLast)
+{
+    std::thread listener([command = IPCCommand::Make<Holding>(nullptr)]() mutable {
+        command->Execute(nullptr, 0);
+        command.reset();
+    });
+    listener.join();
+    EXPECT_FALSE(Holding::s_destroyedOn.has_value()) << "destroyed on the thread that let go of it";
+    TaskManager::GetInstance().ProcessMainThreadTasks();
+    EXPECT_EQ(Holding::s_destroyedOn, std::this_thread::get_id());
+}
+
 /// A second instance that fails to listen leaves the first one reachable by senders that come later.
 TEST(Channel, LeavesTheListenerOfAnotherInstanceAlone)
 {
@@ -411,7 +444,7 @@ TEST(Channel, AnswersOnlyTheSenderThatAsked)
     ASSERT_TRUE(first->Dial() && first->Send("from the first"));
     ASSERT_TRUE(within([&] { return listener.Receive() == "from the first"; }));
     first.reset();
-    ASSERT_TRUE(within([&] { return listener.GetDepartureCount() > 0; }));
+    ASSERT_TRUE(within([&] { return !listener.Receive() && listener.GetDepartureCount() > 0; }));
 
     IPC::Channel second;
     ASSERT_TRUE(second.Dial());

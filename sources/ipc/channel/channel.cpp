@@ -2,52 +2,45 @@
 
 #include "platform/runtimefolder.h"
 
-#include <nng/protocol/pair0/pair.h>
-
-#include <atomic>
-#include <chrono>
-#include <future>
-#include <mutex>
-#include <thread>
-#include <unordered_set>
+#include <algorithm>
+#include <array>
+#include <vector>
 
 namespace IPC
 {
 namespace
 {
-constexpr nng_duration k_receiveMilliseconds = 100;
+using Clock = std::chrono::steady_clock;
+
+constexpr auto k_receiveTimeout = std::chrono::milliseconds(100);
 constexpr auto k_sendTimeout = std::chrono::seconds(1);
-constexpr auto k_sendRetry = std::chrono::milliseconds(1);
-constexpr auto k_closeTimeout = std::chrono::seconds(3);
-constexpr size_t k_maxMessageBytes = 1 << 20;
+/// A connection that has not greeted by then is closed.
+constexpr auto k_greetingTimeout = std::chrono::seconds(5);
+/// A reply may echo a whole command, its zero bytes doubled.
+constexpr size_t k_maxReplyBytes = 4 * k_maxCommandBytes;
 constexpr int k_ownerOnly = 0600;
+
+/// Bounds on what the peers may hold of the instance: descriptors, and messages that wait to be served.
+constexpr size_t k_maxPeers = 64;
+constexpr size_t k_maxPeersPerProcess = 8;
+constexpr size_t k_maxHeldMessages = 16;
+constexpr size_t k_maxHeldBytes = k_maxCommandBytes;
+
+constexpr size_t k_readBytes = 64 << 10;
+/// So that a peer that writes without end cannot keep the channel reading it alone.
+constexpr int k_readsPerPass = 16;
 
 fs::path GetSocketPath()
 {
     const fs::path folder = Platform::GetRuntimeFolder();
     return folder.empty() ? fs::path() : folder / "Tevoran";
 }
-} // namespace
 
-/// The peers that are connected, by pipe, as the library announces them.
-struct Channel::Peers
+std::span<const uint8_t> AsBytes(std::string_view text)
 {
-    static void Follow(nng_pipe pipe, nng_pipe_ev event, void* self)
-    {
-        Peers& peers = *static_cast<Peers*>(self);
-        const std::lock_guard lock(peers.mutex);
-        if (event == NNG_PIPE_EV_ADD_PRE)
-            peers.connected.insert(nng_pipe_id(pipe));
-        else if (peers.connected.erase(nng_pipe_id(pipe)) > 0)
-            ++peers.departures;
-    }
-
-    /// Held while a message is handed to a peer, so that the peer cannot be replaced meanwhile: the socket takes a new
-    /// peer only after the old one's departure has been announced.
-    std::mutex mutex;
-    std::unordered_set<int> connected;
-    std::atomic<int> departures = 0;
-};
+    return {reinterpret_cast<const uint8_t*>(text.data()), text.size()};
+}
+} // namespace
 
 std::string GetAddress()
 {
@@ -55,37 +48,22 @@ std::string GetAddress()
     return socket.empty() ? "" : "ipc://" + socket.string();
 }
 
-Channel::Channel() : m_peers(std::make_shared<Peers>())
-{
-    if (nng_pair0_open(&m_socket) != 0)
-        return;
-    m_hasReceiveTimeout = nng_socket_set_ms(m_socket, NNG_OPT_RECVTIMEO, k_receiveMilliseconds) == 0;
-    nng_socket_set_ms(m_socket, NNG_OPT_SENDTIMEO, std::chrono::milliseconds(k_sendTimeout).count());
-    nng_socket_set_size(m_socket, NNG_OPT_RECVMAXSZ, k_maxMessageBytes);
-    for (const nng_pipe_ev event : {NNG_PIPE_EV_ADD_PRE, NNG_PIPE_EV_REM_POST})
-        nng_pipe_notify(m_socket, event, &Peers::Follow, m_peers.get());
-}
+Channel::Channel() = default;
 
-/// The library can wait for ever to close a socket whose peers came and went quickly, so the socket is closed on a
-/// thread of its own, which is left to finish alone when it takes too long.
 Channel::~Channel()
 {
-    if (!IsOpen())
-        return;
-    std::packaged_task<void()> close([socket = m_socket, peers = m_peers, lock = std::move(m_addressLock)]() mutable {
-        nng_close(socket);
-        lock.reset();
-    });
-    std::future<void> closed = close.get_future();
-    std::thread closer(std::move(close));
-    if (closed.wait_for(k_closeTimeout) == std::future_status::ready)
-        closer.join();
-    else
-        closer.detach();
+    m_peers.clear();
+    if (!m_listeningPath.empty())
+    {
+        m_listener = {};
+        boost::system::error_code error;
+        fs::remove(m_listeningPath, error);
+    }
+    m_addressLock.reset();
 }
 
-/// Only the holder of the lock beside the socket touches it. Finding the address in use, the transport would probe it
-/// with a bare connection, and the listener that holds it would stop accepting senders, even one that is connecting.
+/// Only the holder of the lock beside the socket touches it, and it replaces whatever socket an instance that ended
+/// left there.
 bool Channel::Listen()
 {
     const fs::path socket = GetSocketPath();
@@ -94,51 +72,206 @@ bool Channel::Listen()
     m_addressLock = std::make_unique<Platform::FileLock>(socket.string() + ".lock");
     if (!m_addressLock->IsHeld())
         return false;
-    nng_listener listener;
-    return nng_listener_create(&listener, m_socket, GetAddress().c_str()) == 0 &&
-           nng_listener_set_int(listener, NNG_OPT_IPC_PERMISSIONS, k_ownerOnly) == 0 &&
-           nng_listener_start(listener, 0) == 0;
+    if (!m_listener.Create(Platform::NativeSocket::Kind::Local) || !m_listener.BindLocal(socket.string(), k_ownerOnly))
+        return false;
+    m_listeningPath = socket.string();
+    m_maxIncomingBytes = k_maxCommandBytes;
+    return bool(m_listener.Listen());
 }
 
-bool Channel::Dial() { return nng_dial(m_socket, GetAddress().c_str(), nullptr, 0) == 0; }
+bool Channel::Dial()
+{
+    const fs::path path = GetSocketPath();
+    Platform::NativeSocket socket;
+    if (path.empty() || !socket.Create(Platform::NativeSocket::Kind::Local) || !socket.ConnectLocal(path.string()))
+        return false;
+    m_maxIncomingBytes = k_maxReplyBytes;
+    m_dialled = Admit(std::move(socket));
+    return true;
+}
 
 bool Channel::Send(std::string_view message)
 {
-    return nng_send(m_socket, const_cast<char*>(message.data()), message.size(), 0) == 0;
+    if (!m_peers.contains(m_dialled) && (m_dialled == 0 || !Dial()))
+        return false;
+    return Deliver(m_dialled, message) == Delivery::Sent;
 }
 
 std::optional<std::string> Channel::Receive()
 {
-    nng_msg* message = nullptr;
-    if (nng_recvmsg(m_socket, &message, 0) != 0)
-        return {};
-    std::string bytes(static_cast<const char*>(nng_msg_body(message)), nng_msg_len(message));
-    m_sender = nng_msg_get_pipe(message);
-    nng_msg_free(message);
-    return bytes;
-}
-
-/// Never queued in the socket: a message that waits there goes to whichever peer comes next.
-Channel::Delivery Channel::Answer(std::string_view message)
-{
-    const auto deadline = std::chrono::steady_clock::now() + k_sendTimeout;
+    const Clock::time_point deadline = Clock::now() + k_receiveTimeout;
     for (;;)
     {
-        {
-            const std::lock_guard lock(m_peers->mutex);
-            if (!m_peers->connected.contains(nng_pipe_id(m_sender)))
-                return Delivery::SenderGone;
-            const int result = nng_send(m_socket, const_cast<char*>(message.data()), message.size(), NNG_FLAG_NONBLOCK);
-            if (result == 0)
-                return Delivery::Sent;
-            if (result != NNG_EAGAIN)
-                return Delivery::Failed;
-        }
-        if (std::chrono::steady_clock::now() >= deadline)
-            return Delivery::Failed;
-        std::this_thread::sleep_for(k_sendRetry);
+        KeepUp();
+        if (!m_arrivals.empty())
+            return TakeArrival();
+        const Clock::time_point now = Clock::now();
+        if (now >= deadline)
+            return std::nullopt;
+        WaitForTraffic(std::chrono::ceil<std::chrono::milliseconds>(deadline - now));
     }
 }
 
-int Channel::GetDepartureCount() const { return m_peers->departures; }
+void Channel::KeepUp()
+{
+    AdmitNewPeers();
+    ReadFromPeers();
+    CloseSilentPeers();
+}
+
+Channel::Delivery Channel::Answer(std::string_view message) { return Deliver(m_sender, message); }
+
+/// Greets the peer at once: a new socket always has room for that.
+Channel::PeerId Channel::Admit(Platform::NativeSocket socket)
+{
+    const PeerId id = m_nextPeer++;
+    Peer& peer =
+        m_peers.try_emplace(id, Peer{.socket = std::move(socket), .decoder = Pair::Decoder(m_maxIncomingBytes)})
+            .first->second;
+    peer.process = peer.socket.GetPeerProcess();
+    peer.deadline = Clock::now() + k_greetingTimeout;
+    peer.unsent = Pair::k_greeting;
+    if (const Platform::SocketResult sent = peer.socket.Send(AsBytes(peer.unsent)))
+        peer.unsent.erase(0, sent.bytes);
+    return id;
+}
+
+/// A connection beyond the bounds is closed at once, so that it holds nothing while its sender tries again. Peers
+/// that have gone unseen are looked for first, so that they count no more.
+void Channel::AdmitNewPeers()
+{
+    if (!m_listener.Valid())
+        return;
+    for (Platform::NativeSocket socket; m_listener.Accept(socket); socket = {})
+    {
+        const int process = socket.GetPeerProcess();
+        if (!HasRoomFor(process))
+            ReadFromPeers();
+        if (HasRoomFor(process))
+            Admit(std::move(socket));
+    }
+}
+
+bool Channel::HasRoomFor(int process) const
+{
+    const auto sameProcess =
+        std::ranges::count_if(m_peers, [&](const auto& entry) { return entry.second.process == process; });
+    return m_peers.size() < k_maxPeers && (process == 0 || size_t(sameProcess) < k_maxPeersPerProcess);
+}
+
+void Channel::ReadFromPeers()
+{
+    std::vector<PeerId> gone;
+    for (auto& [id, peer] : m_peers)
+    {
+        if (!ReadFrom(id, peer))
+            gone.push_back(id);
+    }
+    for (const PeerId id : gone)
+        Close(id);
+}
+
+/// The messages that came before a breach of the protocol are still served.
+bool Channel::ReadFrom(PeerId id, Peer& peer)
+{
+    std::array<uint8_t, k_readBytes> buffer;
+    bool isOpen = true;
+    for (int read = 0;
+         isOpen && read < k_readsPerPass && peer.heldMessages < k_maxHeldMessages && peer.heldBytes < k_maxHeldBytes;
+         ++read)
+    {
+        const Platform::SocketResult received = peer.socket.Receive(buffer);
+        if (received.status == Platform::SocketStatus::WouldBlock)
+            break;
+        isOpen = received && received.bytes > 0 && peer.decoder.Feed(std::span(buffer).first(received.bytes));
+        for (std::deque<Pair::Message>& messages = peer.decoder.GetMessages(); !messages.empty(); messages.pop_front())
+        {
+            ++peer.heldMessages;
+            peer.heldBytes += messages.front().bytes.size();
+            m_arrivals.push_back({id, std::move(messages.front())});
+        }
+    }
+    return isOpen;
+}
+
+void Channel::CloseSilentPeers()
+{
+    const Clock::time_point now = Clock::now();
+    std::vector<PeerId> silent;
+    for (const auto& [id, peer] : m_peers)
+    {
+        if (!peer.decoder.HasGreeted() && now >= peer.deadline)
+            silent.push_back(id);
+    }
+    for (const PeerId id : silent)
+        Close(id);
+}
+
+void Channel::Close(PeerId id)
+{
+    if (m_peers.erase(id) > 0)
+        ++m_departures;
+}
+
+/// A peer that holds much is not read from until the listener has taken some of it.
+void Channel::WaitForTraffic(std::chrono::milliseconds timeout)
+{
+    std::vector<Platform::SocketWatch> watches;
+    watches.reserve(m_peers.size() + 1);
+    if (m_listener.Valid())
+        watches.push_back({&m_listener});
+    for (const auto& [id, peer] : m_peers)
+    {
+        const bool hasRoom = peer.heldMessages < k_maxHeldMessages && peer.heldBytes < k_maxHeldBytes;
+        watches.push_back({&peer.socket, hasRoom, !peer.unsent.empty()});
+    }
+    m_waiter.Wait(watches, timeout);
+}
+
+std::string Channel::TakeArrival()
+{
+    Arrival arrival = std::move(m_arrivals.front());
+    m_arrivals.pop_front();
+    if (const auto peer = m_peers.find(arrival.from); peer != m_peers.end())
+    {
+        --peer->second.heldMessages;
+        peer->second.heldBytes -= arrival.message.bytes.size();
+    }
+    m_sender = arrival.from;
+    m_wasTooLong = arrival.message.isTooLong;
+    return std::move(arrival.message.bytes);
+}
+
+/// A peer that does not take a whole message within the time is closed: what it has of the message is no message.
+Channel::Delivery Channel::Deliver(PeerId id, std::string_view message)
+{
+    const auto found = m_peers.find(id);
+    if (found == m_peers.end())
+        return Delivery::SenderGone;
+    Peer& peer = found->second;
+    peer.unsent += Pair::Frame(message);
+
+    const Clock::time_point deadline = Clock::now() + k_sendTimeout;
+    for (;;)
+    {
+        const Platform::SocketResult sent = peer.socket.Send(AsBytes(peer.unsent));
+        if (sent)
+            peer.unsent.erase(0, sent.bytes);
+        else if (sent.status != Platform::SocketStatus::WouldBlock)
+        {
+            Close(id);
+            return Delivery::SenderGone;
+        }
+        if (peer.unsent.empty())
+            return Delivery::Sent;
+        const Clock::time_point now = Clock::now();
+        if (now >= deadline)
+        {
+            Close(id);
+            return Delivery::Failed;
+        }
+        const Platform::SocketWatch watch{&peer.socket, false, true};
+        m_waiter.Wait({&watch, 1}, std::chrono::ceil<std::chrono::milliseconds>(deadline - now));
+    }
+}
 } // namespace IPC

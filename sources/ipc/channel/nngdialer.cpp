@@ -19,11 +19,7 @@ int Fail(const char* line)
 }
 } // namespace
 
-NNGDialer::NNGDialer() : m_channel(std::make_unique<IPC::Channel>())
-{
-    if (!m_channel->IsOpen())
-        Say("ERROR: Failed to open NNG socket with pair protocol");
-}
+NNGDialer::NNGDialer() : m_channel(std::make_unique<IPC::Channel>()) {}
 
 NNGDialer::~NNGDialer() = default;
 
@@ -34,11 +30,6 @@ bool NNGDialer::Connect()
     if (!m_channel->Dial())
     {
         Say("Attempting to connect to Tevoran, please wait...");
-        return false;
-    }
-    if (!m_channel->HasReceiveTimeout())
-    {
-        Say("ERROR: Failed to set timeout for dialing NNG socket");
         return false;
     }
     m_valid = true;
