@@ -14,9 +14,13 @@
 
 #include <boost/filesystem/operations.hpp>
 
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <iomanip>
+#include <mutex>
+#include <thread>
+#include <vector>
 
 #include <sys/socket.h>
 
@@ -26,11 +30,12 @@ OFLogger s_log = OFLog::getLogger("dcmtk.apps.movescu");
 /// Set to the information level exactly, it has each store's progress shown on standard output.
 OFLogger s_progressLog = OFLog::getLogger("dcmtk.apps.movescu.progress");
 
-/// A second of silence between associations, at which the provider looks whether to stop.
+/// A second without a connection, at which the thread waiting for one looks whether to stop.
 constexpr Uint32 k_pollSeconds = 1;
 
-/// Where each instance arrives, byte for byte, before it is read back and checked; no received file is named so.
-constexpr const char* k_arrivingName = "arriving.partial";
+/// Where each instance arrives, byte for byte, before it is read back and checked, with the thread's own suffix; no
+/// received file is named so.
+constexpr const char* k_arrivingName = "arriving";
 
 /// A code of our own in the data dictionary's module, beyond the toolkit's.
 constexpr unsigned short k_bytesLeftUnreadCode = 0x7F00;
@@ -140,21 +145,67 @@ public:
 private:
     bool m_hasAnswered = false;
 };
-
-class StoreTransport : public DcmTransportLayer
-{
-public:
-    DcmTransportConnection* createConnection(DcmNativeSocketType socket, OFBool isSecure) override
-    {
-        return isSecure ? nullptr : new StoreConnection(socket);
-    }
-};
 } // namespace
 
-class DicomStore::Provider : public DcmSCP
+/// Serves each association on a thread of its own, up to `DicomStore::k_maxAssociations` of them. One thread at a time
+/// holds the turn to accept a connection; it hands the turn on as soon as it has one, before it reads the request, and
+/// starts another thread when no other is free.
+class DicomStore::Service
 {
 public:
-    Provider(DicomStore& owner, Settings settings) : m_owner(owner), m_settings(std::move(settings))
+    explicit Service(Settings settings) : m_settings(std::move(settings)), m_transport(*this) {}
+    ~Service();
+
+    bool Start();
+    int GetStoredCount() const { return m_storedCount; }
+
+private:
+    class Provider;
+
+    /// The store's end of the connections, which it makes as they are accepted.
+    class Transport : public DcmTransportLayer
+    {
+    public:
+        explicit Transport(Service& service) : m_service(service) {}
+
+        DcmTransportConnection* createConnection(DcmNativeSocketType socket, OFBool isSecure) override
+        {
+            m_service.HandOnTheTurn();
+            return isSecure ? nullptr : new StoreConnection(socket);
+        }
+
+    private:
+        Service& m_service;
+    };
+
+    void Work(size_t index);
+    void StartWorker();
+    void HandOnTheTurn();
+    void EndAssociation();
+
+    /// The turn of the thread that runs it, while it waits for a connection.
+    static thread_local std::unique_lock<std::mutex>* t_turn;
+
+    const Settings m_settings;
+    Transport m_transport;
+    T_ASC_Network* m_network = nullptr;
+    std::atomic<bool> m_isStopping = false;
+    std::atomic<int> m_storedCount = 0;
+    std::mutex m_turnMutex;
+
+    std::mutex m_workersMutex;
+    std::vector<std::thread> m_workers;
+    /// Those of `m_workers` that serve no association.
+    size_t m_freeCount = 0;
+};
+
+thread_local std::unique_lock<std::mutex>* DicomStore::Service::t_turn = nullptr;
+
+class DicomStore::Service::Provider : public DcmSCP
+{
+public:
+    /// `index` tells this thread's own files from those of the others.
+    Provider(Service& service, size_t index) : m_service(service), m_settings(service.m_settings), m_index(index)
     {
         setPort(m_settings.port);
         setAETitle(m_settings.ownTitle.c_str());
@@ -172,24 +223,14 @@ public:
             addPresentationContext(dcmLongSCUStorageSOPClassUIDs[i], syntaxes);
     }
 
-    using DcmSCP::acceptAssociations;
-    using DcmSCP::openListenPort;
+    /// Waits a moment for a connection and serves its association to the end, if one comes.
+    void ServeOne(T_ASC_Network* network) { waitForAssociationRQ(network); }
 
 protected:
     OFBool checkCalledAETitleAccepted(const OFString& calledTitle) override
     {
         return calledTitle == m_settings.ownTitle.c_str();
     }
-
-    OFCondition waitForAssociationRQ(T_ASC_Network* network) override
-    {
-        if (!m_isTransportSet)
-            m_isTransportSet = ASC_setTransportLayer(network, &m_transport, false).good();
-        return DcmSCP::waitForAssociationRQ(network);
-    }
-
-    OFBool stopAfterConnectionTimeout() override { return m_owner.m_isStopping; }
-    OFBool stopAfterCurrentAssociation() override { return m_owner.m_isStopping; }
 
     void notifyAssociationRequest(const T_ASC_Parameters& parameters, DcmSCPActionType& action) override
     {
@@ -226,7 +267,7 @@ protected:
         }
 
         T_DIMSE_C_StoreRQ& request = message->msg.CStoreRQ;
-        const boost::filesystem::path arriving = m_settings.folder / k_arrivingName;
+        const boost::filesystem::path arriving = PartialOf(m_settings.folder / k_arrivingName);
         ShowProgress("RECV: ");
         const OFCondition result = receiveSTORERequest(request, context.presentationContextID, arriving.c_str());
         ShowProgress("\n");
@@ -246,6 +287,12 @@ private:
     {
         boost::system::error_code error;
         boost::filesystem::remove(path, error);
+    }
+
+    /// Where this thread writes a file before it is whole.
+    boost::filesystem::path PartialOf(const boost::filesystem::path& path) const
+    {
+        return path.string() + "." + std::to_string(m_index) + ".partial";
     }
 
     Uint16 StoreArrived(const T_DIMSE_C_StoreRQ& request, const boost::filesystem::path& arriving)
@@ -298,7 +345,7 @@ private:
             OFLOG_ERROR(s_log, "cannot write DICOM file: " << path.string());
             return k_outOfResources;
         }
-        ++m_owner.m_storedCount;
+        ++m_service.m_storedCount;
         return k_stored;
     }
 
@@ -306,7 +353,7 @@ private:
     {
         DcmFileFormat file(&dataset);
         file.getMetaInfo()->putAndInsertString(DCM_SourceApplicationEntityTitle, getPeerAETitle().c_str());
-        const boost::filesystem::path partial = path.string() + ".partial";
+        const boost::filesystem::path partial = PartialOf(path);
         const E_TransferSyntax syntax = dataset.getOriginalXfer();
         const OFCondition written = file.saveFile(partial.c_str(), syntax, EET_ExplicitLength, EGL_recalcGL,
                                                   EPD_noChange, 0, 0, EWM_fileformat);
@@ -321,29 +368,84 @@ private:
         return true;
     }
 
-    DicomStore& m_owner;
-    Settings m_settings;
-    StoreTransport m_transport;
-    bool m_isTransportSet = false;
+    Service& m_service;
+    const Settings& m_settings;
+    const size_t m_index;
 };
 
-DicomStore::DicomStore(Settings settings) : m_provider(std::make_unique<Provider>(*this, std::move(settings))) {}
-
-DicomStore::~DicomStore()
+DicomStore::Service::~Service()
 {
-    m_isStopping = true;
-    if (m_thread.joinable())
-        m_thread.join();
+    std::vector<std::thread> workers;
+    {
+        const std::scoped_lock lock(m_workersMutex);
+        m_isStopping = true;
+        workers.swap(m_workers);
+    }
+    for (std::thread& worker : workers)
+        worker.join();
+    if (m_network)
+        ASC_dropNetwork(&m_network);
 }
 
-bool DicomStore::Start()
+bool DicomStore::Service::Start()
 {
-    const OFCondition opened = m_provider->openListenPort();
-    if (opened.bad())
+    const OFCondition opened = ASC_initializeNetwork(NET_ACCEPTOR, m_settings.port, int(k_requestSeconds), &m_network);
+    const OFCondition layered = opened.good() ? ASC_setTransportLayer(m_network, &m_transport, false) : opened;
+    if (layered.bad())
     {
-        OFLOG_FATAL(s_log, "cannot create network: " << opened.text());
+        OFLOG_FATAL(s_log, "cannot create network: " << layered.text());
         return false;
     }
-    m_thread = std::thread([this] { m_provider->acceptAssociations(); });
+    const std::scoped_lock lock(m_workersMutex);
+    StartWorker();
     return true;
 }
+
+/// With `m_workersMutex` held.
+void DicomStore::Service::StartWorker()
+{
+    ++m_freeCount;
+    const size_t index = m_workers.size();
+    m_workers.emplace_back([this, index] { Work(index); });
+}
+
+void DicomStore::Service::Work(size_t index)
+{
+    Provider provider(*this, index);
+    while (!m_isStopping)
+    {
+        std::unique_lock turn(m_turnMutex);
+        if (m_isStopping)
+            break;
+        t_turn = &turn;
+        provider.ServeOne(m_network);
+        t_turn = nullptr;
+        if (!turn.owns_lock())
+            EndAssociation();
+    }
+}
+
+void DicomStore::Service::HandOnTheTurn()
+{
+    if (!t_turn || !t_turn->owns_lock())
+        return;
+    t_turn->unlock();
+    const std::scoped_lock lock(m_workersMutex);
+    --m_freeCount;
+    if (m_freeCount == 0 && m_workers.size() < k_maxAssociations && !m_isStopping)
+        StartWorker();
+}
+
+void DicomStore::Service::EndAssociation()
+{
+    const std::scoped_lock lock(m_workersMutex);
+    ++m_freeCount;
+}
+
+DicomStore::DicomStore(Settings settings) : m_service(std::make_unique<Service>(std::move(settings))) {}
+
+DicomStore::~DicomStore() = default;
+
+bool DicomStore::Start() { return m_service->Start(); }
+
+int DicomStore::GetStoredCount() const { return m_service->GetStoredCount(); }

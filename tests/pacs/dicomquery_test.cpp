@@ -38,9 +38,13 @@ namespace
 using namespace DicomArchives;
 
 constexpr auto k_startTimeout = std::chrono::seconds(30);
+/// As many as each kept the store from everyone else in turn, when it served one association at a time.
+constexpr int k_stalledPeers = 50;
 
 const std::string k_root = "1.2.826.0.1.3680043.2.1125";
 const std::string k_janesCT = k_root + ".1", k_janesMR = k_root + ".2", k_ricksCT = k_root + ".3";
+
+size_t ThreadCount() { return std::distance(bfs::directory_iterator("/proc/self/task"), bfs::directory_iterator()); }
 
 /// What the DICOM toolkit's loggers say, for as long as it lives.
 class ToolkitLog : public dcmtk::log4cplus::Appender
@@ -135,16 +139,17 @@ private:
     DicomServerInfo m_info;
 };
 
-/// A peer of tests/support/services/dicompeer.py that connects to the store at `port` as soon as it listens and falls
-/// silent there, as `mode` says, until the store cuts it off.
+/// A peer of tests/support/services/dicompeer.py that connects `count` times to the store at `port` as soon as it
+/// listens and falls silent there, as `mode` says, until the store cuts it off.
 class SilentPeer
 {
 public:
-    SilentPeer(const std::string& mode, int port) : m_stateFile(bfs::absolute("silent-peer-" + mode))
+    SilentPeer(const std::string& mode, int port, int count = 1) : m_stateFile(bfs::absolute("silent-peer-" + mode))
     {
         bfs::remove(m_stateFile);
         std::vector<std::string> command = TestService("dicompeer.py");
-        command.insert(command.end(), {"stall", mode, std::to_string(port), k_ownTitle, m_stateFile.string()});
+        command.insert(command.end(),
+                       {"stall", mode, std::to_string(port), k_ownTitle, m_stateFile.string(), std::to_string(count)});
         m_child = StartProcess(command);
         WaitFor({"connecting", "silent"});
     }
@@ -172,7 +177,7 @@ public:
         return m_hasEnded;
     }
 
-    /// Until the peer has fallen silent, or has ended.
+    /// Until the peer has fallen silent on every connection, or has ended.
     void WaitUntilSilent() { WaitFor({"silent"}); }
 
 private:
@@ -369,7 +374,7 @@ TEST_F(Pacs, AnArchiveKilledMidMoveEndsTheRetrieve)
                                testing::AnyOf(HasSubstr("Move SCU Failed"), HasSubstr("Peer Aborted Association"))));
 }
 
-TEST_F(Pacs, ASilentPeerHoldsTheStoreUpOnlyBriefly)
+TEST_F(Pacs, SilentPeersHoldTheStoreUpOnlyBriefly)
 {
     const int port = FreePort();
     const bfs::path folder = bfs::current_path() / "received";
@@ -378,37 +383,59 @@ TEST_F(Pacs, ASilentPeerHoldsTheStoreUpOnlyBriefly)
     ASSERT_TRUE(store.Start());
 
     using std::chrono::seconds;
-    for (const auto& [mode, bound] :
-         {std::pair{"part-request", seconds(5)}, {"idle", seconds(DicomStore::k_idleSeconds) + seconds(5)}})
+    for (const auto& [mode, cutOff] : {std::pair{"part-request", seconds(DicomStore::k_requestSeconds)},
+                                       {"idle", seconds(DicomStore::k_idleSeconds)}})
     {
-        SilentPeer peer(mode, port);
-        peer.WaitUntilSilent();
-        ASSERT_FALSE(peer.HasEnded()) << mode;
+        SilentPeer peers(mode, port, k_stalledPeers);
+        peers.WaitUntilSilent();
+        ASSERT_FALSE(peers.HasEnded()) << mode;
         const auto start = std::chrono::steady_clock::now();
         EXPECT_EQ(RunToCompletion({"echoscu", "-aec", k_ownTitle, "127.0.0.1", std::to_string(port)}), 0) << mode;
-        EXPECT_LT(std::chrono::steady_clock::now() - start, bound) << mode << ": echo behind the silent peer";
-        EXPECT_TRUE(peer.HasEnded(std::chrono::seconds(5)))
-            << mode << ": the store has closed the silent peer's connection";
+        EXPECT_LT(std::chrono::steady_clock::now() - start, seconds(5)) << mode << ": echo beside the silent peers";
+        EXPECT_TRUE(peers.HasEnded(cutOff + seconds(5)))
+            << mode << ": the store has closed the silent peers' connections";
     }
 }
 
-TEST_F(Pacs, AnArchiveSendsTheStudyPastAPeerThatStallsTheStore)
+TEST_F(Pacs, TheStoreServesABoundedNumberOfAssociationsSideBySide)
+{
+    const int port = FreePort();
+    const bfs::path folder = bfs::current_path() / "received";
+    bfs::create_directories(folder);
+    DicomStore store({uint16_t(port), k_ownTitle, folder, k_janesCT});
+    const size_t threadsBefore = ThreadCount();
+    ASSERT_TRUE(store.Start());
+
+    const auto start = std::chrono::steady_clock::now();
+    SilentPeer peers("idle", port, int(DicomStore::k_maxAssociations));
+    peers.WaitUntilSilent();
+    ASSERT_FALSE(peers.HasEnded());
+    EXPECT_EQ(ThreadCount(), threadsBefore + DicomStore::k_maxAssociations) << "one thread for each association";
+    EXPECT_EQ(RunToCompletion({"echoscu", "-aec", k_ownTitle, "127.0.0.1", std::to_string(port)}), 0)
+        << "served once a silent peer is cut off";
+    EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::seconds(DicomStore::k_idleSeconds))
+        << "the echo waited for a thread";
+    EXPECT_EQ(ThreadCount(), threadsBefore + DicomStore::k_maxAssociations);
+}
+
+TEST_F(Pacs, AnArchiveSendsTheStudyPastPeersThatStallTheStore)
 {
     const StudySet studies("studies");
     Archive archive(k_toolkitArchive, studies);
-    SilentPeer peer("part-request", k_storePort);
+    archive.Pause();
+    SilentPeer peers("part-request", k_storePort, k_stalledPeers);
     std::future<void> loading =
         std::async(std::launch::async, [&] { m_query.Load(archive.GetInfo(), "P1", k_janesCT); });
-    ASSERT_EQ(loading.wait_for(k_startTimeout), std::future_status::ready);
+    peers.WaitUntilSilent();
+    ASSERT_FALSE(peers.HasEnded()) << "the peers stall the store before the archive sends";
+    archive.Resume();
+    ASSERT_EQ(loading.wait_for(std::chrono::seconds(2 * 30 + 10)), std::future_status::ready);
     loading.get();
-    const std::string log = m_log->GetText();
-    EXPECT_LT(log.find("Could not receive association request"), log.find("Sub-Association Received"))
-        << "the peer stalled the store before the archive's sub-association came";
     std::vector<std::string> expected;
     for (const std::string& uid : studies.GetInstances(k_janesCT, k_toolkitArchive.sendsCompressed))
         expected.push_back("CT." + uid);
     EXPECT_THAT(Retrieved(), UnorderedElementsAreArray(expected));
-    EXPECT_THAT(log, HasSubstr("Received Final Move Response (Success)"));
+    EXPECT_THAT(m_log->GetText(), HasSubstr("Received Final Move Response (Success)"));
 }
 
 TEST_F(Pacs, TheStoreTakesOnlyTheStudyItWasToldOf)

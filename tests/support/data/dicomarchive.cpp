@@ -164,6 +164,8 @@ Archive::~Archive() { Stop(); }
 
 void Archive::Pause() const { kill(-m_process, SIGSTOP); }
 
+void Archive::Resume() const { kill(-m_process, SIGCONT); }
+
 void Archive::Stop()
 {
     if (m_process <= 0)

@@ -76,6 +76,7 @@ public:
 
     /// Holds the archive where it is, in the middle of whatever it does.
     void Pause() const;
+    void Resume() const;
     void Stop();
 
     int GetPort() const { return m_port; }

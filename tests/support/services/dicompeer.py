@@ -17,9 +17,10 @@
         stray-delimiter    an item's end stands before the pixel data, which a reader may take as the data set's end
         huge-element       the pixel data announces 4 GiB
         cut-pdu            a PDU that announces more than comes before the connection ends
-    dicompeer.py stall MODE PORT TITLE READYFILE
-        Connects to a store at PORT as soon as it listens, calling TITLE, and falls silent as MODE says; READYFILE
-        says "connecting" once it tries to connect and "silent" once it is; ends when the store closes the connection:
+    dicompeer.py stall MODE PORT TITLE READYFILE [COUNT]
+        Connects COUNT times (1 unless given) to a store at PORT as soon as it listens, calling TITLE, and falls silent
+        on each connection as MODE says; READYFILE says "connecting" once it tries to connect and "silent" once every
+        connection is; ends when the store has closed them all:
         part-request       the first 10 bytes of an association request
         idle               a whole association for verification, and then no command
 """
@@ -303,8 +304,7 @@ def say(path, text):
     os.replace(path + ".part", path)
 
 
-def run_stall(mode, port, called, ready_file):
-    say(ready_file, "connecting")
+def stall(mode, port, called, on_silent):
     link = Link(connect_when_listening(port))
     context = item(0x20, struct.pack(">BBBB", 1, 0, 0, 0) + item(0x30, VERIFICATION.encode()) +
                    item(0x40, IMPLICIT_LITTLE_ENDIAN.encode()))
@@ -315,8 +315,9 @@ def run_stall(mode, port, called, ready_file):
         link.send(request)
         kind, _ = link.read_pdu()
         if kind != ASSOCIATE_AC:
-            sys.exit(f"the store did not accept the association ({kind})")
-    say(ready_file, "silent")
+            print(f"the store did not accept the association ({kind})", file=sys.stderr)
+            os._exit(1)
+    on_silent()
     try:
         while link.connection.recv(4096):
             pass
@@ -324,11 +325,29 @@ def run_stall(mode, port, called, ready_file):
         pass
 
 
+def run_stall(mode, port, called, ready_file, count="1"):
+    say(ready_file, "connecting")
+    lock = threading.Lock()
+    silent = [0]
+
+    def on_silent():
+        with lock:
+            silent[0] += 1
+            if silent[0] == int(count):
+                say(ready_file, "silent")
+
+    peers = [threading.Thread(target=stall, args=(mode, port, called, on_silent)) for _ in range(int(count))]
+    for peer in peers:
+        peer.start()
+    for peer in peers:
+        peer.join()
+
+
 def main():
     if sys.argv[1] == "archive":
         run_archive(sys.argv[2], sys.argv[3])
     elif sys.argv[1] == "stall":
-        run_stall(*sys.argv[2:6])
+        run_stall(*sys.argv[2:7])
     else:
         run_store(*sys.argv[2:6])
 
