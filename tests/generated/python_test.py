@@ -55,6 +55,20 @@ class Volumes(FolderTest):
                                               tv.vec3(13, 7, 5), True)
                     self.assert_same(tv.GetRasterAsNumpyArray(block), volume)
 
+    def test_a_box_of_a_frame_or_depth_that_the_project_lacks_is_an_error(self):
+        folder = self.new_folder()
+        write_tiff(folder / "one.tif", noise((3, 4, 5, 1), np.uint8))
+        project = tv.OpenProject(tv.path(str(convert(tv.OpenTIFF(str(folder / "one.tif")), folder, "one"))))
+        height = project.GetPyramidHeight()
+        for frame, depth, reason in ((1, height, "no frame 1: it has 1"), (-1, height, "no frame -1"),
+                                     (0, height + 1, f"no depth {height + 1}")):
+            for synchronous in (True, False):
+                with self.subTest(frame=frame, depth=depth, synchronous=synchronous):
+                    with self.assertRaisesRegex(RuntimeError, reason):
+                        tv.GetCustomBlock(project, frame, depth, tv.vec3(0, 0, 0), tv.vec3(5, 4, 3), synchronous)
+        self.assertEqual(tv.GetCustomBlock(project, 0, height, tv.vec3(0, 0, 0), tv.vec3(5, 4, 3)).GetSize().x, 5)
+        project.Close()
+
     def test_a_source_that_did_not_open_is_refused_and_the_project_is_left_as_it_was(self):
         folder = self.new_folder()
         (folder / "empty.tif").touch()

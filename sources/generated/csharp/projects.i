@@ -15,8 +15,12 @@
     %native_call($action ThrowIfConversionFailed(*arg1);)
 }
 %header_file("foundation/voxels/conversion/conversiondriver.h")
-%include "generated/common/conversion.i"
+%feature("except", canthrow=1) ::GetCustomBlock
+{
+    %native_call(ThrowIfBoxRefused(arg1, arg2, arg3); $action)
+}
 %header_file("foundation/voxels/conversion/blockaccess.h")
+%include "generated/common/conversion.i"
 %header_file("projectfileio/masks/maskoctreereader.h")
 %header_file("projectfileio/masks/maskoctreerasterextractor.h")
 %header_file("projectfileio/masks/maskstatscalculator.h")

@@ -12,6 +12,10 @@
     %native_call($action ThrowIfConversionFailed(*arg1);)
 }
 %header_file("foundation/voxels/conversion/conversiondriver.h")
-%include "generated/common/conversion.i"
 %ignore Block;
+%exception ::GetCustomBlock
+{
+    %native_call(ThrowIfBoxRefused(arg1, arg2, arg3); $action)
+}
 %header_file("foundation/voxels/conversion/blockaccess.h")
+%include "generated/common/conversion.i"

@@ -93,6 +93,19 @@ static class Errors
         Expect<ApplicationException>("The source is empty or could not be opened", () => conversion.Start());
         Check(project.GetBlockSize().x == 0 && project.GetFrameCount() == 0, "a missing file was converted");
         project.Close();
+
+        var converted = libTevoran.CreateProject(new path("."), "converted");
+        conversion.SetInput(libTevoran.OpenEmptyReader(new ivec3(5, 4, 3), Channels.SingleChannel, DataType.UINT8));
+        conversion.SetOutput(converted);
+        conversion.Start();
+        int height = converted.GetPyramidHeight();
+        Expect<ApplicationException>("no frame 1", () => libTevoran.GetCustomBlock(converted, 1, height, new vec3(0, 0, 0),
+                                                                                 new vec3(5, 4, 3), true));
+        Expect<ApplicationException>("no depth", () => libTevoran.GetCustomBlock(converted, 0, height + 1,
+                                                                               new vec3(0, 0, 0), new vec3(5, 4, 3)));
+        Check(libTevoran.GetCustomBlock(converted, 0, height, new vec3(0, 0, 0), new vec3(5, 4, 3)).GetSize().x == 5,
+              "a frame that the project has was refused");
+        converted.Close();
     }
 
     static void OnlineServices()

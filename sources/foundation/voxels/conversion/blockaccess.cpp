@@ -2,6 +2,7 @@
 
 #include "foundation/voxels/conversion/voxelbox.h"
 #include "projectfileio/project.h"
+#include "zrframework/zrstrings.h"
 #include "zrframework/zrverify.h"
 
 #include <algorithm>
@@ -53,9 +54,27 @@ Raster AssembleBlocks(const ProjectIO::Geometry& geometry, Raster::DataType type
     return result;
 }
 
+std::optional<std::string> FindBoxRefusal(const ProjectIO::Project& project, int frame, int depth)
+{
+    const ProjectIO::Geometry geometry = project.GetGeometry();
+    if (geometry.blockSize.x <= 0)
+        return "The project holds no voxels";
+    if (frame < 0 || frame >= project.GetFrameCount())
+        return ZR::Format("The project has no frame %d: it has %d", frame, project.GetFrameCount());
+    if (depth < 0 || depth > geometry.pyramidHeight)
+        return ZR::Format("The project has no depth %d: its depths are 0 to %d", depth, geometry.pyramidHeight);
+    return std::nullopt;
+}
+
 Raster GetCustomBlock(ProjectIO::Project project, int frame, int depth, const glm::vec3& offset, const glm::vec3& size,
                       bool synchronous)
 {
+    if (const std::optional<std::string> refusal = FindBoxRefusal(project, frame, depth))
+    {
+        Print(LogError, "Cannot read a box of the project: %s", refusal->c_str());
+        return {};
+    }
+
     bool isDamaged = false;
     const Raster box =
         AssembleBlocks(project.GetGeometry(), project.GetRasterType(), depth, offset, size, [&](int node) {

@@ -6,6 +6,8 @@
 
 #include <functional>
 #include <map>
+#include <optional>
+#include <string>
 #include <tuple>
 
 namespace ProjectIO
@@ -36,10 +38,14 @@ glm::vec3 GetBlockOffset(ProjectIO::Project project, int frame, int depth, int p
 /// Any box of a frame, assembled from the blocks it touches; what lies outside the project is zero. Depth 0 is the
 /// root and the pyramid height full resolution; offset and size are voxels of that depth from the corner, truncated.
 /// Waits for the disk. Where a block is damaged a synchronous read gives an invalid raster, the other kind zeros.
+/// A frame or depth that the project does not have gives an invalid raster and an error in the log.
 Raster GetCustomBlock(ProjectIO::Project project, int frame, int depth, const glm::vec3& offset, const glm::vec3& size,
                       bool synchronous = false);
 
 #ifndef SWIG
+/// Why the project has no box of that frame and depth, or nothing if it has.
+std::optional<std::string> FindBoxRefusal(const ProjectIO::Project& project, int frame, int depth);
+
 /// The same from any source of blocks. Where that gives an invalid raster, the box is zero.
 Raster AssembleBlocks(const ProjectIO::Geometry& geometry, Raster::DataType type, int depth, const glm::vec3& offset,
                       const glm::vec3& size, const std::function<Raster(int node)>& getBlock);

@@ -4,6 +4,7 @@
 #include "foundation/voxels/projectreaders/projectboxreader.h"
 #include "foundation/voxels/projectreaders/projectpairreader.h"
 #include "foundation/voxels/readers/readerfactories.h"
+#include "support/base/logcapture.h"
 #include "zrframework/zrfilesystem/zrsafefiles.h"
 
 #include <fstream>
@@ -212,6 +213,30 @@ TEST_F(Conversion, FragmentsAddUpByChannelAndReachTheRoot)
     }
     EXPECT_EQ(Voxel(project, 1, 0, {2, 0, 3}), 640 * 4 / 64);
     EXPECT_EQ(Voxel(project, 0, 0, {2, 0, 3}), 0);
+}
+
+TEST_F(Conversion, ABoxOfAFrameOrDepthThatTheProjectLacksIsRefused)
+{
+    const Project project = Convert();
+    ASSERT_EQ(project.GetFrameCount(), 2);
+    const struct
+    {
+        int frame, depth;
+        const char* reason;
+    } cases[] = {{2, k_height, "no frame 2: it has 2"},
+                 {-1, k_height, "no frame -1"},
+                 {0, k_height + 1, "no depth 3: its depths are 0 to 2"},
+                 {0, -1, "no depth -1"}};
+    for (const auto& c : cases)
+        for (const bool synchronous : {false, true})
+        {
+            const LogCapture log;
+            EXPECT_FALSE(GetCustomBlock(project, c.frame, c.depth, glm::vec3(0), glm::vec3(2), synchronous).Valid())
+                << c.reason;
+            EXPECT_THAT(log.GetText(), testing::HasSubstr(c.reason));
+        }
+    EXPECT_FALSE(GetCustomBlock(Project(), 0, 0, glm::vec3(0), glm::vec3(2)).Valid());
+    EXPECT_EQ(Voxel(project, 1, k_height, {1, 2, 3}), ValueAt({1, 2, 3}, 1));
 }
 
 TEST_F(Conversion, BlocksAreLocatedInTheTree)
