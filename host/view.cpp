@@ -87,16 +87,23 @@ fs::path FindProject(const fs::path& path)
     return fs::canonical(file);
 }
 
-/// Says in the terminal which of the project's files opening found damaged and set aside, as the log does.
+/// Says in the terminal which of the project's files opening found damaged and set aside, what the project opens
+/// from, and for a working copy, which changes may be in it, as the log does.
 void WarnOfSetAside(const ProjectIO::ProjectPaths& paths, const std::vector<fs::path>& before)
 {
-    const std::string restored = fs::exists(paths.backup)
-                                     ? "the project opens as it was saved before, from " + paths.backup.string()
-                                     : "the project opens without the annotations and settings it held";
+    const fs::path saved = paths.FindSavedState();
+    const std::string restored = saved.empty()
+                                     ? "the project opens without the annotations and settings it held"
+                                     : "the project opens from " + ProjectIO::ProjectPaths::DescribeSaved(saved);
+    const std::string workingCopy = paths.database.filename().string();
     for (const fs::path& aside : paths.ListSetAside())
-        if (std::ranges::find(before, aside) == before.end())
-            std::fprintf(stderr, "tevoran: warning: a damaged file of the project is kept as %s; %s\n", aside.c_str(),
-                         restored.c_str());
+    {
+        if (std::ranges::find(before, aside) != before.end())
+            continue;
+        const bool holdsChanges = aside.filename().string().starts_with(workingCopy);
+        std::fprintf(stderr, "tevoran: warning: a damaged file of the project is kept as %s; %s%s\n", aside.c_str(),
+                     restored.c_str(), holdsChanges ? "; the changes made after that may be in it" : "");
+    }
 }
 
 /// A failure becomes one line in the terminal, not a dialog.

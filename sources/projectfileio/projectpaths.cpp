@@ -1,5 +1,7 @@
 #include "projectfileio/projectpaths.h"
 
+#include "projectfileio/timestamp.h"
+
 #include <boost/filesystem/operations.hpp>
 
 namespace ProjectIO
@@ -52,5 +54,22 @@ std::vector<boost::filesystem::path> ProjectPaths::ListSetAside() const
     }
     std::ranges::sort(found);
     return found;
+}
+
+boost::filesystem::path ProjectPaths::FindSavedState() const
+{
+    boost::system::error_code ignored;
+    for (const boost::filesystem::path& saved : {snapshot, backup})
+        if (boost::filesystem::exists(saved, ignored))
+            return saved;
+    return {};
+}
+
+std::string ProjectPaths::DescribeSaved(const boost::filesystem::path& file)
+{
+    boost::system::error_code error;
+    const std::time_t written = boost::filesystem::last_write_time(file, error);
+    return error ? file.string()
+                 : file.string() + ", saved at " + FormatTimestamp(std::chrono::system_clock::from_time_t(written));
 }
 } // namespace ProjectIO

@@ -138,14 +138,32 @@ class View(FolderTest):
         (kept,) = (self.folder / "letter").glob("letter.qzm.damaged-*")
         self.assertEqual(kept.read_bytes(), damaged)
         backup = self.folder / "letter/letter.bak"
-        self.assertEqual(result.stderr, f"tevoran: warning: a damaged file of the project is kept as {kept}; "
-                                        f"the project opens as it was saved before, from {backup}\n")
+        self.assertRegex(result.stderr, rf"\Atevoran: warning: a damaged file of the project is kept as {kept}; "
+                                        rf"the project opens from {backup}, saved at \S+Z\n\Z")
         self.assertTrue((self.folder / "out.png").exists())
 
         # Once set aside, it is not reported again, and no later session touches it.
         self.assertEqual(self.run_tevoran(*picture).stderr, "")
         self.assertEqual(list((self.folder / "letter").glob("letter.qzm.damaged-*")), [kept])
         self.assertEqual(kept.read_bytes(), damaged)
+
+    def test_a_damaged_working_copy_is_kept_and_the_snapshot_it_opens_from_is_named(self):
+        # A session that ended without closing the project leaves its working copy, here with a damaged MANIFEST.
+        script = ("import os, pytevoran as tv; project = tv.OpenProject(tv.path('letter/letter.qzg')); "
+                  "project.SetCitation('unsaved'); os._exit(0)")
+        subprocess.run([sys.executable, "-c", script], cwd=self.folder, env=self.environment(), check=True)
+        (manifest,) = (self.folder / "letter/letter_meta").glob("MANIFEST-*")
+        damaged = manifest.read_bytes()[:-1] + bytes([manifest.read_bytes()[-1] ^ 0x10])
+        manifest.write_bytes(damaged)
+
+        result = self.run_tevoran("view", "letter", "--picture", "out.png")
+        self.assertEqual(result.returncode, 0)
+        (kept,) = (self.folder / "letter").glob("letter_meta.damaged-*")
+        snapshot = self.folder / "letter/letter.qzm"
+        self.assertRegex(result.stderr, rf"\Atevoran: warning: a damaged file of the project is kept as {kept}; "
+                                        rf"the project opens from {snapshot}, saved at \S+Z; "
+                                        rf"the changes made after that may be in it\n\Z")
+        self.assertEqual((kept / manifest.name).read_bytes(), damaged)
 
     def test_the_library_keeps_another_project_of_the_same_name(self):
         self.run_tevoran("convert", "stack.tif", "other/letter")

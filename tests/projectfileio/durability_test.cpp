@@ -46,6 +46,32 @@ private:
     rlimit m_previous;
 };
 
+/// The files of a folder, by name.
+std::map<std::string, std::string> LoadFolder(const fs::path& folder)
+{
+    std::map<std::string, std::string> files;
+    for (const fs::directory_entry& file : fs::directory_iterator(folder))
+        files[file.path().filename().string()] = ZR::ReadWholeFile(file.path()).value();
+    return files;
+}
+
+void SaveFolder(const fs::path& folder, const std::map<std::string, std::string>& files)
+{
+    fs::remove_all(folder);
+    fs::create_directories(folder);
+    for (const auto& [name, bytes] : files)
+        std::ofstream((folder / name).string(), std::ios::binary) << bytes;
+}
+
+/// The name of the folder's file that begins or ends so.
+std::string FindFile(const std::map<std::string, std::string>& files, std::string_view part)
+{
+    for (const auto& [name, bytes] : files)
+        if (name.starts_with(part) || name.ends_with(part))
+            return name;
+    return {};
+}
+
 class DurabilityTest : public ProjectFixture
 {
 protected:
@@ -250,6 +276,86 @@ TEST_F(CrashDeathTest, AnnotationsWrittenAfterAFailedOneSurviveACrash)
         const Project project = Open();
         EXPECT_EQ(m_done->annotations, 0);
         EXPECT_EQ(project.GetDBAccessor().GetInt("first", 0) + project.GetDBAccessor().GetInt("second", 0), 3);
+    });
+}
+
+// A working copy that a crash left, damaged where LevelDB's recovery would end the program or drop changes in silence.
+TEST_F(CrashDeathTest, ADamagedWorkingCopyIsKeptAsideAndNamedWithTheChangesItMayHold)
+{
+    InChild([&] { Convert().SetCitation("saved"); });
+    KillDuring({}, [&] {
+        Project& project = *new Project(Open());
+        project.SetCitation("unsaved");
+        project.SetVoxelSize({2, 3, 4});
+        project.GetDBAccessor().PutInt("counts", 3);
+    });
+    const std::map<std::string, std::string> leftover = LoadFolder(File("_meta"));
+    const std::string snapshot = Load(File(".qzm"));
+
+    const auto flip = [](size_t at) { return [at](std::string& bytes) { bytes[at % bytes.size()] ^= 0x08; }; };
+    const auto zero = [](size_t at) {
+        return [at](std::string& bytes) { std::fill_n(bytes.begin() + at % (bytes.size() - 32), 32, '\0'); };
+    };
+    const struct
+    {
+        const char* damage;
+        const char* file;
+        std::function<void(std::string&)> apply;
+    } cases[] = {
+        {"32 zeroed bytes of a table", ".ldb", zero(40)},
+        {"a flipped bit in a log record", ".log", flip(20)},
+        {"a flipped bit in a log record's length", ".log", flip(5)},
+        {"a zeroed log record", ".log", zero(0)},
+        {"a flipped bit in the MANIFEST", "MANIFEST-", flip(30)},
+        {"a flipped bit in CURRENT", "CURRENT", flip(3)},
+    };
+    for (const auto& [damage, part, apply] : cases)
+    {
+        std::map<std::string, std::string> damaged = leftover;
+        const std::string file = FindFile(damaged, part);
+        ASSERT_FALSE(file.empty()) << damage;
+        apply(damaged[file]);
+        SaveFolder(File("_meta"), damaged);
+        Save(File(".qzm"), snapshot);
+
+        InChild([&] {
+            const LogCapture log;
+            Project project = Open();
+            ASSERT_EQ(project.GetStatus(), PS_VALID) << damage;
+            EXPECT_EQ(project.GetCitation(), "saved") << damage;
+            const std::vector<fs::path> setAside = ProjectPaths(File(".qzg")).ListSetAside();
+            ASSERT_EQ(setAside.size(), 1u) << damage;
+            EXPECT_THAT(log.GetText(), HasSubstr("the changes made after that may be in " + setAside[0].string()));
+        });
+
+        // Kept through the sessions after, with the damaged file as it was.
+        InChild([&] { Open().SetCitation("later"); });
+        const std::vector<fs::path> setAside = ProjectPaths(File(".qzg")).ListSetAside();
+        ASSERT_EQ(setAside.size(), 1u) << damage;
+        EXPECT_EQ(LoadFolder(setAside[0])[file], damaged[file]) << damage;
+        fs::remove_all(setAside[0]);
+    }
+}
+
+// As a crash in the middle of a write leaves it: the changes before are there, and nothing is set aside.
+TEST_F(CrashDeathTest, AWorkingCopyWhoseLastChangeIsCutShortKeepsTheChangesBefore)
+{
+    InChild([&] { Convert().SetCitation("saved"); });
+    KillDuring({}, [&] {
+        Project& project = *new Project(Open());
+        project.SetCitation("unsaved");
+        project.GetDBAccessor().PutRaw("large", std::string(5000, 'x'));
+    });
+    std::map<std::string, std::string> leftover = LoadFolder(File("_meta"));
+    std::string& log = leftover[FindFile(leftover, ".log")];
+    log.resize(log.size() - 1000);
+    SaveFolder(File("_meta"), leftover);
+
+    InChild([&] {
+        Project project = Open();
+        EXPECT_EQ(project.GetCitation(), "unsaved");
+        EXPECT_FALSE(project.GetDBAccessor().HasKey("large"));
+        EXPECT_THAT(ProjectPaths(File(".qzg")).ListSetAside(), testing::IsEmpty());
     });
 }
 

@@ -2,6 +2,7 @@
 
 #include "platform/files.h"
 #include "platform/randomaccessfile.h"
+#include "projectfileio/database/logcheck.h"
 #include "projectfileio/database/snapshot.h"
 #include "zrframework/zrlog.h"
 
@@ -18,9 +19,11 @@ namespace
 {
 using Handle = std::unique_ptr<leveldb::DB>;
 
+/// Damage is refused where LevelDB finds it, never passed over.
 leveldb::Status OpenLevelDB(const fs::path& folder, leveldb::Options options, bool create, Handle& handle)
 {
     options.create_if_missing = create;
+    options.paranoid_checks = true;
     leveldb::DB* opened = nullptr;
     const leveldb::Status status = leveldb::DB::Open(options, folder.string(), &opened);
     handle.reset(opened);
@@ -33,23 +36,61 @@ void Check(const leveldb::Status& status, const ProjectPaths& paths)
         throw std::runtime_error("Can not open DB in " + paths.database.string() + " (" + status.ToString() + ")");
 }
 
-/// The working copy that a crash left behind, or null. One that is beyond use is set aside.
-Handle OpenLeftover(const ProjectPaths& paths, const leveldb::Options& options)
+/// Every read checks the blocks it reads, so that a damaged one is an error and never reaches LevelDB's parsing.
+leveldb::ReadOptions Verified()
 {
-    Handle handle;
-    if (!fs::exists(paths.database))
-        return handle;
+    leveldb::ReadOptions options;
+    options.verify_checksums = true;
+    return options;
+}
 
-    const leveldb::Status status = OpenLevelDB(paths.database, options, false, handle);
+/// Reads every record, so that a damaged table is found on opening and not in the middle of a session.
+leveldb::Status ReadEverything(leveldb::DB& handle)
+{
+    leveldb::ReadOptions options = Verified();
+    options.fill_cache = false;
+    const std::unique_ptr<leveldb::Iterator> entry(handle.NewIterator(options));
+    for (entry->SeekToFirst(); entry->Valid(); entry->Next())
+    {
+    }
+    return entry->status();
+}
+
+/// Opens the working copy that a crash left behind, or sets aside one that is damaged, for whatever can still be
+/// rescued from it, and returns where it is kept.
+fs::path OpenLeftover(const ProjectPaths& paths, const leveldb::Options& options, Handle& handle)
+{
+    const LogCondition logs = InspectLogs(paths.database);
+    leveldb::Status status = logs == LogCondition::Damaged ? leveldb::Status::Corruption("its log is damaged")
+                                                           : OpenLevelDB(paths.database, options, false, handle);
+    if (status.ok())
+        status = ReadEverything(*handle);
     if (status.IsCorruption() || status.IsInvalidArgument())
     {
+        handle.reset();
         const fs::path aside = ProjectPaths::SetAside(paths.database);
-        Print(LogError, "%s; it is kept as %s.", status.ToString().c_str(), aside.c_str());
+        Print(LogError, "%s is damaged (%s); it is kept as %s.", paths.database.c_str(), status.ToString().c_str(),
+              aside.c_str());
         fs::rename(paths.database, aside);
-        return handle;
+        return aside;
     }
     Check(status, paths);
-    return handle;
+    if (logs == LogCondition::CutShort)
+        Print(LogWarning, "The last change in %s was cut short, as a crash leaves it; the changes before it are kept.",
+              paths.database.c_str());
+    return {};
+}
+
+/// Says which changes may be only in the working copy that was set aside: those made after the saved state it is
+/// restored from was written.
+void WarnOfSetAsideWorkingCopy(const fs::path& aside, const fs::path& saved)
+{
+    if (saved.empty())
+        Print(LogWarning, "The project database starts empty; every change to the project may be in %s.",
+              aside.c_str());
+    else
+        Print(LogWarning, "The project database is restored from %s; the changes made after that may be in %s.",
+              ProjectPaths::DescribeSaved(saved).c_str(), aside.c_str());
 }
 
 /// Builds the working copy under another name, so that half of one is never taken for a crash's leftover. With an
@@ -126,7 +167,8 @@ Database::Source Database::Open(const ProjectPaths& paths, const leveldb::Option
         CheckKey(paths, *key);
 
     Source source = Source::WorkingCopy;
-    Handle handle = OpenLeftover(paths, options);
+    Handle handle;
+    const fs::path aside = fs::exists(paths.database) ? OpenLeftover(paths, options, handle) : fs::path();
     if (!handle)
     {
         const auto restores = [&](const fs::path& file) {
@@ -139,6 +181,10 @@ Database::Source Database::Open(const ProjectPaths& paths, const leveldb::Option
             RestoreWorkingCopy(paths, {}, options, key);
         Check(OpenLevelDB(paths.database, options, false, handle), paths);
         SetAsideUnreadable(paths, source);
+        if (!aside.empty())
+            WarnOfSetAsideWorkingCopy(aside, source == Source::Snapshot ? paths.snapshot
+                                             : source == Source::Backup ? paths.backup
+                                                                        : fs::path());
     }
 
     m_paths = paths;
@@ -192,8 +238,7 @@ bool Database::SaveSnapshot(leveldb::DB& handle)
     const fs::path temporary = ProjectPaths::Temporary(m_paths->snapshot);
     try
     {
-        leveldb::ReadOptions options;
-        options.verify_checksums = true;
+        leveldb::ReadOptions options = Verified();
         options.fill_cache = false;
         WriteSnapshot(temporary, *std::unique_ptr<leveldb::Iterator>(handle.NewIterator(options)), m_key);
 
@@ -255,7 +300,7 @@ bool Database::Get(const std::string& key, std::string& bytes) const
     const std::shared_ptr<leveldb::DB> handle = GetHandle();
     if (!handle)
         return false;
-    const leveldb::Status status = handle->Get({}, key, &bytes);
+    const leveldb::Status status = handle->Get(Verified(), key, &bytes);
     if (!status.ok() && !status.IsNotFound())
         Print(LogError, "Can not read from the project database: %s", status.ToString().c_str());
     return status.ok();
@@ -292,7 +337,7 @@ bool Database::Write(const DBBatch& batch)
             changes.Delete(change.key);
         else
         {
-            const std::unique_ptr<leveldb::Iterator> entry(handle->NewIterator({}));
+            const std::unique_ptr<leveldb::Iterator> entry(handle->NewIterator(Verified()));
             for (entry->Seek(change.key); entry->Valid() && entry->key().starts_with(change.key); entry->Next())
                 changes.Delete(entry->key());
         }
@@ -318,7 +363,7 @@ std::shared_ptr<leveldb::Iterator> Database::NewIterator() const
     const std::shared_ptr<leveldb::DB> handle = GetHandle();
     if (!handle)
         return nullptr;
-    return {handle->NewIterator({}), [handle](leveldb::Iterator* iterator) { delete iterator; }};
+    return {handle->NewIterator(Verified()), [handle](leveldb::Iterator* iterator) { delete iterator; }};
 }
 
 std::string Database::GetExperiment() const
