@@ -1,5 +1,6 @@
 """The Python module as a script meets it: volumes in and out of projects and NumPy, annotations in and out of files,
 and errors that stay errors."""
+import csv
 import subprocess
 import sys
 import tempfile
@@ -250,6 +251,14 @@ class Annotations(FolderTest):
                 self.assertEqual(self.project.GetNumberOfSkeletonNodes(experiment), 4)
         with self.assertRaisesRegex(TypeError, "argument 3 of type 'std::vector< std::string,std::allocator"):
             self.project.ImportSkeletonSWC("swc", [swc])
+
+    def test_no_skeleton_is_a_table_of_its_header_and_a_path_that_cannot_be_written_fails(self):
+        self.assertTrue(self.project.ExportSkeletonCSV("default", self.file("none.csv")))
+        with open(self.file("none.csv"), newline="") as table:
+            self.assertEqual(list(csv.reader(table)), [["id", "type", "x", "y", "z", "radius", "parent_id"]])
+        for unwritable in ("stack.tif/none.csv", "."):
+            with self.subTest(unwritable):
+                self.assertFalse(self.project.ExportSkeletonCSV("default", self.file(unwritable)))
 
     def test_meshes_are_imported_and_exported(self):
         obj = self.file("tetra.obj", "v 0 0 0\nv 1 0 0\nv 0 1 0\nv 0 0 1\nf 1 2 3\nf 1 2 4\nf 1 3 4\nf 2 3 4\n")

@@ -20,6 +20,7 @@ using SWCFrames::PositionOf;
 
 namespace
 {
+constexpr const char* k_componentTableHeader = "id,type,x,y,z,radius,parent_id\n";
 
 std::string HeaderBlock(const std::string& projectName)
 {
@@ -333,12 +334,16 @@ bool WriteComponentTables(const SkeletonGraph& skeleton, const boost::filesystem
 {
     const std::string name = path.string();
     const std::vector<SkeletonGraph::NumberedComponent> components = skeleton.NumberedComponents();
+    // Without a skeleton the table is its header alone, so that the file says so and a bad path still fails.
+    if (components.empty())
+        return WriteTable(name, k_componentTableHeader);
+
     for (size_t i = 0; i < components.size(); ++i)
     {
         const std::string file = i == 0 ? name
                                         : name.substr(0, name.size() < 4 ? name.size() : name.size() - 4) + " (" +
                                               std::to_string(i) + ").csv";
-        std::string text = "id,type,x,y,z,radius,parent_id\n";
+        std::string text = k_componentTableHeader;
         const SkeletonGraph::NumberedComponent& component = components[i];
         for (size_t n = 0; n < component.vertices.size(); ++n)
         {

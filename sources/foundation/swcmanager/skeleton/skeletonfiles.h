@@ -21,7 +21,7 @@ bool WriteSWC(const SkeletonGraph& skeleton, const boost::filesystem::path& path
               const ProjectIO::CoordinateFrame& frame, const std::string& projectName);
 bool WriteHOC(const SkeletonGraph& skeleton, const boost::filesystem::path& path,
               const ProjectIO::CoordinateFrame& frame, const std::string& projectName);
-/// One table per component; the second and later ones are numbered in brackets.
+/// One table per component; the second and later ones are numbered in brackets. No skeleton is a table of its header.
 bool WriteComponentTables(const SkeletonGraph& skeleton, const boost::filesystem::path& path,
                           const ProjectIO::CoordinateFrame& frame);
 bool WritePositionTable(const SkeletonGraph& skeleton, const boost::filesystem::path& path,
