@@ -377,7 +377,7 @@ void PresentationManager::ExportQuizResults()
     if (!file.Valid())
         return;
 
-    file.WriteString(std::string(QuizResults::k_header));
+    file.WriteString(std::string(QuizResults::k_header) + QuizResults::k_lineEnd);
     // Only a module of this presentation: the one before may be another presentation's, or the host's.
     if (m_hasRunLearningModule)
     {
@@ -386,7 +386,8 @@ void PresentationManager::ExportQuizResults()
         {
             if (entry.exercise)
                 file.WriteString(
-                    "\n" + QuizResults::FormatRow(entry.exercise->GetResults(), entry.exercise->GetIsCompleted()));
+                    QuizResults::FormatRow(entry.exercise->GetResults(), entry.exercise->GetIsCompleted()) +
+                    QuizResults::k_lineEnd);
         }
     }
     file.Flush();

@@ -8,6 +8,7 @@ import csv
 import json
 import sys
 from decimal import ROUND_HALF_UP, Decimal
+from pathlib import Path
 
 HEADER = ["Explanation", "Completed", "Time (hrs:mins:secs)", "Chosen Answer", "Correct Answer", "Points Earned",
           "Possible Points"]
@@ -22,6 +23,9 @@ def clock(frames):
 def main(file, expected):
     with open(file, newline="") as text:
         rows = list(csv.reader(text))
+    if not Path(file).read_bytes().endswith(b"\n"):
+        print("the last row has no line end")
+        sys.exit(1)
     wanted = [HEADER] + [[e, c, clock(f), chosen, correct, str(earned), str(possible)]
                          for e, c, f, chosen, correct, earned, possible in json.loads(expected)]
     if rows != wanted:

@@ -5,11 +5,12 @@
 #include <string>
 #include <string_view>
 
-/// The quiz results file: a header, then one row per exercise, each row after a line end, the file without a final one.
+/// The quiz results file: a header, then one row per exercise, each line ended by `k_lineEnd`.
 namespace QuizResults
 {
 constexpr std::string_view k_header =
     "Explanation,Completed,Time (hrs:mins:secs),Chosen Answer,Correct Answer,Points Earned,Possible Points";
+constexpr char k_lineEnd = '\n';
 
 /// Whole seconds, halves away from zero, as hours:minutes:seconds with at least two digits each.
 std::string FormatTime(float seconds);
