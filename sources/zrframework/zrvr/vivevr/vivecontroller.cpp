@@ -72,7 +72,7 @@ void ViveController::SetHapticPulse(float milliseconds, int axis)
 {
     if (axis < 0 || axis >= k_axisCount)
     {
-        QZERROR("(axis >= 0) && (axis < vr::k_unControllerStateAxisCount)");
+        QZERROR("The controller has no axis %d to pulse", axis);
         return;
     }
     m_hapticMicroseconds[axis] =

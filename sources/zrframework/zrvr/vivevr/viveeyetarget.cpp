@@ -54,7 +54,7 @@ bool FramebufferDesc::Create(glm::ivec2 size)
 
     const bool complete = IsComplete(renderFramebuffer) && IsComplete(resolveFramebuffer);
     if (!complete)
-        QZERROR("status == GL_FRAMEBUFFER_COMPLETE");
+        QZERROR("The framebuffers of the eyes are incomplete");
     return complete;
 }
 } // namespace ZR::VR
