@@ -13,10 +13,12 @@ namespace
 /// Whoever has a project open holds the lock of its database.
 bool IsInUse(const ProjectPaths& paths)
 {
+    // Not `exists`, which also reports a missing file as an error.
     const boost::filesystem::path lockFile = paths.database / "LOCK";
-    boost::system::error_code error;
-    if (!boost::filesystem::exists(lockFile, error))
-        return static_cast<bool>(error);
+    boost::system::error_code ignored;
+    const boost::filesystem::file_status status = boost::filesystem::status(lockFile, ignored);
+    if (!boost::filesystem::exists(status))
+        return status.type() == boost::filesystem::status_error;
 
     leveldb::Env& env = *leveldb::Env::Default();
     leveldb::FileLock* lock = nullptr;

@@ -198,6 +198,15 @@ class Convert(FolderTest):
             process.communicate()
         (self.folder / "out" / "notes.txt").write_text("kept")
 
+        # Opening it from Python is refused, and touches none of its files, so that it is still seen as unfinished.
+        before = self.snapshot()
+        script = "import pytevoran as tv; print(tv.OpenProject(tv.path('out/out.qzg')).GetStatus() == tv.PS_INVALID)"
+        opened = subprocess.run([sys.executable, "-c", script], cwd=self.folder, capture_output=True, text=True)
+        self.assertEqual(opened.stdout, "True\n")
+        self.assertTrue(self.snapshot() == before)
+        # Without its working copy, as an opening once left it, it is still unfinished.
+        shutil.rmtree(self.folder / "out" / "out_meta")
+
         view = subprocess.run([PROGRAMS / "tevoran", "view", "out"], cwd=self.folder, capture_output=True, text=True)
         self.assertRegex(view.stderr, r"conversion is unfinished\. `tevoran convert SOURCE .*out` converts it again in its place")
         assert_holds(self.convert("series", "out"), volume)

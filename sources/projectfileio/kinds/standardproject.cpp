@@ -16,6 +16,8 @@ namespace
 {
 using Mode = Platform::RandomAccessFile::Mode;
 
+constexpr const char* k_unfinished = "Its conversion is unfinished. Convert it again.";
+
 Digest DigestOf(const Raster& block) { return ComputeDigest(block.GetData(), block.GetDataSize()); }
 
 /// A finished file always has the root of its last frame, and that is among the last records written. So a file that
@@ -80,7 +82,11 @@ bool StandardProject::Create(const fs::path& path)
 bool StandardProject::Open(const fs::path& path, const std::optional<ScrambleKey>& key)
 {
     return TryToOpen(path, [&] {
-        if (BlockFile::Peek(path).scrambled)
+        // Refused before the database is opened, which would save it and remove its working copy on closing.
+        const BlockFile::Description peeked = BlockFile::Peek(path);
+        if (peeked.unfinished)
+            throw std::runtime_error(k_unfinished);
+        if (peeked.scrambled)
         {
             m_key = key ? key : ScrambleKey::FromKeyFile();
             if (!m_key)
@@ -91,7 +97,7 @@ bool StandardProject::Open(const fs::path& path, const std::optional<ScrambleKey
         OpenDatabase(false);
         const auto file = std::make_shared<BlockFile>(path, Mode::Update);
         if (file->GetDescription().unfinished)
-            throw std::runtime_error("Its conversion is unfinished. Convert it again.");
+            throw std::runtime_error(k_unfinished);
         if (IsCutShort(*file))
             throw std::runtime_error("Its file is cut short, so some of its blocks are lost.");
         file->SetKey(m_key);
