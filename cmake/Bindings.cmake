@@ -21,7 +21,7 @@ function(tevoran_bindings_module interface)
         DEPFILE ${wrappers}.d
         COMMENT "Generating the ${arg_LANGUAGE} bindings")
 
-    _tevoran_add_objects(${name} tevoran_bindings precompiled "${sources};${wrappers}" "${arg_LIBRARIES}")
+    _tevoran_add_library_objects(${name} bindings precompiled "${sources};${wrappers}" "${arg_LIBRARIES}")
     target_compile_options(${name} PRIVATE ${arg_OPTIONS})
     # Thousands of functions that only forward a call gain nothing from the optimiser but minutes of compiling.
     set_source_files_properties(${wrappers} PROPERTIES COMPILE_OPTIONS "-w;-g0;$<$<CONFIG:Release>:-Og>")

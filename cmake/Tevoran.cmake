@@ -6,20 +6,27 @@ include(GoogleTest)
 set(TEVORAN_LAYERS platform base data graphics application bindings)
 set(TEVORAN_RUN_ISOLATED ${PROJECT_SOURCE_DIR}/tools/run-isolated)
 
-# tevoran_<layer> brings the objects and libraries of that layer and of those below; test_support_<layer> adds the
-# shared test fixtures.
+include_directories(${PROJECT_SOURCE_DIR}/sources)
+link_libraries(Boost::filesystem)
+
+# tevoran_<layer> is the shared library of that layer's objects, libtevoran_<layer>.so, which links the one below it and
+# may use nothing above: a program that links it gets that layer and those below, each once in the build. Its
+# libraries are linked even where a program calls none of them, so that the sources that register themselves are
+# there. test_support_<layer> adds the shared test fixtures, whose objects each test links. tevoran_objects brings
+# every object of every layer, for libTevoran.so.
 set(below "")
 set(support_below GTest::gmock GTest::gmock_main)
+add_library(tevoran_objects INTERFACE)
 foreach(layer ${TEVORAN_LAYERS})
-    add_library(tevoran_${layer} INTERFACE)
-    target_link_libraries(tevoran_${layer} INTERFACE ${below})
+    add_library(tevoran_${layer} SHARED)
+    target_link_libraries(tevoran_${layer} PUBLIC ${below})
+    target_link_options(tevoran_${layer} PRIVATE LINKER:-z,defs
+                        INTERFACE $<$<STREQUAL:$<TARGET_PROPERTY:TYPE>,EXECUTABLE>:-Wl,--no-as-needed>)
     add_library(test_support_${layer} INTERFACE)
     target_link_libraries(test_support_${layer} INTERFACE tevoran_${layer} ${support_below})
     set(below tevoran_${layer})
     set(support_below test_support_${layer})
 endforeach()
-include_directories(${PROJECT_SOURCE_DIR}/sources)
-link_libraries(Boost::filesystem)
 
 # Tests spend their time in the library, so their own code is not worth optimising.
 function(_tevoran_use_test_flags target)
@@ -68,13 +75,20 @@ function(_tevoran_add_objects name collection precompiled sources libraries)
     target_link_libraries(${collection} INTERFACE ${libraries})
 endfunction()
 
+# The same for a folder of the library, whose objects go into its layer's library and into libTevoran.so.
+function(_tevoran_add_library_objects name layer precompiled sources libraries)
+    _tevoran_add_objects(${name} tevoran_objects ${precompiled} "${sources}" "${libraries}")
+    target_sources(tevoran_${layer} PRIVATE $<TARGET_OBJECTS:${name}>)
+    target_link_libraries(tevoran_${layer} PUBLIC ${libraries})
+endfunction()
+
 # tevoran_module(LAYER <layer> [LIBRARIES <third-party target>...] [OPTIONS <compiler option>...])
 # A folder of the library, under sources/.
 function(tevoran_module)
     cmake_parse_arguments(PARSE_ARGV 0 arg "" "LAYER" "LIBRARIES;OPTIONS")
     _tevoran_read_folder(sources)
     if(sources)
-        _tevoran_add_objects(${name} tevoran_${arg_LAYER} precompiled "${sources}" "${arg_LIBRARIES}")
+        _tevoran_add_library_objects(${name} ${arg_LAYER} precompiled "${sources}" "${arg_LIBRARIES}")
         target_compile_options(${name} PRIVATE ${arg_OPTIONS})
     endif()
 endfunction()
@@ -82,20 +96,24 @@ endfunction()
 # Links all layers into libTevoran.so, the target `Tevoran`.
 function(tevoran_assemble_library)
     add_library(Tevoran SHARED ${CMAKE_BINARY_DIR}/empty.cpp)
-    target_link_libraries(Tevoran PRIVATE tevoran_bindings)
+    target_link_libraries(Tevoran PRIVATE tevoran_objects)
     target_link_options(Tevoran PRIVATE $<$<CONFIG:Release>:LINKER:-z,defs>)
     install(TARGETS Tevoran LIBRARY DESTINATION lib)
     install(DIRECTORY sources/ DESTINATION include/tevoran FILES_MATCHING PATTERN "*.h")
 endfunction()
 
-# tevoran_tool(<program> LAYER <layer> [LIBRARIES ...])
-# A program that the build or the tests run; it links the layers it needs, not the whole library.
+# tevoran_tool(<program> [LAYER <layer>] [LIBRARIES ...])
+# A program that the build or the tests run, which links the layers it needs, not the whole library; or, without a
+# LAYER, one that links what LIBRARIES name, as the installed program links libTevoran.so.
 function(tevoran_tool program)
     cmake_parse_arguments(PARSE_ARGV 1 arg "" "LAYER" "LIBRARIES")
     file(GLOB sources CONFIGURE_DEPENDS *.cpp)
     add_executable(${program} ${sources})
     target_precompile_headers(${program} REUSE_FROM precompiled)
-    target_link_libraries(${program} PRIVATE tevoran_${arg_LAYER} ${arg_LIBRARIES})
+    if(arg_LAYER)
+        target_link_libraries(${program} PRIVATE tevoran_${arg_LAYER})
+    endif()
+    target_link_libraries(${program} PRIVATE ${arg_LIBRARIES})
 endfunction()
 
 # tevoran_test_support(LAYER <layer> [LIBRARIES ...])

@@ -81,8 +81,8 @@ public:
         int input[2];
         if (pipe2(input, O_CLOEXEC) != 0)
             return;
-        m_process =
-            Spawn({(Platform::GetModuleFolder() / "menu_presenter").string(), std::to_string(port)}, home, input[0]);
+        const fs::path program = Platform::GetModuleFolder().parent_path() / "bin" / "menu_presenter";
+        m_process = Spawn({program.string(), std::to_string(port)}, home, input[0]);
         close(input[0]);
         m_input = input[1];
     }

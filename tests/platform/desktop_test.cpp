@@ -32,7 +32,7 @@ TEST(KnownFolders, FollowTheDesktopsSettings)
     EXPECT_EQ(GetKnownFolder(KnownFolder::Music), home / "Musik");
     EXPECT_EQ(GetKnownFolder(KnownFolder::Pictures), "/mnt/bilder");
     EXPECT_EQ(GetKnownFolder(KnownFolder::Videos), home / "Videos");
-    EXPECT_TRUE(fs::exists(GetModuleFolder() / "test_platform"));
+    EXPECT_TRUE(fs::exists(GetModuleFolder() / "libtevoran_platform.so")) << "the library that holds this code";
 }
 
 TEST(Paths, WideNamesAreUtf8InAnyLocale)
