@@ -5,6 +5,7 @@ import signal
 import socket
 import struct
 import subprocess
+import sys
 import threading
 import time
 import unittest
@@ -90,6 +91,8 @@ def count_descriptors(pid):
 
 class PipelinedSenders(unittest.TestCase):
     def setUp(self):
+        # Left by the instance that the last test killed.
+        SOCKET.unlink(missing_ok=True)
         with open(Path.cwd() / "instance-output.txt", "wb") as output:
             self.instance = subprocess.Popen([PROGRAM, "view"], stdout=output, stderr=subprocess.STDOUT)
         deadline = time.monotonic() + 60
@@ -143,6 +146,68 @@ class PipelinedSenders(unittest.TestCase):
             self.assertEqual(self.instance.wait(60), 0)
         except subprocess.TimeoutExpired:
             self.fail("SIGTERM does not end the instance")
+
+
+    def other_processes(self, script, count, *arguments):
+        """Peers in processes of their own, each running `script` with the socket, the greeting in hex and
+        `arguments`; they wait for their standard input to close, and so leave together."""
+        prelude = ("import socket, sys\n"
+                   "def peer():\n"
+                   "    s = socket.socket(socket.AF_UNIX)\n"
+                   "    s.connect(sys.argv[1])\n"
+                   "    return s\n"
+                   "greeting = bytes.fromhex(sys.argv[2])\n")
+        return [subprocess.Popen([sys.executable, "-c", prelude + script, str(SOCKET), Peer.GREETING.hex(), *arguments],
+                                 stdin=subprocess.PIPE) for _ in range(count)]
+
+    @staticmethod
+    def leave(processes):
+        for process in processes:
+            process.stdin.close()
+        for process in processes:
+            process.wait(60)
+
+    def assert_served(self):
+        self.assertEqual(ask([(REFRESH, "")], time.monotonic() + 60),
+                         [b"Refreshed project and presentation list.\0", END_MARKER])
+
+    def test_serves_senders_after_connections_that_never_greet(self):
+        before = count_descriptors(self.instance.pid)
+        script = ("for _ in range(int(sys.argv[4])):\n"
+                  "    s = peer()\n"
+                  "    s.sendall(greeting[:int(sys.argv[3])])\n"
+                  "    s.close()\n")
+        for greeted, connections in ((0, 1), (8, 1), (0, 1000), (8, 300), (3, 300)):
+            with self.subTest(greeted=greeted, connections=connections):
+                self.leave(self.other_processes(script, 1, str(greeted), str(connections)))
+                self.assert_served()
+        deadline = time.monotonic() + 30
+        while count_descriptors(self.instance.pid) > before + 2 and time.monotonic() < deadline:
+            time.sleep(0.1)
+        self.assertLessEqual(count_descriptors(self.instance.pid), before + 2, "connections that are gone are kept")
+
+    def test_a_process_holds_few_connections(self):
+        before = count_descriptors(self.instance.pid)
+        script = ("peers = [peer() for _ in range(40)]\n"
+                  "for s in peers[::2]:\n"
+                  "    s.sendall(greeting)\n"
+                  "sys.stdin.read()\n")
+        hog = self.other_processes(script, 1)
+        time.sleep(1)
+        self.assert_served()
+        self.assertLessEqual(count_descriptors(self.instance.pid), before + 8 + 2)
+        self.leave(hog)
+
+    def test_outlives_pipelined_senders_that_leave_at_once(self):
+        body = struct.pack("<I", OPEN) + b"nobody\0"
+        frames = (b"\1" + struct.pack(">Q", len(body)) + body) * 5
+        script = "s = peer()\ns.sendall(greeting + bytes.fromhex(sys.argv[3]))\nsys.stdin.read()\n"
+        for _ in range(5):
+            senders = self.other_processes(script, 50, frames.hex())
+            time.sleep(0.5)
+            self.leave(senders)
+            self.assertIsNone(self.instance.poll(), "the instance ended")
+        self.assert_served()
 
 
 if __name__ == "__main__":
