@@ -4,6 +4,7 @@
 #include "core.h"
 #include "foundation/voxels/octree/octreedriver.h"
 #include "projectfileio/project.h"
+#include "projectfileio/projectimplinterface.h"
 #include "projects/voxelproject/voxelproject.h"
 #include "qzapplication.h"
 #include "room/roommanager.h"
@@ -83,6 +84,11 @@ void Portrait::WaitForBlocks()
         if (settled == 0 && missing == previouslyMissing)
             std::this_thread::sleep_for(k_pollInterval);
     }
+
+    // Such blocks would be drawn as empty, and the picture pass for the volume.
+    if (m_volume->GetProjectFile().GetImplementation()->HasDamagedBlocks())
+        throw std::runtime_error(m_volume->GetProjectFile().GetPathToQzgFile().string() +
+                                 " has blocks that cannot be read, so a picture of it would be wrong");
 }
 
 Raster Portrait::Render() { return m_app.OffScreenRender(m_size, false, k_fovDegrees); }

@@ -16,7 +16,7 @@ public:
     /// Opens the project past the library and the cards, which keep no trace of it. Throws if it does not open.
     Portrait(qzApplication& app, const fs::path& project, glm::ivec2 size);
 
-    /// Returns when every block that the picture can show has arrived.
+    /// Returns when every block that the picture can show has arrived. Throws if one of them could not be read.
     void WaitForBlocks();
     /// Bottom row first.
     Raster Render();

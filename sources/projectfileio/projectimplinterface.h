@@ -32,6 +32,10 @@ public:
     virtual Raster GetBlockSynchronous(int path, int timePoint, MemoryReservation reservation,
                                        bool keepInCache = true) = 0;
     virtual bool DoesBlockExist(int path, int timePoint) = 0;
+#ifndef SWIG
+    /// Whether a block has failed to read since the blocks were last changed.
+    virtual bool HasDamagedBlocks() { return false; }
+#endif
     virtual void FinalizeConversion() = 0;
     /// Rebuilds the block index from the records.
     virtual void CreateIndex() = 0;

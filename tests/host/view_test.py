@@ -77,6 +77,28 @@ class View(FolderTest):
                 self.assertRegex(result.stderr, rf"\Atevoran: .*{reason}.*\n\Z")
                 self.assertFalse((self.folder / "out.png").exists())
 
+    def test_a_damaged_file_gives_no_picture(self):
+        # Bars along two sides of a volume of several blocks.
+        volume = np.zeros((67, 253, 259), np.uint8)
+        volume[:, :40, :] = volume[:, :, :40] = 200
+        tifffile.imwrite(self.folder / "large.tif", volume, photometric="minisblack")
+        self.assertEqual(self.run_tevoran("convert", "large.tif", "large").returncode, 0)
+        whole = {name: (self.folder / name / f"{name}.qzg").read_bytes() for name in ["letter", "large"]}
+
+        # The start tag of the first block written, a leaf, and the block's width, 96, made 28.
+        for name, at, value, reason in [("large", 36, whole["large"][36] ^ 1, "has blocks that cannot be read"),
+                                        ("letter", 8, 28, "header does not fit its blocks")]:
+            with self.subTest(reason):
+                damaged = bytearray(whole[name])
+                damaged[at] = value
+                (self.folder / name / f"{name}.qzg").write_bytes(damaged)
+                result = self.run_tevoran("view", name, "--picture", "out.png")
+                self.assertGreater(result.returncode, 0)
+                self.assertRegex(result.stderr, rf"\Atevoran: .*{reason}.*\n\Z")
+                self.assertFalse((self.folder / "out.png").exists())
+                (self.folder / name / f"{name}.qzg").write_bytes(whole[name])
+        self.assertEqual(self.run_tevoran("view", "large", "--picture", "out.png").returncode, 0)
+
     def test_a_project_open_in_another_tevoran_is_refused_in_plain_words(self):
         project = (self.folder / "letter/letter.qzg").resolve()
         # Where the other one keeps its working copy of the project's database, and holds its lock.

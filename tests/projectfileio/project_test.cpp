@@ -120,6 +120,24 @@ TEST_F(StandardProjectTest, AProjectFileCutShortIsRefusedInPlainWords)
     }
 }
 
+TEST_F(StandardProjectTest, AHeaderThatDoesNotFitItsBlocksIsRefused)
+{
+    Convert();
+    const std::string whole = Load(File(".qzg"));
+    // A block's width, height and depth, each one byte off as a bad disk leaves them.
+    for (const auto& [at, value] : {std::pair<size_t, char>(8, 3), {8, 12}, {12, 2}, {16, 5}})
+    {
+        std::string damaged = whole;
+        damaged[at] = value;
+        Save(File(".qzg"), damaged);
+        Project project = Open();
+        EXPECT_EQ(project.GetStatus(), PS_INVALID) << at;
+        EXPECT_THAT(project.GetLastError(), testing::HasSubstr("header does not fit its blocks")) << at;
+    }
+    Save(File(".qzg"), whole);
+    EXPECT_TRUE(ShowsFrame(*std::make_unique<Project>(Open()), 0, 0));
+}
+
 TEST_F(StandardProjectTest, AnExperimentItDoesNotHaveIsLoggedAndHasNothing)
 {
     Project project = Convert();

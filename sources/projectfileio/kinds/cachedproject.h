@@ -31,6 +31,7 @@ public:
     Raster GetBlock(int path, int timePoint, bool request, std::function<bool()> stillNeeded) override;
     Raster GetBlockSynchronous(int path, int timePoint, MemoryReservation reservation, bool keepInCache) override;
     bool DoesBlockExist(int, int) override { return true; }
+    bool HasDamagedBlocks() override { return m_cache->HasDamaged(); }
 
     void FreeBlock() override { m_cache->EvictOldest(); }
     void UpdateCacheSize() override;

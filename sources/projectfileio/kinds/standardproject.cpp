@@ -28,6 +28,22 @@ bool IsCutShort(const BlockFile& file)
     return frameCount != 0 && file.GetOffset(frameCount - 1, 0) == 0;
 }
 
+/// A header whose geometry is damaged would open to blocks that all fail to read, so the root of the first frame must
+/// read as the header describes it.
+void ConfirmHeader(const BlockFile& file)
+{
+    if (file.GetHeader().frameCount == 0 || file.GetOffset(0, 0) == 0)
+        return;
+    try
+    {
+        file.Read(0, 0);
+    }
+    catch (const std::exception&)
+    {
+        throw std::runtime_error("Its header does not fit its blocks, so it is damaged.");
+    }
+}
+
 /// Copies every block, keeping repeated frames as repetitions.
 void CopyBlocks(const BlockFile& source, BlockFile& target)
 {
@@ -101,6 +117,7 @@ bool StandardProject::Open(const fs::path& path, const std::optional<ScrambleKey
         if (IsCutShort(*file))
             throw std::runtime_error("Its file is cut short, so some of its blocks are lost.");
         file->SetKey(m_key);
+        ConfirmHeader(*file);
         m_file = file;
     });
 }

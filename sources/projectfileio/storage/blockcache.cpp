@@ -57,6 +57,12 @@ bool BlockCache::IsDamaged(BlockKey key) const
     return m_damaged.contains(key);
 }
 
+bool BlockCache::HasDamaged() const
+{
+    const std::lock_guard lock(m_mutex);
+    return !m_damaged.empty();
+}
+
 void BlockCache::Invalidate(BlockKey key)
 {
     const std::lock_guard lock(m_mutex);

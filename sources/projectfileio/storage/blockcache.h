@@ -40,6 +40,7 @@ public:
     /// Remembers that the block could not be read, until it is invalidated.
     void MarkDamaged(BlockKey key);
     bool IsDamaged(BlockKey key) const;
+    bool HasDamaged() const;
 
     void Invalidate(BlockKey key);
     void InvalidateAll();
