@@ -71,6 +71,27 @@ std::vector<std::string> ListFiles(const fs::path& folder, const std::string& su
     std::ranges::sort(names);
     return names;
 }
+
+/// Where a shared UID is missing, a shared text stands for it.
+bool AreAlike(const std::string& uid, const std::string& referenceUid, bool isSameOtherwise)
+{
+    return uid == referenceUid && (!referenceUid.empty() || isSameOtherwise);
+}
+
+bool IsOfSeries(const Description::DicomIdentity& file, const Description::DicomIdentity& reference)
+{
+    // Of a damaged file, only a UID read before the damage can tell it apart.
+    if (file.isDamaged)
+        return file.seriesUid.empty() || file.seriesUid == reference.seriesUid;
+    return AreAlike(file.seriesUid, reference.seriesUid, file.series == reference.series);
+}
+
+bool IsOfStudy(const Description::DicomIdentity& file, const Description::DicomIdentity& reference)
+{
+    if (file.isDamaged)
+        return file.studyUid.empty() || file.studyUid == reference.studyUid;
+    return AreAlike(file.studyUid, reference.studyUid, file.studyId == reference.studyId);
+}
 } // namespace
 
 std::optional<Description::DicomIdentity> DirectoryDescription::IdentifyDicom(const fs::path& path) const
@@ -87,7 +108,10 @@ Description::FileType DirectoryDescription::Classify(const fs::path& path, bool 
     if (IsSeriesOfImages(type) || type == Imaris)
         return type;
     if (type == DICOM || ignoreExtension)
-        return IdentifyDicom(path) ? DICOM : Invalid;
+    {
+        const auto identity = IdentifyDicom(path);
+        return identity && !identity->isDamaged ? DICOM : Invalid;
+    }
     if (type == ND2)
         return m_probes.isNd2 && m_probes.isNd2(path) ? ND2 : Invalid;
     return type;
@@ -111,17 +135,17 @@ void DirectoryDescription::InspectByReferenceFile(std::string path, bool ignoreE
 
     const auto reference = m_fileType == DICOM ? IdentifyDicom(m_referenceFile) : std::nullopt;
     if (reference && reference->imageIndex)
-        OrderByImageIndex(reference->series);
+        OrderByImageIndex(*reference);
     else
         MatchKeys();
 }
 
-void DirectoryDescription::OrderByImageIndex(uint32_t series)
+void DirectoryDescription::OrderByImageIndex(const DicomIdentity& reference)
 {
     // Scanners do repeat instance numbers, and each of those files is a slice.
     std::multimap<int32_t, std::string> byIndex;
     for (const std::string& name : m_fileNames)
-        if (const auto file = IdentifyDicom(m_directory / name); file && file->series == series)
+        if (const auto file = IdentifyDicom(m_directory / name); file && IsOfSeries(*file, reference))
             byIndex.emplace(file->imageIndex.value_or(0), name);
 
     m_fileNames.clear();
@@ -166,18 +190,28 @@ std::map<unsigned int, std::string> DirectoryDescription::InspectForDicomSeriesB
     m_filesBySeries.clear();
 
     const auto reference = IdentifyDicom(m_referenceFile);
-    if (!reference || !reference->imageIndex)
+    if (!reference || reference->isDamaged || !reference->imageIndex)
         return {};
 
     m_fileType = DICOM;
     m_fileNames = ListFiles(m_directory, m_extension);
     std::map<unsigned int, std::string> descriptions;
+    std::vector<std::string> damaged;
     for (const std::string& name : m_fileNames)
-        if (const auto file = IdentifyDicom(m_directory / name); file && file->studyId == reference->studyId)
+    {
+        const auto file = IdentifyDicom(m_directory / name);
+        if (!file || !IsOfStudy(*file, *reference))
+            continue;
+        if (file->isDamaged)
+            damaged.push_back(name);
+        else
         {
             descriptions[file->series] = file->seriesDescription;
             m_filesBySeries[file->series].push_back(name);
         }
+    }
+    for (auto& [series, names] : m_filesBySeries)
+        names.insert(names.end(), damaged.begin(), damaged.end());
     return descriptions;
 }
 

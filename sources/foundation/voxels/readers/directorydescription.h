@@ -69,13 +69,19 @@ public:
     std::string GetOnlyReferenceFile() const { return m_referenceFile.filename().string(); }
 
 #ifndef SWIG
-    /// What places a DICOM file among its neighbours.
+    /// What places a DICOM file among its neighbours. A series is the files that share its Series Instance UID, and,
+    /// of files that have none, those that share their Series Number; a study likewise by its UIDs and Study IDs.
     struct DicomIdentity
     {
         std::string studyId;
         uint32_t series = 0;
         std::string seriesDescription;
         std::optional<int32_t> imageIndex;
+        std::string studyUid;
+        std::string seriesUid;
+        /// Damaged or cut short: what it holds is what could be read before the damage. Such a file is kept in every
+        /// series that it might belong to, so that reading the series refuses it by name.
+        bool isDamaged = false;
     };
 
     /// Looks inside the files whose names do not tell enough. A format without a probe is never recognised.
@@ -96,7 +102,7 @@ public:
 private:
     std::optional<DicomIdentity> IdentifyDicom(const fs::path& path) const;
     FileType Classify(const fs::path& path, bool ignoreExtension) const;
-    void OrderByImageIndex(uint32_t series);
+    void OrderByImageIndex(const DicomIdentity& reference);
     void MatchKeys();
     void SortByKeys();
 

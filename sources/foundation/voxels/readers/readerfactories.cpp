@@ -59,10 +59,19 @@ DataProvider OpenReferenceFile(const DataSet& found)
 std::optional<DirectoryDescription::DicomIdentity> ReadDicomIdentity(const fs::path& path)
 {
     DICOMFileInfo info(path.string());
-    if (!DICOMReader().GetDICOMFileInfo(path.string(), info))
+    const DICOMReader::Header header = DICOMReader().ReadHeader(path.string(), info);
+    if (header.kind == DICOMReader::HeaderKind::NotAnImage)
+    {
+        Print(LogWarning, "Passing over %s as a DICOM image: %s", path.c_str(), header.reason.c_str());
         return {};
+    }
+    const bool isDamaged = header.kind == DICOMReader::HeaderKind::Damaged;
+    if (isDamaged)
+        Print(LogWarning, "The DICOM file %s is damaged: %s", path.c_str(), header.reason.c_str());
     const auto index = info.m_hasImageIndex ? std::optional<int32_t>(info.m_iImageIndex) : std::nullopt;
-    return DirectoryDescription::DicomIdentity{info.m_strStudyID, info.m_iSeries, info.m_strSeriesDesc, index};
+    return DirectoryDescription::DicomIdentity{
+        info.m_strStudyID,  info.m_iSeries, info.m_strSeriesDesc, index, header.uids.study,
+        header.uids.series, isDamaged};
 }
 
 bool IsNd2(const fs::path& path)

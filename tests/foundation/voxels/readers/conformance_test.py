@@ -169,6 +169,22 @@ def dicom_series(positions, instances, order):
     return write
 
 
+def dicom_studies(numbered):
+    """A series beside one of another study, told apart only by their UIDs, both numbered 1 or neither numbered."""
+    def write(folder):
+        planes = noise((3, 1, 7, 13, 1), np.uint16)
+        # Numbered alike, the other differs as another scanner's would; unnumbered, it would pass for more planes.
+        other = noise((2, 1, 5, 6, 1), np.uint8) if numbered else noise((2, 1, 7, 13, 1), np.uint16, seed=2)
+        number = dict(SeriesNumber=1) if numbered else {}
+        for study, files in [("1", planes), ("2", other)]:
+            for i, plane in enumerate(files):
+                write_dicom(folder / f"study{study}_{i}.dcm", plane, InstanceNumber=i + 1, StudyID="1",
+                            StudyInstanceUID=f"1.2.3.{study}", SeriesInstanceUID=f"1.2.3.{study}.1",
+                            ImagePositionPatient=[0, 0, 2 * i], SliceLocation=2 * i, **number)
+        return folder / "study1_1.dcm", planes[None, :, 0]
+    return write
+
+
 def lifted(volume):
     return (volume.astype(int) - volume.min()).astype(f"u{volume.itemsize}")
 
@@ -252,6 +268,8 @@ def cases():
         ("one instance number", dicom_series([4, 0, 2], [1, 1, 1], [1, 2, 0]), 2),
         ("no instance numbers", dicom_series([4, 0, 2], [None] * 3, [1, 2, 0]), 2),
         ("one position", dicom_series([0, 0, 0], [3, 1, 2], [1, 2, 0]), 3),
+        ("beside another study's of the same number", dicom_studies(numbered=True), 2),
+        ("beside another study's, neither numbered", dicom_studies(numbered=False), 2),
     ]:
         yield Case(f"DICOM series, {name}", write, (0.25, 0.5, z_spacing))
 
@@ -352,6 +370,31 @@ class Refusals(FolderTest):
         for number, width in [(1, 8), (2, 9)]:
             write_dicom(folder / f"z{number}.dcm", np.zeros((1, 8, width, 1), np.uint8), InstanceNumber=number)
         self.assert_refused(folder / "z1.dcm", "z2.*differs")
+
+    def test_a_dicom_series_with_a_file_cut_short(self):
+        """Refused by the cut file's name, unless what is left of it tells that it belongs to another series; a file
+        that is not DICOM at all is still passed over."""
+        for cut, series, refused in [(0.5, "1.2.3.1", True), (26, "1.2.3.1", True), (61, "1.2.3.1", True),
+                                     (0.5, "1.2.3.9", False)]:
+            with self.subTest(cut=cut, series=series):
+                folder = self.new_folder()
+                planes = noise((3, 1, 7, 13, 1), np.uint16)
+                for i, plane in enumerate(planes):
+                    write_dicom(folder / f"s{i}.dcm", plane, SeriesNumber=1, InstanceNumber=i + 1,
+                                SeriesInstanceUID="1.2.3.1", ImagePositionPatient=[0, 0, 3 * i], SliceLocation=3 * i)
+                write_dicom(folder / "cut.dcm", planes[1], SeriesNumber=1, InstanceNumber=4,
+                            SeriesInstanceUID=series)
+                whole = (folder / "cut.dcm").read_bytes()
+                (folder / "cut.dcm").write_bytes(whole[:int(cut * len(whole)) if cut < 1 else cut])
+                (folder / "notes.dcm").write_bytes(b"notes" * 99)
+                if refused:
+                    self.assert_refused(folder / "s0.dcm", "cut.dcm")
+                    continue
+                result = probe("read", folder / "s0.dcm", folder / "out")
+                self.assertEqual(result.returncode, 0, result.stderr)
+                volume, description = load(folder / "out")
+                self.assert_same(volume, planes[None, :, 0])
+                self.assertEqual(description["spacing"][2], 3)
 
     def test_formats_whose_vendor_library_is_missing(self):
         for name in ("a.nd2", "a.vsi", "a.oir", "a.sld"):

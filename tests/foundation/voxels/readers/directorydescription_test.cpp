@@ -96,6 +96,43 @@ TEST_F(Folder, SeparatesAndOrdersDicomSeries)
     EXPECT_EQ(description.GetFileType(), DirectoryDescription::Invalid);
 }
 
+TEST_F(Folder, TellsSeriesAndStudiesApartByTheirUids)
+{
+    Add({"a", "b", "c", "d", "e", "f", "g"});
+    using Identity = DirectoryDescription::DicomIdentity;
+    const std::map<std::string, Identity> headers{
+        {"a", {"1", 1, "head", 2, "1.1", "1.1.1"}},
+        {"b", {"1", 1, "head", 1, "1.1", "1.1.1"}},
+        {"c", {"1", 1, "knee", 1, "1.2", "1.2.1"}},
+        {"d", {"1", 1, "head", 3}},
+        {"e", {"1", 2, "neck", 1, "1.1", "1.1.2"}},
+        {"f", {.imageIndex = 5, .isDamaged = true}},
+        {"g", {.imageIndex = 4, .studyUid = "1.2", .seriesUid = "1.2.1", .isDamaged = true}},
+    };
+    DirectoryDescription description({.identifyDicom = [&](const fs::path& path) {
+        const auto found = headers.find(path.filename().string());
+        return found != headers.end() ? std::optional(found->second) : std::nullopt;
+    }});
+
+    description.InspectByReferenceFile(Path("a"));
+    EXPECT_THAT(Names(description), ElementsAre("b", "a", "f")) << "a damaged file that may be of the series";
+    description.InspectByReferenceFile(Path("d"));
+    EXPECT_THAT(Names(description), ElementsAre("d", "f")) << "without UIDs, by Series Number";
+    description.InspectByReferenceFile(Path("f"));
+    EXPECT_EQ(description.GetFileType(), DirectoryDescription::Invalid);
+    EXPECT_THAT(description.InspectForDicomSeriesByReferenceFile(Path("f")), ElementsAre());
+
+    EXPECT_THAT(description.InspectForDicomSeriesByReferenceFile(Path("a")),
+                ElementsAre(testing::Pair(1, "head"), testing::Pair(2, "neck")));
+    description.SelectDicomFilesBySeries(1);
+    EXPECT_THAT(Names(description), ElementsAre("a", "b", "f"));
+    description.SelectDicomFilesBySeries(2);
+    EXPECT_THAT(Names(description), ElementsAre("e", "f"));
+    EXPECT_THAT(description.InspectForDicomSeriesByReferenceFile(Path("c")), ElementsAre(testing::Pair(1, "knee")));
+    description.SelectDicomFilesBySeries(1);
+    EXPECT_THAT(Names(description), ElementsAre("c", "f", "g"));
+}
+
 TEST_F(Folder, IsRepresentedByItsLargestReadableSeries)
 {
     Add({"a_preview.png", "n1.txt", "n2.txt", "n3.txt", "z1.tif", "z2.tif"});

@@ -40,7 +40,8 @@ void Check(const OFCondition& condition) { Require(condition.good(), condition.t
 Image::Image(const std::string& path) : m_file(path), m_info(path)
 {
     Require(m_file.Valid(), "It cannot be opened");
-    m_pixelData = ParseHeader(m_file.GetBytes(), m_info).pixelData;
+    Uids uids;
+    m_pixelData = ParseHeader(m_file.GetBytes(), m_info, uids).pixelData;
     Require(!m_pixelData.empty(), "It has no pixel data");
 
     if (m_info.m_isJ2K)

@@ -36,6 +36,8 @@ enum Tag : uint32_t
     StudyDescription = 0x0008'1030,
     SeriesDescription = 0x0008'103E,
     SliceThickness = 0x0018'0050,
+    StudyInstanceUid = 0x0020'000D,
+    SeriesInstanceUid = 0x0020'000E,
     StudyId = 0x0020'0010,
     SeriesNumber = 0x0020'0011,
     InstanceNumber = 0x0020'0013,
@@ -163,24 +165,58 @@ void SkipValue(ZR::ByteReader& reader, const ElementHeader& element, Encoding en
 
 uint16_t PeekGroup(ZR::ByteReader reader) { return reader.Read<uint16_t>(); }
 
+void RequireImage(bool condition, const char* reason)
+{
+    if (!condition)
+        throw NotAnImage(reason);
+}
+
+/// A UID's text without the padding that makes its length even.
+std::string_view WithoutPadding(std::string_view uid)
+{
+    return uid.substr(0, uid.find_last_not_of(std::string_view(" \0", 2)) + 1);
+}
+
 TransferSyntax FindTransferSyntax(std::string_view uid)
 {
     uid = uid.substr(0, uid.find('\0'));
     const auto found = std::ranges::find(k_transferSyntaxes, uid, &TransferSyntax::uid);
-    Require(found != std::end(k_transferSyntaxes), "Its transfer syntax is not supported");
+    RequireImage(found != std::end(k_transferSyntaxes), "Its transfer syntax is not supported");
     return *found;
 }
 
-/// Leaves the reader at the first element of the data set.
-TransferSyntax ReadMetaInformation(ZR::ByteReader& reader)
+bool HasMagic(Bytes file)
 {
-    reader.Skip(k_preambleBytes);
-    if (AsText(reader.ReadBytes(k_magic.size())) != k_magic)
+    return file.size() >= k_preambleBytes + k_magic.size() &&
+           AsText(file.subspan(k_preambleBytes, k_magic.size())) == k_magic;
+}
+
+/// The form without preamble and meta information, which opens with the identifying group.
+bool OpensWithoutPreamble(Bytes file)
+{
+    return file.size() >= sizeof(uint16_t) &&
+           AsUnsigned(file.first(sizeof(uint16_t)), Encoding::LittleEndian) == IdentifyingGroup;
+}
+
+/// Shorter than the preamble and magic, and all zeros, as the preamble of nearly every file is: what is left of a
+/// file cut short there.
+bool IsCutInsidePreamble(Bytes file)
+{
+    return file.size() < k_preambleBytes + k_magic.size() &&
+           std::ranges::all_of(file, [](uint8_t byte) { return byte == 0; });
+}
+
+/// Leaves the reader at the first element of the data set.
+TransferSyntax ReadMetaInformation(ZR::ByteReader& reader, Bytes file)
+{
+    if (!HasMagic(file))
     {
-        reader.Seek(0);
-        Require(PeekGroup(reader) == IdentifyingGroup, "It is not a DICOM file");
+        Require(!IsCutInsidePreamble(file), "It ends inside its preamble");
+        RequireImage(OpensWithoutPreamble(file), "It is not a DICOM file");
         return {{}, Encoding::Implicit};
     }
+
+    reader.Skip(k_preambleBytes + k_magic.size());
 
     TransferSyntax syntax;
     while (PeekGroup(reader) == MetaGroup)
@@ -192,6 +228,14 @@ TransferSyntax ReadMetaInformation(ZR::ByteReader& reader)
             syntax = FindTransferSyntax(AsText(value));
     }
     return syntax;
+}
+
+void StoreUid(const ElementHeader& element, std::string_view text, Uids& uids)
+{
+    if (element.tag == StudyInstanceUid)
+        uids.study = WithoutPadding(text);
+    else if (element.tag == SeriesInstanceUid)
+        uids.series = WithoutPadding(text);
 }
 
 void StoreElement(const ElementHeader& element, Bytes value, Encoding encoding, DICOMFileInfo& info, Layout& layout)
@@ -237,7 +281,8 @@ void StoreElement(const ElementHeader& element, Bytes value, Encoding encoding, 
     // clang-format on
 }
 
-Layout ReadDataSet(ZR::ByteReader& reader, Encoding encoding, DICOMFileInfo& info)
+/// Stores each element as it comes, so that those before any damage are kept.
+Layout ReadDataSet(ZR::ByteReader& reader, Encoding encoding, DICOMFileInfo& info, Uids& uids)
 {
     Layout layout;
     while (reader.GetRemaining() > 0)
@@ -253,7 +298,11 @@ Layout ReadDataSet(ZR::ByteReader& reader, Encoding encoding, DICOMFileInfo& inf
         if (element.length == k_undefinedLength)
             SkipValue(reader, element, encoding);
         else if (element.length > 0)
-            StoreElement(element, reader.ReadBytes(element.length), encoding, info, layout);
+        {
+            const Bytes value = reader.ReadBytes(element.length);
+            StoreElement(element, value, encoding, info, layout);
+            StoreUid(element, AsText(value), uids);
+        }
     }
     return layout;
 }
@@ -270,18 +319,18 @@ size_t FindStartOfImage(Bytes pixelData, bool isJ2K)
 }
 } // namespace
 
-Layout ParseHeader(Bytes file, DICOMFileInfo& info)
+Layout ParseHeader(Bytes file, DICOMFileInfo& info, Uids& uids)
 {
     info.m_ivSize.z = 1;
     info.m_bIsJPEGEncoded = false;
 
     ZR::ByteReader reader(file);
-    const TransferSyntax syntax = ReadMetaInformation(reader);
+    const TransferSyntax syntax = ReadMetaInformation(reader, file);
     info.m_bIsBigEndian = syntax.encoding == Encoding::BigEndian;
     info.m_bIsJPEGEncoded = syntax.isJpeg;
     info.m_isJ2K = syntax.isJ2K;
 
-    const Layout layout = ReadDataSet(reader, syntax.encoding, info);
+    const Layout layout = ReadDataSet(reader, syntax.encoding, info, uids);
     info.SetOffsetToData(0);
     if (layout.pixelData.empty())
         info.m_iOffsetToData = static_cast<uint32_t>(file.size() - std::min<size_t>(file.size(), info.m_iDataSize));
@@ -290,7 +339,7 @@ Layout ParseHeader(Bytes file, DICOMFileInfo& info)
             static_cast<uint32_t>(layout.pixelData.data() - file.data() +
                                   (syntax.isJpeg ? FindStartOfImage(layout.pixelData, syntax.isJ2K) : 0));
 
-    Require(info.m_ivSize.x > 0 && info.m_ivSize.y > 0 && info.m_ivSize.z > 0, "It holds no image");
+    RequireImage(info.m_ivSize.x > 0 && info.m_ivSize.y > 0 && info.m_ivSize.z > 0, "It holds no image");
     return layout;
 }
 

@@ -3,6 +3,8 @@
 #include "foundation/voxels/readers/dicom/dicomfileinfo.h"
 
 #include <span>
+#include <stdexcept>
+#include <string>
 
 namespace Dicom
 {
@@ -17,9 +19,24 @@ struct Layout
     bool hasSliceThickness = false;
 };
 
-/// Stores in `info` the elements that the file has. Throws std::runtime_error if it is no DICOM image in a known
-/// transfer syntax; whether the pixels are all there is not checked.
-Layout ParseHeader(Bytes file, DICOMFileInfo& info);
+/// The UIDs of the study and the series that a file belongs to; empty where it has none.
+struct Uids
+{
+    std::string study;
+    std::string series;
+};
+
+/// Thrown for a file that is not DICOM at all, holds no image, or is in a transfer syntax that is not supported, as
+/// opposed to one that is damaged or cut short.
+struct NotAnImage : std::runtime_error
+{
+    using std::runtime_error::runtime_error;
+};
+
+/// Stores in `info` and `uids` the elements that the file has. Throws NotAnImage if it is no DICOM image in a known
+/// transfer syntax, and std::runtime_error if its header is damaged, after storing the elements that come before the
+/// damage; whether the pixels are all there is not checked.
+Layout ParseHeader(Bytes file, DICOMFileInfo& info, Uids& uids);
 
 /// The pieces into which compressed pixel data is cut. Throws if they do not end properly.
 std::vector<Bytes> ListFragments(Bytes pixelData);

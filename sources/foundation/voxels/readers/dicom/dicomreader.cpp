@@ -47,6 +47,11 @@ float MeasureSpacing(const std::vector<Slice>& slices)
     return std::abs(first->location - neighbour->location);
 }
 
+void LogPassingOver(const std::string& path, const DICOMReader::Header& header)
+{
+    Print(LogWarning, "Passing over %s as a DICOM image: %s", path.c_str(), header.reason.c_str());
+}
+
 uint16_t ToWindowValue(float value)
 {
     return value > 0 ? static_cast<uint16_t>(std::min<float>(value, UINT16_MAX)) : 0;
@@ -74,39 +79,66 @@ DICOMReader::DICOMReader() { RegisterDecoderCodecs(); }
 
 DICOMReader::~DICOMReader() = default;
 
-bool DICOMReader::GetDICOMFileInfo(const std::string& path, DICOMFileInfo& info)
+DICOMReader::Header DICOMReader::ReadHeader(const std::string& path, DICOMFileInfo& info)
 {
     info.m_strFileName = path;
+    Header header;
     try
     {
         const Platform::MappedFile file(path);
-        Readers::Require(file.Valid(), "It cannot be opened");
-        const Dicom::Layout layout = Dicom::ParseHeader(file.GetBytes(), info);
+        if (!file.Valid())
+            throw Dicom::NotAnImage("It cannot be opened");
+        const Dicom::Layout layout = Dicom::ParseHeader(file.GetBytes(), info, header.uids);
         if (layout.hasPixelSpacing)
             m_voxelSize = {info.m_fvfAspect.x, info.m_fvfAspect.y, m_voxelSize.z};
         if (layout.hasSliceThickness)
             m_voxelSize.z = info.m_fvfAspect.z;
-        return true;
+    }
+    catch (const Dicom::NotAnImage& error)
+    {
+        header.kind = HeaderKind::NotAnImage;
+        header.reason = error.what();
     }
     catch (const std::runtime_error& error)
     {
-        Print(LogWarning, "Passing over %s as a DICOM image: %s", path.c_str(), error.what());
-        return false;
+        header.kind = HeaderKind::Damaged;
+        header.reason = error.what();
     }
+    return header;
+}
+
+bool DICOMReader::GetDICOMFileInfo(const std::string& path, DICOMFileInfo& info)
+{
+    const Header header = ReadHeader(path, info);
+    if (header.kind != HeaderKind::Image)
+        LogPassingOver(path, header);
+    return header.kind == HeaderKind::Image;
 }
 
 void DICOMReader::OpenFiles(const std::vector<std::string>& paths)
 {
+    m_description = {};
+    m_files.clear();
     std::vector<Slice> slices;
     for (const std::string& path : paths)
-        if (DICOMFileInfo info(path); GetDICOMFileInfo(path, info))
+    {
+        DICOMFileInfo info(path);
+        const Header header = ReadHeader(path, info);
+        // Read without one of its planes, the series would come out thinner and with the wrong spacing.
+        if (header.kind == HeaderKind::Damaged)
+        {
+            Print(LogError, "Cannot read %s: %s", path.c_str(), header.reason.c_str());
+            return;
+        }
+        if (header.kind == HeaderKind::NotAnImage)
+            LogPassingOver(path, header);
+        else
             slices.push_back(
                 {path, info.m_fvPatientPosition.z, static_cast<int32_t>(info.m_iImageIndex), info.m_fSliceLocation});
+    }
     SortSlices(slices);
 
-    m_description = {};
     m_sliceSpacing = MeasureSpacing(slices);
-    m_files.clear();
     for (const Slice& slice : slices)
         m_files.push_back(slice.path);
 

@@ -2,6 +2,7 @@
 
 #include "foundation/voxels/ireader.h"
 #include "foundation/voxels/readers/dicom/dicomfileinfo.h"
+#include "foundation/voxels/readers/dicom/dicomparser.h"
 
 #include <mutex>
 
@@ -35,10 +36,34 @@ public:
     ~DICOMReader() override;
 
     /// Orders the files by position if no two share one, else by instance number. Those that are not DICOM images are
-    /// logged and left out.
+    /// logged and left out; one that is DICOM but damaged or cut short is named and refuses them all, which leaves the
+    /// reader empty.
     void OpenFiles(const std::vector<std::string>& paths);
     /// Stores the elements that the file has in `info`, and its spacing as this reader's too. False if it is no image.
     bool GetDICOMFileInfo(const std::string& path, DICOMFileInfo& info);
+
+#ifndef SWIG
+    enum class HeaderKind
+    {
+        Image,
+        /// Not DICOM at all, DICOM without an image, in a transfer syntax that is not supported, or not to be opened.
+        NotAnImage,
+        /// DICOM that is damaged or cut short, empty files included.
+        Damaged
+    };
+
+    struct Header
+    {
+        HeaderKind kind = HeaderKind::Image;
+        /// Why it is not an image.
+        std::string reason;
+        Dicom::Uids uids;
+    };
+
+    /// As GetDICOMFileInfo, but telling why a file is no image, and logging nothing. Of a damaged file, `info` and the
+    /// UIDs hold the elements that come before the damage.
+    Header ReadHeader(const std::string& path, DICOMFileInfo& info);
+#endif
 
     /// Whole planes only.
     Raster ReadBlock(glm::ivec3 offset, glm::ivec3 size, int frame) override;
