@@ -38,16 +38,23 @@ ExecutionDriver::~ExecutionDriver()
 
 int ExecutionDriver::Initialize(bool installCrashHandler)
 {
-    QZCHECK(m_mode == NotInitialized, "Execution Driver was previously initialized");
+    // A start-up over a running one would free the application that the host still holds.
+    if (!QZCHECK(m_mode == NotInitialized, "Execution Driver was previously initialized"))
+        return 1;
     StopWorker();
     m_mode = Manual;
+    // A manual run that was terminated goes on with the application it has, on this same thread.
+    if (std::exchange(m_isManualRunPaused, false))
+        return 0;
     return StartUp(installCrashHandler);
 }
 
 int ExecutionDriver::RunAsync(bool /*openConsole*/, bool autoUpdate, bool installCrashHandler)
 {
-    QZCHECK(m_mode == NotInitialized, "Execution Driver was already initialized");
+    if (!QZCHECK(m_mode == NotInitialized, "Execution Driver was already initialized"))
+        return 1;
     StopWorker();
+    m_isManualRunPaused = false;
     ShutDown();
     m_mode = autoUpdate ? AsyncAuto : Async;
 
@@ -67,8 +74,8 @@ int ExecutionDriver::RunAsync(bool /*openConsole*/, bool autoUpdate, bool instal
 
 void ExecutionDriver::Update()
 {
-    QZCHECK(m_mode == Manual, "\"Update\" should not be called if in async mode");
-    if (m_mode == Manual)
+    if (QZCHECK(m_mode != NotInitialized, "\"Update\" needs \"Initialize\" first, and again after \"Terminate\"") &&
+        QZCHECK(m_mode == Manual, "\"Update\" should not be called if in async mode"))
         RunFrame();
 }
 
@@ -88,6 +95,7 @@ void ExecutionDriver::Wait()
 void ExecutionDriver::Terminate()
 {
     QZCHECK(m_mode == Async || m_mode == AsyncAuto, "Execution Driver is not in async mode, nothing to terminate");
+    m_isManualRunPaused = m_mode == Manual && m_app.IsInitialized();
     StopWorker();
 }
 

@@ -22,15 +22,17 @@ public:
     ~ExecutionDriver();
 
     /// Starts up on this thread, which becomes the frame thread. Returns 0, or 1 if there is no window system. A
-    /// start-up that gets no window still succeeds, with the libraries alone.
+    /// start-up that gets no window still succeeds, with the libraries alone. After `Terminate` of a manual run it
+    /// goes on with the same application; while the driver runs it is refused with 1, and nothing changes.
     int Initialize(bool installCrashHandler = true);
     /// Starts up on a worker and returns the result. One frame follows; more on `RequestUpdate`, or endlessly with
-    /// `autoUpdate`. A process here has its console already, so the first argument has no effect.
+    /// `autoUpdate`. A process here has its console already, so the first argument has no effect. While the driver
+    /// runs it is refused with 1, and nothing changes.
     int RunAsync(bool openConsole, bool autoUpdate, bool installCrashHandler = true);
 
-    /// Runs one frame, in manual mode.
+    /// Runs one frame, in manual mode; refused, in the log, in any other, and after `Terminate`.
     void Update();
-    /// These three are for the asynchronous modes.
+    /// These three are for the asynchronous modes; `Terminate` of a manual run stops its frames until `Initialize`.
     void RequestUpdate();
     void Wait();
     void Terminate();
@@ -97,4 +99,6 @@ private:
     std::atomic<Mode> m_mode = NotInitialized;
     bool m_decorated = false;
     bool m_ownsGlfw = false;
+    /// A manual run was terminated with its application started on the host's thread.
+    bool m_isManualRunPaused = false;
 };

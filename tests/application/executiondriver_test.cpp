@@ -3,8 +3,11 @@
 #include "capture/capturemanager.h"
 #include "core.h"
 #include "executiondriver.h"
+#include "narration/narrationplayer.h"
+#include "support/base/logcapture.h"
+#include "support/base/noassertions.h"
 
-#include <gtest/gtest.h>
+#include <gmock/gmock.h>
 
 #include <atomic>
 #include <thread>
@@ -76,6 +79,43 @@ TEST(ExecutionDriver, AutomaticFramesRunUntilTerminatedAndTheDriverStartsAgain)
 
     ASSERT_EQ(driver.Initialize(false), 0);
     const auto counter = CountFrames(driver);
+    driver.Update();
+    EXPECT_EQ(counter->frames, 1);
+}
+
+TEST(ExecutionDriver, ASecondStartIsRefusedAndLeavesWhatTheHostHolds)
+{
+    const NoAssertions noAssertions;
+    ExecutionDriver driver;
+    ASSERT_EQ(driver.Initialize(false), 0);
+    Core& core = driver.GetApp()->GetCore();
+    const auto counter = CountFrames(driver);
+
+    EXPECT_EQ(driver.Initialize(false), 1);
+    EXPECT_EQ(driver.RunAsync(false, true, false), 1);
+    EXPECT_EQ(&driver.GetApp()->GetCore(), &core);
+    EXPECT_EQ(core.GetNarrationPlayer()->GetState(), NarrationPlayer::Idle);
+    driver.Update();
+    EXPECT_EQ(counter->frames, 1) << "the run goes on in manual mode";
+}
+
+TEST(ExecutionDriver, ATerminatedManualRunHasNoFramesUntilItIsInitializedAgain)
+{
+    const NoAssertions noAssertions;
+    ExecutionDriver driver;
+    ASSERT_EQ(driver.Initialize(false), 0);
+    Core& core = driver.GetApp()->GetCore();
+    const auto counter = CountFrames(driver);
+    driver.Terminate();
+
+    const LogCapture log;
+    driver.Update();
+    EXPECT_EQ(counter->frames, 0);
+    EXPECT_THAT(log.GetText(), testing::HasSubstr("E: \"Update\" needs \"Initialize\" first, and again after"));
+
+    ASSERT_EQ(driver.Initialize(false), 0);
+    EXPECT_EQ(&driver.GetApp()->GetCore(), &core);
+    EXPECT_EQ(core.GetNarrationPlayer()->GetState(), NarrationPlayer::Idle);
     driver.Update();
     EXPECT_EQ(counter->frames, 1);
 }

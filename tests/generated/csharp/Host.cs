@@ -90,6 +90,21 @@ static class Host
                ExpectNull("Attempt to dereference null ZR::ScreenBufferSizes", () => drone.SetCaptureSize(null));
     }
 
+    /// A second start is refused and leaves the Core that the host holds; a terminated run has no frames until it is
+    /// initialized again, and then goes on with that same Core.
+    static string CheckRestarts(ExecutionDriver driver, Core core)
+    {
+        if (driver.Initialize(false) == 0 || driver.RunAsync(false, true, false) == 0)
+            return "a second start was not refused";
+        if (core.GetNarrationPlayer().GetState() != NarrationPlayer.State.Idle)
+            return "the Core changed under a refused start";
+        driver.Terminate();
+        if (driver.Initialize(false) != 0)
+            return "a terminated run did not start again";
+        driver.Update();
+        return core.GetNarrationPlayer().GetState() == NarrationPlayer.State.Idle ? null : "the Core changed on a restart";
+    }
+
     /// Aligns the second series of slices with the first, writing both into `targets`, and runs frames until the end.
     /// The distinct progress values seen, or null if the run did not end.
     static List<float> Register(ExecutionDriver driver, string fixedSlices, string movingSlices, string targets)
@@ -141,6 +156,9 @@ static class Host
             return Fail("no window with OpenGL could be opened");
         qzApplication app = driver.GetApp();
         Core core = app.GetCore();
+        string restart = CheckRestarts(driver, core);
+        if (restart != null)
+            return Fail(restart);
         core.GetRoom().SetRoomVisibleState(false);
         ConfigManager.SetIntVariable("skyboxID", -1);
 
