@@ -303,6 +303,7 @@ TEST_F(CrashDeathTest, ADamagedWorkingCopyIsKeptAsideAndNamedWithTheChangesItMay
         std::function<void(std::string&)> apply;
     } cases[] = {
         {"32 zeroed bytes of a table", ".ldb", zero(40)},
+        {"a table cut short", ".ldb", [](std::string& bytes) { bytes.resize(bytes.size() / 2); }},
         {"a flipped bit in a log record", ".log", flip(20)},
         {"a flipped bit in a log record's length", ".log", flip(5)},
         {"a zeroed log record", ".log", zero(0)},

@@ -44,7 +44,9 @@ leveldb::ReadOptions Verified()
     return options;
 }
 
-/// Reads every record, so that a damaged table is found on opening and not in the middle of a session.
+/// Reads every record, so that a damaged table is found on opening and not in the middle of a session. With the
+/// folder open and locked, a table that cannot be read is damaged, whatever LevelDB calls it: a cut one gives a read
+/// far beyond its end.
 leveldb::Status ReadEverything(leveldb::DB& handle)
 {
     leveldb::ReadOptions options = Verified();
@@ -53,7 +55,10 @@ leveldb::Status ReadEverything(leveldb::DB& handle)
     for (entry->SeekToFirst(); entry->Valid(); entry->Next())
     {
     }
-    return entry->status();
+    const leveldb::Status status = entry->status();
+    return status.ok() || status.IsCorruption()
+               ? status
+               : leveldb::Status::Corruption("a table cannot be read", status.ToString());
 }
 
 /// Opens the working copy that a crash left behind, or sets aside one that is damaged, for whatever can still be
