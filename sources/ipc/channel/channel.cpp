@@ -72,11 +72,16 @@ bool Channel::Listen()
     m_addressLock = std::make_unique<Platform::FileLock>(socket.string() + ".lock");
     if (!m_addressLock->IsHeld())
         return false;
-    if (!m_listener.Create(Platform::NativeSocket::Kind::Local) || !m_listener.BindLocal(socket.string(), k_ownerOnly))
+    if (!m_listener.Create(Platform::NativeSocket::Kind::Local) ||
+        !m_listener.BindLocal(socket.string(), k_ownerOnly) || !m_listener.Listen())
+    {
+        m_listener = {};
+        m_addressLock.reset();
         return false;
+    }
     m_listeningPath = socket.string();
     m_maxIncomingBytes = k_maxCommandBytes;
-    return bool(m_listener.Listen());
+    return true;
 }
 
 bool Channel::Dial()
@@ -87,6 +92,8 @@ bool Channel::Dial()
         return false;
     m_maxIncomingBytes = k_maxReplyBytes;
     m_dialled = Admit(std::move(socket));
+    // The instance greets once it comes to its socket, which may be after a long command.
+    m_peers.at(m_dialled).deadline = Clock::time_point::max();
     return true;
 }
 

@@ -70,7 +70,7 @@ private:
         Pair::Decoder decoder;
         /// 0 if not known.
         int process = 0;
-        /// Until it has greeted.
+        /// For its greeting; none for the instance that a sender dialled, which may be busy with a long command.
         std::chrono::steady_clock::time_point deadline;
         std::string unsent;
         /// What waits among the arrivals; while it is much, nothing more is read.
