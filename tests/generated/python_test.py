@@ -70,6 +70,37 @@ class Volumes(FolderTest):
         self.assertEqual(tv.GetCustomBlock(project, 0, height, tv.vec3(0, 0, 0), tv.vec3(5, 4, 3)).GetSize().x, 5)
         project.Close()
 
+    def test_a_hyperstack_keeps_its_channels_time_points_and_spacing(self):
+        imagej = dict(imagej=True, resolution=(4, 4))
+        # name: the written array with its axes, tifffile's options, (channels, planes, frames), voxel size in μm.
+        for name, (axes, volume), options, shape, spacing in [
+            ("zcyx.tif", ("ZCYX", noise((16, 3, 7, 13), np.uint8)),
+             dict(**imagej, metadata=dict(axes="ZCYX", spacing=2, unit="um")), (3, 16, 1), (0.25, 0.25, 2)),
+            ("zcyx16.tif", ("ZCYX", noise((16, 3, 7, 13), np.uint16)),
+             dict(**imagej, metadata=dict(axes="ZCYX", spacing=2, unit="micron")), (3, 16, 1), (0.25, 0.25, 2)),
+            ("tzyx.tif", ("TZYX", noise((3, 10, 7, 13), np.uint16)),
+             dict(**imagej, metadata=dict(axes="TZYX", spacing=0.5, unit="um")), (1, 10, 3), (0.25, 0.25, 0.5)),
+            ("czyx.ome.tif", ("CZYX", noise((3, 4, 7, 13), np.uint16)),
+             dict(metadata=dict(axes="CZYX", PhysicalSizeX=0.25, PhysicalSizeY=0.25, PhysicalSizeZ=2)), (3, 4, 1),
+             (0.25, 0.25, 2)),
+        ]:
+            with self.subTest(name):
+                folder = self.new_folder()
+                tifffile.imwrite(folder / name, volume, photometric="minisblack", **options)
+                project = tv.OpenProject(tv.path(str(convert(tv.OpenTIFF(str(folder / name)), folder, "p"))))
+                channels, depth, frames = shape
+                self.assertEqual((project.GetChannelCount(), project.GetFrameCount()), (channels, frames))
+                size, unit = project.GetVoxelSize(), project.GetVoxelUnit()
+                micrometres = {"nm": 1e-3, "μm": 1}[unit]
+                np.testing.assert_allclose([size.x * micrometres, size.y * micrometres, size.z * micrometres], spacing)
+
+                expected = volume.reshape(frames, depth, channels, 7, 13) if axes == "ZCYX" else \
+                    volume.reshape(frames, channels, depth, 7, 13).swapaxes(1, 2)
+                for frame in range(frames):
+                    block = tv.GetCustomBlock(project, frame, project.GetPyramidHeight(), tv.vec3(0, 0, 0),
+                                              tv.vec3(13, 7, depth), True)
+                    self.assert_same(tv.GetRasterAsNumpyArray(block), np.moveaxis(expected[frame], 1, -1))
+
     def test_a_source_that_did_not_open_is_refused_and_the_project_is_left_as_it_was(self):
         folder = self.new_folder()
         (folder / "empty.tif").touch()

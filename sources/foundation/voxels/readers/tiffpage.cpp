@@ -144,15 +144,32 @@ void NormaliseSamples(Raster& plane, const std::vector<int>& channels, bool isSi
         }
     });
 }
+struct DirectoryFormat
+{
+    int countBytes, entryBytes, linkBytes;
+};
+
+DirectoryFormat FormatOf(TIFF* file)
+{
+    return TIFFIsBigTIFF(file) ? DirectoryFormat{8, 20, 8} : DirectoryFormat{2, 12, 4};
+}
+
+/// Whether the current page's directory has an entry for the tag, whether or not the library could read its value.
+bool HasEntry(TIFFFile& file, uint16_t tag)
+{
+    const DirectoryFormat format = FormatOf(file);
+    const uint64_t directory = TIFFCurrentDirOffset(file);
+    const uint64_t entryCount = ReadUnsigned(file, directory, format.countBytes);
+    for (uint64_t entry = 0; entry < std::min<uint64_t>(entryCount, UINT16_MAX); ++entry)
+        if (ReadUnsigned(file, directory + format.countBytes + entry * format.entryBytes, 2) == tag)
+            return true;
+    return false;
+}
 } // namespace
 
 std::vector<uint64_t> IndexTIFFPages(TIFFFile& file)
 {
-    struct DirectoryFormat
-    {
-        int countBytes, entryBytes, linkBytes;
-    };
-    const auto format = TIFFIsBigTIFF(file) ? DirectoryFormat{8, 20, 8} : DirectoryFormat{2, 12, 4};
+    const DirectoryFormat format = FormatOf(file);
 
     std::vector<uint64_t> pages;
     std::unordered_set<uint64_t> seen;
@@ -200,11 +217,15 @@ TIFFResolution ReadTIFFResolution(TIFFFile& file)
     const auto fileUnit = GetField<uint16_t>(file, TIFFTAG_RESOLUTIONUNIT, RESUNIT_NONE);
     if (fileUnit != RESUNIT_INCH && fileUnit != RESUNIT_CENTIMETER)
         return {size, ""};
+    return ExpressInMetricUnit(size * (fileUnit == RESUNIT_INCH ? 0.0254 : 0.01));
+}
 
-    // The tags pass through single precision, which can leave exactly one unit a hair short.
+TIFFResolution ExpressInMetricUnit(const glm::dvec3& metres)
+{
+    // Sizes may pass through single precision, which can leave exactly one unit a hair short.
     constexpr double k_oneUnit = 1 - 1e-6;
     constexpr std::array k_units{"m", "mm", "μm", "nm"};
-    glm::dvec3 scaled = size * (fileUnit == RESUNIT_INCH ? 0.0254 : 0.01);
+    glm::dvec3 scaled = metres;
     size_t unit = 0;
     for (; unit + 1 < k_units.size() && std::min(scaled.x, scaled.y) < k_oneUnit; ++unit)
         scaled *= 1000.0;
@@ -237,4 +258,14 @@ Raster ReadTIFFPixels(TIFFFile& file, const TIFFLayout& layout, const std::vecto
     if (layout.isSigned || isMinWhite)
         NormaliseSamples(plane, channels, layout.isSigned, isMinWhite);
     return plane;
+}
+
+std::string ReadTIFFDescription(TIFFFile& file)
+{
+    const char* text = nullptr;
+    if (TIFFGetField(file, TIFFTAG_IMAGEDESCRIPTION, &text) && text)
+        return text;
+    // The library passes over a value that lies beyond the end of the file, and the page would pass for a plain one.
+    file.Check(!HasEntry(file, TIFFTAG_IMAGEDESCRIPTION), "the file is truncated");
+    return {};
 }

@@ -2,6 +2,7 @@
 
 #include "foundation/voxels/raster.h"
 
+#include <string>
 #include <vector>
 
 class TIFFFile;
@@ -32,7 +33,14 @@ std::vector<uint64_t> IndexTIFFPages(TIFFFile& file);
 
 /// Of the current page.
 TIFFLayout ReadTIFFLayout(TIFFFile& file);
+/// As the resolution tags give it: without a unit of length, their sizes are in a unit that the tags do not name.
 TIFFResolution ReadTIFFResolution(TIFFFile& file);
+
+/// The text of the current page's description, empty if it has none. A description that cannot be read is damage.
+std::string ReadTIFFDescription(TIFFFile& file);
+
+/// A size given in metres, in the unit of m, mm, μm and nm that suits its x and y.
+TIFFResolution ExpressInMetricUnit(const glm::dvec3& metres);
 
 /// The listed samples, one to four, of the current page, whose layout is given.
 Raster ReadTIFFPixels(TIFFFile& file, const TIFFLayout& layout, const std::vector<int>& channels);

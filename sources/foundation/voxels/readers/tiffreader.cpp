@@ -1,7 +1,7 @@
 #include "foundation/voxels/readers/tiffreader.h"
 
 #include "foundation/voxels/imagefiles/tifffile.h"
-#include "foundation/voxels/readers/tiffpage.h"
+#include "foundation/voxels/readers/tiffstack.h"
 #include "zrframework/zrstrings.h"
 #include "zrframework/zrverify.h"
 
@@ -38,12 +38,14 @@ public:
         }
 
         layout = ReadTIFFLayout(file);
-        resolution = ReadTIFFResolution(file);
-        const size_t pageCount = (m_pages[0] = IndexTIFFPages(file)).size();
-        m_filesAreFrames = filesAreFrames || pageCount > 1 || paths.size() == 1;
-        depth = static_cast<int>(m_filesAreFrames ? pageCount : paths.size());
-        frameCount = m_filesAreFrames ? static_cast<int>(paths.size()) : 1;
+        m_pageCount = (m_pages[0] = IndexTIFFPages(file)).size();
+        stack = DescribeTIFFStack(file, layout, m_pageCount);
+        m_filesAreFrames = filesAreFrames || m_pageCount > 1 || paths.size() == 1;
+        depth = m_filesAreFrames ? stack.depth : static_cast<int>(paths.size());
+        frameCount = m_filesAreFrames ? static_cast<int>(paths.size()) * stack.frames : 1;
     }
+
+    int CountChannels() const { return layout.samplesPerPixel * stack.channels; }
 
     Raster ReadPlane(int z, int frame, const std::vector<int>& channels)
     {
@@ -53,14 +55,22 @@ public:
             return {};
         }
 
-        const int fileIndex = m_filesAreFrames ? frame : z;
+        const int fileIndex = m_filesAreFrames ? frame / stack.frames : z;
         try
         {
             TIFFFile file(m_paths[fileIndex], m_filesAreFrames ? k_openHeaderOnly : k_openAtFirstPage);
-            if (m_filesAreFrames)
-                file.Check(TIFFSetSubDirectory(file, FindPage(file, fileIndex, z)), "the page is damaged");
-            file.Check(ReadTIFFLayout(file) == layout, "its size or type differs from the first plane's");
-            return ReadTIFFPixels(file, layout, channels);
+            if (!m_filesAreFrames)
+                return ReadPage(file, channels);
+            if (stack.channels == 1)
+                return ReadPageAt(file, fileIndex, stack.PageOf(0, z, frame % stack.frames), channels);
+
+            // Each channel is a page of its own.
+            file.Check(std::ranges::all_of(channels, [&](int c) { return c >= 0 && c < stack.channels; }),
+                       "an included channel is not in the file");
+            std::vector<Raster> planes;
+            for (int channel : channels)
+                planes.push_back(ReadPageAt(file, fileIndex, stack.PageOf(channel, z, frame % stack.frames), {0}));
+            return planes.size() == 1 ? planes.front() : Raster::Combine(planes);
         }
         catch (const std::exception& error)
         {
@@ -70,11 +80,23 @@ public:
     }
 
     TIFFLayout layout;
-    TIFFResolution resolution;
+    TIFFStack stack;
     int depth = 0;
     int frameCount = 1;
 
 private:
+    Raster ReadPage(TIFFFile& file, const std::vector<int>& channels) const
+    {
+        file.Check(ReadTIFFLayout(file) == layout, "its size or type differs from the first plane's");
+        return ReadTIFFPixels(file, layout, channels);
+    }
+
+    Raster ReadPageAt(TIFFFile& file, int fileIndex, int page, const std::vector<int>& channels)
+    {
+        file.Check(TIFFSetSubDirectory(file, FindPage(file, fileIndex, page)), "the page is damaged");
+        return ReadPage(file, channels);
+    }
+
     uint64_t FindPage(TIFFFile& file, int fileIndex, int page)
     {
         const std::lock_guard lock(m_mutex);
@@ -82,13 +104,14 @@ private:
         if (pages.empty())
             pages = IndexTIFFPages(file);
         // A stack of another depth is another data set: neither cut nor padded.
-        file.Check(std::ssize(pages) == depth,
-                   ZR::Format("it has %zu planes, where the first file has %d", pages.size(), depth));
+        file.Check(pages.size() == m_pageCount,
+                   ZR::Format("it has %zu planes, where the first file has %zu", pages.size(), m_pageCount));
         return pages[page];
     }
 
     std::vector<std::string> m_paths;
     bool m_filesAreFrames = true;
+    size_t m_pageCount = 0;
     std::mutex m_mutex;
     std::map<int, std::vector<uint64_t>> m_pages; ///< Directory offsets by file, found on first use.
 };
@@ -141,7 +164,7 @@ ProjectIO::DataType TIFFReader::GetDataType() const { return m_series->layout.da
 
 int TIFFReader::CountChannels() const
 {
-    return m_includedChannels.empty() ? m_series->layout.samplesPerPixel : static_cast<int>(m_includedChannels.size());
+    return m_includedChannels.empty() ? m_series->CountChannels() : static_cast<int>(m_includedChannels.size());
 }
 
 ProjectIO::Channels TIFFReader::GetChannelsCount() const
@@ -149,9 +172,9 @@ ProjectIO::Channels TIFFReader::GetChannelsCount() const
     return static_cast<ProjectIO::Channels>(std::min<int>(CountChannels(), ProjectIO::FourChannels));
 }
 
-glm::vec3 TIFFReader::GetVoxelDimensions() { return m_series->resolution.voxelSize; }
+glm::vec3 TIFFReader::GetVoxelDimensions() { return m_series->stack.resolution.voxelSize; }
 
-std::string TIFFReader::GetVoxelUnit() const { return m_series->resolution.unit; }
+std::string TIFFReader::GetVoxelUnit() const { return m_series->stack.resolution.unit; }
 
 std::vector<std::string> TIFFReader::GetChannelNames() { return NumberedChannelNames(CountChannels()); }
 

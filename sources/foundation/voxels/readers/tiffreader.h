@@ -6,6 +6,9 @@
 
 /// Strip-organised TIFF and BigTIFF stacks and series, read in whole planes. Reads are thread-safe.
 ///
+/// The hyperstacks that ImageJ and OME-TIFF describe keep their channels as channels and their time points as frames,
+/// with the voxel size and unit of the description; a description whose planes cannot be found is refused.
+///
 /// One-bit samples become 0 or 255, signed samples are offset by half their range, min-is-white is inverted and
 /// palette indices read as grey.
 class TIFFReader : public IReader

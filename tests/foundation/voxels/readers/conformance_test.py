@@ -46,6 +46,34 @@ def tiff(dtype, channels=1, frames=1, depth=3, reads_as=lambda volume: volume, f
     return write
 
 
+def arranged(volume, axes):
+    """The volume of an array whose axes are named as tifffile names them, as [frame, z, y, x, channel]."""
+    axes = axes.replace("S", "C")
+    for axis in "TZC":
+        if axis not in axes:
+            volume, axes = volume[np.newaxis], axis + axes
+    return volume.transpose([axes.index(axis) for axis in "TZYXC"])
+
+
+def hyperstack(dtype, axes, shape, name, reads_as, **options):
+    """A stack whose channels and time points are pages of their own, described as ImageJ or OME-TIFF does."""
+    def write(folder):
+        volume = noise(shape, dtype)
+        tifffile.imwrite(folder / name, volume, **{"photometric": "minisblack", **options})
+        return folder / name, reads_as(arranged(volume, axes))
+    return write
+
+
+def imagej(dtype, axes, shape, reads_as=lambda volume: volume, **metadata):
+    return hyperstack(dtype, axes, shape, "stack.tif", reads_as, imagej=True, resolution=(4, 4),
+                      metadata={"axes": axes, **metadata})
+
+
+def ome(dtype, axes, shape, photometric="minisblack", **metadata):
+    return hyperstack(dtype, axes, shape, "stack.ome.tif", lambda volume: volume, photometric=photometric,
+                      metadata={"axes": axes, **metadata})
+
+
 def png_bytes(plane):
     height, width, channels = plane.shape
     rows = b"".join(b"\0" + row.astype(plane.dtype.newbyteorder(">")).tobytes() for row in plane)
@@ -216,6 +244,22 @@ def cases():
     yield Case("TIFF inches", tiff(np.uint8, resolution=(25400, 12700), resolutionunit="inch"), (1, 2, 1), "μm")
     yield Case("TIFF no unit", tiff(np.uint8, resolution=(4, 2), resolutionunit="none"), (0.25, 0.5, 0.25))
 
+    for dtype in (np.uint8, np.uint16):
+        yield Case(f"TIFF ImageJ hyperstack ZCYX {dtype.__name__}",
+                   imagej(dtype, "ZCYX", (4, 3, 7, 13), spacing=2, unit="micron"), (0.25, 0.25, 2), "μm",
+                   is_abused=dtype is np.uint16)
+    yield Case("TIFF ImageJ hyperstack TZYX", imagej(np.uint16, "TZYX", (3, 4, 7, 13)), (0.25, 0.25, 0.25))
+    yield Case("TIFF ImageJ hyperstack TZCYX, spacing in nm", imagej(np.uint8, "TZCYX", (2, 3, 2, 7, 13), spacing=50,
+                                                                      unit="nm"), (0.25, 0.25, 50), "nm")
+    yield Case("TIFF ImageJ hyperstack of six channels",
+               imagej(np.uint8, "ZCYX", (2, 6, 7, 13), lambda volume: volume[..., :4]), (0.25, 0.25, 0.25))
+    yield Case("OME-TIFF CZYX", ome(np.uint16, "CZYX", (3, 4, 7, 13), PhysicalSizeX=0.25, PhysicalSizeY=0.5,
+                                    PhysicalSizeZ=2), (0.25, 0.5, 2), "μm", is_abused=True)
+    yield Case("OME-TIFF TZCYX in mixed units",
+               ome(np.uint8, "TZCYX", (2, 3, 2, 7, 13), PhysicalSizeX=250, PhysicalSizeXUnit="nm",
+                   PhysicalSizeY=0.5, PhysicalSizeZ=0.002, PhysicalSizeZUnit="mm"), (250, 500, 2000), "nm")
+    yield Case("OME-TIFF colour", ome(np.uint8, "ZYXS", (3, 7, 13, 3), photometric="rgb"))
+
     for dtype in DATA_TYPES[:2]:
         for channels in range(1, 5):
             yield Case(f"PNG {dtype.__name__} x{channels}", png(dtype, channels))
@@ -341,6 +385,17 @@ class EveryReader(FolderTest):
                     self.read(case, path)
 
 
+def described(description, **options):
+    """Written as they stand, whatever tifffile would describe."""
+    return dict(description=description, metadata=None, **options)
+
+
+def ome_description(order="XYZCT", tiff_data=""):
+    return ('<?xml version="1.0" encoding="UTF-8"?><OME xmlns="http://www.openmicroscopy.org/Schemas/OME/2016-06">'
+            f'<Image ID="Image:0"><Pixels ID="Pixels:0" DimensionOrder="{order}" Type="uint8" SizeX="8" SizeY="8" '
+            f'SizeZ="2" SizeC="1" SizeT="1">{tiff_data}</Pixels></Image></OME>')
+
+
 class Refusals(FolderTest):
     def assert_refused(self, path, reason):
         result = probe("read", path, path.parent / "out")
@@ -352,6 +407,17 @@ class Refusals(FolderTest):
             ("Tile-mode", np.zeros((32, 32), np.uint8), dict(tile=(16, 16))),
             ("separated mode", np.zeros((3, 8, 8), np.uint8), dict(planarconfig="separate", photometric="rgb")),
             ("Does not support 64 bits per sample", np.zeros((8, 8), np.float64), {}),
+            ("counts 6 planes, but it holds 2 pages", np.zeros((2, 8, 8), np.uint8),
+             described("ImageJ=1.11a\nimages=6\nchannels=3\nslices=2\nhyperstack=true\n")),
+            ("counts 2 channels, and its pages hold 3 samples", np.zeros((2, 8, 8, 3), np.uint8),
+             described("ImageJ=1.11a\nimages=2\nchannels=2\n", photometric="rgb")),
+            ("dimension order XYZZT cannot be followed", np.zeros((2, 8, 8), np.uint8),
+             described(ome_description("XYZZT"))),
+            ("planes lie in other files too, such as b.ome.tif", np.zeros((2, 8, 8), np.uint8),
+             described(ome_description(tiff_data='<TiffData IFD="0" PlaneCount="2"><UUID FileName="b.ome.tif">'
+                                                 'urn:uuid:0</UUID></TiffData>'))),
+            ("does not say on which page each plane lies", np.zeros((2, 8, 8), np.uint8),
+             described(ome_description(tiff_data='<TiffData IFD="0" PlaneCount="1"/>'))),
         ]:
             with self.subTest(reason):
                 path = self.new_folder() / "a.tif"

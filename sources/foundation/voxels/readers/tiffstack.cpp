@@ -1,0 +1,370 @@
+#include "foundation/voxels/readers/tiffstack.h"
+
+#include "foundation/voxels/imagefiles/tifffile.h"
+#include "foundation/voxels/readers/tiffreader.h"
+#include "platform/fs.h"
+#include "zrframework/zrstrings.h"
+
+#include <pugixml.hpp>
+#include <tiffio.h>
+
+#include <algorithm>
+#include <array>
+#include <charconv>
+#include <climits>
+#include <cmath>
+#include <map>
+#include <optional>
+
+namespace
+{
+using Unsupported = TIFFReader::TIFFException;
+
+/// The axes of a stack beyond x and y.
+enum Axis
+{
+    Z,
+    Channel,
+    Time,
+    AxisCount
+};
+
+/// Fastest first.
+using AxisOrder = std::array<Axis, AxisCount>;
+
+/// ImageJ's hyperstacks always run through the channels, then the slices, then the frames.
+constexpr AxisOrder k_imageJOrder{Channel, Z, Time};
+
+constexpr uint32_t k_noPage = UINT32_MAX;
+
+struct LengthUnit
+{
+    double metres;
+    /// How the project names it; none for a unit that is given in one of those instead.
+    const char* name = nullptr;
+};
+
+/// By the names that ImageJ and OME give them. ImageJ may write the micro sign as an escape.
+const std::map<std::string, LengthUnit, std::less<>> k_lengthUnits{
+    {"m", {1, "m"}},      {"mm", {1e-3, "mm"}}, {"\u00B5m", {1e-6, "μm"}}, {"\\u00B5m", {1e-6, "μm"}},
+    {"μm", {1e-6, "μm"}}, {"um", {1e-6, "μm"}}, {"micron", {1e-6, "μm"}},  {"nm", {1e-9, "nm"}},
+    {"cm", {1e-2}},       {"\u00C5", {1e-10}},  {"pm", {1e-12}},           {"inch", {0.0254}}};
+
+const LengthUnit* FindLengthUnit(std::string_view name)
+{
+    const auto found = k_lengthUnits.find(name);
+    return found == k_lengthUnits.end() ? nullptr : &found->second;
+}
+
+/// Kept in the unit that the file gives, where the project has a name for it.
+TIFFResolution Express(const glm::dvec3& size, const LengthUnit& unit)
+{
+    return unit.name ? TIFFResolution{size, unit.name} : ExpressInMetricUnit(size * unit.metres);
+}
+
+/// A stack whose sizes are known, its pages not yet placed.
+TIFFStack ShapeStack(glm::ivec3 sizes)
+{
+    TIFFStack stack;
+    stack.depth = sizes[Z];
+    stack.channels = sizes[Channel];
+    stack.frames = sizes[Time];
+    stack.pages.assign(static_cast<size_t>(sizes[Z]) * sizes[Channel] * sizes[Time], k_noPage);
+    return stack;
+}
+
+/// Without overflow; exact as far as any file could hold them.
+double CountPlanes(const glm::ivec3& sizes) { return double(sizes.x) * double(sizes.y) * double(sizes.z); }
+
+glm::ivec3 SizesOf(const TIFFStack& stack)
+{
+    glm::ivec3 sizes;
+    sizes[Z] = stack.depth;
+    sizes[Channel] = stack.channels;
+    sizes[Time] = stack.frames;
+    return sizes;
+}
+
+/// Gives `count` planes, which follow one another in `order` from the plane at `start`, the pages from `firstPage` on.
+void PlacePages(TIFFStack& stack, const AxisOrder& order, glm::ivec3 start, uint64_t firstPage, uint64_t count)
+{
+    const glm::ivec3 sizes = SizesOf(stack);
+    uint64_t index = 0;
+    for (int i = AxisCount - 1; i >= 0; --i)
+        index = index * sizes[order[i]] + start[order[i]];
+    if (index + count > stack.pages.size())
+        throw Unsupported("its description places more planes than its sizes hold");
+
+    for (uint64_t plane = index; plane < index + count; ++plane)
+    {
+        glm::ivec3 at;
+        for (uint64_t rest = plane; const Axis axis : order)
+        {
+            at[axis] = static_cast<int>(rest % sizes[axis]);
+            rest /= sizes[axis];
+        }
+        stack.pages[(static_cast<size_t>(at[Time]) * stack.depth + at[Z]) * stack.channels + at[Channel]] =
+            static_cast<uint32_t>(std::min<uint64_t>(firstPage + plane - index, k_noPage));
+    }
+}
+
+void CheckPages(const TIFFStack& stack, size_t pageCount)
+{
+    if (std::ranges::find(stack.pages, k_noPage) != stack.pages.end())
+        throw Unsupported("its description does not say on which page each plane lies");
+    if (std::ranges::any_of(stack.pages, [pageCount](uint32_t page) { return page >= pageCount; }))
+        throw Unsupported(ZR::Format("its description names pages beyond the %zu that it holds", pageCount));
+}
+
+/// Channels that are the samples of one page are not counted again among the pages.
+int ChannelsOnPages(int channels, const TIFFLayout& layout)
+{
+    if (channels == 1 || layout.samplesPerPixel == 1)
+        return channels;
+    if (channels == layout.samplesPerPixel)
+        return 1;
+    throw Unsupported(ZR::Format("its description counts %d channels, and its pages hold %d samples each", channels,
+                                 layout.samplesPerPixel));
+}
+
+TIFFStack PlainStack(size_t pageCount, const TIFFResolution& resolution)
+{
+    TIFFStack stack = ShapeStack({static_cast<int>(pageCount), 1, 1});
+    PlacePages(stack, k_imageJOrder, glm::ivec3(0), 0, pageCount);
+    stack.resolution = resolution;
+    return stack;
+}
+
+// ImageJ: lines of "key=value".
+
+using ImageJFields = std::map<std::string, std::string, std::less<>>;
+
+ImageJFields ReadImageJFields(const std::string& description)
+{
+    ImageJFields fields;
+    for (size_t start = 0; start < description.size();)
+    {
+        const size_t end = std::min(description.find('\n', start), description.size());
+        const std::string_view line = std::string_view(description).substr(start, end - start);
+        if (const size_t equals = line.find('='); equals != line.npos)
+            fields.emplace(line.substr(0, equals), line.substr(equals + 1));
+        start = end + 1;
+    }
+    return fields;
+}
+
+/// A count of the description, 1 if it has none.
+int ReadImageJCount(const ImageJFields& fields, std::string_view key)
+{
+    const auto found = fields.find(key);
+    if (found == fields.end())
+        return 1;
+    int count = 0;
+    const std::string& text = found->second;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), count);
+    if (error != std::errc() || end != text.data() + text.size() || count < 1)
+        throw Unsupported(ZR::Format("its ImageJ description has %s=%s", found->first.c_str(), text.c_str()));
+    return count;
+}
+
+std::optional<double> ReadPositive(std::string_view text)
+{
+    double value = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (error != std::errc() || end != text.data() + text.size() || !(value > 0) || !std::isfinite(value))
+        return std::nullopt;
+    return value;
+}
+
+/// The x and y size that the resolution tags give are in the description's unit, and the plane spacing too.
+TIFFResolution ReadImageJResolution(const ImageJFields& fields, const TIFFResolution& tags)
+{
+    const auto spacing = fields.contains("spacing") ? ReadPositive(fields.find("spacing")->second) : std::nullopt;
+    const auto unit = fields.find("unit");
+    if (!tags.unit.empty() || unit == fields.end())
+        return {{tags.voxelSize.x, tags.voxelSize.y,
+                 tags.unit.empty() ? spacing.value_or(tags.voxelSize.z) : tags.voxelSize.z},
+                tags.unit};
+
+    const glm::dvec3 size(tags.voxelSize.x, tags.voxelSize.y, spacing.value_or(tags.voxelSize.x));
+    if (const LengthUnit* known = FindLengthUnit(unit->second))
+        return Express(size, *known);
+    // ImageJ's own word for an image that is not calibrated.
+    return {size, unit->second == "pixel" ? "" : unit->second};
+}
+
+TIFFStack DescribeImageJStack(const std::string& description, const TIFFLayout& layout, const TIFFResolution& tags,
+                              size_t pageCount)
+{
+    const ImageJFields fields = ReadImageJFields(description);
+    const bool isHyperstack = fields.contains("channels") || fields.contains("slices") || fields.contains("frames");
+    TIFFStack stack = PlainStack(pageCount, tags);
+    if (isHyperstack)
+    {
+        glm::ivec3 sizes;
+        sizes[Z] = ReadImageJCount(fields, "slices");
+        sizes[Channel] = ChannelsOnPages(ReadImageJCount(fields, "channels"), layout);
+        sizes[Time] = ReadImageJCount(fields, "frames");
+        const double planes = CountPlanes(sizes);
+        if (planes > static_cast<double>(pageCount))
+            throw Unsupported(
+                ZR::Format("its ImageJ description counts %.0f planes, but it holds %zu pages", planes, pageCount));
+        stack = ShapeStack(sizes);
+        PlacePages(stack, k_imageJOrder, glm::ivec3(0), 0, stack.pages.size());
+    }
+    stack.resolution = ReadImageJResolution(fields, tags);
+    return stack;
+}
+
+// OME-TIFF: OME-XML, whose first image this file holds.
+
+std::string_view LocalName(const pugi::xml_node& node)
+{
+    const std::string_view name = node.name();
+    return name.substr(name.find(':') + 1);
+}
+
+pugi::xml_node Child(const pugi::xml_node& node, std::string_view name)
+{
+    return node.find_child([name](const pugi::xml_node& child) { return LocalName(child) == name; });
+}
+
+AxisOrder ReadOMEOrder(const pugi::xml_node& pixels)
+{
+    const std::string order = pixels.attribute("DimensionOrder").as_string("XYZCT");
+    AxisOrder axes{};
+    constexpr std::string_view k_letters = "ZCT";
+    bool isFollowable = order.size() == 2 + AxisCount && order.starts_with("XY");
+    for (size_t i = 0; isFollowable && i < AxisCount; ++i)
+    {
+        const size_t axis = k_letters.find(order[2 + i]);
+        isFollowable = axis != k_letters.npos && order.find(order[2 + i], 3 + i) == order.npos;
+        axes[i] = static_cast<Axis>(axis);
+    }
+    if (!isFollowable)
+        throw Unsupported("its OME dimension order " + order + " cannot be followed");
+    return axes;
+}
+
+int ReadOMESize(const pugi::xml_node& pixels, const char* name)
+{
+    const long long size = pixels.attribute(name).as_llong(1);
+    if (size < 1 || size > INT_MAX)
+        throw Unsupported(ZR::Format("its OME description has %s %lld", name, size));
+    return static_cast<int>(size);
+}
+
+struct PhysicalSize
+{
+    double size;
+    const LengthUnit* unit;
+};
+
+/// None if the description gives no size, or one in a unit that is not a length.
+std::optional<PhysicalSize> ReadOMEPhysicalSize(const pugi::xml_node& pixels, const std::string& axis)
+{
+    const pugi::xml_attribute size = pixels.attribute(("PhysicalSize" + axis).c_str());
+    const LengthUnit* unit =
+        FindLengthUnit(pixels.attribute(("PhysicalSize" + axis + "Unit").c_str()).as_string("\u00B5m"));
+    const double value = size.as_double();
+    if (!size || !unit || !(value > 0) || !std::isfinite(value))
+        return std::nullopt;
+    return PhysicalSize{value, unit};
+}
+
+TIFFResolution ReadOMEResolution(const pugi::xml_node& pixels, const TIFFResolution& tags)
+{
+    const auto x = ReadOMEPhysicalSize(pixels, "X");
+    if (!x)
+        return tags;
+    const std::array sizes{*x, ReadOMEPhysicalSize(pixels, "Y").value_or(*x),
+                           ReadOMEPhysicalSize(pixels, "Z").value_or(*x)};
+    const bool isOneUnit = std::ranges::all_of(sizes, [&](const PhysicalSize& size) { return size.unit == x->unit; });
+    if (isOneUnit)
+        return Express({sizes[0].size, sizes[1].size, sizes[2].size}, *x->unit);
+    glm::dvec3 metres;
+    for (int axis = 0; axis < 3; ++axis)
+        metres[axis] = sizes[axis].size * sizes[axis].unit->metres;
+    return ExpressInMetricUnit(metres);
+}
+
+/// Each TiffData gives a run of planes, in the dimension order, from a plane on and from a page on.
+void PlaceOMEPages(TIFFStack& stack, const pugi::xml_node& pixels, const AxisOrder& order, const std::string& path)
+{
+    std::vector<pugi::xml_node> runs;
+    for (const pugi::xml_node& child : pixels.children())
+        if (LocalName(child) == "TiffData")
+            runs.push_back(child);
+    if (runs.empty())
+        return PlacePages(stack, order, glm::ivec3(0), 0, stack.pages.size());
+
+    for (const pugi::xml_node& run : runs)
+    {
+        const pugi::xml_attribute fileName = Child(run, "UUID").attribute("FileName");
+        if (fileName && fs::path(fileName.value()).filename() != fs::path(path).filename())
+            throw Unsupported(ZR::Format("its planes lie in other files too, such as %s", fileName.value()));
+
+        glm::ivec3 start;
+        start[Z] = run.attribute("FirstZ").as_int();
+        start[Channel] = run.attribute("FirstC").as_int();
+        start[Time] = run.attribute("FirstT").as_int();
+        if (glm::any(glm::lessThan(start, glm::ivec3(0))) || glm::any(glm::greaterThanEqual(start, SizesOf(stack))))
+            throw Unsupported("its description places a plane outside its sizes");
+        const uint64_t rest = stack.pages.size();
+        const bool isWhole = runs.size() == 1 && !run.attribute("IFD");
+        PlacePages(stack, order, start, run.attribute("IFD").as_ullong(),
+                   run.attribute("PlaneCount").as_ullong(isWhole ? rest : 1));
+    }
+}
+
+TIFFStack DescribeOMEStack(const pugi::xml_node& ome, TIFFFile& file, const TIFFLayout& layout,
+                           const TIFFResolution& tags, size_t pageCount)
+{
+    std::vector<pugi::xml_node> images;
+    for (const pugi::xml_node& child : ome.children())
+        if (LocalName(child) == "Image")
+            images.push_back(child);
+    const pugi::xml_node pixels = images.empty() ? pugi::xml_node() : Child(images.front(), "Pixels");
+    if (!pixels)
+        throw Unsupported("its OME description has no image");
+
+    const AxisOrder order = ReadOMEOrder(pixels);
+    glm::ivec3 sizes;
+    sizes[Z] = ReadOMESize(pixels, "SizeZ");
+    sizes[Channel] = ChannelsOnPages(ReadOMESize(pixels, "SizeC"), layout);
+    sizes[Time] = ReadOMESize(pixels, "SizeT");
+    if (const double planes = CountPlanes(sizes); planes > static_cast<double>(pageCount))
+        throw Unsupported(
+            ZR::Format("its OME description counts %.0f planes, but it holds %zu pages", planes, pageCount));
+
+    TIFFStack stack = ShapeStack(sizes);
+    PlaceOMEPages(stack, pixels, order, TIFFFileName(file));
+    stack.resolution = ReadOMEResolution(pixels, tags);
+    if (images.size() > 1)
+        stack.notices.push_back(
+            ZR::Format("%s holds %zu images; only the first is read", TIFFFileName(file), images.size()));
+    return stack;
+}
+} // namespace
+
+TIFFStack DescribeTIFFStack(TIFFFile& file, const TIFFLayout& layout, size_t pageCount)
+{
+    const TIFFResolution tags = ReadTIFFResolution(file);
+    const std::string description = ReadTIFFDescription(file);
+
+    TIFFStack stack;
+    pugi::xml_document document;
+    if (description.starts_with("ImageJ="))
+        stack = DescribeImageJStack(description, layout, tags, pageCount);
+    else if (description.find("<OME") != description.npos)
+    {
+        if (!document.load_string(description.c_str()) || LocalName(document.document_element()) != "OME")
+            throw Unsupported("its OME description cannot be read");
+        stack = DescribeOMEStack(document.document_element(), file, layout, tags, pageCount);
+    }
+    else
+        return PlainStack(pageCount, tags);
+
+    CheckPages(stack, pageCount);
+    return stack;
+}
