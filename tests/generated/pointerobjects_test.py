@@ -35,6 +35,8 @@ class Itself:
 ON_CHAIN = "TypeError: Attempt to append a SwigPyObject that is already on the chain"
 NOT_OWNED = ("ValueError: in method 'delete_vec3', argument 1 of type 'glm::tvec3< float,glm::highp > *' does not own "
              "its object: it was deleted already, or it belongs to another object")
+VIEW = ("ValueError: The pointer object is a view of an object that another one owns, and cannot take ownership of "
+        "it")
 NO_VEC3 = "TypeError: in method 'vec3_x_get', argument 1 of type 'glm::tvec3< float,glm::highp > *'"
 
 # (what is done, the script, what it prints last)
@@ -75,6 +77,14 @@ CASES = [
     ("an object deleted through a borrowed pointer object",
      "v = tv.vec3(1, 2, 3); v.this.disown(); print(error(lambda: _pytevoran.delete_vec3(v)), v.y); v.this.acquire()",
      f"{NOT_OWNED} 2.0"),
+    ("a borrowed list element made to own its object, then freed with its list",
+     "l = tv.Vec4List([tv.vec4(1, 2, 3, 4)]); e = l[0]; p = e.this\n"
+     "def own(): e.thisown = True\n"
+     "print(error(p.acquire), error(lambda: p.own(True)), error(own), p.own(), p.own(False)); del e, l, p; gc.collect()",
+     f"{VIEW} {VIEW} {VIEW} False False"),
+    ("an owner given an argument without a truth value",
+     "Untrue = type('Untrue', (), {'__bool__': lambda self: 1 / 0}); v = tv.vec3(1, 2, 3); "
+     "print(error(lambda: v.this.own(Untrue())), v.this.own())", "ZeroDivisionError: division by zero True"),
     ("a pointer object compared with what is not one",
      "v = tv.vec3(1, 2, 3); print(v.this == 5, v.this != object(), v.this == tv.vec3(1, 2, 3).this)",
      "False True False"),

@@ -4,7 +4,8 @@
 // - a chain is freed and represented link by link, not by recursion, whatever its length;
 // - "this" is followed a bounded number of times, and only through objects that something else keeps alive;
 // - only objects laid out as pointer objects are read as such;
-// - `delete_<Class>` deletes only what its pointer object owns, and leaves that pointer object null.
+// - `delete_<Class>` deletes only what its pointer object owns, and leaves that pointer object null;
+// - a pointer object that is a view of an object owned elsewhere cannot take ownership of it.
 
 %begin
 %{
@@ -18,6 +19,7 @@
 #include "generated/python/bridge/interpreter.h"
 
 #include <string_view>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -29,9 +31,6 @@ using Pytevoran::Reference;
 
 /// How many "this" attributes are followed from an object to its pointer object; a proxy instance needs one.
 constexpr int k_maxThisDepth = 16;
-
-constexpr std::string_view k_nonPointerObject = "Attempt to append a non SwigPyObject";
-constexpr std::string_view k_pointerObjectOnChain = "Attempt to append a SwigPyObject that is already on the chain";
 
 /// Whether `object` is laid out as a pointer object: one of this module's, or one of another module built on the same
 /// conventions. Those types cannot be subclassed, which tells them from a Python class that takes their name.
@@ -67,13 +66,13 @@ PyObject* AppendPointerObject(PyObject* pointer, PyObject* next)
 {
     if (!IsPointerObject(next))
     {
-        PyErr_SetString(PyExc_TypeError, k_nonPointerObject.data());
+        PyErr_SetString(PyExc_TypeError, "Attempt to append a non SwigPyObject");
         return nullptr;
     }
     // With `pointer` after `next`, the chain would be a ring.
     if (IsOnChain(next, pointer))
     {
-        PyErr_SetString(PyExc_TypeError, k_pointerObjectOnChain.data());
+        PyErr_SetString(PyExc_TypeError, "Attempt to append a SwigPyObject that is already on the chain");
         return nullptr;
     }
     Py_INCREF(next);
@@ -126,6 +125,56 @@ static int ConvertToPointer(PyObject* object, void** pointer, swig_type_info* ty
 #define SWIG_Python_ConvertPtr(object, pointer, type, flags) ConvertToPointer(object, pointer, type, flags, 0)
 #define SWIG_ConvertPtrAndOwn(object, pointer, type, flags, own) ConvertToPointer(object, pointer, type, flags, own)
 
+namespace
+{
+/// The pointer objects that are views of an object that something else owns: borrowed results, and those whose object
+/// a call took over. Taking ownership through one of them would delete its object twice.
+std::unordered_set<PyObject*>& Views()
+{
+    static std::unordered_set<PyObject*> views;
+    return views;
+}
+
+/// The link of `chain` that a conversion to `type` takes, as the stock conversion chooses it.
+PyObject* MatchingLink(PyObject* chain, swig_type_info* type)
+{
+    for (PyObject* link = chain; link; link = NextLink(link))
+    {
+        swig_type_info* linkType = AsPointerObject(link)->ty;
+        if (linkType == type || (linkType && SWIG_TypeCheck(linkType->name, type)))
+            return link;
+    }
+    return nullptr;
+}
+} // namespace
+
+/// A result's pointer object, or its proxy instance. One that does not own its object is a view.
+static PyObject* NewPointerObject(void* native, swig_type_info* type, int flags)
+{
+    PyObject* result = SWIG_Python_NewPointerObj(nullptr, native, type, flags);
+    if (result && !(flags & SWIG_POINTER_OWN))
+    {
+        if (SwigPyObject* pointer = SWIG_Python_GetSwigThis(result))
+            Views().insert(reinterpret_cast<PyObject*>(pointer));
+    }
+    return result;
+}
+
+#undef SWIG_NewPointerObj
+#define SWIG_NewPointerObj(native, type, flags) NewPointerObject(native, type, flags)
+
+/// The argument of a call that takes over its object, such as an in-place iterator step, stays a view of it.
+static int ConvertAndTakeOver(PyObject* object, void** pointer, swig_type_info* type, int flags)
+{
+    const int result = ConvertToPointer(object, pointer, type, flags, nullptr);
+    if (SWIG_IsOK(result) && object != Py_None)
+    {
+        if (PyObject* link = MatchingLink(reinterpret_cast<PyObject*>(SWIG_Python_GetSwigThis(object)), type))
+            Views().insert(link);
+    }
+    return result;
+}
+
 /// `<Class>_swiginit`: gives a new proxy instance its pointer object, or chains another one onto the one it has.
 static PyObject* InitProxyInstance(PyObject* arguments)
 {
@@ -149,11 +198,15 @@ static PyObject* InitProxyInstance(PyObject* arguments)
 // Every generated `<Class>_swiginit` calls the stock function by this name.
 #define SWIG_Python_InitShadowInstance InitProxyInstance
 
-/// A destructor releases its object: it refuses a pointer object that does not own one, such as one whose object it
-/// deleted before, and leaves the pointer object null.
-static constexpr int SelfConversionFlags(std::string_view function, int flags)
+/// The object of a member. A destructor releases it: it refuses a pointer object that does not own its object, such as
+/// one whose object it deleted before, and leaves the pointer object null.
+static int ConvertSelf(std::string_view function, PyObject* object, void** pointer, swig_type_info* type, int flags)
 {
-    return function.starts_with("delete_") ? SWIG_POINTER_RELEASE : flags;
+    if (function.starts_with("delete_"))
+        return ConvertToPointer(object, pointer, type, flags | SWIG_POINTER_RELEASE, nullptr);
+    if (flags & SWIG_POINTER_DISOWN)
+        return ConvertAndTakeOver(object, pointer, type, flags);
+    return ConvertToPointer(object, pointer, type, flags, nullptr);
 }
 
 namespace
@@ -163,6 +216,7 @@ namespace
 void FreePointerObject(PyObject* object)
 {
     PyObject* rest = TakeNextLink(object);
+    Views().erase(object);
     SwigPyObject_dealloc(object);
     while (rest)
     {
@@ -170,6 +224,45 @@ void FreePointerObject(PyObject* object)
         rest = Py_REFCNT(link) == 1 && IsPointerObject(link) ? TakeNextLink(link) : nullptr;
         Py_DECREF(link);
     }
+}
+
+/// Sets the ownership flag of `pointer`, unless it is a view.
+bool TakeOwnership(PyObject* pointer)
+{
+    if (Views().count(pointer))
+    {
+        PyErr_SetString(PyExc_ValueError, "The pointer object is a view of an object that another one owns, and "
+                                          "cannot take ownership of it");
+        return false;
+    }
+    AsPointerObject(pointer)->own = SWIG_POINTER_OWN;
+    return true;
+}
+
+/// The pointer-object method `acquire`.
+PyObject* AcquireObject(PyObject* pointer, PyObject*)
+{
+    if (!TakeOwnership(pointer))
+        return nullptr;
+    Py_RETURN_NONE;
+}
+
+/// The pointer-object method `own`: the ownership flag before the call, which the argument, if given, sets.
+PyObject* Ownership(PyObject* pointer, PyObject* arguments)
+{
+    PyObject* value = nullptr;
+    if (!PyArg_UnpackTuple(arguments, "own", 0, 1, &value))
+        return nullptr;
+    const bool wasOwner = AsPointerObject(pointer)->own;
+    if (value)
+    {
+        const int isOwner = PyObject_IsTrue(value);
+        if (isOwner < 0 || (isOwner && !TakeOwnership(pointer)))
+            return nullptr;
+        if (!isOwner)
+            AsPointerObject(pointer)->own = 0;
+    }
+    return PyBool_FromLong(wasOwner);
 }
 
 /// `tp_repr`: each link's own text, in chain order.
@@ -241,11 +334,16 @@ bool ReplacePointerObjectSlots(PyTypeObject* type)
 }
 
 // The pointer-object type is made from this table when the module is imported, which is after the library is loaded.
-const bool k_isAppendReplaced = [] {
+const bool k_areMethodsReplaced = [] {
+    const std::pair<std::string_view, PyCFunction> replacements[] = {
+        {"append", AppendPointerObject}, {"acquire", AcquireObject}, {"own", Ownership}};
     for (PyMethodDef* method = swigobject_methods; method->ml_name; ++method)
     {
-        if (std::string_view(method->ml_name) == "append")
-            method->ml_meth = AppendPointerObject;
+        for (const auto& [name, function] : replacements)
+        {
+            if (name == method->ml_name)
+                method->ml_meth = function;
+        }
     }
     return true;
 }();
@@ -258,10 +356,10 @@ const bool k_isAppendReplaced = [] {
         return nullptr;
 %}
 
-// The object of a member, of which a destructor releases the ownership.
+// The object of a member, converted by ConvertSelf.
 %typemap(in, noblock=1) SWIGTYPE* self (void* argp = 0, int res = 0)
 {
-    res = SWIG_ConvertPtr($input, &argp, $descriptor, SelfConversionFlags("$symname", $disown) | %convertptr_flags);
+    res = ConvertSelf("$symname", $input, &argp, $descriptor, $disown | %convertptr_flags);
     if (res == SWIG_ERROR_RELEASE_NOT_OWNED)
     {
         SWIG_exception_fail(SWIG_ValueError, "in method '$symname', argument $argnum of type '$1_type' does not own "
