@@ -40,8 +40,10 @@ public:
 };
 } // namespace Network
 
+#ifndef SWIG
 /// Dotted text to an address, if it is four decimal numbers from 0 to 255 and nothing else.
 std::optional<uint32_t> ParseIPv4(std::string_view text);
+#endif
 /// Dotted text to an address, consuming `text` up to its last number. A text that is not an address is logged and
 /// left as it is, and gives 0.
 uint32_t str2ip(std::string& text);
