@@ -292,6 +292,8 @@ void Fill(Destination& destination, const DataProvider& source, std::optional<ui
 
     if (const std::string error = driver.GetError(); !error.empty())
         throw g_isInterrupted ? std::runtime_error(k_interrupted) : FirstError::Or(error);
+    for (const std::string& warning : driver.GetWarnings())
+        std::fprintf(stderr, "tevoran: warning: %s\n", warning.c_str());
 }
 
 fs::path MakeProject(const Options& options)
@@ -328,6 +330,8 @@ const Command k_convertCommand{"convert", "SOURCE DEST [--memory MIB]", "turn an
   --memory MIB  The memory to use for voxels; what does not fit passes through scratch files
                 in DEST. By default, half of what is available.
 
-If the conversion fails or is interrupted, nothing is left behind.
+If the conversion fails or is interrupted, nothing is left behind. What the project leaves
+out of the source or holds otherwise, such as channels beyond four or signed voxels stored
+shifted, is told as a warning.
 )",
                                Convert};

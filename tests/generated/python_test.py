@@ -6,6 +6,7 @@ import sys
 import tempfile
 import time
 import unittest
+import warnings
 from pathlib import Path
 from unittest import mock
 
@@ -100,6 +101,17 @@ class Volumes(FolderTest):
                     block = tv.GetCustomBlock(project, frame, project.GetPyramidHeight(), tv.vec3(0, 0, 0),
                                               tv.vec3(13, 7, depth), True)
                     self.assert_same(tv.GetRasterAsNumpyArray(block), np.moveaxis(expected[frame], 1, -1))
+
+    def test_what_a_conversion_leaves_out_reaches_the_script_as_a_warning(self):
+        folder = self.new_folder()
+        write_tiff(folder / "five.tif", noise((3, 4, 5, 5), np.uint8))
+        with self.assertWarnsRegex(UserWarning, "five.tif has 5 channels, more than a project holds: channels 1 to 4 "
+                                                "are kept and channel 5 is dropped"):
+            convert(tv.OpenTIFF(str(folder / "five.tif")), folder, "five")
+        write_tiff(folder / "four.tif", noise((3, 4, 5, 4), np.uint8))
+        with warnings.catch_warnings():
+            warnings.simplefilter("error")
+            convert(tv.OpenTIFF(str(folder / "four.tif")), folder, "four")
 
     def test_a_source_that_did_not_open_is_refused_and_the_project_is_left_as_it_was(self):
         folder = self.new_folder()

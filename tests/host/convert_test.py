@@ -19,6 +19,7 @@ from PIL import Image
 
 VOXELS = Path(__file__).parents[1] / "foundation" / "voxels"
 sys.path[:0] = [str(VOXELS / "probe"), str(VOXELS / "readers")]
+from packers import czi_bytes
 from probe import PROGRAMS, FolderTest, noise
 from projectfile import assert_holds, read_levels
 
@@ -115,6 +116,41 @@ class Convert(FolderTest):
         project = self.convert("stack.tif", "new/brain.v2/")
         self.assertEqual(project, self.folder / "new/brain.v2/brain.v2.qzg")
         assert_holds(project, self.volume)
+
+    def test_what_the_project_leaves_out_or_holds_otherwise_is_a_warning(self):
+        signed = noise((1, 3, 4, 5, 1), np.int16)
+        for name, volume, stored, warning in [
+            ("five.tif", noise((1, 3, 4, 5, 5), np.uint8), lambda volume: volume[..., :4],
+             "five.tif has 5 channels, more than a project holds: channels 1 to 4 are kept and channel 5 is dropped"),
+            ("seven.tif", noise((1, 3, 4, 5, 7), np.uint16), lambda volume: volume[..., :4],
+             "channels 1 to 4 are kept and channels 5 to 7 are dropped"),
+            ("signed.tif", signed, lambda volume: (volume.astype(np.int32) + 32768).astype(np.uint16),
+             "signed.tif holds signed 16-bit voxels, which a project stores as unsigned ones, shifted by 32768: "
+             "a stored value v stands for v - 32768"),
+            ("bytes.tif", signed.astype(np.int8), lambda volume: (volume.astype(np.int16) + 128).astype(np.uint8),
+             "shifted by 128"),
+            ("template.tif", np.linspace(0, 383, 60, dtype=np.float32).reshape(1, 3, 4, 5, 1), lambda volume: volume,
+             "The voxels run from 0 to 383, and floating-point voxels are drawn from 0 to 1"),
+            ("unit.tif", np.linspace(0, 1, 60, dtype=np.float32).reshape(1, 3, 4, 5, 1), lambda volume: volume, None),
+            # Its first row is the volume's last.
+            ("microscope.czi", noise((1, 3, 4, 5, 7), np.uint8), lambda volume: volume[:, :, ::-1, :, :4],
+             "microscope.czi has 7 channels, more than a project holds: channels 1 to 4 are kept and channels 5 to 7"),
+        ]:
+            with self.subTest(name):
+                layout = dict(planarconfig="contig") if volume.shape[-1] > 1 else {}
+                if name.endswith(".czi"):
+                    (self.folder / name).write_bytes(czi_bytes(volume))
+                else:
+                    tifffile.imwrite(self.folder / name, volume[0] if layout else volume[0, ..., 0],
+                                     photometric="minisblack", **layout)
+                process = self.start(name, Path(name).stem)
+                output, errors = self.finish(process)
+                self.assertEqual(process.returncode, 0, errors)
+                if warning:
+                    self.assertRegex(errors, rf"\Atevoran: warning: .*{warning}.*\n\Z")
+                else:
+                    self.assertEqual(errors, "")
+                assert_holds(self.folder / output.rstrip("\n"), stored(volume))
 
     def test_a_volume_larger_than_a_block_and_than_the_memory_limit(self):
         volume = noise((1, 67, 253, 259, 1), np.uint8)

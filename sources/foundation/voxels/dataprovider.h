@@ -58,6 +58,7 @@ public:
     HDF5Reader* GetNativeHDF5Reader() override { return Source().GetNativeHDF5Reader(); }
 #ifndef SWIG
     bool HasSupportOfConcurrentReads() const override { return Source().HasSupportOfConcurrentReads(); }
+    std::vector<std::string> GetNotices() const override { return Source().GetNotices(); }
 #endif
 
 private:

@@ -1,5 +1,6 @@
 #include "foundation/voxels/ireader.h"
 
+#include "zrframework/zrstrings.h"
 #include "zrframework/zrverify.h"
 
 Raster IReader::ReadBlock(glm::ivec3 offset, glm::ivec3 size, int frame, int) { return ReadBlock(offset, size, frame); }
@@ -39,6 +40,15 @@ std::vector<std::string> IReader::NumberedChannelNames(int count)
     for (int number = 1; number <= count; ++number)
         names.push_back("Channel " + std::to_string(number));
     return names;
+}
+
+std::string IReader::DescribeDroppedChannels(const std::string& source, int count, int kept)
+{
+    const auto describe = [](int first, int last) {
+        return first == last ? ZR::Format("channel %d is", first) : ZR::Format("channels %d to %d are", first, last);
+    };
+    return ZR::Format("%s has %d channels, more than a project holds: %s kept and %s dropped", source.c_str(), count,
+                      describe(1, kept).c_str(), describe(kept + 1, count).c_str());
 }
 
 bool IReader::IsWholePlane(glm::ivec3 offset, glm::ivec3 size) const

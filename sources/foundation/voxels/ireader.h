@@ -80,6 +80,9 @@ public:
 #ifndef SWIG
     /// Whether several threads may call ReadBlock at once, in any order, and gain by it.
     virtual bool HasSupportOfConcurrentReads() const { return false; }
+    /// What the user should be told of how the source is read: what of it is left out, and what is stored otherwise
+    /// than the file has it. A conversion passes these on.
+    virtual std::vector<std::string> GetNotices() const { return {}; }
 
     /// The type of the rasters that ReadBlock returns.
     Raster::DataType GetRasterType() const;
@@ -93,6 +96,10 @@ protected:
 
     /// "Channel 1", "Channel 2" and so on.
     static std::vector<std::string> NumberedChannelNames(int count);
+#ifndef SWIG
+    /// The notice that a source of `count` channels is read as its first `kept`.
+    static std::string DescribeDroppedChannels(const std::string& source, int count, int kept);
+#endif
 
     /// Whether the box is one whole plane, at any z.
     bool IsWholePlane(glm::ivec3 offset, glm::ivec3 size) const;

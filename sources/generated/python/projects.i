@@ -10,6 +10,8 @@
 %exception ConversionDriver::Start
 {
     %native_call($action ThrowIfConversionFailed(*arg1);)
+    if (!WarnOfConversion(*arg1))
+        SWIG_fail;
 }
 %header_file("foundation/voxels/conversion/conversiondriver.h")
 %ignore Block;
@@ -19,3 +21,13 @@
 }
 %header_file("foundation/voxels/conversion/blockaccess.h")
 %include "generated/common/conversion.i"
+// What a conversion tells the user reaches a script as Python warnings, which it may filter or turn into errors.
+%{
+static bool WarnOfConversion(const ConversionDriver& driver)
+{
+    for (const std::string& warning : driver.GetWarnings())
+        if (PyErr_WarnEx(PyExc_UserWarning, warning.c_str(), 2) != 0)
+            return false;
+    return true;
+}
+%}

@@ -5,6 +5,7 @@
 #include "foundation/voxels/conversion/frameconverter.h"
 #include "platform/process.h"
 #include "zrframework/zrlog.h"
+#include "zrframework/zrstrings.h"
 
 #include <thread>
 
@@ -188,10 +189,17 @@ private:
         m_isWriting = true;
         LimitOutputCache();
         StoreSourceProperties();
+        for (const std::string& notice : input.GetNotices())
+            run.Warn(notice);
         FrameConverter converter(input, output, ramLimit, run);
         run.ExpectWork(converter.GetWorkPerFrame() * count);
         for (int frame = 0; frame < count && !run.HasFailed(); ++frame)
             converter.Convert(frame, firstFrame + frame);
+        if (const auto range = converter.GetFloatRange(); range && (range->x < 0 || range->y > 1) && !run.HasFailed())
+            run.Warn(ZR::Format("The voxels run from %g to %g, and floating-point voxels are drawn from 0 to 1: "
+                                "values above 1 show at full brightness and those below 0 not at all. The values are "
+                                "kept as they are.",
+                                range->x, range->y));
     }
 
     std::mutex m_threadMutex;
@@ -267,3 +275,5 @@ void ConversionDriver::Cancel()
 void ConversionDriver::Wait() { m_impl->Wait(); }
 
 std::string ConversionDriver::GetError() const { return m_impl->run.GetError(); }
+
+std::vector<std::string> ConversionDriver::GetWarnings() const { return m_impl->run.GetWarnings(); }

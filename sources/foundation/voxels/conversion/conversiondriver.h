@@ -59,6 +59,9 @@ public:
     void Wait();
     /// Why the last run failed; empty if it did not.
     std::string GetError() const;
+    /// What the last run logged that the user should know: what of the source the project leaves out or holds
+    /// otherwise, and how its values will be drawn.
+    std::vector<std::string> GetWarnings() const;
 #endif
 
 private:

@@ -1,6 +1,7 @@
 #include "foundation/voxels/conversion/conversionrun.h"
 
 #include "taskmanager/taskmanager.h"
+#include "zrframework/zrlog.h"
 
 #include <algorithm>
 #include <chrono>
@@ -17,6 +18,7 @@ void ConversionRun::Begin()
 {
     const std::lock_guard lock(m_errorMutex);
     m_error.clear();
+    m_warnings.clear();
     m_hasFailed = false;
     m_doneWork = 0;
     m_expectedWork = 0;
@@ -28,6 +30,19 @@ void ConversionRun::End()
 {
     m_endTime = Now();
     m_phase = Phase::Ended;
+}
+
+void ConversionRun::Warn(const std::string& warning)
+{
+    Print(LogWarning, "%s", warning.c_str());
+    const std::lock_guard lock(m_errorMutex);
+    m_warnings.push_back(warning);
+}
+
+std::vector<std::string> ConversionRun::GetWarnings() const
+{
+    const std::lock_guard lock(m_errorMutex);
+    return m_warnings;
 }
 
 void ConversionRun::Fail(const std::string& reason)

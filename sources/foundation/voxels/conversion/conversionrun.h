@@ -5,6 +5,7 @@
 #include <functional>
 #include <mutex>
 #include <string>
+#include <vector>
 
 class TaskManager;
 
@@ -20,6 +21,10 @@ public:
     /// Work is counted in voxels read or written.
     void ExpectWork(double voxels) { m_expectedWork = voxels; }
     void CountWork(double voxels) { m_doneWork += voxels; }
+
+    /// Logs what the user should know of the run's result, and keeps it.
+    void Warn(const std::string& warning);
+    std::vector<std::string> GetWarnings() const;
 
     /// The first reason is kept.
     void Fail(const std::string& reason);
@@ -50,6 +55,7 @@ private:
     std::atomic<bool> m_hasFailed = false;
     mutable std::mutex m_errorMutex;
     std::string m_error;
+    std::vector<std::string> m_warnings;
 };
 
 /// Tasks of a run that can be waited for together. One thread pushes and waits.

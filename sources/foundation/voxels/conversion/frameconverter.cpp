@@ -2,10 +2,12 @@
 
 #include "foundation/voxels/conversion/conversionrun.h"
 #include "foundation/voxels/conversion/pyramidbuilder.h"
+#include "foundation/voxels/voxeldispatch.h"
 #include "zrframework/zrstats/profilerstats.h"
 #include "zrframework/zrstrings.h"
 
 #include <algorithm>
+#include <limits>
 #include <thread>
 
 namespace
@@ -161,5 +163,30 @@ Raster FrameConverter::Read(const VoxelBox& box, int frame)
         throw std::runtime_error(ZR::Format("The source could not be read at (%d, %d, %d) in frame %d", box.begin.x,
                                             box.begin.y, box.begin.z, frame));
     m_run.CountWork(box.GetVolume());
+    MeasureFloats(voxels);
     return voxels;
+}
+
+void FrameConverter::MeasureFloats(const Raster& voxels)
+{
+    if (voxels.GetComponentType() != ProjectIO::FLOAT && voxels.GetComponentType() != ProjectIO::HALF_FLOAT)
+        return;
+    glm::vec2 range(std::numeric_limits<float>::infinity(), -std::numeric_limits<float>::infinity());
+    const int rowValues = voxels.GetSize().x * voxels.GetChannelCount();
+    DispatchComponentType(voxels.GetComponentType(), [&]<class T>() {
+        for (int z = 0; z < voxels.GetSize().z; ++z)
+            for (int y = 0; y < voxels.GetSize().y; ++y)
+                for (const T* value = voxels.Row<T>(y, z); value < voxels.Row<T>(y, z) + rowValues; ++value)
+                    range = {std::min(range.x, float(*value)), std::max(range.y, float(*value))};
+    });
+
+    const std::lock_guard lock(m_rangeMutex);
+    m_floatRange =
+        m_floatRange ? glm::vec2(std::min(m_floatRange->x, range.x), std::max(m_floatRange->y, range.y)) : range;
+}
+
+std::optional<glm::vec2> FrameConverter::GetFloatRange() const
+{
+    const std::lock_guard lock(m_rangeMutex);
+    return m_floatRange;
 }

@@ -6,6 +6,9 @@
 #include "projectfileio/project.h"
 #include "taskmanager/taskmanager.h"
 
+#include <mutex>
+#include <optional>
+
 class ConversionRun;
 class PyramidBuilder;
 class TaskGroup;
@@ -25,6 +28,9 @@ public:
 
     /// Writes every node of a frame, the root last, unless the run fails.
     void Convert(int sourceFrame, int projectFrame);
+
+    /// The lowest and the highest value read so far, of a source of floating-point voxels.
+    std::optional<glm::vec2> GetFloatRange() const;
 
 private:
     /// How the memory limit is spent.
@@ -51,6 +57,7 @@ private:
     /// Reads a box, on a worker if the source allows that, and has a worker pass it to `consume`.
     void ReadThen(TaskGroup& tasks, const VoxelBox& box, int frame, std::function<void(const Raster&)> consume);
     Raster Read(const VoxelBox& box, int frame);
+    void MeasureFloats(const Raster& voxels);
 
     DataProvider m_source;
     ProjectIO::Project m_project;
@@ -61,4 +68,6 @@ private:
     const Budget m_budget;
     BlockPool m_pool;
     TaskManager m_workers;
+    mutable std::mutex m_rangeMutex;
+    std::optional<glm::vec2> m_floatRange;
 };

@@ -47,6 +47,8 @@ public:
 
     int CountChannels() const { return layout.samplesPerPixel * stack.channels; }
 
+    const std::string& GetName() const { return m_paths.front(); }
+
     Raster ReadPlane(int z, int frame, const std::vector<int>& channels)
     {
         if (z < 0 || z >= depth || frame < 0 || frame >= frameCount)
@@ -177,5 +179,25 @@ glm::vec3 TIFFReader::GetVoxelDimensions() { return m_series->stack.resolution.v
 std::string TIFFReader::GetVoxelUnit() const { return m_series->stack.resolution.unit; }
 
 std::vector<std::string> TIFFReader::GetChannelNames() { return NumberedChannelNames(CountChannels()); }
+
+std::vector<std::string> TIFFReader::GetNotices() const
+{
+    if (m_series->depth == 0)
+        return {};
+    std::vector<std::string> notices = m_series->stack.notices;
+    const std::string& name = m_series->GetName();
+    if (const int channels = m_series->CountChannels();
+        m_includedChannels.empty() && channels > ProjectIO::FourChannels)
+        notices.push_back(DescribeDroppedChannels(name, channels, ProjectIO::FourChannels));
+    if (const TIFFLayout& layout = m_series->layout; layout.isSigned)
+    {
+        const uint64_t shift = uint64_t{1} << (layout.bitsPerSample - 1);
+        notices.push_back(ZR::Format("%s holds signed %d-bit voxels, which a project stores as unsigned ones, shifted "
+                                     "by %llu: a stored value v stands for v - %llu",
+                                     name.c_str(), layout.bitsPerSample, static_cast<unsigned long long>(shift),
+                                     static_cast<unsigned long long>(shift)));
+    }
+    return notices;
+}
 
 void TIFFReader::SetIncludedChannels(const std::vector<int>& channels) { m_includedChannels = channels; }

@@ -46,6 +46,8 @@ public:
     void SetIncludedChannels(const std::vector<int>& channels) override;
 #ifndef SWIG
     bool HasSupportOfConcurrentReads() const override { return true; }
+    /// Channels beyond four, signed voxels and images of a file beyond its first.
+    std::vector<std::string> GetNotices() const override;
 #endif
 
 private:

@@ -17,6 +17,7 @@ public:
     IReader::OpticalModel GetDefaultOpticalModel() const override { return m_source.GetDefaultOpticalModel(); }
 #ifndef SWIG
     bool HasSupportOfConcurrentReads() const override { return m_source.HasSupportOfConcurrentReads(); }
+    std::vector<std::string> GetNotices() const override { return m_source.GetNotices(); }
 #endif
 
 protected:

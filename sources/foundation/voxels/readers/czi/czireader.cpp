@@ -277,7 +277,16 @@ bool CZIReader::OpenFile(const std::string& path)
     m_includedChannels.resize(components > 1 ? components
                                              : std::min<int>(m_file->storedChannelCount, ProjectIO::FourChannels));
     std::iota(m_includedChannels.begin(), m_includedChannels.end(), 0);
+    m_openedChannels = m_includedChannels;
     return m_file->file != nullptr;
+}
+
+std::vector<std::string> CZIReader::GetNotices() const
+{
+    const int channels = m_file->storedChannelCount * m_file->format.components;
+    if (!m_file->file || m_includedChannels != m_openedChannels || channels <= std::ssize(m_includedChannels))
+        return {};
+    return {DescribeDroppedChannels(m_file->path, channels, static_cast<int>(m_includedChannels.size()))};
 }
 
 Raster CZIReader::ReadBlock(glm::ivec3 offset, glm::ivec3 size, int frame)

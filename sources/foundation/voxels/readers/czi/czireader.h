@@ -27,10 +27,13 @@ public:
     bool HasSupportOfArbitraryReads() const override { return false; }
 #ifndef SWIG
     bool HasSupportOfConcurrentReads() const override { return true; }
+    /// The channels that the first four, or the first colour channel, leave out, unless others were chosen.
+    std::vector<std::string> GetNotices() const override;
 #endif
 
 private:
     struct File;
 
     std::shared_ptr<const File> m_file;
+    std::vector<int> m_openedChannels; ///< Those included when the file was opened.
 };
