@@ -183,7 +183,7 @@ TEST_F(KeyFrames, MoveCarriesTheLaterKeyFramesAlongAndWritesOnce)
     Manager().SetTimeAndMoveKeyFrame(KeyFrameManager::MovieTrack, 2700);
     EXPECT_EQ(Movie().GetKeyFrameTimes(), (std::map<int, int>{{0, 0}, {2500, 500}, {4500, 0}}));
     EXPECT_EQ(Manager().GetTime(), 2700);
-    EXPECT_EQ(Movie().GetStateAt(4500).Values().skyboxID, 4);
+    EXPECT_EQ(int32_t{Movie().GetStateAt(4500).Values().skyboxID}, 4);
 
     // A move into the first key frame's place is refused, and nothing follows it.
     Manager().SetTime(2500, false);
@@ -248,7 +248,7 @@ TEST_F(KeyFrames, MovieSurvivesClosingAndOnlyDeletingAllRemovesIt)
 
     Open(file);
     EXPECT_EQ(Movie().GetKeyFrameTimes(), (std::map<int, int>{{0, 0}, {2000, 500}, {4000, 0}}));
-    EXPECT_EQ(Movie().GetStateAt(2100).Values().skyboxID, 2);
+    EXPECT_EQ(int32_t{Movie().GetStateAt(2100).Values().skyboxID}, 2);
 
     Manager().DeleteAllKeyFrames();
     EXPECT_TRUE(Reference("absent", Folder()));
@@ -273,14 +273,14 @@ TEST_F(KeyFrames, StoredKeyFramesDoNotFollowTheLiveState)
     Movie().AddWorldStateKeyFrame(0, 0, true);
     Live().skyboxID = 5;
     GetCore().GetWorldState()->m_buffer.SetStringSlot(StateSync::Sections::ShaderUniforms, "{}");
-    EXPECT_EQ(Movie().GetStateAt(0).Values().skyboxID, 3);
+    EXPECT_EQ(int32_t{Movie().GetStateAt(0).Values().skyboxID}, 3);
 
     const StateSync::WorldValues* live = &Live();
     Movie().Apply(0);
     EXPECT_EQ(&Live(), live) << "the live state keeps its memory";
-    EXPECT_EQ(Live().skyboxID, 3);
+    EXPECT_EQ(int32_t{Live().skyboxID}, 3);
     Live().skyboxID = 6;
-    EXPECT_EQ(Movie().GetStateAt(0).Values().skyboxID, 3);
+    EXPECT_EQ(int32_t{Movie().GetStateAt(0).Values().skyboxID}, 3);
     EXPECT_EQ(Movie().GetStateAt(0).m_buffer.GetSlot(StateSync::Sections::ShaderUniforms), "{\"a\": \"1\"}");
 }
 
@@ -456,12 +456,12 @@ TEST_F(KeyFrames, EditsRerecordTheKeyFrameUnderTheCursorKeepingItsViewpoint)
     Manager().SetTime(1200, false);
 
     Volume().GetROIManager()->UpdateKeyFrame();
-    EXPECT_EQ(Movie().GetStateAt(1000).Values().skyboxID, -1) << "only while key frames are on";
+    EXPECT_EQ(int32_t{Movie().GetStateAt(1000).Values().skyboxID}, -1) << "only while key frames are on";
 
     Manager().SetAreKeyFramesActive(true);
     Volume().GetROIManager()->UpdateKeyFrame();
     const StateSync::WorldState stored = Movie().GetStateAt(1000);
-    EXPECT_EQ(stored.Values().skyboxID, 4);
+    EXPECT_EQ(int32_t{stored.Values().skyboxID}, 4);
     EXPECT_EQ(glm::vec3(glm::mat4(stored.Values().headTransforms[0])[3]), glm::vec3(0, -2, 1));
     EXPECT_EQ(Movie().GetKeyFrameTimes(), (std::map<int, int>{{1000, 500}}));
 }

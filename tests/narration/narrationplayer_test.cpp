@@ -416,7 +416,8 @@ TEST_F(Narrations, TheKeyFrameEditingPreviewLeavesAReplayedNarrationAlone)
         Step();
     }
     ASSERT_EQ(Player().GetState(), State::Playing);
-    EXPECT_NE(GetCore().GetWorldState()->Values().skyboxID, k_keyFrameSky) << "the key frame's sky was applied";
+    EXPECT_NE(int32_t{GetCore().GetWorldState()->Values().skyboxID}, k_keyFrameSky)
+        << "the key frame's sky was applied";
     EXPECT_EQ(GetCore().GetWorldState()->Values().projectTransformation,
               ExpectedPlacement(records, Player().GetElapsedSeconds()));
 }

@@ -31,8 +31,9 @@ struct Progress
     float fraction;
     float eased;
 
+    /// By value, since the ends may be members of the packed `WorldValues`.
     template <class T>
-    T Mix(const T& a, const T& b) const
+    T Mix(T a, T b) const
     {
         return a + (b - a) * eased;
     }

@@ -57,7 +57,7 @@ TEST(TrackRecords, WorldStateRecordRoundTripsAndKeepsTheLastOfTwins)
 
     const WorldStateFrames frames = DecodeWorldStateTrack(twins);
     ASSERT_EQ(frames.size(), 1u);
-    EXPECT_EQ(frames.at(40).first.Values().skyboxID, 2);
+    EXPECT_EQ(int32_t{frames.at(40).first.Values().skyboxID}, 2);
     EXPECT_EQ(frames.at(40).first.m_buffer.GetSlot(Sections::ShaderUniforms), "{}");
     EXPECT_EQ(frames.at(40).second, 6);
     EXPECT_EQ(EncodeWorldStateTrack(frames), other);
@@ -111,13 +111,13 @@ TEST(TrackRecords, CopiesAndAssignmentsShareNoMemory)
     WorldState stored = CopyWorldState(live);
     live.Values().skyboxID = 9;
     live.m_buffer.SetStringSlot(Sections::OpenedProject, "brain");
-    EXPECT_EQ(stored.Values().skyboxID, -1);
+    EXPECT_EQ(int32_t{stored.Values().skyboxID}, -1);
     EXPECT_EQ(stored.m_buffer.GetSlot(Sections::OpenedProject), "");
 
     AssignWorldState(live, stored);
     EXPECT_EQ(&live.Values(), values) << "the live state keeps its memory";
-    EXPECT_EQ(live.Values().skyboxID, -1);
+    EXPECT_EQ(int32_t{live.Values().skyboxID}, -1);
     live.Values().skyboxID = 3;
-    EXPECT_EQ(stored.Values().skyboxID, -1);
+    EXPECT_EQ(int32_t{stored.Values().skyboxID}, -1);
 }
 } // namespace

@@ -139,8 +139,8 @@ TEST_F(WorldStateBlend, AtTheStartEveryWrittenValueIsTheEarlierOnesAndTheRestDef
     const WorldState start = BlendWorldStates(a, 0, b, 1000, 0);
     EXPECT_EQ(start.Values().shaderVariant, 4);
     EXPECT_EQ(start.Values().rotationCount, 1);
-    EXPECT_EQ(start.Values().surfaceGlobalOpacity, 0.3f);
-    EXPECT_EQ(start.Values().skyboxID, -1) << "not animated, so default";
+    EXPECT_EQ(float{start.Values().surfaceGlobalOpacity}, 0.3f);
+    EXPECT_EQ(int32_t{start.Values().skyboxID}, -1) << "not animated, so default";
     EXPECT_EQ(start.m_buffer.GetSlot(Sections::Labels).size(), 1u);
     EXPECT_EQ(start.m_buffer.GetSlot(Sections::OpenedProject), "");
     EXPECT_EQ(BlendWorldStates(a, 0, b, 1000, 1).Values().rotationCount, 3);
@@ -179,7 +179,7 @@ TEST_F(WorldStateBlend, StatesAtTimesAreCopiesOfTheirOwn)
     WorldState shown = GetStateAt(timeline, 20);
     shown.Values().skyboxID = 6;
     shown.m_buffer.SetStringSlot(Sections::OpenedProject, "brain");
-    EXPECT_EQ(timeline.GetFrames().at(0).first.Values().skyboxID, 5);
+    EXPECT_EQ(int32_t{timeline.GetFrames().at(0).first.Values().skyboxID}, 5);
     EXPECT_EQ(timeline.GetFrames().at(0).first.m_buffer.GetSlot(Sections::OpenedProject), "");
 }
 } // namespace

@@ -278,7 +278,7 @@ TEST_F(MultiplayerToolTest, PartyModeCelebratesForEveryoneWhenTheSharedTimeComes
 
     EXPECT_TRUE(Until([&] { return PeerSees().partyMode != 0; }));
     EXPECT_TRUE(Until([&] { return CountPiecesInFlight(GetCore()) >= 960; })) << "once the shared time is back";
-    EXPECT_NE(GetCore().GetWorldState()->Values().partyMode, 0);
+    EXPECT_NE(double{GetCore().GetWorldState()->Values().partyMode}, 0);
 }
 
 TEST_F(MultiplayerToolTest, HoldingTheTriggerSpraysConfettiThatTheOthersSeeUntilItIsLetGo)
@@ -320,7 +320,7 @@ TEST_F(MultiplayerToolAlone, PartyModeWithoutASessionCelebratesAtOnce)
     ASSERT_EQ(CountPiecesInFlight(GetCore()), 0u);
     Tools().GetHeldTool(true)->GetComponent<MultiplayerToolLogic>()->PartyMode();
     EXPECT_EQ(CountPiecesInFlight(GetCore()), 960u) << "48 bursts of 20";
-    EXPECT_EQ(GetCore().GetWorldState()->Values().partyMode, 0) << "nothing shared";
+    EXPECT_EQ(double{GetCore().GetWorldState()->Values().partyMode}, 0) << "nothing shared";
 }
 
 TEST_F(MultiplayerToolTest, TheMenuAndTheRadialMenuFit)
