@@ -18,9 +18,11 @@
 #include <itkNiftiImageIOFactory.h>
 #include <itkPNGImageIOFactory.h>
 #include <itkRescaleIntensityImageFilter.h>
+#include <itkTIFFImageIO.h>
 #include <itkTIFFImageIOFactory.h>
 
 #include <fcntl.h>
+#include <tiffio.h>
 #include <unistd.h>
 
 #include <condition_variable>
@@ -53,6 +55,46 @@ void RegisterImageFormats()
         itk::NiftiImageIOFactory::RegisterOneFactory();
     });
 }
+
+/// ITK's TIFF reader names 32-bit integer samples but leaves them unread, so that the volume holds whatever the memory
+/// held. This one reads those itself, row by row through the pages, and leaves every other kind to ITK.
+class TiffImageIO : public itk::TIFFImageIO
+{
+public:
+    using Self = TiffImageIO;
+    using Pointer = itk::SmartPointer<Self>;
+    itkNewMacro(Self);
+
+    void Read(void* buffer) override
+    {
+        const itk::IOComponentEnum type = GetComponentType();
+        if (GetNumberOfComponents() == 1 && (type == itk::IOComponentEnum::INT || type == itk::IOComponentEnum::UINT))
+            ReadRows(static_cast<unsigned char*>(buffer));
+        else
+            TIFFImageIO::Read(buffer);
+    }
+
+private:
+    void ReadRows(unsigned char* buffer)
+    {
+        const size_t size = GetImageSizeInBytes();
+        const size_t rowSize = GetDimensions(0) * GetComponentSize();
+        const std::unique_ptr<TIFF, void (*)(TIFF*)> file(TIFFOpen(GetFileName(), "r"), TIFFClose);
+        size_t done = 0;
+        for (bool page = file != nullptr; page && done < size; page = TIFFReadDirectory(file.get()))
+        {
+            uint32_t height = 0;
+            TIFFGetField(file.get(), TIFFTAG_IMAGELENGTH, &height);
+            if (size_t(TIFFScanlineSize(file.get())) != rowSize)
+                break;
+            for (uint32_t row = 0; row < height && done < size; ++row, done += rowSize)
+                if (TIFFReadScanline(file.get(), buffer + done, row) < 0)
+                    itkExceptionMacro("Cannot read row " << row << " of " << GetFileName());
+        }
+        if (done != size)
+            itkExceptionMacro("Cannot read the 32-bit integer samples of " << GetFileName());
+    }
+};
 
 /// Each volume's own minimum and maximum onto 0 and 65535, so that every kind of input gives the same kind of file.
 void WriteAs16Bit(const Volume* volume, const fs::path& path)
@@ -240,6 +282,8 @@ bool ElastixRegistration::AddImageSeries(const std::vector<std::string>& fileNam
         return false;
     }
     auto reader = itk::ImageSeriesReader<Volume>::New();
+    if (auto tiff = TiffImageIO::New(); !fileNames.empty() && tiff->CanReadFile(fileNames.front().c_str()))
+        reader->SetImageIO(tiff);
     reader->SetFileNames(fileNames);
     reader->Update();
     m_images->volumes.push_back(reader->GetOutput());

@@ -125,8 +125,9 @@ TEST_F(Registration, WritesEveryKindOfVolumeFrom0To65535)
     ASSERT_TRUE(registration.WriteRegisteredFiles(targets));
     EXPECT_THAT(Follow(registration), ElementsAre(0, Near(0.1f), Near(0.4f), Near(0.7f), Near(1.0f)));
     EXPECT_EQ(registration.GetProgress(), 1);
-    Fixture("check " + targets[0] + " " + targets[1]);
-    Fixture("check " + targets[2] + " " + targets[3]);
+    // Each is the same ramp over its type's whole range, and the stand-in moves nothing.
+    EXPECT_GT(std::stof(Fixture("check " + targets[0] + " " + targets[1])), 0.9999f);
+    EXPECT_GT(std::stof(Fixture("check " + targets[2] + " " + targets[3])), 0.9999f);
 
     // The held volumes are left as they were, so a second run writes the same files.
     const std::optional<std::string> first = ZR::ReadWholeFile(targets[0]);
