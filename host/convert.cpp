@@ -37,13 +37,25 @@ struct Options
     std::optional<uint64_t> memoryLimit;
 };
 
+constexpr int k_mebibyteShift = 20;
+
+uint64_t GetPhysicalMebibytes()
+{
+    return uint64_t(sysconf(_SC_PHYS_PAGES)) * uint64_t(sysconf(_SC_PAGESIZE)) >> k_mebibyteShift;
+}
+
+/// A number beyond the memory that the machine has is most likely meant in other units, such as bytes.
 uint64_t ParseMebibytes(const std::string& text)
 {
-    uint32_t mebibytes = 0;
+    uint64_t mebibytes = 0;
     const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), mebibytes);
-    if (error != std::errc() || end != text.data() + text.size() || mebibytes == 0)
+    const bool isTooLarge = error == std::errc::result_out_of_range;
+    if ((error != std::errc() && !isTooLarge) || end != text.data() + text.size() || (mebibytes == 0 && !isTooLarge))
         throw UsageError("--memory takes a whole number of MiB");
-    return uint64_t{mebibytes} << 20;
+    if (const uint64_t physical = GetPhysicalMebibytes(); isTooLarge || mebibytes > physical)
+        throw UsageError("--memory counts MiB, and " + text + " MiB is more than the " + std::to_string(physical) +
+                         " MiB of memory here");
+    return mebibytes << k_mebibyteShift;
 }
 
 Options ParseOptions(const std::vector<std::string>& arguments)

@@ -335,6 +335,10 @@ class Convert(FolderTest):
     def test_bad_arguments(self):
         for arguments in (["stack.tif"], ["stack.tif", "out", "--memory", "lots"], ["stack.tif", "out", "--fast"]):
             self.assert_fails_cleanly("usage", *arguments)
+        # A number of bytes, or one too large for any count, is told apart from what is not a number.
+        for count in ("4294967296", "18446744073709551616"):
+            self.assert_fails_cleanly(rf"--memory counts MiB, and {count} MiB is more than the \d+ MiB of memory here",
+                                      "stack.tif", "out", "--memory", count)
 
 
 unittest.main()
