@@ -135,6 +135,25 @@ void Start(ExecutionDriver& driver, bool installCrashHandler)
         throw std::runtime_error("no window with OpenGL 4.5 could be opened");
 }
 
+/// As a PNG file.
+std::vector<uint8_t> DrawPicture(qzApplication& app, const fs::path& project, glm::ivec2 size)
+{
+    try
+    {
+        Portrait portrait(app, project, size);
+        portrait.WaitForBlocks();
+        std::vector<uint8_t> png = Raster2PNG(portrait.Render());
+        if (png.empty())
+            throw std::runtime_error("a picture of that size cannot be rendered");
+        return png;
+    }
+    catch (const std::bad_alloc&)
+    {
+        throw std::runtime_error("a picture of " + std::to_string(size.x) + " x " + std::to_string(size.y) +
+                                 " pixels is too large for the memory here");
+    }
+}
+
 void SavePicture(const fs::path& project, const fs::path& output, glm::ivec2 size)
 {
     setenv(k_unattended, "1", true);
@@ -144,12 +163,7 @@ void SavePicture(const fs::path& project, const fs::path& output, glm::ivec2 siz
     ExecutionDriver driver;
     driver.GetApp()->SetVoiceWanted(false);
     Start(driver, false);
-    Portrait portrait(*driver.GetApp(), project, size);
-    portrait.WaitForBlocks();
-
-    const std::vector<uint8_t> png = Raster2PNG(portrait.Render());
-    if (png.empty())
-        throw std::runtime_error("a picture of that size cannot be rendered");
+    const std::vector<uint8_t> png = DrawPicture(*driver.GetApp(), project, size);
     if (!ZR::ReplaceFile(fs::absolute(output), {reinterpret_cast<const char*>(png.data()), png.size()}))
         throw std::runtime_error(output.string() + " cannot be written");
 }

@@ -1,13 +1,14 @@
 #include "aws/threadexecutor.h"
 
+#include "taskmanager/threadstart.h"
+
 #include <algorithm>
 
 namespace Aws::Utils::Threading
 {
 PooledThreadExecutor::PooledThreadExecutor(size_t poolSize)
 {
-    for (size_t i = 0; i < std::max<size_t>(poolSize, 1); ++i)
-        m_threads.emplace_back([this] { Serve(); });
+    StartThreadPool(m_threads, std::max<size_t>(poolSize, 1), [this](size_t) { Serve(); });
 }
 
 PooledThreadExecutor::~PooledThreadExecutor()

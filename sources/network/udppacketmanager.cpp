@@ -2,6 +2,7 @@
 
 #include "zrframework/zrlog.h"
 
+#include <system_error>
 #include <vector>
 
 using Platform::SocketStatus;
@@ -26,19 +27,31 @@ void UDPPacketManager::Start()
         return;
 
     m_stop = false;
-    m_receiveWorker = std::thread(&UDPPacketManager::ReceiveLoop, this);
-    m_sendWorker = std::thread(&UDPPacketManager::SendLoop, this);
+    try
+    {
+        m_receiveWorker = std::thread(&UDPPacketManager::ReceiveLoop, this);
+        m_sendWorker = std::thread(&UDPPacketManager::SendLoop, this);
+    }
+    catch (const std::system_error&)
+    {
+        // Neither runs without the other, and none may be left running unowned.
+        StopWorkers();
+        throw;
+    }
+}
+
+void UDPPacketManager::StopWorkers()
+{
+    RequestStop();
+    m_receiveWakeup.Wake();
+    for (std::thread* worker : {&m_sendWorker, &m_receiveWorker})
+        if (worker->joinable())
+            worker->join();
 }
 
 void UDPPacketManager::Close()
 {
-    RequestStop();
-    m_receiveWakeup.Wake();
-    if (m_sendWorker.joinable())
-    {
-        m_sendWorker.join();
-        m_receiveWorker.join();
-    }
+    StopWorkers();
     m_socket.Close();
 }
 

@@ -20,6 +20,7 @@ public:
     uint16_t GetPort() const { return m_socket.GetPort(); }
 
 private:
+    void StopWorkers();
     void ReceiveLoop();
     void SendLoop();
     void SendDatagram(const Network::Packet& packet);

@@ -1,6 +1,8 @@
 """`tevoran view`, as a user meets it."""
+import contextlib
 import fcntl
 import os
+import resource
 import signal
 import stat
 import subprocess
@@ -76,6 +78,27 @@ class View(FolderTest):
                 self.assertGreater(result.returncode, 0)
                 self.assertRegex(result.stderr, rf"\Atevoran: .*{reason}.*\n\Z")
                 self.assertFalse((self.folder / "out.png").exists())
+
+    def test_a_picture_too_large_for_the_memory_says_so(self):
+        # The address space of a small picture, with room for a few of the large one's buffers but not all of them.
+        peak = self.peak_address_space("view", "letter", "--picture", "small.png", "--size", "64x64")
+        limit = peak + (3 << 29)
+        result = subprocess.run([PROGRAMS / "tevoran", "view", "letter", "--picture", "out.png", "--size", "16384x16384"],
+                                cwd=self.folder, env=self.environment(), text=True, capture_output=True, timeout=300,
+                                preexec_fn=lambda: resource.setrlimit(resource.RLIMIT_AS, (limit, limit)))
+        self.assertEqual((result.returncode, result.stderr),
+                         (1, "tevoran: a picture of 16384 x 16384 pixels is too large for the memory here\n"))
+        self.assertFalse((self.folder / "out.png").exists())
+
+    def peak_address_space(self, *arguments):
+        process = subprocess.Popen([PROGRAMS / "tevoran", *arguments], cwd=self.folder, env=self.environment())
+        peak = 0
+        while process.poll() is None:
+            with contextlib.suppress(OSError), open(f"/proc/{process.pid}/status") as status:
+                peak = max([peak] + [int(line.split()[1]) << 10 for line in status if line.startswith("VmPeak:")])
+            time.sleep(0.01)
+        self.assertEqual(process.returncode, 0)
+        return peak
 
     def test_a_damaged_file_gives_no_picture(self):
         # Bars along two sides of a volume of several blocks.

@@ -1,5 +1,7 @@
 #include "online/http/service.h"
 
+#include "taskmanager/threadstart.h"
+
 #include <algorithm>
 #include <future>
 
@@ -22,11 +24,13 @@ void Service::Init(int connectionCount, const ConnectionSettings& settings)
         return;
 
     m_isShutDown = false;
+    std::vector<std::shared_ptr<UrlConnection>> connections;
     for (int i = 0; i < connectionCount; ++i)
-    {
-        m_connections.push_back(std::make_shared<UrlConnection>(settings));
-        m_workers.emplace_back([this, connection = m_connections.back()] { Serve(*connection); });
-    }
+        connections.push_back(std::make_shared<UrlConnection>(settings));
+    // A connection whose thread cannot start is not kept; the others serve every request.
+    connections.resize(
+        StartThreadPool(m_workers, connections.size(), [this, connections](size_t i) { Serve(*connections[i]); }));
+    m_connections = std::move(connections);
 }
 
 void Service::Shutdown()

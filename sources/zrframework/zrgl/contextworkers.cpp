@@ -1,5 +1,6 @@
 #include "zrframework/zrgl/contextworkers.h"
 
+#include "taskmanager/threadstart.h"
 #include "zrframework/zrgl/sharedglcontext.h"
 #include "zrframework/zrgl/zrgl.h"
 
@@ -12,8 +13,9 @@ ContextWorkers::ContextWorkers(int count) : m_contextGeneration(GetGLContextGene
         if (std::unique_ptr<SharedGLContext> context = SharedGLContext::Create())
             m_contexts.push_back(std::move(context));
     }
-    for (const std::unique_ptr<SharedGLContext>& context : m_contexts)
-        m_threads.emplace_back([this, &context = *context] { Work(context); });
+    // A context whose thread cannot start goes unused: the frame thread does that share of the jobs.
+    m_contexts.resize(StartThreads(m_threads, m_contexts.size(),
+                                   [this, contexts = m_contexts.data()](size_t i) { Work(*contexts[i]); }));
 }
 
 ContextWorkers::~ContextWorkers()
