@@ -19,7 +19,7 @@ from PIL import Image
 
 VOXELS = Path(__file__).parents[1] / "foundation" / "voxels"
 sys.path[:0] = [str(VOXELS / "probe"), str(VOXELS / "readers")]
-from packers import czi_bytes
+from packers import czi_bytes, lif_bytes
 from probe import PROGRAMS, FolderTest, noise
 from projectfile import assert_holds, read_levels
 
@@ -135,11 +135,13 @@ class Convert(FolderTest):
             # Its first row is the volume's last.
             ("microscope.czi", noise((1, 3, 4, 5, 7), np.uint8), lambda volume: volume[:, :, ::-1, :, :4],
              "microscope.czi has 7 channels, more than a project holds: channels 1 to 4 are kept and channels 5 to 7"),
+            ("leica.lif", noise((1, 3, 4, 5, 5), np.uint8), lambda volume: volume[..., :4],
+             "leica.lif has 5 channels, more than a project holds: channels 1 to 4 are kept and channel 5 is dropped"),
         ]:
             with self.subTest(name):
                 layout = dict(planarconfig="contig") if volume.shape[-1] > 1 else {}
-                if name.endswith(".czi"):
-                    (self.folder / name).write_bytes(czi_bytes(volume))
+                if pack := {".czi": czi_bytes, ".lif": lif_bytes}.get(Path(name).suffix):
+                    (self.folder / name).write_bytes(pack(volume))
                 else:
                     tifffile.imwrite(self.folder / name, volume[0] if layout else volume[0, ..., 0],
                                      photometric="minisblack", **layout)

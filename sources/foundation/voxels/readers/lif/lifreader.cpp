@@ -135,6 +135,8 @@ struct LIFReader::File
     glm::vec3 voxelSize{0};
     glm::vec<3, uint64_t> strides{0};
     std::vector<uint64_t> channelOffsets;
+    /// Those read and those left out.
+    int channelCount = 0;
     std::vector<uint64_t> framePositions;
     /// Of all channels and tiles.
     double planeCount = 0;
@@ -194,7 +196,7 @@ void LIFReader::File::ReadGeometry(std::vector<Axis> axes, pugi::xml_node channe
         voxelSize.z = voxelSize.x;
 
     // Where the header gives no distances, each plane holds its channels one after another.
-    const uint64_t channelCount = std::distance(channels.begin(), channels.end());
+    channelCount = static_cast<int>(std::distance(channels.begin(), channels.end()));
     strides.x = axes[0].stride ? axes[0].stride : sampleBytes;
     strides.y = axes[1].stride ? axes[1].stride : strides.x * size.x;
     strides.z = axes[2].stride ? axes[2].stride : strides.y * size.y * channelCount;
@@ -288,4 +290,12 @@ ProjectIO::DataType LIFReader::GetDataType() const { return m_file->dataType; }
 ProjectIO::Channels LIFReader::GetChannelsCount() const
 {
     return static_cast<ProjectIO::Channels>(m_file->channelOffsets.size());
+}
+
+std::vector<std::string> LIFReader::GetNotices() const
+{
+    const int kept = GetChannelsCount();
+    if (kept == 0 || m_file->channelCount <= kept)
+        return {};
+    return {DescribeDroppedChannels(m_file->path, m_file->channelCount, kept)};
 }

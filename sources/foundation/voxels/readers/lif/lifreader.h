@@ -21,6 +21,8 @@ public:
     bool HasSupportOfArbitraryReads() const override { return false; }
 #ifndef SWIG
     bool HasSupportOfConcurrentReads() const override { return true; }
+    /// The channels beyond the first four.
+    std::vector<std::string> GetNotices() const override;
 #endif
 
 private:
