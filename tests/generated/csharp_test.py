@@ -73,6 +73,8 @@ class CSharpHost(FolderTest):
 
     def test_faults_raise_their_exceptions_and_the_host_goes_on(self):
         folder = self.new_folder()
+        tifffile.imwrite(folder / "five.tif", np.zeros((3, 4, 5, 5), np.uint8), photometric="minisblack",
+                         planarconfig="contig")
         run = subprocess.run(["mono", ERRORS], cwd=folder, capture_output=True, text=True, timeout=120)
         self.assertEqual((run.returncode, run.stderr), (0, ""))
         self.assertTrue(run.stdout.endswith("after the faults, 7\n"), run.stdout)

@@ -1,5 +1,6 @@
-// Each fault that a host can make, or meet, reaches it as the specified exception, and the process goes on. Writes
-// one line for each case that went otherwise, and exits with 1 if there was any.
+// Each fault that a host can make, or meet, reaches it as the specified exception, and the process goes on; what a
+// conversion leaves out reaches it through the log. Writes one line for each case that went otherwise, and exits with
+// 1 if there was any.
 using System;
 using System.Collections.Generic;
 
@@ -108,6 +109,25 @@ static class Errors
         converted.Close();
     }
 
+    /// The test leaves a stack of five channels in the working folder.
+    static void WarningsOfAConversion()
+    {
+        var log = new List<string>();
+        NativeLog.SendTo(line => { lock (log) log.Add(line); });
+        var project = libTevoran.CreateProject(new path("."), "five");
+        var conversion = new ConversionDriver();
+        conversion.SetInput(libTevoran.OpenTIFF("five.tif"));
+        conversion.SetOutput(project);
+        conversion.Start();
+        Check(project.GetChannelCount() == Channels.FourChannels, "five channels gave " + project.GetChannelCount());
+        project.Close();
+        NativeLog.SendTo(null);
+        const string warning = "five.tif has 5 channels, more than a project holds: channels 1 to 4 are kept and " +
+                               "channel 5 is dropped";
+        lock (log)
+            Check(string.Join("", log).Contains("W: " + warning + "\n"), "the log lacks the warning: " + warning);
+    }
+
     static void OnlineServices()
     {
         var account = new UserAuthenticator();
@@ -190,6 +210,7 @@ static class Errors
         NullsAndDisposedObjects();
         IndexesAndKeys();
         MissingFilesAndNativeErrors();
+        WarningsOfAConversion();
         HostTypes();
         OnlineServices();
         Narrations();
