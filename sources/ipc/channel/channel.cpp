@@ -86,6 +86,7 @@ bool Channel::Listen()
 
 bool Channel::Dial()
 {
+    m_wasTurnedAway = false;
     const fs::path path = GetSocketPath();
     Platform::NativeSocket socket;
     if (path.empty() || !socket.Create(Platform::NativeSocket::Kind::Local) || !socket.ConnectLocal(path.string()))
@@ -214,10 +215,19 @@ void Channel::CloseSilentPeers()
         Close(id);
 }
 
+/// A greeting that has come but was not read yet still counts.
 void Channel::Close(PeerId id)
 {
-    if (m_peers.erase(id) > 0)
-        ++m_departures;
+    const auto found = m_peers.find(id);
+    if (found == m_peers.end())
+        return;
+    if (id == m_dialled)
+    {
+        ReadFrom(id, found->second);
+        m_wasTurnedAway = !found->second.decoder.HasGreeted();
+    }
+    m_peers.erase(found);
+    ++m_departures;
 }
 
 /// A peer that holds much is not read from until the listener has taken some of it.

@@ -60,6 +60,9 @@ public:
 
     /// Rises whenever a peer goes away.
     int GetDepartureCount() const { return m_departures; }
+    /// Whether the instance dialled closed the connection without greeting, as one with no room for another sender
+    /// does: it read nothing of what was sent, which may therefore be sent again.
+    bool WasTurnedAway() const { return m_wasTurnedAway; }
 
 private:
     using PeerId = int;
@@ -110,6 +113,7 @@ private:
     PeerId m_sender = 0;
     bool m_wasTooLong = false;
     PeerId m_dialled = 0;
+    bool m_wasTurnedAway = false;
     int m_departures = 0;
 };
 } // namespace IPC

@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <memory>
 #include <string>
+#include <string_view>
 
 namespace IPC
 {
@@ -27,6 +28,16 @@ public:
     int SendMessage(void* bytes, size_t count);
 
 private:
+    enum class Outcome
+    {
+        Answered,
+        TurnedAway,
+        Failed
+    };
+
+    /// Sends the message and shows the replies until the end marker.
+    Outcome Exchange(std::string_view message);
+
     bool m_valid = false;
     std::unique_ptr<IPC::Channel> m_channel;
 };

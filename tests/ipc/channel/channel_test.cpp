@@ -1,4 +1,5 @@
 #include "ipc/channel/channel.h"
+#include "ipc/channel/nngdialer.h"
 #include "ipc/channel/pairprotocol.h"
 #include "platform/runtimefolder.h"
 
@@ -6,6 +7,7 @@
 #include <nng/nng.h>
 #include <nng/protocol/pair0/pair.h>
 
+#include <atomic>
 #include <chrono>
 #include <filesystem>
 #include <functional>
@@ -278,6 +280,37 @@ TEST(Channel, BoundsTheConnectionsThatOneProcessHolds)
 
     kill(hog, SIGKILL);
     waitpid(hog, nullptr, 0);
+}
+
+/// Turned away for want of room, the sender's command was never read, so the dialer sends it again.
+TEST(Channel, DialerTriesAgainWhenTurnedAway)
+{
+    IPC::Channel listener;
+    ASSERT_TRUE(listener.Listen());
+    std::vector<std::unique_ptr<RawPeer>> held;
+    for (int i = 0; i < 8; ++i)
+    {
+        held.push_back(std::make_unique<RawPeer>());
+        held.back()->Write(IPC::Pair::k_greeting);
+    }
+    listener.Receive();
+
+    NNGDialer dialer;
+    ASSERT_TRUE(dialer.Connect());
+    std::atomic<int> result = 1;
+    std::thread sending([&] { result = dialer.SendMessage(4, std::string(1, '\0')); });
+    std::optional<std::string> command;
+    for (int i = 0; i < 5 && !command; ++i)
+        command = listener.Receive();
+    EXPECT_FALSE(command) << "served beyond the bound";
+    held.clear();
+
+    command = ReceiveWithin(listener, 30s);
+    EXPECT_EQ(command, std::string("\4\0\0\0\0", 5));
+    listener.Answer(IPC::k_endMarker);
+    sending.join();
+    EXPECT_EQ(result, 0);
+    EXPECT_FALSE(ReceiveWithin(listener, 1s)) << "sent once only";
 }
 
 TEST(Channel, ClosesAConnectionThatNeverGreets)
