@@ -47,6 +47,9 @@ ChildExit ServeWithRoomForAFewThreads()
 
 TEST(PooledThreadExecutor, ServesWithTheThreadsThatTheSystemCouldStart)
 {
+#ifdef __SANITIZE_ADDRESS__
+    GTEST_SKIP() << "The instrumented allocator stops for good when its address space runs out";
+#endif
     const pid_t child = fork();
     ASSERT_GE(child, 0);
     if (child == 0)

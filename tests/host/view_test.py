@@ -79,6 +79,8 @@ class View(FolderTest):
                 self.assertRegex(result.stderr, rf"\Atevoran: .*{reason}.*\n\Z")
                 self.assertFalse((self.folder / "out.png").exists())
 
+    @unittest.skipIf("TEVORAN_SANITIZERS:STRING=address" in (PROGRAMS.parent / "CMakeCache.txt").read_text(),
+                     "the instrumented allocator stops for good when its address space runs out")
     def test_a_picture_too_large_for_the_memory_says_so(self):
         # The address space of a small picture, with room for a few of the large one's buffers but not all of them.
         peak = self.peak_address_space("view", "letter", "--picture", "small.png", "--size", "64x64")
