@@ -2,7 +2,6 @@
 
 %ignore Network::Packet;
 %ignore Network::k_broadcastAddress;
-%ignore ParseIPv4;
 %header_file("network/packet.h")
 
 // A text that is set is copied and never freed, as another thread may still read it. It may be null.
