@@ -1,6 +1,7 @@
 #include "pacs/dicomstore.h"
 
 #include "pacs/dicomnetwork.h"
+#include "taskmanager/threadstart.h"
 
 #include <dcmtk/dcmdata/dcdeftag.h>
 #include <dcmtk/dcmdata/dcfilefo.h>
@@ -398,15 +399,16 @@ bool DicomStore::Service::Start()
     }
     const std::scoped_lock lock(m_workersMutex);
     StartWorker();
-    return true;
+    return !m_workers.empty();
 }
 
-/// With `m_workersMutex` held.
+/// With `m_workersMutex` held. Where the system can start no thread now, the next association waits for one of the
+/// threads that run.
 void DicomStore::Service::StartWorker()
 {
-    ++m_freeCount;
     const size_t index = m_workers.size();
-    m_workers.emplace_back([this, index] { Work(index); });
+    if (StartThreads(m_workers, 1, [this, index](size_t) { Work(index); }) == 1)
+        ++m_freeCount;
 }
 
 void DicomStore::Service::Work(size_t index)
