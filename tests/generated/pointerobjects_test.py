@@ -37,6 +37,8 @@ NOT_OWNED = ("ValueError: in method 'delete_vec3', argument 1 of type 'glm::tvec
              "its object: it was deleted already, or it belongs to another object")
 VIEW = ("ValueError: The pointer object is a view of an object that another one owns, and cannot take ownership of "
         "it")
+STAYS = ("ValueError: The pointer object is a view of an object that another one owns, and stays with the instance "
+         "that it came with")
 NO_VEC3 = "TypeError: in method 'vec3_x_get', argument 1 of type 'glm::tvec3< float,glm::highp > *'"
 
 # (what is done, the script, what it prints last)
@@ -82,6 +84,10 @@ CASES = [
      "def own(): e.thisown = True\n"
      "print(error(p.acquire), error(lambda: p.own(True)), error(own), p.own(), p.own(False)); del e, l, p; gc.collect()",
      f"{VIEW} {VIEW} {VIEW} False False"),
+    ("a borrowed list element's pointer object put on another instance or chain",
+     "l = tv.Vec4List([tv.vec4(1, 2, 3, 4)]); p = l[0].this; w = tv.vec4.__new__(tv.vec4); v = tv.vec4(5, 6, 7, 8); "
+     "print(error(lambda: _pytevoran.vec4_swiginit(w, p)), error(lambda: v.this.append(p)), v.this.next())",
+     f"{STAYS} {STAYS} None"),
     ("an owner given an argument without a truth value",
      "Untrue = type('Untrue', (), {'__bool__': lambda self: 1 / 0}); v = tv.vec3(1, 2, 3); "
      "print(error(lambda: v.this.own(Untrue())), v.this.own())", "ZeroDivisionError: division by zero True"),

@@ -50,6 +50,27 @@ PyObject* NextLink(PyObject* link) { return AsPointerObject(link)->next; }
 /// Detaches the rest of the chain from `link` and hands over its reference.
 PyObject* TakeNextLink(PyObject* link) { return std::exchange(AsPointerObject(link)->next, nullptr); }
 
+/// The pointer objects that are views of an object that something else owns: borrowed results, and those whose object
+/// a call took over. Taking ownership through one of them would delete its object twice, and one put on another
+/// instance would outlive the owner that its own instance keeps alive.
+std::unordered_set<PyObject*>& Views()
+{
+    static std::unordered_set<PyObject*> views;
+    return views;
+}
+
+/// Whether `pointer` may join a chain or become an instance's "this"; sets the error if not.
+bool MayBeMoved(PyObject* pointer)
+{
+    if (Views().count(pointer))
+    {
+        PyErr_SetString(PyExc_ValueError, "The pointer object is a view of an object that another one owns, and stays "
+                                          "with the instance that it came with");
+        return false;
+    }
+    return true;
+}
+
 bool IsOnChain(PyObject* chain, PyObject* wanted)
 {
     for (PyObject* link = chain; link; link = NextLink(link))
@@ -75,6 +96,8 @@ PyObject* AppendPointerObject(PyObject* pointer, PyObject* next)
         PyErr_SetString(PyExc_TypeError, "Attempt to append a SwigPyObject that is already on the chain");
         return nullptr;
     }
+    if (!MayBeMoved(next))
+        return nullptr;
     Py_INCREF(next);
     Py_XSETREF(AsPointerObject(pointer)->next, next);
     Py_RETURN_NONE;
@@ -127,14 +150,6 @@ static int ConvertToPointer(PyObject* object, void** pointer, swig_type_info* ty
 
 namespace
 {
-/// The pointer objects that are views of an object that something else owns: borrowed results, and those whose object
-/// a call took over. Taking ownership through one of them would delete its object twice.
-std::unordered_set<PyObject*>& Views()
-{
-    static std::unordered_set<PyObject*> views;
-    return views;
-}
-
 /// The link of `chain` that a conversion to `type` takes, as the stock conversion chooses it.
 PyObject* MatchingLink(PyObject* chain, swig_type_info* type)
 {
@@ -190,6 +205,8 @@ static PyObject* InitProxyInstance(PyObject* arguments)
         PyErr_SetString(PyExc_TypeError, "The 'this' of an instance must be a SwigPyObject");
         return nullptr;
     }
+    if (!MayBeMoved(pointer))
+        return nullptr;
     if (SWIG_Python_SetSwigThis(instance, pointer) != 0)
         return nullptr;
     Py_RETURN_NONE;
