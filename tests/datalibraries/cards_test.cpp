@@ -2,11 +2,16 @@
 #include "datalibraries/cards/notebookimport.h"
 #include "datalibraries/librarytest.h"
 #include "datalibraries/storage/picturetext.h"
+#include "support/base/folderfiles.h"
+#include "support/base/logcapture.h"
 #include "zrframework/zrfilesystem/zrfilesystem.h"
 
 #include <json/json.h>
 
+#include <random>
+
 using testing::ElementsAre;
+using testing::HasSubstr;
 using testing::Key;
 
 namespace
@@ -174,4 +179,126 @@ TEST_F(CardsTest, NotebookStaysIfItCannotBeStoredOrRead)
     ImportNotebook(m_cards);
     EXPECT_EQ(Read(m_notebook), corrupt);
     EXPECT_TRUE(Exists(m_folder / "media/a.png"));
+}
+
+namespace
+{
+constexpr int k_cardCount = 50;
+
+/// A card whose thumbnail differs from every other's, so that the cards fill several blocks of a table.
+CardRecord MakeCard(int number)
+{
+    CardRecord card = MakeFullCard();
+    card.m_currentFrame = number;
+    std::mt19937 random(number);
+    std::uniform_int_distribution<int> letter('a', 'z');
+    card.m_imageDataThumbnail.resize(400);
+    for (char& character : card.m_imageDataThumbnail)
+        character = static_cast<char>(letter(random));
+    return card;
+}
+
+std::optional<std::string> Content(const std::map<std::string, std::string>& files, const std::string& name)
+{
+    const auto file = files.find(name);
+    return file == files.end() ? std::nullopt : std::optional(file->second);
+}
+} // namespace
+
+class DamagedCardsTest : public LibraryTest
+{
+protected:
+    /// A table with the first cards, and the rest in the log after it.
+    std::map<std::string, std::string> StoreCards() const
+    {
+        for (const auto& [first, end] : {std::pair{0, 40}, {40, k_cardCount}})
+        {
+            CardDatabase cards;
+            for (int number = first; number < end; ++number)
+                EXPECT_TRUE(cards.Put("Brain", std::to_string(number), MakeCard(number)));
+        }
+        return LoadFolder(m_folder);
+    }
+
+    std::vector<fs::path> ListSetAside() const
+    {
+        std::vector<fs::path> found;
+        for (const fs::directory_entry& entry : fs::directory_iterator(m_folder.parent_path()))
+            if (entry.path().filename().string().starts_with("cards.damaged-"))
+                found.push_back(entry.path());
+        return found;
+    }
+
+    const fs::path m_folder = ZR::FileSystem::GetAbsolutePath("cards", ZR::Location::LocalAppData);
+};
+
+// As a crash or a bad disk leaves it, where LevelDB's recovery or reads would pass over the damage in silence, hide
+// cards, or start afresh and delete the tables.
+TEST_F(DamagedCardsTest, ADamagedDatabaseIsRefusedOrKeptAsideAndNamedNeverReadShort)
+{
+    const std::map<std::string, std::string> stored = StoreCards();
+    ASSERT_EQ(CardDatabase().GetAll("Brain").size(), size_t(k_cardCount));
+
+    const auto flip = [](size_t at) { return [at](std::string& bytes) { bytes[at % bytes.size()] ^= 0x08; }; };
+    const auto zero = [](size_t at) {
+        return [at](std::string& bytes) { std::fill_n(bytes.begin() + at % (bytes.size() - 32), 32, '\0'); };
+    };
+    const auto remove = [](std::map<std::string, std::string>& files, const std::string& name) { files.erase(name); };
+    const struct
+    {
+        const char* damage;
+        const char* file;
+        std::function<void(std::string&)> apply;
+    } cases[] = {
+        {"32 zeroed bytes at a table's start", ".ldb", zero(40)},
+        {"32 zeroed bytes in a table's middle", ".ldb", zero(9000)},
+        {"32 zeroed bytes near a table's end", ".ldb", zero(40'000)},
+        {"a table cut short", ".ldb", [](std::string& bytes) { bytes.resize(bytes.size() / 2); }},
+        {"a flipped bit in a log record", ".log", flip(20)},
+        {"a flipped bit in a log record's length", ".log", flip(5)},
+        {"a zeroed log record", ".log", zero(0)},
+        {"a flipped bit in the MANIFEST", "MANIFEST-", flip(30)},
+        {"a flipped bit in CURRENT", "CURRENT", flip(3)},
+        {"no CURRENT", "CURRENT", nullptr},
+    };
+    for (const auto& [damage, part, apply] : cases)
+    {
+        std::map<std::string, std::string> damaged = stored;
+        const std::string file = FindFile(damaged, part);
+        ASSERT_FALSE(file.empty()) << damage;
+        if (apply)
+            apply(damaged[file]);
+        else
+            remove(damaged, file);
+        SaveFolder(m_folder, damaged);
+
+        const LogCapture log;
+        const CardDatabase cards;
+        const size_t count = cards.GetAll("Brain").size();
+        const std::vector<fs::path> setAside = ListSetAside();
+        if (setAside.empty())
+        {
+            EXPECT_FALSE(cards.IsOpen()) << damage << ": " << count << " cards read in silence";
+            EXPECT_THAT(log.GetText(), HasSubstr("Cannot open the cards")) << damage;
+            EXPECT_TRUE(Content(LoadFolder(m_folder), file) == Content(damaged, file)) << damage << ": changed";
+            continue;
+        }
+        ASSERT_EQ(setAside.size(), 1u) << damage;
+        EXPECT_EQ(count, 0u) << damage << ": a fresh database in place of the damaged one";
+        EXPECT_TRUE(cards.IsOpen()) << damage;
+        EXPECT_THAT(log.GetText(), HasSubstr("they are kept as " + setAside[0].string())) << damage;
+        EXPECT_TRUE(Content(LoadFolder(setAside[0]), file) == Content(damaged, file))
+            << damage << ": not kept as it was";
+        fs::remove_all(setAside[0]);
+    }
+}
+
+TEST_F(DamagedCardsTest, ADatabaseHeldElsewhereIsRefusedAndNeverSetAside)
+{
+    StoreCards();
+    const CardDatabase holder;
+    const CardDatabase second;
+    EXPECT_FALSE(second.IsOpen());
+    EXPECT_TRUE(ListSetAside().empty());
+    EXPECT_EQ(holder.GetAll("Brain").size(), size_t(k_cardCount));
 }

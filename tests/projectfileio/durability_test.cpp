@@ -3,6 +3,7 @@
 #include "foundation/multivariatedata/mvdloader.h"
 #include "projectfileio/masks/maskfile.h"
 #include "projectfileio/projectpaths.h"
+#include "support/base/folderfiles.h"
 #include "support/base/logcapture.h"
 #include "support/base/noassertions.h"
 #include "zrframework/zrlog.h"
@@ -45,32 +46,6 @@ public:
 private:
     rlimit m_previous;
 };
-
-/// The files of a folder, by name.
-std::map<std::string, std::string> LoadFolder(const fs::path& folder)
-{
-    std::map<std::string, std::string> files;
-    for (const fs::directory_entry& file : fs::directory_iterator(folder))
-        files[file.path().filename().string()] = ZR::ReadWholeFile(file.path()).value();
-    return files;
-}
-
-void SaveFolder(const fs::path& folder, const std::map<std::string, std::string>& files)
-{
-    fs::remove_all(folder);
-    fs::create_directories(folder);
-    for (const auto& [name, bytes] : files)
-        std::ofstream((folder / name).string(), std::ios::binary) << bytes;
-}
-
-/// The name of the folder's file that begins or ends so.
-std::string FindFile(const std::map<std::string, std::string>& files, std::string_view part)
-{
-    for (const auto& [name, bytes] : files)
-        if (name.starts_with(part) || name.ends_with(part))
-            return name;
-    return {};
-}
 
 class DurabilityTest : public ProjectFixture
 {

@@ -1,6 +1,8 @@
 #include "datalibraries/cards/carddatabase.h"
 
+#include "projectfileio/projectpaths.h"
 #include "zrframework/zrfilesystem/zrfilesystem.h"
+#include "zrframework/zrleveldb/checkedleveldb.h"
 #include "zrframework/zrlog.h"
 
 #include <leveldb/db.h>
@@ -15,6 +17,21 @@ CardRecord Decode(const leveldb::Slice& bytes)
     ReadCardRecord(ZR::FileHandle::ViewOf({bytes.data(), bytes.size()}), card);
     return card;
 }
+
+void ReportUnreadable(const leveldb::Status& status)
+{
+    Print(LogError, "Some cards cannot be read: %s", status.ToString().c_str());
+}
+
+/// Replaces the damaged database, which is kept where `damaged` says, by an empty one, and says so.
+void StartAfresh(const fs::path& folder, const leveldb::Options& options, const ZR::CheckedOpening& damaged,
+                 ZR::LevelDBHandle& handle)
+{
+    const leveldb::Status status = ZR::OpenLevelDB(folder, options, true, handle);
+    const std::string fresh = status.ok() ? "new cards start from none" : "no card can be stored: " + status.ToString();
+    Print(LogError, "The cards in %s are damaged (%s); they are kept as %s, and %s.", folder.c_str(),
+          damaged.status.ToString().c_str(), damaged.aside.c_str(), fresh.c_str());
+}
 } // namespace
 
 CardDatabase::CardDatabase()
@@ -24,12 +41,13 @@ CardDatabase::CardDatabase()
     fs::create_directories(folder, reportedByOpen);
 
     leveldb::Options options;
-    options.create_if_missing = true;
     options.compression = leveldb::kSnappyCompression;
-    leveldb::DB* db = nullptr;
-    if (const leveldb::Status status = leveldb::DB::Open(options, folder.string(), &db); !status.ok())
-        Print(LogWarning, "Cannot open the cards: %s", status.ToString().c_str());
-    m_db.reset(db);
+    const ZR::CheckedOpening opening =
+        ZR::OpenCheckedLevelDB(folder, options, true, ProjectIO::ProjectPaths::SetAside(folder), m_db);
+    if (opening.IsDamaged() && !opening.aside.empty())
+        StartAfresh(folder, options, opening, m_db);
+    else if (!opening.status.ok())
+        Print(LogWarning, "Cannot open the cards: %s", opening.status.ToString().c_str());
 }
 
 CardDatabase::~CardDatabase() = default;
@@ -48,8 +66,13 @@ bool CardDatabase::Put(const std::string& project, const std::string& name, cons
 
 CardRecord CardDatabase::Get(const std::string& project, const std::string& name) const
 {
+    if (!m_db)
+        return {};
     std::string bytes;
-    return m_db && m_db->Get({}, MakeKey(project, name), &bytes).ok() ? Decode(bytes) : CardRecord();
+    const leveldb::Status status = m_db->Get(ZR::VerifiedReads(), MakeKey(project, name), &bytes);
+    if (!status.ok() && !status.IsNotFound())
+        ReportUnreadable(status);
+    return status.ok() ? Decode(bytes) : CardRecord();
 }
 
 ProjectCards CardDatabase::GetAll(const std::string& project) const
@@ -59,12 +82,14 @@ ProjectCards CardDatabase::GetAll(const std::string& project) const
         return cards;
 
     const std::string prefix = MakeKey(project, "");
-    const std::unique_ptr<leveldb::Iterator> entry(m_db->NewIterator({}));
+    const std::unique_ptr<leveldb::Iterator> entry(m_db->NewIterator(ZR::VerifiedReads()));
     for (entry->Seek(prefix); entry->Valid() && entry->key().starts_with(prefix); entry->Next())
     {
         const std::string key = entry->key().ToString();
         cards[key.substr(key.rfind(':') + 1)] = Decode(entry->value());
     }
+    if (!entry->status().ok())
+        ReportUnreadable(entry->status());
     return cards;
 }
 

@@ -11,7 +11,9 @@ class DB;
 }
 
 /// The user's cards, under the keys "<project>::<card>". Thread-safe. Only one at a time can open the database; to the
-/// others it is empty and refuses every change. Reading a damaged card throws as `ZRSerialisation` does.
+/// others it is empty and refuses every change. A damaged database is found on opening, set aside whole for rescue and
+/// replaced by an empty one, with an error in the log; where it cannot be set aside it is not opened. Reads verify
+/// the checksums of what they read. Reading a damaged card throws as `ZRSerialisation` does.
 class CardDatabase
 {
 public:

@@ -2,8 +2,8 @@
 
 #include "platform/files.h"
 #include "platform/randomaccessfile.h"
-#include "projectfileio/database/logcheck.h"
 #include "projectfileio/database/snapshot.h"
+#include "zrframework/zrleveldb/checkedleveldb.h"
 #include "zrframework/zrlog.h"
 
 #include <leveldb/db.h>
@@ -17,18 +17,9 @@ namespace ProjectIO
 {
 namespace
 {
-using Handle = std::unique_ptr<leveldb::DB>;
-
-/// Damage is refused where LevelDB finds it, never passed over.
-leveldb::Status OpenLevelDB(const fs::path& folder, leveldb::Options options, bool create, Handle& handle)
-{
-    options.create_if_missing = create;
-    options.paranoid_checks = true;
-    leveldb::DB* opened = nullptr;
-    const leveldb::Status status = leveldb::DB::Open(options, folder.string(), &opened);
-    handle.reset(opened);
-    return status;
-}
+using Handle = ZR::LevelDBHandle;
+using ZR::OpenLevelDB;
+using ZR::VerifiedReads;
 
 void Check(const leveldb::Status& status, const ProjectPaths& paths)
 {
@@ -36,51 +27,20 @@ void Check(const leveldb::Status& status, const ProjectPaths& paths)
         throw std::runtime_error("Can not open DB in " + paths.database.string() + " (" + status.ToString() + ")");
 }
 
-/// Every read checks the blocks it reads, so that a damaged one is an error and never reaches LevelDB's parsing.
-leveldb::ReadOptions Verified()
-{
-    leveldb::ReadOptions options;
-    options.verify_checksums = true;
-    return options;
-}
-
-/// Reads every record, so that a damaged table is found on opening and not in the middle of a session. With the
-/// folder open and locked, a table that cannot be read is damaged, whatever LevelDB calls it: a cut one gives a read
-/// far beyond its end.
-leveldb::Status ReadEverything(leveldb::DB& handle)
-{
-    leveldb::ReadOptions options = Verified();
-    options.fill_cache = false;
-    const std::unique_ptr<leveldb::Iterator> entry(handle.NewIterator(options));
-    for (entry->SeekToFirst(); entry->Valid(); entry->Next())
-    {
-    }
-    const leveldb::Status status = entry->status();
-    return status.ok() || status.IsCorruption()
-               ? status
-               : leveldb::Status::Corruption("a table cannot be read", status.ToString());
-}
-
 /// Opens the working copy that a crash left behind, or sets aside one that is damaged, for whatever can still be
 /// rescued from it, and returns where it is kept.
 fs::path OpenLeftover(const ProjectPaths& paths, const leveldb::Options& options, Handle& handle)
 {
-    const LogCondition logs = InspectLogs(paths.database);
-    leveldb::Status status = logs == LogCondition::Damaged ? leveldb::Status::Corruption("its log is damaged")
-                                                           : OpenLevelDB(paths.database, options, false, handle);
-    if (status.ok())
-        status = ReadEverything(*handle);
-    if (status.IsCorruption() || status.IsInvalidArgument())
+    const ZR::CheckedOpening opening =
+        ZR::OpenCheckedLevelDB(paths.database, options, false, ProjectPaths::SetAside(paths.database), handle);
+    if (opening.IsDamaged() && !opening.aside.empty())
     {
-        handle.reset();
-        const fs::path aside = ProjectPaths::SetAside(paths.database);
-        Print(LogError, "%s is damaged (%s); it is kept as %s.", paths.database.c_str(), status.ToString().c_str(),
-              aside.c_str());
-        fs::rename(paths.database, aside);
-        return aside;
+        Print(LogError, "%s is damaged (%s); it is kept as %s.", paths.database.c_str(),
+              opening.status.ToString().c_str(), opening.aside.c_str());
+        return opening.aside;
     }
-    Check(status, paths);
-    if (logs == LogCondition::CutShort)
+    Check(opening.status, paths);
+    if (opening.lastChangeCutShort)
         Print(LogWarning, "The last change in %s was cut short, as a crash leaves it; the changes before it are kept.",
               paths.database.c_str());
     return {};
@@ -243,7 +203,7 @@ bool Database::SaveSnapshot(leveldb::DB& handle)
     const fs::path temporary = ProjectPaths::Temporary(m_paths->snapshot);
     try
     {
-        leveldb::ReadOptions options = Verified();
+        leveldb::ReadOptions options = VerifiedReads();
         options.fill_cache = false;
         WriteSnapshot(temporary, *std::unique_ptr<leveldb::Iterator>(handle.NewIterator(options)), m_key);
 
@@ -305,7 +265,7 @@ bool Database::Get(const std::string& key, std::string& bytes) const
     const std::shared_ptr<leveldb::DB> handle = GetHandle();
     if (!handle)
         return false;
-    const leveldb::Status status = handle->Get(Verified(), key, &bytes);
+    const leveldb::Status status = handle->Get(VerifiedReads(), key, &bytes);
     if (!status.ok() && !status.IsNotFound())
         Print(LogError, "Can not read from the project database: %s", status.ToString().c_str());
     return status.ok();
@@ -342,7 +302,7 @@ bool Database::Write(const DBBatch& batch)
             changes.Delete(change.key);
         else
         {
-            const std::unique_ptr<leveldb::Iterator> entry(handle->NewIterator(Verified()));
+            const std::unique_ptr<leveldb::Iterator> entry(handle->NewIterator(VerifiedReads()));
             for (entry->Seek(change.key); entry->Valid() && entry->key().starts_with(change.key); entry->Next())
                 changes.Delete(entry->key());
         }
@@ -368,7 +328,7 @@ std::shared_ptr<leveldb::Iterator> Database::NewIterator() const
     const std::shared_ptr<leveldb::DB> handle = GetHandle();
     if (!handle)
         return nullptr;
-    return {handle->NewIterator(Verified()), [handle](leveldb::Iterator* iterator) { delete iterator; }};
+    return {handle->NewIterator(VerifiedReads()), [handle](leveldb::Iterator* iterator) { delete iterator; }};
 }
 
 std::string Database::GetExperiment() const

@@ -1,4 +1,4 @@
-#include "projectfileio/database/logcheck.h"
+#include "zrframework/zrleveldb/logcheck.h"
 
 #include "zrframework/zrfilesystem/zrsafefiles.h"
 
@@ -8,7 +8,7 @@
 #include <array>
 #include <cstdint>
 
-namespace ProjectIO
+namespace ZR
 {
 namespace
 {
@@ -20,6 +20,7 @@ constexpr size_t k_headerSize = 7;
 constexpr uint32_t k_crcMaskDelta = 0xa282ead8u;
 constexpr uint32_t k_castagnoli = 0x82f63b78u;
 constexpr std::string_view k_manifestPrefix = "MANIFEST-";
+constexpr const char* k_current = "CURRENT";
 
 /// A logical record is one full record, or a first, any number of middles and a last.
 enum class RecordType : uint8_t
@@ -112,11 +113,19 @@ LogCondition Inspect(const boost::filesystem::path& file)
 /// The MANIFEST that CURRENT names, or nothing where CURRENT is not well-formed, which LevelDB refuses itself.
 boost::filesystem::path FindManifest(const boost::filesystem::path& folder)
 {
-    const std::optional<std::string> current = ZR::ReadWholeFile(folder / "CURRENT");
+    const std::optional<std::string> current = ZR::ReadWholeFile(folder / k_current);
     if (!current || !current->starts_with(k_manifestPrefix) || !current->ends_with('\n'))
         return {};
     const std::string name = current->substr(0, current->size() - 1);
     return name.find('/') == std::string::npos ? folder / name : boost::filesystem::path();
+}
+
+/// A table, a write-ahead log or a MANIFEST: what a folder that LevelDB has written to holds besides CURRENT.
+bool IsDataFile(const boost::filesystem::path& file)
+{
+    const boost::filesystem::path extension = file.extension();
+    return extension == ".ldb" || extension == ".sst" || extension == ".log" ||
+           file.filename().string().starts_with(k_manifestPrefix);
 }
 } // namespace
 
@@ -154,17 +163,23 @@ LogCondition InspectLog(std::string_view bytes)
 LogCondition InspectLogs(const boost::filesystem::path& folder)
 {
     LogCondition worst = LogCondition::Whole;
+    bool holdsData = false;
     boost::system::error_code error;
     for (boost::filesystem::directory_iterator file(folder, error), end; !error && file != end; file.increment(error))
+    {
+        holdsData = holdsData || IsDataFile(file->path());
         if (file->path().extension() == ".log")
             worst = std::max(worst, Inspect(file->path()));
-
-    if (const boost::filesystem::path manifest = FindManifest(folder); !manifest.empty())
-    {
-        boost::system::error_code ignored;
-        if (boost::filesystem::exists(manifest, ignored) && Inspect(manifest) != LogCondition::Whole)
-            worst = LogCondition::Damaged;
     }
-    return error ? LogCondition::Damaged : worst;
+    if (error)
+        return LogCondition::Damaged;
+
+    boost::system::error_code ignored;
+    if (!boost::filesystem::exists(folder / k_current, ignored))
+        return holdsData ? LogCondition::Damaged : worst;
+    if (const boost::filesystem::path manifest = FindManifest(folder); !manifest.empty())
+        if (!boost::filesystem::exists(manifest, ignored) || Inspect(manifest) != LogCondition::Whole)
+            return LogCondition::Damaged;
+    return worst;
 }
-} // namespace ProjectIO
+} // namespace ZR
