@@ -3,13 +3,10 @@
 #include "platform/runtimefolder.h"
 #include "zrframework/zrlog.h"
 
-#include <fcntl.h>
-#include <sys/socket.h>
-#include <sys/stat.h>
-#include <sys/un.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 
 namespace
@@ -20,10 +17,11 @@ constexpr const char* k_topic = "Tevoran_DDE";
 /// The longest launch text, its end excluded.
 constexpr size_t k_maxTextBytes = 255;
 /// The answer to each launch text: the transaction was processed.
-constexpr char k_acknowledged = 1;
+constexpr uint8_t k_acknowledged = 1;
 constexpr size_t k_namesBeforeTexts = 2;
 /// A peer that sends this much without ending a text is dropped.
 constexpr size_t k_maxUnterminatedBytes = 4096;
+constexpr int k_ownerOnly = 0600;
 } // namespace
 
 DdeLink::~DdeLink() { Close(); }
@@ -41,21 +39,15 @@ bool DdeLink::Open()
         return false;
     }
 
-    sockaddr_un address{};
-    address.sun_family = AF_UNIX;
-    if (m_path.size() >= sizeof(address.sun_path))
-        return false;
-    std::strcpy(address.sun_path, m_path.c_str());
-    unlink(m_path.c_str());
-    m_listener = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
-    // The socket is made for the owner alone before anyone can connect.
-    const mode_t previous = umask(0077);
-    const bool isBound =
-        m_listener >= 0 && bind(m_listener, reinterpret_cast<sockaddr*>(&address), sizeof(address)) == 0;
-    umask(previous);
-    if (!isBound || chmod(m_path.c_str(), 0600) != 0 || listen(m_listener, SOMAXCONN) != 0)
+    Platform::SocketResult result = m_listener.Create(Platform::NativeSocket::Kind::Local);
+    if (result)
+        result = m_listener.BindLocal(m_path, k_ownerOnly);
+    if (result)
+        result = m_listener.Listen();
+    if (!result)
     {
-        QZERROR("Cannot serve launch links at %s: %s", m_path.c_str(), std::strerror(errno));
+        QZERROR("Cannot serve launch links at %s: %s", m_path.c_str(), std::strerror(result.error));
+        m_listener = {};
         Close();
         return false;
     }
@@ -64,14 +56,11 @@ bool DdeLink::Open()
 
 void DdeLink::Close()
 {
-    for (const Peer& peer : m_peers)
-        close(peer.socket);
     m_peers.clear();
-    if (m_listener >= 0)
+    if (m_listener.Valid())
     {
-        close(m_listener);
+        m_listener = {};
         unlink(m_path.c_str());
-        m_listener = -1;
     }
     m_lock.reset();
 }
@@ -80,28 +69,42 @@ void DdeLink::Poll(const TextHandler& handler)
 {
     if (!IsOpen())
         return;
-    Accept();
-    std::erase_if(m_peers, [&](Peer& peer) {
-        if (Serve(peer, handler))
-            return false;
-        close(peer.socket);
-        return true;
-    });
+    Accept(handler);
+    ServePeers(handler);
 }
 
-void DdeLink::Accept()
+/// A connection beyond the bounds is closed at once, so that it holds nothing. Peers that have gone unseen are looked
+/// for first, so that they count no more.
+void DdeLink::Accept(const TextHandler& handler)
 {
-    for (int peer; (peer = accept4(m_listener, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK)) >= 0;)
-        m_peers.push_back({peer});
+    bool haveLookedForGonePeers = false;
+    for (Platform::NativeSocket socket; m_listener.Accept(socket); socket = {})
+    {
+        const Platform::PeerBounds::Admission admission = Platform::PeerBounds::Admit(socket);
+        if (!HasRoomFor(admission.process) && !std::exchange(haveLookedForGonePeers, true))
+            ServePeers(handler);
+        if (HasRoomFor(admission.process))
+            m_peers.push_back({.socket = std::move(socket), .admission = admission});
+    }
+}
+
+bool DdeLink::HasRoomFor(int process) const
+{
+    return Platform::PeerBounds::HasRoomFor(m_peers, process, [](const Peer& peer) { return peer.admission.process; });
+}
+
+void DdeLink::ServePeers(const TextHandler& handler)
+{
+    std::erase_if(m_peers, [&](Peer& peer) { return !Serve(peer, handler); });
 }
 
 bool DdeLink::Serve(Peer& peer, const TextHandler& handler)
 {
-    char buffer[4096];
-    const ssize_t count = recv(peer.socket, buffer, sizeof(buffer), 0);
-    if (count == 0 || (count < 0 && errno != EAGAIN && errno != EWOULDBLOCK))
+    std::array<uint8_t, 4096> buffer;
+    const Platform::SocketResult received = peer.socket.Receive(buffer);
+    if (received ? received.bytes == 0 : received.status != Platform::SocketStatus::WouldBlock)
         return false;
-    peer.pending.append(buffer, std::max<ssize_t>(count, 0));
+    peer.pending.append(reinterpret_cast<const char*>(buffer.data()), received.bytes);
 
     for (size_t end; (end = peer.pending.find('\0')) != std::string::npos;)
     {
@@ -119,8 +122,10 @@ bool DdeLink::Serve(Peer& peer, const TextHandler& handler)
         }
         text.resize(std::min(text.size(), k_maxTextBytes));
         handler(text);
-        send(peer.socket, &k_acknowledged, 1, MSG_NOSIGNAL);
+        peer.socket.Send({&k_acknowledged, 1});
     }
-    // A text that never ends is not one.
-    return peer.pending.size() <= k_maxUnterminatedBytes;
+    // A peer that has not named both in time holds its connection for nothing, and a text that never ends is not one.
+    const bool isSilent =
+        peer.names.size() < k_namesBeforeTexts && peer.admission.IsOverdue(Platform::PeerBounds::Clock::now());
+    return !isSilent && peer.pending.size() <= k_maxUnterminatedBytes;
 }

@@ -1,6 +1,8 @@
 #pragma once
 
+#include "platform/peerbounds.h"
 #include "platform/randomaccessfile.h"
+#include "platform/sockets.h"
 
 #include <functional>
 #include <optional>
@@ -9,7 +11,8 @@
 
 /// The socket through which a link clicked elsewhere reaches the running instance (docs/protocol.md): "Tevoran_DDE"
 /// in the user's runtime folder, for that user alone. A peer names the service and the topic, then sends launch texts,
-/// each acknowledged with one byte. One instance of the user serves it; others leave it alone. Frame thread.
+/// each acknowledged with one byte. One instance of the user serves it; others leave it alone. Each process may hold
+/// only a few connections, and one that has not named both within the time is closed (`PeerBounds`). Frame thread.
 class DdeLink
 {
 public:
@@ -24,7 +27,7 @@ public:
     bool Open();
     /// Removes the socket.
     void Close();
-    bool IsOpen() const { return m_listener >= 0; }
+    bool IsOpen() const { return m_listener.Valid(); }
 
     /// Takes what has arrived, without waiting, and hands each launch text to the handler.
     void Poll(const TextHandler& handler);
@@ -32,16 +35,19 @@ public:
 private:
     struct Peer
     {
-        int socket = -1;
+        Platform::NativeSocket socket;
+        Platform::PeerBounds::Admission admission;
         std::vector<std::string> names;
         std::string pending;
     };
 
-    void Accept();
+    void Accept(const TextHandler& handler);
+    void ServePeers(const TextHandler& handler);
     /// False once the peer is to be dropped.
     bool Serve(Peer& peer, const TextHandler& handler);
+    bool HasRoomFor(int process) const;
 
-    int m_listener = -1;
+    Platform::NativeSocket m_listener;
     std::string m_path;
     std::optional<Platform::FileLock> m_lock;
     std::vector<Peer> m_peers;

@@ -14,15 +14,11 @@ using Clock = std::chrono::steady_clock;
 
 constexpr auto k_receiveTimeout = std::chrono::milliseconds(100);
 constexpr auto k_sendTimeout = std::chrono::seconds(1);
-/// A connection that has not greeted by then is closed.
-constexpr auto k_greetingTimeout = std::chrono::seconds(5);
 /// A reply may echo a whole command, its zero bytes doubled.
 constexpr size_t k_maxReplyBytes = 4 * k_maxCommandBytes;
 constexpr int k_ownerOnly = 0600;
 
-/// Bounds on what the peers may hold of the instance: descriptors, and messages that wait to be served.
-constexpr size_t k_maxPeers = 64;
-constexpr size_t k_maxPeersPerProcess = 8;
+/// Bounds on the messages of one peer that wait to be served; those on its connections are in `PeerBounds`.
 constexpr size_t k_maxHeldMessages = 16;
 constexpr size_t k_maxHeldBytes = k_maxCommandBytes;
 
@@ -94,7 +90,7 @@ bool Channel::Dial()
     m_maxIncomingBytes = k_maxReplyBytes;
     m_dialled = Admit(std::move(socket));
     // The instance greets once it comes to its socket, which may be after a long command.
-    m_peers.at(m_dialled).deadline = Clock::time_point::max();
+    m_peers.at(m_dialled).admission.deadline = Clock::time_point::max();
     return true;
 }
 
@@ -133,11 +129,12 @@ Channel::Delivery Channel::Answer(std::string_view message) { return Deliver(m_s
 Channel::PeerId Channel::Admit(Platform::NativeSocket socket)
 {
     const PeerId id = m_nextPeer++;
-    Peer& peer =
-        m_peers.try_emplace(id, Peer{.socket = std::move(socket), .decoder = Pair::Decoder(m_maxIncomingBytes)})
-            .first->second;
-    peer.process = peer.socket.GetPeerProcess();
-    peer.deadline = Clock::now() + k_greetingTimeout;
+    const Platform::PeerBounds::Admission admission = Platform::PeerBounds::Admit(socket);
+    Peer& peer = m_peers
+                     .try_emplace(id, Peer{.socket = std::move(socket),
+                                           .decoder = Pair::Decoder(m_maxIncomingBytes),
+                                           .admission = admission})
+                     .first->second;
     peer.unsent = Pair::k_greeting;
     if (const Platform::SocketResult sent = peer.socket.Send(AsBytes(peer.unsent)))
         peer.unsent.erase(0, sent.bytes);
@@ -162,9 +159,8 @@ void Channel::AdmitNewPeers()
 
 bool Channel::HasRoomFor(int process) const
 {
-    const auto sameProcess =
-        std::ranges::count_if(m_peers, [&](const auto& entry) { return entry.second.process == process; });
-    return m_peers.size() < k_maxPeers && (process == 0 || size_t(sameProcess) < k_maxPeersPerProcess);
+    return Platform::PeerBounds::HasRoomFor(m_peers, process,
+                                            [](const auto& entry) { return entry.second.admission.process; });
 }
 
 void Channel::ReadFromPeers()
@@ -208,7 +204,7 @@ void Channel::CloseSilentPeers()
     std::vector<PeerId> silent;
     for (const auto& [id, peer] : m_peers)
     {
-        if (!peer.decoder.HasGreeted() && now >= peer.deadline)
+        if (!peer.decoder.HasGreeted() && peer.admission.IsOverdue(now))
             silent.push_back(id);
     }
     for (const PeerId id : silent)

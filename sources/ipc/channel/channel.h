@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ipc/channel/pairprotocol.h"
+#include "platform/peerbounds.h"
 #include "platform/randomaccessfile.h"
 #include "platform/sockets.h"
 
@@ -71,10 +72,8 @@ private:
     {
         Platform::NativeSocket socket;
         Pair::Decoder decoder;
-        /// 0 if not known.
-        int process = 0;
-        /// For its greeting; none for the instance that a sender dialled, which may be busy with a long command.
-        std::chrono::steady_clock::time_point deadline;
+        /// No deadline for the instance that a sender dialled, which may be busy with a long command.
+        Platform::PeerBounds::Admission admission;
         std::string unsent;
         /// What waits among the arrivals; while it is much, nothing more is read.
         size_t heldMessages = 0;

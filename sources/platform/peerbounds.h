@@ -1,0 +1,44 @@
+#pragma once
+
+#include "platform/sockets.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cstddef>
+#include <ranges>
+
+/// What the local peers of one listener may hold of it, so that a process that opens connections and says nothing
+/// cannot take the descriptors that every other process needs: connections in all and per process, the process known
+/// from the peer's credentials, and a time by which a new connection must have said who it is.
+namespace Platform::PeerBounds
+{
+using Clock = std::chrono::steady_clock;
+
+inline constexpr size_t k_maxPeers = 64;
+inline constexpr size_t k_maxPeersPerProcess = 8;
+inline constexpr auto k_greetingTimeout = std::chrono::seconds(5);
+
+/// Who is at the other end of an accepted connection, and by when it must have greeted.
+struct Admission
+{
+    /// 0 if not known.
+    int process = 0;
+    Clock::time_point deadline;
+
+    bool IsOverdue(Clock::time_point now) const { return now >= deadline; }
+};
+
+inline Admission Admit(const NativeSocket& connection)
+{
+    return {connection.GetPeerProcess(), Clock::now() + k_greetingTimeout};
+}
+
+/// Whether a listener that holds `peers` has room for another connection from `process`; one from a process not
+/// known counts toward the total alone. `processOf` gives the process of a peer held.
+template <std::ranges::sized_range Peers, class Projection>
+bool HasRoomFor(const Peers& peers, int process, Projection processOf)
+{
+    const auto sameProcess = std::ranges::count(peers, process, processOf);
+    return std::ranges::size(peers) < k_maxPeers && (process == 0 || size_t(sameProcess) < k_maxPeersPerProcess);
+}
+} // namespace Platform::PeerBounds
