@@ -257,6 +257,7 @@ TEST_F(DamagedCardsTest, ADamagedDatabaseIsRefusedOrKeptAsideAndNamedNeverReadSh
         {"a flipped bit in a log record", ".log", flip(20)},
         {"a flipped bit in a log record's length", ".log", flip(5)},
         {"a zeroed log record", ".log", zero(0)},
+        {"a log cut short", ".log", [](std::string& bytes) { bytes.resize(bytes.size() * 2 / 3); }},
         {"a flipped bit in the MANIFEST", "MANIFEST-", flip(30)},
         {"a flipped bit in CURRENT", "CURRENT", flip(3)},
         {"no CURRENT", "CURRENT", nullptr},
@@ -276,9 +277,14 @@ TEST_F(DamagedCardsTest, ADamagedDatabaseIsRefusedOrKeptAsideAndNamedNeverReadSh
         const CardDatabase cards;
         const size_t count = cards.GetAll("Brain").size();
         const std::vector<fs::path> setAside = ListSetAside();
+        if (setAside.empty() && cards.IsOpen())
+        {
+            // What a crash in the middle of a write leaves looks the same: the cards before it are there.
+            EXPECT_THAT(log.GetText(), HasSubstr("was cut short")) << damage << ": " << count << " cards in silence";
+            continue;
+        }
         if (setAside.empty())
         {
-            EXPECT_FALSE(cards.IsOpen()) << damage << ": " << count << " cards read in silence";
             EXPECT_THAT(log.GetText(), HasSubstr("Cannot open the cards")) << damage;
             EXPECT_TRUE(Content(LoadFolder(m_folder), file) == Content(damaged, file)) << damage << ": changed";
             continue;

@@ -48,6 +48,10 @@ CardDatabase::CardDatabase()
         StartAfresh(folder, options, opening, m_db);
     else if (!opening.status.ok())
         Print(LogWarning, "Cannot open the cards: %s", opening.status.ToString().c_str());
+    else if (opening.lastChangeCutShort)
+        Print(LogWarning,
+              "The last card stored in %s was cut short, as a crash leaves it; the cards before it are kept.",
+              folder.c_str());
 }
 
 CardDatabase::~CardDatabase() = default;
