@@ -19,7 +19,7 @@ from PIL import Image
 
 VOXELS = Path(__file__).parents[1] / "foundation" / "voxels"
 sys.path[:0] = [str(VOXELS / "probe"), str(VOXELS / "readers")]
-from packers import czi_bytes, lif_bytes
+from packers import czi_bytes, lif_bytes, write_dicom
 from probe import PROGRAMS, FolderTest, noise
 from projectfile import assert_holds, read_levels
 
@@ -119,6 +119,9 @@ class Convert(FolderTest):
 
     def test_what_the_project_leaves_out_or_holds_otherwise_is_a_warning(self):
         signed = noise((1, 3, 4, 5, 1), np.int16)
+        # Each plane's least value differs from the others'.
+        series = signed // 2
+        series[0, 1, 0, 0] = -20000
         for name, volume, stored, warning in [
             ("five.tif", noise((1, 3, 4, 5, 5), np.uint8), lambda volume: volume[..., :4],
              "five.tif has 5 channels, more than a project holds: channels 1 to 4 are kept and channel 5 is dropped"),
@@ -137,11 +140,19 @@ class Convert(FolderTest):
              "microscope.czi has 7 channels, more than a project holds: channels 1 to 4 are kept and channels 5 to 7"),
             ("leica.lif", noise((1, 3, 4, 5, 5), np.uint8), lambda volume: volume[..., :4],
              "leica.lif has 5 channels, more than a project holds: channels 1 to 4 are kept and channel 5 is dropped"),
+            ("series/s0.dcm", series, lambda volume: (volume.astype(np.int32) + 20000).astype(np.uint16),
+             "s0.dcm holds signed 16-bit voxels, which a project stores as unsigned ones, shifted by 20000 so that the "
+             "least of the series is 0: a stored value v stands for v - 20000"),
         ]:
             with self.subTest(name):
                 layout = dict(planarconfig="contig") if volume.shape[-1] > 1 else {}
                 if pack := {".czi": czi_bytes, ".lif": lif_bytes}.get(Path(name).suffix):
                     (self.folder / name).write_bytes(pack(volume))
+                elif name.endswith(".dcm"):
+                    (self.folder / name).parent.mkdir()
+                    for z in range(volume.shape[1]):
+                        write_dicom(self.folder / name.replace("0", str(z)), volume[0, z:z + 1], InstanceNumber=z + 1,
+                                    ImagePositionPatient=[0, 0, z], SeriesInstanceUID="1.2.3.1")
                 else:
                     tifffile.imwrite(self.folder / name, volume[0] if layout else volume[0, ..., 0],
                                      photometric="minisblack", **layout)

@@ -132,7 +132,7 @@ void Interleave(std::span<const opj_image_comp_t> components, J2KImage& image)
 }
 } // namespace
 
-J2KImage DecodeJ2K(const uint8_t* codestream, size_t length, bool isSigned)
+J2KImage DecodeJ2K(const uint8_t* codestream, size_t length, bool isSigned, int leastShift)
 {
     if (!codestream || length == 0)
         throw std::logic_error("input data is null");
@@ -151,7 +151,7 @@ J2KImage DecodeJ2K(const uint8_t* codestream, size_t length, bool isSigned)
     const auto channels = static_cast<ProjectIO::Channels>(components.size());
 
     J2KImage image;
-    image.shift = -FindNegativeMinimum(components, isSigned);
+    image.shift = std::max(leastShift, -FindNegativeMinimum(components, isSigned));
     image.scale = first.prec == 12 ? k_twelveToSixteenBits : 1;
     image.pixels =
         Raster::ConstructEmpty(ProjectIO::DataTypeAndChannelToRasterType(dataType, channels), {first.w, first.h, 1});

@@ -18,12 +18,13 @@ struct J2KImage
 {
     /// The first four components: 8-bit up to a precision of 8, else 16-bit. The first row is row 0.
     Raster pixels;
-    /// What lifts the most negative sample to zero.
+    /// What lifts the most negative sample to zero, or more where the caller asked for more.
     int shift = 0;
     /// What stretches 12-bit samples over 16 bits; 1 for other precisions.
     float scale = 1;
 };
 
 /// Decodes a bare codestream, which other bytes may follow. With `isSigned`, samples that the stream declares unsigned
-/// are taken as two's complement. Throws std::logic_error if it is damaged, truncated or deeper than 16 bits.
-J2KImage DecodeJ2K(const uint8_t* codestream, size_t length, bool isSigned = false);
+/// are taken as two's complement. The shift is at least `leastShift`, so that images that belong together can be lifted
+/// alike. Throws std::logic_error if it is damaged, truncated or deeper than 16 bits.
+J2KImage DecodeJ2K(const uint8_t* codestream, size_t length, bool isSigned = false, int leastShift = 0);

@@ -23,7 +23,7 @@ bool StartsCodestream(Bytes fragment)
            std::ranges::equal(fragment.first(std::size(k_startOfCodestream)), k_startOfCodestream);
 }
 
-Frame DecodeCodestream(const std::vector<Bytes>& fragments, bool isSigned)
+Frame DecodeCodestream(const std::vector<Bytes>& fragments, bool isSigned, int leastShift)
 {
     std::vector<uint8_t> bytes;
     for (const Bytes fragment : fragments)
@@ -31,7 +31,7 @@ Frame DecodeCodestream(const std::vector<Bytes>& fragments, bool isSigned)
 
     // Some writers put the codestream in a JP2 container.
     const auto start = std::ranges::search(bytes, k_startOfCodestream).begin();
-    return DecodeJ2K(std::to_address(start), bytes.end() - start, isSigned);
+    return DecodeJ2K(std::to_address(start), bytes.end() - start, isSigned, leastShift);
 }
 
 void Check(const OFCondition& condition) { Require(condition.good(), condition.text()); }
@@ -151,7 +151,17 @@ Frame Image::ConvertFrame(int index) const
 Frame Image::ReadFrame(int index) const
 {
     Require(index >= 0 && index < m_info.m_ivSize.z, "It has no such frame");
-    return m_info.m_isJ2K ? DecodeCodestream(m_codestreams[index], m_info.m_bSigned) : ConvertFrame(index);
+    return m_info.m_isJ2K ? DecodeCodestream(m_codestreams[index], m_info.m_bSigned, m_shift) : ConvertFrame(index);
+}
+
+int Image::FindShift() const
+{
+    if (!m_info.m_isJ2K)
+        return m_shift;
+    int shift = 0;
+    for (const std::vector<Bytes>& codestream : m_codestreams)
+        shift = std::max(shift, DecodeCodestream(codestream, m_info.m_bSigned, 0).shift);
+    return shift;
 }
 
 void MoveWindow(DICOMFileInfo& info, const Frame& frame)

@@ -17,6 +17,10 @@ public:
 
     const DICOMFileInfo& GetInfo() const { return m_info; }
     Frame ReadFrame(int index) const;
+    /// What lifts the least sample of all its frames to zero. Of JPEG 2000, this decodes every frame.
+    int FindShift() const;
+    /// Lifts every frame by `shift`, at least FindShift(), so that its frames agree with those of other files.
+    void SetShift(int shift) { m_shift = shift; }
 
 private:
     void GroupCodestreams();
@@ -33,7 +37,7 @@ private:
     std::vector<uint8_t> m_decompressed;
     /// The fragments of each JPEG 2000 frame.
     std::vector<std::vector<Bytes>> m_codestreams;
-    /// One for all frames.
+    /// One for all frames: of JPEG 2000 the least, until set.
     int m_shift = 0;
 };
 

@@ -2,12 +2,14 @@
 
 #include "foundation/voxels/readers/dicom/dicomimage.h"
 #include "foundation/voxels/readers/readersupport.h"
+#include "zrframework/zrstrings.h"
 #include "zrframework/zrverify.h"
 
 #include <dcmtk/dcmjpeg/djdecode.h>
 
 #include <algorithm>
 #include <mutex>
+#include <ranges>
 #include <set>
 
 namespace
@@ -119,6 +121,7 @@ void DICOMReader::OpenFiles(const std::vector<std::string>& paths)
 {
     m_description = {};
     m_files.clear();
+    m_shift = 0;
     std::vector<Slice> slices;
     for (const std::string& path : paths)
     {
@@ -152,9 +155,33 @@ void DICOMReader::DescribeFirstFile()
 {
     m_image = std::make_unique<Dicom::Image>(m_files.front());
     DICOMFileInfo info = m_image->GetInfo();
+    m_storedBits = info.m_iStored;
+    // Lifted each by its own least value, the planes of a series would no longer agree.
+    if (info.m_bSigned)
+        m_shift = FindSeriesShift();
+    m_image->SetShift(m_shift);
     m_description = Describe(m_image->ReadFrame(0), info);
     m_description.m_depth = m_files.size() > 1 ? static_cast<int>(m_files.size()) : info.m_ivSize.z;
     m_voxelSize = info.m_fvfAspect;
+}
+
+/// A file that cannot be read here is named, and named again when its plane is read.
+int DICOMReader::FindSeriesShift() const
+{
+    int shift = m_image->FindShift();
+    for (const std::string& path : m_files | std::views::drop(1))
+        shift = std::max(shift, Readers::LoggingFailure(path, [&] { return Dicom::Image(path).FindShift(); }));
+    return shift;
+}
+
+Dicom::Image& DICOMReader::OpenImage(const std::string& path)
+{
+    if (!m_image || m_image->GetInfo().m_strFileName != path)
+    {
+        m_image = std::make_unique<Dicom::Image>(path);
+        m_image->SetShift(m_shift);
+    }
+    return *m_image;
 }
 
 Raster DICOMReader::ReadBlock(glm::ivec3 offset, glm::ivec3 size, int /*frame*/)
@@ -166,10 +193,8 @@ Raster DICOMReader::ReadBlock(glm::ivec3 offset, glm::ivec3 size, int /*frame*/)
     const std::string& path = m_files[static_cast<size_t>(offset.z) % m_files.size()];
     return Readers::LoggingFailure(path, [&] {
         Readers::RequireInside(offset, size, GetSize(), 0, 1);
-        if (!m_image || m_image->GetInfo().m_strFileName != path)
-            m_image = std::make_unique<Dicom::Image>(path);
-
-        const Raster plane = m_image->ReadFrame(m_image->GetInfo().m_ivSize.z > 1 ? offset.z : 0).pixels;
+        const Dicom::Image& image = OpenImage(path);
+        const Raster plane = image.ReadFrame(image.GetInfo().m_ivSize.z > 1 ? offset.z : 0).pixels;
         Readers::Require(plane.GetSize() == size && plane.GetDataType() == GetRasterType(),
                          "Its size or type differs from that of the first plane");
         return plane;
@@ -195,6 +220,21 @@ std::string DICOMReader::GetWindowString() const
     };
     const int half = m_description.m_windowWidth / 2;
     return Readers::FormatWindow(fraction(-half), fraction(half));
+}
+
+std::vector<std::string> DICOMReader::GetNotices() const
+{
+    if (m_shift == 0)
+        return {};
+    const char* name = m_files.front().c_str();
+    if (m_storedBits == 12)
+        return {ZR::Format("%s holds signed 12-bit voxels, which a project stores as unsigned 16-bit ones, shifted by "
+                           "%d so that the least of the series is 0, then stretched over 16 bits: a stored value v "
+                           "stands for v * 4095 / 65535 - %d",
+                           name, m_shift, m_shift)};
+    return {ZR::Format("%s holds signed %d-bit voxels, which a project stores as unsigned ones, shifted by %d so that "
+                       "the least of the series is 0: a stored value v stands for v - %d",
+                       name, m_storedBits, m_shift, m_shift)};
 }
 
 void DICOMReader::RegisterDecoderCodecs()

@@ -11,8 +11,8 @@ namespace Dicom
 class Image;
 }
 
-/// A DICOM series: files of one plane each, or one file of many. Signed values are lifted until the least of their file
-/// is zero, and 12 bits are stretched over 16. Reads are thread-safe, one at a time.
+/// A DICOM series: files of one plane each, or one file of many. Signed values are lifted alike until the least of the
+/// series is zero, and 12 bits are stretched over 16. Reads are thread-safe, one at a time.
 class DICOMReader : public IReader
 {
 public:
@@ -75,6 +75,9 @@ public:
     bool HasSupportOfArbitraryReads() const override { return false; }
     std::string GetWindowString() const override;
     OpticalModel GetDefaultOpticalModel() const override { return ABSORPTION; }
+#ifndef SWIG
+    std::vector<std::string> GetNotices() const override;
+#endif
 
     /// The JPEG decoders, for the whole process. Every reader registers them when it is made; a second registration
     /// does nothing.
@@ -83,11 +86,16 @@ public:
 
 private:
     void DescribeFirstFile();
+    int FindSeriesShift() const;
+    Dicom::Image& OpenImage(const std::string& path);
 
     Description m_description;
     glm::vec3 m_voxelSize{1};
     float m_sliceSpacing = 0;
     std::vector<std::string> m_files;
+    /// What every signed value of the series is lifted by.
+    int m_shift = 0;
+    int m_storedBits = 0;
 
     std::mutex m_mutex;
     /// The file read last, so that one of many frames is decompressed once.
