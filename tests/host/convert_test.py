@@ -19,7 +19,7 @@ from PIL import Image
 
 VOXELS = Path(__file__).parents[1] / "foundation" / "voxels"
 sys.path[:0] = [str(VOXELS / "probe"), str(VOXELS / "readers")]
-from packers import czi_bytes, lif_bytes, write_dicom
+from packers import czi_bytes, imaris_bytes, lif_bytes, write_dicom
 from probe import PROGRAMS, FolderTest, noise
 from projectfile import assert_holds, read_levels
 
@@ -143,10 +143,12 @@ class Convert(FolderTest):
             ("series/s0.dcm", series, lambda volume: (volume.astype(np.int32) + 20000).astype(np.uint16),
              "s0.dcm holds signed 16-bit voxels, which a project stores as unsigned ones, shifted by 20000 so that the "
              "least of the series is 0: a stored value v stands for v - 20000"),
+            ("imaris.ims", noise((2, 3, 4, 5, 6), np.uint16), lambda volume: volume[..., :4],
+             "imaris.ims has 6 channels, more than a project holds: channels 1 to 4 are kept and channels 5 to 6"),
         ]:
             with self.subTest(name):
                 layout = dict(planarconfig="contig") if volume.shape[-1] > 1 else {}
-                if pack := {".czi": czi_bytes, ".lif": lif_bytes}.get(Path(name).suffix):
+                if pack := {".czi": czi_bytes, ".lif": lif_bytes, ".ims": imaris_bytes}.get(Path(name).suffix):
                     (self.folder / name).write_bytes(pack(volume))
                 elif name.endswith(".dcm"):
                     (self.folder / name).parent.mkdir()

@@ -3,6 +3,7 @@ import io
 import struct
 from pathlib import Path
 
+import h5py
 import numpy as np
 import pydicom
 from PIL import Image
@@ -74,6 +75,24 @@ def write_dicom(path, planes, syntax=uid.ExplicitVRLittleEndian, stored=None, **
                      planes.astype(planes.dtype.newbyteorder(order)).tobytes())
     dcmwrite(path, data, write_like_original=False)
     return planes
+
+
+def imaris_bytes(volume):
+    """An Imaris file of the volume (frames, depth, height, width, channels) at one resolution level."""
+    def describe(group, **values):
+        for name, value in values.items():
+            group.attrs[name] = np.array(list(str(value)), "S1")
+
+    frames, depth, height, width, channels = volume.shape
+    stream = io.BytesIO()
+    with h5py.File(stream, "w") as file:
+        for frame, channel in np.ndindex(frames, channels):
+            group = file.create_group(f"DataSet/ResolutionLevel 0/TimePoint {frame}/Channel {channel}")
+            group.create_dataset("Data", data=volume[frame, ..., channel])
+        describe(file.create_group("DataSetInfo/TimeInfo"), FileTimePoints=frames)
+        describe(file.create_group("DataSetInfo/Image"), X=width, Y=height, Z=depth, Unit="um", ExtMin0=0, ExtMin1=0,
+                 ExtMin2=0, ExtMax0=width, ExtMax1=height, ExtMax2=depth)
+    return stream.getvalue()
 
 
 def lif_bytes(volume, order="tzcyx", version=2, block_per_frame=False):

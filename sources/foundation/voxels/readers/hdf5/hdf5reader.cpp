@@ -103,6 +103,7 @@ struct HDF5Reader::File
     /// The groups that are named by the prefix and 0, 1, 2 and so on.
     std::vector<HDF5Object> ListSceneObjects(const std::string& prefix) const;
 
+    std::string path;
     HDF5Object root;
     glm::ivec3 size{0};
     std::vector<glm::ivec3> levelSizes;
@@ -116,7 +117,7 @@ struct HDF5Reader::File
     std::vector<std::string> channelNames;
 };
 
-HDF5Reader::File::File(const std::string& path) : root(HDF5Object::OpenFile(path))
+HDF5Reader::File::File(const std::string& path) : path(path), root(HDF5Object::OpenFile(path))
 {
     if (!root)
         throw std::runtime_error("Can not open file!");
@@ -235,6 +236,14 @@ ProjectIO::DataType HDF5Reader::GetDataType() const { return m_file->dataType; }
 ProjectIO::Channels HDF5Reader::GetChannelsCount() const
 {
     return static_cast<ProjectIO::Channels>(std::min(ListChannels().size(), k_maxChannels));
+}
+
+std::vector<std::string> HDF5Reader::GetNotices() const
+{
+    const int kept = GetChannelsCount();
+    if (!m_includedChannels.empty() || m_file->channelCount <= kept)
+        return {};
+    return {DescribeDroppedChannels(m_file->path, m_file->channelCount, kept)};
 }
 
 int HDF5Reader::GetResolutionLayersCount() const { return static_cast<int>(m_file->levelSizes.size()); }

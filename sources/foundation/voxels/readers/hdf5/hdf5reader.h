@@ -43,6 +43,8 @@ public:
     virtual SWCP::Graph GetSWCGraph();
 
 #ifndef SWIG
+    /// The channels beyond the first four, unless the channels to read were chosen.
+    std::vector<std::string> GetNotices() const override;
     /// In voxels; zero for a level that the file does not have.
     glm::ivec3 GetLevelSize(int resolutionLevel) const;
 #endif
