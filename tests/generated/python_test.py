@@ -295,13 +295,17 @@ class Annotations(FolderTest):
         with self.assertRaisesRegex(TypeError, "argument 3 of type 'std::vector< std::string,std::allocator"):
             self.project.ImportSkeletonSWC("swc", [swc])
 
-    def test_no_skeleton_is_a_table_of_its_header_and_a_path_that_cannot_be_written_fails(self):
+    def test_no_skeleton_is_a_file_of_its_header_and_a_path_that_cannot_be_written_fails(self):
         self.assertTrue(self.project.ExportSkeletonCSV("default", self.file("none.csv")))
         with open(self.file("none.csv"), newline="") as table:
             self.assertEqual(list(csv.reader(table)), [["id", "type", "x", "y", "z", "radius", "parent_id"]])
-        for unwritable in ("stack.tif/none.csv", "."):
-            with self.subTest(unwritable):
-                self.assertFalse(self.project.ExportSkeletonCSV("default", self.file(unwritable)))
+        self.assertTrue(self.project.ExportSkeletonSWC("default", self.file("none.swc")))
+        lines = Path(self.file("none00000.swc")).read_text().splitlines()
+        self.assertTrue(lines and all(line.startswith("#") for line in lines if line), lines)
+        for export, unwritable in [("ExportSkeletonCSV", "stack.tif/none.csv"), ("ExportSkeletonCSV", "."),
+                                   ("ExportSkeletonSWC", "stack.tif/none.swc")]:
+            with self.subTest(export, path=unwritable):
+                self.assertFalse(getattr(self.project, export)("default", self.file(unwritable)))
 
     def test_meshes_are_imported_and_exported(self):
         obj = self.file("tetra.obj", "v 0 0 0\nv 1 0 0\nv 0 1 0\nv 0 0 1\nf 1 2 3\nf 1 2 4\nf 1 3 4\nf 2 3 4\n")

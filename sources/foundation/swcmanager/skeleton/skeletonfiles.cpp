@@ -187,7 +187,10 @@ bool WriteSWC(const SkeletonGraph& skeleton, const boost::filesystem::path& path
     for (const std::string& line : skeleton.GetGraph().meta)
         meta += "#" + line + "\n";
 
-    const std::vector<SkeletonGraph::NumberedComponent> components = skeleton.NumberedComponents();
+    std::vector<SkeletonGraph::NumberedComponent> components = skeleton.NumberedComponents();
+    // Without a skeleton the first file is its header alone, so that the file says so and a bad path still fails.
+    if (components.empty())
+        components.emplace_back();
     for (size_t n = 0; n < components.size(); ++n)
     {
         char number[32];

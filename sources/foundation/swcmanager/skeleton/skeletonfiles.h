@@ -16,7 +16,7 @@
 /// nothing when a file cannot be read, and a malformed SWC file throws.
 namespace SkeletonFiles
 {
-/// One SWC file per component, numbered in five digits.
+/// One SWC file per component, numbered in five digits. No skeleton is a first file of the header alone.
 bool WriteSWC(const SkeletonGraph& skeleton, const boost::filesystem::path& path,
               const ProjectIO::CoordinateFrame& frame, const std::string& projectName);
 bool WriteHOC(const SkeletonGraph& skeleton, const boost::filesystem::path& path,
