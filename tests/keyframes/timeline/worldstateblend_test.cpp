@@ -172,7 +172,7 @@ TEST_F(WorldStateBlend, UniformsNestedTooDeeplyOrCutShortBlendAsFarAsTheyParse)
 TEST_F(WorldStateBlend, StatesAtTimesAreCopiesOfTheirOwn)
 {
     KeyFrameTimeline<WorldState> timeline;
-    EXPECT_EQ(GetStateAt(timeline, 0).Values().skyboxID, -1);
+    EXPECT_EQ(int32_t{GetStateAt(timeline, 0).Values().skyboxID}, -1);
 
     a.Values().skyboxID = 5;
     timeline.Add(0, 0, a);
