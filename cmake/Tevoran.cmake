@@ -155,17 +155,22 @@ function(tevoran_test)
                          PROPERTIES ${arg_PROPERTIES})
 endfunction()
 
-# tevoran_script_test(<name> <script> [DISPLAY] [ARGUMENTS ...])
-# A Python test, which can import the module and finds the programs in $TEVORAN_BUILD_DIR/bin.
+# tevoran_script_test(<name> <script> [DISPLAY] [MODULE] [ARGUMENTS ...])
+# A Python test, which can import the module and finds the programs in $TEVORAN_BUILD_DIR/bin. MODULE says that it,
+# or an interpreter that it starts, imports the module: under the sanitizers the interpreters then preload their
+# runtime, and since they never free much of what they hold, leaks are not looked for in the test.
 function(tevoran_script_test name script)
-    cmake_parse_arguments(PARSE_ARGV 2 arg "DISPLAY" "" "ARGUMENTS")
+    cmake_parse_arguments(PARSE_ARGV 2 arg "DISPLAY;MODULE" "" "ARGUMENTS")
     set(launcher ${TEVORAN_RUN_ISOLATED})
     if(arg_DISPLAY)
         list(APPEND launcher --display)
     endif()
     add_test(NAME ${name} COMMAND ${launcher} ${TEVORAN_PYTHON} ${CMAKE_CURRENT_SOURCE_DIR}/${script} ${arg_ARGUMENTS})
-    set_tests_properties(${name} PROPERTIES
-        ENVIRONMENT "TEVORAN_BUILD_DIR=${CMAKE_BINARY_DIR};PYTHONPATH=${CMAKE_BINARY_DIR}/python")
+    set(environment TEVORAN_BUILD_DIR=${CMAKE_BINARY_DIR} PYTHONPATH=${CMAKE_BINARY_DIR}/python)
+    if(arg_MODULE AND TEVORAN_SANITIZER_PRELOAD)
+        list(APPEND environment LD_PRELOAD=${TEVORAN_SANITIZER_PRELOAD} ASAN_OPTIONS=detect_leaks=0)
+    endif()
+    set_tests_properties(${name} PROPERTIES ENVIRONMENT "${environment}")
 endfunction()
 
 # tevoran_benchmark(LAYER <layer> [LIBRARIES ...])

@@ -33,6 +33,18 @@ if(TEVORAN_SANITIZERS)
     add_link_options(-fsanitize=${TEVORAN_SANITIZERS})
 endif()
 
+# What an interpreter that loads the instrumented library preloads: the sanitizer's runtime, which has to come first,
+# and the C++ library, whose exceptions it intercepts.
+set(TEVORAN_SANITIZER_PRELOAD "")
+if(TEVORAN_SANITIZERS MATCHES address)
+    foreach(library libasan.so libstdc++.so)
+        execute_process(COMMAND ${CMAKE_CXX_COMPILER} -print-file-name=${library}
+            OUTPUT_VARIABLE runtime OUTPUT_STRIP_TRAILING_WHITESPACE)
+        list(APPEND TEVORAN_SANITIZER_PRELOAD ${runtime})
+    endforeach()
+    list(JOIN TEVORAN_SANITIZER_PRELOAD : TEVORAN_SANITIZER_PRELOAD)
+endif()
+
 find_program(MOLD mold)
 if(MOLD)
     add_link_options(-fuse-ld=mold)
