@@ -5,6 +5,7 @@
 #include "projectfileio/masks/maskoctreerasterextractor.h"
 #include "projectfileio/masks/maskoctreereader.h"
 #include "projectfileio/masks/maskstatscalculator.h"
+#include "support/base/logcapture.h"
 
 using namespace ProjectIO;
 
@@ -63,6 +64,14 @@ TEST_F(MasksTest, MasksAreKeptByFrameAndOverwrittenInPlace)
     EXPECT_EQ(reader.GetCustomBlock(0, 1, {9, 1, 5}, {1, 1, 1}).Row<uint16_t>(0)[0], 0);
     EXPECT_EQ(reader.GetBlockByPoint(1, 1, {9, 1, 5}).offset, glm::vec3(8, 0, 4));
     EXPECT_FALSE(reader.GetBlockByPoint(1, 1, {16, 0, 0}).raster.Valid());
+
+    // Of a frame or depth that the project does not have there is no box, not one of zeros.
+    for (const auto& [frame, depth] : {std::pair(2, 1), {-1, 1}, {0, 2}, {0, -1}})
+    {
+        const LogCapture log;
+        EXPECT_FALSE(reader.GetCustomBlock(frame, depth, {0, 0, 0}, {1, 1, 1}).Valid()) << frame << " " << depth;
+        EXPECT_THAT(log.GetText(), testing::HasSubstr("E: Cannot read a box of the mask: The project has no"));
+    }
 }
 
 TEST_F(MasksTest, AnUnreadableMaskFileIsNeitherTakenForBlankNorOverwritten)

@@ -21,7 +21,18 @@
 }
 %header_file("foundation/voxels/conversion/blockaccess.h")
 %include "generated/common/conversion.i"
+%feature("except", canthrow=1) MaskOctreeReader::GetCustomBlock
+{
+    %native_call(ThrowIfMaskBoxRefused(*arg1, arg2, arg3); $action)
+}
 %header_file("projectfileio/masks/maskoctreereader.h")
+%{
+static void ThrowIfMaskBoxRefused(const MaskOctreeReader& reader, int frame, int depth)
+{
+    if (const std::optional<std::string> refusal = reader.FindBoxRefusal(frame, depth))
+        throw std::runtime_error(*refusal);
+}
+%}
 %header_file("projectfileio/masks/maskoctreerasterextractor.h")
 %header_file("projectfileio/masks/maskstatscalculator.h")
 

@@ -2,6 +2,7 @@
 
 #include "foundation/voxels/conversion/blockaccess.h"
 #include "projectfileio/masks/maskfile.h"
+#include "zrframework/zrlog.h"
 
 void MaskOctreeReader::Init(ProjectIO::Project project, int, int, glm::ivec3, int, int) { m_project = project; }
 
@@ -35,8 +36,19 @@ glm::vec3 MaskOctreeReader::GetBlockOffset(int frame, int depth, int blockPath)
     return ::GetBlockOffset(m_project, frame, depth, blockPath);
 }
 
+std::optional<std::string> MaskOctreeReader::FindBoxRefusal(int frame, int depth) const
+{
+    return ::FindBoxRefusal(m_project, frame, depth);
+}
+
 Raster MaskOctreeReader::GetCustomBlock(int frame, int depth, const glm::vec3& position, const glm::vec3& size)
 {
+    if (const std::optional<std::string> refusal = FindBoxRefusal(frame, depth))
+    {
+        Print(LogError, "Cannot read a box of the mask: %s", refusal->c_str());
+        return {};
+    }
+
     bool isDamaged = false;
     const Raster box = AssembleBlocks(m_project.GetGeometry(), Raster::R16, depth, position, size, [&](int node) {
         if (m_project.GetMaskFile().IsBlank(frame, node))

@@ -106,6 +106,12 @@ static class Errors
                                                                                new vec3(0, 0, 0), new vec3(5, 4, 3)));
         Check(libTevoran.GetCustomBlock(converted, 0, height, new vec3(0, 0, 0), new vec3(5, 4, 3)).GetSize().x == 5,
               "a frame that the project has was refused");
+        var masks = new MaskOctreeReader();
+        masks.Init(converted, 0, 0, new ivec3(0, 0, 0), 0, 0);
+        Expect<ApplicationException>("no frame 1", () => masks.GetCustomBlock(1, height, new vec3(0, 0, 0),
+                                                                             new vec3(5, 4, 3)));
+        Check(masks.GetCustomBlock(0, height, new vec3(0, 0, 0), new vec3(5, 4, 3)).GetSize().x == 5,
+              "a frame of the mask that the project has was refused");
         converted.Close();
     }
 
