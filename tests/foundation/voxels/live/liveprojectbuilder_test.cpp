@@ -43,6 +43,7 @@ protected:
     {
         fs::create_directories(m_live);
         m_project = CreateProject(m_home, "project");
+        EXPECT_NE(m_project.GetStatus(), PS_INVALID);
     }
 
     LiveProjectBuilder MakeBuilder(int filesPerImage)
@@ -93,7 +94,9 @@ protected:
         return root.Valid() ? root.Row<uint16_t>(p.y)[p.x * int(m_project.GetChannelCount()) + channel] : 0;
     }
 
-    const fs::path m_home = std::getenv("HOME");
+    /// Of this test alone: a project is never made over another.
+    const fs::path m_home =
+        fs::path(std::getenv("HOME")) / testing::UnitTest::GetInstance()->current_test_info()->name();
     const fs::path m_live = m_home / "acquisition";
     Project m_project;
     int m_filesPerImage = 1;
