@@ -1,4 +1,8 @@
-"""What every reader must do, on files written by independent code. A new format adds its rows to `cases`."""
+"""What every reader must do, on files written by independent code. A new format adds its rows to `every_case`.
+
+With --part, only the cases of one group of formats run, so that the groups can run side by side; the refusals run with
+the "others"."""
+import argparse
 import re
 import struct
 import sys
@@ -221,7 +225,7 @@ def stretched(volume):
     return (volume.astype(int) * 65535 // 4095).astype(np.uint16)
 
 
-def cases():
+def every_case():
     for dtype in DATA_TYPES:
         for channels in range(1, 5):
             yield Case(f"TIFF {dtype.__name__} x{channels}", tiff(dtype, channels, frames=2))
@@ -321,6 +325,24 @@ def cases():
 #: The formats whose readers take any box; the others read whole planes alone.
 BOX_READERS = ("Imaris", "LIF", "CZI")
 
+#: The parts of the cases, by the format that begins their names; OTHERS takes every other format.
+PARTS = {"tiff": ("TIFF", "OME-TIFF"), "dicom": ("DICOM",), "volumes": BOX_READERS}
+OTHERS = "others"
+arguments = argparse.ArgumentParser(add_help=False)
+arguments.add_argument("--part", choices=[*PARTS, OTHERS])
+PART = arguments.parse_known_args()[0].part
+
+
+def part_of(case):
+    kind = case.name.split()[0]
+    return next((part for part, kinds in PARTS.items() if kind in kinds), OTHERS)
+
+
+def cases():
+    """Those of the part being run; all of them without --part."""
+    return (case for case in every_case() if PART in (None, part_of(case)))
+
+
 
 class EveryReader(FolderTest):
     def read(self, case, path):
@@ -396,6 +418,7 @@ def ome_description(order="XYZCT", tiff_data=""):
             f'SizeZ="2" SizeC="1" SizeT="1">{tiff_data}</Pixels></Image></OME>')
 
 
+@unittest.skipUnless(PART in (None, OTHERS), "run with the other formats")
 class Refusals(FolderTest):
     def assert_refused(self, path, reason):
         result = probe("read", path, path.parent / "out")
@@ -478,4 +501,4 @@ class Refusals(FolderTest):
                     self.assert_refused(folder / f"z1.{extension}", "z2.*differs")
 
 
-unittest.main()
+unittest.main(argv=[sys.argv[0], *arguments.parse_known_args()[1]])
