@@ -13,6 +13,7 @@
 #include <ctime>
 #include <iterator>
 #include <memory>
+#include <new>
 #include <string_view>
 
 namespace Platform
@@ -31,19 +32,27 @@ struct sigaction s_previousActions[std::size(k_fatalSignals)];
 class SpareStack
 {
 public:
+    /// Where there is no memory for it, the thread goes on without: a crash on it is then reported only if its own
+    /// stack has room.
     SpareStack()
     {
+        if (!m_memory)
+            return;
         const stack_t stack{.ss_sp = m_memory.get(), .ss_flags = 0, .ss_size = k_size};
         sigaltstack(&stack, &m_previous);
     }
 
-    ~SpareStack() { sigaltstack(&m_previous, nullptr); }
+    ~SpareStack()
+    {
+        if (m_memory)
+            sigaltstack(&m_previous, nullptr);
+    }
 
 private:
     /// The post-mortem function runs here too. Pages that are never touched cost nothing.
     static constexpr size_t k_size = 1 << 20;
 
-    std::unique_ptr<char[]> m_memory = std::make_unique_for_overwrite<char[]>(k_size);
+    std::unique_ptr<char[]> m_memory{new (std::nothrow) char[k_size]};
     stack_t m_previous{};
 };
 

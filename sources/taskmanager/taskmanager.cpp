@@ -1,6 +1,7 @@
 #include "taskmanager/taskmanager.h"
 
 #include "platform/crashsignals.h"
+#include "taskmanager/threadstart.h"
 #include "zrframework/zrstats/profilerstats.h"
 
 #include <algorithm>
@@ -93,17 +94,18 @@ void TaskManager::StartWorkers(int count)
     Stop();
 
     const std::lock_guard lock(m_mutex);
-    m_workers.reserve(std::max(count, 0));
-    for (int i = 0; i < count; ++i)
-    {
-        const uint32_t id = ProfilerStats::NewThreadId();
-        std::thread thread([this, id] {
-            Platform::CrashSignals::CoverThisThread();
-            ProfilerStats::AdoptThreadId(id);
-            WorkerLoop();
-        });
-        m_workers.push_back({std::move(thread), id});
-    }
+    std::vector<uint32_t> ids(std::max(count, 0));
+    std::ranges::generate(ids, &ProfilerStats::NewThreadId);
+    // Where the system starts fewer, the pool works with those; where it starts none, that is thrown.
+    std::vector<std::thread> threads;
+    StartThreadPool(threads, ids.size(), [this, ids](size_t i) {
+        Platform::CrashSignals::CoverThisThread();
+        ProfilerStats::AdoptThreadId(ids[i]);
+        WorkerLoop();
+    });
+    m_workers.reserve(threads.size());
+    for (size_t i = 0; i < threads.size(); ++i)
+        m_workers.push_back({std::move(threads[i]), ids[i]});
 }
 
 void TaskManager::Stop()
