@@ -102,6 +102,15 @@ protected:
         return names;
     }
     static std::vector<std::string> Retrieved() { return FilesIn(RetrieveFolder()); }
+    /// An empty folder "received" for a store, alone in a folder of the test's own: the tests of one run share their
+    /// working folder, and what one test's store keeps must not be found by the next.
+    static bfs::path StoreFolder()
+    {
+        const bfs::path own = bfs::current_path() / testing::UnitTest::GetInstance()->current_test_info()->name();
+        bfs::remove_all(own);
+        bfs::create_directories(own / "received");
+        return own / "received";
+    }
 
     /// The appender is shared with the toolkit's root logger, which deletes it.
     ToolkitLog* m_log = new ToolkitLog;
@@ -338,8 +347,7 @@ TEST_F(Pacs, AnInstanceCutShortOrTooLongKeepsNothingAndTheStoreGoesOn)
 {
     const StudySet studies("studies");
     const int port = FreePort();
-    const bfs::path folder = bfs::current_path() / "received";
-    bfs::create_directories(folder);
+    const bfs::path folder = StoreFolder();
     const bfs::path file = studies.folder / (studies.GetInstances(k_janesCT).at(0) + ".dcm");
     DicomStore store({uint16_t(port), k_ownTitle, folder, k_janesCT});
     ASSERT_TRUE(store.Start());
@@ -377,8 +385,7 @@ TEST_F(Pacs, AnArchiveKilledMidMoveEndsTheRetrieve)
 TEST_F(Pacs, SilentPeersHoldTheStoreUpOnlyBriefly)
 {
     const int port = FreePort();
-    const bfs::path folder = bfs::current_path() / "received";
-    bfs::create_directories(folder);
+    const bfs::path folder = StoreFolder();
     DicomStore store({uint16_t(port), k_ownTitle, folder, k_janesCT});
     ASSERT_TRUE(store.Start());
 
@@ -400,8 +407,7 @@ TEST_F(Pacs, SilentPeersHoldTheStoreUpOnlyBriefly)
 TEST_F(Pacs, TheStoreServesABoundedNumberOfAssociationsSideBySide)
 {
     const int port = FreePort();
-    const bfs::path folder = bfs::current_path() / "received";
-    bfs::create_directories(folder);
+    const bfs::path folder = StoreFolder();
     DicomStore store({uint16_t(port), k_ownTitle, folder, k_janesCT});
     const size_t threadsBefore = ThreadCount();
     ASSERT_TRUE(store.Start());
@@ -442,8 +448,7 @@ TEST_F(Pacs, TheStoreTakesOnlyTheStudyItWasToldOf)
 {
     const StudySet studies("studies");
     const int port = FreePort();
-    const bfs::path folder = bfs::current_path() / "received";
-    bfs::create_directories(folder);
+    const bfs::path folder = StoreFolder();
     const std::string asked = studies.GetInstances(k_janesCT).at(0);
     const bfs::path askedFile = studies.folder / (asked + ".dcm");
 
@@ -457,7 +462,7 @@ TEST_F(Pacs, TheStoreTakesOnlyTheStudyItWasToldOf)
                                  {studies.folder / (other + ".dcm"), studies.folder / "unsound" / "unsound0.dcm",
                                   studies.folder / "unsound" / "unsound1.dcm"}));
     EXPECT_TRUE(bfs::is_empty(folder)) << "another study, a UID that climbs, and a UID over 64 characters";
-    EXPECT_TRUE(FilesIn(folder.parent_path()) == FilesIn(bfs::current_path())) << "nothing beside the folder";
+    EXPECT_THAT(FilesIn(folder.parent_path()), ElementsAre("received")) << "nothing beside the folder";
 
     EXPECT_EQ(RunToCompletion(StoreCommand(port, k_ownTitle, {askedFile, askedFile})), 0);
     EXPECT_EQ(store.GetStoredCount(), 2) << "the second overwrites the first";
@@ -469,13 +474,15 @@ TEST_F(Pacs, AClassTheStoreDoesNotKnowIsRefused)
 {
     const StudySet studies("studies");
     const int port = FreePort();
-    const bfs::path folder = bfs::current_path() / "received";
-    bfs::create_directories(folder);
+    const bfs::path folder = StoreFolder();
     const std::string unlisted = k_root + ".4.1.1";
     DicomStore store({uint16_t(port), k_ownTitle, folder, k_root + ".4"});
     ASSERT_TRUE(store.Start());
-    EXPECT_NE(
-        RunToCompletion(StoreCommand(port, k_ownTitle, {studies.folder / "unlisted" / (unlisted + ".dcm")}, true)), 0);
+    std::vector<std::string> command = TestService("dicompeer.py");
+    command.insert(command.end(), {"store", "whole", std::to_string(port), k_ownTitle,
+                                   (studies.folder / "unlisted" / (unlisted + ".dcm")).string()});
+    EXPECT_NE(RunToCompletion(command), 0) << "the association that offers only that class is refused";
+    EXPECT_THAT(m_log->GetText(), HasSubstr("No Acceptable Presentation Contexts"));
     EXPECT_TRUE(FilesIn(folder).empty());
 }
 

@@ -118,12 +118,10 @@ int FreePort()
     return ntohs(address.sin_port);
 }
 
-std::vector<std::string> StoreCommand(int port, const std::string& calledTitle, const std::vector<bfs::path>& files,
-                                      bool required)
+std::vector<std::string> StoreCommand(int port, const std::string& calledTitle, const std::vector<bfs::path>& files)
 {
-    std::vector<std::string> arguments = {"storescu", "-aet", "LOADER", "-aec", calledTitle};
-    arguments.push_back(required ? "-R" : "-xs");
-    arguments.insert(arguments.end(), {"127.0.0.1", std::to_string(port)});
+    std::vector<std::string> arguments = {"storescu",  "-aet", "LOADER",    "-aec",
+                                          calledTitle, "-xs",  "127.0.0.1", std::to_string(port)};
     for (const bfs::path& file : files)
         arguments.push_back(file.string());
     return arguments;

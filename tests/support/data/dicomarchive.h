@@ -60,9 +60,9 @@ extern const Program k_orthanc;
 /// A free port of 127.0.0.1, for a server to take.
 int FreePort();
 
-/// dcmtk's storescu sending files, proposing lossless JPEG too, or with `required` only the files' own classes.
+/// dcmtk's storescu sending files, proposing lossless JPEG too.
 std::vector<std::string> StoreCommand(int port, const std::string& calledTitle,
-                                      const std::vector<boost::filesystem::path>& files, bool required = false);
+                                      const std::vector<boost::filesystem::path>& files);
 
 /// An archive that knows this program as TEVORAN at port 1117, and PEER at `peerPort`, loaded with a study set's
 /// instances in its own folder below the working directory. Throws if it does not start or load.

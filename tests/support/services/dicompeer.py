@@ -11,7 +11,9 @@
                            spread over many PDUs, and a study date that is a sequence
         wrong-response     accepts the search and answers with a retrieve's response
     dicompeer.py store MODE PORT TITLE FILE
-        Offers FILE to a store at PORT, calling TITLE, and misbehaves as MODE says, then ends:
+        Offers FILE to a store at PORT, calling TITLE, as MODE says, then ends; fails if the store refuses the
+        association:
+        whole              the whole data set, whatever its class
         cut-data-set       the data set ends inside its pixel data
         cut-header         the data set ends four bytes into its pixel data's header, after the tag
         stray-delimiter    an item's end stands before the pixel data, which a reader may take as the data set's end
@@ -266,7 +268,9 @@ def run_store(mode, port, called, path):
     request = command(AffectedSOPClassUID=storage_class, CommandField=C_STORE_RQ, MessageID=1, Priority=0,
                       CommandDataSetType=HAS_DATA_SET, AffectedSOPInstanceUID=instance.SOPInstanceUID)
     data_set = encode(instance)
-    if mode == "cut-data-set":
+    if mode == "whole":
+        link.send(p_data(1, COMMAND, request) + p_data(1, 0, data_set))
+    elif mode == "cut-data-set":
         link.send(p_data(1, COMMAND, request) + p_data(1, 0, data_set[:len(data_set) // 2 * 2 - 100]))
     elif mode == "cut-header":
         link.send(p_data(1, COMMAND, request) + p_data(1, 0, without_pixels(instance) + pixel_data(instance)[:4]))
