@@ -45,7 +45,10 @@ CardDatabase::CardDatabase()
     const ZR::CheckedOpening opening =
         ZR::OpenCheckedLevelDB(folder, options, true, ProjectIO::ProjectPaths::SetAside(folder), m_db);
     if (opening.IsDamaged() && !opening.aside.empty())
+    {
+        m_setAside = opening.aside;
         StartAfresh(folder, options, opening, m_db);
+    }
     else if (!opening.status.ok())
         Print(LogWarning, "Cannot open the cards: %s", opening.status.ToString().c_str());
     else if (opening.lastChangeCutShort)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "datalibraries/cards/cardrecord.h"
+#include "platform/fs.h"
 
 #include <memory>
 #include <string>
@@ -12,8 +13,9 @@ class DB;
 
 /// The user's cards, under the keys "<project>::<card>". Thread-safe. Only one at a time can open the database; to the
 /// others it is empty and refuses every change. A damaged database is found on opening, set aside whole for rescue and
-/// replaced by an empty one, with an error in the log; where it cannot be set aside it is not opened. Reads verify
-/// the checksums of what they read. Reading a damaged card throws as `ZRSerialisation` does.
+/// replaced by an empty one, with an error in the log and the place given by `GetSetAside`; where it cannot be set
+/// aside it is not opened. Reads verify the checksums of what they read. Reading a damaged card throws as
+/// `ZRSerialisation` does.
 class CardDatabase
 {
 public:
@@ -21,6 +23,8 @@ public:
     ~CardDatabase();
 
     bool IsOpen() const { return m_db != nullptr; }
+    /// Where the damaged database found on opening is kept, with the cards saved before; empty if there was none.
+    const fs::path& GetSetAside() const { return m_setAside; }
 
     /// A card that has been put survives a power cut.
     bool Put(const std::string& project, const std::string& name, const CardRecord& card);
@@ -32,4 +36,5 @@ public:
 
 private:
     std::unique_ptr<leveldb::DB> m_db;
+    fs::path m_setAside;
 };

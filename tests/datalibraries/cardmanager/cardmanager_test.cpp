@@ -2,6 +2,9 @@
 
 #include "common/csharpcallback.h"
 #include "configsettings/configmanager.h"
+#include "core.h"
+#include "datalibraries/cards/carddatabase.h"
+#include "datalibraries/librarytest.h"
 #include "datalibraries/reference.h"
 #include "datalibraries/volumelibrary.h"
 #include "foundation/voxels/renderschemes/renderschemes.h"
@@ -10,6 +13,8 @@
 #include "platform/process.h"
 #include "qzapplication.h"
 #include "support/application/volumetest.h"
+#include "support/base/folderfiles.h"
+#include "support/platform/scripteddialogs.h"
 #include "zrframework/zrcamera/camerafreeflightcontroller.h"
 #include "zrframework/zrcamera/vrworldtransform.h"
 #include "zrframework/zrfilesystem/zrfilesystem.h"
@@ -189,4 +194,67 @@ TEST_F(CardManagerTest, InASessionACardWaitsUntilItsProjectIsReported)
     Cards().RestoreState(card);
     EXPECT_FALSE(Cards().GetIsRestoringSharedCard().first);
     EXPECT_TRUE(StepUntil([&] { return Volume().GetCurrentFrameId() == 1; }));
+}
+
+class CardNoticeTest : public LibraryTest
+{
+protected:
+    ~CardNoticeTest() override { ConfigManager::SetBoolVariable("childWindow", false); }
+
+    /// A few cards in the log, with one bit of the first flipped.
+    static void DamageCards()
+    {
+        {
+            CardDatabase cards;
+            for (const char* name : {"one", "two", "three"})
+                ASSERT_TRUE(cards.Put("Brain", name, {}));
+        }
+        const fs::path folder = ZR::FileSystem::GetAbsolutePath("cards", ZR::Location::LocalAppData);
+        std::map<std::string, std::string> files = LoadFolder(folder);
+        const std::string log = FindFile(files, ".log");
+        ASSERT_FALSE(log.empty());
+        files[log][20] ^= 0x08;
+        SaveFolder(folder, files);
+    }
+};
+
+// The host's window is where the user learns what became of the cards; the log alone reaches nobody there.
+TEST_F(CardNoticeTest, TheUserIsToldWhereDamagedCardsAreKeptAndWhenNoneCanBeStored)
+{
+    ConfigManager::SetBoolVariable("childWindow", true);
+    const struct
+    {
+        const char* state;
+        std::function<void()> prepare;
+        bool heldElsewhere;
+        std::vector<std::string> told;
+    } cases[] = {
+        {"sound cards", [] {}, false, {}},
+        {"damaged cards",
+         DamageCards,
+         false,
+         {"set them aside in the folder", "The cards saved before are in that folder."}},
+        {"cards held by another", [] {}, true, {"can't seem to access your cards"}},
+    };
+    for (const auto& [state, prepare, heldElsewhere, told] : cases)
+    {
+        prepare();
+        std::optional<CardDatabase> holder;
+        if (heldElsewhere)
+            holder.emplace();
+        ScriptedDialogs user;
+        const Core core;
+
+        std::string shown;
+        for (const Platform::Message& message : user.messages)
+            shown += message.text;
+        EXPECT_EQ(user.messages.size(), told.empty() ? 0u : 1u) << state << ": " << shown;
+        for (const std::string& text : told)
+            EXPECT_THAT(shown, testing::HasSubstr(text)) << state;
+        if (const fs::path& setAside = core.GetCardManager()->GetDatabase().GetSetAside(); !setAside.empty())
+        {
+            EXPECT_THAT(shown, testing::HasSubstr('"' + setAside.string() + '"')) << state;
+            EXPECT_TRUE(fs::is_directory(setAside)) << state;
+        }
+    }
 }
