@@ -95,6 +95,9 @@ void ExecutionDriver::Wait()
 void ExecutionDriver::Terminate()
 {
     QZCHECK(m_mode == Async || m_mode == AsyncAuto, "Execution Driver is not in async mode, nothing to terminate");
+    // A second call finds the run stopped already, and must not forget that the host still holds its application.
+    if (m_mode == NotInitialized)
+        return;
     m_isManualRunPaused = m_mode == Manual && m_app.IsInitialized();
     StopWorker();
 }

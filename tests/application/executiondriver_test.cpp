@@ -107,6 +107,7 @@ TEST(ExecutionDriver, ATerminatedManualRunHasNoFramesUntilItIsInitializedAgain)
     Core& core = driver.GetApp()->GetCore();
     const auto counter = CountFrames(driver);
     driver.Terminate();
+    driver.Terminate();
 
     const LogCapture log;
     driver.Update();
