@@ -10,10 +10,10 @@ include_directories(${PROJECT_SOURCE_DIR}/sources)
 link_libraries(Boost::filesystem)
 
 # tevoran_<layer> is the shared library of that layer's objects, libtevoran_<layer>.so, which links the one below it and
-# may use nothing above: a program that links it gets that layer and those below, each once in the build. Its
-# libraries are linked even where a program calls none of them, so that the sources that register themselves are
-# there. test_support_<layer> adds the shared test fixtures, whose objects each test links. tevoran_objects brings
-# every object of every layer, for libTevoran.so.
+# may use nothing above: a program that links it gets that layer and those below, whose code is in the build once. A
+# program keeps each of these libraries even where it calls nothing in one, so that the sources that register
+# themselves there are loaded. test_support_<layer> adds the shared test fixtures, whose objects each test links.
+# tevoran_objects brings every object of every layer, for libTevoran.so.
 set(below "")
 set(support_below GTest::gmock GTest::gmock_main)
 add_library(tevoran_objects INTERFACE)
