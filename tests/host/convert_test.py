@@ -138,6 +138,11 @@ class Convert(FolderTest):
             # Its first row is the volume's last.
             ("microscope.czi", noise((1, 3, 4, 5, 7), np.uint8), lambda volume: volume[:, :, ::-1, :, :4],
              "microscope.czi has 7 channels, more than a project holds: channels 1 to 4 are kept and channels 5 to 7"),
+            # Each colour channel is red, green and blue.
+            ("colour.czi", noise((1, 3, 4, 5, 21), np.uint8), lambda volume: volume[:, :, ::-1, :, :3],
+             "colour.czi has 7 colour channels, more than a project holds: the red, green and blue of channel 1 are "
+             "kept and channels 2 to 7 are dropped"),
+            ("one colour.czi", noise((1, 3, 4, 5, 3), np.uint8), lambda volume: volume[:, :, ::-1], None),
             ("leica.lif", noise((1, 3, 4, 5, 5), np.uint8), lambda volume: volume[..., :4],
              "leica.lif has 5 channels, more than a project holds: channels 1 to 4 are kept and channel 5 is dropped"),
             ("series/s0.dcm", series, lambda volume: (volume.astype(np.int32) + 20000).astype(np.uint16),
@@ -149,7 +154,8 @@ class Convert(FolderTest):
             with self.subTest(name):
                 layout = dict(planarconfig="contig") if volume.shape[-1] > 1 else {}
                 if pack := {".czi": czi_bytes, ".lif": lif_bytes, ".ims": imaris_bytes}.get(Path(name).suffix):
-                    (self.folder / name).write_bytes(pack(volume))
+                    colour = {"is_colour": True} if "colour" in name else {}
+                    (self.folder / name).write_bytes(pack(volume, **colour))
                 elif name.endswith(".dcm"):
                     (self.folder / name).parent.mkdir()
                     for z in range(volume.shape[1]):

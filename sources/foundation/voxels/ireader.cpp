@@ -42,13 +42,26 @@ std::vector<std::string> IReader::NumberedChannelNames(int count)
     return names;
 }
 
+namespace
+{
+/// "channel 2 is" or "channels 2 to 7 are", of channels counted from 1.
+std::string DescribeChannelRange(int first, int last)
+{
+    return first == last ? ZR::Format("channel %d is", first) : ZR::Format("channels %d to %d are", first, last);
+}
+} // namespace
+
 std::string IReader::DescribeDroppedChannels(const std::string& source, int count, int kept)
 {
-    const auto describe = [](int first, int last) {
-        return first == last ? ZR::Format("channel %d is", first) : ZR::Format("channels %d to %d are", first, last);
-    };
     return ZR::Format("%s has %d channels, more than a project holds: %s kept and %s dropped", source.c_str(), count,
-                      describe(1, kept).c_str(), describe(kept + 1, count).c_str());
+                      DescribeChannelRange(1, kept).c_str(), DescribeChannelRange(kept + 1, count).c_str());
+}
+
+std::string IReader::DescribeDroppedColourChannels(const std::string& source, int count)
+{
+    return ZR::Format("%s has %d colour channels, more than a project holds: the red, green and blue of channel 1 are "
+                      "kept and %s dropped",
+                      source.c_str(), count, DescribeChannelRange(2, count).c_str());
 }
 
 bool IReader::IsWholePlane(glm::ivec3 offset, glm::ivec3 size) const

@@ -99,6 +99,8 @@ protected:
 #ifndef SWIG
     /// The notice that a source of `count` channels is read as its first `kept`.
     static std::string DescribeDroppedChannels(const std::string& source, int count, int kept);
+    /// The notice that a source of `count` colour channels is read as the red, green and blue of its first.
+    static std::string DescribeDroppedColourChannels(const std::string& source, int count);
 #endif
 
     /// Whether the box is one whole plane, at any z.

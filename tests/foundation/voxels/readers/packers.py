@@ -147,14 +147,15 @@ CZI_PIXEL_TYPES = {"uint8": 0, "uint16": 1, "float32": 2, "uint32": 12}
 
 
 def czi_bytes(volume, is_colour=False, tile=1 << 20, origin=0, compression=0, stored_width=None, missing_bytes=0):
-    """Voxels of 0.25 by 0.5 by 2 micrometres. As in real files, the first pixel type in the metadata misleads."""
+    """Voxels of 0.25 by 0.5 by 2 micrometres. As in real files, the first pixel type in the metadata misleads. A
+    colour volume holds the red, green and blue of each channel in turn."""
     frames, depth, height, width, channels = volume.shape
     pixel_type = 3 if is_colour else CZI_PIXEL_TYPES[volume.dtype.name]
-    channels = 1 if is_colour else channels
+    channels = channels // 3 if is_colour else channels
     sub_blocks = []
     for z, c, t, row, column in np.ndindex(depth, channels, frames, -(-height // tile), -(-width // tile)):
         y, x = row * tile, column * tile
-        pixels = volume[t, z, y:y + tile, x:x + tile, slice(None, None, -1) if is_colour else c]
+        pixels = volume[t, z, y:y + tile, x:x + tile, slice(3 * c + 2, 3 * c - 1 if c else None, -1) if is_colour else c]
         h, w = pixels.shape[:2]
         dimensions = [(b"X", origin + x, w, stored_width or w), (b"Y", origin + y, h, h), (b"C", c, 1, 1),
                       (b"T", t, 1, 1), *[(b"Z", z, 1, 1)] * (depth > 1)]

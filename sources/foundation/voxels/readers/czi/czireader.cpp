@@ -283,10 +283,13 @@ bool CZIReader::OpenFile(const std::string& path)
 
 std::vector<std::string> CZIReader::GetNotices() const
 {
-    const int channels = m_file->storedChannelCount * m_file->format.components;
-    if (!m_file->file || m_includedChannels != m_openedChannels || channels <= std::ssize(m_includedChannels))
+    const int channels = m_file->storedChannelCount;
+    const int kept = static_cast<int>(m_includedChannels.size()) / m_file->format.components;
+    if (!m_file->file || m_includedChannels != m_openedChannels || channels <= kept)
         return {};
-    return {DescribeDroppedChannels(m_file->path, channels, static_cast<int>(m_includedChannels.size()))};
+    if (m_file->format.components > 1)
+        return {DescribeDroppedColourChannels(m_file->path, channels)};
+    return {DescribeDroppedChannels(m_file->path, channels, kept)};
 }
 
 Raster CZIReader::ReadBlock(glm::ivec3 offset, glm::ivec3 size, int frame)
