@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <new>
 
 namespace
 {
@@ -39,6 +40,13 @@ int Run(const Command& command, const std::vector<std::string>& arguments)
     {
         std::fprintf(stderr, "tevoran: %s (usage: tevoran %s %s)\n", error.what(), command.name, command.synopsis);
         return k_exitUsage;
+    }
+    catch (const std::bad_alloc&)
+    {
+        // Written as it stands, as there may be no memory for a text.
+        std::fprintf(stderr, "tevoran: there is not enough memory here for `tevoran %s` to do what was asked\n",
+                     command.name);
+        return k_exitFailure;
     }
     catch (const std::exception& error)
     {

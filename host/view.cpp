@@ -19,6 +19,7 @@
 #include <csignal>
 #include <cstdlib>
 #include <optional>
+#include <system_error>
 
 namespace
 {
@@ -154,6 +155,12 @@ std::vector<uint8_t> DrawPicture(qzApplication& app, const fs::path& project, gl
     }
 }
 
+/// Nothing of the picture is made yet, so its size is not the cause.
+std::runtime_error StartShortOfMemory()
+{
+    return std::runtime_error("there is not enough memory here to start drawing a picture of any size");
+}
+
 void SavePicture(const fs::path& project, const fs::path& output, glm::ivec2 size)
 {
     setenv(k_unattended, "1", true);
@@ -161,8 +168,22 @@ void SavePicture(const fs::path& project, const fs::path& output, glm::ivec2 siz
     ConfigManager::SetPersistent(false);
 
     ExecutionDriver driver;
-    driver.GetApp()->SetVoiceWanted(false);
-    Start(driver, false);
+    try
+    {
+        driver.GetApp()->SetVoiceWanted(false);
+        Start(driver, false);
+    }
+    catch (const std::bad_alloc&)
+    {
+        throw StartShortOfMemory();
+    }
+    catch (const std::system_error& error)
+    {
+        // A thread that the system cannot start, where the address space is limited, wants the memory for its stack.
+        if (error.code() != std::errc::resource_unavailable_try_again)
+            throw;
+        throw StartShortOfMemory();
+    }
     const std::vector<uint8_t> png = DrawPicture(*driver.GetApp(), project, size);
     if (!ZR::ReplaceFile(fs::absolute(output), {reinterpret_cast<const char*>(png.data()), png.size()}))
         throw std::runtime_error(output.string() + " cannot be written");

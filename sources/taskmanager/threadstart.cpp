@@ -24,7 +24,7 @@ size_t Start(std::vector<std::thread>& threads, size_t count, const std::functio
         catch (const std::system_error& error)
         {
             if (i == 0 && need == Need::One)
-                throw;
+                throw std::system_error(error.code(), "no thread of a pool could be started");
             Print(LogWarning, "Only %zu of %zu threads could be started: %s", i, count, error.what());
             return i;
         }

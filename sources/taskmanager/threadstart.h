@@ -10,5 +10,6 @@
 /// running that nothing will join.
 size_t StartThreads(std::vector<std::thread>& threads, size_t count, const std::function<void(size_t)>& body);
 
-/// The same for a pool that needs one thread at least: where none could start, the system's error is thrown.
+/// The same for a pool that needs one thread at least: where none could start, a `std::system_error` of the
+/// system's code is thrown.
 size_t StartThreadPool(std::vector<std::thread>& threads, size_t count, const std::function<void(size_t)>& body);
