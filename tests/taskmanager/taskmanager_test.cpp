@@ -1,16 +1,11 @@
-#include "support/base/logcapture.h"
+#include "support/base/fewthreads.h"
 #include "taskmanager/serialtaskqueue.h"
 #include "taskmanager/taskmanager.h"
 #include "zrframework/zrstats/profilerstats.h"
 
 #include <gmock/gmock.h>
 
-#include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <atomic>
-#include <fstream>
 #include <future>
 #include <latch>
 
@@ -24,47 +19,13 @@ std::shared_ptr<void> OnDestruction(std::function<void()> action)
     return {nullptr, [action = std::move(action)](void*) { action(); }};
 }
 
-enum ChildExit
-{
-    Served = 0,
-    NoTaskRan = 2,
-    AllThreadsStarted = 3,
-};
-
-/// In a child whose address space leaves room for a few threads' stacks only.
-ChildExit ServeWithRoomForAFewThreads()
-{
-    size_t pages = 0;
-    std::ifstream("/proc/self/statm") >> pages;
-    constexpr rlim_t k_room = 48 << 20;
-    const rlimit limit{rlim_t(pages) * rlim_t(sysconf(_SC_PAGESIZE)) + k_room, RLIM_INFINITY};
-    setrlimit(RLIMIT_AS, &limit);
-
-    const LogCapture log;
-    std::promise<void> ran;
-    {
-        TaskManager pool(64);
-        pool.PushTask([&] { ran.set_value(); });
-        if (ran.get_future().wait_for(std::chrono::seconds(30)) != std::future_status::ready)
-            return NoTaskRan;
-    }
-    return log.GetText().find("W: Only ") == std::string::npos ? AllThreadsStarted : Served;
-}
-
 TEST(TaskManager, WorksWithTheThreadsThatTheSystemCouldStart)
 {
-#ifdef __SANITIZE_ADDRESS__
-    GTEST_SKIP() << "The instrumented allocator stops for good when its address space runs out";
-#endif
-    const pid_t child = fork();
-    ASSERT_GE(child, 0);
-    if (child == 0)
-        _exit(ServeWithRoomForAFewThreads());
-
-    int status = 0;
-    ASSERT_EQ(waitpid(child, &status, 0), child);
-    ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
-    EXPECT_EQ(WEXITSTATUS(status), Served);
+    ExpectAPoolServesWithTheThreadsThatTheSystemCouldStart([](int threads, std::function<void()> task) {
+        auto pool = std::make_shared<TaskManager>(threads);
+        pool->PushTask(std::move(task));
+        return std::shared_ptr<void>(pool);
+    });
 }
 
 TEST(TaskManager, ListsEveryContinuationBeforeItIsIdle)
