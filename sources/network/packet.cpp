@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <charconv>
 #include <cstdio>
-#include <cstdlib>
 
 Network::Packet::Packet(const void* bytes, uint16_t byteCount)
     : data(std::make_shared_for_overwrite<uint8_t[]>(byteCount)), length(byteCount)
@@ -31,6 +30,17 @@ std::optional<uint32_t> TakeOctet(std::string_view& text)
     text.remove_prefix(digits);
     return value;
 }
+
+/// A part of a dotted text as `str2ip` reads it: decimal digits alone, at most 255. The C library's conversion would
+/// make anything else another number without a word.
+std::optional<uint32_t> ReadPart(std::string_view part)
+{
+    uint32_t value = 0;
+    const auto [end, error] = std::from_chars(part.data(), part.data() + part.size(), value);
+    if (error != std::errc() || end != part.data() + part.size() || value > k_largestOctet)
+        return std::nullopt;
+    return value;
+}
 } // namespace
 
 std::optional<uint32_t> ParseIPv4(std::string_view text)
@@ -54,14 +64,23 @@ std::optional<uint32_t> ParseIPv4(std::string_view text)
 
 uint32_t str2ip(std::string& text)
 {
-    const std::optional<uint32_t> address = ParseIPv4(text);
-    if (!address)
+    std::string_view rest = text;
+    uint32_t address = 0;
+    for (int octet = 0; octet < k_octets; ++octet)
     {
-        Print(LogWarning, "Not an IPv4 address: \"%s\"", text.c_str());
-        return 0;
+        const size_t dot = rest.find('.');
+        const std::optional<uint32_t> value = ReadPart(rest.substr(0, dot));
+        if (!value)
+        {
+            Print(LogWarning, "Not an IPv4 address: \"%s\"", text.c_str());
+            return 0;
+        }
+        address = address << 8 | *value;
+        if (dot != rest.npos)
+            rest.remove_prefix(dot + 1);
     }
-    text.erase(0, text.rfind('.') + 1);
-    return *address;
+    text.erase(0, text.size() - rest.size());
+    return address;
 }
 
 std::string ip2str(uint32_t address)

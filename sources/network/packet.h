@@ -44,7 +44,9 @@ public:
 /// Dotted text to an address, if it is four decimal numbers from 0 to 255 and nothing else.
 std::optional<uint32_t> ParseIPv4(std::string_view text);
 #endif
-/// Dotted text to an address, consuming `text` up to its last number. A text that is not an address is logged and
-/// left as it is, and gives 0.
+/// Dotted text to an address, the first part in the most significant byte. Four parts are read, each up to the next
+/// dot, and taken from `text` with that dot; where the dots run out, the last part is read again, so that 10.0.1 gives
+/// 10.0.1.1 and `text` keeps the last part. A part above 255 or that is not a decimal number is refused: that is
+/// logged, `text` is left as it was, and the result is 0, which is never an address to connect to.
 uint32_t str2ip(std::string& text);
 std::string ip2str(uint32_t address);

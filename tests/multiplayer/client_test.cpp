@@ -229,6 +229,13 @@ public:
 
     void SendKeepAlive(uint32_t acknowledged) { Send(MakeDatagram(NextHeader(KeepAlive, acknowledged))); }
 
+    /// Whether anything came from a client within a moment.
+    bool HearsAnything()
+    {
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        return m_udp.GetReceivedCount() > 0;
+    }
+
     /// Lets the client take in what has been sent to it, in one update.
     void Deliver(MultiplayerClient& client)
     {
@@ -280,6 +287,22 @@ private:
     uint32_t m_snapshotNumber = 0;
 };
 } // namespace
+
+// 0.0.0.0 is this machine, where the server listens.
+TEST(ClientInASession, SendsNothingToAnAddressThatWasRefused)
+{
+    ScriptedServer server;
+    WorldState world;
+    MultiplayerClient client(&world);
+    client.Init();
+    std::string text = "127.0.0.256";
+    client.Connect({.address = str2ip(text)}, "");
+    for (int frame = 0; frame < 3; ++frame)
+        client.Update(0.1f);
+    EXPECT_FALSE(server.HearsAnything());
+    client.Disconnect();
+    client.Deinit();
+}
 
 // The server answers a keep-alive at once, acknowledging what it has applied, while the snapshot before it, sent
 // earlier, may reach the client in the same frame: until a snapshot shows the user's change, the user still sees it.

@@ -55,7 +55,50 @@ TEST(Addresses, ConvertBothWays)
     EXPECT_EQ(ip2str(0xFFA80114), "255.168.1.20");
 }
 
-TEST(Addresses, ATextThatIsNotAnAddressIsRefused)
+/// Four parts are read, each with its dot; where the dots run out the last part is read again.
+TEST(Addresses, DottedTextIsReadPartByPartAndAPartThatWouldChangeIsRefused)
+{
+    struct Case
+    {
+        std::string text;
+        std::optional<uint32_t> address;
+        std::string rest; ///< What `str2ip` leaves of the text it reads.
+    };
+    const Case cases[] = {
+        {"0.0.0.0", 0, "0"},
+        {"255.255.255.255", 0xFFFFFFFF, "255"},
+        {"1.2.3", 0x01020303, "3"},
+        {"10.0.1", 0x0A000101, "1"},
+        {"7", 0x07070707, "7"},
+        {"1.2.3.4.5", 0x01020304, "5"},
+        {"010.0.0.1", 0x0A000001, "1"},
+        {"1.2.3.256", std::nullopt},
+        {"300.1.1.1", std::nullopt},
+        {"4294967297.1.1.1", std::nullopt},
+        {"300.x.3", std::nullopt},
+        {"1.2.3.x", std::nullopt},
+        {"1.2.3.4x", std::nullopt},
+        {"1.-2.3.4", std::nullopt},
+        {"+1.2.3.4", std::nullopt},
+        {" 1.2.3.4", std::nullopt},
+        {"1..2.3", std::nullopt},
+        {"1.2.3.", std::nullopt},
+        {"example.org", std::nullopt},
+        {"", std::nullopt},
+    };
+    for (const Case& row : cases)
+    {
+        const LogCapture log;
+        std::string text = row.text;
+        EXPECT_EQ(str2ip(text), row.address.value_or(0)) << '"' << row.text << '"';
+        EXPECT_EQ(text, row.address ? row.rest : row.text) << '"' << row.text << '"';
+        EXPECT_EQ(log.Count("Not an IPv4 address: \"" + row.text + '"'), row.address ? 0u : 1u)
+            << '"' << row.text << '"';
+    }
+}
+
+/// What a peer answers must be an address as it stands, for a mistyped one would lead to another host.
+TEST(Addresses, OnlyFourNumbersFrom0To255AreAnAddressOfAPeer)
 {
     const std::pair<std::string, std::optional<uint32_t>> cases[] = {
         {"0.0.0.0", 0},
@@ -63,7 +106,6 @@ TEST(Addresses, ATextThatIsNotAnAddressIsRefused)
         {"10.0.1.200", 0x0A0001C8},
         {"999.999.1.1", std::nullopt},
         {"256.1.1.1", std::nullopt},
-        {"300.x.3", std::nullopt},
         {"1.2.3", std::nullopt},
         {"1.2.3.4.5", std::nullopt},
         {"1.2.3.", std::nullopt},
@@ -79,17 +121,7 @@ TEST(Addresses, ATextThatIsNotAnAddressIsRefused)
         {"", std::nullopt},
     };
     for (const auto& [text, address] : cases)
-    {
         EXPECT_EQ(ParseIPv4(text), address) << '"' << text << '"';
-        const LogCapture log;
-        std::string consumed = text;
-        EXPECT_EQ(str2ip(consumed), address.value_or(0)) << '"' << text << '"';
-        if (!address)
-        {
-            EXPECT_EQ(consumed, text) << "a refused text is left as it was";
-            EXPECT_THAT(log.GetText(), testing::HasSubstr("Not an IPv4 address: \"" + text + '"'));
-        }
-    }
 }
 
 TEST(UDP, UnboundManagerHearsTheReplyToItsFirstDatagram)
