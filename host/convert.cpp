@@ -16,7 +16,9 @@
 #include <charconv>
 #include <chrono>
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
+#include <limits>
 #include <mutex>
 #include <optional>
 #include <thread>
@@ -44,17 +46,23 @@ uint64_t GetPhysicalMebibytes()
     return uint64_t(sysconf(_SC_PHYS_PAGES)) * uint64_t(sysconf(_SC_PAGESIZE)) >> k_mebibyteShift;
 }
 
-/// A number beyond the memory that the machine has is most likely meant in other units, such as bytes.
+void Warn(const std::string& text) { std::fprintf(stderr, "tevoran: warning: %s\n", text.c_str()); }
+
+/// A count beyond the memory that the machine has is most likely meant in other units, such as bytes, and is warned
+/// of; it is still taken, since a container tells the memory of its host. One beyond any count is as good as no limit.
 uint64_t ParseMebibytes(const std::string& text)
 {
+    constexpr uint64_t k_largestMebibytes = std::numeric_limits<uint64_t>::max() >> k_mebibyteShift;
     uint64_t mebibytes = 0;
     const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), mebibytes);
     const bool isTooLarge = error == std::errc::result_out_of_range;
     if ((error != std::errc() && !isTooLarge) || end != text.data() + text.size() || (mebibytes == 0 && !isTooLarge))
         throw UsageError("--memory takes a whole number of MiB");
     if (const uint64_t physical = GetPhysicalMebibytes(); isTooLarge || mebibytes > physical)
-        throw UsageError("--memory counts MiB, and " + text + " MiB is more than the " + std::to_string(physical) +
-                         " MiB of memory here");
+        Warn("--memory counts MiB, and " + text + " MiB is more than the " + std::to_string(physical) +
+             " MiB of memory here");
+    if (isTooLarge || mebibytes > k_largestMebibytes)
+        return std::numeric_limits<uint64_t>::max();
     return mebibytes << k_mebibyteShift;
 }
 
@@ -305,7 +313,7 @@ void Fill(Destination& destination, const DataProvider& source, std::optional<ui
     if (const std::string error = driver.GetError(); !error.empty())
         throw g_isInterrupted ? std::runtime_error(k_interrupted) : FirstError::Or(error);
     for (const std::string& warning : driver.GetWarnings())
-        std::fprintf(stderr, "tevoran: warning: %s\n", warning.c_str());
+        Warn(warning);
 }
 
 fs::path MakeProject(const Options& options)

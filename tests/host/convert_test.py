@@ -356,10 +356,17 @@ class Convert(FolderTest):
     def test_bad_arguments(self):
         for arguments in (["stack.tif"], ["stack.tif", "out", "--memory", "lots"], ["stack.tif", "out", "--fast"]):
             self.assert_fails_cleanly("usage", *arguments)
-        # A number of bytes, or one too large for any count, is told apart from what is not a number.
+
+    def test_a_memory_count_beyond_the_machine_is_warned_of_and_used(self):
+        # Most likely bytes, or a count too large for any count; but a container tells the memory of its host.
         for count in ("4294967296", "18446744073709551616"):
-            self.assert_fails_cleanly(rf"--memory counts MiB, and {count} MiB is more than the \d+ MiB of memory here",
-                                      "stack.tif", "out", "--memory", count)
+            with self.subTest(count):
+                process = self.start("stack.tif", f"out{count}", "--memory", count)
+                output, errors = self.finish(process)
+                self.assertEqual(process.returncode, 0, errors)
+                self.assertRegex(errors, rf"\Atevoran: warning: --memory counts MiB, and {count} MiB is more than the "
+                                         rf"\d+ MiB of memory here\n\Z")
+                assert_holds(self.folder / output.rstrip("\n"), self.volume)
 
 
 unittest.main()
