@@ -147,14 +147,13 @@ void Channel::AdmitNewPeers()
 {
     if (!m_listener.Valid())
         return;
-    for (Platform::NativeSocket socket; m_listener.Accept(socket); socket = {})
-    {
+    Platform::PeerBounds::AcceptSome(m_listener, [this](Platform::NativeSocket socket) {
         const int process = socket.GetPeerProcess();
         if (!HasRoomFor(process))
             ReadFromPeers();
         if (HasRoomFor(process))
             Admit(std::move(socket));
-    }
+    });
 }
 
 bool Channel::HasRoomFor(int process) const

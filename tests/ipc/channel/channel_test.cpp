@@ -7,10 +7,12 @@
 #include <nng/nng.h>
 #include <nng/protocol/pair0/pair.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <filesystem>
 #include <functional>
+#include <stop_token>
 #include <thread>
 
 #include <poll.h>
@@ -280,6 +282,103 @@ TEST(Channel, BoundsTheConnectionsThatOneProcessHolds)
 
     kill(hog, SIGKILL);
     waitpid(hog, nullptr, 0);
+}
+
+/// Processes of their own, each of which runs `work` until the test lets them go by closing a pipe, or for a minute
+/// at most; they are gone when the object is.
+class OtherProcesses
+{
+public:
+    OtherProcesses(int count, const std::function<void()>& work)
+    {
+        int pipeEnds[2];
+        EXPECT_EQ(pipe(pipeEnds), 0);
+        for (int i = 0; i < count; ++i)
+        {
+            const pid_t process = fork();
+            if (process == 0)
+            {
+                close(pipeEnds[1]);
+                for (const auto end = std::chrono::steady_clock::now() + 1min;
+                     !IsLetGo(pipeEnds[0]) && std::chrono::steady_clock::now() < end;)
+                    work();
+                _exit(0);
+            }
+            m_processes.push_back(process);
+        }
+        close(pipeEnds[0]);
+        m_letGo = pipeEnds[1];
+    }
+    ~OtherProcesses()
+    {
+        LetGo();
+        for (const pid_t process : m_processes)
+            waitpid(process, nullptr, 0);
+    }
+
+    /// Whether every one of them still works.
+    bool AreAtWork() const
+    {
+        return std::ranges::all_of(m_processes, [](pid_t process) { return waitpid(process, nullptr, WNOHANG) == 0; });
+    }
+    void LetGo()
+    {
+        if (m_letGo >= 0)
+            close(m_letGo);
+        m_letGo = -1;
+    }
+
+private:
+    static bool IsLetGo(int end)
+    {
+        pollfd descriptor{end, POLLIN, 0};
+        return poll(&descriptor, 1, 0) != 0;
+    }
+
+    std::vector<pid_t> m_processes;
+    int m_letGo = -1;
+};
+
+/// A listener that answers every message on a thread of its own, as the instance does.
+class ServingListener
+{
+public:
+    ServingListener()
+    {
+        EXPECT_TRUE(m_channel.Listen());
+        m_thread = std::jthread([this](std::stop_token stop) {
+            while (!stop.stop_requested())
+                if (const std::optional<std::string> message = m_channel.Receive())
+                    m_channel.Answer("answer to " + *message);
+        });
+    }
+
+private:
+    IPC::Channel m_channel;
+    std::jthread m_thread;
+};
+
+/// A connection that is closed as soon as it is made; it does not wait for a listener that has no room.
+void ConnectAndClose()
+{
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    SocketPath().copy(address.sun_path, sizeof address.sun_path - 1);
+    const int end = socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+    connect(end, reinterpret_cast<sockaddr*>(&address), sizeof address);
+    close(end);
+}
+
+/// Connections that come and go without end do not keep the listener from a sender that has come meanwhile.
+TEST(Channel, ServesASenderDuringAChurnOfConnections)
+{
+    ServingListener listener;
+    OtherProcesses churn(3, ConnectAndClose);
+    IPC::Channel sender;
+    // While connections stream in, the backlog of the listener's socket may be full for a moment.
+    ASSERT_TRUE(Within(30s, [&] { return sender.Dial() && sender.Send("ping"); }));
+    EXPECT_EQ(ReceiveWithin(sender, 90s), "answer to ping");
+    EXPECT_TRUE(churn.AreAtWork()) << "answered only once the churn had ended";
 }
 
 /// Turned away for want of room, the sender's command was never read, so the dialer sends it again.
