@@ -96,14 +96,17 @@ void TaskManager::StartWorkers(int count)
     const std::lock_guard lock(m_mutex);
     std::vector<uint32_t> ids(std::max(count, 0));
     std::ranges::generate(ids, &ProfilerStats::NewThreadId);
-    // Where the system starts fewer, the pool works with those; where it starts none, that is thrown.
+    // Whatever allocates does so before the first thread starts: a running thread that is not yet a worker would
+    // end the program if an exception passed it by.
+    m_workers.reserve(ids.size());
     std::vector<std::thread> threads;
+    threads.reserve(ids.size());
+    // Where the system starts fewer, the pool works with those; where it starts none, that is thrown.
     StartThreadPool(threads, ids.size(), [this, ids](size_t i) {
         Platform::CrashSignals::CoverThisThread();
         ProfilerStats::AdoptThreadId(ids[i]);
         WorkerLoop();
     });
-    m_workers.reserve(threads.size());
     for (size_t i = 0; i < threads.size(); ++i)
         m_workers.push_back({std::move(threads[i]), ids[i]});
 }
