@@ -217,13 +217,13 @@ SocketResult NativeSocket::BindLocal(const std::string& path, int mode)
     if (lstat(path.c_str(), &existing) == 0 && S_ISSOCK(existing.st_mode))
         unlink(path.c_str());
 
-    // The socket is born with the mode, so that no one can connect in the moment before it is set.
-    const mode_t previous = umask(static_cast<mode_t>(~mode & 0777));
-    const SocketResult bound = Check(bind(m_descriptor.Get(), reinterpret_cast<sockaddr*>(&*address), sizeof *address));
-    umask(previous);
-    if (!bound)
-        return bound;
-    return Check(chmod(path.c_str(), static_cast<mode_t>(mode)));
+    // The file that bind makes takes the socket's own mode, less the umask: never more than `mode`, so that no one can
+    // connect in the moment before the mode is set, and the umask, which the whole process shares, stays as it is.
+    const auto permissions = static_cast<mode_t>(mode);
+    if (fchmod(m_descriptor.Get(), permissions) != 0 ||
+        bind(m_descriptor.Get(), reinterpret_cast<sockaddr*>(&*address), sizeof *address) != 0)
+        return Failure(errno);
+    return Check(chmod(path.c_str(), permissions));
 }
 
 SocketResult NativeSocket::ConnectLocal(const std::string& path)
