@@ -30,6 +30,39 @@ def chain(length):
 class Itself:
     def __getattr__(self, name):
         return self
+
+# A pointer object of another module built on the same conventions, in place of `pointer`, which gives it its object.
+def foreign_copy(pointer):
+    import ctypes
+    class Spec(ctypes.Structure):
+        _fields_ = [("name", ctypes.c_char_p), ("basicsize", ctypes.c_int), ("itemsize", ctypes.c_int),
+                    ("flags", ctypes.c_uint), ("slots", ctypes.c_void_p)]
+    word = ctypes.sizeof(ctypes.c_void_p)
+    # The object's header, then its address, type, ownership flag and next link.
+    no_slots = (ctypes.c_void_p * 2)()
+    spec = Spec(b"SwigPyObject", 6 * word, 0, 0, ctypes.addressof(no_slots))
+    ctypes.pythonapi.PyType_FromSpec.restype = ctypes.py_object
+    foreign_type = ctypes.pythonapi.PyType_FromSpec(ctypes.byref(spec))
+    # The type keeps the name where the specification has it.
+    foreign_type.specification = spec
+    foreign = foreign_type()
+    ctypes.memmove(id(foreign) + 2 * word, id(pointer) + 2 * word, 3 * word)
+    pointer.disown()
+    return foreign
+
+# Makes owned objects until the pointer objects of some take addresses of `addresses`, and has those acquire their
+# objects: whether any did, and the first error.
+def acquire_at(addresses):
+    made, taken = [], []
+    while len(made) < 20000 and len(taken) < 10:
+        try:
+            made.append(tv.vec3(1, 2, 3))
+        except Exception as raised:
+            return f"{type(raised).__name__}: {raised}"
+        if id(made[-1].this) in addresses:
+            taken.append(made[-1])
+    errors = [error(object.this.acquire) for object in taken] + ["no error"]
+    return f"{bool(taken)} {errors[0]}"
 """
 
 ON_CHAIN = "TypeError: Attempt to append a SwigPyObject that is already on the chain"
@@ -88,6 +121,11 @@ CASES = [
      "l = tv.Vec4List([tv.vec4(1, 2, 3, 4)]); p = l[0].this; w = tv.vec4.__new__(tv.vec4); v = tv.vec4(5, 6, 7, 8); "
      "print(error(lambda: _pytevoran.vec4_swiginit(w, p)), error(lambda: v.this.append(p)), v.this.next())",
      f"{STAYS} {STAYS} None"),
+    ("pointer objects of another module taken over by a call, then freed, and their addresses taken by owners",
+     "import warnings; warnings.simplefilter('ignore'); l = tv.Vec4List([tv.vec4(1, 2, 3, 4)]); foreign = ["
+     "foreign_copy(l.iterator().this) for _ in range(200)]; steps = [_pytevoran.SwigPyIterator___iadd__(f, 0) "
+     "for f in foreign]; addresses = set(map(id, foreign)); del foreign; print(acquire_at(addresses))",
+     "True no error"),
     ("an owner given an argument without a truth value",
      "Untrue = type('Untrue', (), {'__bool__': lambda self: 1 / 0}); v = tv.vec3(1, 2, 3); "
      "print(error(lambda: v.this.own(Untrue())), v.this.own())", "ZeroDivisionError: division by zero True"),

@@ -50,13 +50,20 @@ PyObject* NextLink(PyObject* link) { return AsPointerObject(link)->next; }
 /// Detaches the rest of the chain from `link` and hands over its reference.
 PyObject* TakeNextLink(PyObject* link) { return std::exchange(AsPointerObject(link)->next, nullptr); }
 
-/// The pointer objects that are views of an object that something else owns: borrowed results, and those whose object
-/// a call took over. Taking ownership through one of them would delete its object twice, and one put on another
-/// instance would outlive the owner that its own instance keeps alive.
+/// The pointer objects of this module that are views of an object that something else owns: borrowed results, and
+/// those whose object a call took over. Taking ownership through one of them would delete its object twice, and one
+/// put on another instance would outlive the owner that its own instance keeps alive. Each is forgotten as it is
+/// freed; another module's pointer object is freed by that module, unseen, so none is kept.
 std::unordered_set<PyObject*>& Views()
 {
     static std::unordered_set<PyObject*> views;
     return views;
+}
+
+void KeepAsView(PyObject* pointer)
+{
+    if (Py_TYPE(pointer) == SwigPyObject_type())
+        Views().insert(pointer);
 }
 
 /// Whether `pointer` may join a chain or become an instance's "this"; sets the error if not.
@@ -170,7 +177,7 @@ static PyObject* NewPointerObject(void* native, swig_type_info* type, int flags)
     if (result && !(flags & SWIG_POINTER_OWN))
     {
         if (SwigPyObject* pointer = SWIG_Python_GetSwigThis(result))
-            Views().insert(reinterpret_cast<PyObject*>(pointer));
+            KeepAsView(reinterpret_cast<PyObject*>(pointer));
     }
     return result;
 }
@@ -185,7 +192,7 @@ static int ConvertAndTakeOver(PyObject* object, void** pointer, swig_type_info* 
     if (SWIG_IsOK(result) && object != Py_None)
     {
         if (PyObject* link = MatchingLink(reinterpret_cast<PyObject*>(SWIG_Python_GetSwigThis(object)), type))
-            Views().insert(link);
+            KeepAsView(link);
     }
     return result;
 }
