@@ -11,7 +11,8 @@
 /// every message is the byte 1, a big-endian u64 length and the body. Pure byte work, for any thread.
 namespace IPC::Pair
 {
-/// "\0SP\0", the protocol's number (pair version 0) and that of the peer it takes, big-endian, and two zeros.
+/// "\0SP\0", the sender's protocol number as a big-endian u16 (0x10, pair version 0, which is also the only peer that
+/// pair takes), and two zero bytes. Both sides send these same bytes; other ones break the protocol.
 inline constexpr std::string_view k_greeting{"\0SP\0\0\x10\0\0", 8};
 
 /// The bytes that carry one message.
