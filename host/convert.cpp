@@ -79,6 +79,8 @@ Options ParseOptions(const std::vector<std::string>& arguments)
         else
             paths.push_back(arguments[i]);
     }
+    if (paths.size() > 2)
+        throw UsageError("there is an extra argument: " + paths[2]);
     if (paths.size() != 2 || paths[0].empty() || paths[1].empty())
         throw UsageError("a source and a destination are needed");
 
@@ -352,6 +354,6 @@ const Command k_convertCommand{"convert", "SOURCE DEST [--memory MIB]", "turn an
 
 If the conversion fails or is interrupted, nothing is left behind. What the project leaves
 out of the source or holds otherwise, such as channels beyond four or signed voxels stored
-shifted, is told as a warning.
+shifted, is told as a warning, and so are the files that a series takes in as time points.
 )",
                                Convert};

@@ -108,6 +108,12 @@ class Volumes(FolderTest):
         with self.assertWarnsRegex(UserWarning, "five.tif has 5 channels, more than a project holds: channels 1 to 4 "
                                                 "are kept and channel 5 is dropped"):
             convert(tv.OpenTIFF(str(folder / "five.tif")), folder, "five")
+        files = [str(folder / f"cell_{wavelength}.tif") for wavelength in (488, 561)]
+        for file in files:
+            write_tiff(file, noise((3, 4, 5, 1), np.uint8))
+        with self.assertWarnsRegex(UserWarning, "2 files are read as time points, .*cell_488.tif the first and "
+                                                ".*cell_561.tif the last"):
+            convert(tv.OpenTIFFs(tv.StringList(files), True), folder, "cells")
         write_tiff(folder / "four.tif", noise((3, 4, 5, 4), np.uint8))
         with warnings.catch_warnings():
             warnings.simplefilter("error")

@@ -2,6 +2,7 @@
 import contextlib
 import fcntl
 import os
+import re
 import pty
 import resource
 import shutil
@@ -89,10 +90,15 @@ class Convert(FolderTest):
             process.communicate()
             raise
 
-    def convert(self, *arguments):
+    def convert(self, *arguments, warning=None):
+        """The project made; unless a `warning` pattern is given, nothing may be said."""
         process = self.start(*arguments)
         output, errors = self.finish(process)
-        self.assertEqual((process.returncode, errors), (0, ""))
+        self.assertEqual(process.returncode, 0, errors)
+        if warning:
+            self.assertRegex(errors, rf"\Atevoran: warning: {warning}\n\Z")
+        else:
+            self.assertEqual(errors, "")
         return self.folder / output.rstrip("\n")
 
     def snapshot(self):
@@ -133,7 +139,7 @@ class Convert(FolderTest):
             ("bytes.tif", signed.astype(np.int8), lambda volume: (volume.astype(np.int16) + 128).astype(np.uint8),
              "shifted by 128"),
             ("template.tif", np.linspace(0, 383, 60, dtype=np.float32).reshape(1, 3, 4, 5, 1), lambda volume: volume,
-             "The voxels run from 0 to 383, and floating-point voxels are drawn from 0 to 1"),
+             "The voxels of template.tif run from 0 to 383, and floating-point voxels are drawn from 0 to 1"),
             ("unit.tif", np.linspace(0, 1, 60, dtype=np.float32).reshape(1, 3, 4, 5, 1), lambda volume: volume, None),
             # Its first row is the volume's last.
             ("microscope.czi", noise((1, 3, 4, 5, 7), np.uint8), lambda volume: volume[:, :, ::-1, :, :4],
@@ -191,19 +197,24 @@ class Convert(FolderTest):
         stacks = {"t1.tif": planes(5, seed=4), "t2.tif": planes(20, seed=5), "t3.tif": planes(5, seed=6)}
         growing = {f"s{depth}.tif": planes(depth, seed=depth) for depth in (4, 8, 12)}
         pictures = {"z1.png": planes(1, seed=7), "z2.png": planes(1, 6, 7, seed=8), "z3.png": planes(1, seed=9)}
-        for files, source, expected in [
-            (mouse, "mouse2.tif", as_volume(mouse["mouse2.tif"])),
-            (mouse, "mouse10.tif", as_volume(np.concatenate([mouse["mouse1.tif"], mouse["mouse10.tif"]]))),
-            (stacks, "t1.tif", as_volume(stacks["t1.tif"], stacks["t3.tif"])),
-            (stacks, "t2.tif", as_volume(stacks["t2.tif"])),
-            (growing, "s12.tif", as_volume(growing["s12.tif"])),
-            (pictures, "z3.png", as_volume(np.concatenate([pictures["z1.png"], pictures["z3.png"]]))),
+        # Channels written to files of their own, named by their wavelengths.
+        cells = {f"cell_{wavelength}.tif": planes(3, seed=wavelength) for wavelength in (561, 405, 488)}
+        for files, source, expected, warning in [
+            (mouse, "mouse2.tif", as_volume(mouse["mouse2.tif"]), None),
+            (mouse, "mouse10.tif", as_volume(np.concatenate([mouse["mouse1.tif"], mouse["mouse10.tif"]])), None),
+            (stacks, "t1.tif", as_volume(stacks["t1.tif"], stacks["t3.tif"]),
+             r"2 files are read as time points, \S*/t1\.tif the first and \S*/t3\.tif the last"),
+            (stacks, "t2.tif", as_volume(stacks["t2.tif"]), None),
+            (growing, "s12.tif", as_volume(growing["s12.tif"]), None),
+            (pictures, "z3.png", as_volume(np.concatenate([pictures["z1.png"], pictures["z3.png"]])), None),
+            (cells, "cell_488.tif", as_volume(*(cells[f"cell_{n}.tif"] for n in (405, 488, 561))),
+             r"3 files are read as time points, \S*/cell_405\.tif the first and \S*/cell_561\.tif the last"),
         ]:
             with self.subTest(source):
                 folder = self.new_folder()
                 for name, volume in files.items():
                     write_image(folder / name, volume)
-                assert_holds(self.convert(folder / source, folder / "out"), expected)
+                assert_holds(self.convert(folder / source, folder / "out", warning=warning), expected)
 
     def test_a_folder_stops_at_a_file_that_differs(self):
         for files, odd in [({"t1.tif": planes(5), "t2.tif": planes(20), "t3.tif": planes(5)}, "t2.tif"),
@@ -216,6 +227,43 @@ class Convert(FolderTest):
                 for name, volume in files.items():
                     write_image(folder / name, volume)
                 self.assert_fails_cleanly(rf"{odd}: (it has \d+ planes|its size)", "series", "out")
+
+    def test_a_description_that_cannot_be_followed_leaves_every_page_in_a_plain_stack_and_says_so(self):
+        def ome(content, uuid="urn:uuid:a"):
+            return ('<?xml version="1.0" encoding="UTF-8"?>'
+                    f'<OME xmlns="http://www.openmicroscopy.org/Schemas/OME/2016-06" UUID="{uuid}">{content}</OME>')
+
+        def image(tiff_data):
+            return ('<Image ID="Image:0"><Pixels ID="Pixels:0" DimensionOrder="XYZCT" Type="uint8" SizeX="9" '
+                    f'SizeY="8" SizeZ="24" SizeC="1" SizeT="1">{tiff_data}</Pixels></Image>')
+
+        # A data set of two files, each of which names the planes of both.
+        by_name = image('<TiffData FirstZ="0" PlaneCount="12"><UUID FileName="a.ome.tif">urn:uuid:a</UUID></TiffData>'
+                        '<TiffData FirstZ="12" PlaneCount="12"><UUID FileName="b.ome.tif">urn:uuid:b</UUID></TiffData>')
+        by_uuid = image('<TiffData FirstZ="0" PlaneCount="12"><UUID>urn:uuid:a</UUID></TiffData>'
+                        '<TiffData FirstZ="12" PlaneCount="12"><UUID>urn:uuid:b</UUID></TiffData>')
+        imagej = "ImageJ=1.11a\nimages={}\nchannels=2\nslices=3\nhyperstack=true\n"
+        for name, description, reason in [
+            ("a.ome.tif", ome(by_name), "its planes lie in other files too, such as b.ome.tif"),
+            ("b.ome.tif", ome(by_name, "urn:uuid:b"), "its planes lie in other files too, such as a.ome.tif"),
+            ("uuid.ome.tif", ome(by_uuid), "its planes lie in other files too, such as urn:uuid:b"),
+            ("companion.ome.tif", ome('<BinaryOnly MetadataFile="set.companion.ome" UUID="urn:uuid:c"/>'),
+             "its OME description has no image"),
+            ("broken.tif", "<OME xmlns=", "its OME description cannot be read"),
+            # Having lost its frames=2.
+            ("frames.tif", imagej.format(12), "its ImageJ description counts 12 images, and its channels, slices and "
+                                               "frames make 6"),
+            ("fewer.tif", imagej.format(6), "its ImageJ description counts 6 planes, but it holds 12 pages"),
+        ]:
+            with self.subTest(name):
+                folder = self.new_folder()
+                volume = planes(12)
+                tifffile.imwrite(folder / name, volume, description=description, metadata=None,
+                                 photometric="minisblack")
+                project = self.convert(folder / name, folder / "out", warning=rf"\S*/{re.escape(name)}: {reason}, so "
+                                                                              "its 12 pages are read as the planes "
+                                                                              "of one stack")
+                assert_holds(project, as_volume(volume))
 
     def test_a_tiled_czi_becomes_the_mosaic_of_its_tiles(self):
         from packers import czi_mosaic
@@ -283,7 +331,7 @@ class Convert(FolderTest):
         os.mkfifo(self.folder / "pipe.tif")
         (self.folder / "empty").mkdir()
         cases = [("missing.tif", "does not exist"), ("cut.tif", "cut.tif"), ("notes.txt", "format"),
-                 ("tiled.tif", "Tile-mode"), ("z1.png", "z2.png"), ("pipe.tif", "neither a file nor a folder"),
+                 ("tiled.tif", "tiled.tif: Tile-mode"), ("z1.png", "z2.png"), ("pipe.tif", "neither a file nor a folder"),
                  ("empty", "holds no images")]
         if os.geteuid() != 0:
             (self.folder / "locked").mkdir(mode=0)
@@ -356,6 +404,7 @@ class Convert(FolderTest):
     def test_bad_arguments(self):
         for arguments in (["stack.tif"], ["stack.tif", "out", "--memory", "lots"], ["stack.tif", "out", "--fast"]):
             self.assert_fails_cleanly("usage", *arguments)
+        self.assert_fails_cleanly(r"there is an extra argument: extra \(usage", "stack.tif", "out", "extra")
 
     def test_a_memory_count_beyond_the_machine_is_warned_of_and_used(self):
         # Most likely bytes, or a count too large for any count; but a container tells the memory of its host.

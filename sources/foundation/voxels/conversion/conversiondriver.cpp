@@ -141,6 +141,11 @@ private:
     }
 
     /// The message with the file that the source was opened from, where it is known.
+    std::string NameVoxels() const
+    {
+        return input.GetOrigin().empty() ? "The voxels" : "The voxels of " + input.GetOrigin();
+    }
+
     std::string NameSource(const std::string& message) const
     {
         return input.GetOrigin().empty() ? message : message + ": " + input.GetOrigin();
@@ -196,10 +201,10 @@ private:
         for (int frame = 0; frame < count && !run.HasFailed(); ++frame)
             converter.Convert(frame, firstFrame + frame);
         if (const auto range = converter.GetFloatRange(); range && (range->x < 0 || range->y > 1) && !run.HasFailed())
-            run.Warn(ZR::Format("The voxels run from %g to %g, and floating-point voxels are drawn from 0 to 1: "
+            run.Warn(ZR::Format("%s run from %g to %g, and floating-point voxels are drawn from 0 to 1: "
                                 "values above 1 show at full brightness and those below 0 not at all. The values are "
                                 "kept as they are.",
-                                range->x, range->y));
+                                NameVoxels().c_str(), range->x, range->y));
     }
 
     std::mutex m_threadMutex;

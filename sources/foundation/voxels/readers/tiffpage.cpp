@@ -19,6 +19,9 @@ using Unsupported = TIFFReader::TIFFException;
 /// No codec that libtiff offers for samples of 8 bits or more comes near this.
 constexpr uint64_t k_maxCompressionRatio = 1 << 16;
 
+constexpr double k_metresPerInch = 0.0254;
+constexpr double k_metresPerCentimetre = 0.01;
+
 template <class T>
 T GetField(TIFF* file, uint32_t tag, T fallback)
 {
@@ -206,18 +209,28 @@ TIFFLayout ReadTIFFLayout(TIFFFile& file)
     return layout;
 }
 
-TIFFResolution ReadTIFFResolution(TIFFFile& file)
+TIFFResolutionTags ReadTIFFResolutionTags(TIFFFile& file)
 {
     const double perX = GetField<float>(file, TIFFTAG_XRESOLUTION, 0);
     const double perY = GetField<float>(file, TIFFTAG_YRESOLUTION, 0);
     if (!(perX > 0 && perY > 0) || !std::isfinite(perX + perY))
         return {};
 
-    const glm::dvec3 size = 1.0 / glm::dvec3(perX, perY, perX);
-    const auto fileUnit = GetField<uint16_t>(file, TIFFTAG_RESOLUTIONUNIT, RESUNIT_NONE);
-    if (fileUnit != RESUNIT_INCH && fileUnit != RESUNIT_CENTIMETER)
-        return {size, ""};
-    return ExpressInMetricUnit(size * (fileUnit == RESUNIT_INCH ? 0.0254 : 0.01));
+    TIFFResolutionTags tags{1.0 / glm::dvec2(perX, perY), std::nullopt};
+    const auto unit = GetField<uint16_t>(file, TIFFTAG_RESOLUTIONUNIT, RESUNIT_NONE);
+    if (unit == RESUNIT_INCH)
+        tags.metresPerUnit = k_metresPerInch;
+    else if (unit == RESUNIT_CENTIMETER)
+        tags.metresPerUnit = k_metresPerCentimetre;
+    return tags;
+}
+
+TIFFResolution TIFFResolutionTags::Resolve() const
+{
+    if (!pixelSize)
+        return {};
+    const glm::dvec3 size(*pixelSize, pixelSize->x);
+    return metresPerUnit ? ExpressInMetricUnit(size * *metresPerUnit) : TIFFResolution{size, ""};
 }
 
 TIFFResolution ExpressInMetricUnit(const glm::dvec3& metres)

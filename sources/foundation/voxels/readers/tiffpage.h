@@ -2,6 +2,7 @@
 
 #include "foundation/voxels/raster.h"
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -33,8 +34,21 @@ std::vector<uint64_t> IndexTIFFPages(TIFFFile& file);
 
 /// Of the current page.
 TIFFLayout ReadTIFFLayout(TIFFFile& file);
-/// As the resolution tags give it: without a unit of length, their sizes are in a unit that the tags do not name.
-TIFFResolution ReadTIFFResolution(TIFFFile& file);
+/// What the resolution tags say of a pixel.
+struct TIFFResolutionTags
+{
+    /// Its width and height in the tags' unit; none if they give no usable resolution.
+    std::optional<glm::dvec2> pixelSize;
+    /// That unit in metres, for inches and centimetres; none if the tags name no unit of length.
+    std::optional<double> metresPerUnit;
+
+    /// The voxel size that the tags give on their own, z as x: without a unit of length, in a unit that they do not
+    /// name.
+    TIFFResolution Resolve() const;
+};
+
+/// Of the current page.
+TIFFResolutionTags ReadTIFFResolutionTags(TIFFFile& file);
 
 /// The text of the current page's description, empty if it has none. A description that cannot be read is damage.
 std::string ReadTIFFDescription(TIFFFile& file);

@@ -11,6 +11,7 @@
 #include <map>
 #include <mutex>
 #include <numeric>
+#include <optional>
 
 namespace
 {
@@ -31,11 +32,8 @@ public:
     Series(const std::vector<std::string>& paths, bool filesAreFrames) : m_paths(paths)
     {
         TIFFFile file(paths.front(), k_openAtFirstPage);
-        if (!QZCHECK(!TIFFIsTiled(file), k_tiledMessage))
-        {
-            Print(LogError, "Cannot open %s: %s", paths.front().c_str(), k_tiledMessage);
+        if (!QZCHECK(!TIFFIsTiled(file), "Cannot open %s: %s", paths.front().c_str(), k_tiledMessage))
             return;
-        }
 
         layout = ReadTIFFLayout(file);
         m_pageCount = (m_pages[0] = IndexTIFFPages(file)).size();
@@ -48,6 +46,15 @@ public:
     int CountChannels() const { return layout.samplesPerPixel * stack.channels; }
 
     const std::string& GetName() const { return m_paths.front(); }
+
+    /// Files that a series takes in as time points may have been meant otherwise, such as the channels of one.
+    std::optional<std::string> DescribeTimePoints() const
+    {
+        if (!m_filesAreFrames || m_paths.size() < 2)
+            return std::nullopt;
+        return ZR::Format("%zu files are read as time points, %s the first and %s the last", m_paths.size(),
+                          m_paths.front().c_str(), m_paths.back().c_str());
+    }
 
     Raster ReadPlane(int z, int frame, const std::vector<int>& channels)
     {
@@ -185,6 +192,8 @@ std::vector<std::string> TIFFReader::GetNotices() const
     if (m_series->depth == 0)
         return {};
     std::vector<std::string> notices = m_series->stack.notices;
+    if (const auto timePoints = m_series->DescribeTimePoints())
+        notices.push_back(*timePoints);
     const std::string& name = m_series->GetName();
     if (const int channels = m_series->CountChannels();
         m_includedChannels.empty() && channels > ProjectIO::FourChannels)

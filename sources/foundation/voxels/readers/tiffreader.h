@@ -7,7 +7,9 @@
 /// Strip-organised TIFF and BigTIFF stacks and series, read in whole planes. Reads are thread-safe.
 ///
 /// The hyperstacks that ImageJ and OME-TIFF describe keep their channels as channels and their time points as frames,
-/// with the voxel size and unit of the description; a description whose planes cannot be found is refused.
+/// with the voxel size and unit of the description. A description whose planes cannot be found is refused; one that
+/// cannot be followed, such as one that leaves pages out or whose planes lie in other files too, makes the file the
+/// plain stack of its pages, with a notice.
 ///
 /// One-bit samples become 0 or 255, signed samples are offset by half their range, min-is-white is inverted and
 /// palette indices read as grey.
@@ -46,7 +48,8 @@ public:
     void SetIncludedChannels(const std::vector<int>& channels) override;
 #ifndef SWIG
     bool HasSupportOfConcurrentReads() const override { return true; }
-    /// Channels beyond four, signed voxels and images of a file beyond its first.
+    /// Files taken in as time points, channels beyond four, signed voxels, images of a file beyond its first and a
+    /// description that is not followed.
     std::vector<std::string> GetNotices() const override;
 #endif
 

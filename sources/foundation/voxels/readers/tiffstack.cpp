@@ -20,6 +20,13 @@ namespace
 {
 using Unsupported = TIFFReader::TIFFException;
 
+/// A description that is not followed: the file is read as the plain stack of its pages, which loses none of them.
+class NotFollowed : public std::runtime_error
+{
+public:
+    using std::runtime_error::runtime_error;
+};
+
 /// The axes of a stack beyond x and y.
 enum Axis
 {
@@ -127,11 +134,10 @@ int ChannelsOnPages(int channels, const TIFFLayout& layout)
                                  layout.samplesPerPixel));
 }
 
-TIFFStack PlainStack(size_t pageCount, const TIFFResolution& resolution)
+TIFFStack PlainStack(size_t pageCount)
 {
     TIFFStack stack = ShapeStack({static_cast<int>(pageCount), 1, 1});
     PlacePages(stack, k_imageJOrder, glm::ivec3(0), 0, pageCount);
-    stack.resolution = resolution;
     return stack;
 }
 
@@ -176,43 +182,60 @@ std::optional<double> ReadPositive(std::string_view text)
     return value;
 }
 
-/// The x and y size that the resolution tags give are in the description's unit, and the plane spacing too.
-TIFFResolution ReadImageJResolution(const ImageJFields& fields, const TIFFResolution& tags)
+/// The plane spacing is in the description's unit. Resolution tags without a unit of length are in it too; tags in
+/// inches or centimetres keep their own unit, which is then the spacing's if the description names none.
+TIFFResolution ReadImageJResolution(const ImageJFields& fields, const TIFFResolutionTags& tags)
 {
     const auto spacing = fields.contains("spacing") ? ReadPositive(fields.find("spacing")->second) : std::nullopt;
-    const auto unit = fields.find("unit");
-    if (!tags.unit.empty() || unit == fields.end())
-        return {{tags.voxelSize.x, tags.voxelSize.y,
-                 tags.unit.empty() ? spacing.value_or(tags.voxelSize.z) : tags.voxelSize.z},
-                tags.unit};
+    const auto unitField = fields.find("unit");
+    const LengthUnit* unit = unitField == fields.end() ? nullptr : FindLengthUnit(unitField->second);
+    if (tags.pixelSize && tags.metresPerUnit)
+    {
+        const glm::dvec2 pixel = *tags.pixelSize * *tags.metresPerUnit;
+        const double z = spacing ? *spacing * (unit ? unit->metres : *tags.metresPerUnit) : pixel.x;
+        return ExpressInMetricUnit({pixel, z});
+    }
 
-    const glm::dvec3 size(tags.voxelSize.x, tags.voxelSize.y, spacing.value_or(tags.voxelSize.x));
-    if (const LengthUnit* known = FindLengthUnit(unit->second))
-        return Express(size, *known);
+    const glm::dvec2 pixel = tags.pixelSize.value_or(glm::dvec2(1));
+    const glm::dvec3 size(pixel, spacing.value_or(pixel.x));
+    if (unit)
+        return Express(size, *unit);
     // ImageJ's own word for an image that is not calibrated.
-    return {size, unit->second == "pixel" ? "" : unit->second};
+    const bool isNamed = unitField != fields.end() && unitField->second != "pixel";
+    return {size, isNamed ? unitField->second : ""};
 }
 
-TIFFStack DescribeImageJStack(const std::string& description, const TIFFLayout& layout, const TIFFResolution& tags,
-                              size_t pageCount)
+/// Its counts must agree with one another, and may not leave pages out.
+void CheckImageJCounts(const ImageJFields& fields, const glm::ivec3& sizes, size_t pageCount)
 {
-    const ImageJFields fields = ReadImageJFields(description);
-    const bool isHyperstack = fields.contains("channels") || fields.contains("slices") || fields.contains("frames");
-    TIFFStack stack = PlainStack(pageCount, tags);
-    if (isHyperstack)
-    {
-        glm::ivec3 sizes;
-        sizes[Z] = ReadImageJCount(fields, "slices");
-        sizes[Channel] = ChannelsOnPages(ReadImageJCount(fields, "channels"), layout);
-        sizes[Time] = ReadImageJCount(fields, "frames");
-        const double planes = CountPlanes(sizes);
-        if (planes > static_cast<double>(pageCount))
-            throw Unsupported(
-                ZR::Format("its ImageJ description counts %.0f planes, but it holds %zu pages", planes, pageCount));
-        stack = ShapeStack(sizes);
-        PlacePages(stack, k_imageJOrder, glm::ivec3(0), 0, stack.pages.size());
-    }
-    stack.resolution = ReadImageJResolution(fields, tags);
+    const double planes = CountPlanes(sizes);
+    if (fields.contains("images"))
+        if (const int images = ReadImageJCount(fields, "images"); images != planes)
+            throw NotFollowed(
+                ZR::Format("its ImageJ description counts %d images, and its channels, slices and frames make %.0f",
+                           images, planes));
+    if (planes == static_cast<double>(pageCount))
+        return;
+    const std::string mismatch =
+        ZR::Format("its ImageJ description counts %.0f planes, but it holds %zu pages", planes, pageCount);
+    if (planes > static_cast<double>(pageCount))
+        throw Unsupported(mismatch);
+    throw NotFollowed(mismatch);
+}
+
+/// A plain stack, or a hyperstack if it counts channels, slices or frames.
+TIFFStack DescribeImageJStack(const ImageJFields& fields, const TIFFLayout& layout, size_t pageCount)
+{
+    if (!fields.contains("channels") && !fields.contains("slices") && !fields.contains("frames"))
+        return PlainStack(pageCount);
+
+    glm::ivec3 sizes;
+    sizes[Z] = ReadImageJCount(fields, "slices");
+    sizes[Channel] = ChannelsOnPages(ReadImageJCount(fields, "channels"), layout);
+    sizes[Time] = ReadImageJCount(fields, "frames");
+    CheckImageJCounts(fields, sizes, pageCount);
+    TIFFStack stack = ShapeStack(sizes);
+    PlacePages(stack, k_imageJOrder, glm::ivec3(0), 0, stack.pages.size());
     return stack;
 }
 
@@ -272,11 +295,11 @@ std::optional<PhysicalSize> ReadOMEPhysicalSize(const pugi::xml_node& pixels, co
     return PhysicalSize{value, unit};
 }
 
-TIFFResolution ReadOMEResolution(const pugi::xml_node& pixels, const TIFFResolution& tags)
+TIFFResolution ReadOMEResolution(const pugi::xml_node& pixels, const TIFFResolutionTags& tags)
 {
     const auto x = ReadOMEPhysicalSize(pixels, "X");
     if (!x)
-        return tags;
+        return tags.Resolve();
     const std::array sizes{*x, ReadOMEPhysicalSize(pixels, "Y").value_or(*x),
                            ReadOMEPhysicalSize(pixels, "Z").value_or(*x)};
     const bool isOneUnit = std::ranges::all_of(sizes, [&](const PhysicalSize& size) { return size.unit == x->unit; });
@@ -288,22 +311,38 @@ TIFFResolution ReadOMEResolution(const pugi::xml_node& pixels, const TIFFResolut
     return ExpressInMetricUnit(metres);
 }
 
-/// Each TiffData gives a run of planes, in the dimension order, from a plane on and from a page on.
-void PlaceOMEPages(TIFFStack& stack, const pugi::xml_node& pixels, const AxisOrder& order, const std::string& path)
+std::vector<pugi::xml_node> ReadTiffDataRuns(const pugi::xml_node& pixels)
 {
     std::vector<pugi::xml_node> runs;
     for (const pugi::xml_node& child : pixels.children())
         if (LocalName(child) == "TiffData")
             runs.push_back(child);
+    return runs;
+}
+
+/// A data set of several files names the file of each run by its name or by the UUID of its description.
+void RequireRunsInFile(const std::vector<pugi::xml_node>& runs, const std::string& path, std::string_view uuid)
+{
+    for (const pugi::xml_node& run : runs)
+    {
+        const pugi::xml_node file = Child(run, "UUID");
+        const pugi::xml_attribute fileName = file.attribute("FileName");
+        const std::string_view fileUUID = file.text().as_string();
+        if (fileName ? fs::path(fileName.value()).filename() != fs::path(path).filename()
+                     : !fileUUID.empty() && !uuid.empty() && fileUUID != uuid)
+            throw NotFollowed(ZR::Format("its planes lie in other files too, such as %s",
+                                         fileName ? fileName.value() : std::string(fileUUID).c_str()));
+    }
+}
+
+/// Each TiffData gives a run of planes, in the dimension order, from a plane on and from a page on.
+void PlaceOMEPages(TIFFStack& stack, const std::vector<pugi::xml_node>& runs, const AxisOrder& order)
+{
     if (runs.empty())
         return PlacePages(stack, order, glm::ivec3(0), 0, stack.pages.size());
 
     for (const pugi::xml_node& run : runs)
     {
-        const pugi::xml_attribute fileName = Child(run, "UUID").attribute("FileName");
-        if (fileName && fs::path(fileName.value()).filename() != fs::path(path).filename())
-            throw Unsupported(ZR::Format("its planes lie in other files too, such as %s", fileName.value()));
-
         glm::ivec3 start;
         start[Z] = run.attribute("FirstZ").as_int();
         start[Channel] = run.attribute("FirstC").as_int();
@@ -317,17 +356,33 @@ void PlaceOMEPages(TIFFStack& stack, const pugi::xml_node& pixels, const AxisOrd
     }
 }
 
-TIFFStack DescribeOMEStack(const pugi::xml_node& ome, TIFFFile& file, const TIFFLayout& layout,
-                           const TIFFResolution& tags, size_t pageCount)
+/// The first image's pixels, and how many images there are.
+struct OMEImages
 {
-    std::vector<pugi::xml_node> images;
-    for (const pugi::xml_node& child : ome.children())
-        if (LocalName(child) == "Image")
-            images.push_back(child);
-    const pugi::xml_node pixels = images.empty() ? pugi::xml_node() : Child(images.front(), "Pixels");
-    if (!pixels)
-        throw Unsupported("its OME description has no image");
+    pugi::xml_node pixels;
+    size_t count = 0;
+    /// That of the file that the description is in.
+    std::string_view uuid;
+};
 
+/// A description without an image, such as a companion file's, names no planes of its own.
+OMEImages FindOMEImages(const pugi::xml_node& ome)
+{
+    OMEImages images;
+    images.uuid = ome.attribute("UUID").as_string();
+    for (const pugi::xml_node& child : ome.children())
+        if (LocalName(child) == "Image" && images.count++ == 0)
+            images.pixels = Child(child, "Pixels");
+    if (!images.pixels)
+        throw NotFollowed("its OME description has no image");
+    return images;
+}
+
+TIFFStack DescribeOMEStack(const OMEImages& images, TIFFFile& file, const TIFFLayout& layout, size_t pageCount)
+{
+    const pugi::xml_node& pixels = images.pixels;
+    const std::vector<pugi::xml_node> runs = ReadTiffDataRuns(pixels);
+    RequireRunsInFile(runs, TIFFFileName(file), images.uuid);
     const AxisOrder order = ReadOMEOrder(pixels);
     glm::ivec3 sizes;
     sizes[Z] = ReadOMESize(pixels, "SizeZ");
@@ -338,33 +393,57 @@ TIFFStack DescribeOMEStack(const pugi::xml_node& ome, TIFFFile& file, const TIFF
             ZR::Format("its OME description counts %.0f planes, but it holds %zu pages", planes, pageCount));
 
     TIFFStack stack = ShapeStack(sizes);
-    PlaceOMEPages(stack, pixels, order, TIFFFileName(file));
-    stack.resolution = ReadOMEResolution(pixels, tags);
-    if (images.size() > 1)
+    PlaceOMEPages(stack, runs, order);
+    if (images.count > 1)
         stack.notices.push_back(
-            ZR::Format("%s holds %zu images; only the first is read", TIFFFileName(file), images.size()));
+            ZR::Format("%s holds %zu images; only the first is read", TIFFFileName(file), images.count));
+    return stack;
+}
+
+TIFFStack PlainStack(size_t pageCount, const TIFFResolution& resolution)
+{
+    TIFFStack stack = PlainStack(pageCount);
+    stack.resolution = resolution;
     return stack;
 }
 } // namespace
 
 TIFFStack DescribeTIFFStack(TIFFFile& file, const TIFFLayout& layout, size_t pageCount)
 {
-    const TIFFResolution tags = ReadTIFFResolution(file);
+    const TIFFResolutionTags tags = ReadTIFFResolutionTags(file);
     const std::string description = ReadTIFFDescription(file);
-
-    TIFFStack stack;
-    pugi::xml_document document;
-    if (description.starts_with("ImageJ="))
-        stack = DescribeImageJStack(description, layout, tags, pageCount);
-    else if (description.find("<OME") != description.npos)
+    // What a description says of the voxel size holds even where its planes cannot be found.
+    TIFFResolution resolution = tags.Resolve();
+    try
     {
-        if (!document.load_string(description.c_str()) || LocalName(document.document_element()) != "OME")
-            throw Unsupported("its OME description cannot be read");
-        stack = DescribeOMEStack(document.document_element(), file, layout, tags, pageCount);
-    }
-    else
-        return PlainStack(pageCount, tags);
+        TIFFStack stack;
+        if (description.starts_with("ImageJ="))
+        {
+            const ImageJFields fields = ReadImageJFields(description);
+            resolution = ReadImageJResolution(fields, tags);
+            stack = DescribeImageJStack(fields, layout, pageCount);
+        }
+        else if (description.find("<OME") != description.npos)
+        {
+            pugi::xml_document document;
+            if (!document.load_string(description.c_str()) || LocalName(document.document_element()) != "OME")
+                throw NotFollowed("its OME description cannot be read");
+            const OMEImages images = FindOMEImages(document.document_element());
+            resolution = ReadOMEResolution(images.pixels, tags);
+            stack = DescribeOMEStack(images, file, layout, pageCount);
+        }
+        else
+            return PlainStack(pageCount, resolution);
 
-    CheckPages(stack, pageCount);
-    return stack;
+        CheckPages(stack, pageCount);
+        stack.resolution = resolution;
+        return stack;
+    }
+    catch (const NotFollowed& reason)
+    {
+        TIFFStack stack = PlainStack(pageCount, resolution);
+        stack.notices.push_back(ZR::Format("%s: %s, so its %zu pages are read as the planes of one stack",
+                                           TIFFFileName(file), reason.what(), pageCount));
+        return stack;
+    }
 }

@@ -28,5 +28,6 @@ struct TIFFStack
 };
 
 /// The stack of a file from its first page's description, which is current, and its page count. Throws
-/// TIFFReader::TIFFException, naming what it cannot follow, for a description whose planes cannot be found.
+/// TIFFReader::TIFFException, naming what is wrong, for a description whose planes cannot be found. One that cannot be
+/// followed but loses no page if it is not, gives the plain stack of the pages and a notice that says why.
 TIFFStack DescribeTIFFStack(TIFFFile& file, const TIFFLayout& layout, size_t pageCount);

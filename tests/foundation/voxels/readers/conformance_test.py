@@ -68,9 +68,9 @@ def hyperstack(dtype, axes, shape, name, reads_as, **options):
     return write
 
 
-def imagej(dtype, axes, shape, reads_as=lambda volume: volume, **metadata):
-    return hyperstack(dtype, axes, shape, "stack.tif", reads_as, imagej=True, resolution=(4, 4),
-                      metadata={"axes": axes, **metadata})
+def imagej(dtype, axes, shape, reads_as=lambda volume: volume, resolution=(4, 4), resolutionunit=None, **metadata):
+    return hyperstack(dtype, axes, shape, "stack.tif", reads_as, imagej=True, resolution=resolution,
+                      resolutionunit=resolutionunit, metadata={"axes": axes, **metadata})
 
 
 def ome(dtype, axes, shape, photometric="minisblack", **metadata):
@@ -255,6 +255,13 @@ def every_case():
     yield Case("TIFF ImageJ hyperstack TZYX", imagej(np.uint16, "TZYX", (3, 4, 7, 13)), (0.25, 0.25, 0.25))
     yield Case("TIFF ImageJ hyperstack TZCYX, spacing in nm", imagej(np.uint8, "TZCYX", (2, 3, 2, 7, 13), spacing=50,
                                                                       unit="nm"), (0.25, 0.25, 50), "nm")
+    # The spacing is in the description's unit whatever unit the resolution tags are in.
+    yield Case("TIFF ImageJ spacing in centimetres, resolution per centimetre",
+               imagej(np.uint8, "ZYX", (3, 7, 13), resolutionunit="centimeter", spacing=0.5, unit="cm"),
+               (2.5, 2.5, 5), "mm")
+    yield Case("TIFF ImageJ spacing in micrometres, resolution per inch",
+               imagej(np.uint8, "ZYX", (3, 7, 13), resolution=(12700, 12700), resolutionunit="inch", spacing=3,
+                      unit="micron"), (2, 2, 3), "μm")
     yield Case("TIFF ImageJ hyperstack of six channels",
                imagej(np.uint8, "ZCYX", (2, 6, 7, 13), lambda volume: volume[..., :4]), (0.25, 0.25, 0.25))
     yield Case("OME-TIFF CZYX", ome(np.uint16, "CZYX", (3, 4, 7, 13), PhysicalSizeX=0.25, PhysicalSizeY=0.5,
@@ -436,9 +443,6 @@ class Refusals(FolderTest):
              described("ImageJ=1.11a\nimages=2\nchannels=2\n", photometric="rgb")),
             ("dimension order XYZZT cannot be followed", np.zeros((2, 8, 8), np.uint8),
              described(ome_description("XYZZT"))),
-            ("planes lie in other files too, such as b.ome.tif", np.zeros((2, 8, 8), np.uint8),
-             described(ome_description(tiff_data='<TiffData IFD="0" PlaneCount="2"><UUID FileName="b.ome.tif">'
-                                                 'urn:uuid:0</UUID></TiffData>'))),
             ("does not say on which page each plane lies", np.zeros((2, 8, 8), np.uint8),
              described(ome_description(tiff_data='<TiffData IFD="0" PlaneCount="1"/>'))),
         ]:
