@@ -22,6 +22,10 @@ constexpr size_t k_namesBeforeTexts = 2;
 /// A peer that sends this much without ending a text is dropped.
 constexpr size_t k_maxUnterminatedBytes = 4096;
 constexpr int k_ownerOnly = 0600;
+/// New connections taken in one pass.
+constexpr int k_acceptsPerPass = 8;
+/// A process not known, which counts toward the total alone.
+constexpr int k_anyProcess = 0;
 } // namespace
 
 DdeLink::~DdeLink() { Close(); }
@@ -73,19 +77,28 @@ void DdeLink::Poll(const TextHandler& handler)
     ServePeers(handler);
 }
 
-/// A connection beyond the bounds is closed at once, so that it holds nothing. Peers that have gone unseen are looked
-/// for first, so that they count no more.
+/// A few connections a pass, so that however fast they come the frame goes on. While all the room is taken the rest
+/// wait at the socket, where nothing of theirs is lost; one beyond its process's share is closed at once. Peers that
+/// have gone unseen are looked for first, so that they count no more.
 void DdeLink::Accept(const TextHandler& handler)
 {
-    bool haveLookedForGonePeers = false;
-    for (Platform::NativeSocket socket; m_listener.Accept(socket); socket = {})
+    for (int accepted = 0; accepted < k_acceptsPerPass && MakeRoomFor(k_anyProcess, handler); ++accepted)
     {
+        Platform::NativeSocket socket;
+        if (!m_listener.Accept(socket))
+            return;
         const Platform::PeerBounds::Admission admission = Platform::PeerBounds::Admit(socket);
-        if (!HasRoomFor(admission.process) && !std::exchange(haveLookedForGonePeers, true))
-            ServePeers(handler);
-        if (HasRoomFor(admission.process))
+        if (MakeRoomFor(admission.process, handler))
             m_peers.push_back({.socket = std::move(socket), .admission = admission});
     }
+}
+
+bool DdeLink::MakeRoomFor(int process, const TextHandler& handler)
+{
+    if (HasRoomFor(process))
+        return true;
+    ServePeers(handler);
+    return HasRoomFor(process);
 }
 
 bool DdeLink::HasRoomFor(int process) const

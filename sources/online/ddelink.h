@@ -12,7 +12,8 @@
 /// The socket through which a link clicked elsewhere reaches the running instance (docs/protocol.md): "Tevoran_DDE"
 /// in the user's runtime folder, for that user alone. A peer names the service and the topic, then sends launch texts,
 /// each acknowledged with one byte. One instance of the user serves it; others leave it alone. Each process may hold
-/// only a few connections, and one that has not named both within the time is closed (`PeerBounds`). Frame thread.
+/// only a few connections, and one that has not named both within the time is closed (`PeerBounds`). Frame thread,
+/// which it never holds for a peer.
 class DdeLink
 {
 public:
@@ -45,6 +46,8 @@ private:
     void ServePeers(const TextHandler& handler);
     /// False once the peer is to be dropped.
     bool Serve(Peer& peer, const TextHandler& handler);
+    /// Whether another connection of `process` fits, once peers that have gone are let go.
+    bool MakeRoomFor(int process, const TextHandler& handler);
     bool HasRoomFor(int process) const;
 
     Platform::NativeSocket m_listener;

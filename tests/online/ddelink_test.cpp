@@ -4,14 +4,18 @@
 
 #include <gmock/gmock.h>
 
+#include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <thread>
 
 #include <poll.h>
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/un.h>
@@ -42,6 +46,7 @@ public:
     LinkPeer& operator=(const LinkPeer&) = delete;
 
     bool IsConnected() const { return m_isConnected; }
+    int GetSocket() const { return m_socket; }
     void Write(std::string_view bytes) const
     {
         EXPECT_EQ(send(m_socket, bytes.data(), bytes.size(), MSG_NOSIGNAL), ssize_t(bytes.size()));
@@ -138,7 +143,154 @@ public:
 private:
     pid_t m_process = -1;
 };
+/// Processes of their own that `work` runs in, each given its number; ended at the latest when it goes.
+class Processes
+{
+public:
+    Processes(int count, const std::function<void(int)>& work)
+    {
+        for (int i = 0; i < count; ++i)
+        {
+            const pid_t process = fork();
+            if (process == 0)
+            {
+                prctl(PR_SET_PDEATHSIG, SIGKILL);
+                work(i);
+                _exit(0);
+            }
+            m_processes.push_back(process);
+        }
+    }
+    ~Processes()
+    {
+        for (const pid_t process : m_processes)
+            kill(process, SIGKILL);
+        Wait();
+    }
+    Processes(const Processes&) = delete;
+    Processes& operator=(const Processes&) = delete;
+
+    /// Whether any of them is still running, without waiting.
+    bool AreRunning() const
+    {
+        return std::ranges::any_of(m_processes,
+                                   [](pid_t process) { return kill(process, 0) == 0 && !HasExited(process); });
+    }
+    void Wait()
+    {
+        for (const pid_t process : std::exchange(m_processes, {}))
+            waitpid(process, nullptr, 0);
+    }
+
+private:
+    static bool HasExited(pid_t process)
+    {
+        siginfo_t info{};
+        return waitid(P_PID, id_t(process), &info, WEXITED | WNOHANG | WNOWAIT) == 0 && info.si_pid == process;
+    }
+
+    std::vector<pid_t> m_processes;
+};
+
+/// Bytes that processes write to one another, to say that they are ready or may go on.
+class Signal
+{
+public:
+    Signal() { EXPECT_EQ(pipe(m_ends), 0); }
+    ~Signal()
+    {
+        close(m_ends[0]);
+        close(m_ends[1]);
+    }
+    Signal(const Signal&) = delete;
+    Signal& operator=(const Signal&) = delete;
+
+    void Notify(int count = 1) const
+    {
+        for (int i = 0; i < count; ++i)
+            [[maybe_unused]] const ssize_t written = write(m_ends[1], "!", 1);
+    }
+    void Await(int count = 1) const
+    {
+        char byte = 0;
+        for (int i = 0; i < count; ++i)
+            [[maybe_unused]] const ssize_t got = read(m_ends[0], &byte, 1);
+    }
+
+private:
+    int m_ends[2] = {-1, -1};
+};
+
+/// Connects, names both and closes, as a launcher that has changed its mind.
+void ConnectAndName()
+{
+    const LinkPeer peer;
+    if (peer.IsConnected())
+        send(peer.GetSocket(), k_names.data(), k_names.size(), MSG_NOSIGNAL);
+}
 } // namespace
+
+/// Processes that connect, name both and close as fast as they can keep the socket's queue full; the frame still goes
+/// on, and a launch that comes among them is answered while they go on.
+TEST(DdeLink, AnswersALaunchWhileConnectionsComeWithoutEnd)
+{
+    DdeLink link;
+    ASSERT_TRUE(link.Open());
+    constexpr auto k_churn = 60s;
+    const Processes churners(3, [&](int) {
+        for (const auto end = std::chrono::steady_clock::now() + k_churn; std::chrono::steady_clock::now() < end;)
+            ConnectAndName();
+    });
+    std::this_thread::sleep_for(500ms);
+
+    // A launcher waits to connect while the queue is full, as the frame goes on.
+    std::atomic<bool> isAnswered = false;
+    std::thread launcher([&] {
+        const LinkPeer sender;
+        sender.Write(k_names + std::string("join::AB12CD\0", 13));
+        char answer = 0;
+        isAnswered = recv(sender.GetSocket(), &answer, 1, 0) == 1 && answer == '\1';
+    });
+    std::vector<std::string> texts;
+    int frames = 0;
+    for (; !isAnswered && churners.AreRunning(); ++frames)
+        link.Poll([&](const std::string& text) { texts.push_back(text); });
+    const bool wasChurning = churners.AreRunning();
+    EXPECT_TRUE(isAnswered && wasChurning)
+        << "after " << frames << " frames, the churn " << (wasChurning ? "going on" : "over");
+    EXPECT_THAT(texts, testing::Contains("join::AB12CD"));
+    PollUntil(link, texts, 10s, [&] { return isAnswered.load(); });
+    launcher.join();
+}
+
+/// Connections of many processes that close without a word fill the room the link has; a launch that comes after them
+/// waits for that room, and is answered, where it was turned away with its text unread.
+TEST(DdeLink, AnswersALaunchThatComesAfterABurstOfConnections)
+{
+    DdeLink link;
+    ASSERT_TRUE(link.Open());
+    constexpr int k_processes = 10, k_connectionsEach = 10;
+    const Signal ready, end;
+    Processes burst(k_processes, [&](int) {
+        std::vector<std::unique_ptr<LinkPeer>> peers;
+        for (int i = 0; i < k_connectionsEach; ++i)
+            peers.push_back(std::make_unique<LinkPeer>());
+        ready.Notify();
+        end.Await();
+    });
+    ready.Await(k_processes);
+
+    const LinkPeer sender;
+    ASSERT_TRUE(sender.IsConnected());
+    sender.Write(k_names + std::string("join::AB12CD\0", 13));
+    std::vector<std::string> texts;
+    link.Poll([&](const std::string& text) { texts.push_back(text); });
+    end.Notify(k_processes);
+    burst.Wait();
+
+    EXPECT_TRUE(PollUntil(link, texts, 10s, [&] { return sender.TakeAnswer() == '\1'; }));
+    EXPECT_THAT(texts, ElementsAre("join::AB12CD"));
+}
 
 /// However many connections one process holds, the link keeps only a few of them, so that it still has descriptors
 /// for another process's link even when the viewer has few to spare.
