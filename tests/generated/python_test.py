@@ -17,7 +17,8 @@ import tifffile
 import _pytevoran
 import pytevoran as tv
 
-sys.path.insert(0, str(Path(__file__).parents[1] / "foundation" / "voxels" / "probe"))
+VOXELS = Path(__file__).parents[1] / "foundation" / "voxels"
+sys.path[:0] = [str(VOXELS / "probe"), str(VOXELS / "readers")]
 from probe import DATA_TYPES, FolderTest, noise
 
 
@@ -118,6 +119,27 @@ class Volumes(FolderTest):
         with warnings.catch_warnings():
             warnings.simplefilter("error")
             convert(tv.OpenTIFF(str(folder / "four.tif")), folder, "four")
+
+    def test_a_dicom_series_is_spaced_by_its_positions_and_never_mixed_with_another(self):
+        from packers import write_dicom
+        folder = self.new_folder()
+        # A CT whose slices step 2.5 mm, one of them missing, and 1 mm thick, beside an MR.
+        for i, z in enumerate([0, 2.5, 5, 10, 12.5]):
+            write_dicom(folder / f"ct{i}.dcm", noise((1, 4, 5, 1), np.uint16, seed=i), InstanceNumber=i + 1,
+                        SeriesNumber=1, Modality="CT", ImagePositionPatient=[0, 0, z], SliceThickness=1.0)
+        for i in range(2):
+            write_dicom(folder / f"mr{i}.dcm", noise((1, 4, 5, 1), np.uint16), InstanceNumber=i + 1, SeriesNumber=2,
+                        Modality="MR")
+        ct = tv.StringList([str(path) for path in sorted(folder.glob("ct*.dcm"))])
+        with self.assertWarnsRegex(UserWarning, "but 5 mm from ct2.dcm to ct3.dcm, where 1 slice is missing"):
+            project = tv.OpenProject(tv.path(str(convert(tv.OpenDICOMs(ct), folder, "ct"))))
+        self.assertEqual((round(project.GetVoxelSize().z, 4), project.GetVoxelUnit()), (2.5, "mm"))
+        project.Close()
+
+        both = tv.StringList([str(path) for path in sorted(folder.glob("*.dcm"))])
+        with self.assertRaisesRegex(RuntimeError, r"they are of 2 DICOM series, which are not one volume: series 1 \(CT, "
+                                                  r"5 files: ct0.dcm to ct4.dcm\), series 2 \(MR, 2 files"):
+            convert(tv.OpenDICOMs(both), folder, "both")
 
     def test_a_source_that_did_not_open_is_refused_and_the_project_is_left_as_it_was(self):
         folder = self.new_folder()

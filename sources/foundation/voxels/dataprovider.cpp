@@ -25,3 +25,18 @@ Raster DataProvider::ReadBlockAtResolution(glm::ivec3 offset, glm::ivec3 size, i
 }
 
 glm::vec3 DataProvider::GetVoxelDimensions() const { return Source().GetVoxelDimensions(); }
+
+DataProvider DataProvider::WithNotices(std::vector<std::string> notices) const
+{
+    DataProvider copy(*this);
+    copy.m_notices.insert(copy.m_notices.end(), notices.begin(), notices.end());
+    return copy;
+}
+
+std::vector<std::string> DataProvider::GetNotices() const
+{
+    std::vector<std::string> notices = m_notices;
+    const std::vector<std::string> ofSource = Source().GetNotices();
+    notices.insert(notices.end(), ofSource.begin(), ofSource.end());
+    return notices;
+}

@@ -25,6 +25,8 @@ public:
 #ifndef SWIG
     /// The file, or the first of the files, that the reader was given; empty when it was given none.
     const std::string& GetOrigin() const { return m_origin; }
+    /// A copy that tells `notices` before the reader's own: what was decided of the source before it was opened.
+    DataProvider WithNotices(std::vector<std::string> notices) const;
 #endif
 
     Raster ReadBlock(glm::ivec3 offset, glm::ivec3 size, int frame) override
@@ -58,7 +60,8 @@ public:
     HDF5Reader* GetNativeHDF5Reader() override { return Source().GetNativeHDF5Reader(); }
 #ifndef SWIG
     bool HasSupportOfConcurrentReads() const override { return Source().HasSupportOfConcurrentReads(); }
-    std::vector<std::string> GetNotices() const override { return Source().GetNotices(); }
+    std::vector<std::string> GetNotices() const override;
+    std::string GetRefusal() const override { return Source().GetRefusal(); }
 #endif
 
 private:
@@ -66,4 +69,5 @@ private:
 
     IReaderPtr m_reader;
     std::string m_origin;
+    std::vector<std::string> m_notices;
 };

@@ -83,6 +83,9 @@ public:
     /// What the user should be told of how the source is read: what of it is left out, and what is stored otherwise
     /// than the file has it. A conversion passes these on.
     virtual std::vector<std::string> GetNotices() const { return {}; }
+    /// Why opening refused the source, for the message of whoever then finds it empty; empty where it was not refused
+    /// or the reader does not tell.
+    virtual std::string GetRefusal() const { return {}; }
 
     /// The type of the rasters that ReadBlock returns.
     Raster::DataType GetRasterType() const;

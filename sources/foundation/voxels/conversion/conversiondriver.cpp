@@ -160,7 +160,11 @@ private:
     void CheckSource() const
     {
         if (!IsPositive(input.GetSize()) || input.GetFrameCount() <= 0)
-            throw std::runtime_error(NameSource("The source is empty or could not be opened"));
+        {
+            const std::string refusal = input.GetRefusal();
+            throw std::runtime_error(NameSource("The source is empty or could not be opened") +
+                                     (refusal.empty() ? "" : ": " + refusal));
+        }
         Require(Raster::GetBytesPerVoxel(input.GetRasterType()) > 0,
                 "The source's data type and channel count cannot be stored");
     }

@@ -1,10 +1,13 @@
 #include "foundation/voxels/readers/directorydescription.h"
 
+#include "foundation/voxels/readers/dicom/dicomseries.h"
 #include "zrframework/zrstrings.h"
 
 #include <algorithm>
 #include <array>
 #include <mutex>
+#include <numeric>
+#include <set>
 
 std::vector<int> DirectoryDescription::FileKeyCombo::keyPosOrder;
 
@@ -92,6 +95,61 @@ bool IsOfStudy(const Description::DicomIdentity& file, const Description::DicomI
         return file.studyUid.empty() || file.studyUid == reference.studyUid;
     return AreAlike(file.studyUid, reference.studyUid, file.studyId == reference.studyId);
 }
+
+Dicom::SeriesSummary Summarise(const Description::DicomIdentity& file, std::vector<std::string> names)
+{
+    return {file.series, file.seriesUid, file.seriesDescription, file.modality, std::move(names)};
+}
+
+/// Empty if nothing was left out.
+std::string DescribeLeftOut(const fs::path& folder, const Dicom::SeriesSummary& kept,
+                            const std::vector<Dicom::SeriesSummary>& leftOut)
+{
+    if (leftOut.empty())
+        return {};
+    std::vector<Dicom::SeriesSummary> all = leftOut;
+    all.push_back(kept);
+    return ZR::Format("Of the DICOM images in %s, only %s is read; left out: %s", folder.string().c_str(),
+                      Dicom::NameSeries({kept}, all).c_str(), Dicom::NameSeries(leftOut, all).c_str());
+}
+
+/// A key for each series: its number where no other of the study has taken it, else the first free number above
+/// them all. The series at `first`, if there is one, keeps its number.
+std::vector<uint32_t> KeySeries(const std::vector<Dicom::SeriesSummary>& series, size_t first)
+{
+    std::vector<size_t> order(series.size());
+    std::iota(order.begin(), order.end(), 0);
+    if (first < series.size())
+    {
+        const auto at = order.begin() + static_cast<ptrdiff_t>(first);
+        std::rotate(order.begin(), at, at + 1);
+    }
+
+    std::vector<uint32_t> keys(series.size());
+    std::set<uint32_t> taken;
+    std::vector<size_t> renumbered;
+    for (size_t i : order)
+        if (!taken.insert(keys[i] = series[i].number).second)
+            renumbered.push_back(i);
+    uint32_t next = *taken.rbegin();
+    for (size_t i : renumbered)
+    {
+        while (taken.contains(next))
+            ++next;
+        taken.insert(keys[i] = next);
+    }
+    return keys;
+}
+
+/// A series that shares its number with another of the study is told apart by its UID.
+std::string DescribeSeries(const Dicom::SeriesSummary& series, const std::vector<Dicom::SeriesSummary>& all)
+{
+    const bool isNumberShared = std::ranges::count(all, series.number, &Dicom::SeriesSummary::number) > 1;
+    if (!isNumberShared)
+        return series.description;
+    const std::string uid = series.uid.empty() ? "no Series Instance UID" : "Series Instance UID " + series.uid;
+    return std::string(Dicom::WithoutPadding(series.description)) + " (" + uid + ")";
+}
 } // namespace
 
 std::optional<Description::DicomIdentity> DirectoryDescription::IdentifyDicom(const fs::path& path) const
@@ -121,6 +179,7 @@ void DirectoryDescription::InspectByReferenceFile(std::string path, bool ignoreE
 {
     m_referenceFile = path;
     m_fileType = Invalid;
+    m_notices.clear();
     boost::system::error_code error;
     if (!fs::exists(m_referenceFile, error))
         return;
@@ -144,9 +203,15 @@ void DirectoryDescription::OrderByImageIndex(const DicomIdentity& reference)
 {
     // Scanners do repeat instance numbers, and each of those files is a slice.
     std::multimap<int32_t, std::string> byIndex;
+    std::vector<Dicom::SeriesSummary> leftOut;
     for (const std::string& name : m_fileNames)
-        if (const auto file = IdentifyDicom(m_directory / name); file && IsOfSeries(*file, reference))
+    {
+        const auto file = IdentifyDicom(m_directory / name);
+        if (file && IsOfSeries(*file, reference))
             byIndex.emplace(file->imageIndex.value_or(0), name);
+        else if (file)
+            Dicom::AddToSeries(leftOut, Summarise(*file, {name}));
+    }
 
     m_fileNames.clear();
     for (const auto& [index, name] : byIndex)
@@ -155,6 +220,9 @@ void DirectoryDescription::OrderByImageIndex(const DicomIdentity& reference)
     m_keyPosCount = 1;
     if (m_fileNames.empty())
         m_fileType = Invalid;
+    else if (std::string notice = DescribeLeftOut(m_directory, Summarise(reference, m_fileNames), leftOut);
+             !notice.empty())
+        m_notices.push_back(std::move(notice));
 }
 
 void DirectoryDescription::MatchKeys()
@@ -188,6 +256,7 @@ std::map<unsigned int, std::string> DirectoryDescription::InspectForDicomSeriesB
     m_templateString = "<0>";
     m_keyPosCount = 1;
     m_filesBySeries.clear();
+    m_notices.clear();
 
     const auto reference = IdentifyDicom(m_referenceFile);
     if (!reference || reference->isDamaged || !reference->imageIndex)
@@ -195,23 +264,35 @@ std::map<unsigned int, std::string> DirectoryDescription::InspectForDicomSeriesB
 
     m_fileType = DICOM;
     m_fileNames = ListFiles(m_directory, m_extension);
-    std::map<unsigned int, std::string> descriptions;
-    std::vector<std::string> damaged;
+    std::vector<Dicom::SeriesSummary> series;
+    std::vector<Dicom::SeriesSummary> damaged;
     for (const std::string& name : m_fileNames)
     {
         const auto file = IdentifyDicom(m_directory / name);
         if (!file || !IsOfStudy(*file, *reference))
             continue;
         if (file->isDamaged)
-            damaged.push_back(name);
+            damaged.push_back(Summarise(*file, {name}));
         else
-        {
-            descriptions[file->series] = file->seriesDescription;
-            m_filesBySeries[file->series].push_back(name);
-        }
+            Dicom::AddToSeries(series, Summarise(*file, {name})).description = file->seriesDescription;
     }
-    for (auto& [series, names] : m_filesBySeries)
-        names.insert(names.end(), damaged.begin(), damaged.end());
+    if (series.empty())
+        return {};
+
+    const auto isOfReference = [&](const Dicom::SeriesSummary& summary) {
+        return summary.uid == reference->seriesUid && (!summary.uid.empty() || summary.number == reference->series);
+    };
+    const std::vector<uint32_t> keys = KeySeries(series, std::ranges::find_if(series, isOfReference) - series.begin());
+    std::map<unsigned int, std::string> descriptions;
+    for (size_t i = 0; i < series.size(); ++i)
+    {
+        descriptions[keys[i]] = DescribeSeries(series[i], series);
+        std::vector<std::string>& names = m_filesBySeries[keys[i]] = series[i].files;
+        // Of a damaged file, only a UID read before the damage can tell it apart.
+        for (const Dicom::SeriesSummary& file : damaged)
+            if (file.uid.empty() || file.uid == series[i].uid)
+                names.push_back(file.files.front());
+    }
     return descriptions;
 }
 

@@ -82,6 +82,7 @@ public:
         /// Damaged or cut short: what it holds is what could be read before the damage. Such a file is kept in every
         /// series that it might belong to, so that reading the series refuses it by name.
         bool isDamaged = false;
+        std::string modality;
     };
 
     /// Looks inside the files whose names do not tell enough. A format without a probe is never recognised.
@@ -94,6 +95,8 @@ public:
     explicit DirectoryDescription(Probes probes) : m_probes(std::move(probes)) {}
 
     const fs::path& GetReferenceFile() const { return m_referenceFile; }
+    /// What the latest inspection left out of the folder's files, as the user should be told.
+    const std::vector<std::string>& GetNotices() const { return m_notices; }
 
     /// The file that stands for a folder: the first, by name, of its largest group of readable files that differ only
     /// in their keys. Empty if there is none.
@@ -118,5 +121,6 @@ private:
     int m_numberOfKeyPositionsWithUniqueValues = 0;
     std::vector<FileKeyCombo> m_fileKeyCombos;
     std::map<uint32_t, std::vector<std::string>> m_filesBySeries;
+    std::vector<std::string> m_notices;
 #endif
 };

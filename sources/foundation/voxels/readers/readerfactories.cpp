@@ -71,7 +71,7 @@ std::optional<DirectoryDescription::DicomIdentity> ReadDicomIdentity(const fs::p
     const auto index = info.m_hasImageIndex ? std::optional<int32_t>(info.m_iImageIndex) : std::nullopt;
     return DirectoryDescription::DicomIdentity{
         info.m_strStudyID,  info.m_iSeries, info.m_strSeriesDesc, index, header.uids.study,
-        header.uids.series, isDamaged};
+        header.uids.series, isDamaged,      info.m_strModality};
 }
 
 bool IsNd2(const fs::path& path)
@@ -162,7 +162,7 @@ DataProvider OpenDataSet(DirectoryDescription& description, SeriesScope scope)
 
     for (const Format& format : k_formats)
         if (format.type == type)
-            return format.open({reference, files});
+            return format.open({reference, files}).WithNotices(description.GetNotices());
 
     Print(LogError, "Cannot open %s: it is not in a format that can be read", reference.string().c_str());
     return {};

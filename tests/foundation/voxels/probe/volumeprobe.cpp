@@ -1,13 +1,17 @@
 // Lets the Python tests, which bring independent encoders and decoders, reach the readers, writers and the converter.
 // The log goes to standard error. Exit code 1 is a refusal; anything else but 0 is a fault.
 //
-//   volume-probe read SOURCE OUT [CHANNEL...]     voxels to OUT, unpadded, and a description as JSON to OUT.json
+//   volume-probe read SOURCE OUT [CHANNEL...]     voxels to OUT, unpadded, and a description as JSON to OUT.json;
+//                                                 the source's notices to standard error, each on a line of its own
+//                                                 after "notice: "
 //   volume-probe box SOURCE OUT X Y Z W H D FRAME   the same for one box of one frame, read in a single call
 //   volume-probe j2k CODESTREAM OUT               the same for a JPEG 2000 codestream
 //   volume-probe write SOURCE OUT [CHANNEL...]    the first plane in the format that OUT's extension names
 //   volume-probe convert SOURCE FOLDER X Y Z HEIGHT MEMORY    the project FOLDER/p.qzg with that geometry
 //   volume-probe masks SOURCE FOLDER LABELS X Y Z HEIGHT    the same, LABELS as its masks, their statistics to
 //                                                 FOLDER/masks.csv
+//   volume-probe series REFERENCE OUT             the DICOM series of the reference's study to OUT, a line each:
+//                                                 its key, its description and its files' names, split by tabs
 
 #include "foundation/voxels/conversion/conversiondriver.h"
 #include "foundation/voxels/imagefiles/saveimage.h"
@@ -75,6 +79,8 @@ bool Read(DataProvider source, const std::string& out)
             AppendRows(voxels, plane);
         }
     Describe(out, source.GetSize(), source.GetFrameCount(), plane, source.GetVoxelDimensions(), source.GetVoxelUnit());
+    for (const std::string& notice : source.GetNotices())
+        std::fprintf(stderr, "notice: %s\n", notice.c_str());
     return plane.Valid();
 }
 
@@ -91,6 +97,21 @@ bool ReadBox(DataProvider source, const std::string& out, const std::vector<int>
     AppendRows(voxels, box);
     Describe(out, size, 1, box, source.GetVoxelDimensions(), source.GetVoxelUnit());
     return true;
+}
+
+bool ListSeries(const std::string& reference, const std::string& out)
+{
+    DirectoryDescription description;
+    std::ofstream lines(out);
+    for (const auto& [key, text] : description.InspectForDicomSeriesByReferenceFile(reference))
+    {
+        description.SelectDicomFilesBySeries(key);
+        lines << key << '\t' << text;
+        for (const std::string& path : description.GetFileList())
+            lines << '\t' << fs::path(path).filename().string();
+        lines << '\n';
+    }
+    return description.GetFileType() == DirectoryDescription::DICOM;
 }
 
 bool ReadJ2K(const std::string& path, const std::string& out)
@@ -194,6 +215,8 @@ int main(int argc, char** argv)
         return !Read(Open(argv[2], numbers), argv[3]);
     if (verb == "box")
         return !ReadBox(Open(argv[2], {}), argv[3], numbers);
+    if (verb == "series")
+        return !ListSeries(argv[2], argv[3]);
     if (verb == "j2k")
         return !ReadJ2K(argv[2], argv[3]);
     if (verb == "write")

@@ -316,7 +316,7 @@ def every_case():
         ("JPEG", dicom(np.uint8, syntax=JPEG), True),
         ("JPEG 2000", dicom(np.uint16, syntax=JPEG_2000), True),
     ]:
-        yield Case(f"DICOM {name}", write, (0.25, 0.5, 1), is_abused=is_abused)
+        yield Case(f"DICOM {name}", write, (0.25, 0.5, 1), "mm", is_abused=is_abused)
     for name, write, z_spacing in [
         ("shuffled", dicom_series([5, 0, 7.5, 2.5], [2, 4, 1, 3], [1, 3, 0, 2]), 2.5),
         ("acquired odd slices first", dicom_series([0, 4, 2, 6], [1, 2, 3, 4], [0, 2, 1, 3]), 2),
@@ -326,7 +326,7 @@ def every_case():
         ("beside another study's of the same number", dicom_studies(numbered=True), 2),
         ("beside another study's, neither numbered", dicom_studies(numbered=False), 2),
     ]:
-        yield Case(f"DICOM series, {name}", write, (0.25, 0.5, z_spacing))
+        yield Case(f"DICOM series, {name}", write, (0.25, 0.5, z_spacing), "mm")
 
 
 #: The formats whose readers take any box; the others read whole planes alone.

@@ -133,6 +133,52 @@ TEST_F(Folder, TellsSeriesAndStudiesApartByTheirUids)
     EXPECT_THAT(Names(description), ElementsAre("c", "f", "g"));
 }
 
+TEST_F(Folder, KeepsSeriesOfOneNumberApartAndNamesThoseLeftOut)
+{
+    Add({"a", "b", "c", "d", "e", "f"});
+    using Identity = DirectoryDescription::DicomIdentity;
+    const std::map<std::string, Identity> headers{
+        {"a", {.studyId = "1", .series = 1, .seriesDescription = "head", .imageIndex = 1, .seriesUid = "1.1.1"}},
+        {"b", {.studyId = "1", .series = 1, .seriesDescription = "head", .imageIndex = 2, .seriesUid = "1.1.1"}},
+        {"c", {.studyId = "1", .series = 1, .seriesDescription = "head ", .imageIndex = 1, .seriesUid = "1.1.2"}},
+        {"d", {.studyId = "1", .series = 1, .seriesDescription = "head", .imageIndex = 1}},
+        {"e",
+         {.studyId = "1",
+          .series = 2,
+          .seriesDescription = "neck",
+          .imageIndex = 1,
+          .seriesUid = "1.1.3",
+          .modality = "MR"}},
+        {"f", {.imageIndex = 2, .seriesUid = "1.1.2", .isDamaged = true}},
+    };
+    DirectoryDescription description({.identifyDicom = [&](const fs::path& path) {
+        const auto found = headers.find(path.filename().string());
+        return found != headers.end() ? std::optional(found->second) : std::nullopt;
+    }});
+
+    // The reference's series keeps its number; the others of that number take the first free ones above all.
+    EXPECT_THAT(description.InspectForDicomSeriesByReferenceFile(Path("c")),
+                ElementsAre(testing::Pair(1, "head (Series Instance UID 1.1.2)"), testing::Pair(2, "neck"),
+                            testing::Pair(3, "head (Series Instance UID 1.1.1)"),
+                            testing::Pair(4, "head (no Series Instance UID)")));
+    for (const auto& [series, names] :
+         std::map<uint32_t, std::vector<std::string>>{{1, {"c", "f"}}, {2, {"e"}}, {3, {"a", "b"}}, {4, {"d"}}})
+    {
+        description.SelectDicomFilesBySeries(series);
+        EXPECT_EQ(Names(description), names) << series;
+    }
+
+    description.InspectByReferenceFile(Path("a"));
+    EXPECT_THAT(Names(description), ElementsAre("a", "b"));
+    EXPECT_THAT(description.GetNotices(),
+                ElementsAre(testing::EndsWith(
+                    "only series 1 \"head\" of Series Instance UID 1.1.1 (2 files: a to b) is read; left out: "
+                    "series 1 \"head\" of Series Instance UID 1.1.2 (2 files: c to f), series 1 \"head\" without a "
+                    "Series Instance UID (1 file: d), series 2 \"neck\" (MR, 1 file: e)")));
+    description.InspectByReferenceFile(Path("e"));
+    EXPECT_THAT(description.GetNotices(), ElementsAre(testing::HasSubstr("series 1 \"head\" of Series Instance UID")));
+}
+
 TEST_F(Folder, IsRepresentedByItsLargestReadableSeries)
 {
     Add({"a_preview.png", "n1.txt", "n2.txt", "n3.txt", "z1.tif", "z2.tif"});

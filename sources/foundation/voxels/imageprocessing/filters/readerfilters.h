@@ -18,6 +18,7 @@ public:
 #ifndef SWIG
     bool HasSupportOfConcurrentReads() const override { return m_source.HasSupportOfConcurrentReads(); }
     std::vector<std::string> GetNotices() const override { return m_source.GetNotices(); }
+    std::string GetRefusal() const override { return m_source.GetRefusal(); }
 #endif
 
 protected:

@@ -1,5 +1,7 @@
 #include "foundation/voxels/readers/dicom/dicomparser.h"
 
+#include "foundation/voxels/readers/dicom/dicomseries.h"
+
 #include "foundation/voxels/readers/readersupport.h"
 #include "zrframework/zrbounds.h"
 
@@ -42,6 +44,7 @@ enum Tag : uint32_t
     SeriesNumber = 0x0020'0011,
     InstanceNumber = 0x0020'0013,
     ImagePosition = 0x0020'0032,
+    ImageOrientation = 0x0020'0037,
     SliceLocation = 0x0020'1041,
     SamplesPerPixel = 0x0028'0002,
     PlanarConfiguration = 0x0028'0006,
@@ -171,12 +174,6 @@ void RequireImage(bool condition, const char* reason)
         throw NotAnImage(reason);
 }
 
-/// A UID's text without the padding that makes its length even.
-std::string_view WithoutPadding(std::string_view uid)
-{
-    return uid.substr(0, uid.find_last_not_of(std::string_view(" \0", 2)) + 1);
-}
-
 TransferSyntax FindTransferSyntax(std::string_view uid)
 {
     uid = uid.substr(0, uid.find('\0'));
@@ -236,6 +233,23 @@ void StoreUid(const ElementHeader& element, std::string_view text, Uids& uids)
         uids.study = WithoutPadding(text);
     else if (element.tag == SeriesInstanceUid)
         uids.series = WithoutPadding(text);
+}
+
+void StorePlacement(const ElementHeader& element, std::string_view text, Placement& placement)
+{
+    const auto direction = [&](int first) {
+        return glm::vec3(AsNumber<float>(text, first), AsNumber<float>(text, first + 1),
+                         AsNumber<float>(text, first + 2));
+    };
+    if (element.tag == ImagePosition)
+        placement.hasImagePosition = true;
+    else if (element.tag == SliceLocation)
+        placement.hasSliceLocation = true;
+    else if (element.tag == ImageOrientation)
+    {
+        placement.rowDirection = direction(0);
+        placement.columnDirection = direction(3);
+    }
 }
 
 void StoreElement(const ElementHeader& element, Bytes value, Encoding encoding, DICOMFileInfo& info, Layout& layout)
@@ -302,6 +316,7 @@ Layout ReadDataSet(ZR::ByteReader& reader, Encoding encoding, DICOMFileInfo& inf
             const Bytes value = reader.ReadBytes(element.length);
             StoreElement(element, value, encoding, info, layout);
             StoreUid(element, AsText(value), uids);
+            StorePlacement(element, AsText(value), layout.placement);
         }
     }
     return layout;

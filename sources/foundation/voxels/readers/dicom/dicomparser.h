@@ -10,6 +10,16 @@ namespace Dicom
 {
 using Bytes = std::span<const uint8_t>;
 
+/// Where a file's plane lies, beyond what a DICOMFileInfo holds.
+struct Placement
+{
+    bool hasImagePosition = false;
+    bool hasSliceLocation = false;
+    /// Image Orientation (Patient): the directions of its rows and of its columns; zero where the file has none.
+    glm::vec3 rowDirection{0};
+    glm::vec3 columnDirection{0};
+};
+
 /// What a header tells beyond a DICOMFileInfo. It borrows from the file's bytes.
 struct Layout
 {
@@ -17,6 +27,7 @@ struct Layout
     Bytes pixelData;
     bool hasPixelSpacing = false;
     bool hasSliceThickness = false;
+    Placement placement;
 };
 
 /// The UIDs of the study and the series that a file belongs to; empty where it has none.

@@ -1,6 +1,8 @@
 #include "foundation/voxels/readers/dicom/dicomreader.h"
 
 #include "foundation/voxels/readers/dicom/dicomimage.h"
+#include "foundation/voxels/readers/dicom/dicomseries.h"
+#include "foundation/voxels/readers/dicom/slicestack.h"
 #include "foundation/voxels/readers/readersupport.h"
 #include "zrframework/zrstrings.h"
 #include "zrframework/zrverify.h"
@@ -10,48 +12,23 @@
 #include <algorithm>
 #include <mutex>
 #include <ranges>
-#include <set>
 
 namespace
 {
 /// The decoders' registry keeps a flag of its own, unguarded.
 std::mutex g_codecMutex;
 
-struct Slice
-{
-    std::string path;
-    float position;
-    int32_t instance;
-    float location;
-};
-
-template <class Key>
-bool AreDistinct(const std::vector<Slice>& slices, Key Slice::*key)
-{
-    std::set<Key> seen;
-    return std::ranges::all_of(slices, [&](const Slice& slice) { return seen.insert(slice.*key).second; });
-}
-
-void SortSlices(std::vector<Slice>& slices)
-{
-    std::ranges::stable_sort(slices, {}, &Slice::position);
-    if (!AreDistinct(slices, &Slice::position))
-        std::ranges::stable_sort(slices, {}, &Slice::instance);
-}
-
-/// Between the slice that was acquired first and its neighbour in the stack.
-float MeasureSpacing(const std::vector<Slice>& slices)
-{
-    if (slices.size() < 2)
-        return 1;
-    const auto first = std::ranges::min_element(slices, {}, &Slice::instance);
-    const auto neighbour = first + 1 != slices.end() ? first + 1 : first - 1;
-    return std::abs(first->location - neighbour->location);
-}
-
 void LogPassingOver(const std::string& path, const DICOMReader::Header& header)
 {
     Print(LogWarning, "Passing over %s as a DICOM image: %s", path.c_str(), header.reason.c_str());
+}
+
+/// Where the files are of more than one series, what they are, as the refusal names them.
+std::string NameMixedSeries(const std::vector<Dicom::SeriesSummary>& series)
+{
+    return series.size() < 2 ? std::string()
+                             : ZR::Format("they are of %zu DICOM series, which are not one volume: %s", series.size(),
+                                          Dicom::NameSeries(series, series).c_str());
 }
 
 uint16_t ToWindowValue(float value)
@@ -91,6 +68,8 @@ DICOMReader::Header DICOMReader::ReadHeader(const std::string& path, DICOMFileIn
         if (!file.Valid())
             throw Dicom::NotAnImage("It cannot be opened");
         const Dicom::Layout layout = Dicom::ParseHeader(file.GetBytes(), info, header.uids);
+        header.placement = layout.placement;
+        header.hasSpacing = layout.hasPixelSpacing || layout.hasSliceThickness || layout.placement.hasImagePosition;
         if (layout.hasPixelSpacing)
             m_voxelSize = {info.m_fvfAspect.x, info.m_fvfAspect.y, m_voxelSize.z};
         if (layout.hasSliceThickness)
@@ -122,33 +101,58 @@ void DICOMReader::OpenFiles(const std::vector<std::string>& paths)
     m_description = {};
     m_files.clear();
     m_shift = 0;
-    std::vector<Slice> slices;
+    m_stackNotices.clear();
+    m_refusal.clear();
+    m_isInMillimetres = false;
+    std::vector<Dicom::Slice> slices;
+    std::vector<Dicom::SeriesSummary> series;
+    std::optional<Dicom::Placement> firstPlacement;
     for (const std::string& path : paths)
     {
         DICOMFileInfo info(path);
         const Header header = ReadHeader(path, info);
         // Read without one of its planes, the series would come out thinner and with the wrong spacing.
         if (header.kind == HeaderKind::Damaged)
-        {
-            Print(LogError, "Cannot read %s: %s", path.c_str(), header.reason.c_str());
-            return;
-        }
+            return Refuse(path, header.reason);
         if (header.kind == HeaderKind::NotAnImage)
+        {
             LogPassingOver(path, header);
-        else
-            slices.push_back(
-                {path, info.m_fvPatientPosition.z, static_cast<int32_t>(info.m_iImageIndex), info.m_fSliceLocation});
+            continue;
+        }
+        const auto has = [](bool present, auto value) { return present ? std::optional(value) : std::nullopt; };
+        slices.push_back({path, static_cast<int32_t>(info.m_iImageIndex),
+                          has(header.placement.hasImagePosition, info.m_fvPatientPosition),
+                          has(header.placement.hasSliceLocation, info.m_fSliceLocation)});
+        Dicom::AddToSeries(series,
+                           {info.m_iSeries, header.uids.series, info.m_strSeriesDesc, info.m_strModality, {path}});
+        firstPlacement = firstPlacement.value_or(header.placement);
+        m_isInMillimetres = m_isInMillimetres || header.hasSpacing;
     }
-    SortSlices(slices);
+    if (const std::string mixed = NameMixedSeries(series); !mixed.empty())
+        return Refuse(paths.front(), mixed);
+    if (slices.empty())
+        return Refuse(paths.empty() ? "an empty list" : paths.front(), "there is no DICOM image");
 
-    m_sliceSpacing = MeasureSpacing(slices);
-    for (const Slice& slice : slices)
-        m_files.push_back(slice.path);
+    // Every plane of a series lies in the same orientation.
+    Dicom::SliceStack stack = Dicom::StackSlices(
+        std::move(slices), Dicom::FindSliceNormal(firstPlacement->rowDirection, firstPlacement->columnDirection));
+    m_files = std::move(stack.files);
+    m_sliceSpacing = stack.spacing;
+    m_stackNotices = std::move(stack.notices);
+    try
+    {
+        DescribeFirstFile();
+    }
+    catch (const std::exception& error)
+    {
+        Refuse(m_files.front(), error.what());
+    }
+}
 
-    if (m_files.empty())
-        Print(LogError, "Cannot read %s: there is no DICOM image", paths.empty() ? "an empty list" : paths[0].c_str());
-    else
-        Readers::LoggingFailure(m_files.front(), [this] { DescribeFirstFile(); });
+void DICOMReader::Refuse(const std::string& path, const std::string& reason)
+{
+    m_refusal = reason;
+    Print(LogError, "Cannot read %s: %s", path.c_str(), reason.c_str());
 }
 
 void DICOMReader::DescribeFirstFile()
@@ -222,19 +226,28 @@ std::string DICOMReader::GetWindowString() const
     return Readers::FormatWindow(fraction(-half), fraction(half));
 }
 
+std::string DICOMReader::GetVoxelUnit() const { return m_isInMillimetres ? "mm" : ""; }
+
 std::vector<std::string> DICOMReader::GetNotices() const
 {
-    if (m_shift == 0)
-        return {};
+    std::vector<std::string> notices = m_stackNotices;
+    if (m_shift != 0)
+        notices.push_back(DescribeShift());
+    return notices;
+}
+
+std::string DICOMReader::DescribeShift() const
+{
     const char* name = m_files.front().c_str();
     if (m_storedBits == 12)
-        return {ZR::Format("%s holds signed 12-bit voxels, which a project stores as unsigned 16-bit ones, shifted by "
-                           "%d so that the least of the series is 0, then stretched over 16 bits: a stored value v "
-                           "stands for v * 4095 / 65535 - %d",
-                           name, m_shift, m_shift)};
-    return {ZR::Format("%s holds signed %d-bit voxels, which a project stores as unsigned ones, shifted by %d so that "
-                       "the least of the series is 0: a stored value v stands for v - %d",
-                       name, m_storedBits, m_shift, m_shift)};
+        return ZR::Format(
+            "%s holds signed 12-bit voxels, which a project stores as unsigned 16-bit ones, shifted by %d "
+            "so that the least of the series is 0, then stretched over 16 bits: a stored value v stands "
+            "for v * 4095 / 65535 - %d",
+            name, m_shift, m_shift);
+    return ZR::Format("%s holds signed %d-bit voxels, which a project stores as unsigned ones, shifted by %d so that "
+                      "the least of the series is 0: a stored value v stands for v - %d",
+                      name, m_storedBits, m_shift, m_shift);
 }
 
 void DICOMReader::RegisterDecoderCodecs()

@@ -35,9 +35,9 @@ public:
     DICOMReader();
     ~DICOMReader() override;
 
-    /// Orders the files by position if no two share one, else by instance number. Those that are not DICOM images are
-    /// logged and left out; one that is DICOM but damaged or cut short is named and refuses them all, which leaves the
-    /// reader empty.
+    /// Orders the files by position along the slice normal if no two share one, else by instance number. Those that
+    /// are not DICOM images are logged and left out; one that is DICOM but damaged or cut short is named and refuses
+    /// them all, and so do files of more than one series, which leave the reader empty.
     void OpenFiles(const std::vector<std::string>& paths);
     /// Stores the elements that the file has in `info`, and its spacing as this reader's too. False if it is no image.
     bool GetDICOMFileInfo(const std::string& path, DICOMFileInfo& info);
@@ -58,6 +58,9 @@ public:
         /// Why it is not an image.
         std::string reason;
         Dicom::Uids uids;
+        Dicom::Placement placement;
+        /// Whether the file gives any of the voxel's sizes, which DICOM gives in millimetres.
+        bool hasSpacing = false;
     };
 
     /// As GetDICOMFileInfo, but telling why a file is no image, and logging nothing. Of a damaged file, `info` and the
@@ -76,7 +79,10 @@ public:
     std::string GetWindowString() const override;
     OpticalModel GetDefaultOpticalModel() const override { return ABSORPTION; }
 #ifndef SWIG
+    /// "mm" where the files give the voxel's size.
+    std::string GetVoxelUnit() const override;
     std::vector<std::string> GetNotices() const override;
+    std::string GetRefusal() const override { return m_refusal; }
 #endif
 
     /// The JPEG decoders, for the whole process. Every reader registers them when it is made; a second registration
@@ -85,7 +91,9 @@ public:
     static void CleanupDecoderCodecs();
 
 private:
+    void Refuse(const std::string& path, const std::string& reason);
     void DescribeFirstFile();
+    std::string DescribeShift() const;
     int FindSeriesShift() const;
     Dicom::Image& OpenImage(const std::string& path);
 
@@ -93,6 +101,10 @@ private:
     glm::vec3 m_voxelSize{1};
     float m_sliceSpacing = 0;
     std::vector<std::string> m_files;
+    bool m_isInMillimetres = false;
+    /// Of how the planes are stacked.
+    std::vector<std::string> m_stackNotices;
+    std::string m_refusal;
     /// What every signed value of the series is lifted by.
     int m_shift = 0;
     int m_storedBits = 0;

@@ -1,0 +1,68 @@
+#include "foundation/voxels/readers/dicom/dicomseries.h"
+
+#include "platform/fs.h"
+
+#include <algorithm>
+
+namespace Dicom
+{
+namespace
+{
+std::string BareName(const std::string& file) { return fs::path(file).filename().string(); }
+
+std::string NameFiles(const std::vector<std::string>& files)
+{
+    if (files.size() == 1)
+        return "1 file: " + BareName(files.front());
+    return std::to_string(files.size()) + " files: " + BareName(files.front()) + " to " + BareName(files.back());
+}
+
+std::string NameUid(const std::string& uid)
+{
+    return uid.empty() ? " without a Series Instance UID" : " of Series Instance UID " + uid;
+}
+
+bool SharesItsNumber(const SeriesSummary& series, const std::vector<SeriesSummary>& all)
+{
+    return std::ranges::any_of(
+        all, [&](const SeriesSummary& other) { return other.number == series.number && other.uid != series.uid; });
+}
+} // namespace
+
+SeriesSummary& AddToSeries(std::vector<SeriesSummary>& all, SeriesSummary file)
+{
+    const auto found = std::ranges::find_if(all, [&](const SeriesSummary& series) {
+        return series.uid == file.uid && (!file.uid.empty() || series.number == file.number);
+    });
+    if (found == all.end())
+        return all.emplace_back(std::move(file));
+    found->files.insert(found->files.end(), file.files.begin(), file.files.end());
+    return *found;
+}
+
+std::string_view WithoutPadding(std::string_view text)
+{
+    return text.substr(0, text.find_last_not_of(std::string_view(" \0", 2)) + 1);
+}
+
+std::string NameSeries(const SeriesSummary& series, bool withUid)
+{
+    std::string name = "series " + std::to_string(series.number);
+    if (const std::string_view description = WithoutPadding(series.description); !description.empty())
+        name.append(" \"").append(description).append("\"");
+    if (withUid)
+        name += NameUid(series.uid);
+    name += " (";
+    if (const std::string_view modality = WithoutPadding(series.modality); !modality.empty())
+        name.append(modality).append(", ");
+    return name + NameFiles(series.files) + ")";
+}
+
+std::string NameSeries(const std::vector<SeriesSummary>& named, const std::vector<SeriesSummary>& all)
+{
+    std::string names;
+    for (const SeriesSummary& series : named)
+        names += (names.empty() ? "" : ", ") + NameSeries(series, SharesItsNumber(series, all));
+    return names;
+}
+} // namespace Dicom

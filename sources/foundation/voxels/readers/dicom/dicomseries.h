@@ -1,0 +1,36 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace Dicom
+{
+/// A series of DICOM files as messages name it. Its texts may carry the padding that the files store.
+struct SeriesSummary
+{
+    uint32_t number = 0;
+    /// Series Instance UID; empty where the files have none.
+    std::string uid;
+    std::string description;
+    std::string modality;
+    /// Its files, paths or bare names, in the order they were met.
+    std::vector<std::string> files;
+};
+
+/// Adds the files of `file`, a series of one file, to the series of `all` that it belongs to, or else `file` as a new
+/// series. A series is the files of one Series Instance UID, and, of files without one, those of one Series Number.
+/// Returns the series that it joined.
+SeriesSummary& AddToSeries(std::vector<SeriesSummary>& all, SeriesSummary file);
+
+/// A DICOM text without the spaces and NULs that pad it to an even length.
+std::string_view WithoutPadding(std::string_view text);
+
+/// As `series 2 "T1 axial" (MR, 6 files: a1.dcm to a6.dcm)`. The UID is named, or its absence, when `withUid`: where
+/// two series share a number, nothing else tells them apart.
+std::string NameSeries(const SeriesSummary& series, bool withUid);
+
+/// Each series named, joined by commas; with its UID where its number is shared by another of `all`.
+std::string NameSeries(const std::vector<SeriesSummary>& named, const std::vector<SeriesSummary>& all);
+} // namespace Dicom

@@ -1,0 +1,41 @@
+#pragma once
+
+#include <glm/vec3.hpp>
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace Dicom
+{
+/// One file of a series, as far as its place in the stack goes.
+struct Slice
+{
+    std::string path;
+    int32_t instance = 0;
+    /// Image Position (Patient), where the file has one.
+    std::optional<glm::vec3> position;
+    /// Slice Location, where the file has one.
+    std::optional<float> location;
+};
+
+/// The files of a series in the order of their planes, and how far apart those lie.
+struct SliceStack
+{
+    std::vector<std::string> files;
+    /// In millimetres; 0 where the files tell nothing of it, and 1 for a single file.
+    float spacing = 0;
+    /// Where the planes do not lie one spacing apart, as the user should be told.
+    std::vector<std::string> notices;
+};
+
+/// The direction in which the planes of a file of this Image Orientation (Patient) follow one another: the cross
+/// product of its rows' and its columns' directions. Along z where the orientation is missing or degenerate.
+glm::vec3 FindSliceNormal(glm::vec3 rowDirection, glm::vec3 columnDirection);
+
+/// Orders the slices by their position along `normal`, or by instance number where two share a position. The
+/// spacing is the usual step between positions where every file has one, else that between the slice locations of
+/// the slice acquired first and its neighbour.
+SliceStack StackSlices(std::vector<Slice> slices, glm::vec3 normal);
+} // namespace Dicom

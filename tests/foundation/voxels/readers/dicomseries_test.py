@@ -1,0 +1,155 @@
+"""DICOM series as scanners write them, through pydicom: their spacing along the slice normal and the gaps in it, and
+the other series that a folder holds, which are named when they are left out and refused when they are mixed."""
+import re
+import sys
+import unittest
+from pathlib import Path
+
+import numpy as np
+import pydicom
+
+sys.path.insert(0, str(Path(__file__).parents[1] / "probe"))
+from packers import write_dicom
+from probe import REFUSED, FolderTest, load, noise, probe
+
+AXIAL = [1, 0, 0, 0, 1, 0]
+SAGITTAL = [0, 1, 0, 0, 0, -1]
+# Tilted by 30 degrees about x, as a gantry tilts.
+TILTED = [1, 0, 0, 0, np.cos(np.pi / 6), -np.sin(np.pi / 6)]
+
+
+def normal_of(orientation):
+    return np.cross(orientation[:3], orientation[3:])
+
+
+def write_series(folder, distances, orientation=AXIAL, instances=None, name="s", **elements):
+    """Planes at those distances along the normal, shifted within their plane as well; 1 mm thick, and without Slice
+    Location unless it is given. Returns the planes in the order of the distances."""
+    planes = noise((len(distances), 1, 7, 13, 1), np.uint16, seed=len(distances))
+    row = np.array(orientation[:3])
+    for i, distance in enumerate(distances):
+        position = distance * normal_of(orientation) + 0.7 * i * row + [-120, 80, 40]
+        write_dicom(folder / f"{name}{i:02}.dcm", planes[i], InstanceNumber=instances[i] if instances else i + 1,
+                    ImagePositionPatient=[round(float(p), 4) for p in position], ImageOrientationPatient=orientation,
+                    SliceThickness=1.0, **elements)
+    return planes[None, :, 0]
+
+
+def spacing_by_pydicom(folder):
+    """The usual step between the files' positions along their normal, as pydicom reads them."""
+    files = [pydicom.dcmread(path) for path in sorted(folder.glob("*.dcm"))]
+    normal = normal_of([float(value) for value in files[0].ImageOrientationPatient])
+    distances = sorted(np.dot([float(value) for value in file.ImagePositionPatient], normal) for file in files)
+    steps = np.diff(distances)
+    return np.sort(steps)[(len(steps) - 1) // 2]
+
+
+def notices(result):
+    return re.findall(r"^notice: (.*)$", result.stderr, re.MULTILINE)
+
+
+class Spacing(FolderTest):
+    def read(self, path):
+        result = probe("read", path, path.parent / "out")
+        self.assertEqual(result.returncode, 0, result.stderr)
+        return (*load(path.parent / "out"), notices(result))
+
+    def test_comes_from_the_positions_along_the_slice_normal(self):
+        for name, orientation, instances in [("axial", AXIAL, None), ("tilted", TILTED, None),
+                                             ("sagittal, numbered from the far end", SAGITTAL, [5, 4, 3, 2, 1])]:
+            with self.subTest(name):
+                folder = self.new_folder()
+                expected = write_series(folder, [0, 2.5, 5, 7.5, 10], orientation, instances)
+                volume, description, told = self.read(folder / "s00.dcm")
+                self.assert_same(volume, expected)
+                self.assertAlmostEqual(spacing_by_pydicom(folder), 2.5, places=3)
+                np.testing.assert_allclose(description["spacing"], [0.25, 0.5, spacing_by_pydicom(folder)], rtol=1e-4)
+                self.assertEqual((description["unit"], told), ("mm", []))
+
+    def test_a_missing_slice_is_told(self):
+        folder = self.new_folder()
+        expected = write_series(folder, [0, 2.5, 5, 10, 12.5], SliceLocation=None)
+        volume, description, told = self.read(folder / "s00.dcm")
+        self.assert_same(volume, expected)
+        self.assertAlmostEqual(description["spacing"][2], 2.5, places=4)
+        self.assertEqual(len(told), 1)
+        self.assertRegex(told[0], r"step 2\.5 mm along their normal, but 5 mm from s02\.dcm to s03\.dcm, where 1 "
+                                  r"slice is missing")
+
+
+class LeftOut(FolderTest):
+    def read(self, path):
+        result = probe("read", path, path.parent / "out")
+        self.assertEqual(result.returncode, 0, result.stderr)
+        return load(path.parent / "out")[0], notices(result)
+
+    def test_the_other_series_of_the_folder_are_named(self):
+        """Files that the names put in one series: a CT and an MR, and two series under one number."""
+        ct = dict(SeriesNumber=1, SeriesInstanceUID="1.2.3.1", Modality="CT", SeriesDescription="chest")
+        mr = dict(SeriesNumber=2, SeriesInstanceUID="1.2.3.2", Modality="MR", SeriesDescription="T1")
+        second = dict(mr, SeriesNumber=1)
+        for name, other, named in [
+            ("CT and MR", mr, r'series 2 "T1" \(MR, 6 files: im10\.dcm to im15\.dcm\)'),
+            ("two UIDs, one number", second,
+             r'series 1 "T1" of Series Instance UID 1\.2\.3\.2 \(MR, 6 files: im10\.dcm to im15\.dcm\)'),
+        ]:
+            with self.subTest(name):
+                folder = self.new_folder()
+                expected = write_series(folder, np.arange(10) * 2.0, name="im", **ct)
+                for i, plane in enumerate(noise((6, 1, 7, 13, 1), np.uint16)):
+                    write_dicom(folder / f"im{10 + i}.dcm", plane, InstanceNumber=i + 1, **other)
+                volume, told = self.read(folder / "im00.dcm")
+                self.assert_same(volume, expected)
+                self.assertEqual(len(told), 1, told)
+                self.assertRegex(told[0], rf"only series 1 \"chest\".*\(CT, 10 files: im00\.dcm to im09\.dcm\) is "
+                                          rf"read; left out: {named}$")
+
+                # Offered to choose from, each series has a key of its own, the reference's its number.
+                result = probe("series", folder / "im00.dcm", folder / "series.txt")
+                self.assertEqual(result.returncode, 0, result.stderr)
+                chest, t1 = ("chest", "T1") if other is mr else ("chest (Series Instance UID 1.2.3.1)",
+                                                                  "T1 (Series Instance UID 1.2.3.2)")
+                rows = [line.split("\t") for line in (folder / "series.txt").read_text().splitlines()]
+                # A description keeps the padding that the file stores.
+                self.assertEqual([[key, description.rstrip(), *names] for key, description, *names in rows],
+                                 [["1", chest, *(f"im{i:02}.dcm" for i in range(10))],
+                                  ["2", t1, *(f"im{i}.dcm" for i in range(10, 16))]])
+
+    def test_a_member_of_another_or_no_uid_is_named(self):
+        for uid, named in [("1.2.3.9", r"series 1 of Series Instance UID 1\.2\.3\.9 \(1 file: s03\.dcm\)"),
+                           (None, r"series 1 without a Series Instance UID \(1 file: s03\.dcm\)")]:
+            with self.subTest(uid=uid):
+                folder = self.new_folder()
+                expected = write_series(folder, [0, 2, 4, 6, 8, 10], SeriesNumber=1, SeriesInstanceUID="1.2.3.1")
+                data = pydicom.dcmread(folder / "s03.dcm")
+                if uid:
+                    data.SeriesInstanceUID = uid
+                else:
+                    del data.SeriesInstanceUID
+                data.save_as(folder / "s03.dcm")
+                volume, told = self.read(folder / "s00.dcm")
+                self.assert_same(volume, expected[:, [0, 1, 2, 4, 5]])
+                self.assertRegex(told[0], rf"left out: {named}$")
+
+                # Read from the odd one, the series is that one file, and the five others are named.
+                volume, told = self.read(folder / "s03.dcm")
+                self.assert_same(volume, expected[:, [3]])
+                self.assertRegex(told[0], r"left out: series 1 of Series Instance UID 1\.2\.3\.1 \(5 files: s00\.dcm "
+                                          r"to s05\.dcm\)$")
+
+
+class Mixed(FolderTest):
+    def test_files_of_two_series_are_refused_by_their_names(self):
+        """Without instance numbers, the names alone put the files of two series in one."""
+        folder = self.new_folder()
+        for i, plane in enumerate(noise((5, 1, 7, 13, 1), np.uint16)):
+            series = dict(SeriesNumber=1 + i // 3, Modality="CT" if i < 3 else "MR")
+            write_dicom(folder / f"s{i}.dcm", plane, ImagePositionPatient=[0, 0, i], **series)
+        result = probe("read", folder / "s0.dcm", folder / "out")
+        self.assertEqual(result.returncode, REFUSED, result.stderr)
+        self.assertRegex(result.stderr, r"E: Cannot read \S*s0\.dcm: they are of 2 DICOM series, which are not one "
+                                        r"volume: series 1 \(CT, 3 files: s0\.dcm to s2\.dcm\), series 2 \(MR, 2 files: "
+                                        r"s3\.dcm to s4\.dcm\)")
+
+
+unittest.main()
