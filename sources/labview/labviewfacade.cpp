@@ -71,7 +71,7 @@ std::optional<DataProvider> OpenSource(DirectoryDescription& description, const 
     case DirectoryDescription::Imaris:
         return OpenHDF5(referenceFile);
     case DirectoryDescription::DICOM:
-        return OpenDICOMs(description.GetFileList());
+        return OpenDICOMs(description.GetFileList()).WithNotices(description.GetNotices());
     case DirectoryDescription::TIFF:
         return OpenTIFFs(description.GetFileList(), filesAreFrames);
     case DirectoryDescription::PNG:
