@@ -1,5 +1,7 @@
 #include "foundation/voxels/readers/dicom/dicomreader.h"
 
+#include "foundation/voxels/readers/dicom/slicestack.h"
+
 #include "support/base/logcapture.h"
 #include "support/base/noassertions.h"
 
@@ -59,5 +61,52 @@ TEST(DICOMReader, ReadsTheHeaderAndMovesTheWindowWithThePixels)
         EXPECT_EQ(log.Count("E: Reading arbitrary block from dicom not supported"), 1u);
     }
     boost::filesystem::remove(path);
+}
+} // namespace
+
+namespace
+{
+struct StackCase
+{
+    const char* name;
+    std::vector<Dicom::Slice> slices;
+    std::vector<std::string> order;
+    float spacing;
+    /// Empty where nothing is to be told.
+    std::string notice;
+};
+
+Dicom::Slice At(const char* path, int32_t instance, std::optional<float> z, std::optional<float> location = {})
+{
+    return {path, instance, z ? std::optional(glm::vec3(0, 0, *z)) : std::nullopt, location};
+}
+
+TEST(SliceStack, OrdersAlongTheNormalAndMeasuresTheUsualStep)
+{
+    constexpr float k_far = 3e38f;
+    const StackCase cases[] = {
+        {"a gap of two slices and a short step",
+         {At("a", 1, 0), At("d", 2, 9), At("b", 3, 2), At("c", 4, 3), At("e", 5, 11)},
+         {"a", "b", "c", "d", "e"},
+         2,
+         "step 2 mm along their normal, but 1 mm from b to c; 6 mm from c to d, where 2 slices are missing."},
+        {"a shared position: by instance, and by the locations",
+         {At("a", 2, 0, 4), At("b", 1, 0, 1), At("c", 3, 1, 7)},
+         {"b", "a", "c"},
+         3,
+         ""},
+        {"one without a position: by the locations", {At("a", 1, 1, 0), At("b", 2, {}, 2)}, {"b", "a"}, 2, ""},
+        {"steps beyond what a float holds: none", {At("a", 1, -k_far), At("b", 2, k_far)}, {"a", "b"}, 0, ""},
+    };
+    for (const StackCase& test : cases)
+    {
+        const Dicom::SliceStack stack = Dicom::StackSlices(test.slices, Dicom::FindSliceNormal({}, {}));
+        EXPECT_EQ(stack.files, test.order) << test.name;
+        EXPECT_EQ(stack.spacing, test.spacing) << test.name;
+        if (test.notice.empty())
+            EXPECT_THAT(stack.notices, testing::IsEmpty()) << test.name;
+        else
+            EXPECT_THAT(stack.notices, testing::ElementsAre(testing::HasSubstr(test.notice))) << test.name;
+    }
 }
 } // namespace

@@ -20,8 +20,8 @@ constexpr size_t k_namedSteps = 3;
 struct PlacedSlice
 {
     Slice slice;
-    /// Of its position along the normal.
-    float distance = 0;
+    /// Of its position along the normal; in double precision, which no product of such floats overflows.
+    double distance = 0;
 };
 
 std::vector<PlacedSlice> Place(std::vector<Slice> slices, glm::vec3 normal)
@@ -29,7 +29,7 @@ std::vector<PlacedSlice> Place(std::vector<Slice> slices, glm::vec3 normal)
     std::vector<PlacedSlice> placed;
     for (Slice& slice : slices)
     {
-        const float distance = glm::dot(slice.position.value_or(glm::vec3(0)), normal);
+        const double distance = glm::dot(glm::dvec3(slice.position.value_or(glm::vec3(0))), glm::dvec3(normal));
         placed.push_back({std::move(slice), distance});
     }
     return placed;
@@ -49,7 +49,7 @@ std::vector<float> ListSteps(const std::vector<PlacedSlice>& placed)
 {
     std::vector<float> steps;
     for (size_t i = 1; i < placed.size(); ++i)
-        steps.push_back(placed[i].distance - placed[i - 1].distance);
+        steps.push_back(static_cast<float>(placed[i].distance - placed[i - 1].distance));
     return steps;
 }
 
@@ -78,8 +78,13 @@ std::string DescribeStep(const PlacedSlice& from, const PlacedSlice& to, float s
 {
     std::string text =
         ZR::Format("%g mm from %s to %s", step, BareName(from.slice).c_str(), BareName(to.slice).c_str());
-    if (const long missing = std::lround(step / spacing) - 1; missing > 0)
+    // Beyond some thousands, the count would tell nothing but that the position is false.
+    constexpr float k_mostMissing = 1e4f;
+    if (const float steps = step / spacing; steps >= 1.5f && steps < k_mostMissing)
+    {
+        const long missing = std::lround(steps) - 1;
         text += ZR::Format(", where %ld slice%s missing", missing, missing == 1 ? " is" : "s are");
+    }
     return text;
 }
 
@@ -127,14 +132,12 @@ SliceStack StackSlices(std::vector<Slice> slices, glm::vec3 normal)
 
     const bool havePositions =
         std::ranges::all_of(placed, [](const PlacedSlice& placed) { return placed.slice.position.has_value(); });
-    if (!isByPosition || !havePositions)
-    {
-        stack.spacing = MeasureByLocation(placed);
-        return stack;
-    }
-    const std::vector<float> steps = ListSteps(placed);
-    stack.spacing = FindUsualStep(steps);
-    if (std::string notice = DescribeUnevenSteps(placed, steps, stack.spacing); !notice.empty())
+    const std::vector<float> steps = isByPosition && havePositions ? ListSteps(placed) : std::vector<float>();
+    stack.spacing = steps.empty() ? MeasureByLocation(placed) : FindUsualStep(steps);
+    // Of places that no scanner writes, the slice thickness tells more.
+    if (!std::isfinite(stack.spacing))
+        stack.spacing = 0;
+    else if (std::string notice = DescribeUnevenSteps(placed, steps, stack.spacing); !notice.empty())
         stack.notices.push_back(std::move(notice));
     return stack;
 }
