@@ -346,7 +346,9 @@ const Command k_convertCommand{"convert", "SOURCE DEST [--memory MIB]", "turn an
                 single images become its planes, stacks its time points. A file's series holds
                 only the files of its plane size, voxel type and number of planes; a folder's
                 holds them all, and stops at one that differs. A pipe, a socket or a device is
-                never read: a folder that holds one is refused.
+                never read: a folder that holds one is refused. DICOM files form a series by
+                their Series Instance UID, in the order of their positions along the slice
+                normal; the other series of the folder are named in a warning.
   DEST          The project's folder. A project that is there already is never touched,
                 unless its conversion was stopped before the end: then it is replaced.
   --memory MIB  The memory to use for voxels; what does not fit passes through scratch files
