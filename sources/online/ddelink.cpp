@@ -22,10 +22,6 @@ constexpr size_t k_namesBeforeTexts = 2;
 /// A peer that sends this much without ending a text is dropped.
 constexpr size_t k_maxUnterminatedBytes = 4096;
 constexpr int k_ownerOnly = 0600;
-/// New connections taken in one pass.
-constexpr int k_acceptsPerPass = 8;
-/// A process not known, which counts toward the total alone.
-constexpr int k_anyProcess = 0;
 } // namespace
 
 DdeLink::~DdeLink() { Close(); }
@@ -77,28 +73,27 @@ void DdeLink::Poll(const TextHandler& handler)
     ServePeers(handler);
 }
 
-/// A few connections a pass, so that however fast they come the frame goes on. While all the room is taken the rest
-/// wait at the socket, where nothing of theirs is lost; one beyond its process's share is closed at once. Peers that
-/// have gone unseen are looked for first, so that they count no more.
+/// A few connections a pass, so that however fast they come the frame goes on, and only while the room holds them all:
+/// otherwise they wait at the socket, where nothing of theirs is lost, until peers leave. One beyond its process's
+/// share is closed at once. Peers that have gone unseen are looked for first, so that they count no more.
 void DdeLink::Accept(const TextHandler& handler)
 {
-    for (int accepted = 0; accepted < k_acceptsPerPass && MakeRoomFor(k_anyProcess, handler); ++accepted)
-    {
-        Platform::NativeSocket socket;
-        if (!m_listener.Accept(socket))
-            return;
+    if (!HasRoomForAPass())
+        ServePeers(handler);
+    if (!HasRoomForAPass())
+        return;
+    Platform::PeerBounds::AcceptSome(m_listener, [&](Platform::NativeSocket socket) {
         const Platform::PeerBounds::Admission admission = Platform::PeerBounds::Admit(socket);
-        if (MakeRoomFor(admission.process, handler))
+        if (!HasRoomFor(admission.process))
+            ServePeers(handler);
+        if (HasRoomFor(admission.process))
             m_peers.push_back({.socket = std::move(socket), .admission = admission});
-    }
+    });
 }
 
-bool DdeLink::MakeRoomFor(int process, const TextHandler& handler)
+bool DdeLink::HasRoomForAPass() const
 {
-    if (HasRoomFor(process))
-        return true;
-    ServePeers(handler);
-    return HasRoomFor(process);
+    return m_peers.size() + Platform::PeerBounds::k_acceptsPerPass <= Platform::PeerBounds::k_maxPeers;
 }
 
 bool DdeLink::HasRoomFor(int process) const

@@ -46,8 +46,8 @@ private:
     void ServePeers(const TextHandler& handler);
     /// False once the peer is to be dropped.
     bool Serve(Peer& peer, const TextHandler& handler);
-    /// Whether another connection of `process` fits, once peers that have gone are let go.
-    bool MakeRoomFor(int process, const TextHandler& handler);
+    /// Whether the connections of a whole pass fit.
+    bool HasRoomForAPass() const;
     bool HasRoomFor(int process) const;
 
     Platform::NativeSocket m_listener;
