@@ -224,7 +224,7 @@ bool RetrieveDICOM(const DicomServerInfo& server, uint16_t port, const std::stri
     }
 
     const std::string ownTitle = DicomNetwork::GetOwnTitle();
-    DicomStore store({k_storePort, ownTitle, folder, studyInstanceUid});
+    DicomStore store({k_storePort, ownTitle, folder, studyInstanceUid, server.aeTitle});
     if (!store.Start())
         return true;
 
@@ -328,6 +328,12 @@ std::vector<DicomEntry> DICOMQuery::Query(DicomServerInfo server, const DicomEnt
 
 void DICOMQuery::Load(DicomServerInfo server, const std::string& patientID, const std::string& studyID)
 {
+    Retrieve(server, patientID, studyID);
+}
+
+std::optional<std::string> DICOMQuery::Retrieve(const DicomServerInfo& server, const std::string& patientID,
+                                                const std::string& studyID)
+{
     const std::scoped_lock lock(s_retrieveMutex);
     const boost::filesystem::path folder = ResetRetrieveFolder();
     const std::optional<uint16_t> port = DicomNetwork::ParsePort(server.port);
@@ -341,6 +347,9 @@ void DICOMQuery::Load(DicomServerInfo server, const std::string& patientID, cons
     {
         OFLOG_ERROR(s_retrieveLog, "The retrieve failed: " << error.what());
     }
-    if (hasFailed)
-        QZWARNING("Could not load study %s from %s.", studyID.c_str(), server.host.c_str());
+    if (!hasFailed)
+        return std::nullopt;
+    std::string failure = "Could not load study " + studyID + " from " + server.host + ".";
+    QZWARNING("%s", failure.c_str());
+    return failure;
 }

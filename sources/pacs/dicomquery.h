@@ -1,5 +1,6 @@
 #pragma once
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -28,7 +29,8 @@ struct DicomEntry
 
 /// The archives of the settings, the study search and the retrieve of one study into "TempDCM" under the local
 /// application data. Each operation blocks its caller until the archive has answered, at most 30 seconds of silence
-/// at a time; failures are logged by the DICOM toolkit and give an empty result. Retrieves run one at a time.
+/// at a time; failures are logged by the DICOM toolkit and give an empty result, and a retrieve that fails also says
+/// so in the log. Retrieves run one at a time.
 class DICOMQuery
 {
 public:
@@ -38,4 +40,7 @@ public:
     std::vector<DicomEntry> Query(DicomServerInfo server, const DicomEntry& filter);
     /// Empties "TempDCM" and fills it with the instances of one study.
     void Load(DicomServerInfo server, const std::string& patientID, const std::string& studyID);
+    /// As `Load`, telling why the study did not all come, or nothing if it did.
+    std::optional<std::string> Retrieve(const DicomServerInfo& server, const std::string& patientID,
+                                        const std::string& studyID);
 };

@@ -10,19 +10,23 @@
 #include <dcmtk/dcmnet/dcmlayer.h>
 #include <dcmtk/dcmnet/dcmtrans.h>
 #include <dcmtk/dcmnet/diutil.h>
+#include <dcmtk/dcmnet/dulstruc.h>
 #include <dcmtk/dcmnet/scp.h>
 #include <dcmtk/oflog/oflog.h>
 
 #include <boost/filesystem/operations.hpp>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <iomanip>
 #include <mutex>
 #include <thread>
 #include <vector>
 
+#include <poll.h>
 #include <sys/socket.h>
 
 namespace
@@ -109,24 +113,54 @@ void ShowProgress(const char* text)
     std::fflush(stdout);
 }
 
+/// How often a connection that waits for its peer looks whether the store needs its thread for another.
+constexpr auto k_crowdingLook = std::chrono::milliseconds(250);
+
+/// The start of an association request: its PDU header, protocol version and reserved bytes, the called title and
+/// the calling title, each 16 bytes padded with blanks.
+constexpr size_t k_callingTitleOffset = 26;
+constexpr size_t k_titleBytes = 16;
+constexpr size_t k_requestStartBytes = k_callingTitleOffset + k_titleBytes;
+
+std::string TrimBlanks(std::string_view text)
+{
+    const size_t first = text.find_first_not_of(' ');
+    if (first == std::string_view::npos)
+        return {};
+    return std::string(text.substr(first, text.find_last_not_of(' ') - first + 1));
+}
+
+/// What a connection asks of the store it belongs to.
+class Crowding
+{
+public:
+    virtual ~Crowding() = default;
+    /// Whether every association that the store serves side by side is taken.
+    virtual bool IsCrowded() = 0;
+    virtual const std::string& GetArchiveTitle() const = 0;
+};
+
 /// The store's end of a connection, which cuts off a peer that stays silent for longer than the store waits for it.
 /// The toolkit's own wait would end too, but it would then wait up to three minutes more for the peer to close the
 /// connection, and its socket read timeout, which bounds a pause inside a PDU, is one for the whole process.
 class StoreConnection : public DcmTCPConnection
 {
 public:
-    explicit StoreConnection(DcmNativeSocketType socket) : DcmTCPConnection(socket) {}
+    StoreConnection(DcmNativeSocketType socket, Crowding& crowding) : DcmTCPConnection(socket), m_crowding(crowding) {}
 
     /// Until the store has answered its request, a peer must send it without a pause.
     ssize_t read(void* buffer, size_t size) override
     {
-        const Uint32 seconds = m_hasAnswered ? DicomStore::k_idleSeconds : DicomStore::k_requestSeconds;
-        if (!networkDataAvailable(int(seconds)))
+        if (!networkDataAvailable(int(m_hasAnswered ? DicomStore::k_idleSeconds : DicomStore::k_requestSeconds)))
         {
             errno = ETIMEDOUT;
             return -1;
         }
-        return DcmTCPConnection::read(buffer, size);
+        const ssize_t received = DcmTCPConnection::read(buffer, size);
+        if (received > 0 && m_start.size() < k_requestStartBytes)
+            m_start.append(static_cast<const char*>(buffer),
+                           std::min(size_t(received), k_requestStartBytes - m_start.size()));
+        return received;
     }
 
     ssize_t write(void* buffer, size_t size) override
@@ -137,28 +171,79 @@ public:
 
     OFBool networkDataAvailable(int timeout) override
     {
-        const OFBool isAvailable = DcmTCPConnection::networkDataAvailable(timeout);
-        if (!isAvailable && timeout > 0)
+        if (timeout <= 0)
+            return DcmTCPConnection::networkDataAvailable(timeout);
+        const bool isAvailable = AwaitPeer(std::chrono::seconds(timeout));
+        if (!isAvailable)
             shutdown(getSocket(), SHUT_RDWR);
         return isAvailable;
     }
 
 private:
+    /// Whether the peer sends within `timeout`, or, while every association is taken, within the time a peer that
+    /// is not the archive may pause.
+    bool AwaitPeer(std::chrono::seconds timeout)
+    {
+        using Clock = std::chrono::steady_clock;
+        const Clock::time_point start = Clock::now();
+        const Clock::time_point deadline = start + timeout;
+        const Clock::time_point yieldFrom = start + std::chrono::seconds(DicomStore::k_requestSeconds);
+        for (Clock::time_point now = start; now < deadline; now = Clock::now())
+        {
+            if (now >= yieldFrom && MayYield())
+                return false;
+            const auto wait =
+                std::chrono::ceil<std::chrono::milliseconds>(std::min<Clock::duration>(k_crowdingLook, deadline - now));
+            pollfd peer{getSocket(), POLLIN, 0};
+            if (poll(&peer, 1, int(wait.count())) > 0)
+                return true;
+        }
+        return false;
+    }
+
+    bool MayYield() const { return m_hasAnswered && !IsFromArchive() && m_crowding.IsCrowded(); }
+
+    bool IsFromArchive() const
+    {
+        const std::string& archive = m_crowding.GetArchiveTitle();
+        return !archive.empty() && m_start.size() == k_requestStartBytes &&
+               TrimBlanks(std::string_view(m_start).substr(k_callingTitleOffset, k_titleBytes)) == TrimBlanks(archive);
+    }
+
+    Crowding& m_crowding;
     bool m_hasAnswered = false;
+    /// The first bytes the peer sent, as far as its calling title.
+    std::string m_start;
 };
+
+/// Lets the port hold as many connections waiting as the system allows: the toolkit's few fill at once with peers that
+/// connect anew as soon as they are cut off, and a connection that finds them full is not taken in until it tries
+/// again, when they may well be full again.
+void WidenBacklog(T_ASC_Network& network)
+{
+    const auto* key = static_cast<const PRIVATE_NETWORKKEY*>(network.network);
+    listen(key->networkSpecific.TCP.listenSocket, SOMAXCONN);
+}
 } // namespace
 
 /// Serves each association on a thread of its own, up to `DicomStore::k_maxAssociations` of them. One thread at a time
 /// holds the turn to accept a connection; it hands the turn on as soon as it has one, before it reads the request, and
 /// starts another thread when no other is free.
-class DicomStore::Service
+class DicomStore::Service : public Crowding
 {
 public:
     explicit Service(Settings settings) : m_settings(std::move(settings)), m_transport(*this) {}
-    ~Service();
+    ~Service() override;
 
     bool Start();
     int GetStoredCount() const { return m_storedCount; }
+
+    bool IsCrowded() override
+    {
+        const std::scoped_lock lock(m_workersMutex);
+        return m_freeCount == 0 && m_workers.size() >= k_maxAssociations;
+    }
+    const std::string& GetArchiveTitle() const override { return m_settings.archiveTitle; }
 
 private:
     class Provider;
@@ -172,7 +257,7 @@ private:
         DcmTransportConnection* createConnection(DcmNativeSocketType socket, OFBool isSecure) override
         {
             m_service.HandOnTheTurn();
-            return isSecure ? nullptr : new StoreConnection(socket);
+            return isSecure ? nullptr : new StoreConnection(socket, m_service);
         }
 
     private:
@@ -397,6 +482,7 @@ bool DicomStore::Service::Start()
         OFLOG_FATAL(s_log, "cannot create network: " << layered.text());
         return false;
     }
+    WidenBacklog(*m_network);
     const std::scoped_lock lock(m_workersMutex);
     StartWorker();
     return !m_workers.empty();

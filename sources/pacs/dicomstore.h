@@ -12,7 +12,10 @@
 /// UIDs are sound and agree with the request, as "<modality>.<SOP Instance UID>" in the folder. Each file is whole
 /// or absent. It serves associations side by side, each on a thread of its own, so that a peer that falls silent holds
 /// up no other; and it cuts such a peer off soon: one that pauses while it asks for an association after
-/// `k_requestSeconds`, and an accepted one that sends nothing after `k_idleSeconds`.
+/// `k_requestSeconds`, and an accepted one that sends nothing after `k_idleSeconds`, or after `k_requestSeconds` while
+/// every association is taken and the peer is not the archive. Connections beyond those served wait at the port in the
+/// order they came, as many as the system lets a port hold, so that peers which connect anew each time they are cut
+/// off never take the archive's place.
 class DicomStore
 {
 public:
@@ -30,6 +33,8 @@ public:
         std::string ownTitle;
         boost::filesystem::path folder;
         std::string studyInstanceUid;
+        /// The title that the archive's associations call from; empty if none is awaited.
+        std::string archiveTitle;
     };
 
     explicit DicomStore(Settings settings);

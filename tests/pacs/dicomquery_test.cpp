@@ -40,6 +40,8 @@ using namespace DicomArchives;
 constexpr auto k_startTimeout = std::chrono::seconds(30);
 /// As many as each kept the store from everyone else in turn, when it served one association at a time.
 constexpr int k_stalledPeers = 50;
+/// Beyond the associations that the store serves side by side and the connections that its port holds waiting.
+constexpr int k_reconnectingPeers = 120;
 
 const std::string k_root = "1.2.826.0.1.3680043.2.1125";
 const std::string k_janesCT = k_root + ".1", k_janesMR = k_root + ".2", k_ricksCT = k_root + ".3";
@@ -149,16 +151,25 @@ private:
 };
 
 /// A peer of tests/support/services/dicompeer.py that connects `count` times to the store at `port` as soon as it
-/// listens and falls silent there, as `mode` says, until the store cuts it off.
+/// listens and falls silent there, as `mode` says, until the store cuts it off; or, `again`, connects anew each time.
 class SilentPeer
 {
 public:
-    SilentPeer(const std::string& mode, int port, int count = 1) : m_stateFile(bfs::absolute("silent-peer-" + mode))
+    enum Reconnection
+    {
+        once,
+        again
+    };
+
+    SilentPeer(const std::string& mode, int port, int count = 1, Reconnection reconnection = once)
+        : m_stateFile(bfs::absolute("silent-peer-" + mode))
     {
         bfs::remove(m_stateFile);
         std::vector<std::string> command = TestService("dicompeer.py");
         command.insert(command.end(),
                        {"stall", mode, std::to_string(port), k_ownTitle, m_stateFile.string(), std::to_string(count)});
+        if (reconnection == again)
+            command.push_back("again");
         m_child = StartProcess(command);
         WaitFor({"connecting", "silent"});
     }
@@ -263,7 +274,7 @@ TEST_P(EveryArchive, RetrievesExactlyTheChosenStudyAsItWasStored)
     OFLogger progressLog = OFLog::getLogger("dcmtk.apps.movescu.progress");
     progressLog.setLogLevel(OFLogger::WARN_LOG_LEVEL);
     testing::internal::CaptureStdout();
-    m_query.Load(m_archive.GetInfo(), "P1", k_janesMR);
+    EXPECT_EQ(m_query.Retrieve(m_archive.GetInfo(), "P1", k_janesMR), std::nullopt);
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "") << "no progress at another level";
     progressLog.setLogLevel(dcmtk::log4cplus::NOT_SET_LOG_LEVEL);
     EXPECT_THAT(Retrieved(), ElementsAre("MR." + m_studies.GetInstances(k_janesMR).at(0)))
@@ -278,13 +289,14 @@ TEST_P(EveryArchive, AnArchiveThatCannotBeReachedGivesNothing)
         DicomServerInfo bad = m_archive.GetInfo();
         bad.port = port;
         EXPECT_TRUE(m_query.Query(bad, {}).empty()) << port;
-        m_query.Load(bad, "P1", k_janesMR);
+        EXPECT_EQ(m_query.Retrieve(bad, "P1", k_janesMR), "Could not load study " + k_janesMR + " from 127.0.0.1.")
+            << port;
         EXPECT_TRUE(Retrieved().empty()) << port;
         EXPECT_THAT(m_log->GetText(), HasSubstr("Not a port from 1 to 65535: " + port));
     }
     m_archive.Stop();
     EXPECT_TRUE(m_query.Query(m_archive.GetInfo(), {}).empty());
-    m_query.Load(m_archive.GetInfo(), "P1", k_janesMR);
+    EXPECT_NE(m_query.Retrieve(m_archive.GetInfo(), "P1", k_janesMR), std::nullopt);
     EXPECT_TRUE(Retrieved().empty());
     EXPECT_THAT(m_log->GetText(), HasSubstr("Unable to negotiate association"));
 }
@@ -404,24 +416,30 @@ TEST_F(Pacs, SilentPeersHoldTheStoreUpOnlyBriefly)
     }
 }
 
+/// While every association is taken, a peer that is not the archive may pause only briefly; the archive as long as any
+/// peer may when there is room.
 TEST_F(Pacs, TheStoreServesABoundedNumberOfAssociationsSideBySide)
 {
-    const int port = FreePort();
-    const bfs::path folder = StoreFolder();
-    DicomStore store({uint16_t(port), k_ownTitle, folder, k_janesCT});
-    const size_t threadsBefore = ThreadCount();
-    ASSERT_TRUE(store.Start());
+    using std::chrono::seconds;
+    for (const auto& [archiveTitle, held] :
+         {std::pair{"ARCHIVE", seconds(DicomStore::k_requestSeconds)}, {"SILENT", seconds(DicomStore::k_idleSeconds)}})
+    {
+        const int port = FreePort();
+        DicomStore store({uint16_t(port), k_ownTitle, StoreFolder(), k_janesCT, archiveTitle});
+        const size_t threadsBefore = ThreadCount();
+        ASSERT_TRUE(store.Start());
 
-    const auto start = std::chrono::steady_clock::now();
-    SilentPeer peers("idle", port, int(DicomStore::k_maxAssociations));
-    peers.WaitUntilSilent();
-    ASSERT_FALSE(peers.HasEnded());
-    EXPECT_EQ(ThreadCount(), threadsBefore + DicomStore::k_maxAssociations) << "one thread for each association";
-    EXPECT_EQ(RunToCompletion({"echoscu", "-aec", k_ownTitle, "127.0.0.1", std::to_string(port)}), 0)
-        << "served once a silent peer is cut off";
-    EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::seconds(DicomStore::k_idleSeconds))
-        << "the echo waited for a thread";
-    EXPECT_EQ(ThreadCount(), threadsBefore + DicomStore::k_maxAssociations);
+        const auto start = std::chrono::steady_clock::now();
+        SilentPeer peers("idle", port, int(DicomStore::k_maxAssociations));
+        peers.WaitUntilSilent();
+        ASSERT_FALSE(peers.HasEnded());
+        EXPECT_EQ(ThreadCount(), threadsBefore + DicomStore::k_maxAssociations) << "one thread for each association";
+        EXPECT_EQ(RunToCompletion({"echoscu", "-aec", k_ownTitle, "127.0.0.1", std::to_string(port)}), 0)
+            << "served once a silent peer is cut off";
+        EXPECT_GE(std::chrono::steady_clock::now() - start, held)
+            << archiveTitle << ": the echo waited for a thread, held by peers that call as SILENT";
+        EXPECT_EQ(ThreadCount(), threadsBefore + DicomStore::k_maxAssociations);
+    }
 }
 
 TEST_F(Pacs, AnArchiveSendsTheStudyPastPeersThatStallTheStore)
@@ -442,6 +460,29 @@ TEST_F(Pacs, AnArchiveSendsTheStudyPastPeersThatStallTheStore)
         expected.push_back("CT." + uid);
     EXPECT_THAT(Retrieved(), UnorderedElementsAreArray(expected));
     EXPECT_THAT(m_log->GetText(), HasSubstr("Received Final Move Response (Success)"));
+}
+
+/// Peers that stall the store and connect anew each time it cuts them off outnumber the associations it serves and the
+/// connections its port holds waiting, so that the archive's sub-association would find neither free.
+TEST_F(Pacs, AnArchiveSendsTheStudyPastStalledPeersThatReconnect)
+{
+    const StudySet studies("studies");
+    std::vector<std::string> expected;
+    for (const std::string& uid : studies.GetInstances(k_janesCT, k_toolkitArchive.sendsCompressed))
+        expected.push_back("CT." + uid);
+    for (const char* mode : {"part-request", "idle"})
+    {
+        Archive archive(k_toolkitArchive, studies);
+        archive.Pause();
+        SilentPeer peers(mode, k_storePort, k_reconnectingPeers, SilentPeer::again);
+        std::future<std::optional<std::string>> loading =
+            std::async(std::launch::async, [&] { return m_query.Retrieve(archive.GetInfo(), "P1", k_janesCT); });
+        peers.WaitUntilSilent();
+        archive.Resume();
+        ASSERT_EQ(loading.wait_for(std::chrono::seconds(2 * 30 + 10)), std::future_status::ready) << mode;
+        EXPECT_EQ(loading.get(), std::nullopt) << mode;
+        EXPECT_THAT(Retrieved(), UnorderedElementsAreArray(expected)) << mode;
+    }
 }
 
 TEST_F(Pacs, TheStoreTakesOnlyTheStudyItWasToldOf)

@@ -19,10 +19,11 @@
         stray-delimiter    an item's end stands before the pixel data, which a reader may take as the data set's end
         huge-element       the pixel data announces 4 GiB
         cut-pdu            a PDU that announces more than comes before the connection ends
-    dicompeer.py stall MODE PORT TITLE READYFILE [COUNT]
+    dicompeer.py stall MODE PORT TITLE READYFILE [COUNT [again]]
         Connects COUNT times (1 unless given) to a store at PORT as soon as it listens, calling TITLE, and falls silent
         on each connection as MODE says; READYFILE says "connecting" once it tries to connect and "silent" once every
-        connection is; ends when the store has closed them all:
+        connection is; ends when the store has closed them all, or with "again" connects anew at once each time the
+        store closes one, until it is ended:
         part-request       the first 10 bytes of an association request
         idle               a whole association for verification, and then no command
 """
@@ -308,19 +309,40 @@ def say(path, text):
     os.replace(path + ".part", path)
 
 
-def stall(mode, port, called, on_silent):
-    link = Link(connect_when_listening(port))
+def stall(mode, port, called, on_silent, again):
+    told = [False]
+
+    def on_first_silence():
+        if not told[0]:
+            told[0] = True
+            on_silent()
+
+    while True:
+        stall_once(mode, port, called, on_first_silence)
+        if not again:
+            return
+
+
+def stall_once(mode, port, called, on_silent):
+    try:
+        link = Link(connect_when_listening(port))
+    except OSError:
+        return
     context = item(0x20, struct.pack(">BBBB", 1, 0, 0, 0) + item(0x30, VERIFICATION.encode()) +
                    item(0x40, IMPLICIT_LITTLE_ENDIAN.encode()))
     request = associate(ASSOCIATE_RQ, title(called), title("SILENT"), [context])
-    if mode == "part-request":
-        link.send(request[:10])
-    else:
-        link.send(request)
-        kind, _ = link.read_pdu()
-        if kind != ASSOCIATE_AC:
-            print(f"the store did not accept the association ({kind})", file=sys.stderr)
-            os._exit(1)
+    try:
+        if mode == "part-request":
+            link.send(request[:10])
+        else:
+            link.send(request)
+            kind, _ = link.read_pdu()
+            if kind != ASSOCIATE_AC:
+                print(f"the store did not accept the association ({kind})", file=sys.stderr)
+                os._exit(1)
+    except (OSError, EOFError):
+        link.connection.close()
+        return
     on_silent()
     try:
         while link.connection.recv(4096):
@@ -329,7 +351,7 @@ def stall(mode, port, called, on_silent):
         pass
 
 
-def run_stall(mode, port, called, ready_file, count="1"):
+def run_stall(mode, port, called, ready_file, count="1", again=""):
     say(ready_file, "connecting")
     lock = threading.Lock()
     silent = [0]
@@ -340,7 +362,8 @@ def run_stall(mode, port, called, ready_file, count="1"):
             if silent[0] == int(count):
                 say(ready_file, "silent")
 
-    peers = [threading.Thread(target=stall, args=(mode, port, called, on_silent)) for _ in range(int(count))]
+    peers = [threading.Thread(target=stall, args=(mode, port, called, on_silent, again == "again"), daemon=True)
+             for _ in range(int(count))]
     for peer in peers:
         peer.start()
     for peer in peers:
@@ -351,7 +374,7 @@ def main():
     if sys.argv[1] == "archive":
         run_archive(sys.argv[2], sys.argv[3])
     elif sys.argv[1] == "stall":
-        run_stall(*sys.argv[2:7])
+        run_stall(*sys.argv[2:8])
     else:
         run_store(*sys.argv[2:6])
 
