@@ -9,6 +9,19 @@
 
 %header_file("usagereporter/usagereporter.h")
 
+// A retrieve that fails is an error of the host's, as a host may read no log.
+%ignore DICOMQuery::Retrieve;
+%feature("except", canthrow=1) DICOMQuery::Load
+{
+    %native_call(ThrowIfRetrieveFailed(arg1->Retrieve(arg2, *arg3, *arg4));)
+}
+%{
+static void ThrowIfRetrieveFailed(const std::optional<std::string>& failure)
+{
+    if (failure)
+        throw std::runtime_error(*failure);
+}
+%}
 %header_file("pacs/dicomquery.h")
 
 // The host hands the handler its Core; the handler takes the session, the narration and the voice memos of it.

@@ -162,6 +162,12 @@ static class Errors
         DicomServerList loaded = archives.LoadServers();
         Check(loaded.Count == 1 && loaded[0].host == "pacs.example.org" && loaded[0].port == "104",
               "the archives came back as " + loaded.Count);
+        // Retrieves that fail before they reach the network, which the toolkit would tell of on the standard error.
+        var unreadable = new DicomServerInfo { name = "Nobody", aeTitle = "PACS", host = "127.0.0.1", port = "x" };
+        Expect<ApplicationException>("Could not load study 1.2.3 from 127.0.0.1.",
+                                     () => archives.Load(unreadable, "P1", "1.2.3"));
+        Expect<ApplicationException>("Could not load study 1.2.x from pacs.example.org.",
+                                     () => archives.Load(loaded[0], "P1", "1.2.x"));
 
         // Before credentials, the cloud handlers refuse at once and send nothing.
         var storage = new S3Handler(account);
