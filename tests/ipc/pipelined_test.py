@@ -70,13 +70,15 @@ class Peer:
 
 def ask(commands, deadline):
     """The answers to the first command, from a connection that the instance takes; the others are dropped unread.
-    A pair socket takes one peer at a time, so a connection that comes while another is served is turned away, and
-    one that is not answered in 10 s is given up."""
+    The instance turns a connection away while it holds as many as it takes, those of senders that left before it read
+    all they sent among them, and one that is not answered in 10 s is given up."""
     while time.monotonic() < deadline:
         peer = Peer()
         try:
             peer.send(commands)
             answers = peer.answers()
+        except ConnectionError:
+            answers = None
         finally:
             peer.close()
         if answers is not None:
@@ -150,15 +152,27 @@ class PipelinedSenders(unittest.TestCase):
 
     def other_processes(self, script, count, *arguments):
         """Peers in processes of their own, each running `script` with the socket, the greeting in hex and
-        `arguments`; they wait for their standard input to close, and so leave together."""
+        `arguments`; they wait for their standard input to close, and so leave together. `ready()` in a script tells
+        `wait_until_ready`."""
         prelude = ("import socket, sys\n"
                    "def peer():\n"
                    "    s = socket.socket(socket.AF_UNIX)\n"
                    "    s.connect(sys.argv[1])\n"
                    "    return s\n"
+                   "def read(s, count):\n"
+                   "    data = b''\n"
+                   "    while len(data) < count and (chunk := s.recv(count - len(data))):\n"
+                   "        data += chunk\n"
+                   "    return data\n"
+                   "def ready():\n"
+                   "    print('ready', flush=True)\n"
                    "greeting = bytes.fromhex(sys.argv[2])\n")
         return [subprocess.Popen([sys.executable, "-c", prelude + script, str(SOCKET), Peer.GREETING.hex(), *arguments],
-                                 stdin=subprocess.PIPE) for _ in range(count)]
+                                 stdin=subprocess.PIPE, stdout=subprocess.PIPE) for _ in range(count)]
+
+    def wait_until_ready(self, processes):
+        for process in processes:
+            self.assertEqual(process.stdout.readline(), b"ready\n", "a peer ended before it was ready")
 
     @staticmethod
     def leave(processes):
@@ -166,6 +180,7 @@ class PipelinedSenders(unittest.TestCase):
             process.stdin.close()
         for process in processes:
             process.wait(60)
+            process.stdout.close()
 
     def assert_served(self):
         self.assertEqual(ask([(REFRESH, "")], time.monotonic() + 60),
@@ -188,12 +203,18 @@ class PipelinedSenders(unittest.TestCase):
 
     def test_a_process_holds_few_connections(self):
         before = count_descriptors(self.instance.pid)
+        # The instance closes those beyond its bound at once.
         script = ("peers = [peer() for _ in range(40)]\n"
                   "for s in peers[::2]:\n"
-                  "    s.sendall(greeting)\n"
+                  "    try:\n"
+                  "        s.sendall(greeting)\n"
+                  "    except ConnectionError:\n"
+                  "        pass\n"
+                  "ready()\n"
                   "sys.stdin.read()\n")
         hog = self.other_processes(script, 1)
-        time.sleep(1)
+        # The instance takes connections in the order they came, so it has taken the hog's before it serves.
+        self.wait_until_ready(hog)
         self.assert_served()
         self.assertLessEqual(count_descriptors(self.instance.pid), before + 8 + 2)
         self.leave(hog)
@@ -201,10 +222,24 @@ class PipelinedSenders(unittest.TestCase):
     def test_outlives_pipelined_senders_that_leave_at_once(self):
         body = struct.pack("<I", OPEN) + b"nobody\0"
         frames = (b"\1" + struct.pack(">Q", len(body)) + body) * 5
-        script = "s = peer()\ns.sendall(greeting + bytes.fromhex(sys.argv[3]))\nsys.stdin.read()\n"
+        # Each sender leaves after its first answer, with the rest of its commands still to be served. Until the
+        # instance has read what the senders before left, their connections count, so it may turn one away.
+        script = ("while True:\n"
+                  "    s = peer()\n"
+                  "    try:\n"
+                  "        s.sendall(greeting + bytes.fromhex(sys.argv[3]))\n"
+                  "        if read(s, 8) == greeting:\n"
+                  "            break\n"
+                  "    except ConnectionError:\n"
+                  "        pass\n"
+                  "    s.close()\n"
+                  "head = read(s, 9)\n"
+                  "read(s, int.from_bytes(head[1:], 'big'))\n"
+                  "ready()\n"
+                  "sys.stdin.read()\n")
         for _ in range(5):
             senders = self.other_processes(script, 50, frames.hex())
-            time.sleep(0.5)
+            self.wait_until_ready(senders)
             self.leave(senders)
             self.assertIsNone(self.instance.poll(), "the instance ended")
         self.assert_served()

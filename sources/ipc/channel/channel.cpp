@@ -13,14 +13,18 @@ namespace
 using Clock = std::chrono::steady_clock;
 
 constexpr auto k_receiveTimeout = std::chrono::milliseconds(100);
-constexpr auto k_sendTimeout = std::chrono::seconds(1);
 /// A reply may echo a whole command, its zero bytes doubled.
 constexpr size_t k_maxReplyBytes = 4 * k_maxCommandBytes;
 constexpr int k_ownerOnly = 0600;
 
-/// Bounds on the messages of one peer that wait to be served; those on its connections are in `PeerBounds`.
+/// Bounds on the messages of one connection that wait to be served; those on the connections are in `PeerBounds`.
 constexpr size_t k_maxHeldMessages = 16;
 constexpr size_t k_maxHeldBytes = k_maxCommandBytes;
+/// Bounds on all the messages that wait, whoever sent them, so that senders that come and go cannot pile them up.
+constexpr size_t k_maxWaitingMessages = 64;
+constexpr size_t k_maxWaitingBytes = 4 * k_maxCommandBytes;
+/// Replies that a peer leaves unread beyond what the system holds for it; one more closes the connection.
+constexpr size_t k_maxUnreadBytes = k_maxReplyBytes;
 
 constexpr size_t k_readBytes = 64 << 10;
 /// So that a peer that writes without end cannot keep the channel reading it alone.
@@ -94,21 +98,59 @@ bool Channel::Dial()
     return true;
 }
 
-bool Channel::Send(std::string_view message)
+/// What it sent and was not taken yet is dropped with it: it would answer a command that was given up.
+void Channel::HangUp()
+{
+    if (m_peers.erase(m_dialled) > 0)
+        ++m_departures;
+    if (const auto waiting = m_waiting.find(m_dialled); waiting != m_waiting.end())
+    {
+        m_waitingMessages -= waiting->second.messages.size();
+        m_waitingBytes -= waiting->second.bytes;
+        m_waiting.erase(waiting);
+    }
+}
+
+/// A peer that does not take a whole message within the time is closed: what it has of the message is no message.
+bool Channel::Send(std::string_view message, std::chrono::milliseconds timeout)
 {
     if (!m_peers.contains(m_dialled) && (m_dialled == 0 || !Dial()))
         return false;
-    return Deliver(m_dialled, message) == Delivery::Sent;
+    const PeerId id = m_dialled;
+    Peer& peer = m_peers.at(id);
+    peer.unsent += Pair::Frame(message);
+
+    const Clock::time_point deadline = Clock::now() + timeout;
+    for (;;)
+    {
+        SendUnsent(peer);
+        if (peer.hasHungUp)
+        {
+            Close(id);
+            return false;
+        }
+        if (peer.unsent.empty())
+            return true;
+        const Clock::time_point now = Clock::now();
+        if (now >= deadline)
+        {
+            Close(id);
+            return false;
+        }
+        const Platform::SocketWatch watch{&peer.socket, false, true};
+        m_waiter.Wait({&watch, 1}, std::chrono::ceil<std::chrono::milliseconds>(deadline - now));
+    }
 }
 
 std::optional<std::string> Channel::Receive()
 {
+    m_sender = 0;
     const Clock::time_point deadline = Clock::now() + k_receiveTimeout;
     for (;;)
     {
         KeepUp();
-        if (!m_arrivals.empty())
-            return TakeArrival();
+        if (!m_waiting.empty())
+            return TakeNext();
         const Clock::time_point now = Clock::now();
         if (now >= deadline)
             return std::nullopt;
@@ -120,10 +162,27 @@ void Channel::KeepUp()
 {
     AdmitNewPeers();
     ReadFromPeers();
-    CloseSilentPeers();
+    SendWhatIsUnsent();
+    CloseSettledPeers();
 }
 
-Channel::Delivery Channel::Answer(std::string_view message) { return Deliver(m_sender, message); }
+Channel::Delivery Channel::Answer(std::string_view message)
+{
+    const auto found = m_peers.find(m_sender);
+    if (found == m_peers.end() || found->second.hasHungUp)
+        return Delivery::SenderGone;
+    Peer& peer = found->second;
+    peer.unsent += Pair::Frame(message);
+    SendUnsent(peer);
+    if (peer.hasHungUp)
+        return Delivery::SenderGone;
+    if (peer.unsent.size() > k_maxUnreadBytes)
+    {
+        Close(m_sender);
+        return Delivery::Failed;
+    }
+    return Delivery::Sent;
+}
 
 /// Greets the peer at once: a new socket always has room for that.
 Channel::PeerId Channel::Admit(Platform::NativeSocket socket)
@@ -136,8 +195,7 @@ Channel::PeerId Channel::Admit(Platform::NativeSocket socket)
                                            .admission = admission})
                      .first->second;
     peer.unsent = Pair::k_greeting;
-    if (const Platform::SocketResult sent = peer.socket.Send(AsBytes(peer.unsent)))
-        peer.unsent.erase(0, sent.bytes);
+    SendUnsent(peer);
     return id;
 }
 
@@ -162,51 +220,115 @@ bool Channel::HasRoomFor(int process) const
                                             [](const auto& entry) { return entry.second.admission.process; });
 }
 
+bool Channel::HasRoomToHold(PeerId id) const
+{
+    if (m_waitingMessages >= k_maxWaitingMessages || m_waitingBytes >= k_maxWaitingBytes)
+        return false;
+    const auto waiting = m_waiting.find(id);
+    return waiting == m_waiting.end() ||
+           (waiting->second.messages.size() < k_maxHeldMessages && waiting->second.bytes < k_maxHeldBytes);
+}
+
+/// Each pass begins with another peer, so that when room is short none of them is always the last to get it.
 void Channel::ReadFromPeers()
 {
-    std::vector<PeerId> gone;
-    for (auto& [id, peer] : m_peers)
+    std::vector<PeerId> order;
+    order.reserve(m_peers.size());
+    for (const auto& entry : m_peers)
+        order.push_back(entry.first);
+    std::ranges::rotate(order, std::ranges::upper_bound(order, m_readFirst));
+    if (!order.empty())
+        m_readFirst = order.front();
+
+    for (const PeerId id : order)
     {
-        if (!ReadFrom(id, peer))
-            gone.push_back(id);
+        const auto found = m_peers.find(id);
+        if (found != m_peers.end() && !ReadFrom(id, found->second))
+            Close(id);
     }
-    for (const PeerId id : gone)
-        Close(id);
 }
 
-/// The messages that came before a breach of the protocol are still served.
+/// A peer that has not greeted yet is read as far as its greeting whatever waits, so that it is not taken for one
+/// that never greets; that can complete no message. Otherwise nothing more is read while the messages of the last
+/// read are still more than there is room for.
 bool Channel::ReadFrom(PeerId id, Peer& peer)
 {
+    HoldDecoded(id, peer);
     std::array<uint8_t, k_readBytes> buffer;
-    bool isOpen = true;
-    for (int read = 0;
-         isOpen && read < k_readsPerPass && peer.heldMessages < k_maxHeldMessages && peer.heldBytes < k_maxHeldBytes;
-         ++read)
+    for (int read = 0; read < k_readsPerPass && !peer.isBroken; ++read)
     {
-        const Platform::SocketResult received = peer.socket.Receive(buffer);
+        const bool isGreeting = !peer.decoder.HasGreeted();
+        if (!isGreeting && !MayRead(id, peer))
+            break;
+        const size_t size = isGreeting ? Pair::k_greeting.size() : buffer.size();
+        const Platform::SocketResult received = peer.socket.Receive(std::span(buffer).first(size));
         if (received.status == Platform::SocketStatus::WouldBlock)
             break;
-        isOpen = received && received.bytes > 0 && peer.decoder.Feed(std::span(buffer).first(received.bytes));
-        for (std::deque<Pair::Message>& messages = peer.decoder.GetMessages(); !messages.empty(); messages.pop_front())
-        {
-            ++peer.heldMessages;
-            peer.heldBytes += messages.front().bytes.size();
-            m_arrivals.push_back({id, std::move(messages.front())});
-        }
+        if (!received || received.bytes == 0)
+            return false;
+        peer.isBroken = !peer.decoder.Feed(std::span(buffer).first(received.bytes));
+        HoldDecoded(id, peer);
     }
-    return isOpen;
+    return true;
 }
 
-void Channel::CloseSilentPeers()
+bool Channel::MayRead(PeerId id, const Peer& peer) const
+{
+    return !peer.isBroken && peer.decoder.GetMessages().empty() && HasRoomToHold(id);
+}
+
+void Channel::HoldDecoded(PeerId id, Peer& peer)
+{
+    for (std::deque<Pair::Message>& messages = peer.decoder.GetMessages(); !messages.empty() && HasRoomToHold(id);
+         messages.pop_front())
+    {
+        Waiting& waiting = m_waiting[id];
+        waiting.bytes += messages.front().bytes.size();
+        m_waitingBytes += messages.front().bytes.size();
+        ++m_waitingMessages;
+        waiting.messages.push_back(std::move(messages.front()));
+    }
+}
+
+void Channel::SendWhatIsUnsent()
+{
+    for (auto& entry : m_peers)
+        SendUnsent(entry.second);
+}
+
+/// A peer that takes no more has what it was owed dropped; what it sent before it went is still read.
+void Channel::SendUnsent(Peer& peer)
+{
+    if (peer.unsent.empty())
+        return;
+    const Platform::SocketResult sent = peer.socket.Send(AsBytes(peer.unsent));
+    if (sent)
+        peer.unsent.erase(0, sent.bytes);
+    else if (sent.status != Platform::SocketStatus::WouldBlock)
+    {
+        peer.hasHungUp = true;
+        peer.unsent.clear();
+    }
+}
+
+bool Channel::IsOwed(PeerId id, const Peer& peer) const
+{
+    return !peer.hasHungUp &&
+           (id == m_sender || m_waiting.contains(id) || !peer.decoder.GetMessages().empty() || !peer.unsent.empty());
+}
+
+/// Closes the peers that never greeted in time, and those that broke the protocol once they have the replies to what
+/// they sent before.
+void Channel::CloseSettledPeers()
 {
     const Clock::time_point now = Clock::now();
-    std::vector<PeerId> silent;
+    std::vector<PeerId> settled;
     for (const auto& [id, peer] : m_peers)
     {
-        if (!peer.decoder.HasGreeted() && peer.admission.IsOverdue(now))
-            silent.push_back(id);
+        if ((!peer.decoder.HasGreeted() && peer.admission.IsOverdue(now)) || (peer.isBroken && !IsOwed(id, peer)))
+            settled.push_back(id);
     }
-    for (const PeerId id : silent)
+    for (const PeerId id : settled)
         Close(id);
 }
 
@@ -225,7 +347,7 @@ void Channel::Close(PeerId id)
     ++m_departures;
 }
 
-/// A peer that holds much is not read from until the listener has taken some of it.
+/// A peer whose messages may not be taken in yet is not read from; one that has gone still wakes the wait.
 void Channel::WaitForTraffic(std::chrono::milliseconds timeout)
 {
     std::vector<Platform::SocketWatch> watches;
@@ -234,56 +356,28 @@ void Channel::WaitForTraffic(std::chrono::milliseconds timeout)
         watches.push_back({&m_listener});
     for (const auto& [id, peer] : m_peers)
     {
-        const bool hasRoom = peer.heldMessages < k_maxHeldMessages && peer.heldBytes < k_maxHeldBytes;
-        watches.push_back({&peer.socket, hasRoom, !peer.unsent.empty()});
+        const bool mayRead = !peer.isBroken && (!peer.decoder.HasGreeted() || MayRead(id, peer));
+        watches.push_back({&peer.socket, mayRead, !peer.unsent.empty()});
     }
     m_waiter.Wait(watches, timeout);
 }
 
-std::string Channel::TakeArrival()
+/// From the connection after the one taken from last, so that every sender has its turn.
+std::string Channel::TakeNext()
 {
-    Arrival arrival = std::move(m_arrivals.front());
-    m_arrivals.pop_front();
-    if (const auto peer = m_peers.find(arrival.from); peer != m_peers.end())
-    {
-        --peer->second.heldMessages;
-        peer->second.heldBytes -= arrival.message.bytes.size();
-    }
-    m_sender = arrival.from;
-    m_wasTooLong = arrival.message.isTooLong;
-    return std::move(arrival.message.bytes);
-}
-
-/// A peer that does not take a whole message within the time is closed: what it has of the message is no message.
-Channel::Delivery Channel::Deliver(PeerId id, std::string_view message)
-{
-    const auto found = m_peers.find(id);
-    if (found == m_peers.end())
-        return Delivery::SenderGone;
-    Peer& peer = found->second;
-    peer.unsent += Pair::Frame(message);
-
-    const Clock::time_point deadline = Clock::now() + k_sendTimeout;
-    for (;;)
-    {
-        const Platform::SocketResult sent = peer.socket.Send(AsBytes(peer.unsent));
-        if (sent)
-            peer.unsent.erase(0, sent.bytes);
-        else if (sent.status != Platform::SocketStatus::WouldBlock)
-        {
-            Close(id);
-            return Delivery::SenderGone;
-        }
-        if (peer.unsent.empty())
-            return Delivery::Sent;
-        const Clock::time_point now = Clock::now();
-        if (now >= deadline)
-        {
-            Close(id);
-            return Delivery::Failed;
-        }
-        const Platform::SocketWatch watch{&peer.socket, false, true};
-        m_waiter.Wait({&watch, 1}, std::chrono::ceil<std::chrono::milliseconds>(deadline - now));
-    }
+    auto next = m_waiting.upper_bound(m_lastTaken);
+    if (next == m_waiting.end())
+        next = m_waiting.begin();
+    Waiting& waiting = next->second;
+    Pair::Message message = std::move(waiting.messages.front());
+    waiting.messages.pop_front();
+    waiting.bytes -= message.bytes.size();
+    m_waitingBytes -= message.bytes.size();
+    --m_waitingMessages;
+    m_sender = m_lastTaken = next->first;
+    if (waiting.messages.empty())
+        m_waiting.erase(next);
+    m_wasTooLong = message.isTooLong;
+    return std::move(message.bytes);
 }
 } // namespace IPC

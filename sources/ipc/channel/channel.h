@@ -27,6 +27,10 @@ std::string GetAddress();
 /// One end of the link between an instance and the programs that command it: a local socket that speaks the pair
 /// protocol (`pairprotocol.h`). The listening end serves any number of senders at once, each within bounds: what one
 /// of them does, or fails to do, never holds up another. Nothing in it waits for long. For one thread at a time.
+///
+/// What waits to be served is bounded per connection and in all, also once its senders have gone: while a bound is
+/// reached nothing more is read, and what the senders write waits in the system until there is room. Messages are taken
+/// in turn from each connection that has any waiting, and replies go out as fast as each peer reads them.
 class Channel
 {
 public:
@@ -46,19 +50,26 @@ public:
     bool Listen();
     /// Tries once.
     bool Dial();
+    /// Closes the connection to the instance dialled, so that nothing more of what it sends is taken.
+    void HangUp();
 
-    /// To the instance dialled, waiting a second at most for it to take the message. Dials again once if it has gone.
-    bool Send(std::string_view message);
-    /// The oldest message that has arrived from any peer, or nothing after 100 ms.
+    /// To the instance dialled, waiting `timeout` at most for it to take the message; an instance that holds as much
+    /// as it takes reads more only as it serves. Dials again once if it has gone.
+    bool Send(std::string_view message, std::chrono::milliseconds timeout = std::chrono::seconds(1));
+    /// The next message to serve, or nothing after 100 ms. Called again, it takes the last one as served.
     std::optional<std::string> Receive();
     /// Takes in what has come, without waiting: while the message received last is being served, new peers are
-    /// greeted and the bytes of a command too long to take are passed over.
+    /// greeted, replies go out and the bytes of a command too long to take are passed over.
     void KeepUp();
     /// Whether the last message received was longer than the channel takes; it then comes empty.
     bool WasTooLong() const { return m_wasTooLong; }
-    /// To whoever sent the last message received, while it is connected, and to nobody else; waits a second at most.
+    /// To whoever sent the last message received, while it is connected, and to nobody else. Never waits: what the
+    /// peer has not read yet goes out later. Failed when that passes what a peer may leave unread, which closes the
+    /// connection.
     Delivery Answer(std::string_view message);
 
+    /// The bytes of the messages that wait to be served.
+    size_t GetWaitingBytes() const { return m_waitingBytes; }
     /// Rises whenever a peer goes away.
     int GetDepartureCount() const { return m_departures; }
     /// Whether the instance dialled closed the connection without greeting, as one with no room for another sender
@@ -75,28 +86,38 @@ private:
         /// No deadline for the instance that a sender dialled, which may be busy with a long command.
         Platform::PeerBounds::Admission admission;
         std::string unsent;
-        /// What waits among the arrivals; while it is much, nothing more is read.
-        size_t heldMessages = 0;
-        size_t heldBytes = 0;
+        /// It broke the protocol: nothing more is read, and the connection closes once it has what it is owed.
+        bool isBroken = false;
+        /// It takes no more replies; what it sent before is still read.
+        bool hasHungUp = false;
     };
 
-    struct Arrival
+    /// The messages of one connection that wait to be served, oldest first; kept when their sender goes.
+    struct Waiting
     {
-        PeerId from = 0;
-        Pair::Message message;
+        std::deque<Pair::Message> messages;
+        size_t bytes = 0;
     };
 
     PeerId Admit(Platform::NativeSocket socket);
     void AdmitNewPeers();
     bool HasRoomFor(int process) const;
+    /// Whether more messages of `id` may be taken in.
+    bool HasRoomToHold(PeerId id) const;
     void ReadFromPeers();
-    /// False once the peer has gone or broken the protocol.
+    /// False once the peer has gone.
     bool ReadFrom(PeerId id, Peer& peer);
-    void CloseSilentPeers();
+    bool MayRead(PeerId id, const Peer& peer) const;
+    /// Moves the messages that the peer's decoder has made to those that wait, as far as there is room.
+    void HoldDecoded(PeerId id, Peer& peer);
+    void SendWhatIsUnsent();
+    /// As much as the peer takes now.
+    void SendUnsent(Peer& peer);
+    bool IsOwed(PeerId id, const Peer& peer) const;
+    void CloseSettledPeers();
     void Close(PeerId id);
     void WaitForTraffic(std::chrono::milliseconds timeout);
-    std::string TakeArrival();
-    Delivery Deliver(PeerId id, std::string_view message);
+    std::string TakeNext();
 
     /// Released only after the socket has gone.
     std::unique_ptr<Platform::FileLock> m_addressLock;
@@ -107,8 +128,14 @@ private:
 
     std::map<PeerId, Peer> m_peers;
     PeerId m_nextPeer = 1;
-    /// Of every peer, in the order they came; kept when their sender goes.
-    std::deque<Arrival> m_arrivals;
+    /// The peer read first in the last pass; the next pass begins after it.
+    PeerId m_readFirst = 0;
+    std::map<PeerId, Waiting> m_waiting;
+    size_t m_waitingMessages = 0;
+    size_t m_waitingBytes = 0;
+    /// Whose message was taken last: the next one is taken from the connection after it.
+    PeerId m_lastTaken = 0;
+    /// 0 once its message has been served.
     PeerId m_sender = 0;
     bool m_wasTooLong = false;
     PeerId m_dialled = 0;

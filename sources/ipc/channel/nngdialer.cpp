@@ -1,15 +1,22 @@
 #include "ipc/channel/nngdialer.h"
 
 #include "ipc/channel/channel.h"
+#include "ipc/channel/request.h"
 
-#include <chrono>
 #include <cstdio>
-#include <thread>
+#include <map>
 
 namespace
 {
-constexpr int k_attempts = 100;
-constexpr auto k_attemptInterval = std::chrono::milliseconds(100);
+using IPC::RequestOutcome;
+
+/// What a request that has not been answered says.
+const std::map<RequestOutcome, const char*> k_failures = {
+    {RequestOutcome::Full, "ERROR: Tevoran is full: it serves as many senders as it takes. Try again later."},
+    {RequestOutcome::Unanswered, "ERROR: Tevoran sent nothing for a minute, so the answer is no longer awaited."},
+    {RequestOutcome::Lost, "ERROR: The connection was lost before the command had finished."},
+    {RequestOutcome::NotSent, "ERROR: Failed to send message via NNG."},
+};
 
 void Say(const char* line)
 {
@@ -47,49 +54,11 @@ int NNGDialer::SendMessage(int id, std::string text)
     return SendMessage(text.data(), text.size());
 }
 
-/// An instance that has no room for another sender turns it away before reading anything, so the message is sent
-/// again, for a while, as to an instance that serves one sender at a time.
 int NNGDialer::SendMessage(void* bytes, size_t count)
 {
     if (!m_valid)
         return Fail("ERROR: Cannot send message from invalid dialer.");
-
-    const std::string_view message(static_cast<const char*>(bytes), count);
-    for (int attempt = 1;; ++attempt)
-    {
-        const Outcome outcome = Exchange(message);
-        if (outcome == Outcome::TurnedAway && attempt == k_attempts)
-            return Fail("ERROR: Failed to send message via NNG.");
-        if (outcome != Outcome::TurnedAway)
-            return outcome == Outcome::Answered ? 0 : -1;
-        std::this_thread::sleep_for(k_attemptInterval);
-    }
-}
-
-NNGDialer::Outcome NNGDialer::Exchange(std::string_view message)
-{
-    const int departures = m_channel->GetDepartureCount();
-    if (!m_channel->Send(message))
-    {
-        if (m_channel->WasTurnedAway())
-            return Outcome::TurnedAway;
-        Fail("ERROR: Failed to send message via NNG.");
-        return Outcome::Failed;
-    }
-
-    for (;;)
-    {
-        const std::optional<std::string> reply = m_channel->Receive();
-        if (reply && reply->starts_with(IPC::k_endMarker))
-            return Outcome::Answered;
-        if (reply)
-            Say(reply->c_str());
-        else if (m_channel->GetDepartureCount() != departures && m_channel->WasTurnedAway())
-            return Outcome::TurnedAway;
-        else if (m_channel->GetDepartureCount() != departures)
-        {
-            Fail("ERROR: The connection was lost before the command had finished.");
-            return Outcome::Failed;
-        }
-    }
+    const RequestOutcome outcome = IPC::Request(*m_channel, std::string_view(static_cast<const char*>(bytes), count),
+                                                IPC::Patience(), [](const std::string& reply) { Say(reply.c_str()); });
+    return outcome == RequestOutcome::Answered ? 0 : Fail(k_failures.at(outcome));
 }

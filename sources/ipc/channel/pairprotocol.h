@@ -37,6 +37,7 @@ public:
     bool HasGreeted() const { return m_stage != Stage::Greeting; }
     /// The messages whole so far, oldest first, for the caller to take.
     std::deque<Message>& GetMessages() { return m_messages; }
+    const std::deque<Message>& GetMessages() const { return m_messages; }
     /// Held in `GetMessages`.
     size_t GetHeldBytes() const;
 

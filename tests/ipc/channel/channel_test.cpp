@@ -1,6 +1,7 @@
 #include "ipc/channel/channel.h"
 #include "ipc/channel/nngdialer.h"
 #include "ipc/channel/pairprotocol.h"
+#include "ipc/channel/request.h"
 #include "platform/runtimefolder.h"
 
 #include <gmock/gmock.h>
@@ -12,11 +13,13 @@
 #include <chrono>
 #include <filesystem>
 #include <functional>
+#include <mutex>
 #include <stop_token>
 #include <thread>
 
 #include <poll.h>
 #include <signal.h>
+#include <sys/mman.h>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <sys/wait.h>
@@ -27,7 +30,8 @@ namespace
 using namespace std::chrono_literals;
 using testing::ElementsAre;
 
-std::string Greeted(std::initializer_list<std::string_view> messages)
+template <class Messages = std::initializer_list<std::string_view>>
+std::string Greeted(const Messages& messages)
 {
     std::string bytes(IPC::Pair::k_greeting);
     for (const std::string_view message : messages)
@@ -106,6 +110,8 @@ public:
     RawPeer& operator=(const RawPeer&) = delete;
 
     bool IsConnected() const { return m_isConnected; }
+    /// As much of `bytes` as it takes, waiting for room.
+    ssize_t Send(std::string_view bytes) const { return send(m_socket, bytes.data(), bytes.size(), MSG_NOSIGNAL); }
     void Write(std::string_view bytes) const
     {
         EXPECT_EQ(send(m_socket, bytes.data(), bytes.size(), MSG_NOSIGNAL), ssize_t(bytes.size()));
@@ -115,6 +121,28 @@ public:
         if (m_socket >= 0)
             close(m_socket);
         m_socket = -1;
+    }
+    /// What the listener sends until it closes the connection, or until nothing has come for 30 s.
+    std::string ReadUntilClosed() const
+    {
+        std::string bytes;
+        for (char buffer[4096];;)
+        {
+            pollfd descriptor{m_socket, POLLIN, 0};
+            const ssize_t received = poll(&descriptor, 1, 30000) > 0 ? recv(m_socket, buffer, sizeof buffer, 0) : 0;
+            if (received <= 0)
+                return bytes;
+            bytes.append(buffer, size_t(received));
+        }
+    }
+    /// Whether the listener has greeted, which it does once it has taken the connection.
+    bool IsGreeted() const
+    {
+        std::string greeting(IPC::Pair::k_greeting.size(), '\0');
+        pollfd descriptor{m_socket, POLLIN, 0};
+        return poll(&descriptor, 1, 30000) > 0 &&
+               recv(m_socket, greeting.data(), greeting.size(), MSG_WAITALL) == ssize_t(greeting.size()) &&
+               greeting == IPC::Pair::k_greeting;
     }
     /// Whether the other side has closed the connection, after reading what it sent.
     bool IsClosedByListener() const
@@ -339,17 +367,21 @@ private:
     int m_letGo = -1;
 };
 
-/// A listener that answers every message on a thread of its own, as the instance does.
+/// A listener that serves every message on a thread of its own, as the instance does; by default it answers once.
 class ServingListener
 {
 public:
-    ServingListener()
+    using Serve = std::function<void(IPC::Channel& channel, const std::string& message)>;
+
+    explicit ServingListener(Serve serve = [](IPC::Channel& channel, const std::string& message) {
+        channel.Answer("answer to " + message);
+    })
     {
         EXPECT_TRUE(m_channel.Listen());
-        m_thread = std::jthread([this](std::stop_token stop) {
+        m_thread = std::jthread([this, serve = std::move(serve)](std::stop_token stop) {
             while (!stop.stop_requested())
                 if (const std::optional<std::string> message = m_channel.Receive())
-                    m_channel.Answer("answer to " + *message);
+                    serve(m_channel, *message);
         });
     }
 
@@ -357,6 +389,12 @@ private:
     IPC::Channel m_channel;
     std::jthread m_thread;
 };
+
+/// Waits without spinning; false if `condition` is still not met after `limit`.
+bool Eventually(std::chrono::seconds limit, const std::function<bool()>& condition)
+{
+    return Within(limit, [&] { return condition() || (std::this_thread::sleep_for(10ms), false); });
+}
 
 /// A connection that is closed as soon as it is made; it does not wait for a listener that has no room.
 void ConnectAndClose()
@@ -379,6 +417,267 @@ TEST(Channel, ServesASenderDuringAChurnOfConnections)
     ASSERT_TRUE(Within(30s, [&] { return sender.Dial() && sender.Send("ping"); }));
     EXPECT_EQ(ReceiveWithin(sender, 90s), "answer to ping");
     EXPECT_TRUE(churn.AreAtWork()) << "answered only once the churn had ended";
+}
+
+/// Writes all of `bytes` on a connection of its own and closes it, as a sender that does not wait for the answers;
+/// true if the listener took them.
+bool SendAndLeave(const std::string& bytes)
+{
+    RawPeer peer;
+    for (std::string_view rest = bytes; peer.IsConnected();)
+    {
+        if (rest.empty())
+            return true;
+        const ssize_t sent = peer.Send(rest);
+        if (sent <= 0)
+            return false;
+        rest.remove_prefix(size_t(sent));
+    }
+    return false;
+}
+
+/// Senders that connect, send many long commands and leave at once, again and again, leave no more waiting than the
+/// listener bounds: the rest waits with the system, nothing is dropped, and a sender that comes meanwhile has its turn.
+TEST(Channel, BoundsWhatSendersThatHaveGoneLeaveWaiting)
+{
+    constexpr size_t k_commandsPerConnection = 15;
+    const std::string flood = Greeted(std::vector(k_commandsPerConnection, std::string(65000, 'f')));
+    std::atomic<size_t> served = 0;
+    std::atomic<size_t> mostWaiting = 0;
+    ServingListener listener([&](IPC::Channel& channel, const std::string& message) {
+        // As a command that waits for a frame.
+        std::this_thread::sleep_for(10ms);
+        mostWaiting = std::max(mostWaiting.load(), channel.GetWaitingBytes());
+        ++served;
+        channel.Answer("answer to " + message.substr(0, 4));
+    });
+
+    // Counted by the flooding processes, in memory that they share with the test.
+    auto* const connections = static_cast<std::atomic<size_t>*>(
+        mmap(nullptr, sizeof(std::atomic<size_t>), PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0));
+    ASSERT_NE(connections, MAP_FAILED);
+    new (connections) std::atomic<size_t>(0);
+    {
+        OtherProcesses floods(2, [&] {
+            if (SendAndLeave(flood))
+                ++*connections;
+        });
+        ASSERT_TRUE(Eventually(60s, [&] { return served > 200; }));
+        IPC::Channel sender;
+        ASSERT_TRUE(Within(30s, [&] { return sender.Dial() && sender.Send("ping"); }));
+        EXPECT_EQ(ReceiveWithin(sender, 90s), "answer to ping");
+        EXPECT_TRUE(floods.AreAtWork()) << "answered only once the flood had ended";
+    }
+    EXPECT_LE(mostWaiting, size_t(8 << 20)) << "what waits is not bounded";
+    const size_t sent = *connections * k_commandsPerConnection + 1;
+    EXPECT_TRUE(Eventually(120s, [&] { return served >= sent; }));
+    std::this_thread::sleep_for(200ms);
+    EXPECT_EQ(served, sent) << "every command that the system held is served, once";
+    munmap(connections, sizeof(std::atomic<size_t>));
+}
+
+/// A sender with one command is served after at most one more of another that sends many at once.
+TEST(Channel, TakesCommandsFromEverySenderInTurn)
+{
+    std::mutex mutex;
+    std::vector<std::string> served;
+    ServingListener listener([&](IPC::Channel& channel, const std::string& message) {
+        std::this_thread::sleep_for(10ms);
+        const std::lock_guard lock(mutex);
+        served.push_back(message);
+        channel.Answer("answer to " + message);
+    });
+    const auto count = [&] {
+        const std::lock_guard lock(mutex);
+        return served.size();
+    };
+    RawPeer many;
+    many.Write(Greeted(std::vector<std::string>(100, "many")));
+    ASSERT_TRUE(Eventually(60s, [&] { return count() > 0; }));
+
+    IPC::Channel one;
+    ASSERT_TRUE(one.Dial() && one.Send("one"));
+    const auto sent = ptrdiff_t(count());
+    EXPECT_EQ(ReceiveWithin(one, 90s), "answer to one");
+    const std::lock_guard lock(mutex);
+    const auto after = std::ranges::find(served, "one") - served.begin() - sent;
+    EXPECT_LE(after, 3) << "served after " << after << " more commands of the other sender";
+}
+
+/// Connections of another process, each of which sends a command and reads nothing, until the object is gone.
+class NonReaders
+{
+public:
+    explicit NonReaders(std::vector<std::string> connections)
+    {
+        int ready[2];
+        EXPECT_EQ(pipe(ready), 0);
+        EXPECT_EQ(pipe(m_leave), 0);
+        m_process = fork();
+        if (m_process == 0)
+        {
+            std::vector<std::unique_ptr<RawPeer>> peers;
+            for (const std::string& bytes : connections)
+            {
+                peers.push_back(std::make_unique<RawPeer>());
+                peers.back()->Send(bytes);
+            }
+            const char done = 1;
+            [[maybe_unused]] const ssize_t written = write(ready[1], &done, 1);
+            char byte = 0;
+            close(m_leave[1]);
+            [[maybe_unused]] const ssize_t none = read(m_leave[0], &byte, 1);
+            _exit(0);
+        }
+        char done = 0;
+        EXPECT_EQ(read(ready[0], &done, 1), 1);
+        close(ready[0]);
+        close(ready[1]);
+        close(m_leave[0]);
+    }
+    ~NonReaders()
+    {
+        close(m_leave[1]);
+        waitpid(m_process, nullptr, 0);
+    }
+
+private:
+    pid_t m_process = 0;
+    int m_leave[2] = {-1, -1};
+};
+
+/// What the listener did with each answer, by the message it answered.
+class Deliveries
+{
+public:
+    void Add(const std::string& message, IPC::Channel::Delivery delivery)
+    {
+        const std::lock_guard lock(m_mutex);
+        m_deliveries.emplace_back(message, delivery);
+    }
+    size_t Count()
+    {
+        const std::lock_guard lock(m_mutex);
+        return m_deliveries.size();
+    }
+    std::vector<IPC::Channel::Delivery> Of(const std::string& message)
+    {
+        const std::lock_guard lock(m_mutex);
+        std::vector<IPC::Channel::Delivery> found;
+        for (const auto& [answered, delivery] : m_deliveries)
+            if (answered == message)
+                found.push_back(delivery);
+        return found;
+    }
+
+private:
+    std::mutex m_mutex;
+    std::vector<std::pair<std::string, IPC::Channel::Delivery>> m_deliveries;
+};
+
+/// Each answer is longer than the system holds for a peer, so that one that does not read leaves some of it unsent.
+ServingListener::Serve AnswerLongly(Deliveries& deliveries)
+{
+    return [&deliveries](IPC::Channel& channel, const std::string& message) {
+        deliveries.Add(message, channel.Answer(std::string(1 << 20, 'r')));
+    };
+}
+
+/// A reader beside senders that never read gets its answer without the listener waiting for theirs to be taken.
+TEST(Channel, AnswersAReaderBesideSendersThatNeverRead)
+{
+    using Delivery = IPC::Channel::Delivery;
+    Deliveries deliveries;
+    ServingListener listener(AnswerLongly(deliveries));
+    const NonReaders nonReaders(std::vector(8, Greeted({"unread"})));
+    ASSERT_TRUE(Eventually(60s, [&] { return deliveries.Count() == 8; }));
+
+    IPC::Channel reader;
+    ASSERT_TRUE(reader.Dial() && reader.Send("read"));
+    EXPECT_EQ(ReceiveWithin(reader, 90s), std::string(1 << 20, 'r'));
+    EXPECT_THAT(deliveries.Of("unread"), testing::Each(Delivery::Sent)) << "waited for senders that do not read";
+    EXPECT_THAT(deliveries.Of("read"), ElementsAre(Delivery::Sent));
+}
+
+/// A connection whose answers are not read is closed once they pass 4 MiB; the answers after that go nowhere.
+TEST(Channel, ClosesAConnectionThatLeavesTooMuchUnread)
+{
+    using Delivery = IPC::Channel::Delivery;
+    Deliveries deliveries;
+    ServingListener listener(AnswerLongly(deliveries));
+    const NonReaders nonReader({Greeted({"unread", "unread", "unread", "unread", "unread", "unread"})});
+    ASSERT_TRUE(Eventually(60s, [&] { return deliveries.Count() == 6; }));
+    EXPECT_THAT(deliveries.Of("unread"), ElementsAre(Delivery::Sent, Delivery::Sent, Delivery::Sent, Delivery::Sent,
+                                                     Delivery::Failed, Delivery::SenderGone));
+}
+
+/// A sender that breaks the protocol after a command still gets what it is owed for that command before the
+/// connection closes.
+TEST(Channel, AnswersWhatCameBeforeABreachOfTheProtocol)
+{
+    ServingListener listener([](IPC::Channel& channel, const std::string& message) {
+        channel.Answer("answer to " + message);
+        channel.Answer(IPC::k_endMarker);
+    });
+    RawPeer peer;
+    peer.Write(Greeted({"ping"}) + std::string("\2garbage!", 9));
+    EXPECT_EQ(peer.ReadUntilClosed(), Greeted({std::string_view("answer to ping"), IPC::k_endMarker}));
+}
+
+/// An instance that takes a command and sends nothing is given up after the time, and the connection with it.
+TEST(Request, GivesUpWhenNothingComesForTheTime)
+{
+    const auto show = [](const std::string&) {};
+    const IPC::Patience patience{.forRoom = 1s, .forAnswer = 1s};
+    ServingListener silent([](IPC::Channel&, const std::string&) {});
+    IPC::Channel sender;
+    ASSERT_TRUE(sender.Dial());
+    const int departures = sender.GetDepartureCount();
+    EXPECT_EQ(IPC::Request(sender, "ping", patience, show), IPC::RequestOutcome::Unanswered);
+    EXPECT_GT(sender.GetDepartureCount(), departures) << "the connection was kept";
+}
+
+/// Each reply gives the instance the time again, so a long command that reports its progress is waited for.
+TEST(Request, WaitsAsLongAsRepliesCome)
+{
+    ServingListener reporting([](IPC::Channel& channel, const std::string&) {
+        for (int i = 0; i < 30; ++i)
+        {
+            channel.Answer("working");
+            std::this_thread::sleep_for(100ms);
+        }
+        channel.Answer(IPC::k_endMarker);
+    });
+    IPC::Channel sender;
+    ASSERT_TRUE(sender.Dial());
+    int replies = 0;
+    EXPECT_EQ(IPC::Request(sender, "ping", {.forRoom = 1s, .forAnswer = 2s}, [&](const std::string&) { ++replies; }),
+              IPC::RequestOutcome::Answered);
+    EXPECT_EQ(replies, 30);
+}
+
+/// An instance that has no room for another sender for the whole time is said to be full.
+TEST(Channel, DialerSaysThatAnInstanceWithoutRoomIsFull)
+{
+    ServingListener listener;
+    std::vector<std::unique_ptr<RawPeer>> held;
+    for (int i = 0; i < 8; ++i)
+    {
+        held.push_back(std::make_unique<RawPeer>());
+        held.back()->Write(IPC::Pair::k_greeting);
+        ASSERT_TRUE(held.back()->IsGreeted());
+    }
+
+    NNGDialer dialer;
+    ASSERT_TRUE(dialer.Connect());
+    testing::internal::CaptureStdout();
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(dialer.SendMessage(4, std::string(1, '\0')), -1);
+    const auto tried = std::chrono::steady_clock::now() - start;
+    EXPECT_EQ(testing::internal::GetCapturedStdout(),
+              "ERROR: Tevoran is full: it serves as many senders as it takes. Try again later.\n");
+    EXPECT_GE(tried, 10s);
+    EXPECT_LT(tried, 15s) << "the dialer tries for 10 s";
 }
 
 /// Turned away for want of room, the sender's command was never read, so the dialer sends it again.

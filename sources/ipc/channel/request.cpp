@@ -1,0 +1,57 @@
+#include "ipc/channel/request.h"
+
+#include "ipc/channel/channel.h"
+
+#include <algorithm>
+#include <thread>
+
+namespace IPC
+{
+namespace
+{
+using Clock = std::chrono::steady_clock;
+
+constexpr auto k_retryInterval = std::chrono::milliseconds(100);
+
+/// Full when turned away this once.
+RequestOutcome Exchange(Channel& channel, std::string_view command, const Patience& patience,
+                        const std::function<void(const std::string&)>& show)
+{
+    const int departures = channel.GetDepartureCount();
+    if (!channel.Send(command, patience.forAnswer))
+        return channel.WasTurnedAway() ? RequestOutcome::Full : RequestOutcome::NotSent;
+
+    for (Clock::time_point deadline = Clock::now() + patience.forAnswer; Clock::now() < deadline;)
+    {
+        const std::optional<std::string> reply = channel.Receive();
+        if (reply && reply->starts_with(k_endMarker))
+            return RequestOutcome::Answered;
+        if (reply)
+        {
+            show(*reply);
+            deadline = Clock::now() + patience.forAnswer;
+        }
+        else if (channel.GetDepartureCount() != departures)
+            return channel.WasTurnedAway() ? RequestOutcome::Full : RequestOutcome::Lost;
+    }
+    channel.HangUp();
+    return RequestOutcome::Unanswered;
+}
+} // namespace
+
+/// An instance that has no room for another sender turns it away before reading anything, so the command is sent
+/// again, as to an instance that serves one sender at a time.
+RequestOutcome Request(Channel& channel, std::string_view command, const Patience& patience,
+                       const std::function<void(const std::string&)>& show)
+{
+    const Clock::time_point giveUp = Clock::now() + patience.forRoom;
+    for (;;)
+    {
+        const RequestOutcome outcome = Exchange(channel, command, patience, show);
+        const Clock::time_point now = Clock::now();
+        if (outcome != RequestOutcome::Full || now >= giveUp)
+            return outcome;
+        std::this_thread::sleep_for(std::min<Clock::duration>(k_retryInterval, giveUp - now));
+    }
+}
+} // namespace IPC

@@ -1,0 +1,36 @@
+#pragma once
+
+#include <chrono>
+#include <functional>
+#include <string>
+#include <string_view>
+
+namespace IPC
+{
+class Channel;
+
+/// How long a sender waits for an instance.
+struct Patience
+{
+    /// For room at an instance that turns senders away because it holds as many as it takes.
+    std::chrono::milliseconds forRoom = std::chrono::seconds(10);
+    /// For the instance to take the command, and then for each reply: a long command sends its progress meanwhile.
+    std::chrono::milliseconds forAnswer = std::chrono::seconds(60);
+};
+
+enum class RequestOutcome
+{
+    Answered,
+    /// The instance turned the sender away for all of `Patience::forRoom`.
+    Full,
+    /// Nothing came for `Patience::forAnswer`; the connection was hung up, so what may still come is not taken.
+    Unanswered,
+    /// The connection closed before the end marker.
+    Lost,
+    NotSent
+};
+
+/// Sends one command through a channel that has dialled, and hands `show` each reply up to the end marker.
+RequestOutcome Request(Channel& channel, std::string_view command, const Patience& patience,
+                       const std::function<void(const std::string&)>& show);
+} // namespace IPC
