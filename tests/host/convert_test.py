@@ -254,6 +254,7 @@ class Convert(FolderTest):
             ("frames.tif", imagej.format(12), "its ImageJ description counts 12 images, and its channels, slices and "
                                                "frames make 6"),
             ("fewer.tif", imagej.format(6), "its ImageJ description counts 6 planes, but it holds 12 pages"),
+            ("plain.tif", "ImageJ=1.11a\nimages=24\n", "its ImageJ description counts 24 images, but it holds 12 pages"),
         ]:
             with self.subTest(name):
                 folder = self.new_folder()

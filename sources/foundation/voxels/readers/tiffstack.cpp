@@ -159,18 +159,25 @@ ImageJFields ReadImageJFields(const std::string& description)
     return fields;
 }
 
+std::optional<int> ParseCount(std::string_view text)
+{
+    int count = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), count);
+    if (error != std::errc() || end != text.data() + text.size() || count < 1)
+        return std::nullopt;
+    return count;
+}
+
 /// A count of the description, 1 if it has none.
 int ReadImageJCount(const ImageJFields& fields, std::string_view key)
 {
     const auto found = fields.find(key);
     if (found == fields.end())
         return 1;
-    int count = 0;
-    const std::string& text = found->second;
-    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), count);
-    if (error != std::errc() || end != text.data() + text.size() || count < 1)
-        throw Unsupported(ZR::Format("its ImageJ description has %s=%s", found->first.c_str(), text.c_str()));
-    return count;
+    const auto count = ParseCount(found->second);
+    if (!count)
+        throw Unsupported(ZR::Format("its ImageJ description has %s=%s", found->first.c_str(), found->second.c_str()));
+    return *count;
 }
 
 std::optional<double> ReadPositive(std::string_view text)
@@ -227,7 +234,15 @@ void CheckImageJCounts(const ImageJFields& fields, const glm::ivec3& sizes, size
 TIFFStack DescribeImageJStack(const ImageJFields& fields, const TIFFLayout& layout, size_t pageCount)
 {
     if (!fields.contains("channels") && !fields.contains("slices") && !fields.contains("frames"))
+    {
+        // A plain stack whose count is no number was read as ever; one whose count differs may have lost pages.
+        const auto images = fields.find("images");
+        if (const auto count = images == fields.end() ? std::nullopt : ParseCount(images->second);
+            count && static_cast<size_t>(*count) != pageCount)
+            throw NotFollowed(
+                ZR::Format("its ImageJ description counts %d images, but it holds %zu pages", *count, pageCount));
         return PlainStack(pageCount);
+    }
 
     glm::ivec3 sizes;
     sizes[Z] = ReadImageJCount(fields, "slices");
