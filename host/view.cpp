@@ -11,7 +11,6 @@
 #include "foundation/voxels/imagefiles/saveimage.h"
 #include "projectfileio/abandonedconversion.h"
 #include "projectfileio/project.h"
-#include "projectfileio/projectpaths.h"
 #include "zrframework/zrfilesystem/zrsafefiles.h"
 
 #include <atomic>
@@ -88,23 +87,12 @@ fs::path FindProject(const fs::path& path)
     return fs::canonical(file);
 }
 
-/// Says in the terminal which of the project's files opening found damaged and set aside, what the project opens
-/// from, and for a working copy, which changes may be in it, as the log does.
-void WarnOfSetAside(const ProjectIO::ProjectPaths& paths, const std::vector<fs::path>& before)
+/// Says in the terminal what opening the project found and did, as the log does: a damaged file set aside, and what
+/// the project opens from, or a last change that a crash cut short.
+void WarnOfOpening(const ProjectIO::Project& project)
 {
-    const fs::path saved = paths.FindSavedState();
-    const std::string restored = saved.empty()
-                                     ? "the project opens without the annotations and settings it held"
-                                     : "the project opens from " + ProjectIO::ProjectPaths::DescribeSaved(saved);
-    const std::string workingCopy = paths.database.filename().string();
-    for (const fs::path& aside : paths.ListSetAside())
-    {
-        if (std::ranges::find(before, aside) != before.end())
-            continue;
-        const bool holdsChanges = aside.filename().string().starts_with(workingCopy);
-        std::fprintf(stderr, "tevoran: warning: a damaged file of the project is kept as %s; %s%s\n", aside.c_str(),
-                     restored.c_str(), holdsChanges ? "; the changes made after that may be in it" : "");
-    }
+    for (const std::string& notice : project.GetNotices())
+        std::fprintf(stderr, "tevoran: warning: %s\n", notice.c_str());
 }
 
 /// A failure becomes one line in the terminal, not a dialog.
@@ -117,10 +105,8 @@ ProjectIO::Project OpenQuietly(const fs::path& file)
     if (ProjectIO::IsAbandonedConversion(file))
         throw std::runtime_error(file.string() + " cannot be opened: its conversion is unfinished. `tevoran convert " +
                                  "SOURCE " + file.parent_path().string() + "` converts it again in its place.");
-    const ProjectIO::ProjectPaths paths(file);
-    const std::vector<fs::path> setAside = paths.ListSetAside();
     const ProjectIO::Project project = ProjectIO::OpenProject(file);
-    WarnOfSetAside(paths, setAside);
+    WarnOfOpening(project);
     if (project.GetStatus() == ProjectIO::PS_INVALID)
         throw std::runtime_error(project.GetLastError());
     if (!wasUnattended)

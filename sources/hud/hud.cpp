@@ -30,7 +30,23 @@ constexpr Pane k_headsetPanel{0.7f, {0.325f, 0.25f}};
 constexpr Pane k_fadePane{0.1f, {0.3f, 0.3f}};
 constexpr float k_noticeDistance = 0.5f;
 constexpr int k_noticePadding = 20;
+/// The widest line of a notice, in the pixels of its text; a wider one is broken, as a long path is.
+constexpr int k_noticeWidth = 600;
 constexpr glm::vec4 k_messageBackground(0.2f, 0.4f, 0.5f, 0.2f), k_warningBackground(0.235f, 0, 0, 0.1f);
+
+/// Each line of the text broken where it is wider than `width`.
+std::string WrapLines(TextEngine& engine, const std::string& text, int width, int style)
+{
+    std::string wrapped;
+    for (size_t start = 0; start <= text.size();)
+    {
+        const size_t end = std::min(text.find('\n', start), text.size());
+        wrapped +=
+            (start == 0 ? "" : "\n") + engine.GetWordWrappedString(text.substr(start, end - start), width, style);
+        start = end + 1;
+    }
+    return wrapped;
+}
 
 /// `offset` is along the view's axes. The texture's first row goes to the bottom, or with a negative height to the top.
 void AddPane(const SceneServices& scene, ZR::TexturePtr texture, const Pane& pane, const glm::vec3& eye,
@@ -185,11 +201,12 @@ void HUD::RenderNotice(const Notice& notice)
     TextEngine& engine = TextEngine::GetInstance();
     engine.SetDPI(72, 72);
     const int style = engine.GetFontStyleIndex("Large");
-    const glm::ivec2 size = engine.GetTextSize(notice.text, glm::ivec4(255), style) + k_noticePadding;
+    const std::string text = WrapLines(engine, notice.text, k_noticeWidth, style);
+    const glm::ivec2 size = engine.GetTextSize(text, glm::ivec4(255), style) + k_noticePadding;
 
     const ZR::ScopedRenderTarget previous;
     m_noticeTexture = m_scene.labels->RenderTextToTexture(
-        notice.text, glm::ivec4(255), notice.isWarning ? k_warningBackground : k_messageBackground, style, size, true);
+        text, glm::ivec4(255), notice.isWarning ? k_warningBackground : k_messageBackground, style, size, true);
     m_renderedNotice = wanted;
 }
 

@@ -1,5 +1,6 @@
 #include "projectfileio/project.h"
 
+#include "projectfileio/database/database.h"
 #include "projectfileio/kinds/imarisproject.h"
 #include "projectfileio/kinds/mouselightproject.h"
 #include "projectfileio/kinds/standardproject.h"
@@ -62,6 +63,8 @@ CoordinateFrame Project::GetCoordinateFrame() const { return m_impl->GetCoordina
 MaskFile& Project::GetMaskFile() const { return m_impl->GetMaskFile(); }
 
 std::string Project::GetLastError() const { return m_impl->GetLastError(); }
+
+std::vector<std::string> Project::GetNotices() const { return GetDBAccessor().GetDatabase().GetNotices(); }
 
 glm::mat4 Project::GetSWCTransform() { return m_impl->GetSWCTransform(); }
 

@@ -56,15 +56,6 @@ std::vector<boost::filesystem::path> ProjectPaths::ListSetAside() const
     return found;
 }
 
-boost::filesystem::path ProjectPaths::FindSavedState() const
-{
-    boost::system::error_code ignored;
-    for (const boost::filesystem::path& saved : {snapshot, backup})
-        if (boost::filesystem::exists(saved, ignored))
-            return saved;
-    return {};
-}
-
 std::string ProjectPaths::DescribeSaved(const boost::filesystem::path& file)
 {
     boost::system::error_code error;

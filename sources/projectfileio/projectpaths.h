@@ -23,9 +23,6 @@ struct ProjectPaths
     static boost::filesystem::path SetAside(const boost::filesystem::path& path);
     /// The damaged files that were set aside beside the project.
     std::vector<boost::filesystem::path> ListSetAside() const;
-    /// The saved state that the project opens from without a working copy, once the damaged ones are set aside: the
-    /// snapshot, else the backup, else nothing.
-    boost::filesystem::path FindSavedState() const;
     /// The file and the time it was written, as warnings about a damaged project name a saved state.
     static std::string DescribeSaved(const boost::filesystem::path& file);
 

@@ -20,13 +20,16 @@ from PIL import Image
 sys.path.insert(0, str(Path(__file__).parents[1] / "foundation" / "voxels" / "probe"))
 sys.path.insert(0, str(Path(__file__).parents[1] / "foundation" / "voxels" / "imageprocessing" / "registration"))
 sys.path.insert(0, str(Path(__file__).parents[1] / "support" / "services"))
+sys.path.insert(0, str(Path(__file__).parents[1] / "projectfileio"))
 import backend  # noqa: E402
 import secretsweep  # noqa: E402
 from fixtures import brain, correlation  # noqa: E402
+from leftovers import LAST_CHANGE, cut_log, damage_manifest, leave_working_copy  # noqa: E402
 from probe import PROGRAMS, FolderTest  # noqa: E402
 
 HOST = PROGRAMS.parent / "lib" / "Host.exe"
 ERRORS = PROGRAMS.parent / "lib" / "Errors.exe"
+OPENING = PROGRAMS.parent / "lib" / "Opening.exe"
 QUIZ = PROGRAMS.parent / "lib" / "Quiz.exe"
 PLAYBACK = PROGRAMS.parent / "lib" / "Playback.exe"
 NARRATIONS = PROGRAMS.parent / "lib" / "Narrations.exe"
@@ -78,6 +81,26 @@ class CSharpHost(FolderTest):
         run = subprocess.run(["mono", ERRORS], cwd=folder, capture_output=True, text=True, timeout=120)
         self.assertEqual((run.returncode, run.stderr), (0, ""))
         self.assertTrue(run.stdout.endswith("after the faults, 7\n"), run.stdout)
+
+    def test_a_host_learns_from_its_log_what_opening_did_to_a_damaged_database(self):
+        folder = self.new_folder()
+        tifffile.imwrite(folder / "stack.tif", np.zeros((3, 4, 5), np.uint8), photometric="minisblack")
+        subprocess.run([PROGRAMS / "tevoran", "convert", "stack.tif", "volume"], cwd=folder, check=True,
+                       capture_output=True)
+        file = (folder / "volume/volume.qzg").resolve()
+        database = file.with_name("volume_meta")
+        for damage, citation, warning in [
+                (damage_manifest, "", rf"{database} is damaged and is kept as ({database}\.damaged-\w+); the project "
+                                      rf"database is restored from {file.with_suffix('.qzm')}, saved at \S+Z, and "
+                                      rf"the changes made after that may be in \1"),
+                (cut_log, "kept", rf"The last change in {database} was cut short, as a crash leaves it, and is gone; "
+                                  rf"the changes before it are kept")]:
+            with self.subTest(damage.__name__):
+                damage(leave_working_copy(file, "kept", LAST_CHANGE))
+                run = subprocess.run(["mono", OPENING, file], cwd=folder, capture_output=True, text=True, timeout=120)
+                self.assertEqual((run.returncode, run.stderr), (0, ""))
+                self.assertEqual(run.stdout.splitlines()[0], f"citation: {citation}")
+                self.assertRegex(run.stdout, rf"\nW: {warning}\n")
 
     def test_a_host_packs_a_learning_module_into_a_presentation_and_reads_it_back(self):
         folder = self.new_folder()

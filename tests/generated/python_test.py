@@ -18,7 +18,8 @@ import _pytevoran
 import pytevoran as tv
 
 VOXELS = Path(__file__).parents[1] / "foundation" / "voxels"
-sys.path[:0] = [str(VOXELS / "probe"), str(VOXELS / "readers")]
+sys.path[:0] = [str(VOXELS / "probe"), str(VOXELS / "readers"), str(Path(__file__).parents[1] / "projectfileio")]
+from leftovers import LAST_CHANGE, cut_log, damage_manifest, leave_working_copy
 from probe import DATA_TYPES, FolderTest, noise
 
 
@@ -140,6 +141,40 @@ class Volumes(FolderTest):
         with self.assertRaisesRegex(RuntimeError, r"they are of 2 DICOM series, which are not one volume: series 1 \(CT, "
                                                   r"5 files: ct0.dcm to ct4.dcm\), series 2 \(MR, 2 files"):
             convert(tv.OpenDICOMs(both), folder, "both")
+
+    def test_what_opening_did_to_a_damaged_database_reaches_the_script_as_a_warning(self):
+        folder = self.new_folder()
+        write_tiff(folder / "stack.tif", noise((3, 4, 5, 1), np.uint8))
+        file = convert(tv.OpenTIFF(str(folder / "stack.tif")), folder, "volume").resolve()
+        saved = tv.OpenProject(tv.path(str(file)))
+        saved.SetCitation("saved")
+        del saved
+
+        database = file.parent / "volume_meta"
+        for damage, citation, warning in [
+                (damage_manifest, "saved", rf"\A{database} is damaged and is kept as ({database}\.damaged-\w+); the "
+                                           rf"project database is restored from {file.with_suffix('.qzm')}, saved at "
+                                           rf"\S+Z, and the changes made after that may be in \1\Z"),
+                (cut_log, "unsaved", rf"\AThe last change in {database} was cut short, as a crash leaves it, and is "
+                                     rf"gone; the changes before it are kept\Z")]:
+            with self.subTest(damage.__name__):
+                damage(leave_working_copy(file, "unsaved", LAST_CHANGE))
+                with warnings.catch_warnings(record=True) as caught:
+                    warnings.simplefilter("always")
+                    project = tv.OpenProject(tv.path(str(file)))
+                self.assertEqual([warning.category for warning in caught], [UserWarning])
+                self.assertRegex(str(caught[0].message), warning)
+                self.assertEqual(caught[0].filename, __file__)
+                self.assertEqual(project.GetCitation(), citation)
+                del project
+
+        # One that opens whole says nothing, and a script may make a warning an error.
+        with warnings.catch_warnings():
+            warnings.simplefilter("error")
+            self.assertEqual(tv.OpenProject(tv.path(str(file))).GetCitation(), "unsaved")
+            cut_log(leave_working_copy(file, "unsaved", LAST_CHANGE))
+            with self.assertRaisesRegex(UserWarning, "was cut short"):
+                tv.OpenProject(tv.path(str(file)))
 
     def test_a_source_that_did_not_open_is_refused_and_the_project_is_left_as_it_was(self):
         folder = self.new_folder()

@@ -16,6 +16,8 @@ import tifffile
 from PIL import Image
 
 sys.path.insert(0, str(Path(__file__).parents[1] / "foundation" / "voxels" / "probe"))
+sys.path.insert(0, str(Path(__file__).parents[1] / "projectfileio"))
+from leftovers import LAST_CHANGE, cut_log, damage_manifest, leave_working_copy
 from probe import PROGRAMS, FolderTest
 
 NOBODY = 65534
@@ -185,8 +187,8 @@ class View(FolderTest):
         (kept,) = (self.folder / "letter").glob("letter.qzm.damaged-*")
         self.assertEqual(kept.read_bytes(), damaged)
         backup = self.folder / "letter/letter.bak"
-        self.assertRegex(result.stderr, rf"\Atevoran: warning: a damaged file of the project is kept as {kept}; "
-                                        rf"the project opens from {backup}, saved at \S+Z\n\Z")
+        self.assertRegex(result.stderr, rf"\Atevoran: warning: {snapshot} is damaged and is kept as {kept}; "
+                                        rf"the project database is restored from {backup}, saved at \S+Z\n\Z")
         self.assertTrue((self.folder / "out.png").exists())
 
         # Once set aside, it is not reported again, and no later session touches it.
@@ -195,22 +197,32 @@ class View(FolderTest):
         self.assertEqual(kept.read_bytes(), damaged)
 
     def test_a_damaged_working_copy_is_kept_and_the_snapshot_it_opens_from_is_named(self):
-        # A session that ended without closing the project leaves its working copy, here with a damaged MANIFEST.
-        script = ("import os, pytevoran as tv; project = tv.OpenProject(tv.path('letter/letter.qzg')); "
-                  "project.SetCitation('unsaved'); os._exit(0)")
-        subprocess.run([sys.executable, "-c", script], cwd=self.folder, env=self.environment(), check=True)
-        (manifest,) = (self.folder / "letter/letter_meta").glob("MANIFEST-*")
-        damaged = manifest.read_bytes()[:-1] + bytes([manifest.read_bytes()[-1] ^ 0x10])
-        manifest.write_bytes(damaged)
+        # Here with a damaged MANIFEST.
+        database = leave_working_copy(self.folder / "letter/letter.qzg", "unsaved", environment=self.environment())
+        damage_manifest(database)
+        (manifest,) = database.glob("MANIFEST-*")
+        damaged = manifest.read_bytes()
 
         result = self.run_tevoran("view", "letter", "--picture", "out.png")
         self.assertEqual(result.returncode, 0)
         (kept,) = (self.folder / "letter").glob("letter_meta.damaged-*")
         snapshot = self.folder / "letter/letter.qzm"
-        self.assertRegex(result.stderr, rf"\Atevoran: warning: a damaged file of the project is kept as {kept}; "
-                                        rf"the project opens from {snapshot}, saved at \S+Z; "
-                                        rf"the changes made after that may be in it\n\Z")
+        self.assertRegex(result.stderr, rf"\Atevoran: warning: {database} is damaged and is kept as {kept}; "
+                                        rf"the project database is restored from {snapshot}, saved at \S+Z, "
+                                        rf"and the changes made after that may be in {kept}\n\Z")
         self.assertEqual((kept / manifest.name).read_bytes(), damaged)
+
+    def test_a_last_change_that_a_crash_cut_short_is_said_to_be_gone(self):
+        database = leave_working_copy(self.folder / "letter/letter.qzg", "kept", LAST_CHANGE,
+                                      environment=self.environment())
+        cut_log(database)
+
+        result = self.run_tevoran("view", "letter", "--picture", "out.png")
+        self.assertEqual(result.returncode, 0)
+        self.assertRegex(result.stderr, rf"\Atevoran: warning: The last change in {database} was cut short, as a "
+                                        rf"crash leaves it, and is gone; the changes before it are kept\n\Z")
+        self.assertEqual(list((self.folder / "letter").glob("*.damaged-*")), [])
+        self.assertEqual(self.run_tevoran("view", "letter", "--picture", "out.png").stderr, "")
 
     def test_the_library_keeps_another_project_of_the_same_name(self):
         self.run_tevoran("convert", "stack.tif", "other/letter")

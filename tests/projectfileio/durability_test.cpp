@@ -302,6 +302,11 @@ TEST_F(CrashDeathTest, ADamagedWorkingCopyIsKeptAsideAndNamedWithTheChangesItMay
             const std::vector<fs::path> setAside = ProjectPaths(File(".qzg")).ListSetAside();
             ASSERT_EQ(setAside.size(), 1u) << damage;
             EXPECT_THAT(log.GetText(), HasSubstr("the changes made after that may be in " + setAside[0].string()));
+            EXPECT_THAT(project.GetNotices(), testing::ElementsAre(HasSubstr(" is kept as " + setAside[0].string() +
+                                                                             "; the project database "
+                                                                             "is restored from " +
+                                                                             File(".qzm").string() + ", saved at ")))
+                << damage;
         });
 
         // Kept through the sessions after, with the damaged file as it was.
@@ -332,7 +337,10 @@ TEST_F(CrashDeathTest, AWorkingCopyWhoseLastChangeIsCutShortKeepsTheChangesBefor
         EXPECT_EQ(project.GetCitation(), "unsaved");
         EXPECT_FALSE(project.GetDBAccessor().HasKey("large"));
         EXPECT_THAT(ProjectPaths(File(".qzg")).ListSetAside(), testing::IsEmpty());
+        EXPECT_THAT(project.GetNotices(), testing::ElementsAre(HasSubstr("was cut short, as a crash leaves it, and is "
+                                                                         "gone; the changes before it are kept")));
     });
+    InChild([&] { EXPECT_THAT(Open().GetNotices(), testing::IsEmpty()); });
 }
 
 TEST_F(DurabilityTest, AConversionWithAFailedWriteNeverPassesForComplete)
@@ -404,11 +412,20 @@ TEST_F(DurabilityTest, ALostOrDamagedSnapshotComesBackFromTheBackup)
         Save(File(".qzm"), damaged);
         Save(File(".bak"), backup);
         log.clear();
-        const std::string citation = Open().GetCitation();
+        std::string citation;
+        std::vector<std::string> notices;
+        {
+            Project opened = Open();
+            citation = opened.GetCitation();
+            notices = opened.GetNotices();
+        }
         ASSERT_THAT(citation, testing::AnyOf("older", "newer")) << position;
         ASSERT_EQ(Load(File(".bak")), backup);
         if (citation == "newer")
+        {
+            EXPECT_THAT(notices, testing::IsEmpty()) << position;
             continue;
+        }
 
         // Kept beside the project, said so, and never overwritten by the sessions after.
         const std::vector<fs::path> setAside = paths.ListSetAside();
@@ -417,6 +434,7 @@ TEST_F(DurabilityTest, ALostOrDamagedSnapshotComesBackFromTheBackup)
         EXPECT_THAT(log,
                     HasSubstr("W: " + File(".qzm").string() + " is damaged and is kept as " + setAside[0].string() +
                               "; the project database is restored from " + File(".bak").string()));
+        EXPECT_THAT(notices, testing::ElementsAre(HasSubstr(setAside[0].string()))) << position;
         Open().SetCitation("later");
         Open().SetCitation("latest");
         EXPECT_EQ(Load(setAside[0]), damaged);

@@ -5,6 +5,7 @@
 #include "projectfileio/database/snapshot.h"
 #include "zrframework/zrleveldb/checkedleveldb.h"
 #include "zrframework/zrlog.h"
+#include "zrframework/zrstrings.h"
 
 #include <leveldb/db.h>
 #include <leveldb/env.h>
@@ -27,9 +28,25 @@ void Check(const leveldb::Status& status, const ProjectPaths& paths)
         throw std::runtime_error("Can not open DB in " + paths.database.string() + " (" + status.ToString() + ")");
 }
 
+/// What the user is told of an opening: each is logged as a warning, and kept for `Database::GetNotices`.
+class Notices
+{
+public:
+    void Add(std::string notice)
+    {
+        Print(LogWarning, "%s", notice.c_str());
+        m_notices.push_back(std::move(notice));
+    }
+
+    std::vector<std::string> Take() { return std::move(m_notices); }
+
+private:
+    std::vector<std::string> m_notices;
+};
+
 /// Opens the working copy that a crash left behind, or sets aside one that is damaged, for whatever can still be
 /// rescued from it, and returns where it is kept.
-fs::path OpenLeftover(const ProjectPaths& paths, const leveldb::Options& options, Handle& handle)
+fs::path OpenLeftover(const ProjectPaths& paths, const leveldb::Options& options, Handle& handle, Notices& notices)
 {
     const ZR::CheckedOpening opening =
         ZR::OpenCheckedLevelDB(paths.database, options, false, ProjectPaths::SetAside(paths.database), handle);
@@ -41,21 +58,28 @@ fs::path OpenLeftover(const ProjectPaths& paths, const leveldb::Options& options
     }
     Check(opening.status, paths);
     if (opening.lastChangeCutShort)
-        Print(LogWarning, "The last change in %s was cut short, as a crash leaves it; the changes before it are kept.",
-              paths.database.c_str());
+        notices.Add(ZR::Format(
+            "The last change in %s was cut short, as a crash leaves it, and is gone; the changes before it are "
+            "kept",
+            paths.database.c_str()));
     return {};
 }
 
 /// Says which changes may be only in the working copy that was set aside: those made after the saved state it is
 /// restored from was written.
-void WarnOfSetAsideWorkingCopy(const fs::path& aside, const fs::path& saved)
+void WarnOfSetAsideWorkingCopy(const ProjectPaths& paths, const fs::path& aside, const fs::path& saved,
+                               Notices& notices)
 {
     if (saved.empty())
-        Print(LogWarning, "The project database starts empty; every change to the project may be in %s.",
-              aside.c_str());
+        notices.Add(
+            ZR::Format("%s is damaged and is kept as %s; the project database starts empty, and every change to the "
+                       "project may be in %s",
+                       paths.database.c_str(), aside.c_str(), aside.c_str()));
     else
-        Print(LogWarning, "The project database is restored from %s; the changes made after that may be in %s.",
-              ProjectPaths::DescribeSaved(saved).c_str(), aside.c_str());
+        notices.Add(ZR::Format(
+            "%s is damaged and is kept as %s; the project database is restored from %s, and the changes made "
+            "after that may be in %s",
+            paths.database.c_str(), aside.c_str(), ProjectPaths::DescribeSaved(saved).c_str(), aside.c_str()));
 }
 
 /// Builds the working copy under another name, so that half of one is never taken for a crash's leftover. With an
@@ -95,15 +119,16 @@ std::string SetAside(const fs::path& snapshot)
 }
 
 /// Sets aside the snapshots that are there but could not be read, and warns of them and of a missing one.
-void SetAsideUnreadable(const ProjectPaths& paths, Database::Source source)
+void SetAsideUnreadable(const ProjectPaths& paths, Database::Source source, Notices& notices)
 {
     if (source != Database::Source::Backup && source != Database::Source::Nowhere)
         return;
 
-    const std::string restored =
-        source == Database::Source::Backup ? "is restored from " + paths.backup.string() : "starts empty";
+    const std::string restored = source == Database::Source::Backup
+                                     ? "is restored from " + ProjectPaths::DescribeSaved(paths.backup)
+                                     : "starts empty";
     const auto warn = [&](const fs::path& file, const std::string& fate) {
-        Print(LogWarning, "%s %s; the project database %s.", file.c_str(), fate.c_str(), restored.c_str());
+        notices.Add(ZR::Format("%s %s; the project database %s", file.c_str(), fate.c_str(), restored.c_str()));
     };
     if (fs::exists(paths.snapshot))
         warn(paths.snapshot, SetAside(paths.snapshot));
@@ -133,7 +158,8 @@ Database::Source Database::Open(const ProjectPaths& paths, const leveldb::Option
 
     Source source = Source::WorkingCopy;
     Handle handle;
-    const fs::path aside = fs::exists(paths.database) ? OpenLeftover(paths, options, handle) : fs::path();
+    Notices notices;
+    const fs::path aside = fs::exists(paths.database) ? OpenLeftover(paths, options, handle, notices) : fs::path();
     if (!handle)
     {
         const auto restores = [&](const fs::path& file) {
@@ -145,11 +171,13 @@ Database::Source Database::Open(const ProjectPaths& paths, const leveldb::Option
         if (source == Source::Nowhere)
             RestoreWorkingCopy(paths, {}, options, key);
         Check(OpenLevelDB(paths.database, options, false, handle), paths);
-        SetAsideUnreadable(paths, source);
+        SetAsideUnreadable(paths, source, notices);
         if (!aside.empty())
-            WarnOfSetAsideWorkingCopy(aside, source == Source::Snapshot ? paths.snapshot
-                                             : source == Source::Backup ? paths.backup
-                                                                        : fs::path());
+            WarnOfSetAsideWorkingCopy(paths, aside,
+                                      source == Source::Snapshot ? paths.snapshot
+                                      : source == Source::Backup ? paths.backup
+                                                                 : fs::path(),
+                                      notices);
     }
 
     m_paths = paths;
@@ -157,6 +185,10 @@ Database::Source Database::Open(const ProjectPaths& paths, const leveldb::Option
     // One that could not be set aside is not to become the backup.
     m_snapshotIsDamaged = source == Source::Backup && fs::exists(paths.snapshot);
     Attach(std::move(handle));
+    {
+        const std::lock_guard lock(m_stateMutex);
+        m_notices = notices.Take();
+    }
 
     // Snapshots that could not be read are left for rescue until there is something new to save.
     m_changed = source == Source::WorkingCopy || source == Source::Backup;
@@ -329,6 +361,12 @@ std::shared_ptr<leveldb::Iterator> Database::NewIterator() const
     if (!handle)
         return nullptr;
     return {handle->NewIterator(VerifiedReads()), [handle](leveldb::Iterator* iterator) { delete iterator; }};
+}
+
+std::vector<std::string> Database::GetNotices() const
+{
+    const std::lock_guard lock(m_stateMutex);
+    return m_notices;
 }
 
 std::string Database::GetExperiment() const

@@ -7,6 +7,8 @@
 #include <atomic>
 #include <mutex>
 #include <optional>
+#include <string>
+#include <vector>
 
 namespace leveldb
 {
@@ -42,6 +44,10 @@ public:
     Source Open(const ProjectPaths& paths, const leveldb::Options& options, const std::optional<ScrambleKey>& key);
     void OpenInMemory();
     bool IsOpen() const { return GetHandle() != nullptr; }
+    /// What the user is to be told of the last `Open`, which has logged each as a warning: a damaged working copy or
+    /// snapshot set aside, with where it is kept and what the database is restored from, or a last change that a
+    /// crash cut short. Empty where everything opened whole.
+    std::vector<std::string> GetNotices() const;
 
     /// Writes the snapshot if anything has changed, keeping the previous one as the backup. A failure is logged.
     bool SaveSnapshot();
@@ -83,5 +89,6 @@ private:
     mutable std::mutex m_stateMutex;
     std::shared_ptr<leveldb::DB> m_handle;
     std::string m_experiment = k_defaultExperiment;
+    std::vector<std::string> m_notices;
 };
 } // namespace ProjectIO

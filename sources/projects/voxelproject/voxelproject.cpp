@@ -109,6 +109,17 @@ bool HasLiveDirectory(ProjectIO::Project& project)
 
 /// The scale for each axis that makes voxels of this size look like cubes. Its length is that of (1, 1, 1).
 glm::vec3 IsotropyCorrection(const glm::vec3& voxelSize) { return glm::normalize(1.0f / voxelSize) * std::sqrt(3.0f); }
+
+/// What the store found and did on opening, over the view: a damaged file set aside and what the project opens from,
+/// or a last change that a crash cut short.
+void WarnOfOpening(ProjectHost& host, const ProjectIO::Project& project)
+{
+    std::string warning;
+    for (const std::string& notice : project.GetNotices())
+        warning += (warning.empty() ? "" : "\n") + notice;
+    if (!warning.empty())
+        host.ShowWarning(warning);
+}
 } // namespace
 
 VoxelProject::VoxelProject(const ServiceLender* core, bool isAttached)
@@ -260,6 +271,7 @@ void VoxelProject::OpenProjectFile(const char* path, bool /*isAttached*/, bool s
     }
     m_transformation->SetMirrorMode(m_services->world->Values().isMirrorModeEnabled);
     Host().OnProjectChanged();
+    WarnOfOpening(Host(), project);
 }
 
 void VoxelProject::MakeLiveProject()

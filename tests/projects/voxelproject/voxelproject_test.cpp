@@ -7,11 +7,14 @@
 #include "foundation/voxels/raycasting/densevoxelrenderer.h"
 #include "foundation/voxels/renderschemes/renderschemes.h"
 #include "geometryrenderer/geometryrenderer.h"
+#include "hud/hud.h"
 #include "multiplayer/multiplayerclient.h"
 #include "projectfileio/project.h"
+#include "projectfileio/projectpaths.h"
 #include "sphinxvoicecontroller/voicecommandevent.h"
 #include "statesync/worldstate.h"
 #include "support/application/volumetest.h"
+#include "support/base/folderfiles.h"
 #include "zrframework/zrevents/keycodes.h"
 
 #include <gmock/gmock.h>
@@ -110,6 +113,33 @@ TEST_F(VoxelProjectTest, AFileThatDoesNotOpenLeavesTheOpenProject)
     volume.OpenProjectFile("broken.qzg", false);
     EXPECT_EQ(volume.GetProjectName(), "volume");
     EXPECT_TRUE(RunUntil([&] { return !volume.IsBusy(); }));
+}
+
+// What opening did to the project's database is said over the view, where the log reaches nobody.
+TEST_F(VoxelProjectTest, AWarningOverTheViewSaysThatTheLastChangeWasCutShort)
+{
+    VoxelProject& volume = Open();
+    Database().PutString("citation", "kept");
+    Database().PutRaw("large", std::string(5000, 'x'));
+    const fs::path file = volume.GetPathToProjectFile();
+    const fs::path database = ProjectIO::ProjectPaths(file).database;
+    EXPECT_EQ(GetCore().GetHUD()->GetShownText(), "");
+
+    // The working copy as a crash in the middle of writing the last change leaves it.
+    std::map<std::string, std::string> leftover = LoadFolder(database);
+    Restart();
+    std::string& log = leftover[FindFile(leftover, ".log")];
+    log.resize(log.size() - 1000);
+    SaveFolder(database, leftover);
+
+    Open(file);
+    EXPECT_EQ(GetCore().GetHUD()->GetShownText(),
+              "The last change in " + database.string() +
+                  " was cut short, as a crash leaves it, and is gone; the changes before it are kept");
+    EXPECT_EQ(Database().GetString("citation"), "kept");
+    EXPECT_FALSE(Database().HasKey("large"));
+    RunFrames(2);
+    Screenshot().Save("voxel_project_last_change_cut_short");
 }
 
 TEST_F(VoxelProjectTest, ColourBlindColoursOverrideStoredOnesAndAnswerToTheirNames)
