@@ -78,10 +78,8 @@ CardManager::CardManager(Core* core) : m_core(core), m_db(std::make_shared<CardD
 {
     if (!m_core || !ConfigManager::GetBoolVariable("childWindow"))
         return;
-    if (const fs::path& setAside = m_db->GetSetAside(); !setAside.empty())
-        NotificationMessage("Your cards were damaged, so Tevoran has set them aside in the folder \"%s\" and started "
-                            "with no cards. The cards saved before are in that folder.",
-                            setAside.c_str());
+    for (const std::string& notice : m_db->GetNotices())
+        NotificationMessage("%s", notice.c_str());
     if (!m_db->IsOpen())
         NotificationMessage("Tevoran can't seem to access your cards. Card features will be disabled for now, and "
                             "pictures taken in Tevoran will just be saved in your user pictures directory.");

@@ -23,7 +23,8 @@ class CardManager
 {
 public:
     /// Without a `Core`, or with one that has no window, it can neither make cards nor restore them. In a host's
-    /// window the user is told where damaged cards were set aside, and when no card can be stored.
+    /// window the user is told where damaged cards were set aside, that the last card stored was cut short, and when
+    /// no card can be stored.
     CardManager(Core* core);
     CardManager();
     ~CardManager();

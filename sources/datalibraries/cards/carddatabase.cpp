@@ -4,6 +4,7 @@
 #include "zrframework/zrfilesystem/zrfilesystem.h"
 #include "zrframework/zrleveldb/checkedleveldb.h"
 #include "zrframework/zrlog.h"
+#include "zrframework/zrstrings.h"
 
 #include <leveldb/db.h>
 
@@ -48,13 +49,20 @@ CardDatabase::CardDatabase()
     {
         m_setAside = opening.aside;
         StartAfresh(folder, options, opening, m_db);
+        m_notices.push_back(ZR::Format("Your cards were damaged, so Tevoran has set them aside in the folder \"%s\" "
+                                       "and started with no cards. The cards saved before are in that folder.",
+                                       m_setAside.c_str()));
     }
     else if (!opening.status.ok())
         Print(LogWarning, "Cannot open the cards: %s", opening.status.ToString().c_str());
     else if (opening.lastChangeCutShort)
+    {
         Print(LogWarning,
               "The last card stored in %s was cut short, as a crash leaves it; the cards before it are kept.",
               folder.c_str());
+        m_notices.push_back("The last card that Tevoran was storing when it stopped was cut short and is gone. The "
+                            "cards stored before it are kept.");
+    }
 }
 
 CardDatabase::~CardDatabase() = default;

@@ -5,6 +5,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace leveldb
 {
@@ -25,6 +26,9 @@ public:
     bool IsOpen() const { return m_db != nullptr; }
     /// Where the damaged database found on opening is kept, with the cards saved before; empty if there was none.
     const fs::path& GetSetAside() const { return m_setAside; }
+    /// What the user is to be told of the opening: where a damaged database is kept, or that the last card stored was
+    /// cut short by a crash and is gone. Empty where the cards opened whole.
+    const std::vector<std::string>& GetNotices() const { return m_notices; }
 
     /// A card that has been put survives a power cut.
     bool Put(const std::string& project, const std::string& name, const CardRecord& card);
@@ -37,4 +41,5 @@ public:
 private:
     std::unique_ptr<leveldb::DB> m_db;
     fs::path m_setAside;
+    std::vector<std::string> m_notices;
 };

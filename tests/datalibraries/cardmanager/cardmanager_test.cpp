@@ -201,8 +201,8 @@ class CardNoticeTest : public LibraryTest
 protected:
     ~CardNoticeTest() override { ConfigManager::SetBoolVariable("childWindow", false); }
 
-    /// A few cards in the log, with one bit of the first flipped.
-    static void DamageCards()
+    /// A few cards in the log, which `damage` is given.
+    static void ChangeLog(const std::function<void(std::string&)>& damage)
     {
         {
             CardDatabase cards;
@@ -213,13 +213,23 @@ protected:
         std::map<std::string, std::string> files = LoadFolder(folder);
         const std::string log = FindFile(files, ".log");
         ASSERT_FALSE(log.empty());
-        files[log][20] ^= 0x08;
+        damage(files[log]);
         SaveFolder(folder, files);
+    }
+    /// One bit of the first card flipped.
+    static void DamageCards()
+    {
+        ChangeLog([](std::string& log) { log[20] ^= 0x08; });
+    }
+    /// As a crash in the middle of storing the last card leaves it.
+    static void CutLastCard()
+    {
+        ChangeLog([](std::string& log) { log.resize(log.size() - 3); });
     }
 };
 
 // The host's window is where the user learns what became of the cards; the log alone reaches nobody there.
-TEST_F(CardNoticeTest, TheUserIsToldWhereDamagedCardsAreKeptAndWhenNoneCanBeStored)
+TEST_F(CardNoticeTest, TheUserIsToldWhatBecameOfDamagedCardsAndWhenNoneCanBeStored)
 {
     ConfigManager::SetBoolVariable("childWindow", true);
     const struct
@@ -234,6 +244,7 @@ TEST_F(CardNoticeTest, TheUserIsToldWhereDamagedCardsAreKeptAndWhenNoneCanBeStor
          DamageCards,
          false,
          {"set them aside in the folder", "The cards saved before are in that folder."}},
+        {"the last card cut short", CutLastCard, false, {"The last card", "was cut short and is gone"}},
         {"cards held by another", [] {}, true, {"can't seem to access your cards"}},
     };
     for (const auto& [state, prepare, heldElsewhere, told] : cases)
