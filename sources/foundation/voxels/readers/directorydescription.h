@@ -52,7 +52,9 @@ public:
     /// With `ignoreExtension`, a file that is not TIFF, Imaris, PNG or JPEG by its name is tried as DICOM, and so are
     /// all files of its folder.
     void InspectByReferenceFile(std::string path, bool ignoreExtension = false);
-    /// The descriptions, by series number, of the series in the folder that belong to the reference's study.
+    /// The descriptions, by series number, of the series in the folder that belong to the reference's study. Series
+    /// that share a number are told apart by their UIDs: the reference's keeps the number, and each other one takes
+    /// the first number above all of theirs that is free, its description followed by its UID.
     std::map<unsigned int, std::string> InspectForDicomSeriesByReferenceFile(const std::string& path);
     void SelectDicomFilesBySeries(uint32_t series);
 

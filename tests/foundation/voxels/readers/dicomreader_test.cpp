@@ -109,4 +109,14 @@ TEST(SliceStack, OrdersAlongTheNormalAndMeasuresTheUsualStep)
             EXPECT_THAT(stack.notices, testing::ElementsAre(testing::HasSubstr(test.notice))) << test.name;
     }
 }
+
+TEST(SliceStack, TakesTheNormalOfTheOrientationWhereItHasOne)
+{
+    using glm::vec3;
+    EXPECT_EQ(Dicom::FindSliceNormal(vec3(0, 1, 0), vec3(0, 0, -1)), vec3(-1, 0, 0));
+    EXPECT_EQ(Dicom::FindSliceNormal(vec3(0, 2, 0), vec3(0, 0, 2)), vec3(1, 0, 0));
+    for (const auto& [row, column] : {std::pair(vec3(0), vec3(0)), std::pair(vec3(1, 0, 0), vec3(1, 0, 0)),
+                                      std::pair(vec3(0, 1e38f, 0), vec3(0, 0, 1e38f))})
+        EXPECT_EQ(Dicom::FindSliceNormal(row, column), vec3(0, 0, 1));
+}
 } // namespace

@@ -113,7 +113,8 @@ glm::vec3 FindSliceNormal(glm::vec3 rowDirection, glm::vec3 columnDirection)
 {
     constexpr float k_leastLength = 1e-3f;
     const glm::vec3 normal = glm::cross(rowDirection, columnDirection);
-    return glm::length(normal) > k_leastLength ? glm::normalize(normal) : glm::vec3(0, 0, 1);
+    const float length = glm::length(normal);
+    return length > k_leastLength && std::isfinite(length) ? normal / length : glm::vec3(0, 0, 1);
 }
 
 SliceStack StackSlices(std::vector<Slice> slices, glm::vec3 normal)

@@ -31,7 +31,8 @@ struct SliceStack
 };
 
 /// The direction in which the planes of a file of this Image Orientation (Patient) follow one another: the cross
-/// product of its rows' and its columns' directions. Along z where the orientation is missing or degenerate.
+/// product of its rows' and its columns' directions. Along z where the orientation is missing, degenerate or beyond
+/// what a float holds.
 glm::vec3 FindSliceNormal(glm::vec3 rowDirection, glm::vec3 columnDirection);
 
 /// Orders the slices by their position along `normal`, or by instance number where two share a position. The
