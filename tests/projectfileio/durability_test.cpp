@@ -3,6 +3,7 @@
 #include "foundation/multivariatedata/mvdloader.h"
 #include "projectfileio/masks/maskfile.h"
 #include "projectfileio/projectpaths.h"
+#include "support/base/fewthreads.h"
 #include "support/base/folderfiles.h"
 #include "support/base/logcapture.h"
 #include "support/base/noassertions.h"
@@ -341,6 +342,30 @@ TEST_F(CrashDeathTest, AWorkingCopyWhoseLastChangeIsCutShortKeepsTheChangesBefor
                                                                          "gone; the changes before it are kept")));
     });
     InChild([&] { EXPECT_THAT(Open().GetNotices(), testing::IsEmpty()); });
+}
+
+// The first block is read on opening; a machine short of the memory for it is no fault of the file.
+TEST_F(CrashDeathTest, TooLittleMemoryForTheFirstBlockIsSaidAsSuch)
+{
+#ifdef __SANITIZE_ADDRESS__
+    GTEST_SKIP() << "The instrumented allocator stops for good when its address space runs out";
+#endif
+    constexpr glm::ivec3 k_largeBlock{512, 512, 64};
+    {
+        Project project = CreateProject(m_folder, "cells");
+        project.Init(UINT16, SingleChannel, k_largeBlock, 1, 0);
+        ASSERT_TRUE(project.WriteBlock(Raster::ConstructEmpty(Raster::R16, k_largeBlock), 0, 0));
+        project.FinilizeConversion();
+    }
+    InChild([&] {
+        // Room for all that opening needs but the block's 32 MiB.
+        const rlimit limit{FewThreads::GetAddressSpace() + (16 << 20), RLIM_INFINITY};
+        setrlimit(RLIMIT_AS, &limit);
+        const std::string refusal = Open().GetLastError();
+        EXPECT_THAT(refusal, HasSubstr("There is not enough memory here to read its blocks."));
+        EXPECT_THAT(refusal, testing::Not(HasSubstr("header")));
+    });
+    EXPECT_EQ(Open().GetStatus(), PS_VALID);
 }
 
 TEST_F(DurabilityTest, AConversionWithAFailedWriteNeverPassesForComplete)

@@ -3,6 +3,7 @@
 #include "projectfileio/minheap.h"
 #include "projectfileio/projectimplinterface.h"
 #include "projectfileio/signing.h"
+#include "projectfileio/storage/blockfile.h"
 #include "support/base/logcapture.h"
 #include "support/base/noassertions.h"
 #include "zrframework/sha256.h"
@@ -120,20 +121,30 @@ TEST_F(StandardProjectTest, AProjectFileCutShortIsRefusedInPlainWords)
     }
 }
 
-TEST_F(StandardProjectTest, AHeaderThatDoesNotFitItsBlocksIsRefused)
+// Only a header whose geometry is not that of the blocks is blamed; a damaged first block is said to be one.
+TEST_F(StandardProjectTest, AHeaderThatDoesNotFitItsBlocksIsRefusedAndADamagedRootIsNotBlamedOnIt)
 {
     Convert();
     const std::string whole = Load(File(".qzg"));
-    // A block's width, height and depth, each one byte off as a bad disk leaves them.
-    for (const auto& [at, value] : {std::pair<size_t, char>(8, 3), {8, 12}, {12, 2}, {16, 5}})
-    {
+    const auto root =
+        static_cast<size_t>(BlockFile(File(".qzg"), Platform::RandomAccessFile::Mode::Read).GetOffset(0, 0));
+    const size_t rootEnd =
+        root + sizeof(RecordHeader) +
+        *reinterpret_cast<const uint32_t*>(whole.data() + root + offsetof(RecordHeader, payloadSize));
+    const auto refusal = [&](size_t at, char value) {
         std::string damaged = whole;
         damaged[at] = value;
         Save(File(".qzg"), damaged);
-        Project project = Open();
+        const Project project = Open();
         EXPECT_EQ(project.GetStatus(), PS_INVALID) << at;
-        EXPECT_THAT(project.GetLastError(), testing::HasSubstr("header does not fit its blocks")) << at;
-    }
+        return project.GetLastError();
+    };
+    // A block's width, height and depth, each one byte off as a bad disk leaves them.
+    for (const auto& [at, value] : {std::pair<size_t, char>(8, 3), {8, 12}, {12, 2}, {16, 5}})
+        EXPECT_THAT(refusal(at, value), testing::HasSubstr("Its header does not fit its blocks")) << at;
+    // The start tag, the kind and the end tag of the root's record.
+    for (const size_t at : {root, root + offsetof(RecordHeader, kind), rootEnd})
+        EXPECT_THAT(refusal(at, 7), testing::HasSubstr("Its first block is damaged")) << at;
     Save(File(".qzg"), whole);
     EXPECT_TRUE(ShowsFrame(*std::make_unique<Project>(Open()), 0, 0));
 }

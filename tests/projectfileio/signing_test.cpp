@@ -108,6 +108,13 @@ TEST_F(SigningTest, AScrambledProjectOpensOnlyWithItsKey)
     EXPECT_EQ(Load(File(".qzg")) + Load(File(".qzm")), files);
     EXPECT_EQ(OpenProjectForImportingEncrypted(File(".qzg")).GetFrameCount(), 2);
 
+    // Without a snapshot to try it on, another key is found out by the first block, which is not the header's fault.
+    fs::rename(File(".qzm"), File(".qzm.kept"));
+    const std::string refusal = OpenProjectWithKey(File(".qzg"), "wrong").GetLastError();
+    EXPECT_THAT(refusal, testing::HasSubstr("do not unscramble with the key given"));
+    EXPECT_THAT(refusal, testing::Not(testing::HasSubstr("header")));
+    fs::rename(File(".qzm.kept"), File(".qzm"));
+
     Project project = OpenProjectWithKey(File(".qzg"), key);
     EXPECT_TRUE(ShowsFrame(project, 0, 0) && ShowsFrame(project, 1, 0));
 }

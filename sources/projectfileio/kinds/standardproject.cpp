@@ -8,7 +8,9 @@
 #include "zrframework/zrlog.h"
 
 #include <fstream>
+#include <new>
 #include <stdexcept>
+#include <system_error>
 
 namespace ProjectIO
 {
@@ -29,19 +31,36 @@ bool IsCutShort(const BlockFile& file)
 }
 
 /// A header whose geometry is damaged would open to blocks that all fail to read, so the root of the first frame must
-/// read as the header describes it.
+/// read as the header describes it. What keeps it from being read otherwise is said in its own words: the system's
+/// for a file that cannot be read, and a root that is damaged or scrambled with another key is not the header's fault.
 void ConfirmHeader(const BlockFile& file)
 {
     if (file.GetHeader().frameCount == 0 || file.GetOffset(0, 0) == 0)
         return;
+
+    BlockFile::Fit fit = BlockFile::Fit::Fits;
     try
     {
-        file.Read(0, 0);
+        fit = file.CheckFit(0, 0);
     }
-    catch (const std::exception&)
+    catch (const std::system_error&)
     {
-        throw std::runtime_error("Its header does not fit its blocks, so it is damaged.");
+        throw;
     }
+    catch (const std::bad_alloc&)
+    {
+        throw std::runtime_error("There is not enough memory here to read its blocks.");
+    }
+    catch (const std::exception& error)
+    {
+        throw std::runtime_error(std::string("Its first block is damaged: ") + error.what());
+    }
+
+    if (fit == BlockFile::Fit::OtherSize)
+        throw std::runtime_error("Its header does not fit its blocks, so it is damaged.");
+    if (fit == BlockFile::Fit::Undecodable)
+        throw std::runtime_error(file.GetKey() ? "Its blocks do not unscramble with the key given, or they are damaged."
+                                               : "Its first block is damaged: it does not decompress.");
 }
 
 /// Copies every block, keeping repeated frames as repetitions.

@@ -111,6 +111,9 @@ Outline ReadOutline(const RandomAccessFile& file)
     return outline;
 }
 
+/// No byte of an LZ4 stream stands for more bytes of its output.
+constexpr uint64_t k_mostLz4Expansion = 255;
+
 [[noreturn]] void ThrowDamagedBlock(uint64_t offset)
 {
     throw std::runtime_error(ZR::Format("Failed to read block %lld", static_cast<long long>(offset)));
@@ -310,6 +313,34 @@ Raster BlockFile::Read(int frame, int node) const
         blockBytes)
         ThrowDamagedBlock(offset);
     return block;
+}
+
+BlockFile::Fit BlockFile::CheckFit(int frame, int node) const
+{
+    const uint64_t offset = GetOffset(frame, node);
+    const RecordHeader record = ReadRecordHeader(offset, node);
+    const size_t blockBytes = GetHeader().GetBlockBytes();
+    if (record.kind == RecordKind::Raw)
+        return record.payloadSize == blockBytes ? Fit::Fits : Fit::OtherSize;
+    if (record.kind != RecordKind::Lz4)
+        ThrowDamagedBlock(offset);
+
+    // Told apart before anything of the block's size is allocated, which a damaged header may make huge.
+    const auto payloadSize = static_cast<int>(record.payloadSize);
+    const auto blockSize = static_cast<int>(blockBytes);
+    if (payloadSize > LZ4_compressBound(blockSize) || blockBytes > k_mostLz4Expansion * (record.payloadSize + 1))
+        return Fit::OtherSize;
+
+    const BufferPool::Lease packed = m_buffers.Acquire(payloadSize);
+    ReadPayload(offset, record, packed.GetData());
+    const BufferPool::Lease voxels = m_buffers.Acquire(blockSize);
+    const int whole = LZ4_decompress_safe(packed.GetData(), voxels.GetData(), payloadSize, blockSize);
+    if (whole == blockSize)
+        return Fit::Fits;
+    // A stream that ends early, or that still goes on where the header's block is full, is whole but of another size.
+    const bool holdsMore = whole < 0 && LZ4_decompress_safe_partial(packed.GetData(), voxels.GetData(), payloadSize,
+                                                                    blockSize, blockSize) == blockSize;
+    return whole > 0 || holdsMore ? Fit::OtherSize : Fit::Undecodable;
 }
 
 BlockFile::EncodedBlock BlockFile::Encode(const Raster& block) const

@@ -68,6 +68,19 @@ public:
     /// Zeros if the block has no record.
     Raster Read(int frame, int node) const;
 
+    /// How the record of a block fits the geometry of the header, unscrambled with the key.
+    enum class Fit
+    {
+        /// It reads as the header describes it.
+        Fits,
+        /// It holds a block of another size.
+        OtherSize,
+        /// Its payload does not decompress: it is damaged, or unscrambled with another key than its own.
+        Undecodable
+    };
+    /// For a block that has a record. Throws as `Read` does where the record's frame is damaged.
+    Fit CheckFit(int frame, int node) const;
+
     /// Compressed, unless that gains nothing. It must not outlive the file.
     EncodedBlock Encode(const Raster& block) const;
     EncodedBlock EncodeRaw(const Raster& block) const;
