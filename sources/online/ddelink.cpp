@@ -22,6 +22,9 @@ constexpr size_t k_namesBeforeTexts = 2;
 /// A peer that sends this much without ending a text is dropped.
 constexpr size_t k_maxUnterminatedBytes = 4096;
 constexpr int k_ownerOnly = 0600;
+/// Connections that wait at the socket to be taken in, a few a frame: so many that a burst waits there whole, so few
+/// that a launch that comes among connections without end is soon reached.
+constexpr int k_waitingConnections = int(Platform::PeerBounds::k_maxPeers);
 } // namespace
 
 DdeLink::~DdeLink() { Close(); }
@@ -43,7 +46,7 @@ bool DdeLink::Open()
     if (result)
         result = m_listener.BindLocal(m_path, k_ownerOnly);
     if (result)
-        result = m_listener.Listen();
+        result = m_listener.Listen(k_waitingConnections);
     if (!result)
     {
         QZERROR("Cannot serve launch links at %s: %s", m_path.c_str(), std::strerror(result.error));

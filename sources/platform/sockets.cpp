@@ -155,7 +155,9 @@ SocketResult NativeSocket::SendTo(std::span<const uint8_t> bytes, Endpoint to)
     return Check(sendto(m_descriptor.Get(), bytes.data(), bytes.size(), MSG_NOSIGNAL, address.Get(), address.size));
 }
 
-SocketResult NativeSocket::Listen() { return Check(listen(m_descriptor.Get(), SOMAXCONN)); }
+SocketResult NativeSocket::Listen() { return Listen(SOMAXCONN); }
+
+SocketResult NativeSocket::Listen(int backlog) { return Check(listen(m_descriptor.Get(), backlog)); }
 
 SocketResult NativeSocket::Accept(NativeSocket& connection, Endpoint& from)
 {

@@ -105,7 +105,9 @@ public:
     SocketResult ReceiveFrom(std::span<uint8_t> buffer, Endpoint& from);
     SocketResult SendTo(std::span<const uint8_t> bytes, Endpoint to);
 
+    /// As many connections wait to be accepted as the system allows, or at most `backlog`.
     SocketResult Listen();
+    SocketResult Listen(int backlog);
     SocketResult Accept(NativeSocket& connection, Endpoint& from);
     SocketResult Accept(NativeSocket& connection);
     /// The one call that waits: until the peer answers or the timeout passes.

@@ -106,11 +106,25 @@ private:
     rlimit m_previous{};
 };
 
-/// Opens connections in a process of its own, some naming both and some saying nothing, and holds them.
+/// Reads `count` bytes from `descriptor`, running `meanwhile` until they have come.
+void AwaitBytes(int descriptor, int count, const std::function<void()>& meanwhile)
+{
+    for (int got = 0; got < count;)
+    {
+        pollfd ready{descriptor, POLLIN, 0};
+        char byte = 0;
+        if (poll(&ready, 1, 10) > 0 && read(descriptor, &byte, 1) == 1)
+            ++got;
+        meanwhile();
+    }
+}
+
+/// Opens connections in a process of its own, some naming both and some saying nothing, and holds them; the link's
+/// socket holds only a few waiting, so it is served meanwhile.
 class Hog
 {
 public:
-    explicit Hog(int connections)
+    Hog(int connections, const std::function<void()>& meanwhile)
     {
         int ready[2];
         EXPECT_EQ(pipe(ready), 0);
@@ -122,15 +136,14 @@ public:
             {
                 peers.push_back(std::make_unique<LinkPeer>());
                 if (i % 2 == 0)
-                    peers.back()->Write(k_names);
+                    send(peers.back()->GetSocket(), k_names.data(), k_names.size(), MSG_NOSIGNAL);
             }
             const char done = 1;
             [[maybe_unused]] const ssize_t written = write(ready[1], &done, 1);
             pause();
             _exit(0);
         }
-        char done = 0;
-        EXPECT_EQ(read(ready[0], &done, 1), 1);
+        AwaitBytes(ready[0], 1, meanwhile);
         close(ready[0]);
         close(ready[1]);
     }
@@ -143,6 +156,7 @@ public:
 private:
     pid_t m_process = -1;
 };
+
 /// Processes of their own that `work` runs in, each given its number; ended at the latest when it goes.
 class Processes
 {
@@ -212,10 +226,10 @@ public:
     }
     void Await(int count = 1) const
     {
-        char byte = 0;
-        for (int i = 0; i < count; ++i)
-            [[maybe_unused]] const ssize_t got = read(m_ends[0], &byte, 1);
+        AwaitBytes(m_ends[0], count, [] {});
     }
+    /// Serves the link meanwhile.
+    void Await(int count, const std::function<void()>& meanwhile) const { AwaitBytes(m_ends[0], count, meanwhile); }
 
 private:
     int m_ends[2] = {-1, -1};
@@ -278,13 +292,14 @@ TEST(DdeLink, AnswersALaunchThatComesAfterABurstOfConnections)
         ready.Notify();
         end.Await();
     });
-    ready.Await(k_processes);
+    std::vector<std::string> texts;
+    const auto poll = [&] { link.Poll([&](const std::string& text) { texts.push_back(text); }); };
+    ready.Await(k_processes, poll);
 
     const LinkPeer sender;
     ASSERT_TRUE(sender.IsConnected());
     sender.Write(k_names + std::string("join::AB12CD\0", 13));
-    std::vector<std::string> texts;
-    link.Poll([&](const std::string& text) { texts.push_back(text); });
+    poll();
     end.Notify(k_processes);
     burst.Wait();
 
@@ -299,12 +314,12 @@ TEST(DdeLink, AnswersAnotherProcessWhileOneHoldsManyConnections)
     DdeLink link;
     ASSERT_TRUE(link.Open());
     const size_t descriptors = CountDescriptors();
-    const Hog hog(200);
+    std::vector<std::string> texts;
+    const Hog hog(200, [&] { link.Poll([&](const std::string& text) { texts.push_back(text); }); });
 
     const LinkPeer sender;
     ASSERT_TRUE(sender.IsConnected());
     sender.Write(k_names + std::string("join::AB12CD\0", 13));
-    std::vector<std::string> texts;
     {
         const DescriptorLimit limit(CountDescriptors() + 16);
         EXPECT_TRUE(PollUntil(link, texts, 10s, [&] { return sender.TakeAnswer() == '\1'; }));
