@@ -34,6 +34,13 @@ def as_volume(*files):
     return np.stack(files)[..., None]
 
 
+def ome_description(volume):
+    """As tifffile describes a stack of planes."""
+    description = tifffile.OmeXml()
+    description.addimage(volume.dtype, volume.shape, (len(volume), 1, 1, *volume.shape[1:], 1), axes="ZYX")
+    return description.tostring()
+
+
 def write_image(path, volume):
     if path.suffix == ".png":
         Image.fromarray(volume[0]).save(path)
@@ -219,6 +226,7 @@ class Convert(FolderTest):
     def test_a_folder_stops_at_a_file_that_differs(self):
         for files, odd in [({"t1.tif": planes(5), "t2.tif": planes(20), "t3.tif": planes(5)}, "t2.tif"),
                            ({"t1.tif": planes(20), "t2.tif": planes(5)}, "t2.tif"),
+                           ({"z1.tif": planes(1), "z2.tif": planes(3), "z3.tif": planes(1)}, "z2.tif"),
                            ({"z1.png": planes(1), "z2.png": planes(1), "z3.png": planes(1, 6, 7)}, "z3.png")]:
             with self.subTest(odd=odd, files=list(files)):
                 folder = self.folder / "series"
@@ -233,9 +241,9 @@ class Convert(FolderTest):
             return ('<?xml version="1.0" encoding="UTF-8"?>'
                     f'<OME xmlns="http://www.openmicroscopy.org/Schemas/OME/2016-06" UUID="{uuid}">{content}</OME>')
 
-        def image(tiff_data):
+        def image(tiff_data, depth=24):
             return ('<Image ID="Image:0"><Pixels ID="Pixels:0" DimensionOrder="XYZCT" Type="uint8" SizeX="9" '
-                    f'SizeY="8" SizeZ="24" SizeC="1" SizeT="1">{tiff_data}</Pixels></Image>')
+                    f'SizeY="8" SizeZ="{depth}" SizeC="1" SizeT="1">{tiff_data}</Pixels></Image>')
 
         # A data set of two files, each of which names the planes of both.
         by_name = image('<TiffData FirstZ="0" PlaneCount="12"><UUID FileName="a.ome.tif">urn:uuid:a</UUID></TiffData>'
@@ -250,6 +258,9 @@ class Convert(FolderTest):
             ("companion.ome.tif", ome('<BinaryOnly MetadataFile="set.companion.ome" UUID="urn:uuid:c"/>'),
              "its OME description has no image"),
             ("broken.tif", "<OME xmlns=", "its OME description cannot be read"),
+            # One image of six planes, and six pages more.
+            ("six.ome.tif", ome_description(planes(6)), "its OME description accounts for 6 of its 12 pages"),
+            ("whole.ome.tif", ome(image("", depth=6)), "its OME description accounts for 6 of its 12 pages"),
             # Having lost its frames=2.
             ("frames.tif", imagej.format(12), "its ImageJ description counts 12 images, and its channels, slices and "
                                                "frames make 6"),
@@ -265,6 +276,23 @@ class Convert(FolderTest):
                                                                               "its 12 pages are read as the planes "
                                                                               "of one stack")
                 assert_holds(project, as_volume(volume))
+
+    def test_the_pages_that_the_image_read_leaves_out_are_said(self):
+        image = planes(6)
+        for name, is_ome, first, rest, warning in [
+            ("two.ome.tif", True, {"metadata": {"axes": "ZYX"}}, planes(3, seed=2),
+             " holds 2 images; only the first is read, which leaves out 3 of its 9 pages"),
+            # As no plain stack could hold it either.
+            ("thumbnail.ome.tif", False, {"description": ome_description(image), "metadata": None},
+             planes(1, 4, 4, seed=3), ": its OME description accounts for 6 of its 7 pages; the others differ from "
+                                      "its planes in size or type and are left out"),
+        ]:
+            with self.subTest(name):
+                with tifffile.TiffWriter(self.folder / name, ome=is_ome) as tiff:
+                    tiff.write(image, photometric="minisblack", **first)
+                    tiff.write(rest, photometric="minisblack", metadata={"axes": "ZYX"} if is_ome else None)
+                project = self.convert(name, Path(name).stem, warning=rf"\S*{re.escape(name)}{warning}")
+                assert_holds(project, as_volume(image))
 
     def test_a_tiled_czi_becomes_the_mosaic_of_its_tiles(self):
         from packers import czi_mosaic

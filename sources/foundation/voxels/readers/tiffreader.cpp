@@ -37,7 +37,7 @@ public:
 
         layout = ReadTIFFLayout(file);
         m_pageCount = (m_pages[0] = IndexTIFFPages(file)).size();
-        stack = DescribeTIFFStack(file, layout, m_pageCount);
+        stack = DescribeTIFFStack(file, layout, m_pages[0]);
         m_filesAreFrames = filesAreFrames || m_pageCount > 1 || paths.size() == 1;
         depth = m_filesAreFrames ? stack.depth : static_cast<int>(paths.size());
         frameCount = m_filesAreFrames ? static_cast<int>(paths.size()) * stack.frames : 1;
@@ -69,7 +69,7 @@ public:
         {
             TIFFFile file(m_paths[fileIndex], m_filesAreFrames ? k_openHeaderOnly : k_openAtFirstPage);
             if (!m_filesAreFrames)
-                return ReadPage(file, channels);
+                return ReadOnlyPage(file, channels);
             if (stack.channels == 1)
                 return ReadPageAt(file, fileIndex, stack.PageOf(0, z, frame % stack.frames), channels);
 
@@ -98,6 +98,14 @@ private:
     {
         file.Check(ReadTIFFLayout(file) == layout, "its size or type differs from the first plane's");
         return ReadTIFFPixels(file, layout, channels);
+    }
+
+    /// Each file of a series of planes holds one, as the first does: one of several pages is another data set.
+    Raster ReadOnlyPage(TIFFFile& file, const std::vector<int>& channels) const
+    {
+        if (!TIFFLastDirectory(file))
+            file.Check(false, ZR::Format("it has %zu planes, where the first file has 1", IndexTIFFPages(file).size()));
+        return ReadPage(file, channels);
     }
 
     Raster ReadPageAt(TIFFFile& file, int fileIndex, int page, const std::vector<int>& channels)

@@ -123,6 +123,41 @@ void CheckPages(const TIFFStack& stack, size_t pageCount)
         throw Unsupported(ZR::Format("its description names pages beyond the %zu that it holds", pageCount));
 }
 
+/// The pages that hold its planes, each counted once.
+size_t CountPagesOfPlanes(const TIFFStack& stack)
+{
+    std::vector<uint32_t> pages = stack.pages;
+    std::ranges::sort(pages);
+    return static_cast<size_t>(std::unique(pages.begin(), pages.end()) - pages.begin());
+}
+
+/// Whether the page at `offset` could be a plane of a stack of this layout. It becomes the current page.
+bool IsPageLike(TIFFFile& file, uint64_t offset, const TIFFLayout& layout)
+{
+    try
+    {
+        return TIFFSetSubDirectory(file, offset) && !TIFFIsTiled(file) && ReadTIFFLayout(file) == layout;
+    }
+    catch (const std::runtime_error&)
+    {
+        return false;
+    }
+}
+
+/// Whether each page that holds none of its planes could be a plane of one stack with them.
+bool AreOtherPagesLikePlanes(const TIFFStack& stack, TIFFFile& file, const TIFFLayout& layout,
+                             const std::vector<uint64_t>& pages)
+{
+    std::vector<bool> isPlane(pages.size());
+    for (const uint32_t page : stack.pages)
+        isPlane[page] = true;
+    bool isLike = true;
+    for (size_t page = 0; isLike && page < pages.size(); ++page)
+        isLike = isPlane[page] || IsPageLike(file, pages[page], layout);
+    file.Check(TIFFSetSubDirectory(file, pages.front()), "its first page cannot be read again");
+    return isLike;
+}
+
 /// Channels that are the samples of one page are not counted again among the pages.
 int ChannelsOnPages(int channels, const TIFFLayout& layout)
 {
@@ -393,8 +428,37 @@ OMEImages FindOMEImages(const pugi::xml_node& ome)
     return images;
 }
 
-TIFFStack DescribeOMEStack(const OMEImages& images, TIFFFile& file, const TIFFLayout& layout, size_t pageCount)
+/// The pages that the image read leaves out are said. Where the description has only that image, it is not followed
+/// unless they are pages of another kind, which no plain stack could hold either.
+void AccountForOtherPages(TIFFStack& stack, const OMEImages& images, TIFFFile& file, const TIFFLayout& layout,
+                          const std::vector<uint64_t>& pages)
 {
+    const char* name = TIFFFileName(file);
+    const size_t described = CountPagesOfPlanes(stack);
+    const size_t pageCount = pages.size();
+    if (images.count > 1)
+    {
+        std::string notice = ZR::Format("%s holds %zu images; only the first is read", name, images.count);
+        if (described < pageCount)
+            notice += ZR::Format(", which leaves out %zu of its %zu pages", pageCount - described, pageCount);
+        stack.notices.push_back(notice);
+        return;
+    }
+    if (described == pageCount)
+        return;
+
+    const std::string accounted =
+        ZR::Format("its OME description accounts for %zu of its %zu pages", described, pageCount);
+    if (AreOtherPagesLikePlanes(stack, file, layout, pages))
+        throw NotFollowed(accounted);
+    stack.notices.push_back(ZR::Format("%s: %s; the others differ from its planes in size or type and are left out",
+                                       name, accounted.c_str()));
+}
+
+TIFFStack DescribeOMEStack(const OMEImages& images, TIFFFile& file, const TIFFLayout& layout,
+                           const std::vector<uint64_t>& pages)
+{
+    const size_t pageCount = pages.size();
     const pugi::xml_node& pixels = images.pixels;
     const std::vector<pugi::xml_node> runs = ReadTiffDataRuns(pixels);
     RequireRunsInFile(runs, TIFFFileName(file), images.uuid);
@@ -409,9 +473,8 @@ TIFFStack DescribeOMEStack(const OMEImages& images, TIFFFile& file, const TIFFLa
 
     TIFFStack stack = ShapeStack(sizes);
     PlaceOMEPages(stack, runs, order);
-    if (images.count > 1)
-        stack.notices.push_back(
-            ZR::Format("%s holds %zu images; only the first is read", TIFFFileName(file), images.count));
+    CheckPages(stack, pageCount);
+    AccountForOtherPages(stack, images, file, layout, pages);
     return stack;
 }
 
@@ -423,8 +486,9 @@ TIFFStack PlainStack(size_t pageCount, const TIFFResolution& resolution)
 }
 } // namespace
 
-TIFFStack DescribeTIFFStack(TIFFFile& file, const TIFFLayout& layout, size_t pageCount)
+TIFFStack DescribeTIFFStack(TIFFFile& file, const TIFFLayout& layout, const std::vector<uint64_t>& pages)
 {
+    const size_t pageCount = pages.size();
     const TIFFResolutionTags tags = ReadTIFFResolutionTags(file);
     const std::string description = ReadTIFFDescription(file);
     // What a description says of the voxel size holds even where its planes cannot be found.
@@ -445,12 +509,11 @@ TIFFStack DescribeTIFFStack(TIFFFile& file, const TIFFLayout& layout, size_t pag
                 throw NotFollowed("its OME description cannot be read");
             const OMEImages images = FindOMEImages(document.document_element());
             resolution = ReadOMEResolution(images.pixels, tags);
-            stack = DescribeOMEStack(images, file, layout, pageCount);
+            stack = DescribeOMEStack(images, file, layout, pages);
         }
         else
             return PlainStack(pageCount, resolution);
 
-        CheckPages(stack, pageCount);
         stack.resolution = resolution;
         return stack;
     }

@@ -27,7 +27,8 @@ struct TIFFStack
     }
 };
 
-/// The stack of a file from its first page's description, which is current, and its page count. Throws
-/// TIFFReader::TIFFException, naming what is wrong, for a description whose planes cannot be found. One that cannot be
-/// followed but loses no page if it is not, gives the plain stack of the pages and a notice that says why.
-TIFFStack DescribeTIFFStack(TIFFFile& file, const TIFFLayout& layout, size_t pageCount);
+/// The stack of a file from its first page's description, which is current and stays so, and where its pages lie.
+/// Throws TIFFReader::TIFFException, naming what is wrong, for a description whose planes cannot be found. One that
+/// cannot be followed but loses no page if it is not, gives the plain stack of the pages and a notice that says why.
+/// Pages that the stack leaves out all the same are said in a notice.
+TIFFStack DescribeTIFFStack(TIFFFile& file, const TIFFLayout& layout, const std::vector<uint64_t>& pages);
