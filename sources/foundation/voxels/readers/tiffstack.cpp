@@ -215,6 +215,14 @@ int ReadImageJCount(const ImageJFields& fields, std::string_view key)
     return *count;
 }
 
+/// The count of images, where it is a number: one that is not says nothing of the pages, and the stack is read
+/// without it.
+std::optional<int> ReadImageJImages(const ImageJFields& fields)
+{
+    const auto found = fields.find("images");
+    return found == fields.end() ? std::nullopt : ParseCount(found->second);
+}
+
 std::optional<double> ReadPositive(std::string_view text)
 {
     double value = 0;
@@ -251,11 +259,9 @@ TIFFResolution ReadImageJResolution(const ImageJFields& fields, const TIFFResolu
 void CheckImageJCounts(const ImageJFields& fields, const glm::ivec3& sizes, size_t pageCount)
 {
     const double planes = CountPlanes(sizes);
-    if (fields.contains("images"))
-        if (const int images = ReadImageJCount(fields, "images"); images != planes)
-            throw NotFollowed(
-                ZR::Format("its ImageJ description counts %d images, and its channels, slices and frames make %.0f",
-                           images, planes));
+    if (const auto images = ReadImageJImages(fields); images && *images != planes)
+        throw NotFollowed(ZR::Format(
+            "its ImageJ description counts %d images, and its channels, slices and frames make %.0f", *images, planes));
     if (planes == static_cast<double>(pageCount))
         return;
     const std::string mismatch =
@@ -270,12 +276,10 @@ TIFFStack DescribeImageJStack(const ImageJFields& fields, const TIFFLayout& layo
 {
     if (!fields.contains("channels") && !fields.contains("slices") && !fields.contains("frames"))
     {
-        // A plain stack whose count is no number was read as ever; one whose count differs may have lost pages.
-        const auto images = fields.find("images");
-        if (const auto count = images == fields.end() ? std::nullopt : ParseCount(images->second);
-            count && static_cast<size_t>(*count) != pageCount)
+        // One whose count differs may have lost pages.
+        if (const auto images = ReadImageJImages(fields); images && static_cast<size_t>(*images) != pageCount)
             throw NotFollowed(
-                ZR::Format("its ImageJ description counts %d images, but it holds %zu pages", *count, pageCount));
+                ZR::Format("its ImageJ description counts %d images, but it holds %zu pages", *images, pageCount));
         return PlainStack(pageCount);
     }
 

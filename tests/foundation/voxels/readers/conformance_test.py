@@ -262,6 +262,10 @@ def every_case():
     yield Case("TIFF ImageJ spacing in micrometres, resolution per inch",
                imagej(np.uint8, "ZYX", (3, 7, 13), resolution=(12700, 12700), resolutionunit="inch", spacing=3,
                       unit="micron"), (2, 2, 3), "μm")
+    # A count of images that is no number says nothing of the pages.
+    yield Case("TIFF ImageJ hyperstack whose image count is no number",
+               hyperstack(np.uint8, "ZCYX", (3, 2, 7, 13), "stack.tif", lambda volume: volume, metadata=None,
+                          description="ImageJ=1.11a\nimages=six\nchannels=2\nslices=3\nhyperstack=true\n"))
     yield Case("TIFF ImageJ hyperstack of six channels",
                imagej(np.uint8, "ZCYX", (2, 6, 7, 13), lambda volume: volume[..., :4]), (0.25, 0.25, 0.25))
     yield Case("OME-TIFF CZYX", ome(np.uint16, "CZYX", (3, 4, 7, 13), PhysicalSizeX=0.25, PhysicalSizeY=0.5,
