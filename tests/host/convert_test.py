@@ -266,6 +266,7 @@ class Convert(FolderTest):
                                                "frames make 6"),
             ("fewer.tif", imagej.format(6), "its ImageJ description counts 6 planes, but it holds 12 pages"),
             ("plain.tif", "ImageJ=1.11a\nimages=24\n", "its ImageJ description counts 24 images, but it holds 12 pages"),
+            ("short.tif", "ImageJ=1.11a\nimages=6\n", "its ImageJ description counts 6 images, but it holds 12 pages"),
         ]:
             with self.subTest(name):
                 folder = self.new_folder()
@@ -279,19 +280,32 @@ class Convert(FolderTest):
 
     def test_the_pages_that_the_image_read_leaves_out_are_said(self):
         image = planes(6)
-        for name, is_ome, first, rest, warning in [
-            ("two.ome.tif", True, {"metadata": {"axes": "ZYX"}}, planes(3, seed=2),
+        thumbnail = planes(1, 4, 4, seed=3)
+        # As no plain stack could hold the thumbnail, the planes that the description gives are kept.
+        kept = "; not all its other pages have the size and type of its planes, so only its planes are read, which " \
+               "leaves out {} of its {} pages"
+        for name, is_ome, description, rest, warning in [
+            ("two.ome.tif", True, None, [planes(3, seed=2)],
              " holds 2 images; only the first is read, which leaves out 3 of its 9 pages"),
-            # As no plain stack could hold it either.
-            ("thumbnail.ome.tif", False, {"description": ome_description(image), "metadata": None},
-             planes(1, 4, 4, seed=3), ": its OME description accounts for 6 of its 7 pages; the others differ from "
-                                      "its planes in size or type and are left out"),
+            ("thumbnail.ome.tif", False, ome_description(image), [thumbnail],
+             ": its OME description accounts for 6 of its 7 pages" + kept.format(1, 7)),
+            ("hyperstack.tif", False, "ImageJ=1.11a\nimages=6\nslices=6\nhyperstack=true\n", [thumbnail],
+             ": its ImageJ description counts 6 planes, but it holds 7 pages" + kept.format(1, 7)),
+            ("stack.tif", False, "ImageJ=1.11a\nimages=6\n", [thumbnail],
+             ": its ImageJ description counts 6 images, but it holds 7 pages" + kept.format(1, 7)),
+            # Having lost its frames=2, with a thumbnail after the planes.
+            ("frames.tif", False, "ImageJ=1.11a\nimages=12\nslices=6\nhyperstack=true\n",
+             [planes(6, seed=4), thumbnail],
+             ": its ImageJ description counts 12 images, and its channels, slices and frames make 6"
+             + kept.format(7, 13)),
         ]:
             with self.subTest(name):
+                first = {"metadata": {"axes": "ZYX"}} if is_ome else {"description": description, "metadata": None}
                 with tifffile.TiffWriter(self.folder / name, ome=is_ome) as tiff:
                     tiff.write(image, photometric="minisblack", **first)
-                    tiff.write(rest, photometric="minisblack", metadata={"axes": "ZYX"} if is_ome else None)
-                project = self.convert(name, Path(name).stem, warning=rf"\S*{re.escape(name)}{warning}")
+                    for pages in rest:
+                        tiff.write(pages, photometric="minisblack", metadata={"axes": "ZYX"} if is_ome else None)
+                project = self.convert(name, Path(name).stem, warning=rf"\S*{re.escape(name + warning)}")
                 assert_holds(project, as_volume(image))
 
     def test_a_tiled_czi_becomes_the_mosaic_of_its_tiles(self):

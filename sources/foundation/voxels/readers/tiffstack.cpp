@@ -158,6 +158,20 @@ bool AreOtherPagesLikePlanes(const TIFFStack& stack, TIFFFile& file, const TIFFL
     return isLike;
 }
 
+/// A description whose planes leave pages out is not followed, for `reason`, unless some of those pages are of another
+/// kind, which no plain stack could hold either: then its planes are read, and the pages left out are said.
+void AccountForOtherPages(TIFFStack& stack, const std::string& reason, TIFFFile& file, const TIFFLayout& layout,
+                          const std::vector<uint64_t>& pages)
+{
+    if (AreOtherPagesLikePlanes(stack, file, layout, pages))
+        throw NotFollowed(reason);
+    const size_t pageCount = pages.size();
+    stack.notices.push_back(ZR::Format("%s: %s; not all its other pages have the size and type of its planes, so only "
+                                       "its planes are read, which leaves out %zu of its %zu pages",
+                                       TIFFFileName(file), reason.c_str(), pageCount - CountPagesOfPlanes(stack),
+                                       pageCount));
+}
+
 /// Channels that are the samples of one page are not counted again among the pages.
 int ChannelsOnPages(int channels, const TIFFLayout& layout)
 {
@@ -169,11 +183,19 @@ int ChannelsOnPages(int channels, const TIFFLayout& layout)
                                  layout.samplesPerPixel));
 }
 
+/// The planes of these sizes on the pages from the first on, in ImageJ's order.
+TIFFStack StackOfFirstPages(const glm::ivec3& sizes)
+{
+    TIFFStack stack = ShapeStack(sizes);
+    PlacePages(stack, k_imageJOrder, glm::ivec3(0), 0, stack.pages.size());
+    return stack;
+}
+
 TIFFStack PlainStack(size_t pageCount)
 {
-    TIFFStack stack = ShapeStack({static_cast<int>(pageCount), 1, 1});
-    PlacePages(stack, k_imageJOrder, glm::ivec3(0), 0, pageCount);
-    return stack;
+    glm::ivec3 sizes(1);
+    sizes[Z] = static_cast<int>(pageCount);
+    return StackOfFirstPages(sizes);
 }
 
 // ImageJ: lines of "key=value".
@@ -255,42 +277,58 @@ TIFFResolution ReadImageJResolution(const ImageJFields& fields, const TIFFResolu
     return {size, isNamed ? unitField->second : ""};
 }
 
-/// Its counts must agree with one another, and may not leave pages out.
-void CheckImageJCounts(const ImageJFields& fields, const glm::ivec3& sizes, size_t pageCount)
+/// Why its counts cannot be followed, if they cannot: they must agree with one another and account for every page.
+/// Throws for counts that agree and name more planes than it holds.
+std::optional<std::string> FindImageJMismatch(const ImageJFields& fields, const glm::ivec3& sizes, size_t pageCount)
 {
     const double planes = CountPlanes(sizes);
     if (const auto images = ReadImageJImages(fields); images && *images != planes)
-        throw NotFollowed(ZR::Format(
-            "its ImageJ description counts %d images, and its channels, slices and frames make %.0f", *images, planes));
+        return ZR::Format("its ImageJ description counts %d images, and its channels, slices and frames make %.0f",
+                          *images, planes);
     if (planes == static_cast<double>(pageCount))
-        return;
+        return std::nullopt;
     const std::string mismatch =
         ZR::Format("its ImageJ description counts %.0f planes, but it holds %zu pages", planes, pageCount);
     if (planes > static_cast<double>(pageCount))
         throw Unsupported(mismatch);
-    throw NotFollowed(mismatch);
+    return mismatch;
+}
+
+/// The planes of its counts, on its first pages. Counts that cannot be followed give the plain stack of the pages
+/// instead, unless that would hold pages of another kind.
+TIFFStack FollowImageJCounts(const glm::ivec3& sizes, const std::optional<std::string>& mismatch, TIFFFile& file,
+                             const TIFFLayout& layout, const std::vector<uint64_t>& pages)
+{
+    if (mismatch && CountPlanes(sizes) > static_cast<double>(pages.size()))
+        throw NotFollowed(*mismatch);
+    TIFFStack stack = StackOfFirstPages(sizes);
+    if (mismatch)
+        AccountForOtherPages(stack, *mismatch, file, layout, pages);
+    return stack;
 }
 
 /// A plain stack, or a hyperstack if it counts channels, slices or frames.
-TIFFStack DescribeImageJStack(const ImageJFields& fields, const TIFFLayout& layout, size_t pageCount)
+TIFFStack DescribeImageJStack(const ImageJFields& fields, TIFFFile& file, const TIFFLayout& layout,
+                              const std::vector<uint64_t>& pages)
 {
+    const size_t pageCount = pages.size();
+    glm::ivec3 sizes(1);
     if (!fields.contains("channels") && !fields.contains("slices") && !fields.contains("frames"))
     {
         // One whose count differs may have lost pages.
-        if (const auto images = ReadImageJImages(fields); images && static_cast<size_t>(*images) != pageCount)
-            throw NotFollowed(
-                ZR::Format("its ImageJ description counts %d images, but it holds %zu pages", *images, pageCount));
-        return PlainStack(pageCount);
+        const auto images = ReadImageJImages(fields);
+        if (!images || static_cast<size_t>(*images) == pageCount)
+            return PlainStack(pageCount);
+        sizes[Z] = *images;
+        return FollowImageJCounts(
+            sizes, ZR::Format("its ImageJ description counts %d images, but it holds %zu pages", *images, pageCount),
+            file, layout, pages);
     }
 
-    glm::ivec3 sizes;
     sizes[Z] = ReadImageJCount(fields, "slices");
     sizes[Channel] = ChannelsOnPages(ReadImageJCount(fields, "channels"), layout);
     sizes[Time] = ReadImageJCount(fields, "frames");
-    CheckImageJCounts(fields, sizes, pageCount);
-    TIFFStack stack = ShapeStack(sizes);
-    PlacePages(stack, k_imageJOrder, glm::ivec3(0), 0, stack.pages.size());
-    return stack;
+    return FollowImageJCounts(sizes, FindImageJMismatch(fields, sizes, pageCount), file, layout, pages);
 }
 
 // OME-TIFF: OME-XML, whose first image this file holds.
@@ -433,30 +471,24 @@ OMEImages FindOMEImages(const pugi::xml_node& ome)
 }
 
 /// The pages that the image read leaves out are said. Where the description has only that image, it is not followed
-/// unless they are pages of another kind, which no plain stack could hold either.
-void AccountForOtherPages(TIFFStack& stack, const OMEImages& images, TIFFFile& file, const TIFFLayout& layout,
-                          const std::vector<uint64_t>& pages)
+/// unless they are pages of another kind.
+void AccountForOtherOMEPages(TIFFStack& stack, const OMEImages& images, TIFFFile& file, const TIFFLayout& layout,
+                             const std::vector<uint64_t>& pages)
 {
-    const char* name = TIFFFileName(file);
     const size_t described = CountPagesOfPlanes(stack);
     const size_t pageCount = pages.size();
     if (images.count > 1)
     {
-        std::string notice = ZR::Format("%s holds %zu images; only the first is read", name, images.count);
+        std::string notice =
+            ZR::Format("%s holds %zu images; only the first is read", TIFFFileName(file), images.count);
         if (described < pageCount)
             notice += ZR::Format(", which leaves out %zu of its %zu pages", pageCount - described, pageCount);
         stack.notices.push_back(notice);
-        return;
     }
-    if (described == pageCount)
-        return;
-
-    const std::string accounted =
-        ZR::Format("its OME description accounts for %zu of its %zu pages", described, pageCount);
-    if (AreOtherPagesLikePlanes(stack, file, layout, pages))
-        throw NotFollowed(accounted);
-    stack.notices.push_back(ZR::Format("%s: %s; the others differ from its planes in size or type and are left out",
-                                       name, accounted.c_str()));
+    else if (described < pageCount)
+        AccountForOtherPages(stack,
+                             ZR::Format("its OME description accounts for %zu of its %zu pages", described, pageCount),
+                             file, layout, pages);
 }
 
 TIFFStack DescribeOMEStack(const OMEImages& images, TIFFFile& file, const TIFFLayout& layout,
@@ -478,7 +510,7 @@ TIFFStack DescribeOMEStack(const OMEImages& images, TIFFFile& file, const TIFFLa
     TIFFStack stack = ShapeStack(sizes);
     PlaceOMEPages(stack, runs, order);
     CheckPages(stack, pageCount);
-    AccountForOtherPages(stack, images, file, layout, pages);
+    AccountForOtherOMEPages(stack, images, file, layout, pages);
     return stack;
 }
 
@@ -504,7 +536,7 @@ TIFFStack DescribeTIFFStack(TIFFFile& file, const TIFFLayout& layout, const std:
         {
             const ImageJFields fields = ReadImageJFields(description);
             resolution = ReadImageJResolution(fields, tags);
-            stack = DescribeImageJStack(fields, layout, pageCount);
+            stack = DescribeImageJStack(fields, file, layout, pages);
         }
         else if (description.find("<OME") != description.npos)
         {
