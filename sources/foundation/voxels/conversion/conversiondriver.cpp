@@ -140,12 +140,13 @@ private:
         return ProjectIO::ChooseGeometry(input.GetSize(), input.GetBytesPerVoxel(), k_convertedBlockVoxels);
     }
 
-    /// The message with the file that the source was opened from, where it is known.
+    /// "The voxels", of the file that the source was opened from where it is known.
     std::string NameVoxels() const
     {
         return input.GetOrigin().empty() ? "The voxels" : "The voxels of " + input.GetOrigin();
     }
 
+    /// The message with the file that the source was opened from, where it is known.
     std::string NameSource(const std::string& message) const
     {
         return input.GetOrigin().empty() ? message : message + ": " + input.GetOrigin();
