@@ -99,13 +99,13 @@ TEST(LocalSockets, AreBoundWithoutChangingTheModeOfFilesThatOtherThreadsMake)
     });
     while (files == 0)
         std::this_thread::yield();
-    for (int i = 0; i < k_binds; ++i)
+    // However the two threads are scheduled, each goes on until both have done their share.
+    for (int binds = 0; binds < k_binds || files < k_binds; ++binds)
         BindLocal("listener", k_ownerOnly);
     isBinding = false;
     maker.join();
     umask(previous);
 
-    EXPECT_GT(files, k_binds);
     EXPECT_EQ(wrongModes, 0) << "of " << files << " files";
     struct stat status
     {
