@@ -377,7 +377,7 @@ void PresentationManager::ExportQuizResults()
     if (!file.Valid())
         return;
 
-    file.WriteString(std::string(QuizResults::k_header) + QuizResults::k_lineEnd);
+    file.WriteString(std::string(QuizResults::k_header));
     // Only a module of this presentation: the one before may be another presentation's, or the host's.
     if (m_hasRunLearningModule)
     {
@@ -385,9 +385,8 @@ void PresentationManager::ExportQuizResults()
              m_core->GetLearningModuleState()->GetCurrentLearningModule().GetExercises())
         {
             if (entry.exercise)
-                file.WriteString(
-                    QuizResults::FormatRow(entry.exercise->GetResults(), entry.exercise->GetIsCompleted()) +
-                    QuizResults::k_lineEnd);
+                file.WriteString(QuizResults::k_lineEnd + QuizResults::FormatRow(entry.exercise->GetResults(),
+                                                                                 entry.exercise->GetIsCompleted()));
         }
     }
     file.Flush();

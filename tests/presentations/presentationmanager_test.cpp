@@ -175,7 +175,7 @@ TEST_F(Presentations, APlayedQuizEndsInAResultsFileOfItsOwnRowsThatGoesToTheUser
     EXPECT_THAT(ResultFiles(),
                 ElementsAre("Explanation,Completed,Time (hrs:mins:secs),Chosen Answer,Correct Answer,Points Earned,"
                             "Possible Points\nWhich?,Yes,00:00:00,\"Golgi, ER\",\"Golgi, ER\",2,2\n"
-                            "Two?,Yes,00:00:00,y,x,0,2\n"));
+                            "Two?,Yes,00:00:00,y,x,0,2"));
     ASSERT_TRUE(
         StepUntil([&] { return !GetCore().GetS3Handler()->GetIsInProgress() && !user.GetUploadedTargets().empty(); }));
     const std::vector<std::string> uploads = user.GetUploadedTargets();
@@ -200,7 +200,7 @@ TEST_F(Presentations, APresentationWithoutQuizWritesTheHeaderAlone)
     EXPECT_EQ(Manager().GetState(), PresentationManager::Playing);
     ASSERT_TRUE(StepUntil([&] { return Manager().GetState() == PresentationManager::Stopped; }));
     EXPECT_THAT(ResultFiles(), ElementsAre("Explanation,Completed,Time (hrs:mins:secs),Chosen Answer,Correct Answer,"
-                                           "Points Earned,Possible Points\n"));
+                                           "Points Earned,Possible Points"));
 }
 
 TEST_F(Presentations, RefusesWhatCannotPlayAndReadsDamagedFilesWithoutThrowing)

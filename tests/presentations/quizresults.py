@@ -23,8 +23,8 @@ def clock(frames):
 def main(file, expected):
     with open(file, newline="") as text:
         rows = list(csv.reader(text))
-    if not Path(file).read_bytes().endswith(b"\n"):
-        print("the last row has no line end")
+    if Path(file).read_bytes().endswith(b"\n"):
+        print("the file ends in a line end")
         sys.exit(1)
     wanted = [HEADER] + [[e, c, clock(f), chosen, correct, str(earned), str(possible)]
                          for e, c, f, chosen, correct, earned, possible in json.loads(expected)]

@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-/// The quiz results file: a header, then one row per exercise, each line ended by `k_lineEnd`.
+/// The quiz results file: a header, then one row per exercise, each after a `k_lineEnd`; the file ends without one.
 namespace QuizResults
 {
 constexpr std::string_view k_header =
