@@ -131,7 +131,12 @@ class Volumes(FolderTest):
         for i in range(2):
             write_dicom(folder / f"mr{i}.dcm", noise((1, 4, 5, 1), np.uint16), InstanceNumber=i + 1, SeriesNumber=2,
                         Modality="MR")
-        ct = tv.StringList([str(path) for path in sorted(folder.glob("ct*.dcm"))])
+        # Listing the CT's files, a script is told of the MR that the list leaves out.
+        description = tv.DirectoryDescription()
+        with self.assertWarnsRegex(UserWarning, r"only series 1 \(CT, 5 files: ct0.dcm to ct4.dcm\) is read; left out: "
+                                                r"series 2 \(MR, 2 files: mr0.dcm to mr1.dcm\)"):
+            description.InspectByReferenceFile(str(folder / "ct0.dcm"))
+        ct = description.GetFileList()
         with self.assertWarnsRegex(UserWarning, "but 5 mm from ct2.dcm to ct3.dcm, where 1 slice is missing"):
             project = tv.OpenProject(tv.path(str(convert(tv.OpenDICOMs(ct), folder, "ct"))))
         self.assertEqual((round(project.GetVoxelSize().z, 4), project.GetVoxelUnit()), (2.5, "mm"))

@@ -6,11 +6,22 @@
 #include "generated/python/bridge/interpreter.h"
 
 #include <stdexcept>
+#include <string>
 #include <string_view>
+#include <vector>
 
 static constexpr bool AcceptsNullObject(std::string_view function)
 {
     return function.starts_with("delete_") || function.ends_with("_set");
+}
+
+/// Each notice as a UserWarning, which a script may filter or turn into an error. False where one became an error.
+static bool WarnOfEach(const std::vector<std::string>& notices)
+{
+    for (const std::string& notice : notices)
+        if (PyErr_WarnEx(PyExc_UserWarning, notice.c_str(), 2) != 0)
+            return false;
+    return true;
 }
 %}
 

@@ -45,6 +45,13 @@ template <class T> static void AdoptBareResults(swig_type_info* type)
 %header_file("foundation/voxels/readers/olympus/olympusreader.h")
 %header_file("foundation/voxels/readers/bossdb/bossdbreader.h")
 %ignore DirectoryDescription::FileKeyCombo;
+// What an inspection leaves out of the folder reaches a script as warnings, since the file list does not show it.
+%exception DirectoryDescription::InspectByReferenceFile
+{
+    %native_call($action)
+    if (!WarnOfEach(arg1->GetNotices()))
+        SWIG_fail;
+}
 %header_file("foundation/voxels/readers/directorydescription.h")
 
 %ignore OpenLIF;
