@@ -140,16 +140,6 @@ std::vector<uint32_t> KeySeries(const std::vector<Dicom::SeriesSummary>& series,
     }
     return keys;
 }
-
-/// A series that shares its number with another of the study is told apart by its UID.
-std::string DescribeSeries(const Dicom::SeriesSummary& series, const std::vector<Dicom::SeriesSummary>& all)
-{
-    const bool isNumberShared = std::ranges::count(all, series.number, &Dicom::SeriesSummary::number) > 1;
-    if (!isNumberShared)
-        return series.description;
-    const std::string uid = series.uid.empty() ? "no Series Instance UID" : "Series Instance UID " + series.uid;
-    return std::string(Dicom::WithoutPadding(series.description)) + " (" + uid + ")";
-}
 } // namespace
 
 std::optional<Description::DicomIdentity> DirectoryDescription::IdentifyDicom(const fs::path& path) const
@@ -286,7 +276,7 @@ std::map<unsigned int, std::string> DirectoryDescription::InspectForDicomSeriesB
     std::map<unsigned int, std::string> descriptions;
     for (size_t i = 0; i < series.size(); ++i)
     {
-        descriptions[keys[i]] = DescribeSeries(series[i], series);
+        descriptions[keys[i]] = Dicom::DescribeSeries(series[i], series);
         std::vector<std::string>& names = m_filesBySeries[keys[i]] = series[i].files;
         // Of a damaged file, only a UID read before the damage can tell it apart.
         for (const Dicom::SeriesSummary& file : damaged)

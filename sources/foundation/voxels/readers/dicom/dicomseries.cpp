@@ -8,8 +8,6 @@ namespace Dicom
 {
 namespace
 {
-std::string BareName(const std::string& file) { return fs::path(file).filename().string(); }
-
 std::string NameFiles(const std::vector<std::string>& files)
 {
     if (files.size() == 1)
@@ -65,4 +63,14 @@ std::string NameSeries(const std::vector<SeriesSummary>& named, const std::vecto
         names += (names.empty() ? "" : ", ") + NameSeries(series, SharesItsNumber(series, all));
     return names;
 }
+
+std::string DescribeSeries(const SeriesSummary& series, const std::vector<SeriesSummary>& all)
+{
+    if (!SharesItsNumber(series, all))
+        return series.description;
+    const std::string uid = series.uid.empty() ? "no Series Instance UID" : "Series Instance UID " + series.uid;
+    return std::string(WithoutPadding(series.description)) + " (" + uid + ")";
+}
+
+std::string BareName(const std::string& file) { return fs::path(file).filename().string(); }
 } // namespace Dicom

@@ -33,4 +33,11 @@ std::string NameSeries(const SeriesSummary& series, bool withUid);
 
 /// Each series named, joined by commas; with its UID where its number is shared by another of `all`.
 std::string NameSeries(const std::vector<SeriesSummary>& named, const std::vector<SeriesSummary>& all);
+
+/// The series' description as a list to choose from shows it: followed, where another of `all` shares its number, by
+/// its UID or its absence, as `T1 (Series Instance UID 1.2.3)`. Elsewhere with the padding that the files store.
+std::string DescribeSeries(const SeriesSummary& series, const std::vector<SeriesSummary>& all);
+
+/// The file's name without its folder.
+std::string BareName(const std::string& file);
 } // namespace Dicom

@@ -1,6 +1,6 @@
 #include "foundation/voxels/readers/dicom/slicestack.h"
 
-#include "platform/fs.h"
+#include "foundation/voxels/readers/dicom/dicomseries.h"
 #include "zrframework/zrstrings.h"
 
 #include <glm/geometric.hpp>
@@ -72,12 +72,10 @@ float MeasureByLocation(const std::vector<PlacedSlice>& placed)
     return std::abs(*first->slice.location - *neighbour->slice.location);
 }
 
-std::string BareName(const Slice& slice) { return fs::path(slice.path).filename().string(); }
-
 std::string DescribeStep(const PlacedSlice& from, const PlacedSlice& to, float step, float spacing)
 {
     std::string text =
-        ZR::Format("%g mm from %s to %s", step, BareName(from.slice).c_str(), BareName(to.slice).c_str());
+        ZR::Format("%g mm from %s to %s", step, BareName(from.slice.path).c_str(), BareName(to.slice.path).c_str());
     // Beyond some thousands, the count would tell nothing but that the position is false.
     constexpr float k_mostMissing = 1e4f;
     if (const float steps = step / spacing; steps >= 1.5f && steps < k_mostMissing)
