@@ -368,24 +368,31 @@ private:
 };
 
 /// A listener that serves every message on a thread of its own, as the instance does; by default it answers once.
+/// It listens at once and serves from `Start`: a process that a test forks while another thread runs may inherit a
+/// lock that it then never gets.
 class ServingListener
 {
 public:
     using Serve = std::function<void(IPC::Channel& channel, const std::string& message)>;
 
-    explicit ServingListener(Serve serve = [](IPC::Channel& channel, const std::string& message) {
-        channel.Answer("answer to " + message);
-    })
+    explicit ServingListener(Serve serve = [](IPC::Channel& channel,
+                                              const std::string& message) { channel.Answer("answer to " + message); })
+        : m_serve(std::move(serve))
     {
         EXPECT_TRUE(m_channel.Listen());
-        m_thread = std::jthread([this, serve = std::move(serve)](std::stop_token stop) {
+    }
+
+    void Start()
+    {
+        m_thread = std::jthread([this](std::stop_token stop) {
             while (!stop.stop_requested())
                 if (const std::optional<std::string> message = m_channel.Receive())
-                    serve(m_channel, *message);
+                    m_serve(m_channel, *message);
         });
     }
 
 private:
+    Serve m_serve;
     IPC::Channel m_channel;
     std::jthread m_thread;
 };
@@ -412,6 +419,7 @@ TEST(Channel, ServesASenderDuringAChurnOfConnections)
 {
     ServingListener listener;
     OtherProcesses churn(3, ConnectAndClose);
+    listener.Start();
     IPC::Channel sender;
     // While connections stream in, the backlog of the listener's socket may be full for a moment.
     ASSERT_TRUE(Within(30s, [&] { return sender.Dial() && sender.Send("ping"); }));
@@ -462,6 +470,7 @@ TEST(Channel, BoundsWhatSendersThatHaveGoneLeaveWaiting)
             if (SendAndLeave(flood))
                 ++*connections;
         });
+        listener.Start();
         ASSERT_TRUE(Eventually(60s, [&] { return served > 200; }));
         IPC::Channel sender;
         ASSERT_TRUE(Within(30s, [&] { return sender.Dial() && sender.Send("ping"); }));
@@ -487,6 +496,7 @@ TEST(Channel, TakesCommandsFromEverySenderInTurn)
         served.push_back(message);
         channel.Answer("answer to " + message);
     });
+    listener.Start();
     const auto count = [&] {
         const std::lock_guard lock(mutex);
         return served.size();
@@ -590,6 +600,7 @@ TEST(Channel, AnswersAReaderBesideSendersThatNeverRead)
     Deliveries deliveries;
     ServingListener listener(AnswerLongly(deliveries));
     const NonReaders nonReaders(std::vector(8, Greeted({"unread"})));
+    listener.Start();
     ASSERT_TRUE(Eventually(60s, [&] { return deliveries.Count() == 8; }));
 
     IPC::Channel reader;
@@ -606,6 +617,7 @@ TEST(Channel, ClosesAConnectionThatLeavesTooMuchUnread)
     Deliveries deliveries;
     ServingListener listener(AnswerLongly(deliveries));
     const NonReaders nonReader({Greeted({"unread", "unread", "unread", "unread", "unread", "unread"})});
+    listener.Start();
     ASSERT_TRUE(Eventually(60s, [&] { return deliveries.Count() == 6; }));
     EXPECT_THAT(deliveries.Of("unread"), ElementsAre(Delivery::Sent, Delivery::Sent, Delivery::Sent, Delivery::Sent,
                                                      Delivery::Failed, Delivery::SenderGone));
@@ -619,6 +631,7 @@ TEST(Channel, AnswersWhatCameBeforeABreachOfTheProtocol)
         channel.Answer("answer to " + message);
         channel.Answer(IPC::k_endMarker);
     });
+    listener.Start();
     RawPeer peer;
     peer.Write(Greeted({"ping"}) + std::string("\2garbage!", 9));
     EXPECT_EQ(peer.ReadUntilClosed(), Greeted({std::string_view("answer to ping"), IPC::k_endMarker}));
@@ -630,6 +643,7 @@ TEST(Request, GivesUpWhenNothingComesForTheTime)
     const auto show = [](const std::string&) {};
     const IPC::Patience patience{.forRoom = 1s, .forAnswer = 1s};
     ServingListener silent([](IPC::Channel&, const std::string&) {});
+    silent.Start();
     IPC::Channel sender;
     ASSERT_TRUE(sender.Dial());
     const int departures = sender.GetDepartureCount();
@@ -648,6 +662,7 @@ TEST(Request, WaitsAsLongAsRepliesCome)
         }
         channel.Answer(IPC::k_endMarker);
     });
+    reporting.Start();
     IPC::Channel sender;
     ASSERT_TRUE(sender.Dial());
     int replies = 0;
@@ -660,6 +675,7 @@ TEST(Request, WaitsAsLongAsRepliesCome)
 TEST(Channel, DialerSaysThatAnInstanceWithoutRoomIsFull)
 {
     ServingListener listener;
+    listener.Start();
     std::vector<std::unique_ptr<RawPeer>> held;
     for (int i = 0; i < 8; ++i)
     {
