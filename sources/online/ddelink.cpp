@@ -76,28 +76,24 @@ void DdeLink::Poll(const TextHandler& handler)
     ServePeers(handler);
 }
 
-/// A few connections a pass, so that however fast they come the frame goes on, and only while the room holds them all:
-/// otherwise they wait at the socket, where nothing of theirs is lost, until peers leave. One beyond its process's
-/// share is closed at once. Peers that have gone unseen are looked for first, so that they count no more.
+/// A few connections a pass, so that however fast they come the frame goes on, and no more than the room holds: the
+/// rest wait at the socket, where nothing of theirs is lost, until peers leave. One beyond its process's share is
+/// closed at once. Peers that have gone unseen are looked for first, so that they count no more.
 void DdeLink::Accept(const TextHandler& handler)
 {
-    if (!HasRoomForAPass())
+    if (GetRoom() < size_t(Platform::PeerBounds::k_acceptsPerPass))
         ServePeers(handler);
-    if (!HasRoomForAPass())
-        return;
-    Platform::PeerBounds::AcceptSome(m_listener, [&](Platform::NativeSocket socket) {
+    const auto take = [&](Platform::NativeSocket socket) {
         const Platform::PeerBounds::Admission admission = Platform::PeerBounds::Admit(socket);
         if (!HasRoomFor(admission.process))
             ServePeers(handler);
         if (HasRoomFor(admission.process))
             m_peers.push_back({.socket = std::move(socket), .admission = admission});
-    });
+    };
+    Platform::PeerBounds::AcceptSome(m_listener, take, GetRoom());
 }
 
-bool DdeLink::HasRoomForAPass() const
-{
-    return m_peers.size() + Platform::PeerBounds::k_acceptsPerPass <= Platform::PeerBounds::k_maxPeers;
-}
+size_t DdeLink::GetRoom() const { return Platform::PeerBounds::k_maxPeers - m_peers.size(); }
 
 bool DdeLink::HasRoomFor(int process) const
 {

@@ -46,8 +46,8 @@ private:
     void ServePeers(const TextHandler& handler);
     /// False once the peer is to be dropped.
     bool Serve(Peer& peer, const TextHandler& handler);
-    /// Whether the connections of a whole pass fit.
-    bool HasRoomForAPass() const;
+    /// The connections that fit beside those held.
+    size_t GetRoom() const;
     bool HasRoomFor(int process) const;
 
     Platform::NativeSocket m_listener;

@@ -45,12 +45,12 @@ bool HasRoomFor(const Peers& peers, int process, Projection processOf)
     const auto sameProcess = std::ranges::count(peers, process, processOf);
     return std::ranges::size(peers) < k_maxPeers && (process == 0 || size_t(sameProcess) < k_maxPeersPerProcess);
 }
-/// Hands `take` each connection waiting on `listener`, but no more than `k_acceptsPerPass`: the rest wait for the
-/// next pass.
+/// Hands `take` each connection waiting on `listener`, but no more than `most` nor `k_acceptsPerPass`: the rest wait
+/// for the next pass.
 template <class Take>
-void AcceptSome(NativeSocket& listener, Take take)
+void AcceptSome(NativeSocket& listener, Take take, size_t most = k_acceptsPerPass)
 {
-    for (int accepted = 0; accepted < k_acceptsPerPass; ++accepted)
+    for (size_t accepted = 0; accepted < std::min(most, size_t(k_acceptsPerPass)); ++accepted)
     {
         NativeSocket connection;
         if (!listener.Accept(connection))

@@ -307,6 +307,39 @@ TEST(DdeLink, AnswersALaunchThatComesAfterABurstOfConnections)
     EXPECT_THAT(texts, ElementsAre("join::AB12CD"));
 }
 
+/// Live peers of several processes hold all but a few places, fewer than a pass may take; a launch that comes then
+/// takes one of them at once, where it waited until a peer left.
+TEST(DdeLink, AnswersALaunchWhileLivePeersHoldAlmostAllTheRoom)
+{
+    constexpr int k_each = int(Platform::PeerBounds::k_maxPeersPerProcess);
+    for (const int held : {int(Platform::PeerBounds::k_maxPeers) - Platform::PeerBounds::k_acceptsPerPass + 1,
+                           int(Platform::PeerBounds::k_maxPeers) - 1})
+    {
+        DdeLink link;
+        ASSERT_TRUE(link.Open());
+        const Processes holders((held + k_each - 1) / k_each, [&](int i) {
+            std::vector<std::unique_ptr<LinkPeer>> peers;
+            for (int j = 0; j < std::min(k_each, held - i * k_each); ++j)
+            {
+                peers.push_back(std::make_unique<LinkPeer>());
+                send(peers.back()->GetSocket(), k_names.data(), k_names.size(), MSG_NOSIGNAL);
+                send(peers.back()->GetSocket(), "hold", 5, MSG_NOSIGNAL);
+                char answer = 0;
+                [[maybe_unused]] const ssize_t got = recv(peers.back()->GetSocket(), &answer, 1, 0);
+            }
+            pause();
+        });
+        std::vector<std::string> texts;
+        ASSERT_TRUE(PollUntil(link, texts, 30s, [&] { return std::ranges::count(texts, "hold") == held; })) << held;
+
+        const LinkPeer sender;
+        ASSERT_TRUE(sender.IsConnected());
+        sender.Write(k_names + std::string("join::AB12CD\0", 13));
+        EXPECT_TRUE(PollUntil(link, texts, 10s, [&] { return sender.TakeAnswer() == '\1'; })) << held;
+        EXPECT_THAT(texts, testing::Contains("join::AB12CD")) << held;
+    }
+}
+
 /// However many connections one process holds, the link keeps only a few of them, so that it still has descriptors
 /// for another process's link even when the viewer has few to spare.
 TEST(DdeLink, AnswersAnotherProcessWhileOneHoldsManyConnections)
