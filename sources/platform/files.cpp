@@ -23,6 +23,8 @@ bool SyncDescriptor(int descriptor)
 
 bool CanWriteInto(const fs::path& folder) { return access(folder.c_str(), W_OK | X_OK) == 0; }
 
+bool CanWrite(const fs::path& file) { return access(file.c_str(), W_OK) == 0; }
+
 std::FILE* OpenStream(const fs::path& path, const char* mode)
 {
     const std::string closedOnExec = std::string(mode) + 'e';

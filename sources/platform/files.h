@@ -44,6 +44,9 @@ private:
 /// Whether this process may make and remove entries in the folder.
 bool CanWriteInto(const fs::path& folder);
 
+/// Whether this process may write to the file.
+bool CanWrite(const fs::path& file);
+
 /// Time of creation since 1970, or of the last change on file systems that record none.
 std::optional<std::chrono::nanoseconds> GetCreationTime(const fs::path& path);
 } // namespace Platform

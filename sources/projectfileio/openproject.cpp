@@ -20,18 +20,33 @@ namespace
 {
 constexpr const char* k_cannotBeOpened = " cannot be opened: ";
 
+/// A lock file that this process may not write is looked at read-only: that it cannot be written says nothing of who
+/// holds it.
 bool IsLockedByAnotherProcess(const fs::path& lockFile)
 {
     using Platform::RandomAccessFile;
-    try
+    for (const RandomAccessFile::Mode mode : {RandomAccessFile::Mode::Update, RandomAccessFile::Mode::Read})
     {
-        return RandomAccessFile(lockFile, RandomAccessFile::Mode::Update).IsLockedByAnotherProcess();
+        try
+        {
+            return RandomAccessFile(lockFile, mode).IsLockedByAnotherProcess();
+        }
+        catch (const std::system_error&)
+        {
+        }
     }
-    catch (const std::system_error&)
-    {
-        boost::system::error_code ignored;
-        return fs::exists(lockFile, ignored);
-    }
+    boost::system::error_code ignored;
+    return fs::exists(lockFile, ignored);
+}
+
+/// Whether the database's working copy, if there is one, and its lock can be written, as LevelDB must to open it. The
+/// lock file is not opened: closing it would give up this process's lock on it.
+bool CanWriteWorkingCopy(const fs::path& workingCopy)
+{
+    boost::system::error_code ignored;
+    const fs::path lock = workingCopy / "LOCK";
+    return !fs::is_directory(workingCopy, ignored) ||
+           (Platform::CanWriteInto(workingCopy) && (!fs::exists(lock, ignored) || Platform::CanWrite(lock)));
 }
 
 /// The projects that this process has open, by canonical path.
@@ -134,6 +149,8 @@ std::optional<std::string> FindPlainReason(const fs::path& path)
 {
     if (Registry::GetInstance().IsOpenAnywhere(path))
         return "it is open in another Tevoran";
+    if (const fs::path workingCopy = ProjectPaths(path).database; !CanWriteWorkingCopy(workingCopy))
+        return "the working copy of its database, " + workingCopy.string() + ", cannot be written to";
     if (!Platform::CanWriteInto(path.parent_path()))
         return "its folder, where its database is kept, cannot be written to";
     return std::nullopt;

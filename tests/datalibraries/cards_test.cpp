@@ -197,12 +197,6 @@ CardRecord MakeCard(int number)
         character = static_cast<char>(letter(random));
     return card;
 }
-
-std::optional<std::string> Content(const std::map<std::string, std::string>& files, const std::string& name)
-{
-    const auto file = files.find(name);
-    return file == files.end() ? std::nullopt : std::optional(file->second);
-}
 } // namespace
 
 class DamagedCardsTest : public LibraryTest
@@ -232,9 +226,15 @@ protected:
     const fs::path m_folder = ZR::FileSystem::GetAbsolutePath("cards", ZR::Location::LocalAppData);
 };
 
-// As a crash or a bad disk leaves it, where LevelDB's recovery or reads would pass over the damage in silence, hide
-// cards, or start afresh and delete the tables.
-TEST_F(DamagedCardsTest, ADamagedDatabaseIsRefusedOrKeptAsideAndNamedNeverReadShort)
+enum class Outcome
+{
+    CutShort,
+    SetAside
+};
+
+// As a crash, a power cut or a bad disk leaves it, where LevelDB's recovery or reads would pass over the damage in
+// silence, hide cards, or start afresh and delete the tables.
+TEST_F(DamagedCardsTest, ADamagedDatabaseIsKeptAsideAsItWasAndNamedAndACutOneKeepsTheCardsBefore)
 {
     const std::map<std::string, std::string> stored = StoreCards();
     ASSERT_EQ(CardDatabase().GetAll("Brain").size(), size_t(k_cardCount));
@@ -243,26 +243,34 @@ TEST_F(DamagedCardsTest, ADamagedDatabaseIsRefusedOrKeptAsideAndNamedNeverReadSh
     const auto zero = [](size_t at) {
         return [at](std::string& bytes) { std::fill_n(bytes.begin() + at % (bytes.size() - 32), 32, '\0'); };
     };
-    const auto remove = [](std::map<std::string, std::string>& files, const std::string& name) { files.erase(name); };
+    // The log holds the last ten cards, in records of one size: two thirds of it hold six of them whole.
+    constexpr size_t cutAtTwoThirds = 46;
     const struct
     {
         const char* damage;
         const char* file;
         std::function<void(std::string&)> apply;
+        Outcome outcome;
+        size_t cards = 0;
     } cases[] = {
-        {"32 zeroed bytes at a table's start", ".ldb", zero(40)},
-        {"32 zeroed bytes in a table's middle", ".ldb", zero(9000)},
-        {"32 zeroed bytes near a table's end", ".ldb", zero(40'000)},
-        {"a table cut short", ".ldb", [](std::string& bytes) { bytes.resize(bytes.size() / 2); }},
-        {"a flipped bit in a log record", ".log", flip(20)},
-        {"a flipped bit in a log record's length", ".log", flip(5)},
-        {"a zeroed log record", ".log", zero(0)},
-        {"a log cut short", ".log", [](std::string& bytes) { bytes.resize(bytes.size() * 2 / 3); }},
-        {"a flipped bit in the MANIFEST", "MANIFEST-", flip(30)},
-        {"a flipped bit in CURRENT", "CURRENT", flip(3)},
-        {"no CURRENT", "CURRENT", nullptr},
+        {"32 zeroed bytes at a table's start", ".ldb", zero(40), Outcome::SetAside},
+        {"32 zeroed bytes in a table's middle", ".ldb", zero(9000), Outcome::SetAside},
+        {"32 zeroed bytes near a table's end", ".ldb", zero(40'000), Outcome::SetAside},
+        {"a table cut short", ".ldb", [](std::string& bytes) { bytes.resize(bytes.size() / 2); }, Outcome::SetAside},
+        {"a flipped bit in a log record", ".log", flip(20), Outcome::SetAside},
+        {"a flipped bit in a log record's length", ".log", flip(5), Outcome::SetAside},
+        {"a zeroed log record", ".log", zero(0), Outcome::SetAside},
+        {"a log cut short", ".log", [](std::string& bytes) { bytes.resize(bytes.size() * 2 / 3); }, Outcome::CutShort,
+         cutAtTwoThirds},
+        {"zeros after the log's last record", ".log", [](std::string& bytes) { bytes.append(4096, '\0'); },
+         Outcome::CutShort, size_t(k_cardCount)},
+        {"no log", ".log", nullptr, Outcome::SetAside},
+        {"a flipped bit in the MANIFEST", "MANIFEST-", flip(30), Outcome::SetAside},
+        {"a flipped bit in CURRENT", "CURRENT", flip(3), Outcome::SetAside},
+        {"CURRENT holding a NUL", "CURRENT", [](std::string& bytes) { bytes[0] = '\0'; }, Outcome::SetAside},
+        {"no CURRENT", "CURRENT", nullptr, Outcome::SetAside},
     };
-    for (const auto& [damage, part, apply] : cases)
+    for (const auto& [damage, part, apply, outcome, count] : cases)
     {
         std::map<std::string, std::string> damaged = stored;
         const std::string file = FindFile(damaged, part);
@@ -270,31 +278,24 @@ TEST_F(DamagedCardsTest, ADamagedDatabaseIsRefusedOrKeptAsideAndNamedNeverReadSh
         if (apply)
             apply(damaged[file]);
         else
-            remove(damaged, file);
+            damaged.erase(file);
         SaveFolder(m_folder, damaged);
 
         const LogCapture log;
         const CardDatabase cards;
-        const size_t count = cards.GetAll("Brain").size();
+        ASSERT_TRUE(cards.IsOpen()) << damage;
+        EXPECT_EQ(cards.GetAll("Brain").size(), count) << damage;
         const std::vector<fs::path> setAside = ListSetAside();
-        if (setAside.empty() && cards.IsOpen())
+        if (outcome == Outcome::CutShort)
         {
-            // What a crash in the middle of a write leaves looks the same: the cards before it are there.
-            EXPECT_THAT(log.GetText(), HasSubstr("was cut short")) << damage << ": " << count << " cards in silence";
+            EXPECT_TRUE(setAside.empty()) << damage;
+            EXPECT_THAT(log.GetText(), HasSubstr("was cut short")) << damage;
             continue;
         }
-        if (setAside.empty())
-        {
-            EXPECT_THAT(log.GetText(), HasSubstr("Cannot open the cards")) << damage;
-            EXPECT_TRUE(Content(LoadFolder(m_folder), file) == Content(damaged, file)) << damage << ": changed";
-            continue;
-        }
-        ASSERT_EQ(setAside.size(), 1u) << damage;
-        EXPECT_EQ(count, 0u) << damage << ": a fresh database in place of the damaged one";
-        EXPECT_TRUE(cards.IsOpen()) << damage;
+        ASSERT_EQ(setAside.size(), 1u) << damage << ": " << log.GetText();
+        EXPECT_EQ(cards.GetSetAside(), setAside[0]) << damage;
         EXPECT_THAT(log.GetText(), HasSubstr("they are kept as " + setAside[0].string())) << damage;
-        EXPECT_TRUE(Content(LoadFolder(setAside[0]), file) == Content(damaged, file))
-            << damage << ": not kept as it was";
+        EXPECT_TRUE(LoadFolder(setAside[0]) == damaged) << damage << ": not kept as it was";
         fs::remove_all(setAside[0]);
     }
 }

@@ -12,8 +12,10 @@
 #include <csignal>
 #include <thread>
 
+#include <grp.h>
 #include <sys/mman.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -237,6 +239,50 @@ TEST_F(CrashDeathTest, AProjectOpenInAnotherProcessIsRefusedInPlainWords)
     InChild([&] { EXPECT_EQ(Open().GetStatus(), PS_VALID); });
 }
 
+// Root may write anywhere, so there the opening runs as nobody, who owns the project but not its working copy.
+TEST_F(CrashDeathTest, AWorkingCopyThatCannotBeWrittenIsRefusedInPlainWordsAndKept)
+{
+    constexpr uid_t nobody = 65534;
+    InChild([&] { Convert(); });
+    KillDuring({}, [&] { new Project(Open()); });
+    const fs::path workingCopy = File("_meta");
+    const std::map<std::string, std::string> leftover = LoadFolder(workingCopy);
+
+    const bool isRoot = geteuid() == 0;
+    std::vector<std::pair<fs::path, mode_t>> opened;
+    for (fs::path folder = m_folder; isRoot && folder.has_relative_path(); folder = folder.parent_path())
+    {
+        struct stat status;
+        ASSERT_EQ(stat(folder.c_str(), &status), 0);
+        opened.emplace_back(folder, status.st_mode);
+        chmod(folder.c_str(), status.st_mode | S_IXOTH);
+    }
+    for (const fs::directory_entry& file : fs::recursive_directory_iterator(m_folder))
+        if (isRoot && !file.path().string().starts_with(workingCopy.string()))
+        {
+            ASSERT_EQ(chown(file.path().c_str(), nobody, nobody), 0);
+        }
+    for (const auto& [name, bytes] : leftover)
+        chmod((workingCopy / name).c_str(), 0444);
+    chmod(workingCopy.c_str(), 0555);
+
+    InChild([&] {
+        if (isRoot)
+        {
+            ASSERT_TRUE(setgroups(0, nullptr) == 0 && setgid(nobody) == 0 && setuid(nobody) == 0);
+        }
+        const NoAssertions noAssertions;
+        EXPECT_EQ(Open().GetLastError(), fs::canonical(File(".qzg")).string() +
+                                             " cannot be opened: the working copy of its database, " +
+                                             workingCopy.string() + ", cannot be written to");
+    });
+    chmod(workingCopy.c_str(), 0755);
+    EXPECT_TRUE(LoadFolder(workingCopy) == leftover);
+    EXPECT_THAT(ProjectPaths(File(".qzg")).ListSetAside(), testing::IsEmpty());
+    for (const auto& [folder, mode] : opened)
+        chmod(folder.c_str(), mode);
+}
+
 TEST_F(CrashDeathTest, AnnotationsWrittenAfterAFailedOneSurviveACrash)
 {
     KillDuring({}, [&] {
@@ -255,10 +301,20 @@ TEST_F(CrashDeathTest, AnnotationsWrittenAfterAFailedOneSurviveACrash)
     });
 }
 
-// A working copy that a crash left, damaged where LevelDB's recovery would end the program or drop changes in silence.
-TEST_F(CrashDeathTest, ADamagedWorkingCopyIsKeptAsideAndNamedWithTheChangesItMayHold)
+// A working copy that a crash left, damaged where LevelDB's recovery would end the program, drop changes in silence,
+// or refuse it at every opening.
+TEST_F(CrashDeathTest, ADamagedWorkingCopyIsKeptAsideAsItWasAndNamedWithTheChangesItMayHold)
 {
     InChild([&] { Convert().SetCitation("saved"); });
+    KillDuring({}, [&] {
+        // Enough that the table which the next session makes of it has more than one block.
+        std::string notes(6000, ' ');
+        std::generate(notes.begin(), notes.end(), [&] { return static_cast<char>('a' + m_random() % 26); });
+        DBAccessor db = (new Project(Open()))->GetDBAccessor();
+        db.PutInt("counts", 2);
+        db.PutRaw("notes", notes);
+    });
+    const std::map<std::string, std::string> earlier = LoadFolder(File("_meta"));
     KillDuring({}, [&] {
         Project& project = *new Project(Open());
         project.SetCitation("unsaved");
@@ -268,37 +324,59 @@ TEST_F(CrashDeathTest, ADamagedWorkingCopyIsKeptAsideAndNamedWithTheChangesItMay
     const std::map<std::string, std::string> leftover = LoadFolder(File("_meta"));
     const std::string snapshot = Load(File(".qzm"));
 
-    const auto flip = [](size_t at) { return [at](std::string& bytes) { bytes[at % bytes.size()] ^= 0x08; }; };
-    const auto zero = [](size_t at) {
-        return [at](std::string& bytes) { std::fill_n(bytes.begin() + at % (bytes.size() - 32), 32, '\0'); };
+    using Files = std::map<std::string, std::string>;
+    // The largest file of that kind.
+    const auto inFile = [](const char* part, std::function<void(std::string&)> change) {
+        return [part, change](Files& files) {
+            std::string* largest = nullptr;
+            for (auto& [name, bytes] : files)
+                if ((name.starts_with(part) || name.ends_with(part)) && (!largest || bytes.size() > largest->size()))
+                    largest = &bytes;
+            ASSERT_TRUE(largest) << part;
+            change(*largest);
+        };
+    };
+    const auto flip = [&](const char* part, size_t at) {
+        return inFile(part, [at](std::string& bytes) { bytes[at % bytes.size()] ^= 0x08; });
+    };
+    const auto zero = [&](const char* part, size_t from, size_t to) {
+        return inFile(part, [from, to](std::string& bytes) {
+            ASSERT_GT(bytes.size(), to);
+            std::fill(bytes.begin() + from, bytes.begin() + to, '\0');
+        });
     };
     const struct
     {
         const char* damage;
-        const char* file;
-        std::function<void(std::string&)> apply;
+        std::function<void(Files&)> apply;
     } cases[] = {
-        {"32 zeroed bytes of a table", ".ldb", zero(40)},
-        {"a table cut short", ".ldb", [](std::string& bytes) { bytes.resize(bytes.size() / 2); }},
-        {"a flipped bit in a log record", ".log", flip(20)},
-        {"a flipped bit in a log record's length", ".log", flip(5)},
-        {"a zeroed log record", ".log", zero(0)},
-        {"a flipped bit in the MANIFEST", "MANIFEST-", flip(30)},
-        {"a flipped bit in CURRENT", "CURRENT", flip(3)},
+        {"bytes 100 to 300 of a table zeroed", zero(".ldb", 100, 300)},
+        {"32 zeroed bytes at a table's start", zero(".ldb", 40, 72)},
+        {"a table cut short", inFile(".ldb", [](std::string& bytes) { bytes.resize(bytes.size() / 2); })},
+        {"a flipped bit in a log record", flip(".log", 20)},
+        {"a flipped bit in a log record's length", flip(".log", 5)},
+        {"a zeroed log record", zero(".log", 0, 32)},
+        {"the live log missing", [](Files& files) { files.erase(FindFile(files, ".log")); }},
+        {"a flipped bit in the MANIFEST", flip("MANIFEST-", 30)},
+        {"a flipped bit in CURRENT", flip("CURRENT", 3)},
+        {"CURRENT holding a NUL", inFile("CURRENT", [](std::string& bytes) { bytes[0] = '\0'; })},
+        {"CURRENT naming the MANIFEST of the session before",
+         [&](Files& files) {
+             for (const std::string& name : {std::string("CURRENT"), FindFile(earlier, "MANIFEST-")})
+                 files[name] = earlier.at(name);
+         }},
     };
-    for (const auto& [damage, part, apply] : cases)
+    for (const auto& [damage, apply] : cases)
     {
-        std::map<std::string, std::string> damaged = leftover;
-        const std::string file = FindFile(damaged, part);
-        ASSERT_FALSE(file.empty()) << damage;
-        apply(damaged[file]);
+        Files damaged = leftover;
+        apply(damaged);
         SaveFolder(File("_meta"), damaged);
         Save(File(".qzm"), snapshot);
 
         InChild([&] {
             const LogCapture log;
             Project project = Open();
-            ASSERT_EQ(project.GetStatus(), PS_VALID) << damage;
+            ASSERT_EQ(project.GetStatus(), PS_VALID) << damage << ": " << project.GetLastError();
             EXPECT_EQ(project.GetCitation(), "saved") << damage;
             const std::vector<fs::path> setAside = ProjectPaths(File(".qzg")).ListSetAside();
             ASSERT_EQ(setAside.size(), 1u) << damage;
@@ -310,16 +388,28 @@ TEST_F(CrashDeathTest, ADamagedWorkingCopyIsKeptAsideAndNamedWithTheChangesItMay
                 << damage;
         });
 
-        // Kept through the sessions after, with the damaged file as it was.
+        // Kept through the sessions after exactly as it was found.
         InChild([&] { Open().SetCitation("later"); });
         const std::vector<fs::path> setAside = ProjectPaths(File(".qzg")).ListSetAside();
         ASSERT_EQ(setAside.size(), 1u) << damage;
-        EXPECT_EQ(LoadFolder(setAside[0])[file], damaged[file]) << damage;
+        EXPECT_TRUE(LoadFolder(setAside[0]) == damaged) << damage << ": not kept as it was";
         fs::remove_all(setAside[0]);
     }
+
+    // A file in place of the working copy.
+    fs::remove_all(File("_meta"));
+    Save(File("_meta"), "not a database");
+    InChild([&] {
+        const Project project = Open();
+        EXPECT_EQ(project.GetStatus(), PS_VALID) << project.GetLastError();
+        const std::vector<fs::path> setAside = ProjectPaths(File(".qzg")).ListSetAside();
+        ASSERT_EQ(setAside.size(), 1u);
+        EXPECT_EQ(Load(setAside[0]), "not a database");
+    });
 }
 
-// As a crash in the middle of a write leaves it: the changes before are there, and nothing is set aside.
+// As a crash in the middle of a write, or a power cut that zeroes what was being written, leaves it: the changes
+// before are there, it says that the last one was cut short, and nothing is set aside.
 TEST_F(CrashDeathTest, AWorkingCopyWhoseLastChangeIsCutShortKeepsTheChangesBefore)
 {
     InChild([&] { Convert().SetCitation("saved"); });
@@ -328,20 +418,38 @@ TEST_F(CrashDeathTest, AWorkingCopyWhoseLastChangeIsCutShortKeepsTheChangesBefor
         project.SetCitation("unsaved");
         project.GetDBAccessor().PutRaw("large", std::string(5000, 'x'));
     });
-    std::map<std::string, std::string> leftover = LoadFolder(File("_meta"));
-    std::string& log = leftover[FindFile(leftover, ".log")];
-    log.resize(log.size() - 1000);
-    SaveFolder(File("_meta"), leftover);
+    const std::map<std::string, std::string> leftover = LoadFolder(File("_meta"));
+    const std::string logName = FindFile(leftover, ".log");
 
-    InChild([&] {
-        Project project = Open();
-        EXPECT_EQ(project.GetCitation(), "unsaved");
-        EXPECT_FALSE(project.GetDBAccessor().HasKey("large"));
-        EXPECT_THAT(ProjectPaths(File(".qzg")).ListSetAside(), testing::IsEmpty());
-        EXPECT_THAT(project.GetNotices(), testing::ElementsAre(HasSubstr("was cut short, as a crash leaves it, and is "
-                                                                         "gone; the changes before it are kept")));
-    });
-    InChild([&] { EXPECT_THAT(Open().GetNotices(), testing::IsEmpty()); });
+    const struct
+    {
+        const char* cut;
+        std::function<void(std::string&)> apply;
+        bool keepsTheLast;
+    } cases[] = {
+        {"the last change cut short", [](std::string& log) { log.resize(log.size() - 1000); }, false},
+        {"the end of the last change zeroed", [](std::string& log) { std::fill(log.end() - 1000, log.end(), '\0'); },
+         false},
+        {"zeros after the last change", [](std::string& log) { log.append(8192, '\0'); }, true},
+    };
+    for (const auto& [cut, apply, keepsTheLast] : cases)
+    {
+        std::map<std::string, std::string> damaged = leftover;
+        apply(damaged[logName]);
+        SaveFolder(File("_meta"), damaged);
+
+        InChild([&] {
+            Project project = Open();
+            EXPECT_EQ(project.GetCitation(), "unsaved") << cut;
+            EXPECT_EQ(project.GetDBAccessor().HasKey("large"), keepsTheLast) << cut;
+            EXPECT_THAT(ProjectPaths(File(".qzg")).ListSetAside(), testing::IsEmpty()) << cut;
+            EXPECT_THAT(project.GetNotices(), testing::ElementsAre(HasSubstr("was cut short, as a crash leaves it, "
+                                                                             "and is gone; the changes before it are "
+                                                                             "kept")))
+                << cut;
+        });
+        InChild([&] { EXPECT_THAT(Open().GetNotices(), testing::IsEmpty()) << cut; });
+    }
 }
 
 // The first block is read on opening; a machine short of the memory for it is no fault of the file.

@@ -1,6 +1,6 @@
 #include "zrframework/zrleveldb/checkedleveldb.h"
 
-#include "zrframework/zrleveldb/logcheck.h"
+#include "zrframework/zrleveldb/foldercheck.h"
 
 #include <boost/filesystem/operations.hpp>
 #include <leveldb/db.h>
@@ -10,6 +10,8 @@ namespace ZR
 {
 namespace
 {
+leveldb::Env& EnvOf(const leveldb::Options& options) { return options.env ? *options.env : *leveldb::Env::Default(); }
+
 /// LevelDB's own lock of a folder, held while the folder is checked or moved, so that no other process writes to it
 /// meanwhile. LevelDB takes it again when it opens the folder.
 class FolderLock
@@ -35,17 +37,8 @@ private:
     leveldb::Status m_status;
 };
 
-leveldb::Status CheckLogs(const boost::filesystem::path& folder, bool& lastChangeCutShort)
-{
-    const LogCondition logs = InspectLogs(folder);
-    lastChangeCutShort = logs == LogCondition::CutShort;
-    return logs == LogCondition::Damaged ? leveldb::Status::Corruption("a log, the MANIFEST or CURRENT is damaged")
-                                         : leveldb::Status::OK();
-}
-
-/// Reads every record, so that a damaged table is found on opening and not in the middle of a session. With the
-/// folder open and locked, a table that cannot be read is damaged, whatever LevelDB calls it: a cut one gives a read
-/// far beyond its end.
+/// Reads every record once more through LevelDB, so that what its own reads would find is found on opening and not in
+/// the middle of a session.
 leveldb::Status ReadEverything(leveldb::DB& handle)
 {
     leveldb::ReadOptions options = VerifiedReads();
@@ -54,20 +47,54 @@ leveldb::Status ReadEverything(leveldb::DB& handle)
     for (entry->SeekToFirst(); entry->Valid(); entry->Next())
     {
     }
-    const leveldb::Status status = entry->status();
-    return status.ok() || status.IsCorruption()
-               ? status
-               : leveldb::Status::Corruption("a table cannot be read", status.ToString());
+    return entry->status();
 }
 
+/// LevelDB's paranoid recovery refuses a log whose last record runs into zeros, as a power cut leaves it, though the
+/// check has found every record before it whole. Recovery without it drops that record and turns the rest into a
+/// table; the folder is then opened as any other.
+leveldb::Status RecoverCutLog(const boost::filesystem::path& folder, leveldb::Options options)
+{
+    options.create_if_missing = false;
+    options.paranoid_checks = false;
+    leveldb::DB* opened = nullptr;
+    const leveldb::Status status = leveldb::DB::Open(options, folder.string(), &opened);
+    delete opened;
+    return status;
+}
+
+/// Moves the folder to `aside` under its lock, and returns where it is now, or nothing where it could not be moved. A
+/// file that stands in its place is moved as it is: no process holds it as LevelDB's folder.
 boost::filesystem::path SetAside(leveldb::Env& env, const boost::filesystem::path& folder,
                                  const boost::filesystem::path& aside)
 {
-    const FolderLock lock(env, folder);
     boost::system::error_code error;
+    if (!boost::filesystem::is_directory(folder, error))
+    {
+        boost::filesystem::rename(folder, aside, error);
+        return error ? boost::filesystem::path() : aside;
+    }
+    const FolderLock lock(env, folder);
     if (lock.GetStatus().ok())
         boost::filesystem::rename(folder, aside, error);
     return lock.GetStatus().ok() && !error ? aside : boost::filesystem::path();
+}
+
+/// Checks a folder that is there before anything in it is opened, under its lock.
+leveldb::Status CheckExisting(const boost::filesystem::path& folder, const leveldb::Options& options,
+                              bool& lastChangeCutShort)
+{
+    boost::system::error_code error;
+    const boost::filesystem::file_status found = boost::filesystem::status(folder, error);
+    if (error)
+        return leveldb::Status::IOError(folder.string(), error.message());
+    if (!boost::filesystem::exists(found))
+        return leveldb::Status::OK();
+    if (!boost::filesystem::is_directory(found))
+        return leveldb::Status::Corruption("it is not a folder", folder.string());
+
+    const FolderLock lock(EnvOf(options), folder);
+    return lock.GetStatus().ok() ? CheckFolder(folder, options, lastChangeCutShort) : lock.GetStatus();
 }
 } // namespace
 
@@ -96,25 +123,17 @@ CheckedOpening OpenCheckedLevelDB(const boost::filesystem::path& folder, const l
 {
     handle.reset();
     CheckedOpening opening;
-    leveldb::Env& env = options.env ? *options.env : *leveldb::Env::Default();
-    boost::system::error_code ignored;
-    if (boost::filesystem::exists(folder, ignored))
-    {
-        const FolderLock lock(env, folder);
-        opening.status = lock.GetStatus();
-        if (!opening.status.ok())
-            return opening;
-        opening.status = CheckLogs(folder, opening.lastChangeCutShort);
-    }
+    opening.status = CheckExisting(folder, options, opening.lastChangeCutShort);
+    if (opening.status.ok() && opening.lastChangeCutShort)
+        opening.status = RecoverCutLog(folder, options);
     if (opening.status.ok())
         opening.status = OpenLevelDB(folder, options, create, handle);
     if (opening.status.ok())
         opening.status = ReadEverything(*handle);
-    if (opening.IsDamaged())
-    {
+    if (!opening.status.ok())
         handle.reset();
-        opening.aside = SetAside(env, folder, aside);
-    }
+    if (opening.IsDamaged())
+        opening.aside = SetAside(EnvOf(options), folder, aside);
     return opening;
 }
 } // namespace ZR

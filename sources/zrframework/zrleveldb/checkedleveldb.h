@@ -38,10 +38,10 @@ struct CheckedOpening
 };
 
 /// Opens a LevelDB folder that may hold data from an earlier run, and finds damage anywhere in it before anything is
-/// read or written: its logs and MANIFEST are checked record by record first (LevelDB's recovery passes over some
-/// damage in silence), it opens with paranoid checks, and every record is read once with verified checksums. A
-/// damaged folder is never opened: it is renamed to `aside`, unless another process holds it, and nothing in it is
-/// changed. A folder held by another process is refused as LevelDB refuses it. Never throws.
+/// opened or written (`CheckFolder`): it opens with paranoid checks, and every record is read once more with verified
+/// checksums. A damaged folder, or a file in its place, is never opened: it is renamed to `aside` as it is, unless
+/// another process holds it. Any other failure (the folder is held by another process or cannot be written, a read
+/// fails) is returned as it is, and nothing is moved. Never throws.
 CheckedOpening OpenCheckedLevelDB(const boost::filesystem::path& folder, const leveldb::Options& options, bool create,
                                   const boost::filesystem::path& aside, LevelDBHandle& handle);
 } // namespace ZR

@@ -1,12 +1,9 @@
 #include "zrframework/zrleveldb/logcheck.h"
 
-#include "zrframework/zrfilesystem/zrsafefiles.h"
-
-#include <boost/filesystem/operations.hpp>
-
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <string>
 
 namespace ZR
 {
@@ -19,8 +16,6 @@ constexpr size_t k_blockSize = 32768;
 constexpr size_t k_headerSize = 7;
 constexpr uint32_t k_crcMaskDelta = 0xa282ead8u;
 constexpr uint32_t k_castagnoli = 0x82f63b78u;
-constexpr std::string_view k_manifestPrefix = "MANIFEST-";
-constexpr const char* k_current = "CURRENT";
 
 /// A logical record is one full record, or a first, any number of middles and a last.
 enum class RecordType : uint8_t
@@ -104,33 +99,14 @@ bool FollowsOn(RecordType type, bool inFragments)
     return type == RecordType::Full || type == RecordType::First ? !inFragments : inFragments;
 }
 
-LogCondition Inspect(const boost::filesystem::path& file)
-{
-    const std::optional<std::string> bytes = ZR::ReadWholeFile(file);
-    return bytes ? InspectLog(*bytes) : LogCondition::Damaged;
-}
-
-/// The MANIFEST that CURRENT names, or nothing where CURRENT is not well-formed, which LevelDB refuses itself.
-boost::filesystem::path FindManifest(const boost::filesystem::path& folder)
-{
-    const std::optional<std::string> current = ZR::ReadWholeFile(folder / k_current);
-    if (!current || !current->starts_with(k_manifestPrefix) || !current->ends_with('\n'))
-        return {};
-    const std::string name = current->substr(0, current->size() - 1);
-    return name.find('/') == std::string::npos ? folder / name : boost::filesystem::path();
-}
-
-/// A table, a write-ahead log or a MANIFEST: what a folder that LevelDB has written to holds besides CURRENT.
-bool IsDataFile(const boost::filesystem::path& file)
-{
-    const boost::filesystem::path extension = file.extension();
-    return extension == ".ldb" || extension == ".sst" || extension == ".log" ||
-           file.filename().string().starts_with(k_manifestPrefix);
-}
 } // namespace
 
-LogCondition InspectLog(std::string_view bytes)
+LogCondition ReadLog(std::string_view bytes, const std::function<void(std::string_view)>& record)
 {
+    // A power cut may leave the end of a file zeroed, or as it was preallocated: a record that runs into such a tail
+    // was cut short there, not damaged.
+    const size_t zeroTail = bytes.find_last_not_of('\0') + 1;
+    std::string logical;
     bool inFragments = false;
     for (size_t offset = 0; offset < bytes.size();)
     {
@@ -142,44 +118,29 @@ LogCondition InspectLog(std::string_view bytes)
         }
 
         const std::string_view rest = bytes.substr(offset);
-        if (rest.size() < k_headerSize)
+        if (rest.size() < k_headerSize || offset >= zeroTail)
             return LogCondition::CutShort;
         const Header header = ReadHeader(rest);
         const size_t end = k_headerSize + header.length;
         if (header.type == RecordType::Zero || header.type > RecordType::Last || end > blockLeft)
-            return LogCondition::Damaged;
+            return offset + k_headerSize > zeroTail ? LogCondition::CutShort : LogCondition::Damaged;
         if (end > rest.size())
             return MatchesSomePrefix(header, rest.substr(k_headerSize)) ? LogCondition::Damaged
                                                                         : LogCondition::CutShort;
-        if (!IsIntact(header, rest.substr(k_headerSize, header.length)) || !FollowsOn(header.type, inFragments))
+        const std::string_view payload = rest.substr(k_headerSize, header.length);
+        if (!IsIntact(header, payload))
+            return offset + end > zeroTail ? LogCondition::CutShort : LogCondition::Damaged;
+        if (!FollowsOn(header.type, inFragments))
             return LogCondition::Damaged;
 
+        if (header.type == RecordType::Full || header.type == RecordType::First)
+            logical.clear();
+        logical.append(payload);
         inFragments = header.type == RecordType::First || header.type == RecordType::Middle;
+        if (!inFragments && record)
+            record(logical);
         offset += end;
     }
     return inFragments ? LogCondition::CutShort : LogCondition::Whole;
-}
-
-LogCondition InspectLogs(const boost::filesystem::path& folder)
-{
-    LogCondition worst = LogCondition::Whole;
-    bool holdsData = false;
-    boost::system::error_code error;
-    for (boost::filesystem::directory_iterator file(folder, error), end; !error && file != end; file.increment(error))
-    {
-        holdsData = holdsData || IsDataFile(file->path());
-        if (file->path().extension() == ".log")
-            worst = std::max(worst, Inspect(file->path()));
-    }
-    if (error)
-        return LogCondition::Damaged;
-
-    boost::system::error_code ignored;
-    if (!boost::filesystem::exists(folder / k_current, ignored))
-        return holdsData ? LogCondition::Damaged : worst;
-    if (const boost::filesystem::path manifest = FindManifest(folder); !manifest.empty())
-        if (!boost::filesystem::exists(manifest, ignored) || Inspect(manifest) != LogCondition::Whole)
-            return LogCondition::Damaged;
-    return worst;
 }
 } // namespace ZR

@@ -1,7 +1,6 @@
 #pragma once
 
-#include <boost/filesystem/path.hpp>
-
+#include <functional>
 #include <string_view>
 
 namespace ZR
@@ -12,17 +11,13 @@ namespace ZR
 enum class LogCondition
 {
     Whole,
-    /// Ends in a record that was not written to its end, as a crash in the middle of a write leaves it.
+    /// Ends in a record that was not written to its end, as a crash in the middle of a write leaves it, or in zeros
+    /// that run to the end of the file, as a power cut may leave it.
     CutShort,
     Damaged
 };
 
-/// Never throws.
-LogCondition InspectLog(std::string_view bytes);
-
-/// The worst of the folder's write-ahead logs and MANIFEST files, where a MANIFEST cut short counts as damaged: its
-/// lost edits would make LevelDB delete tables that hold data. A file that cannot be read counts as damaged, and so
-/// does a missing MANIFEST, or a missing CURRENT beside data, from which LevelDB would start afresh and delete the
-/// tables.
-LogCondition InspectLogs(const boost::filesystem::path& folder);
+/// Reads the log record by record and gives `record` each whole logical record, in order: all of them, where the log
+/// is not damaged. Never throws.
+LogCondition ReadLog(std::string_view bytes, const std::function<void(std::string_view)>& record = {});
 } // namespace ZR

@@ -1,0 +1,485 @@
+#include "zrframework/zrleveldb/foldercheck.h"
+
+#include "zrframework/zrleveldb/logcheck.h"
+
+#include <boost/filesystem/operations.hpp>
+#include <leveldb/comparator.h>
+#include <leveldb/env.h>
+#include <leveldb/iterator.h>
+#include <leveldb/table.h>
+
+#include <algorithm>
+#include <charconv>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace ZR
+{
+namespace
+{
+namespace fs = boost::filesystem;
+using leveldb::Status;
+
+constexpr std::string_view k_current = "CURRENT";
+constexpr std::string_view k_lock = "LOCK";
+constexpr std::string_view k_manifestPrefix = "MANIFEST-";
+constexpr uint64_t k_levels = 7;
+/// An internal key ends in 8 bytes: its sequence number shifted left by 8, or'ed with its type.
+constexpr size_t k_keyTrailerSize = 8;
+constexpr uint8_t k_highestKeyType = 1;
+/// A write batch starts with its first sequence number (8 bytes) and its count of changes (4 bytes).
+constexpr size_t k_batchHeaderSize = 12;
+
+/// The fields of a MANIFEST record, a version edit.
+enum class EditTag : uint64_t
+{
+    Comparator = 1,
+    LogNumber = 2,
+    NextFileNumber = 3,
+    LastSequence = 4,
+    CompactPointer = 5,
+    DeletedFile = 6,
+    NewFile = 7,
+    PrevLogNumber = 9
+};
+
+/// The kinds of change in a write batch.
+enum class BatchTag : uint8_t
+{
+    Deletion = 0,
+    Value = 1
+};
+
+Status Damage(const std::string& what, const std::string& file = {}) { return Status::Corruption(what, file); }
+
+/// A bounded reader of LevelDB's varints, fixed-size integers and length-prefixed bytes.
+class Decoder
+{
+public:
+    explicit Decoder(std::string_view bytes) : m_bytes(bytes) {}
+
+    bool AtEnd() const { return m_bytes.empty(); }
+
+    std::optional<uint64_t> Varint()
+    {
+        uint64_t value = 0;
+        for (int shift = 0; shift < 64 && !m_bytes.empty(); shift += 7)
+        {
+            const auto byte = static_cast<uint8_t>(m_bytes.front());
+            m_bytes.remove_prefix(1);
+            value |= uint64_t(byte & 0x7f) << shift;
+            if (!(byte & 0x80))
+                return value;
+        }
+        return std::nullopt;
+    }
+
+    std::optional<std::string_view> Bytes()
+    {
+        const std::optional<uint64_t> size = Varint();
+        if (!size || *size > m_bytes.size())
+            return std::nullopt;
+        const std::string_view bytes = m_bytes.substr(0, *size);
+        m_bytes.remove_prefix(*size);
+        return bytes;
+    }
+
+    std::optional<uint64_t> Fixed(size_t size)
+    {
+        if (size > m_bytes.size())
+            return std::nullopt;
+        uint64_t value = 0;
+        for (size_t at = 0; at < size; ++at)
+            value |= uint64_t(static_cast<uint8_t>(m_bytes[at])) << (8 * at);
+        m_bytes.remove_prefix(size);
+        return value;
+    }
+
+private:
+    std::string_view m_bytes;
+};
+
+std::optional<uint64_t> ParseNumber(std::string_view digits)
+{
+    uint64_t number = 0;
+    const char* end = digits.data() + digits.size();
+    const auto [parsed, error] = std::from_chars(digits.data(), end, number);
+    return !digits.empty() && error == std::errc() && parsed == end ? std::optional(number) : std::nullopt;
+}
+
+/// The files of the folder that LevelDB reads, by the numbers in their names.
+struct Listing
+{
+    bool hasCurrent = false;
+    std::map<uint64_t, std::string> tables;
+    std::map<uint64_t, std::string> logs;
+    std::set<uint64_t> manifests;
+
+    bool HoldsData() const { return !tables.empty() || !logs.empty() || !manifests.empty(); }
+
+    /// Files one of the kinds above, by their names; false for any other name.
+    bool Add(const std::string& name)
+    {
+        if (name == k_current)
+            return hasCurrent = true;
+        if (name.starts_with(k_manifestPrefix))
+        {
+            const std::optional<uint64_t> number = ParseNumber(std::string_view(name).substr(k_manifestPrefix.size()));
+            return number && manifests.insert(*number).second;
+        }
+        const fs::path path(name);
+        const std::optional<uint64_t> number = ParseNumber(path.stem().string());
+        if (number && path.extension() == ".log")
+            return logs.emplace(*number, name).second;
+        if (number && (path.extension() == ".ldb" || path.extension() == ".sst"))
+            return tables.emplace(*number, name).second;
+        return false;
+    }
+};
+
+/// The state that the MANIFEST's edits add up to.
+struct LiveVersion
+{
+    std::optional<uint64_t> log;
+    uint64_t previousLog = 0;
+    std::optional<uint64_t> nextFile;
+    std::optional<uint64_t> lastSequence;
+    std::optional<std::string> comparator;
+    /// Table numbers and their sizes.
+    std::map<uint64_t, uint64_t> tables;
+
+    /// LevelDB replays the logs from the live one on, and the one before it where a compaction was recorded.
+    bool IsLiveLog(uint64_t number) const { return number >= *log || (previousLog != 0 && number == previousLog); }
+
+    bool Apply(std::string_view record)
+    {
+        Decoder edit(record);
+        while (!edit.AtEnd())
+            if (!ApplyField(edit))
+                return false;
+        return true;
+    }
+
+private:
+    static bool IsLevel(std::optional<uint64_t> level) { return level && *level < k_levels; }
+
+    bool ApplyField(Decoder& edit)
+    {
+        const std::optional<uint64_t> tag = edit.Varint();
+        if (!tag)
+            return false;
+        switch (EditTag(*tag))
+        {
+        case EditTag::Comparator:
+            if (const std::optional<std::string_view> name = edit.Bytes())
+                comparator = std::string(*name);
+            return comparator.has_value();
+        case EditTag::LogNumber:
+            return (log = edit.Varint()).has_value();
+        case EditTag::PrevLogNumber: {
+            const std::optional<uint64_t> number = edit.Varint();
+            previousLog = number.value_or(0);
+            return number.has_value();
+        }
+        case EditTag::NextFileNumber:
+            return (nextFile = edit.Varint()).has_value();
+        case EditTag::LastSequence:
+            return (lastSequence = edit.Varint()).has_value();
+        case EditTag::CompactPointer:
+            return IsLevel(edit.Varint()) && edit.Bytes();
+        case EditTag::DeletedFile: {
+            const bool isLevel = IsLevel(edit.Varint());
+            const std::optional<uint64_t> number = edit.Varint();
+            return isLevel && number && (tables.erase(*number), true);
+        }
+        case EditTag::NewFile: {
+            const bool isLevel = IsLevel(edit.Varint());
+            const std::optional<uint64_t> number = edit.Varint();
+            const std::optional<uint64_t> size = edit.Varint();
+            const bool hasKeys = edit.Bytes() && edit.Bytes();
+            return isLevel && number && size && hasKeys && (tables[*number] = *size, true);
+        }
+        }
+        return false;
+    }
+};
+
+/// The sequence numbers of the changes in the live logs, as ranges from the first to one past the last.
+class LoggedChanges
+{
+public:
+    /// False where the record is not a well-formed write batch, which LevelDB's recovery would refuse.
+    bool Add(std::string_view record)
+    {
+        Decoder batch(record);
+        const std::optional<uint64_t> first = batch.Fixed(8);
+        const std::optional<uint64_t> count = batch.Fixed(4);
+        if (!first || !count)
+            return false;
+        for (uint64_t change = 0; change < *count; ++change)
+            if (!SkipChange(batch))
+                return false;
+        if (!batch.AtEnd())
+            return false;
+        if (*count != 0)
+            m_ranges[*first] = std::max(m_ranges[*first], *first + *count);
+        return true;
+    }
+
+    bool Contains(uint64_t sequence) const
+    {
+        auto range = m_ranges.upper_bound(sequence);
+        return range != m_ranges.begin() && sequence < (--range)->second;
+    }
+
+private:
+    static bool SkipChange(Decoder& batch)
+    {
+        const std::optional<uint64_t> tag = batch.Fixed(1);
+        if (!tag || *tag > uint64_t(BatchTag::Value) || !batch.Bytes())
+            return false;
+        return BatchTag(*tag) == BatchTag::Deletion || batch.Bytes();
+    }
+
+    std::map<uint64_t, uint64_t> m_ranges;
+};
+
+struct InternalKey
+{
+    uint64_t sequence;
+    uint8_t type;
+};
+
+std::optional<InternalKey> DecodeInternalKey(const leveldb::Slice& key)
+{
+    if (key.size() < k_keyTrailerSize)
+        return std::nullopt;
+    Decoder trailer(std::string_view(key.data() + key.size() - k_keyTrailerSize, k_keyTrailerSize));
+    const uint64_t packed = *trailer.Fixed(k_keyTrailerSize);
+    const InternalKey decoded{packed >> 8, static_cast<uint8_t>(packed & 0xff)};
+    return decoded.type <= k_highestKeyType ? std::optional(decoded) : std::nullopt;
+}
+
+/// Reads every block of a table with its checksum verified, and gives `key` each key; stops at the first for which
+/// it returns false, with Corruption.
+Status ReadTable(leveldb::Env& env, const std::string& file, uint64_t size,
+                 const std::function<bool(const leveldb::Slice&)>& key)
+{
+    leveldb::RandomAccessFile* opened = nullptr;
+    Status status = env.NewRandomAccessFile(file, &opened);
+    const std::unique_ptr<leveldb::RandomAccessFile> reader(opened);
+    if (!status.ok())
+        return status;
+
+    leveldb::Options options;
+    options.env = &env;
+    options.paranoid_checks = true;
+    leveldb::Table* table = nullptr;
+    status = leveldb::Table::Open(options, reader.get(), size, &table);
+    const std::unique_ptr<leveldb::Table> owned(table);
+    if (!status.ok())
+        return status;
+
+    leveldb::ReadOptions verified;
+    verified.verify_checksums = true;
+    verified.fill_cache = false;
+    const std::unique_ptr<leveldb::Iterator> entry(table->NewIterator(verified));
+    for (entry->SeekToFirst(); entry->Valid(); entry->Next())
+        if (!key(entry->key()))
+            return Damage("a table holds a key that is not LevelDB's", file);
+    return entry->status();
+}
+
+/// One check of one folder; each step returns OK, Corruption for damage, or the error that stopped it.
+class FolderCheck
+{
+public:
+    FolderCheck(const fs::path& folder, const leveldb::Options& options)
+        : m_folder(folder),
+          m_env(options.env ? *options.env : *leveldb::Env::Default()),
+          m_comparator(options.comparator ? options.comparator->Name() : leveldb::BytewiseComparator()->Name())
+    {
+    }
+
+    Status Run(bool& lastChangeCutShort)
+    {
+        Status status = ListFolder();
+        if (!status.ok() || !m_listing.hasCurrent)
+            return status.ok() && m_listing.HoldsData() ? Damage("CURRENT is missing beside the data") : status;
+        using Step = Status (FolderCheck::*)();
+        for (const Step step : {&FolderCheck::ReadManifest, &FolderCheck::CheckFileNumbers, &FolderCheck::ReadLogs,
+                                &FolderCheck::ReadLiveTables, &FolderCheck::CheckUnlistedTables})
+            if (status = (this->*step)(); !status.ok())
+                return status;
+        lastChangeCutShort = m_lastChangeCutShort;
+        return status;
+    }
+
+private:
+    std::string Path(std::string_view name) const { return (m_folder / std::string(name)).string(); }
+    std::string TablePath(uint64_t number) const { return Path(m_listing.tables.at(number)); }
+
+    /// What LevelDB reads must be files: anything else in their place would stop every opening.
+    Status ListFolder()
+    {
+        std::vector<std::string> names;
+        Status status = m_env.GetChildren(m_folder.string(), &names);
+        for (const std::string& name : names)
+        {
+            if (!status.ok() || (!m_listing.Add(name) && name != k_lock))
+                continue;
+            boost::system::error_code error;
+            const fs::file_status found = fs::status(m_folder / name, error);
+            if (error)
+                status = Status::IOError(Path(name), error.message());
+            else if (!fs::is_regular_file(found))
+                status = Damage("it holds something other than a file as", name);
+        }
+        return status;
+    }
+
+    Status ReadFile(const std::string& path, std::string& bytes) const
+    {
+        return leveldb::ReadFileToString(&m_env, path, &bytes);
+    }
+
+    Status ReadManifest()
+    {
+        std::string current;
+        if (Status status = ReadFile(Path(k_current), current); !status.ok())
+            return status;
+        const std::optional<uint64_t> number =
+            current.starts_with(k_manifestPrefix) && current.ends_with('\n')
+                ? ParseNumber(std::string_view(current).substr(k_manifestPrefix.size(),
+                                                               current.size() - k_manifestPrefix.size() - 1))
+                : std::nullopt;
+        if (!number)
+            return Damage("CURRENT does not name a MANIFEST");
+        if (!m_listing.manifests.contains(*number))
+            return Damage("the MANIFEST that CURRENT names is missing", current.substr(0, current.size() - 1));
+        m_manifest = *number;
+
+        const std::string path = Path(current.substr(0, current.size() - 1));
+        std::string manifest;
+        if (Status status = ReadFile(path, manifest); !status.ok())
+            return status;
+        bool decodes = true;
+        const LogCondition condition =
+            ReadLog(manifest, [&](std::string_view edit) { decodes = decodes && m_version.Apply(edit); });
+        if (condition != LogCondition::Whole || !decodes)
+            return Damage("the MANIFEST is damaged", path);
+        if (!m_version.log || !m_version.nextFile || !m_version.lastSequence)
+            return Damage("the MANIFEST lacks the numbers of its state", path);
+        if (m_version.comparator && *m_version.comparator != m_comparator)
+            return Status::InvalidArgument(*m_version.comparator + " is not the comparator " + m_comparator, path);
+        return Status::OK();
+    }
+
+    /// Every number that LevelDB gave out is below the MANIFEST's next one, which it gives out next: files above it
+    /// that the MANIFEST lists would be overwritten, and the log that it names as live holds its latest changes.
+    Status CheckFileNumbers()
+    {
+        const auto isGivenOut = [&](uint64_t number) { return number < *m_version.nextFile; };
+        if (!isGivenOut(m_manifest) ||
+            !std::ranges::all_of(m_version.tables, [&](const auto& table) { return isGivenOut(table.first); }))
+            return Damage("the MANIFEST names files it has not numbered yet");
+        for (const uint64_t log : {*m_version.log, m_version.previousLog})
+            if (log != 0 && !m_listing.logs.contains(log))
+                return Damage("the log that the MANIFEST names as live is missing", "number " + std::to_string(log));
+        for (const auto& table : m_version.tables)
+            if (!m_listing.tables.contains(table.first))
+                return Damage("a table that the MANIFEST names is missing", "number " + std::to_string(table.first));
+        return Status::OK();
+    }
+
+    /// LevelDB replays every live log; one that is damaged would lose the changes after the damage.
+    Status ReadLogs()
+    {
+        for (const auto& [number, name] : m_listing.logs)
+        {
+            if (!m_version.IsLiveLog(number))
+                continue;
+            std::string bytes;
+            if (Status status = ReadFile(Path(name), bytes); !status.ok())
+                return status;
+            bool isBatch = true;
+            const LogCondition condition =
+                ReadLog(bytes, [&](std::string_view record) { isBatch = isBatch && m_logged.Add(record); });
+            if (condition == LogCondition::Damaged || !isBatch)
+                return Damage("a log is damaged", Path(name));
+            m_lastChangeCutShort = m_lastChangeCutShort || condition == LogCondition::CutShort;
+        }
+        return Status::OK();
+    }
+
+    Status ReadLiveTables()
+    {
+        for (const auto& [number, size] : m_version.tables)
+        {
+            const std::string path = TablePath(number);
+            uint64_t found = 0;
+            if (Status status = m_env.GetFileSize(path, &found); !status.ok())
+                return status;
+            if (found < size)
+                return Damage("a table is cut short", path);
+            const Status status = ReadTable(
+                m_env, path, size, [](const leveldb::Slice& key) { return DecodeInternalKey(key).has_value(); });
+            if (!status.ok())
+                return status;
+        }
+        return Status::OK();
+    }
+
+    /// LevelDB deletes the tables that its MANIFEST does not list. Those numbered since are the output of a
+    /// compaction that did not finish, whose changes are still in its inputs or the live logs, unless CURRENT names
+    /// an older MANIFEST than the one that listed them: then the changes in them that are newer than the MANIFEST and
+    /// in no live log would be lost. One that cannot be read was never finished.
+    Status CheckUnlistedTables()
+    {
+        for (const auto& [number, name] : m_listing.tables)
+        {
+            if (number < *m_version.nextFile || m_version.tables.contains(number))
+                continue;
+            bool isKnown = true;
+            const Status status = ReadTable(m_env, Path(name), FileSize(number), [&](const leveldb::Slice& key) {
+                const std::optional<InternalKey> decoded = DecodeInternalKey(key);
+                isKnown =
+                    decoded && (decoded->sequence <= *m_version.lastSequence || m_logged.Contains(decoded->sequence));
+                return isKnown;
+            });
+            if (status.IsIOError())
+                return status;
+            if (!isKnown)
+                return Damage("a table holds changes that the MANIFEST that CURRENT names does not know of",
+                              Path(name));
+        }
+        return Status::OK();
+    }
+
+    uint64_t FileSize(uint64_t table) const
+    {
+        uint64_t size = 0;
+        return m_env.GetFileSize(TablePath(table), &size).ok() ? size : 0;
+    }
+
+    const fs::path m_folder;
+    leveldb::Env& m_env;
+    const std::string m_comparator;
+    Listing m_listing;
+    uint64_t m_manifest = 0;
+    LiveVersion m_version;
+    LoggedChanges m_logged;
+    bool m_lastChangeCutShort = false;
+};
+} // namespace
+
+Status CheckFolder(const fs::path& folder, const leveldb::Options& options, bool& lastChangeCutShort)
+{
+    return FolderCheck(folder, options).Run(lastChangeCutShort);
+}
+} // namespace ZR

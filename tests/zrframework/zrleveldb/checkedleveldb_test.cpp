@@ -1,0 +1,300 @@
+#include "support/base/folderfiles.h"
+#include "zrframework/zrleveldb/checkedleveldb.h"
+
+#include <gmock/gmock.h>
+#include <leveldb/db.h>
+#include <leveldb/env.h>
+
+#include <functional>
+#include <random>
+
+namespace fs = boost::filesystem;
+using testing::HasSubstr;
+
+namespace
+{
+using Files = std::map<std::string, std::string>;
+
+constexpr int k_keysPerSession = 10;
+constexpr size_t k_valueSize = 2000;
+/// Larger than a block of the log, so that it is written in fragments.
+constexpr size_t k_largeValueSize = 50'000;
+constexpr const char* k_large = "large";
+
+std::string Key(int number) { return "key" + std::to_string(100 + number); }
+
+std::string Value(int number, size_t size = k_valueSize)
+{
+    std::mt19937 random(number);
+    std::uniform_int_distribution<int> letter('a', 'z');
+    std::string value(size, ' ');
+    for (char& character : value)
+        character = static_cast<char>(letter(random));
+    return value;
+}
+
+/// Fails every read of the files whose names end so, as a disk that cannot be read, or a process out of memory or
+/// file handles, fails them.
+class FailingReads : public leveldb::EnvWrapper
+{
+public:
+    explicit FailingReads(std::string suffix) : EnvWrapper(leveldb::Env::Default()), m_suffix(std::move(suffix)) {}
+
+    leveldb::Status NewSequentialFile(const std::string& name, leveldb::SequentialFile** file) override
+    {
+        return Fails(name) ? Failure(name) : target()->NewSequentialFile(name, file);
+    }
+    leveldb::Status NewRandomAccessFile(const std::string& name, leveldb::RandomAccessFile** file) override
+    {
+        return Fails(name) ? Failure(name) : target()->NewRandomAccessFile(name, file);
+    }
+
+private:
+    bool Fails(const std::string& name) const { return name.ends_with(m_suffix); }
+    static leveldb::Status Failure(const std::string& name) { return leveldb::Status::IOError(name, "disk on fire"); }
+
+    const std::string m_suffix;
+};
+
+enum class Outcome
+{
+    Whole,
+    CutShort,
+    SetAside,
+    Refused
+};
+
+class CheckedLevelDBTest : public testing::Test
+{
+protected:
+    ~CheckedLevelDBTest() override
+    {
+        fs::remove_all(m_folder);
+        fs::remove_all(m_aside);
+    }
+
+    /// Opens the folder, as a session that ends without a compaction, and changes `keys` in it.
+    void Store(const std::vector<std::pair<std::string, std::string>>& changes) const
+    {
+        ZR::LevelDBHandle handle;
+        ASSERT_TRUE(ZR::OpenLevelDB(m_folder, {}, true, handle).ok());
+        for (const auto& [key, value] : changes)
+            ASSERT_TRUE(handle->Put({}, key, value).ok());
+    }
+
+    void StoreSession(int session) const
+    {
+        std::vector<std::pair<std::string, std::string>> changes;
+        for (int number = session * k_keysPerSession; number < (session + 1) * k_keysPerSession; ++number)
+            changes.emplace_back(Key(number), Value(number));
+        Store(changes);
+    }
+
+    /// The folder after each of three sessions: each one's changes are in its log, and the next session turns them
+    /// into a table; the last one ends in a change larger than a block of the log.
+    std::vector<Files> StoreSessions() const
+    {
+        std::vector<Files> sessions;
+        for (int session = 0; session < 3; ++session)
+        {
+            StoreSession(session);
+            sessions.push_back(LoadFolder(m_folder));
+        }
+        Store({{k_large, Value(-1, k_largeValueSize)}});
+        sessions.back() = LoadFolder(m_folder);
+        return sessions;
+    }
+
+    ZR::CheckedOpening Open(ZR::LevelDBHandle& handle, leveldb::Env* env = nullptr) const
+    {
+        leveldb::Options options;
+        if (env)
+            options.env = env;
+        return ZR::OpenCheckedLevelDB(m_folder, options, false, m_aside, handle);
+    }
+
+    const fs::path m_folder = fs::absolute(fs::unique_path());
+    const fs::path m_aside = m_folder.string() + ".damaged";
+};
+
+/// The keys of the sessions that the database holds with the values they were given.
+size_t CountStored(leveldb::DB& handle)
+{
+    size_t count = 0;
+    for (int number = 0; number < 3 * k_keysPerSession; ++number)
+    {
+        std::string value;
+        count += handle.Get({}, Key(number), &value).ok() && value == Value(number);
+    }
+    std::string value;
+    return count + (handle.Get({}, k_large, &value).ok() && value == Value(-1, k_largeValueSize));
+}
+
+std::string& FileOf(Files& files, std::string_view part)
+{
+    const std::string name = FindFile(files, part);
+    EXPECT_FALSE(name.empty()) << part;
+    return files[name];
+}
+
+/// The files of `later` with those of `earlier` in place of the ones that `earlier` has.
+Files Overlay(Files later, const Files& earlier, const std::vector<std::string>& names)
+{
+    for (const std::string& name : names)
+        later[name] = earlier.at(name);
+    return later;
+}
+
+std::vector<std::string> NamesOf(const Files& files, std::string_view part)
+{
+    std::vector<std::string> names;
+    for (const auto& [name, bytes] : files)
+        if (name.starts_with(part) || name.ends_with(part))
+            names.push_back(name);
+    return names;
+}
+} // namespace
+
+// Each state that a crash, a power cut, a bad disk or a hand can leave: it opens with all of its changes, opens with
+// the changes before a cut and says so, is set aside exactly as it was found, or is refused in the words of what
+// stopped it with nothing moved.
+TEST_F(CheckedLevelDBTest, EveryStateOfAFolderOpensWholeOrCutOrIsSetAsideAsItWasOrRefused)
+{
+    const std::vector<Files> sessions = StoreSessions();
+    const Files& last = sessions.back();
+    constexpr size_t all = 3 * k_keysPerSession + 1;
+
+    // A later session's folder, to take files from: its first opening turned the last session's log into a table,
+    // and a second session made another of its own changes.
+    SaveFolder(m_folder, last);
+    StoreSession(3);
+    const Files recovered = LoadFolder(m_folder);
+    Store({});
+    const Files later = LoadFolder(m_folder);
+    const auto newTables = [&](const Files& folder) {
+        std::vector<std::string> tables = NamesOf(folder, ".ldb");
+        std::erase_if(tables, [&](const std::string& table) { return last.contains(table); });
+        return tables;
+    };
+
+    FailingReads failingTables(".ldb");
+    FailingReads failingLogs(".log");
+    const auto zeros = [](size_t count) { return std::string(count, '\0'); };
+    const struct
+    {
+        const char* state;
+        Files files;
+        Outcome outcome;
+        size_t count;
+        leveldb::Env* env = nullptr;
+    } cases[] = {
+        {"as a crash left it", last, Outcome::Whole, all},
+        {"zeros after the log's last record",
+         [&] {
+             Files files = last;
+             FileOf(files, ".log") += zeros(10'000);
+             return files;
+         }(),
+         Outcome::CutShort, all},
+        {"zeros in place of the end of the last change, in fragments",
+         [&] {
+             Files files = last;
+             std::string& log = FileOf(files, ".log");
+             std::fill(log.end() - 1000, log.end(), '\0');
+             return files;
+         }(),
+         Outcome::CutShort, all - 1},
+        {"zeros from the middle of the last change's first fragment",
+         [&] {
+             Files files = last;
+             std::string& log = FileOf(files, ".log");
+             log.replace(log.size() - k_largeValueSize + 1000, std::string::npos, zeros(k_largeValueSize));
+             return files;
+         }(),
+         Outcome::CutShort, all - 1},
+        {"bytes 100 to 300 of a table zeroed",
+         [&] {
+             Files files = last;
+             std::string& table = FileOf(files, ".ldb");
+             std::fill(table.begin() + 100, table.begin() + 300, '\0');
+             return files;
+         }(),
+         Outcome::SetAside},
+        {"a table that the MANIFEST names missing",
+         [&] {
+             Files files = last;
+             files.erase(FindFile(files, ".ldb"));
+             return files;
+         }(),
+         Outcome::SetAside},
+        {"the live log missing",
+         [&] {
+             Files files = last;
+             files.erase(FindFile(files, ".log"));
+             return files;
+         }(),
+         Outcome::SetAside},
+        {"CURRENT naming the first session's MANIFEST",
+         [&] {
+             Files files = last;
+             const std::string manifest = FindFile(sessions.front(), "MANIFEST-");
+             files["CURRENT"] = sessions.front().at("CURRENT");
+             files[manifest] = sessions.front().at(manifest);
+             return files;
+         }(),
+         Outcome::SetAside},
+        {"a later session's tables beside an older MANIFEST and its log", Overlay(last, later, newTables(later)),
+         Outcome::SetAside},
+        {"an unfinished compaction's table whose changes the live log holds",
+         Overlay(last, recovered, newTables(recovered)), Outcome::Whole, all},
+        {"CURRENT holding a NUL",
+         [&] {
+             Files files = last;
+             files["CURRENT"][0] = '\0';
+             return files;
+         }(),
+         Outcome::SetAside},
+        {"tables that cannot be read", last, Outcome::Refused, 0, &failingTables},
+        {"logs that cannot be read", last, Outcome::Refused, 0, &failingLogs},
+    };
+    for (const auto& [state, files, outcome, count, env] : cases)
+    {
+        SaveFolder(m_folder, files);
+        ZR::LevelDBHandle handle;
+        const ZR::CheckedOpening opening = Open(handle, env);
+        const bool isOpen = handle != nullptr;
+        EXPECT_EQ(isOpen, outcome == Outcome::Whole || outcome == Outcome::CutShort)
+            << state << ": " << opening.status.ToString();
+        EXPECT_EQ(opening.lastChangeCutShort, outcome == Outcome::CutShort) << state;
+        EXPECT_EQ(opening.IsDamaged(), outcome == Outcome::SetAside) << state << ": " << opening.status.ToString();
+        if (isOpen)
+        {
+            EXPECT_EQ(CountStored(*handle), count) << state;
+        }
+        if (outcome == Outcome::SetAside)
+        {
+            EXPECT_EQ(opening.aside, m_aside) << state;
+            EXPECT_FALSE(fs::exists(m_folder)) << state;
+            EXPECT_TRUE(fs::is_directory(m_aside) && LoadFolder(m_aside) == files) << state << ": not kept as it was";
+        }
+        if (outcome == Outcome::Refused)
+        {
+            EXPECT_THAT(opening.status.ToString(), HasSubstr("disk on fire")) << state;
+            EXPECT_TRUE(LoadFolder(m_folder) == files) << state << ": changed";
+        }
+        handle.reset();
+        fs::remove_all(m_folder);
+        fs::remove_all(m_aside);
+    }
+}
+
+TEST_F(CheckedLevelDBTest, AFileInPlaceOfTheFolderIsSetAsideAsItIs)
+{
+    std::ofstream(m_folder.string()) << "not a database";
+    ZR::LevelDBHandle handle;
+    const ZR::CheckedOpening opening = Open(handle);
+    EXPECT_TRUE(opening.IsDamaged()) << opening.status.ToString();
+    EXPECT_EQ(opening.aside, m_aside);
+    EXPECT_EQ(ZR::ReadWholeFile(m_aside), "not a database");
+    EXPECT_FALSE(fs::exists(m_folder));
+}
