@@ -14,7 +14,6 @@
 #include <map>
 #include <memory>
 #include <optional>
-#include <set>
 #include <string>
 #include <vector>
 
@@ -32,6 +31,8 @@ constexpr uint64_t k_levels = 7;
 /// An internal key ends in 8 bytes: its sequence number shifted left by 8, or'ed with its type.
 constexpr size_t k_keyTrailerSize = 8;
 constexpr uint8_t k_highestKeyType = 1;
+/// A table ends in a footer of this size; a shorter one was never finished and holds nothing.
+constexpr uint64_t k_tableFooterSize = 48;
 /// A write batch starts with its first sequence number (8 bytes) and its count of changes (4 bytes).
 constexpr size_t k_batchHeaderSize = 12;
 
@@ -118,7 +119,7 @@ struct Listing
     bool hasCurrent = false;
     std::map<uint64_t, std::string> tables;
     std::map<uint64_t, std::string> logs;
-    std::set<uint64_t> manifests;
+    std::map<uint64_t, std::string> manifests;
 
     bool HoldsData() const { return !tables.empty() || !logs.empty() || !manifests.empty(); }
 
@@ -130,7 +131,7 @@ struct Listing
         if (name.starts_with(k_manifestPrefix))
         {
             const std::optional<uint64_t> number = ParseNumber(std::string_view(name).substr(k_manifestPrefix.size()));
-            return number && manifests.insert(*number).second;
+            return number && manifests.emplace(*number, name).second;
         }
         const fs::path path(name);
         const std::optional<uint64_t> number = ParseNumber(path.stem().string());
@@ -360,11 +361,13 @@ private:
                 : std::nullopt;
         if (!number)
             return Damage("CURRENT does not name a MANIFEST");
-        if (!m_listing.manifests.contains(*number))
-            return Damage("the MANIFEST that CURRENT names is missing", current.substr(0, current.size() - 1));
+        const std::string name = current.substr(0, current.size() - 1);
+        const auto found = m_listing.manifests.find(*number);
+        if (found == m_listing.manifests.end() || found->second != name)
+            return Damage("the MANIFEST that CURRENT names is missing", name);
         m_manifest = *number;
 
-        const std::string path = Path(current.substr(0, current.size() - 1));
+        const std::string path = Path(name);
         std::string manifest;
         if (Status status = ReadFile(path, manifest); !status.ok())
             return status;
@@ -438,15 +441,20 @@ private:
     /// LevelDB deletes the tables that its MANIFEST does not list. Those numbered since are the output of a
     /// compaction that did not finish, whose changes are still in its inputs or the live logs, unless CURRENT names
     /// an older MANIFEST than the one that listed them: then the changes in them that are newer than the MANIFEST and
-    /// in no live log would be lost. One that cannot be read was never finished.
+    /// in no live log would be lost. One that cannot be read, or is too short to hold anything, was never finished.
     Status CheckUnlistedTables()
     {
         for (const auto& [number, name] : m_listing.tables)
         {
             if (number < *m_version.nextFile || m_version.tables.contains(number))
                 continue;
+            uint64_t size = 0;
+            if (Status status = m_env.GetFileSize(Path(name), &size); !status.ok())
+                return status;
+            if (size < k_tableFooterSize)
+                continue;
             bool isKnown = true;
-            const Status status = ReadTable(m_env, Path(name), FileSize(number), [&](const leveldb::Slice& key) {
+            const Status status = ReadTable(m_env, Path(name), size, [&](const leveldb::Slice& key) {
                 const std::optional<InternalKey> decoded = DecodeInternalKey(key);
                 isKnown =
                     decoded && (decoded->sequence <= *m_version.lastSequence || m_logged.Contains(decoded->sequence));
@@ -459,12 +467,6 @@ private:
                               Path(name));
         }
         return Status::OK();
-    }
-
-    uint64_t FileSize(uint64_t table) const
-    {
-        uint64_t size = 0;
-        return m_env.GetFileSize(TablePath(table), &size).ok() ? size : 0;
     }
 
     const fs::path m_folder;

@@ -247,6 +247,13 @@ TEST_F(CheckedLevelDBTest, EveryStateOfAFolderOpensWholeOrCutOrIsSetAsideAsItWas
          Outcome::SetAside},
         {"an unfinished compaction's table whose changes the live log holds",
          Overlay(last, recovered, newTables(recovered)), Outcome::Whole, all},
+        {"an empty table, as a kill in the middle of a compaction leaves it",
+         [&] {
+             Files files = last;
+             files["999999.ldb"] = "";
+             return files;
+         }(),
+         Outcome::Whole, all},
         {"CURRENT holding a NUL",
          [&] {
              Files files = last;
