@@ -18,6 +18,7 @@ import tifffile
 from PIL import Image
 
 sys.path.insert(0, str(Path(__file__).parents[1] / "foundation" / "voxels" / "probe"))
+sys.path.insert(0, str(Path(__file__).parents[1] / "foundation" / "voxels" / "readers"))
 sys.path.insert(0, str(Path(__file__).parents[1] / "foundation" / "voxels" / "imageprocessing" / "registration"))
 sys.path.insert(0, str(Path(__file__).parents[1] / "support" / "services"))
 sys.path.insert(0, str(Path(__file__).parents[1] / "projectfileio"))
@@ -25,11 +26,13 @@ import backend  # noqa: E402
 import secretsweep  # noqa: E402
 from fixtures import brain, correlation  # noqa: E402
 from leftovers import LAST_CHANGE, cut_log, damage_manifest, leave_working_copy  # noqa: E402
-from probe import PROGRAMS, FolderTest  # noqa: E402
+from packers import write_dicom  # noqa: E402
+from probe import PROGRAMS, FolderTest, noise  # noqa: E402
 
 HOST = PROGRAMS.parent / "lib" / "Host.exe"
 ERRORS = PROGRAMS.parent / "lib" / "Errors.exe"
 OPENING = PROGRAMS.parent / "lib" / "Opening.exe"
+INSPECTING = PROGRAMS.parent / "lib" / "Inspecting.exe"
 QUIZ = PROGRAMS.parent / "lib" / "Quiz.exe"
 PLAYBACK = PROGRAMS.parent / "lib" / "Playback.exe"
 NARRATIONS = PROGRAMS.parent / "lib" / "Narrations.exe"
@@ -101,6 +104,21 @@ class CSharpHost(FolderTest):
                 self.assertEqual((run.returncode, run.stderr), (0, ""))
                 self.assertEqual(run.stdout.splitlines()[0], f"citation: {citation}")
                 self.assertRegex(run.stdout, rf"\nW: {warning}\n")
+
+    def test_a_host_learns_from_its_log_which_dicom_series_the_file_list_leaves_out(self):
+        folder = self.new_folder()
+        for i in range(3):
+            write_dicom(folder / f"ct{i}.dcm", noise((1, 4, 5, 1), np.uint16), InstanceNumber=i + 1, SeriesNumber=1,
+                        Modality="CT")
+        for i in range(2):
+            write_dicom(folder / f"mr{i}.dcm", noise((1, 4, 5, 1), np.uint16), InstanceNumber=i + 1, SeriesNumber=2,
+                        Modality="MR")
+        run = subprocess.run(["mono", INSPECTING, folder / "ct0.dcm"], cwd=folder, capture_output=True, text=True,
+                             timeout=120)
+        self.assertEqual((run.returncode, run.stderr), (0, ""))
+        self.assertEqual(run.stdout.splitlines()[0], "files: 3")
+        self.assertRegex(run.stdout, r"\nW: Of the DICOM images in \S+, only series 1 \(CT, 3 files: ct0\.dcm to ct2\.dcm\) "
+                                     r"is read; left out: series 2 \(MR, 2 files: mr0\.dcm to mr1\.dcm\)\n")
 
     def test_a_host_packs_a_learning_module_into_a_presentation_and_reads_it_back(self):
         folder = self.new_folder()

@@ -15,5 +15,10 @@
 %header_file("foundation/voxels/readers/olympus/olympusreader.h")
 %header_file("foundation/voxels/readers/slidebook/iiireader.h")
 %header_file("foundation/voxels/readers/bossdb/bossdbreader.h")
+// What an inspection leaves out of the folder reaches the host's log, since the file list does not show it.
+%exception DirectoryDescription::InspectByReferenceFile
+{
+    %native_call($action for (const std::string& notice : arg1->GetNotices()) Print(LogWarning, "%s", notice.c_str());)
+}
 %header_file("foundation/voxels/readers/directorydescription.h")
 %header_file("foundation/voxels/readers/readerfactories.h")
