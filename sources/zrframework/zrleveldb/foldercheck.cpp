@@ -33,6 +33,10 @@ constexpr size_t k_keyTrailerSize = 8;
 constexpr uint8_t k_highestKeyType = 1;
 /// A table ends in a footer of this size; a shorter one was never finished and holds nothing.
 constexpr uint64_t k_tableFooterSize = 48;
+/// Each block of a table is followed by its compression type (1 byte) and checksum (4 bytes).
+constexpr uint64_t k_blockTrailerSize = 5;
+/// A footer places the metaindex block and the index block, each by its offset and size.
+constexpr int k_footerBlocks = 2;
 /// A write batch starts with its first sequence number (8 bytes) and its count of changes (4 bytes).
 constexpr size_t k_batchHeaderSize = 12;
 
@@ -266,6 +270,29 @@ std::optional<InternalKey> DecodeInternalKey(const leveldb::Slice& key)
     return decoded.type <= k_highestKeyType ? std::optional(decoded) : std::nullopt;
 }
 
+/// The footer, which has no checksum, places the blocks that LevelDB reads first: one placed beyond the end of the
+/// table would be read as an error of the disk, and one of any size would be given room in memory before it is read.
+Status CheckFooter(leveldb::RandomAccessFile& reader, const std::string& file, uint64_t size)
+{
+    if (size < k_tableFooterSize)
+        return Status::OK();
+    char space[k_tableFooterSize];
+    leveldb::Slice footer;
+    if (Status status = reader.Read(size - k_tableFooterSize, k_tableFooterSize, &footer, space); !status.ok())
+        return status;
+    Decoder handles(std::string_view(footer.data(), footer.size()));
+    const uint64_t blocksEnd = size - k_tableFooterSize;
+    for (int block = 0; block < k_footerBlocks; ++block)
+    {
+        const std::optional<uint64_t> offset = handles.Varint();
+        const std::optional<uint64_t> blockSize = handles.Varint();
+        if (!offset || !blockSize || *offset > blocksEnd || *blockSize > blocksEnd - *offset ||
+            blocksEnd - *offset - *blockSize < k_blockTrailerSize)
+            return Damage("a table's footer places a block outside it", file);
+    }
+    return Status::OK();
+}
+
 /// Reads every block of a table with its checksum verified, and gives `key` each key; stops at the first for which
 /// it returns false, with Corruption.
 Status ReadTable(leveldb::Env& env, const std::string& file, uint64_t size,
@@ -274,7 +301,7 @@ Status ReadTable(leveldb::Env& env, const std::string& file, uint64_t size,
     leveldb::RandomAccessFile* opened = nullptr;
     Status status = env.NewRandomAccessFile(file, &opened);
     const std::unique_ptr<leveldb::RandomAccessFile> reader(opened);
-    if (!status.ok())
+    if (!status.ok() || !(status = CheckFooter(*reader, file, size)).ok())
         return status;
 
     leveldb::Options options;

@@ -33,6 +33,17 @@ std::string Value(int number, size_t size = k_valueSize)
     return value;
 }
 
+/// A table ends in a footer: the places of two blocks, padding and a magic number.
+constexpr size_t k_footerSize = 48;
+
+std::string Varint(uint64_t value)
+{
+    std::string bytes;
+    for (; value >= 0x80; value >>= 7)
+        bytes += static_cast<char>(value | 0x80);
+    return bytes + static_cast<char>(value);
+}
+
 /// Fails every read of the files whose names end so, as a disk that cannot be read, or a process out of memory or
 /// file handles, fails them.
 class FailingReads : public leveldb::EnvWrapper
@@ -217,6 +228,15 @@ TEST_F(CheckedLevelDBTest, EveryStateOfAFolderOpensWholeOrCutOrIsSetAsideAsItWas
              Files files = last;
              std::string& table = FileOf(files, ".ldb");
              std::fill(table.begin() + 100, table.begin() + 300, '\0');
+             return files;
+         }(),
+         Outcome::SetAside},
+        {"a table's footer placing its index beyond its end",
+         [&] {
+             Files files = last;
+             std::string& table = FileOf(files, ".ldb");
+             const std::string footer = Varint(0) + Varint(table.size()) + Varint(0) + Varint(table.size());
+             table.replace(table.size() - k_footerSize, footer.size(), footer);
              return files;
          }(),
          Outcome::SetAside},
