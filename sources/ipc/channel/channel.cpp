@@ -184,6 +184,12 @@ Channel::Delivery Channel::Answer(std::string_view message)
     return Delivery::Sent;
 }
 
+bool Channel::IsGreeted() const
+{
+    const auto found = m_peers.find(m_dialled);
+    return found != m_peers.end() && found->second.decoder.HasGreeted();
+}
+
 /// Greets the peer at once: a new socket always has room for that.
 Channel::PeerId Channel::Admit(Platform::NativeSocket socket)
 {

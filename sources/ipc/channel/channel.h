@@ -75,6 +75,8 @@ public:
     /// Whether the instance dialled closed the connection without greeting, as one with no room for another sender
     /// does: it read nothing of what was sent, which may therefore be sent again.
     bool WasTurnedAway() const { return m_wasTurnedAway; }
+    /// Whether the instance dialled has greeted on this connection, as it does once it comes to its socket.
+    bool IsGreeted() const;
 
 private:
     using PeerId = int;

@@ -13,7 +13,8 @@ using IPC::RequestOutcome;
 /// What a request that has not been answered says.
 const std::map<RequestOutcome, const char*> k_failures = {
     {RequestOutcome::Full, "ERROR: Tevoran is full: it serves as many senders as it takes. Try again later."},
-    {RequestOutcome::Unanswered, "ERROR: Tevoran sent nothing for a minute, so the answer is no longer awaited."},
+    {RequestOutcome::Unanswered, "ERROR: Tevoran sent nothing for a minute and takes no new connections, so the "
+                                 "answer is no longer awaited; the command may still run."},
     {RequestOutcome::Lost, "ERROR: The connection was lost before the command had finished."},
     {RequestOutcome::NotSent, "ERROR: Failed to send message via NNG."},
 };

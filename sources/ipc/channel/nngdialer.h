@@ -21,9 +21,9 @@ public:
     /// Tries once.
     bool Connect();
 
-    /// These wait until the command has finished and return 0, or -1 if it was not sent, the instance went away or
-    /// sent nothing for a minute, or had no room for another sender for 10 s. The instance drops the last byte of a
-    /// text, so end it with a zero.
+    /// These wait until the command has finished and return 0, or -1 if it was not sent, the instance went away, had
+    /// no room for another sender for 10 s, or sent nothing for a minute and then greeted no new connection, as one
+    /// stuck in a command does. The instance drops the last byte of a text, so end it with a zero.
     int SendMessage(int id, std::string text);
     /// The bytes hold the id already.
     int SendMessage(void* bytes, size_t count);

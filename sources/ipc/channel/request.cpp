@@ -13,7 +13,30 @@ using Clock = std::chrono::steady_clock;
 
 constexpr auto k_retryInterval = std::chrono::milliseconds(100);
 
-/// Full when turned away this once.
+/// Whether the instance greets, or turns away, a connection of its own within the time: it then still comes to its
+/// socket, and so to the commands that wait there, whoever sent them. Its backlog may be full for a moment.
+bool IsServing(std::chrono::milliseconds patience)
+{
+    const Clock::time_point end = Clock::now() + patience;
+    Channel probe;
+    while (!probe.Dial())
+    {
+        if (Clock::now() >= end)
+            return false;
+        std::this_thread::sleep_for(k_retryInterval);
+    }
+    const int departures = probe.GetDepartureCount();
+    while (Clock::now() < end)
+    {
+        probe.Receive();
+        if (probe.IsGreeted() || probe.GetDepartureCount() != departures)
+            return true;
+    }
+    return false;
+}
+
+/// Full when turned away this once. A command that waits behind another sender's, or runs long without a reply, is
+/// waited for as long as the instance serves.
 RequestOutcome Exchange(Channel& channel, std::string_view command, const Patience& patience,
                         const std::function<void(const std::string&)>& show)
 {
@@ -21,8 +44,14 @@ RequestOutcome Exchange(Channel& channel, std::string_view command, const Patien
     if (!channel.Send(command, patience.forAnswer))
         return channel.WasTurnedAway() ? RequestOutcome::Full : RequestOutcome::NotSent;
 
-    for (Clock::time_point deadline = Clock::now() + patience.forAnswer; Clock::now() < deadline;)
+    for (Clock::time_point deadline = Clock::now() + patience.forAnswer;;)
     {
+        if (Clock::now() >= deadline)
+        {
+            if (!IsServing(patience.forGreeting))
+                break;
+            deadline = Clock::now() + patience.forAnswer;
+        }
         const std::optional<std::string> reply = channel.Receive();
         if (reply && reply->starts_with(k_endMarker))
             return RequestOutcome::Answered;

@@ -15,7 +15,11 @@ struct Patience
     /// For room at an instance that turns senders away because it holds as many as it takes.
     std::chrono::milliseconds forRoom = std::chrono::seconds(10);
     /// For the instance to take the command, and then for each reply: a long command sends its progress meanwhile.
+    /// Once it has passed without a reply, the sender waits on while the instance still greets new connections.
     std::chrono::milliseconds forAnswer = std::chrono::seconds(60);
+    /// For the greeting on a new connection, which an instance gives whenever it comes to its socket, also between
+    /// the replies of a long command: one that does not greet in this time is stuck.
+    std::chrono::milliseconds forGreeting = std::chrono::seconds(5);
 };
 
 enum class RequestOutcome
@@ -23,7 +27,8 @@ enum class RequestOutcome
     Answered,
     /// The instance turned the sender away for all of `Patience::forRoom`.
     Full,
-    /// Nothing came for `Patience::forAnswer`; the connection was hung up, so what may still come is not taken.
+    /// Nothing came for `Patience::forAnswer`, and the instance greeted no new connection after that: it is stuck.
+    /// The connection was hung up, so what may still come is not taken, though the command may still run.
     Unanswered,
     /// The connection closed before the end marker.
     Lost,

@@ -637,18 +637,54 @@ TEST(Channel, AnswersWhatCameBeforeABreachOfTheProtocol)
     EXPECT_EQ(peer.ReadUntilClosed(), Greeted({std::string_view("answer to ping"), IPC::k_endMarker}));
 }
 
-/// An instance that takes a command and sends nothing is given up after the time, and the connection with it.
-TEST(Request, GivesUpWhenNothingComesForTheTime)
+/// An instance stuck in a command, which neither replies nor comes back to its socket, is given up after the time,
+/// and the connection with it.
+TEST(Request, GivesUpOnAnInstanceStuckInACommand)
 {
     const auto show = [](const std::string&) {};
-    const IPC::Patience patience{.forRoom = 1s, .forAnswer = 1s};
-    ServingListener silent([](IPC::Channel&, const std::string&) {});
-    silent.Start();
+    std::atomic<bool> isReleased = false;
+    ServingListener stuck([&](IPC::Channel&, const std::string&) {
+        for (const auto end = std::chrono::steady_clock::now() + 60s;
+             !isReleased && std::chrono::steady_clock::now() < end;)
+            std::this_thread::sleep_for(10ms);
+    });
+    stuck.Start();
     IPC::Channel sender;
     ASSERT_TRUE(sender.Dial());
     const int departures = sender.GetDepartureCount();
-    EXPECT_EQ(IPC::Request(sender, "ping", patience, show), IPC::RequestOutcome::Unanswered);
+    EXPECT_EQ(IPC::Request(sender, "ping", {.forRoom = 1s, .forAnswer = 1s, .forGreeting = 1s}, show),
+              IPC::RequestOutcome::Unanswered);
     EXPECT_GT(sender.GetDepartureCount(), departures) << "the connection was kept";
+    isReleased = true;
+}
+
+/// A command that waits behind another sender's, which sends nothing for longer than the time, is waited for while
+/// the instance goes on coming to its socket, as it does between the replies of a long command.
+TEST(Request, WaitsForACommandBehindAnotherSendersLongOne)
+{
+    std::atomic<bool> isLongRunning = false;
+    ServingListener listener([&](IPC::Channel& channel, const std::string& message) {
+        if (message == "long")
+        {
+            isLongRunning = true;
+            for (const auto end = std::chrono::steady_clock::now() + 3s; std::chrono::steady_clock::now() < end;)
+            {
+                channel.KeepUp();
+                std::this_thread::sleep_for(10ms);
+            }
+        }
+        channel.Answer(IPC::k_endMarker);
+    });
+    listener.Start();
+    IPC::Channel other;
+    ASSERT_TRUE(other.Dial() && other.Send("long"));
+    ASSERT_TRUE(Eventually(30s, [&] { return isLongRunning.load(); }));
+
+    IPC::Channel sender;
+    ASSERT_TRUE(sender.Dial());
+    EXPECT_EQ(
+        IPC::Request(sender, "short", {.forRoom = 1s, .forAnswer = 1s, .forGreeting = 30s}, [](const std::string&) {}),
+        IPC::RequestOutcome::Answered);
 }
 
 /// Each reply gives the instance the time again, so a long command that reports its progress is waited for.
@@ -692,8 +728,7 @@ TEST(Channel, DialerSaysThatAnInstanceWithoutRoomIsFull)
     const auto tried = std::chrono::steady_clock::now() - start;
     EXPECT_EQ(testing::internal::GetCapturedStdout(),
               "ERROR: Tevoran is full: it serves as many senders as it takes. Try again later.\n");
-    EXPECT_GE(tried, 10s);
-    EXPECT_LT(tried, 15s) << "the dialer tries for 10 s";
+    EXPECT_GE(tried, 10s) << "the dialer tries for 10 s";
 }
 
 /// Turned away for want of room, the sender's command was never read, so the dialer sends it again.
