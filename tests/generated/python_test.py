@@ -20,6 +20,7 @@ import pytevoran as tv
 VOXELS = Path(__file__).parents[1] / "foundation" / "voxels"
 sys.path[:0] = [str(VOXELS / "probe"), str(VOXELS / "readers"), str(Path(__file__).parents[1] / "projectfileio")]
 from leftovers import LAST_CHANGE, cut_log, damage_manifest, leave_working_copy
+from packers import imaris_bytes
 from probe import DATA_TYPES, FolderTest, noise
 
 
@@ -180,6 +181,27 @@ class Volumes(FolderTest):
             cut_log(leave_working_copy(file, "unsaved", LAST_CHANGE))
             with self.assertRaisesRegex(UserWarning, "was cut short"):
                 tv.OpenProject(tv.path(str(file)))
+
+    def test_every_call_that_opens_a_project_warns_of_a_last_change_cut_short(self):
+        folder = self.new_folder()
+        (folder / "scene.ims").write_bytes(imaris_bytes(noise((1, 2, 4, 5, 1), np.uint8)))
+        write_tiff(folder / "default.0.tif", noise((1, 6, 7, 1), np.uint16))
+        (folder / "tree.json").write_text('{"levels": 1, "block_filename": "default.0.tif", "voxelsize_used_um": '
+                                          '[1, 1, 1], "origin_um": [0, 0, 0], "swc_offset_um": [0, 0, 0]}')
+        for name, file, open_project in [
+                ("OpenProjectWithKey", folder / "scene.ims", lambda path: tv.OpenProjectWithKey(path, "key")),
+                ("OpenProjectForImportingEncrypted", folder / "scene.ims", tv.OpenProjectForImportingEncrypted),
+                ("OpenMouselight", folder / "tree.json", tv.OpenMouselight)]:
+            with self.subTest(name):
+                cut_log(leave_working_copy(file, "kept", LAST_CHANGE))
+                with warnings.catch_warnings(record=True) as caught:
+                    warnings.simplefilter("always")
+                    project = open_project(tv.path(str(file)))
+                self.assertEqual([str(warning.message) for warning in caught],
+                                 [f"The last change in {file.with_name(file.stem + '_meta')} was cut short, as a "
+                                  f"crash leaves it, and is gone; the changes before it are kept"])
+                self.assertEqual(project.GetCitation(), "kept")
+                del project
 
     def test_a_source_that_did_not_open_is_refused_and_the_project_is_left_as_it_was(self):
         folder = self.new_folder()

@@ -18,6 +18,8 @@
 %enddef
 %warns_of_opening(ProjectIO::OpenProject)
 %warns_of_opening(ProjectIO::OpenProjectWithKey)
+%warns_of_opening(ProjectIO::OpenProjectForImportingEncrypted)
+%warns_of_opening(ProjectIO::OpenMouselight)
 %header_file("projectfileio/project.h")
 
 // So does what a conversion tells the user.
