@@ -3,6 +3,7 @@
 #include "foundation/multivariatedata/mvdloader.h"
 #include "projectfileio/masks/maskfile.h"
 #include "projectfileio/projectpaths.h"
+#include "projectfileio/storage/blockfile.h"
 #include "support/base/fewthreads.h"
 #include "support/base/folderfiles.h"
 #include "support/base/logcapture.h"
@@ -10,12 +11,20 @@
 #include "zrframework/zrlog.h"
 
 #include <csignal>
+#include <cstddef>
 #include <thread>
+#include <utility>
+#include <vector>
 
 #include <grp.h>
+#include <linux/audit.h>
+#include <linux/filter.h>
+#include <linux/seccomp.h>
 #include <sys/mman.h>
+#include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -49,6 +58,48 @@ public:
 private:
     rlimit m_previous;
 };
+
+/// Makes every read of `size` bytes at `position` in this process fail with EIO, as a bad sector makes it, from now on
+/// and for the threads it starts. For a child that is about to end.
+void FailReadsAt(uint64_t position, size_t size)
+{
+#if defined(__x86_64__)
+    constexpr uint32_t k_architecture = AUDIT_ARCH_X86_64;
+#elif defined(__aarch64__)
+    constexpr uint32_t k_architecture = AUDIT_ARCH_AARCH64;
+#endif
+    const auto argument = [](int index, bool isHigh) {
+        return static_cast<uint32_t>(offsetof(seccomp_data, args) + index * sizeof(uint64_t) +
+                                     (isHigh ? sizeof(uint32_t) : 0));
+    };
+    enum Argument
+    {
+        k_count = 2,
+        k_offset = 3
+    };
+    const std::vector<std::pair<uint32_t, uint32_t>> conditions = {
+        {offsetof(seccomp_data, arch), k_architecture},
+        {offsetof(seccomp_data, nr), __NR_pread64},
+        {argument(k_count, false), static_cast<uint32_t>(size)},
+        {argument(k_count, true), static_cast<uint32_t>(uint64_t{size} >> 32)},
+        {argument(k_offset, false), static_cast<uint32_t>(position)},
+        {argument(k_offset, true), static_cast<uint32_t>(position >> 32)},
+    };
+    // Each unmet condition jumps past the rest and the failure to the last instruction, which lets the call through.
+    std::vector<sock_filter> program;
+    for (size_t at = 0; at < conditions.size(); ++at)
+    {
+        const auto skipped = static_cast<uint8_t>(2 * (conditions.size() - at - 1) + 1);
+        program.push_back(BPF_STMT(BPF_LD | BPF_W | BPF_ABS, conditions[at].first));
+        program.push_back(BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, conditions[at].second, 0, skipped));
+    }
+    program.push_back(BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | EIO));
+    program.push_back(BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW));
+
+    const sock_fprog filter{static_cast<unsigned short>(program.size()), program.data()};
+    ASSERT_EQ(prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0), 0);
+    ASSERT_EQ(prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &filter), 0);
+}
 
 class DurabilityTest : public ProjectFixture
 {
@@ -472,6 +523,19 @@ TEST_F(CrashDeathTest, TooLittleMemoryForTheFirstBlockIsSaidAsSuch)
         const std::string refusal = Open().GetLastError();
         EXPECT_THAT(refusal, HasSubstr("There is not enough memory here to read its blocks."));
         EXPECT_THAT(refusal, testing::Not(HasSubstr("header")));
+    });
+    EXPECT_EQ(Open().GetStatus(), PS_VALID);
+}
+
+// A disk that fails to give the first block is said in the system's words, not blamed on the header.
+TEST_F(CrashDeathTest, AFirstBlockThatCannotBeReadIsSaidInTheSystemsWords)
+{
+    Convert();
+    const uint64_t root = BlockFile(File(".qzg"), Platform::RandomAccessFile::Mode::Read).GetOffset(0, 0);
+    InChild([&] {
+        FailReadsAt(root, sizeof(RecordHeader));
+        EXPECT_EQ(Open().GetLastError(),
+                  DescribeOpenFailure(File(".qzg"), "Can not read " + File(".qzg").string() + ": Input/output error"));
     });
     EXPECT_EQ(Open().GetStatus(), PS_VALID);
 }
