@@ -6,6 +6,7 @@
 #include "configsettings/configmanager.h"
 #include "core.h"
 #include "datalibraries/cardmanager/cardmanager.h"
+#include "datalibraries/cards/carddatabase.h"
 #include "datalibraries/volumelibrary.h"
 #include "executiondriver.h"
 #include "foundation/voxels/imagefiles/saveimage.h"
@@ -18,7 +19,9 @@
 #include <csignal>
 #include <cstdlib>
 #include <optional>
+#include <string>
 #include <system_error>
+#include <vector>
 
 namespace
 {
@@ -87,11 +90,11 @@ fs::path FindProject(const fs::path& path)
     return fs::canonical(file);
 }
 
-/// Says in the terminal what opening the project found and did, as the log does: a damaged file set aside, and what
-/// the project opens from, or a last change that a crash cut short.
-void WarnOfOpening(const ProjectIO::Project& project)
+/// Says in the terminal what opening a store found and did, which the log keeps in the window: a damaged file set
+/// aside and what opens in its place, or a last change that a crash cut short.
+void Warn(const std::vector<std::string>& notices)
 {
-    for (const std::string& notice : project.GetNotices())
+    for (const std::string& notice : notices)
         std::fprintf(stderr, "tevoran: warning: %s\n", notice.c_str());
 }
 
@@ -106,7 +109,7 @@ ProjectIO::Project OpenQuietly(const fs::path& file)
         throw std::runtime_error(file.string() + " cannot be opened: its conversion is unfinished. `tevoran convert " +
                                  "SOURCE " + file.parent_path().string() + "` converts it again in its place.");
     const ProjectIO::Project project = ProjectIO::OpenProject(file);
-    WarnOfOpening(project);
+    Warn(project.GetNotices());
     if (project.GetStatus() == ProjectIO::PS_INVALID)
         throw std::runtime_error(project.GetLastError());
     if (!wasUnattended)
@@ -114,12 +117,14 @@ ProjectIO::Project OpenQuietly(const fs::path& file)
     return project;
 }
 
+/// Starts the system in a window, and says what opening the cards did, which the user of a window is told nowhere else.
 void Start(ExecutionDriver& driver, bool installCrashHandler)
 {
     if (driver.Initialize(installCrashHandler) != 0)
         throw std::runtime_error("there is no display to open a window on; without a screen, use xvfb-run");
     if (!driver.GetApp()->GetHasGlfw())
         throw std::runtime_error("no window with OpenGL 4.5 could be opened");
+    Warn(driver.GetApp()->GetCore().GetCardManager()->GetDatabase().GetNotices());
 }
 
 /// As a PNG file.

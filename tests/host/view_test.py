@@ -224,6 +224,19 @@ class View(FolderTest):
         self.assertEqual(list((self.folder / "letter").glob("*.damaged-*")), [])
         self.assertEqual(self.run_tevoran("view", "letter", "--picture", "out.png").stderr, "")
 
+    def test_damaged_cards_set_aside_are_said_in_the_terminal(self):
+        self.assertEqual(self.run_tevoran("view", "letter", "--picture", "out.png").stderr, "")
+        (cards,) = self.home.rglob("cards")
+        damage_manifest(cards)
+
+        result = self.run_tevoran("view", "letter", "--picture", "out.png")
+        self.assertEqual(result.returncode, 0)
+        (kept,) = cards.parent.glob("cards.damaged-*")
+        self.assertEqual(result.stderr, f'tevoran: warning: Your cards were damaged, so Tevoran has set them aside in '
+                                        f'the folder "{kept}" and started with no cards. The cards saved before are '
+                                        f'in that folder.\n')
+        self.assertEqual(self.run_tevoran("view", "letter", "--picture", "out.png").stderr, "")
+
     def test_the_library_keeps_another_project_of_the_same_name(self):
         self.run_tevoran("convert", "stack.tif", "other/letter")
         for project in "letter", "other/letter", "letter":
