@@ -48,6 +48,9 @@ std::string WrapLines(TextEngine& engine, const std::string& text, int width, in
     return wrapped;
 }
 
+/// Up to the first line feed, or the first break that `WrapLines` made.
+std::string FirstLine(const std::string& text) { return text.substr(0, std::min(text.find('\n'), text.find("<n>"))); }
+
 /// `offset` is along the view's axes. The texture's first row goes to the bottom, or with a negative height to the top.
 void AddPane(const SceneServices& scene, ZR::TexturePtr texture, const Pane& pane, const glm::vec3& eye,
              const glm::vec3& offset = {})
@@ -203,6 +206,7 @@ void HUD::RenderNotice(const Notice& notice)
     const int style = engine.GetFontStyleIndex("Large");
     const std::string text = WrapLines(engine, notice.text, k_noticeWidth, style);
     const glm::ivec2 size = engine.GetTextSize(text, glm::ivec4(255), style) + k_noticePadding;
+    m_noticeLineHeight = engine.GetTextSize(FirstLine(text), glm::ivec4(255), style).y + k_noticePadding;
 
     const ZR::ScopedRenderTarget previous;
     m_noticeTexture = m_scene.labels->RenderTextToTexture(
@@ -229,10 +233,12 @@ void HUD::PlaceNotice(const Notice& notice)
     const glm::vec2 half = glm::vec2(m_noticeTexture->m_width, m_noticeTexture->m_height) * notice.scale;
     AddPane(m_scene, m_noticeTexture, {k_noticeDistance, half}, head, notice.offset);
 
+    // The icon is as tall as one line, beside the first.
     if (notice.isWarning)
     {
-        const glm::vec3 toTheLeft(-half.x - half.y, 0, 0);
-        AddPane(m_scene, m_warningIcon, {k_noticeDistance, {half.y, -half.y}}, head, notice.offset + toTheLeft);
+        const float icon = static_cast<float>(m_noticeLineHeight) * notice.scale;
+        const glm::vec3 besideFirstLine(-half.x - icon, half.y - icon, 0);
+        AddPane(m_scene, m_warningIcon, {k_noticeDistance, {icon, -icon}}, head, notice.offset + besideFirstLine);
     }
 }
 

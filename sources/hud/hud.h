@@ -96,6 +96,7 @@ private:
     std::unique_ptr<ScaleBar> m_scaleBar;
     ZR::TexturePtr m_fadeTexture, m_warningIcon, m_noticeTexture;
     std::pair<std::string, bool> m_renderedNotice; ///< The text, and whether as a warning.
+    int m_noticeLineHeight = 0;                    ///< The height in the texture of the notice's first line.
     glm::ivec2 m_dpi{72};
     bool m_progressVisible = false;
     float m_fadeOpacity = 0;

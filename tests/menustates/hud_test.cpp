@@ -42,6 +42,32 @@ TEST_F(HeadUpDisplay, ShowsNoticesAndProgressForAsLongAsTheyLast)
     EXPECT_TRUE(IsNear(busy.At(700, 684), {46, 52, 64, 255}, 6));
 }
 
+// A warning that names a project's files in full is longer than the window is wide; broken into lines, it fits.
+TEST_F(HeadUpDisplay, ALongWarningIsBrokenIntoLinesThatFitTheWindow)
+{
+    SetWindowSize({1200, 800});
+    const Picture plain = Screenshot();
+    const std::string database = "/home/someone/experiments/" + std::string(40, 'a') + "/cells_meta";
+    GetCore().GetHUD()->ShowWarning(database + " is damaged and is kept as " + database +
+                                        ".damaged-1a2b3c4d; the project database is restored from the snapshot, and "
+                                        "the changes made after that may be in it",
+                                    600'000);
+    const Picture shown = Screenshot();
+    shown.Save("hud_long_warning");
+
+    std::vector<int> changed;
+    for (int x = 0; x < shown.size.x; ++x)
+        for (int y = 0; y < shown.size.y; ++y)
+            if (!IsNear(shown.At(x, y), plain.At(x, y)))
+            {
+                changed.push_back(x);
+                break;
+            }
+    ASSERT_GT(changed.size(), 400u);
+    EXPECT_GT(changed.front(), 20);
+    EXPECT_LT(changed.back(), shown.size.x - 20);
+}
+
 TEST_F(HeadUpDisplay, AMessageStaysInFrontOfTheVolume)
 {
     Open({.voxels = TestVolume::Ball(glm::vec3(16), 100)});
