@@ -20,6 +20,8 @@
 #include <gmock/gmock.h>
 
 #include <fstream>
+#include <functional>
+#include <utility>
 
 using testing::ElementsAre;
 
@@ -115,30 +117,42 @@ TEST_F(VoxelProjectTest, AFileThatDoesNotOpenLeavesTheOpenProject)
     EXPECT_TRUE(RunUntil([&] { return !volume.IsBusy(); }));
 }
 
-// What opening did to the project's database is said over the view, where the log reaches nobody.
+// What opening did to the project's database is said over the view, where the log reaches nobody, however the
+// project is opened: by the viewer, or by the application, which opens it from the library in a later frame.
 TEST_F(VoxelProjectTest, AWarningOverTheViewSaysThatTheLastChangeWasCutShort)
 {
-    VoxelProject& volume = Open();
-    Database().PutString("citation", "kept");
-    Database().PutRaw("large", std::string(5000, 'x'));
-    const fs::path file = volume.GetPathToProjectFile();
+    const fs::path file = Open().GetPathToProjectFile();
     const fs::path database = ProjectIO::ProjectPaths(file).database;
     EXPECT_EQ(GetCore().GetHUD()->GetShownText(), "");
 
-    // The working copy as a crash in the middle of writing the last change leaves it.
-    std::map<std::string, std::string> leftover = LoadFolder(database);
-    Restart();
-    std::string& log = leftover[FindFile(leftover, ".log")];
-    log.resize(log.size() - 1000);
-    SaveFolder(database, leftover);
+    const auto isOpen = [&] {
+        const VoxelProject* volume = BaseProject::ToVoxelProject(GetCore().GetProject());
+        return volume && volume->IsOpen() && fs::equivalent(volume->GetPathToProjectFile(), file);
+    };
+    const std::pair<const char*, std::function<void()>> routes[] = {
+        {"the viewer", [&] { Open(file); }},
+        {"the application", [&] { ASSERT_TRUE(App().OpenProjectByPath(file.string()) && StepUntil(isOpen)); }}};
+    for (const auto& [route, open] : routes)
+    {
+        Database().PutString("citation", "kept");
+        Database().PutRaw("large", std::string(5000, 'x'));
 
-    Open(file);
-    EXPECT_EQ(GetCore().GetHUD()->GetShownText(),
-              "The last change in " + database.string() +
-                  " was cut short, as a crash leaves it, and is gone; the changes before it are kept");
-    EXPECT_EQ(Database().GetString("citation"), "kept");
-    EXPECT_FALSE(Database().HasKey("large"));
-    RunFrames(2);
+        // The working copy as a crash in the middle of writing the last change leaves it.
+        std::map<std::string, std::string> leftover = LoadFolder(database);
+        Restart();
+        std::string& log = leftover[FindFile(leftover, ".log")];
+        log.resize(log.size() - 1000);
+        SaveFolder(database, leftover);
+
+        open();
+        RunFrames(5);
+        EXPECT_EQ(GetCore().GetHUD()->GetShownText(),
+                  "The last change in " + database.string() +
+                      " was cut short, as a crash leaves it, and is gone; the changes before it are kept")
+            << route;
+        EXPECT_EQ(Database().GetString("citation"), "kept") << route;
+        EXPECT_FALSE(Database().HasKey("large")) << route;
+    }
     Screenshot().Save("voxel_project_last_change_cut_short");
 }
 
