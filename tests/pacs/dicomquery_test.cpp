@@ -416,28 +416,30 @@ TEST_F(Pacs, SilentPeersHoldTheStoreUpOnlyBriefly)
     }
 }
 
-/// While every association is taken, a peer that is not the archive may pause only briefly; the archive as long as any
-/// peer may when there is room.
+/// While every association is taken, a peer that is not the archive may pause only briefly, so that one that waits for
+/// an association, as the archive's sub-association does, gets it within its own timeout; the archive may pause as long
+/// as any peer may when there is room.
 TEST_F(Pacs, TheStoreServesABoundedNumberOfAssociationsSideBySide)
 {
-    using std::chrono::seconds;
-    for (const auto& [archiveTitle, held] :
-         {std::pair{"ARCHIVE", seconds(DicomStore::k_requestSeconds)}, {"SILENT", seconds(DicomStore::k_idleSeconds)}})
+    // Longer than another peer may pause while the store is full, shorter than the archive may.
+    const std::string acseSeconds = std::to_string((DicomStore::k_requestSeconds + DicomStore::k_idleSeconds) / 2);
+    for (const auto& [archiveTitle, isServedInTime] : {std::pair{"ARCHIVE", true}, {"SILENT", false}})
     {
         const int port = FreePort();
         DicomStore store({uint16_t(port), k_ownTitle, StoreFolder(), k_janesCT, archiveTitle});
         const size_t threadsBefore = ThreadCount();
         ASSERT_TRUE(store.Start());
 
-        const auto start = std::chrono::steady_clock::now();
         SilentPeer peers("idle", port, int(DicomStore::k_maxAssociations));
         peers.WaitUntilSilent();
         ASSERT_FALSE(peers.HasEnded());
         EXPECT_EQ(ThreadCount(), threadsBefore + DicomStore::k_maxAssociations) << "one thread for each association";
-        EXPECT_EQ(RunToCompletion({"echoscu", "-aec", k_ownTitle, "127.0.0.1", std::to_string(port)}), 0)
-            << "served once a silent peer is cut off";
-        EXPECT_GE(std::chrono::steady_clock::now() - start, held)
-            << archiveTitle << ": the echo waited for a thread, held by peers that call as SILENT";
+        const std::vector<std::string> echo{"echoscu", "-aec", k_ownTitle, "127.0.0.1", std::to_string(port)};
+        std::vector<std::string> impatientEcho = echo;
+        impatientEcho.insert(impatientEcho.end(), {"-ta", acseSeconds});
+        EXPECT_EQ(RunToCompletion(impatientEcho) == 0, isServedInTime)
+            << archiveTitle << " is awaited; the silent peers call as SILENT";
+        EXPECT_EQ(RunToCompletion(echo), 0) << archiveTitle << ": served once a silent peer is cut off";
         EXPECT_EQ(ThreadCount(), threadsBefore + DicomStore::k_maxAssociations);
     }
 }
