@@ -40,7 +40,7 @@ public:
     std::vector<DicomEntry> Query(DicomServerInfo server, const DicomEntry& filter);
     /// Empties "TempDCM" and fills it with the instances of one study.
     void Load(DicomServerInfo server, const std::string& patientID, const std::string& studyID);
-    /// As `Load`, telling why the study did not all come, or nothing if it did.
+    /// As `Load`, giving the words that the log has of a study that did not all come, or nothing if it did.
     std::optional<std::string> Retrieve(const DicomServerInfo& server, const std::string& patientID,
                                         const std::string& studyID);
 };
