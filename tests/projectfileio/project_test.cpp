@@ -131,9 +131,9 @@ TEST_F(StandardProjectTest, AHeaderThatDoesNotFitItsBlocksIsRefusedAndADamagedRo
     const size_t rootEnd =
         root + sizeof(RecordHeader) +
         *reinterpret_cast<const uint32_t*>(whole.data() + root + offsetof(RecordHeader, payloadSize));
-    const auto refusal = [&](size_t at, char value) {
+    const auto refusal = [&](size_t at, char value, size_t count = 1) {
         std::string damaged = whole;
-        damaged[at] = value;
+        damaged.replace(at, count, count, value);
         Save(File(".qzg"), damaged);
         const Project project = Open();
         EXPECT_EQ(project.GetStatus(), PS_INVALID) << at;
@@ -145,6 +145,10 @@ TEST_F(StandardProjectTest, AHeaderThatDoesNotFitItsBlocksIsRefusedAndADamagedRo
     // The start tag, the kind and the end tag of the root's record.
     for (const size_t at : {root, root + offsetof(RecordHeader, kind), rootEnd})
         EXPECT_THAT(refusal(at, 7), testing::HasSubstr("Its first block is damaged")) << at;
+    // A payload that is no compressed stream at all.
+    const size_t payload = root + sizeof(RecordHeader);
+    EXPECT_THAT(refusal(payload, '\xff', rootEnd - payload),
+                testing::HasSubstr("Its first block is damaged: it does not decompress."));
     Save(File(".qzg"), whole);
     EXPECT_TRUE(ShowsFrame(*std::make_unique<Project>(Open()), 0, 0));
 }
