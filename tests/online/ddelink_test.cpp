@@ -257,23 +257,32 @@ TEST(DdeLink, AnswersALaunchWhileConnectionsComeWithoutEnd)
     });
     std::this_thread::sleep_for(500ms);
 
-    // A launcher waits to connect while the queue is full, as the frame goes on.
-    std::atomic<bool> isAnswered = false;
+    // A launcher waits to connect while the queue is full, as the frame goes on; once it has connected and written,
+    // only the connections that wait before it at the socket stand between it and the link.
+    std::atomic<bool> hasWritten = false, isAnswered = false;
     std::thread launcher([&] {
         const LinkPeer sender;
         sender.Write(k_names + std::string("join::AB12CD\0", 13));
+        hasWritten = true;
         char answer = 0;
         isAnswered = recv(sender.GetSocket(), &answer, 1, 0) == 1 && answer == '\1';
     });
     std::vector<std::string> texts;
-    int frames = 0;
-    for (; !isAnswered && churners.AreRunning(); ++frames)
+    const auto isRead = [&] { return std::ranges::count(texts, "join::AB12CD") > 0; };
+    int framesSinceWritten = 0;
+    while (!isRead() && churners.AreRunning())
+    {
+        const bool wasWritten = hasWritten;
         link.Poll([&](const std::string& text) { texts.push_back(text); });
+        framesSinceWritten += wasWritten;
+    }
     const bool wasChurning = churners.AreRunning();
-    EXPECT_TRUE(isAnswered && wasChurning)
-        << "after " << frames << " frames, the churn " << (wasChurning ? "going on" : "over");
-    EXPECT_THAT(texts, testing::Contains("join::AB12CD"));
-    PollUntil(link, texts, 10s, [&] { return isAnswered.load(); });
+    EXPECT_TRUE(isRead() && wasChurning) << "the churn " << (wasChurning ? "going on" : "over");
+    // A few passes take all the socket holds waiting.
+    constexpr int k_passesForAFullQueue =
+        int(Platform::PeerBounds::k_maxPeers) / Platform::PeerBounds::k_acceptsPerPass;
+    EXPECT_LE(framesSinceWritten, 4 * k_passesForAFullQueue);
+    EXPECT_TRUE(PollUntil(link, texts, 10s, [&] { return isAnswered.load(); }));
     launcher.join();
 }
 
