@@ -447,16 +447,37 @@ TEST_F(CrashDeathTest, ADamagedWorkingCopyIsKeptAsideAsItWasAndNamedWithTheChang
         fs::remove_all(setAside[0]);
     }
 
-    // A file in place of the working copy.
-    fs::remove_all(File("_meta"));
-    Save(File("_meta"), "not a database");
-    InChild([&] {
-        const Project project = Open();
-        EXPECT_EQ(project.GetStatus(), PS_VALID) << project.GetLastError();
-        const std::vector<fs::path> setAside = ProjectPaths(File(".qzg")).ListSetAside();
-        ASSERT_EQ(setAside.size(), 1u);
-        EXPECT_EQ(Load(setAside[0]), "not a database");
-    });
+    // Something else in place of the working copy is set aside as it is; the folder that a link leads to is left
+    // alone.
+    const fs::path elsewhere = File("_elsewhere");
+    SaveFolder(elsewhere, leftover);
+    const std::vector<std::pair<std::string, std::function<void()>>> standIns = {
+        {"a file", [&] { Save(File("_meta"), "not a database"); }},
+        {"a link that leads nowhere", [&] { fs::create_symlink(File("_missing"), File("_meta")); }},
+        {"a link to a folder elsewhere", [&] { fs::create_symlink(elsewhere, File("_meta")); }},
+        {"a FIFO", [&] { ASSERT_EQ(mkfifo(File("_meta").c_str(), 0644), 0); }},
+    };
+    for (const auto& [standIn, make] : standIns)
+    {
+        fs::remove_all(File("_meta"));
+        Save(File(".qzm"), snapshot);
+        make();
+        const fs::file_type type = fs::symlink_status(File("_meta")).type();
+        InChild([&] {
+            Project project = Open();
+            ASSERT_EQ(project.GetStatus(), PS_VALID) << standIn << ": " << project.GetLastError();
+            EXPECT_EQ(project.GetCitation(), "saved") << standIn;
+            const std::vector<fs::path> setAside = ProjectPaths(File(".qzg")).ListSetAside();
+            ASSERT_EQ(setAside.size(), 1u) << standIn;
+            EXPECT_EQ(fs::symlink_status(setAside[0]).type(), type) << standIn;
+            EXPECT_THAT(project.GetNotices(), testing::ElementsAre(HasSubstr(" is kept as " + setAside[0].string())))
+                << standIn;
+        });
+        EXPECT_TRUE(LoadFolder(elsewhere) == leftover) << standIn << ": the folder elsewhere changed";
+        for (const fs::path& aside : ProjectPaths(File(".qzg")).ListSetAside())
+            fs::remove(aside);
+    }
+    fs::remove_all(elsewhere);
 }
 
 // As a crash in the middle of a write, or a power cut that zeroes what was being written, leaves it: the changes

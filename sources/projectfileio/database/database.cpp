@@ -159,7 +159,8 @@ Database::Source Database::Open(const ProjectPaths& paths, const leveldb::Option
     Source source = Source::WorkingCopy;
     Handle handle;
     Notices notices;
-    const fs::path aside = fs::exists(paths.database) ? OpenLeftover(paths, options, handle, notices) : fs::path();
+    const fs::path aside =
+        fs::exists(fs::symlink_status(paths.database)) ? OpenLeftover(paths, options, handle, notices) : fs::path();
     if (!handle)
     {
         const auto restores = [&](const fs::path& file) {

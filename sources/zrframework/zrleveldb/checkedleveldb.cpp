@@ -63,13 +63,20 @@ leveldb::Status RecoverCutLog(const boost::filesystem::path& folder, leveldb::Op
     return status;
 }
 
-/// Moves the folder to `aside` under its lock, and returns where it is now, or nothing where it could not be moved. A
-/// file that stands in its place is moved as it is: no process holds it as LevelDB's folder.
+/// Whether the folder is a folder of its own. A link is never followed: what it leads to belongs to someone else.
+bool IsOwnFolder(const boost::filesystem::file_status& found)
+{
+    return found.type() == boost::filesystem::directory_file;
+}
+
+/// Moves the folder to `aside` under its lock, and returns where it is now, or nothing where it could not be moved.
+/// Anything else that stands in its place, a link or a file of any kind, is moved as it is: no process holds it as
+/// LevelDB's folder.
 boost::filesystem::path SetAside(leveldb::Env& env, const boost::filesystem::path& folder,
                                  const boost::filesystem::path& aside)
 {
     boost::system::error_code error;
-    if (!boost::filesystem::is_directory(folder, error))
+    if (!IsOwnFolder(boost::filesystem::symlink_status(folder, error)))
     {
         boost::filesystem::rename(folder, aside, error);
         return error ? boost::filesystem::path() : aside;
@@ -85,12 +92,12 @@ leveldb::Status CheckExisting(const boost::filesystem::path& folder, const level
                               bool& lastChangeCutShort)
 {
     boost::system::error_code error;
-    const boost::filesystem::file_status found = boost::filesystem::status(folder, error);
+    const boost::filesystem::file_status found = boost::filesystem::symlink_status(folder, error);
     if (error)
         return leveldb::Status::IOError(folder.string(), error.message());
     if (!boost::filesystem::exists(found))
         return leveldb::Status::OK();
-    if (!boost::filesystem::is_directory(found))
+    if (!IsOwnFolder(found))
         return leveldb::Status::Corruption("it is not a folder", folder.string());
 
     const FolderLock lock(EnvOf(options), folder);

@@ -5,6 +5,12 @@
 #include <leveldb/db.h>
 #include <leveldb/env.h>
 
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <cstring>
 #include <functional>
 #include <random>
 
@@ -315,13 +321,55 @@ TEST_F(CheckedLevelDBTest, EveryStateOfAFolderOpensWholeOrCutOrIsSetAsideAsItWas
     }
 }
 
-TEST_F(CheckedLevelDBTest, AFileInPlaceOfTheFolderIsSetAsideAsItIs)
+// A link is set aside as the link it is: the folder that it leads to belongs to someone else, and is neither moved nor
+// written to.
+TEST_F(CheckedLevelDBTest, AnythingButAFolderOfItsOwnInPlaceOfTheFolderIsSetAsideAsItIs)
 {
-    std::ofstream(m_folder.string()) << "not a database";
+    const fs::path elsewhere = m_folder.string() + ".elsewhere";
+    const auto makeSocket = [&] {
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        ASSERT_LT(m_folder.string().size(), sizeof(address.sun_path));
+        std::strcpy(address.sun_path, m_folder.c_str());
+        const int listener = socket(AF_UNIX, SOCK_STREAM, 0);
+        ASSERT_EQ(bind(listener, reinterpret_cast<const sockaddr*>(&address), sizeof(address)), 0);
+        close(listener);
+    };
+    const std::string missing = m_folder.string() + ".missing";
+    // What stands in the folder's place, and what it holds: a file's bytes, or where a link leads.
+    const std::vector<std::tuple<std::string, fs::file_type, std::string, std::function<void()>>> cases = {
+        {"a file", fs::regular_file, "not a database", [&] { std::ofstream(m_folder.string()) << "not a database"; }},
+        {"a link that leads nowhere", fs::symlink_file, missing, [&] { fs::create_symlink(missing, m_folder); }},
+        {"a link to a database elsewhere", fs::symlink_file, elsewhere.string(),
+         [&] { fs::create_symlink(elsewhere, m_folder); }},
+        {"a FIFO", fs::fifo_file, "", [&] { ASSERT_EQ(mkfifo(m_folder.c_str(), 0644), 0); }},
+        {"a socket", fs::socket_file, "", makeSocket},
+    };
+    const auto held = [](const fs::path& path) {
+        const fs::file_type type = fs::symlink_status(path).type();
+        return type == fs::symlink_file   ? fs::read_symlink(path).string()
+               : type == fs::regular_file ? ZR::ReadWholeFile(path).value_or("")
+                                          : "";
+    };
+
     ZR::LevelDBHandle handle;
-    const ZR::CheckedOpening opening = Open(handle);
-    EXPECT_TRUE(opening.IsDamaged()) << opening.status.ToString();
-    EXPECT_EQ(opening.aside, m_aside);
-    EXPECT_EQ(ZR::ReadWholeFile(m_aside), "not a database");
-    EXPECT_FALSE(fs::exists(m_folder));
+    ASSERT_TRUE(ZR::OpenLevelDB(elsewhere, {}, true, handle).ok());
+    ASSERT_TRUE(handle->Put({}, "key", "value").ok());
+    handle.reset();
+    const Files other = LoadFolder(elsewhere);
+
+    for (const auto& [found, type, holds, make] : cases)
+    {
+        make();
+        const ZR::CheckedOpening opening = Open(handle);
+        EXPECT_TRUE(opening.IsDamaged()) << found << ": " << opening.status.ToString();
+        EXPECT_FALSE(handle) << found;
+        EXPECT_EQ(opening.aside, m_aside) << found;
+        EXPECT_EQ(fs::symlink_status(m_aside).type(), type) << found;
+        EXPECT_EQ(held(m_aside), holds) << found;
+        EXPECT_FALSE(fs::exists(fs::symlink_status(m_folder))) << found;
+        EXPECT_TRUE(LoadFolder(elsewhere) == other) << found << ": the folder elsewhere changed";
+        fs::remove(m_aside);
+    }
+    fs::remove_all(elsewhere);
 }
