@@ -444,6 +444,25 @@ TEST_F(Pacs, TheStoreServesABoundedNumberOfAssociationsSideBySide)
     }
 }
 
+/// While every association is taken, many more connections than the toolkit lets its port hold wait there whole, so
+/// that none of them, nor one that comes after them, must try again to get in.
+TEST_F(Pacs, ConnectionsBeyondThoseServedWaitAtThePort)
+{
+    const int port = FreePort();
+    // The served peers, taken for the archive, are not cut off early.
+    DicomStore store({uint16_t(port), k_ownTitle, StoreFolder(), k_janesCT, "SILENT"});
+    ASSERT_TRUE(store.Start());
+    SilentPeer served("idle", port, int(DicomStore::k_maxAssociations));
+    served.WaitUntilSilent();
+    ASSERT_FALSE(served.HasEnded());
+
+    SilentPeer waiting("part-request", port, k_reconnectingPeers);
+    waiting.WaitUntilSilent();
+    EXPECT_FALSE(served.HasEnded()) << "all were let in while every association was taken";
+    EXPECT_EQ(RunToCompletion({"echoscu", "-aec", k_ownTitle, "127.0.0.1", std::to_string(port)}), 0)
+        << "served in its turn";
+}
+
 TEST_F(Pacs, AnArchiveSendsTheStudyPastPeersThatStallTheStore)
 {
     const StudySet studies("studies");
