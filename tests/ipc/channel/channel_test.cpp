@@ -658,9 +658,21 @@ TEST(Request, GivesUpOnAnInstanceStuckInACommand)
     isReleased = true;
 }
 
+struct HeldByTheSender
+{
+    const char* name;
+    /// Connections of the sender's process beside its own and the one whose command runs long.
+    int others;
+};
+
+class BehindALongCommand : public testing::TestWithParam<HeldByTheSender>
+{
+};
+
 /// A command that waits behind another sender's, which sends nothing for longer than the time, is waited for while
-/// the instance goes on coming to its socket, as it does between the replies of a long command.
-TEST(Request, WaitsForACommandBehindAnotherSendersLongOne)
+/// the instance goes on coming to its socket, as it does between the replies of a long command: whether it greets
+/// another connection of the sender's or, holding as many of its process as it takes, turns that away.
+TEST_P(BehindALongCommand, IsWaitedForWhileTheInstanceServes)
 {
     std::atomic<bool> isLongRunning = false;
     ServingListener listener([&](IPC::Channel& channel, const std::string& message) {
@@ -679,6 +691,13 @@ TEST(Request, WaitsForACommandBehindAnotherSendersLongOne)
     IPC::Channel other;
     ASSERT_TRUE(other.Dial() && other.Send("long"));
     ASSERT_TRUE(Eventually(30s, [&] { return isLongRunning.load(); }));
+    std::vector<std::unique_ptr<RawPeer>> held;
+    for (int i = 0; i < GetParam().others; ++i)
+    {
+        held.push_back(std::make_unique<RawPeer>());
+        held.back()->Write(IPC::Pair::k_greeting);
+        ASSERT_TRUE(held.back()->IsGreeted());
+    }
 
     IPC::Channel sender;
     ASSERT_TRUE(sender.Dial());
@@ -686,6 +705,12 @@ TEST(Request, WaitsForACommandBehindAnotherSendersLongOne)
         IPC::Request(sender, "short", {.forRoom = 1s, .forAnswer = 1s, .forGreeting = 30s}, [](const std::string&) {}),
         IPC::RequestOutcome::Answered);
 }
+
+INSTANTIATE_TEST_SUITE_P(Request, BehindALongCommand,
+                         testing::Values(HeldByTheSender{"WithRoomForAnother", 0},
+                                         HeldByTheSender{"WithoutRoomForAnother",
+                                                         int(Platform::PeerBounds::k_maxPeersPerProcess) - 2}),
+                         [](const auto& info) { return info.param.name; });
 
 /// Each reply gives the instance the time again, so a long command that reports its progress is waited for.
 TEST(Request, WaitsAsLongAsRepliesCome)
