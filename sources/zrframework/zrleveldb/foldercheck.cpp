@@ -147,6 +147,14 @@ struct Listing
     }
 };
 
+/// A table as the MANIFEST lists it: LevelDB looks for a key only in the tables whose range holds it.
+struct ListedTable
+{
+    uint64_t size = 0;
+    std::string smallest;
+    std::string largest;
+};
+
 /// The state that the MANIFEST's edits add up to.
 struct LiveVersion
 {
@@ -155,8 +163,7 @@ struct LiveVersion
     std::optional<uint64_t> nextFile;
     std::optional<uint64_t> lastSequence;
     std::optional<std::string> comparator;
-    /// Table numbers and their sizes.
-    std::map<uint64_t, uint64_t> tables;
+    std::map<uint64_t, ListedTable> tables;
 
     /// LevelDB replays the logs from the live one on, and the one before it where a compaction was recorded.
     bool IsLiveLog(uint64_t number) const { return number >= *log || (previousLog != 0 && number == previousLog); }
@@ -206,8 +213,10 @@ private:
             const bool isLevel = IsLevel(edit.Varint());
             const std::optional<uint64_t> number = edit.Varint();
             const std::optional<uint64_t> size = edit.Varint();
-            const bool hasKeys = edit.Bytes() && edit.Bytes();
-            return isLevel && number && size && hasKeys && (tables[*number] = *size, true);
+            const std::optional<std::string_view> smallest = edit.Bytes();
+            const std::optional<std::string_view> largest = edit.Bytes();
+            return isLevel && number && size && smallest && largest &&
+                   (tables[*number] = {*size, std::string(*smallest), std::string(*largest)}, true);
         }
         }
         return false;
@@ -292,6 +301,26 @@ Status CheckFooter(leveldb::RandomAccessFile& reader, const std::string& file, u
     }
     return Status::OK();
 }
+
+/// The keys that a table holds, as far as the MANIFEST records them.
+struct KeyRange
+{
+    std::string first;
+    std::string last;
+    uint64_t latestSequence = 0;
+
+    bool Add(const leveldb::Slice& key)
+    {
+        const std::optional<InternalKey> decoded = DecodeInternalKey(key);
+        if (!decoded)
+            return false;
+        if (last.empty())
+            first = key.ToString();
+        last = key.ToString();
+        latestSequence = std::max(latestSequence, decoded->sequence);
+        return true;
+    }
+};
 
 /// Reads every block of a table with its checksum verified, and gives `key` each key; stops at the first for which
 /// it returns false, with Corruption.
@@ -449,18 +478,25 @@ private:
 
     Status ReadLiveTables()
     {
-        for (const auto& [number, size] : m_version.tables)
+        for (const auto& [number, listed] : m_version.tables)
         {
             const std::string path = TablePath(number);
             uint64_t found = 0;
             if (Status status = m_env.GetFileSize(path, &found); !status.ok())
                 return status;
-            if (found < size)
+            if (found < listed.size)
                 return Damage("a table is cut short", path);
-            const Status status = ReadTable(
-                m_env, path, size, [](const leveldb::Slice& key) { return DecodeInternalKey(key).has_value(); });
+            KeyRange keys;
+            const Status status =
+                ReadTable(m_env, path, listed.size, [&](const leveldb::Slice& key) { return keys.Add(key); });
             if (!status.ok())
                 return status;
+            // A range that misses keys hides them from LevelDB, and a last sequence number below a change makes it
+            // give the next changes numbers that rank below it.
+            if (keys.first != listed.smallest || keys.last != listed.largest)
+                return Damage("the MANIFEST gives a table other keys than it holds", path);
+            if (keys.latestSequence > *m_version.lastSequence)
+                return Damage("a table holds changes newer than the MANIFEST's last", path);
         }
         return Status::OK();
     }

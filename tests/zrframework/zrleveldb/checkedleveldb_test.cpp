@@ -39,6 +39,11 @@ std::string Value(int number, size_t size = k_valueSize)
     return value;
 }
 
+/// The fields of a MANIFEST's edits that the cases write.
+constexpr uint64_t k_lastSequenceTag = 4;
+constexpr uint64_t k_deletedFileTag = 6;
+constexpr uint64_t k_newFileTag = 7;
+
 /// A table ends in a footer: the places of two blocks, padding and a magic number.
 constexpr size_t k_footerSize = 48;
 
@@ -48,6 +53,31 @@ std::string Varint(uint64_t value)
     for (; value >= 0x80; value >>= 7)
         bytes += static_cast<char>(value | 0x80);
     return bytes + static_cast<char>(value);
+}
+
+uint32_t Crc32c(std::string_view bytes)
+{
+    uint32_t crc = ~0u;
+    for (const char byte : bytes)
+    {
+        crc ^= static_cast<uint8_t>(byte);
+        for (int bit = 0; bit < 8; ++bit)
+            crc = crc & 1 ? (crc >> 1) ^ 0x82f63b78u : crc >> 1;
+    }
+    return ~crc;
+}
+
+/// The MANIFEST with one more edit, as a record of its own with its checksum.
+std::string WithEdit(const std::string& manifest, const std::string& edit)
+{
+    constexpr char full = 1;
+    const uint32_t crc = Crc32c(full + edit);
+    const uint32_t masked = ((crc >> 15) | (crc << 17)) + 0xa282ead8u;
+    std::string header;
+    for (const uint32_t byte : {masked, masked >> 8, masked >> 16, masked >> 24, uint32_t(edit.size()),
+                                uint32_t(edit.size() >> 8), uint32_t(full)})
+        header += static_cast<char>(byte);
+    return manifest + header + edit;
 }
 
 /// Fails every read of the files whose names end so, as a disk that cannot be read, or a process out of memory or
@@ -243,6 +273,30 @@ TEST_F(CheckedLevelDBTest, EveryStateOfAFolderOpensWholeOrCutOrIsSetAsideAsItWas
              std::string& table = FileOf(files, ".ldb");
              const std::string footer = Varint(0) + Varint(table.size()) + Varint(0) + Varint(table.size());
              table.replace(table.size() - k_footerSize, footer.size(), footer);
+             return files;
+         }(),
+         Outcome::SetAside},
+        {"a MANIFEST whose last edit puts the last change before its tables' changes",
+         [&] {
+             Files files = last;
+             std::string& manifest = FileOf(files, "MANIFEST-");
+             manifest = WithEdit(manifest, Varint(k_lastSequenceTag) + Varint(1));
+             return files;
+         }(),
+         Outcome::SetAside},
+        {"a MANIFEST whose last edit gives a table the range of its first key alone",
+         [&] {
+             Files files = last;
+             const std::string table = FindFile(files, ".ldb");
+             const uint64_t number = std::stoull(table);
+             const std::string firstKey = Key(0) + std::string("\x01\x01\0\0\0\0\0\0", 8);
+             std::string edit;
+             for (int level = 0; level < 7; ++level)
+                 edit += Varint(k_deletedFileTag) + Varint(level) + Varint(number);
+             edit += Varint(k_newFileTag) + Varint(0) + Varint(number) + Varint(files[table].size()) +
+                     Varint(firstKey.size()) + firstKey + Varint(firstKey.size()) + firstKey;
+             std::string& manifest = FileOf(files, "MANIFEST-");
+             manifest = WithEdit(manifest, edit);
              return files;
          }(),
          Outcome::SetAside},
