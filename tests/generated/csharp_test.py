@@ -25,7 +25,7 @@ sys.path.insert(0, str(Path(__file__).parents[1] / "projectfileio"))
 import backend  # noqa: E402
 import secretsweep  # noqa: E402
 from fixtures import brain, correlation  # noqa: E402
-from leftovers import LAST_CHANGE, cut_log, damage_manifest, leave_working_copy  # noqa: E402
+from leftovers import LAST_CHANGE, cut_log, damage_manifest, held_open, leave_working_copy  # noqa: E402
 from packers import write_dicom  # noqa: E402
 from probe import PROGRAMS, FolderTest, noise  # noqa: E402
 
@@ -104,6 +104,12 @@ class CSharpHost(FolderTest):
                 self.assertEqual((run.returncode, run.stderr), (0, ""))
                 self.assertEqual(run.stdout.splitlines()[0], f"citation: {citation}")
                 self.assertRegex(run.stdout, rf"\nW: {warning}\n")
+
+        # Why one was refused is logged in words that a user can act on.
+        with held_open(file):
+            run = subprocess.run(["mono", OPENING, file], cwd=folder, capture_output=True, text=True, timeout=120)
+        self.assertEqual((run.returncode, run.stderr), (1, ""))
+        self.assertIn(f"\nE: {file} cannot be opened: it is open in another Tevoran\n", run.stdout)
 
     def test_a_host_learns_from_its_log_which_dicom_series_the_file_list_leaves_out(self):
         folder = self.new_folder()

@@ -1,6 +1,8 @@
 """The Python module as a script meets it: volumes in and out of projects and NumPy, annotations in and out of files,
 and errors that stay errors."""
 import csv
+import os
+import stat
 import subprocess
 import sys
 import tempfile
@@ -19,9 +21,12 @@ import pytevoran as tv
 
 VOXELS = Path(__file__).parents[1] / "foundation" / "voxels"
 sys.path[:0] = [str(VOXELS / "probe"), str(VOXELS / "readers"), str(Path(__file__).parents[1] / "projectfileio")]
-from leftovers import LAST_CHANGE, cut_log, damage_manifest, leave_working_copy
+from leftovers import LAST_CHANGE, cut_log, damage_manifest, held_open, leave_working_copy
 from packers import imaris_bytes
 from probe import DATA_TYPES, FolderTest, noise
+
+
+NOBODY = 65534
 
 
 def write_tiff(path, volume):
@@ -202,6 +207,48 @@ class Volumes(FolderTest):
                                   f"crash leaves it, and is gone; the changes before it are kept"])
                 self.assertEqual(project.GetCitation(), "kept")
                 del project
+
+    def test_why_a_project_was_refused_reaches_the_script_as_a_warning(self):
+        folder = self.new_folder()
+        write_tiff(folder / "stack.tif", noise((3, 4, 5, 1), np.uint8))
+        file = convert(tv.OpenTIFF(str(folder / "stack.tif")), folder, "volume").resolve()
+
+        # Held by another process.
+        with held_open(file):
+            with warnings.catch_warnings(record=True) as caught:
+                warnings.simplefilter("always")
+                project = tv.OpenProject(tv.path(str(file)))
+        self.assertEqual(project.GetStatus(), tv.PS_INVALID)
+        self.assertEqual([(warning.category, str(warning.message), warning.filename) for warning in caught],
+                         [(UserWarning, f"{file} cannot be opened: it is open in another Tevoran", __file__)])
+
+        # A working copy that its user may not write. Root may write anywhere, so there the script runs as nobody,
+        # who owns the project but not its working copy.
+        database = leave_working_copy(file, "unsaved")
+        left = sorted(database.iterdir())
+        for path in [*left, database]:
+            path.chmod(0o444 if path.is_file() else 0o555)
+        script = ("import sys, warnings, pytevoran as tv\n"
+                  "with warnings.catch_warnings(record=True) as caught:\n"
+                  "    warnings.simplefilter('always')\n"
+                  "    project = tv.OpenProject(tv.path(sys.argv[1]))\n"
+                  "print(project.GetStatus() == tv.PS_INVALID)\n"
+                  "for warning in caught: print(warning.category.__name__, warning.message)")
+        as_nobody = {}
+        if os.geteuid() == 0:
+            as_nobody = dict(user=NOBODY, group=NOBODY, extra_groups=[])
+            for path in [*file.parent.iterdir(), file.parent]:
+                if path != database:
+                    os.chown(path, NOBODY, NOBODY)
+            for parent in file.parents:
+                self.addCleanup(parent.chmod, parent.stat().st_mode)
+                parent.chmod(parent.stat().st_mode | stat.S_IXOTH)
+        run = subprocess.run([sys.executable, "-c", script, str(file)], capture_output=True, text=True, check=True,
+                             env={**os.environ, "HOME": str(file.parent)}, **as_nobody)
+        self.assertEqual(run.stdout.splitlines(), [
+            "True", f"UserWarning {file} cannot be opened: the working copy of its database, {database}, cannot be "
+                    f"written to"])
+        self.assertEqual(sorted(database.iterdir()), left)
 
     def test_a_source_that_did_not_open_is_refused_and_the_project_is_left_as_it_was(self):
         folder = self.new_folder()

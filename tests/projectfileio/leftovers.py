@@ -1,5 +1,6 @@
 """A project's database as a session leaves it that ends without closing the project, as a crash does, and the damage
 that a crash or a disk may add to it."""
+import contextlib
 import subprocess
 import sys
 from pathlib import Path
@@ -17,6 +18,21 @@ def leave_working_copy(file, *citations, environment=None):
     change is the last record of its log."""
     subprocess.run([sys.executable, "-c", _SESSION, str(file), *citations], env=environment, check=True)
     return Path(file).with_name(Path(file).stem + "_meta")
+
+_HOLDER = ("import sys, pytevoran as tv\n"
+           "project = tv.OpenProject(tv.path(sys.argv[1]))\n"
+           "print(flush=True)\n"
+           "sys.stdin.read()")
+
+
+@contextlib.contextmanager
+def held_open(file):
+    """The project open in another process, until the end of the block."""
+    with subprocess.Popen([sys.executable, "-c", _HOLDER, str(file)], stdin=subprocess.PIPE,
+                          stdout=subprocess.PIPE) as holder:
+        holder.stdout.readline()
+        yield
+        holder.stdin.close()
 
 
 def cut_log(database):

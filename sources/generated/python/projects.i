@@ -6,13 +6,23 @@
 // A default project starts worker pools, so none is made just to be assigned to.
 %feature("valuewrapper") ProjectIO::Project;
 // What opening a project found and did to its files reaches a script as warnings: it would otherwise write over them
-// unawares.
+// unawares. So does why it was refused, where a script is handed only a project whose status is invalid.
+%{
+#include "projectfileio/project.h"
+
+static std::vector<std::string> DescribeOpening(const ProjectIO::Project& opened)
+{
+    std::vector<std::string> said = opened.GetNotices();
+    if (opened.GetStatus() == ProjectIO::PS_INVALID && !opened.GetLastError().empty())
+        said.push_back(opened.GetLastError());
+    return said;
+}
+%}
 %define %warns_of_opening(NAME)
 %exception NAME
 {
     %native_call($action)
-    const ProjectIO::Project& opened = result;
-    if (!WarnOfEach(opened.GetNotices()))
+    if (!WarnOfEach(DescribeOpening(result)))
         SWIG_fail;
 }
 %enddef

@@ -1,5 +1,6 @@
-// A host opens each project given and learns through its log what opening did to a damaged database. Writes the
-// project's citation and then the warnings of the log, and exits with 1 for a project that did not open.
+// A host opens each project given and learns through its log what opening did to a damaged database, or why it was
+// refused. Writes the project's citation and then the warnings and errors of the log, and exits with 1 for a project
+// that did not open.
 using System;
 
 static class Opening
@@ -7,7 +8,7 @@ static class Opening
     static int Main(string[] arguments)
     {
         int refused = 0;
-        var warnings = Warnings.During(() => {
+        var logged = Warnings.During(() => {
             foreach (string file in arguments)
             {
                 Project project = libTevoran.OpenProject(new path(file));
@@ -16,9 +17,9 @@ static class Opening
                 Console.WriteLine("citation: " + project.GetCitation());
                 project.Dispose();
             }
-        });
-        foreach (string warning in warnings)
-            Console.WriteLine(warning);
+        }, "W: ", "E: ");
+        foreach (string line in logged)
+            Console.WriteLine(line);
         return refused;
     }
 }
