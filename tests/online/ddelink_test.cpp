@@ -245,12 +245,14 @@ void ConnectAndName()
 } // namespace
 
 /// Processes that connect, name both and close as fast as they can keep the socket's queue full; the frame still goes
-/// on, and a launch that comes among them is answered while they go on.
+/// on, and a launch that comes among them is answered while they go on. A frame that takes connections until none are
+/// left lasts seconds, so that the churn is over before a few dozen frames have passed.
 TEST(DdeLink, AnswersALaunchWhileConnectionsComeWithoutEnd)
 {
     DdeLink link;
     ASSERT_TRUE(link.Open());
     constexpr auto k_churn = 60s;
+    constexpr int k_frames = 50;
     const Processes churners(3, [&](int) {
         for (const auto end = std::chrono::steady_clock::now() + k_churn; std::chrono::steady_clock::now() < end;)
             ConnectAndName();
@@ -269,15 +271,16 @@ TEST(DdeLink, AnswersALaunchWhileConnectionsComeWithoutEnd)
     });
     std::vector<std::string> texts;
     const auto isRead = [&] { return std::ranges::count(texts, "join::AB12CD") > 0; };
-    int framesSinceWritten = 0;
-    while (!isRead() && churners.AreRunning())
+    int frames = 0, framesSinceWritten = 0;
+    for (; !(isRead() && frames >= k_frames) && churners.AreRunning(); ++frames)
     {
-        const bool wasWritten = hasWritten;
+        const bool isAwaited = hasWritten && !isRead();
         link.Poll([&](const std::string& text) { texts.push_back(text); });
-        framesSinceWritten += wasWritten;
+        framesSinceWritten += isAwaited;
     }
     const bool wasChurning = churners.AreRunning();
-    EXPECT_TRUE(isRead() && wasChurning) << "the churn " << (wasChurning ? "going on" : "over");
+    EXPECT_TRUE(isRead() && wasChurning) << "after " << frames << " frames, the churn "
+                                         << (wasChurning ? "going on" : "over");
     // A few passes take all the socket holds waiting.
     constexpr int k_passesForAFullQueue =
         int(Platform::PeerBounds::k_maxPeers) / Platform::PeerBounds::k_acceptsPerPass;
