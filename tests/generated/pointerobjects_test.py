@@ -34,17 +34,17 @@ class Itself:
 # A pointer object of another module built on the same conventions, in place of `pointer`, which gives it its object.
 def foreign_copy(pointer):
     import ctypes
-    class Spec(ctypes.Structure):
+    class TypeRecord(ctypes.Structure):
         _fields_ = [("name", ctypes.c_char_p), ("basicsize", ctypes.c_int), ("itemsize", ctypes.c_int),
                     ("flags", ctypes.c_uint), ("slots", ctypes.c_void_p)]
     word = ctypes.sizeof(ctypes.c_void_p)
     # The object's header, then its address, type, ownership flag and next link.
     no_slots = (ctypes.c_void_p * 2)()
-    spec = Spec(b"SwigPyObject", 6 * word, 0, 0, ctypes.addressof(no_slots))
+    record = TypeRecord(b"SwigPyObject", 6 * word, 0, 0, ctypes.addressof(no_slots))
     ctypes.pythonapi.PyType_FromSpec.restype = ctypes.py_object
-    foreign_type = ctypes.pythonapi.PyType_FromSpec(ctypes.byref(spec))
-    # The type keeps the name where the specification has it.
-    foreign_type.specification = spec
+    foreign_type = ctypes.pythonapi.PyType_FromSpec(ctypes.byref(record))
+    # The type's name stays in the record it was made from, so the record must live as long as the type.
+    foreign_type.type_record = record
     foreign = foreign_type()
     ctypes.memmove(id(foreign) + 2 * word, id(pointer) + 2 * word, 3 * word)
     pointer.disown()
