@@ -1,10 +1,13 @@
 #include "zrframework/zrleveldb/checkedleveldb.h"
 
+#include "platform/files.h"
 #include "zrframework/zrleveldb/foldercheck.h"
 
 #include <boost/filesystem/operations.hpp>
 #include <leveldb/db.h>
 #include <leveldb/env.h>
+
+#include <utility>
 
 namespace ZR
 {
@@ -12,17 +15,27 @@ namespace
 {
 leveldb::Env& EnvOf(const leveldb::Options& options) { return options.env ? *options.env : *leveldb::Env::Default(); }
 
+namespace fs = boost::filesystem;
+
+constexpr const char* k_lockFile = "LOCK";
+
 /// LevelDB's own lock of a folder, held while the folder is checked or moved, so that no other process writes to it
-/// meanwhile. LevelDB takes it again when it opens the folder.
+/// meanwhile. LevelDB takes it again when it opens the folder. A LOCK that was not there is made to take it, and is
+/// removed again before the folder is moved and when the lock is given up, so that a folder that is not opened stays
+/// as it was found.
 class FolderLock
 {
 public:
-    FolderLock(leveldb::Env& env, const boost::filesystem::path& folder)
-        : m_env(env), m_status(env.LockFile((folder / "LOCK").string(), &m_lock))
+    FolderLock(leveldb::Env& env, const fs::path& folder)
+        : m_env(env),
+          m_file(folder / k_lockFile),
+          m_isMadeHere(!IsThere(m_file)),
+          m_status(env.LockFile(m_file.string(), &m_lock))
     {
     }
     ~FolderLock()
     {
+        LeaveAsFound();
         if (m_status.ok())
             m_env.UnlockFile(m_lock);
     }
@@ -31,8 +44,24 @@ public:
 
     const leveldb::Status& GetStatus() const { return m_status; }
 
+    /// Removes the LOCK that the lock made, while it is still held.
+    void LeaveAsFound()
+    {
+        boost::system::error_code ignored;
+        if (m_status.ok() && std::exchange(m_isMadeHere, false))
+            fs::remove(m_file, ignored);
+    }
+
 private:
+    static bool IsThere(const fs::path& path)
+    {
+        boost::system::error_code ignored;
+        return fs::symlink_status(path, ignored).type() != fs::file_not_found;
+    }
+
     leveldb::Env& m_env;
+    const fs::path m_file;
+    bool m_isMadeHere;
     leveldb::FileLock* m_lock = nullptr;
     leveldb::Status m_status;
 };
@@ -53,7 +82,7 @@ leveldb::Status ReadEverything(leveldb::DB& handle)
 /// LevelDB's paranoid recovery refuses a log whose last record runs into zeros, as a power cut leaves it, though the
 /// check has found every record before it whole. Recovery without it drops that record and turns the rest into a
 /// table; the folder is then opened as any other.
-leveldb::Status RecoverCutLog(const boost::filesystem::path& folder, leveldb::Options options)
+leveldb::Status RecoverCutLog(const fs::path& folder, leveldb::Options options)
 {
     options.create_if_missing = false;
     options.paranoid_checks = false;
@@ -64,49 +93,38 @@ leveldb::Status RecoverCutLog(const boost::filesystem::path& folder, leveldb::Op
 }
 
 /// Whether the folder is a folder of its own. A link is never followed: what it leads to belongs to someone else.
-bool IsOwnFolder(const boost::filesystem::file_status& found)
+bool IsOwnFolder(const fs::file_status& found) { return found.type() == fs::directory_file; }
+
+/// Whether LevelDB could take the folder's lock, and so whether a process may hold it.
+bool IsLockable(const fs::path& folder)
 {
-    return found.type() == boost::filesystem::directory_file;
+    boost::system::error_code ignored;
+    return IsOwnFolder(fs::symlink_status(folder, ignored)) && CheckEntry(folder / k_lockFile).ok();
 }
 
-/// Moves the folder to `aside` under its lock, and returns where it is now, or nothing where it could not be moved.
-/// Anything else that stands in its place, a link or a file of any kind, is moved as it is: no process holds it as
-/// LevelDB's folder.
-boost::filesystem::path SetAside(leveldb::Env& env, const boost::filesystem::path& folder,
-                                 const boost::filesystem::path& aside)
+/// Checks a folder that is there before anything in it is opened, under its lock. One that cannot be written to is
+/// refused before LevelDB opens it, which would write to its log file before it failed.
+leveldb::Status CheckExisting(const fs::path& folder, const leveldb::Options& options, bool& lastChangeCutShort)
 {
     boost::system::error_code error;
-    if (!IsOwnFolder(boost::filesystem::symlink_status(folder, error)))
-    {
-        boost::filesystem::rename(folder, aside, error);
-        return error ? boost::filesystem::path() : aside;
-    }
-    const FolderLock lock(env, folder);
-    if (lock.GetStatus().ok())
-        boost::filesystem::rename(folder, aside, error);
-    return lock.GetStatus().ok() && !error ? aside : boost::filesystem::path();
-}
-
-/// Checks a folder that is there before anything in it is opened, under its lock.
-leveldb::Status CheckExisting(const boost::filesystem::path& folder, const leveldb::Options& options,
-                              bool& lastChangeCutShort)
-{
-    boost::system::error_code error;
-    const boost::filesystem::file_status found = boost::filesystem::symlink_status(folder, error);
+    const fs::file_status found = fs::symlink_status(folder, error);
+    if (found.type() == fs::file_not_found)
+        return leveldb::Status::OK();
     if (error)
         return leveldb::Status::IOError(folder.string(), error.message());
-    if (!boost::filesystem::exists(found))
-        return leveldb::Status::OK();
     if (!IsOwnFolder(found))
         return leveldb::Status::Corruption("it is not a folder", folder.string());
+    if (!Platform::CanWriteInto(folder))
+        return leveldb::Status::IOError(folder.string(), "it cannot be written to");
+    if (leveldb::Status lockFile = CheckEntry(folder / k_lockFile); !lockFile.ok())
+        return lockFile;
 
     const FolderLock lock(EnvOf(options), folder);
     return lock.GetStatus().ok() ? CheckFolder(folder, options, lastChangeCutShort) : lock.GetStatus();
 }
 } // namespace
 
-leveldb::Status OpenLevelDB(const boost::filesystem::path& folder, leveldb::Options options, bool create,
-                            LevelDBHandle& handle)
+leveldb::Status OpenLevelDB(const fs::path& folder, leveldb::Options options, bool create, LevelDBHandle& handle)
 {
     options.create_if_missing = create;
     options.paranoid_checks = true;
@@ -125,8 +143,8 @@ leveldb::ReadOptions VerifiedReads()
 
 bool CheckedOpening::IsDamaged() const { return status.IsCorruption() || status.IsInvalidArgument(); }
 
-CheckedOpening OpenCheckedLevelDB(const boost::filesystem::path& folder, const leveldb::Options& options, bool create,
-                                  const boost::filesystem::path& aside, LevelDBHandle& handle)
+CheckedOpening OpenCheckedLevelDB(const fs::path& folder, const leveldb::Options& options, bool create,
+                                  const fs::path& aside, LevelDBHandle& handle)
 {
     handle.reset();
     CheckedOpening opening;
@@ -139,8 +157,23 @@ CheckedOpening OpenCheckedLevelDB(const boost::filesystem::path& folder, const l
         opening.status = ReadEverything(*handle);
     if (!opening.status.ok())
         handle.reset();
-    if (opening.IsDamaged())
-        opening.aside = SetAside(EnvOf(options), folder, aside);
+    if (opening.IsDamaged() && !aside.empty())
+        opening.aside = SetAsideLevelDB(folder, options, aside);
     return opening;
+}
+
+fs::path SetAsideLevelDB(const fs::path& folder, const leveldb::Options& options, const fs::path& aside)
+{
+    boost::system::error_code error;
+    if (!IsLockable(folder))
+    {
+        fs::rename(folder, aside, error);
+        return error ? fs::path() : aside;
+    }
+    FolderLock lock(EnvOf(options), folder);
+    lock.LeaveAsFound();
+    if (lock.GetStatus().ok())
+        fs::rename(folder, aside, error);
+    return lock.GetStatus().ok() && !error ? aside : fs::path();
 }
 } // namespace ZR

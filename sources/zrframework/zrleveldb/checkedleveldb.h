@@ -39,9 +39,15 @@ struct CheckedOpening
 
 /// Opens a LevelDB folder that may hold data from an earlier run, and finds damage anywhere in it before anything is
 /// opened or written (`CheckFolder`): it opens with paranoid checks, and every record is read once more with verified
-/// checksums. A damaged folder, or a file in its place, is never opened: it is renamed to `aside` as it is, unless
-/// another process holds it. Any other failure (the folder is held by another process or cannot be written, a read
-/// fails) is returned as it is, and nothing is moved. Never throws.
+/// checksums. A missing folder is made where `create` says so. A damaged folder, or anything but a folder in its
+/// place, is never opened: it is renamed to `aside` exactly as it was found (`SetAsideLevelDB`), unless another process
+/// holds it or `aside` is empty, and then stays in place. Any other failure (the folder is held by another process or
+/// cannot be written to, a read fails) is returned as it is, and the folder is left as it was. Never throws.
 CheckedOpening OpenCheckedLevelDB(const boost::filesystem::path& folder, const leveldb::Options& options, bool create,
                                   const boost::filesystem::path& aside, LevelDBHandle& handle);
+
+/// Renames a damaged folder, or what stands in its place, to `aside` as it is, under its lock where a process may hold
+/// one, and returns where it is now, or nothing where it could not be moved. Never throws.
+boost::filesystem::path SetAsideLevelDB(const boost::filesystem::path& folder, const leveldb::Options& options,
+                                        const boost::filesystem::path& aside);
 } // namespace ZR

@@ -387,16 +387,8 @@ private:
         std::vector<std::string> names;
         Status status = m_env.GetChildren(m_folder.string(), &names);
         for (const std::string& name : names)
-        {
-            if (!status.ok() || (!m_listing.Add(name) && name != k_lock))
-                continue;
-            boost::system::error_code error;
-            const fs::file_status found = fs::status(m_folder / name, error);
-            if (error)
-                status = Status::IOError(Path(name), error.message());
-            else if (!fs::is_regular_file(found))
-                status = Damage("it holds something other than a file as", name);
-        }
+            if (status.ok() && (m_listing.Add(name) || name == k_lock))
+                status = CheckEntry(m_folder / name);
         return status;
     }
 
@@ -546,5 +538,24 @@ private:
 Status CheckFolder(const fs::path& folder, const leveldb::Options& options, bool& lastChangeCutShort)
 {
     return FolderCheck(folder, options).Run(lastChangeCutShort);
+}
+
+Status CheckEntry(const fs::path& entry)
+{
+    boost::system::error_code error;
+    const fs::file_status itself = fs::symlink_status(entry, error);
+    if (itself.type() == fs::file_not_found)
+        return Status::OK();
+    if (error)
+        return Status::IOError(entry.string(), error.message());
+    const fs::file_status found = fs::status(entry, error);
+    // A link that leads nowhere, or round in a loop, fails to open at every try, as a folder does.
+    const bool leadsNowhere = error == boost::system::errc::no_such_file_or_directory ||
+                              error == boost::system::errc::not_a_directory ||
+                              error == boost::system::errc::too_many_symbolic_link_levels;
+    if (error && !leadsNowhere)
+        return Status::IOError(entry.string(), error.message());
+    return fs::is_regular_file(found) ? Status::OK()
+                                      : Damage("it holds something other than a file as", entry.filename().string());
 }
 } // namespace ZR

@@ -16,4 +16,9 @@ namespace ZR
 /// record that was cut short or in zeros. A folder with neither CURRENT nor data is fine. Never throws.
 leveldb::Status CheckFolder(const boost::filesystem::path& folder, const leveldb::Options& options,
                             bool& lastChangeCutShort);
+
+/// Whether what stands at `entry` is what LevelDB opens there, a file, links followed: OK where it is one or nothing is
+/// there, Corruption where something else is (a folder, a FIFO, a link that leads nowhere or round in a loop), and the
+/// error that stopped the look otherwise. Never throws.
+leveldb::Status CheckEntry(const boost::filesystem::path& entry);
 } // namespace ZR

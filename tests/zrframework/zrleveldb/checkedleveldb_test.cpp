@@ -5,9 +5,12 @@
 #include <leveldb/db.h>
 #include <leveldb/env.h>
 
+#include <linux/capability.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/un.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstring>
@@ -344,35 +347,44 @@ TEST_F(CheckedLevelDBTest, EveryStateOfAFolderOpensWholeOrCutOrIsSetAsideAsItWas
         {"tables that cannot be read", last, Outcome::Refused, 0, &failingTables},
         {"logs that cannot be read", last, Outcome::Refused, 0, &failingLogs},
     };
-    for (const auto& [state, files, outcome, count, env] : cases)
-    {
-        SaveFolder(m_folder, files);
-        ZR::LevelDBHandle handle;
-        const ZR::CheckedOpening opening = Open(handle, env);
-        const bool isOpen = handle != nullptr;
-        EXPECT_EQ(isOpen, outcome == Outcome::Whole || outcome == Outcome::CutShort)
-            << state << ": " << opening.status.ToString();
-        EXPECT_EQ(opening.lastChangeCutShort, outcome == Outcome::CutShort) << state;
-        EXPECT_EQ(opening.IsDamaged(), outcome == Outcome::SetAside) << state << ": " << opening.status.ToString();
-        if (isOpen)
+    // Each as a crash leaves it, with LevelDB's LOCK, and as a copy without one, which must not gain one.
+    for (const auto& [state, asLeft, outcome, count, env] : cases)
+        for (const bool hasLock : {true, false})
         {
-            EXPECT_EQ(CountStored(*handle), count) << state;
+            SCOPED_TRACE(hasLock ? "with its LOCK" : "without a LOCK");
+            Files files = asLeft;
+            if (!hasLock)
+            {
+                ASSERT_EQ(files.erase("LOCK"), 1u) << state;
+            }
+            SaveFolder(m_folder, files);
+            ZR::LevelDBHandle handle;
+            const ZR::CheckedOpening opening = Open(handle, env);
+            const bool isOpen = handle != nullptr;
+            EXPECT_EQ(isOpen, outcome == Outcome::Whole || outcome == Outcome::CutShort)
+                << state << ": " << opening.status.ToString();
+            EXPECT_EQ(opening.lastChangeCutShort, outcome == Outcome::CutShort) << state;
+            EXPECT_EQ(opening.IsDamaged(), outcome == Outcome::SetAside) << state << ": " << opening.status.ToString();
+            if (isOpen)
+            {
+                EXPECT_EQ(CountStored(*handle), count) << state;
+            }
+            if (outcome == Outcome::SetAside)
+            {
+                EXPECT_EQ(opening.aside, m_aside) << state;
+                EXPECT_FALSE(fs::exists(m_folder)) << state;
+                EXPECT_TRUE(fs::is_directory(m_aside) && LoadFolder(m_aside) == files)
+                    << state << ": not kept as it was";
+            }
+            if (outcome == Outcome::Refused)
+            {
+                EXPECT_THAT(opening.status.ToString(), HasSubstr("disk on fire")) << state;
+                EXPECT_TRUE(LoadFolder(m_folder) == files) << state << ": changed";
+            }
+            handle.reset();
+            fs::remove_all(m_folder);
+            fs::remove_all(m_aside);
         }
-        if (outcome == Outcome::SetAside)
-        {
-            EXPECT_EQ(opening.aside, m_aside) << state;
-            EXPECT_FALSE(fs::exists(m_folder)) << state;
-            EXPECT_TRUE(fs::is_directory(m_aside) && LoadFolder(m_aside) == files) << state << ": not kept as it was";
-        }
-        if (outcome == Outcome::Refused)
-        {
-            EXPECT_THAT(opening.status.ToString(), HasSubstr("disk on fire")) << state;
-            EXPECT_TRUE(LoadFolder(m_folder) == files) << state << ": changed";
-        }
-        handle.reset();
-        fs::remove_all(m_folder);
-        fs::remove_all(m_aside);
-    }
 }
 
 // A link is set aside as the link it is: the folder that it leads to belongs to someone else, and is neither moved nor
@@ -426,4 +438,129 @@ TEST_F(CheckedLevelDBTest, AnythingButAFolderOfItsOwnInPlaceOfTheFolderIsSetAsid
         fs::remove(m_aside);
     }
     fs::remove_all(elsewhere);
+}
+
+namespace
+{
+/// What a folder holds, links and folders included: each entry's type, and a file's bytes or where a link leads.
+std::map<std::string, std::pair<fs::file_type, std::string>> ListEntries(const fs::path& folder)
+{
+    std::map<std::string, std::pair<fs::file_type, std::string>> entries;
+    for (const fs::directory_entry& entry : fs::directory_iterator(folder))
+    {
+        const fs::file_type type = fs::symlink_status(entry.path()).type();
+        entries[entry.path().filename().string()] = {
+            type, type == fs::symlink_file   ? fs::read_symlink(entry.path()).string()
+                  : type == fs::regular_file ? ZR::ReadWholeFile(entry.path()).value()
+                                             : ""};
+    }
+    return entries;
+}
+
+/// Runs `checks` in a child that keeps root's identity but not its power to write anywhere, as an ordinary user who
+/// owns the files.
+void WithoutOverridingPermissions(const std::function<void()>& checks)
+{
+    const pid_t child = fork();
+    if (child == 0)
+    {
+        __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
+        __user_cap_data_struct capabilities[2] = {};
+        if (syscall(SYS_capset, &header, capabilities) != 0)
+            _exit(2);
+        checks();
+        std::fflush(nullptr);
+        _exit(testing::Test::HasFailure());
+    }
+    int status = 0;
+    waitpid(child, &status, 0);
+    EXPECT_EQ(status, 0);
+}
+} // namespace
+
+// LevelDB opens a file at each name it reads, and would fail at every opening where something else stands there. A link
+// to a file elsewhere is read as that file, as LevelDB reads it.
+TEST_F(CheckedLevelDBTest, AnythingButAFileUnderALevelDBNameIsSetAsideAsFound)
+{
+    StoreSessions();
+    const Files last = LoadFolder(m_folder);
+    const fs::path nowhere = m_folder.string() + ".nowhere";
+    const fs::path copy = m_folder.string() + ".copy";
+    const auto linkTo = [&](const fs::path& target) {
+        return [target](const fs::path& entry) { fs::create_symlink(target, entry); };
+    };
+    const auto makeFolder = [](const fs::path& entry) { fs::create_directory(entry); };
+    const auto loop = [](const fs::path& entry) {
+        fs::create_symlink(entry.string() + ".other", entry);
+        fs::create_symlink(entry, entry.string() + ".other");
+    };
+    const struct
+    {
+        const char* state;
+        std::string name;
+        std::function<void(const fs::path&)> make;
+        bool isDamage;
+    } cases[] = {
+        {"a folder as LOCK", "LOCK", makeFolder, true},
+        {"a link that leads nowhere as LOCK", "LOCK", linkTo(nowhere), true},
+        {"a link that leads round in a loop as CURRENT", "CURRENT", loop, true},
+        {"a link that leads nowhere as a table", FindFile(last, ".ldb"), linkTo(nowhere), true},
+        {"a folder as the live log", FindFile(last, ".log"), makeFolder, true},
+        {"a link to a copy of a table elsewhere", FindFile(last, ".ldb"), linkTo(copy), false},
+    };
+    for (const auto& [state, name, make, isDamage] : cases)
+    {
+        SaveFolder(m_folder, last);
+        std::ofstream(copy.string(), std::ios::binary) << last.at(name);
+        fs::remove(m_folder / name);
+        make(m_folder / name);
+        const auto found = ListEntries(m_folder);
+
+        ZR::LevelDBHandle handle;
+        const ZR::CheckedOpening opening = Open(handle);
+        EXPECT_EQ(opening.IsDamaged(), isDamage) << state << ": " << opening.status.ToString();
+        if (isDamage)
+        {
+            EXPECT_EQ(opening.aside, m_aside) << state;
+            EXPECT_TRUE(fs::is_directory(m_aside) && ListEntries(m_aside) == found) << state << ": not kept as found";
+        }
+        else
+        {
+            ASSERT_TRUE(handle) << state << ": " << opening.status.ToString();
+            EXPECT_EQ(CountStored(*handle), 3 * k_keysPerSession + 1) << state;
+        }
+        EXPECT_FALSE(fs::remove(nowhere)) << state << ": made what a link leads to";
+        handle.reset();
+        fs::remove_all(m_folder);
+        fs::remove_all(m_aside);
+    }
+    fs::remove(copy);
+}
+
+// LevelDB would write to its log file in the folder before it found that it cannot make the others.
+TEST_F(CheckedLevelDBTest, AFolderThatCannotBeWrittenToIsRefusedAndLeftAsItWas)
+{
+    StoreSessions();
+    const Files found = LoadFolder(m_folder);
+    fs::permissions(m_folder, fs::perms::owner_read | fs::perms::owner_exe);
+    WithoutOverridingPermissions([&] {
+        ZR::LevelDBHandle handle;
+        const ZR::CheckedOpening opening = Open(handle);
+        EXPECT_FALSE(handle);
+        EXPECT_TRUE(opening.status.IsIOError()) << opening.status.ToString();
+        EXPECT_THAT(opening.status.ToString(), HasSubstr(m_folder.string()));
+        EXPECT_TRUE(opening.aside.empty());
+    });
+    fs::permissions(m_folder, fs::perms::owner_all);
+    EXPECT_TRUE(LoadFolder(m_folder) == found) << "changed";
+}
+
+TEST_F(CheckedLevelDBTest, AMissingFolderIsMadeWhereAsked)
+{
+    ZR::LevelDBHandle handle;
+    const ZR::CheckedOpening opening = ZR::OpenCheckedLevelDB(m_folder, {}, true, m_aside, handle);
+    ASSERT_TRUE(handle) << opening.status.ToString();
+    EXPECT_TRUE(handle->Put({}, "key", "value").ok());
+    EXPECT_FALSE(opening.IsDamaged() || opening.lastChangeCutShort);
+    EXPECT_TRUE(fs::is_directory(m_folder));
 }
