@@ -308,6 +308,51 @@ class Convert(FolderTest):
                 project = self.convert(name, Path(name).stem, warning=rf"\S*{re.escape(name + warning)}")
                 assert_holds(project, as_volume(image))
 
+    def test_a_reduced_resolution_page_is_no_plane_wherever_it_lies(self):
+        """Such as the preview or thumbnail that many writers add, before the planes or after them: it is neither
+        counted, read nor said as a page left out, in a file on its own or in a series by name or by its shape."""
+        def write(path, volume, preview=None, description=None):
+            with tifffile.TiffWriter(path) as tiff:
+                reduced = dict(subfiletype=1, metadata=None)
+                if preview == "first":
+                    tiff.write(planes(1, 3, 4, seed=9)[0], **reduced)
+                for z, plane in enumerate(volume):
+                    tiff.write(plane, photometric="minisblack", metadata=None,
+                               description=description if z == 0 else None)
+                if preview == "last":
+                    tiff.write(planes(1, 3, 4, seed=9)[0], **reduced)
+
+        one = {f"z{n}.tif": planes(1, seed=n) for n in range(1, 4)}
+        stacks = {f"t{n}.tif": planes(3, seed=n) for n in range(1, 4)}
+        hyperstack = planes(6)
+        # After a preview, OME numbers the pages as they lie in the file.
+        runs = "".join(f'<TiffData IFD="{z + 1}" FirstZ="{z}" PlaneCount="1"/>' for z in range(6))
+        ome = ('<?xml version="1.0" encoding="UTF-8"?><OME xmlns="http://www.openmicroscopy.org/Schemas/OME/2016-06">'
+               '<Image ID="Image:0"><Pixels ID="Pixels:0" DimensionOrder="XYZCT" Type="uint8" SizeX="9" SizeY="8" '
+               f'SizeZ="6" SizeC="1" SizeT="1">{runs}</Pixels></Image></OME>')
+        single = {"a.tif": hyperstack}
+        time_points = r"3 files are read as time points, \S*/t1\.tif the first and \S*/t3\.tif the last"
+        for name, files, previews, source, expected, warning in [
+            ("a series by name", one, {"z2.tif": "last"}, ".", as_volume(np.concatenate(list(one.values()))), None),
+            ("a series like a file", one, {"z2.tif": "last"}, "z1.tif",
+             as_volume(np.concatenate(list(one.values()))), None),
+            ("a series like the file", one, {"z2.tif": "first", "z3.tif": "last"}, "z2.tif",
+             as_volume(np.concatenate(list(one.values()))), None),
+            ("stacks", stacks, {"t2.tif": "last"}, "t1.tif", as_volume(*stacks.values()), time_points),
+            ("a plain stack", single, {"a.tif": "last"}, "a.tif", as_volume(hyperstack), None),
+            ("a plain stack after it", single, {"a.tif": "first"}, "a.tif", as_volume(hyperstack), None),
+            ("ImageJ", single, {"a.tif": ("last", "ImageJ=1.11a\nimages=6\nchannels=2\nslices=3\nhyperstack=true\n")},
+             "a.tif", hyperstack.reshape(3, 2, 8, 9).transpose(0, 2, 3, 1)[None], None),
+            ("OME", single, {"a.tif": ("first", ome)}, "a.tif", as_volume(hyperstack), None),
+        ]:
+            with self.subTest(name):
+                folder = self.new_folder()
+                (folder / "files").mkdir()
+                for file, volume in files.items():
+                    preview, description = (lambda p: p if isinstance(p, tuple) else (p, None))(previews.get(file))
+                    write(folder / "files" / file, volume, preview, description)
+                assert_holds(self.convert(folder / "files" / source, folder / "out", warning=warning), expected)
+
     def test_a_tiled_czi_becomes_the_mosaic_of_its_tiles(self):
         from packers import czi_mosaic
         for frames, depth, channels in [(1, 1, 1), (2, 2, 2)]:

@@ -25,7 +25,8 @@ struct Shape
 Shape ReadTIFFShape(const std::string& path)
 {
     TIFFFile file(path, "rmc");
-    return {ReadTIFFLayout(file), static_cast<int>(IndexTIFFPages(file).size()), TIFFIsTiled(file) != 0};
+    const auto planeCount = static_cast<int>(EnterTIFFPlanes(file).size());
+    return {ReadTIFFLayout(file), planeCount, TIFFIsTiled(file) != 0};
 }
 
 template <ImageHeader (*readHeader)(std::span<const uint8_t>)>

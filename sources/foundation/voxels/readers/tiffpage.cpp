@@ -10,6 +10,8 @@
 #include <array>
 #include <climits>
 #include <cmath>
+#include <optional>
+#include <span>
 #include <unordered_set>
 
 namespace
@@ -31,17 +33,28 @@ T GetField(TIFF* file, uint32_t tag, T fallback)
 
 uint64_t GetFileSize(TIFF* file) { return TIFFGetSizeProc(file)(TIFFClientdata(file)); }
 
-uint64_t ReadUnsigned(TIFFFile& file, uint64_t offset, int byteCount)
+void ReadBytes(TIFFFile& file, uint64_t offset, std::span<uint8_t> bytes)
 {
-    std::array<uint8_t, 8> bytes{};
     const thandle_t handle = TIFFClientdata(file);
+    const auto size = static_cast<tmsize_t>(bytes.size());
     file.Check(TIFFGetSeekProc(file)(handle, offset, SEEK_SET) == offset &&
-                   TIFFGetReadProc(file)(handle, bytes.data(), byteCount) == byteCount,
+                   TIFFGetReadProc(file)(handle, bytes.data(), size) == size,
                "the file is truncated");
+}
+
+uint64_t DecodeUnsigned(TIFF* file, const uint8_t* bytes, int byteCount)
+{
     uint64_t value = 0;
     for (int i = 0; i < byteCount; ++i)
         value = value << 8 | bytes[TIFFIsBigEndian(file) ? i : byteCount - 1 - i];
     return value;
+}
+
+uint64_t ReadUnsigned(TIFFFile& file, uint64_t offset, int byteCount)
+{
+    std::array<uint8_t, 8> bytes{};
+    ReadBytes(file, offset, std::span(bytes).first(byteCount));
+    return DecodeUnsigned(file, bytes.data(), byteCount);
 }
 
 ProjectIO::DataType ChooseDataType(int bits, int sampleFormat)
@@ -150,11 +163,58 @@ void NormaliseSamples(Raster& plane, const std::vector<int>& channels, bool isSi
 struct DirectoryFormat
 {
     int countBytes, entryBytes, linkBytes;
+    /// Where an entry's count and its value, or the offset of its value, lie in it.
+    int countAt, valueAt;
 };
 
 DirectoryFormat FormatOf(TIFF* file)
 {
-    return TIFFIsBigTIFF(file) ? DirectoryFormat{8, 20, 8} : DirectoryFormat{2, 12, 4};
+    return TIFFIsBigTIFF(file) ? DirectoryFormat{8, 20, 8, 4, 12} : DirectoryFormat{2, 12, 4, 4, 8};
+}
+
+/// The bytes that a value of one of these integer types takes in an entry.
+int IntegerBytes(uint16_t type)
+{
+    switch (type)
+    {
+    case TIFF_SHORT:
+        return 2;
+    case TIFF_LONG:
+    case TIFF_IFD:
+        return 4;
+    case TIFF_LONG8:
+    case TIFF_IFD8:
+        return 8;
+    default:
+        return 0;
+    }
+}
+
+/// The directory's value of an integer tag that it holds once, in the entry itself.
+std::optional<uint64_t> FindInteger(TIFF* file, std::span<const uint8_t> entries, uint16_t tag)
+{
+    const DirectoryFormat format = FormatOf(file);
+    for (size_t at = 0; at + format.entryBytes <= entries.size(); at += format.entryBytes)
+    {
+        const uint8_t* entry = entries.data() + at;
+        if (DecodeUnsigned(file, entry, 2) != tag)
+            continue;
+        const int bytes = IntegerBytes(static_cast<uint16_t>(DecodeUnsigned(file, entry + 2, 2)));
+        const bool isOne = DecodeUnsigned(file, entry + format.countAt, format.valueAt - format.countAt) == 1;
+        if (bytes == 0 || !isOne || bytes > format.entryBytes - format.valueAt)
+            return std::nullopt;
+        return DecodeUnsigned(file, entry + format.valueAt, bytes);
+    }
+    return std::nullopt;
+}
+
+/// A reduced-resolution image by the current tag or by the one that it replaced.
+bool IsReducedPage(TIFF* file, std::span<const uint8_t> entries)
+{
+    const auto kind = FindInteger(file, entries, TIFFTAG_SUBFILETYPE);
+    if (kind)
+        return (*kind & FILETYPE_REDUCEDIMAGE) != 0;
+    return FindInteger(file, entries, TIFFTAG_OSUBFILETYPE) == OFILETYPE_REDUCEDIMAGE;
 }
 
 /// Whether the current page's directory has an entry for the tag, whether or not the library could read its value.
@@ -170,22 +230,44 @@ bool HasEntry(TIFFFile& file, uint16_t tag)
 }
 } // namespace
 
-std::vector<uint64_t> IndexTIFFPages(TIFFFile& file)
+std::vector<TIFFPageEntry> IndexTIFFPages(TIFFFile& file)
 {
     const DirectoryFormat format = FormatOf(file);
 
-    std::vector<uint64_t> pages;
+    std::vector<TIFFPageEntry> pages;
     std::unordered_set<uint64_t> seen;
+    std::vector<uint8_t> entries;
     // The link to the first directory is the second half of the file's header.
     for (uint64_t link = format.linkBytes; const uint64_t offset = ReadUnsigned(file, link, format.linkBytes);)
     {
         const uint64_t entryCount = ReadUnsigned(file, offset, format.countBytes);
         file.Check(entryCount <= UINT16_MAX && seen.insert(offset).second, "the list of pages is damaged");
-        pages.push_back(offset);
-        link = offset + format.countBytes + entryCount * format.entryBytes;
+        entries.resize(entryCount * format.entryBytes);
+        ReadBytes(file, offset + format.countBytes, entries);
+        pages.push_back({offset, IsReducedPage(file, entries)});
+        link = offset + format.countBytes + entries.size();
     }
     return pages;
 }
+
+std::vector<uint64_t> SelectTIFFPlanes(const std::vector<TIFFPageEntry>& pages)
+{
+    const bool areAllReduced = std::ranges::all_of(pages, &TIFFPageEntry::isReduced);
+    std::vector<uint64_t> planes;
+    for (const TIFFPageEntry& page : pages)
+        if (!page.isReduced || areAllReduced)
+            planes.push_back(page.offset);
+    return planes;
+}
+
+std::vector<uint64_t> EnterTIFFPlanes(TIFFFile& file, const std::vector<TIFFPageEntry>& pages)
+{
+    std::vector<uint64_t> planes = SelectTIFFPlanes(pages);
+    file.Check(!planes.empty() && TIFFSetSubDirectory(file, planes.front()), "its first plane cannot be read");
+    return planes;
+}
+
+std::vector<uint64_t> EnterTIFFPlanes(TIFFFile& file) { return EnterTIFFPlanes(file, IndexTIFFPages(file)); }
 
 TIFFLayout ReadTIFFLayout(TIFFFile& file)
 {

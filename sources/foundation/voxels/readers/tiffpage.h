@@ -29,8 +29,26 @@ struct TIFFResolution
     std::string unit;
 };
 
-/// Where each page's directory lies. A chain that loops or leaves the file is an error, not a shorter stack.
-std::vector<uint64_t> IndexTIFFPages(TIFFFile& file);
+/// A page of a file.
+struct TIFFPageEntry
+{
+    /// Where its directory lies.
+    uint64_t offset = 0;
+    /// Whether it is a reduced-resolution copy of another page, such as the preview or thumbnail that many writers
+    /// add: no plane of any volume.
+    bool isReduced = false;
+};
+
+/// Every page, in the file's order. A chain that loops or leaves the file is an error, not a shorter stack.
+std::vector<TIFFPageEntry> IndexTIFFPages(TIFFFile& file);
+
+/// Where the planes lie: every page but the reduced-resolution ones, unless all are such, which a writer that marks
+/// its planes so makes. Whatever counts or reads a file's planes takes them from here.
+std::vector<uint64_t> SelectTIFFPlanes(const std::vector<TIFFPageEntry>& pages);
+
+/// The planes of SelectTIFFPlanes, the first of which becomes the current page.
+std::vector<uint64_t> EnterTIFFPlanes(TIFFFile& file, const std::vector<TIFFPageEntry>& pages);
+std::vector<uint64_t> EnterTIFFPlanes(TIFFFile& file);
 
 /// Of the current page.
 TIFFLayout ReadTIFFLayout(TIFFFile& file);

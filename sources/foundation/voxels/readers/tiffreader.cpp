@@ -32,13 +32,14 @@ public:
     Series(const std::vector<std::string>& paths, bool filesAreFrames) : m_paths(paths)
     {
         TIFFFile file(paths.front(), k_openAtFirstPage);
+        const std::vector<TIFFPageEntry> pages = IndexTIFFPages(file);
+        m_planeCount = (m_planes[0] = EnterTIFFPlanes(file, pages)).size();
         if (!QZCHECK(!TIFFIsTiled(file), "Cannot open %s: %s", paths.front().c_str(), k_tiledMessage))
             return;
 
         layout = ReadTIFFLayout(file);
-        m_pageCount = (m_pages[0] = IndexTIFFPages(file)).size();
-        stack = DescribeTIFFStack(file, layout, m_pages[0]);
-        m_filesAreFrames = filesAreFrames || m_pageCount > 1 || paths.size() == 1;
+        stack = DescribeTIFFStack(file, layout, pages);
+        m_filesAreFrames = filesAreFrames || m_planeCount > 1 || paths.size() == 1;
         depth = m_filesAreFrames ? stack.depth : static_cast<int>(paths.size());
         frameCount = m_filesAreFrames ? static_cast<int>(paths.size()) * stack.frames : 1;
     }
@@ -100,37 +101,37 @@ private:
         return ReadTIFFPixels(file, layout, channels);
     }
 
-    /// Each file of a series of planes holds one, as the first does: one of several pages is another data set.
+    /// Each file of a series of planes holds one, as the first does: one of several planes is another data set.
     Raster ReadOnlyPage(TIFFFile& file, const std::vector<int>& channels) const
     {
-        if (!TIFFLastDirectory(file))
-            file.Check(false, ZR::Format("it has %zu planes, where the first file has 1", IndexTIFFPages(file).size()));
+        const size_t planeCount = EnterTIFFPlanes(file).size();
+        file.Check(planeCount == 1, ZR::Format("it has %zu planes, where the first file has 1", planeCount));
         return ReadPage(file, channels);
     }
 
-    Raster ReadPageAt(TIFFFile& file, int fileIndex, int page, const std::vector<int>& channels)
+    Raster ReadPageAt(TIFFFile& file, int fileIndex, int plane, const std::vector<int>& channels)
     {
-        file.Check(TIFFSetSubDirectory(file, FindPage(file, fileIndex, page)), "the page is damaged");
+        file.Check(TIFFSetSubDirectory(file, FindPlane(file, fileIndex, plane)), "the page is damaged");
         return ReadPage(file, channels);
     }
 
-    uint64_t FindPage(TIFFFile& file, int fileIndex, int page)
+    uint64_t FindPlane(TIFFFile& file, int fileIndex, int plane)
     {
         const std::lock_guard lock(m_mutex);
-        std::vector<uint64_t>& pages = m_pages[fileIndex];
-        if (pages.empty())
-            pages = IndexTIFFPages(file);
+        std::vector<uint64_t>& planes = m_planes[fileIndex];
+        if (planes.empty())
+            planes = SelectTIFFPlanes(IndexTIFFPages(file));
         // A stack of another depth is another data set: neither cut nor padded.
-        file.Check(pages.size() == m_pageCount,
-                   ZR::Format("it has %zu planes, where the first file has %zu", pages.size(), m_pageCount));
-        return pages[page];
+        file.Check(planes.size() == m_planeCount,
+                   ZR::Format("it has %zu planes, where the first file has %zu", planes.size(), m_planeCount));
+        return planes[plane];
     }
 
     std::vector<std::string> m_paths;
     bool m_filesAreFrames = true;
-    size_t m_pageCount = 0;
+    size_t m_planeCount = 0;
     std::mutex m_mutex;
-    std::map<int, std::vector<uint64_t>> m_pages; ///< Directory offsets by file, found on first use.
+    std::map<int, std::vector<uint64_t>> m_planes; ///< Where each file's planes lie, found on first use.
 };
 
 TIFFReader::TIFFReader() : m_series(std::make_shared<Series>()) {}

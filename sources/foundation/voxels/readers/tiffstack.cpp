@@ -491,8 +491,23 @@ void AccountForOtherOMEPages(TIFFStack& stack, const OMEImages& images, TIFFFile
                              file, layout, pages);
 }
 
+/// OME numbers the pages as they lie in the file, reduced-resolution ones among them; the stack numbers its planes.
+void NumberByPlanes(TIFFStack& stack, const std::vector<TIFFPageEntry>& pages, const std::vector<uint64_t>& planes)
+{
+    std::vector<uint32_t> planeOfPage(pages.size(), k_noPage);
+    for (size_t page = 0, plane = 0; page < pages.size() && plane < planes.size(); ++page)
+        if (pages[page].offset == planes[plane])
+            planeOfPage[page] = static_cast<uint32_t>(plane++);
+    for (uint32_t& page : stack.pages)
+    {
+        if (planeOfPage[page] == k_noPage)
+            throw NotFollowed(ZR::Format("its description places a plane on page %u, a reduced-resolution copy", page));
+        page = planeOfPage[page];
+    }
+}
+
 TIFFStack DescribeOMEStack(const OMEImages& images, TIFFFile& file, const TIFFLayout& layout,
-                           const std::vector<uint64_t>& pages)
+                           const std::vector<TIFFPageEntry>& pages, const std::vector<uint64_t>& planes)
 {
     const size_t pageCount = pages.size();
     const pugi::xml_node& pixels = images.pixels;
@@ -510,7 +525,8 @@ TIFFStack DescribeOMEStack(const OMEImages& images, TIFFFile& file, const TIFFLa
     TIFFStack stack = ShapeStack(sizes);
     PlaceOMEPages(stack, runs, order);
     CheckPages(stack, pageCount);
-    AccountForOtherOMEPages(stack, images, file, layout, pages);
+    NumberByPlanes(stack, pages, planes);
+    AccountForOtherOMEPages(stack, images, file, layout, planes);
     return stack;
 }
 
@@ -522,9 +538,10 @@ TIFFStack PlainStack(size_t pageCount, const TIFFResolution& resolution)
 }
 } // namespace
 
-TIFFStack DescribeTIFFStack(TIFFFile& file, const TIFFLayout& layout, const std::vector<uint64_t>& pages)
+TIFFStack DescribeTIFFStack(TIFFFile& file, const TIFFLayout& layout, const std::vector<TIFFPageEntry>& pages)
 {
-    const size_t pageCount = pages.size();
+    const std::vector<uint64_t> planes = SelectTIFFPlanes(pages);
+    const size_t pageCount = planes.size();
     const TIFFResolutionTags tags = ReadTIFFResolutionTags(file);
     const std::string description = ReadTIFFDescription(file);
     // What a description says of the voxel size holds even where its planes cannot be found.
@@ -536,7 +553,7 @@ TIFFStack DescribeTIFFStack(TIFFFile& file, const TIFFLayout& layout, const std:
         {
             const ImageJFields fields = ReadImageJFields(description);
             resolution = ReadImageJResolution(fields, tags);
-            stack = DescribeImageJStack(fields, file, layout, pages);
+            stack = DescribeImageJStack(fields, file, layout, planes);
         }
         else if (description.find("<OME") != description.npos)
         {
@@ -545,7 +562,7 @@ TIFFStack DescribeTIFFStack(TIFFFile& file, const TIFFLayout& layout, const std:
                 throw NotFollowed("its OME description cannot be read");
             const OMEImages images = FindOMEImages(document.document_element());
             resolution = ReadOMEResolution(images.pixels, tags);
-            stack = DescribeOMEStack(images, file, layout, pages);
+            stack = DescribeOMEStack(images, file, layout, pages, planes);
         }
         else
             return PlainStack(pageCount, resolution);

@@ -27,8 +27,10 @@ struct TIFFStack
     }
 };
 
-/// The stack of a file from its first page's description, which is current and stays so, and where its pages lie.
+/// The stack of a file from its first plane's description, which is current and stays so, and its pages. The stack
+/// numbers its pages among the planes that SelectTIFFPlanes gives, and a reduced-resolution page is not one that it
+/// leaves out.
 /// Throws TIFFReader::TIFFException, naming what is wrong, for a description whose planes cannot be found. One that
-/// cannot be followed but loses no page if it is not, gives the plain stack of the pages and a notice that says why.
-/// Pages that the stack leaves out all the same are said in a notice.
-TIFFStack DescribeTIFFStack(TIFFFile& file, const TIFFLayout& layout, const std::vector<uint64_t>& pages);
+/// cannot be followed but loses no plane if it is not, gives the plain stack of the planes and a notice that says why.
+/// Planes that the stack leaves out all the same are said in a notice.
+TIFFStack DescribeTIFFStack(TIFFFile& file, const TIFFLayout& layout, const std::vector<TIFFPageEntry>& pages);
