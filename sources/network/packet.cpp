@@ -31,13 +31,21 @@ std::optional<uint32_t> TakeOctet(std::string_view& text)
     return value;
 }
 
-/// A part of a dotted text as `str2ip` reads it: decimal digits alone, at most 255. The C library's conversion would
-/// make anything else another number without a word.
+/// What the C library's decimal conversion skips before a number.
+constexpr std::string_view k_blanks = " \t\n\v\f\r";
+
+/// A part of a dotted text as `str2ip` reads it, as the C library's decimal conversion does: blanks, a sign, the
+/// digits, and whatever follows them left unread. Nothing where no digit comes, or where the number lies outside 0 to
+/// 255, which keeping its low 8 bits would turn into another host without a word.
 std::optional<uint32_t> ReadPart(std::string_view part)
 {
+    part.remove_prefix(std::min(part.find_first_not_of(k_blanks), part.size()));
+    const bool isNegative = part.starts_with('-');
+    if (isNegative || part.starts_with('+'))
+        part.remove_prefix(1);
     uint32_t value = 0;
-    const auto [end, error] = std::from_chars(part.data(), part.data() + part.size(), value);
-    if (error != std::errc() || end != part.data() + part.size() || value > k_largestOctet)
+    if (std::from_chars(part.data(), part.data() + part.size(), value).ec != std::errc() || value > k_largestOctet ||
+        (isNegative && value != 0))
         return std::nullopt;
     return value;
 }
@@ -64,22 +72,23 @@ std::optional<uint32_t> ParseIPv4(std::string_view text)
 
 uint32_t str2ip(std::string& text)
 {
-    std::string_view rest = text;
+    const std::string given = text;
     uint32_t address = 0;
+    bool isRefused = false;
     for (int octet = 0; octet < k_octets; ++octet)
     {
-        const size_t dot = rest.find('.');
-        const std::optional<uint32_t> value = ReadPart(rest.substr(0, dot));
-        if (!value)
-        {
-            Print(LogWarning, "Not an IPv4 address: \"%s\"", text.c_str());
-            return 0;
-        }
-        address = address << 8 | *value;
-        if (dot != rest.npos)
-            rest.remove_prefix(dot + 1);
+        const size_t dot = text.find('.');
+        const std::optional<uint32_t> value = ReadPart(std::string_view(text).substr(0, dot));
+        isRefused = isRefused || !value;
+        address = address << 8 | value.value_or(0);
+        if (dot != std::string::npos)
+            text.erase(0, dot + 1);
     }
-    text.erase(0, text.size() - rest.size());
+    if (isRefused)
+    {
+        Print(LogWarning, "Not an IPv4 address: \"%s\"", given.c_str());
+        return 0;
+    }
     return address;
 }
 

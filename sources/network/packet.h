@@ -46,7 +46,9 @@ std::optional<uint32_t> ParseIPv4(std::string_view text);
 #endif
 /// Dotted text to an address, the first part in the most significant byte. Four parts are read, each up to the next
 /// dot, and taken from `text` with that dot; where the dots run out, the last part is read again, so that 10.0.1 gives
-/// 10.0.1.1 and `text` keeps the last part. A part above 255 or that is not a decimal number is refused: that is
-/// logged, `text` is left as it was, and the result is 0, which is never an address to connect to.
+/// 10.0.1.1 and `text` keeps the last part. A part is read as the C library's decimal conversion reads it, so blanks
+/// and a sign before the digits, and whatever follows them, are passed over: "10.0.0.1\n" is 10.0.0.1. A part that
+/// holds no number, or one outside 0 to 255, is refused: that is logged and the result is 0, which is never an address
+/// to connect to; `text` is taken off all the same.
 uint32_t str2ip(std::string& text);
 std::string ip2str(uint32_t address);

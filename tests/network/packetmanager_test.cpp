@@ -55,43 +55,55 @@ TEST(Addresses, ConvertBothWays)
     EXPECT_EQ(ip2str(0xFFA80114), "255.168.1.20");
 }
 
-/// Four parts are read, each with its dot; where the dots run out the last part is read again.
-TEST(Addresses, DottedTextIsReadPartByPartAndAPartThatWouldChangeIsRefused)
+/// Four parts are read, each with its dot, and taken off the text; where the dots run out the last part is read again.
+/// Each part is read as the C library's decimal conversion reads it, blanks, sign and trailing text included; only a
+/// part that is no number, or one that keeping its low 8 bits would turn into another, is refused.
+TEST(Addresses, DottedTextIsReadPartByPartAndOnlyAPartThatWouldChangeIsRefused)
 {
     struct Case
     {
         std::string text;
         std::optional<uint32_t> address;
-        std::string rest; ///< What `str2ip` leaves of the text it reads.
+        std::string rest; ///< What `str2ip` leaves of the text it reads, refused or not.
     };
     const Case cases[] = {
-        {"0.0.0.0", 0, "0"},
-        {"255.255.255.255", 0xFFFFFFFF, "255"},
+        {"192.168.1.20", 0xC0A80114, "20"},
+        {"10.0.0.5", 0x0A000005, "5"},
         {"1.2.3", 0x01020303, "3"},
         {"10.0.1", 0x0A000101, "1"},
         {"7", 0x07070707, "7"},
+        {"0.0.0.0", 0, "0"},
+        {"255.255.255.255", 0xFFFFFFFF, "255"},
         {"1.2.3.4.5", 0x01020304, "5"},
         {"010.0.0.1", 0x0A000001, "1"},
-        {"1.2.3.256", std::nullopt},
-        {"300.1.1.1", std::nullopt},
-        {"4294967297.1.1.1", std::nullopt},
-        {"300.x.3", std::nullopt},
-        {"1.2.3.x", std::nullopt},
-        {"1.2.3.4x", std::nullopt},
-        {"1.-2.3.4", std::nullopt},
-        {"+1.2.3.4", std::nullopt},
-        {" 1.2.3.4", std::nullopt},
-        {"1..2.3", std::nullopt},
-        {"1.2.3.", std::nullopt},
-        {"example.org", std::nullopt},
-        {"", std::nullopt},
+        {"10.0.0.1\n", 0x0A000001, "1\n"},
+        {"10.0.0.1\r\n", 0x0A000001, "1\r\n"},
+        {" 10.0.0.1 ", 0x0A000001, "1 "},
+        {"\t10. 0.\v0.\f1", 0x0A000001, "\f1"},
+        {"+10.0.0.+1", 0x0A000001, "+1"},
+        {"-0.0.0.1", 0x00000001, "1"},
+        {"10.0.0.1x", 0x0A000001, "1x"},
+        {"10.0.0.1:27028", 0x0A000001, "1:27028"},
+        {"10a.0.0.1", 0x0A000001, "1"},
+        {"1.2.3.256", std::nullopt, "256"},
+        {"300.1.1.1", std::nullopt, "1"},
+        {"4294967297.1.1.1", std::nullopt, "1"},
+        {"1.-2.3.4", std::nullopt, "4"},
+        {"300.x.3", std::nullopt, "3"},
+        {"1.2.3.x", std::nullopt, "x"},
+        {"1.2. .4", std::nullopt, "4"},
+        {"1.2.+.4", std::nullopt, "4"},
+        {"1..2.3", std::nullopt, "3"},
+        {"1.2.3.", std::nullopt, ""},
+        {"example.org", std::nullopt, "org"},
+        {"", std::nullopt, ""},
     };
     for (const Case& row : cases)
     {
         const LogCapture log;
         std::string text = row.text;
         EXPECT_EQ(str2ip(text), row.address.value_or(0)) << '"' << row.text << '"';
-        EXPECT_EQ(text, row.address ? row.rest : row.text) << '"' << row.text << '"';
+        EXPECT_EQ(text, row.rest) << '"' << row.text << '"';
         EXPECT_EQ(log.Count("Not an IPv4 address: \"" + row.text + '"'), row.address ? 0u : 1u)
             << '"' << row.text << '"';
     }
