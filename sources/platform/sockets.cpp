@@ -1,6 +1,7 @@
 #include "platform/sockets.h"
 
 #include <arpa/inet.h>
+#include <fcntl.h>
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/eventfd.h>
@@ -71,6 +72,41 @@ std::optional<sockaddr_un> LocalAddress(const std::string& path)
         return {};
     std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
     return address;
+}
+
+timeval ToTimeval(std::chrono::microseconds span)
+{
+    const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(span);
+    return {.tv_sec = static_cast<time_t>(seconds.count()),
+            .tv_usec = static_cast<suseconds_t>((span - seconds).count())};
+}
+
+/// A blocking connect to a local listener waits while its queue of new connections is full, for as long as the
+/// socket's send timeout allows; one that never blocks is turned away at once. The socket never blocks again after.
+SocketResult ConnectBlocking(int socket, const sockaddr_un& address, std::chrono::milliseconds patience)
+{
+    using Clock = std::chrono::steady_clock;
+    const int flags = fcntl(socket, F_GETFL);
+    if (flags < 0 || fcntl(socket, F_SETFL, flags & ~O_NONBLOCK) != 0)
+        return Failure(errno);
+
+    SocketResult result;
+    for (const Clock::time_point end = Clock::now() + patience;;)
+    {
+        const auto left = std::chrono::ceil<std::chrono::microseconds>(std::max(end - Clock::now(), Clock::duration{}));
+        // A timeout of zero would wait without end.
+        const timeval bound = left.count() > 0 ? ToTimeval(left) : timeval{.tv_sec = 0, .tv_usec = 1};
+        result = Check(setsockopt(socket, SOL_SOCKET, SO_SNDTIMEO, &bound, sizeof bound));
+        if (result)
+            result = Check(connect(socket, reinterpret_cast<const sockaddr*>(&address), sizeof address));
+        // A signal cuts the wait short, not the time it may take.
+        if (result.error != EINTR || Clock::now() >= end)
+            break;
+    }
+    const timeval none{};
+    setsockopt(socket, SOL_SOCKET, SO_SNDTIMEO, &none, sizeof none);
+    fcntl(socket, F_SETFL, flags);
+    return result;
 }
 
 int GetFamily(NativeSocket::Kind kind) { return kind == NativeSocket::Kind::Local ? AF_UNIX : AF_INET; }
@@ -228,12 +264,14 @@ SocketResult NativeSocket::BindLocal(const std::string& path, int mode)
     return Check(chmod(path.c_str(), permissions));
 }
 
-SocketResult NativeSocket::ConnectLocal(const std::string& path)
+SocketResult NativeSocket::ConnectLocal(const std::string& path, std::chrono::milliseconds patience)
 {
     std::optional<sockaddr_un> address = LocalAddress(path);
     if (!address)
         return Failure(ENAMETOOLONG);
-    return Check(connect(m_descriptor.Get(), reinterpret_cast<sockaddr*>(&*address), sizeof *address));
+    if (patience.count() <= 0)
+        return Check(connect(m_descriptor.Get(), reinterpret_cast<sockaddr*>(&*address), sizeof *address));
+    return ConnectBlocking(m_descriptor.Get(), *address, patience);
 }
 
 int NativeSocket::GetPeerProcess() const

@@ -8,8 +8,8 @@
 #include <string>
 #include <utility>
 
-/// IPv4 sockets, and stream sockets in the file system that only this machine reaches, that never block and never
-/// raise a signal. Addresses and ports are in host order.
+/// IPv4 sockets, and stream sockets in the file system that only this machine reaches, that never raise a signal and
+/// never block, but in a connect that is given the time. Addresses and ports are in host order.
 namespace Platform
 {
 struct Endpoint
@@ -110,13 +110,14 @@ public:
     SocketResult Listen(int backlog);
     SocketResult Accept(NativeSocket& connection, Endpoint& from);
     SocketResult Accept(NativeSocket& connection);
-    /// The one call that waits: until the peer answers or the timeout passes.
+    /// Waits until the peer answers or the timeout passes.
     SocketResult Connect(Endpoint to, std::chrono::milliseconds timeout);
 
     /// A local socket at `path`, replacing whatever socket is there, which no one may reach beyond `mode` at any time.
     SocketResult BindLocal(const std::string& path, int mode);
-    /// Fails at once, and does not wait, where the listener has no room for another connection.
-    SocketResult ConnectLocal(const std::string& path);
+    /// Where the listener's queue of new connections is full, waits as long as `patience` for room, and then fails as
+    /// one that would block; with no patience it fails so at once.
+    SocketResult ConnectLocal(const std::string& path, std::chrono::milliseconds patience = {});
     /// The process at the other end of a local connection; 0 if it is not known.
     int GetPeerProcess() const;
 

@@ -84,13 +84,18 @@ bool Channel::Listen()
     return true;
 }
 
-bool Channel::Dial()
+bool Channel::Dial(std::chrono::milliseconds patience)
 {
     m_wasTurnedAway = false;
     const fs::path path = GetSocketPath();
     Platform::NativeSocket socket;
-    if (path.empty() || !socket.Create(Platform::NativeSocket::Kind::Local) || !socket.ConnectLocal(path.string()))
+    if (path.empty() || !socket.Create(Platform::NativeSocket::Kind::Local))
         return false;
+    if (const Platform::SocketResult connected = socket.ConnectLocal(path.string(), patience); !connected)
+    {
+        m_wasTurnedAway = connected.status == Platform::SocketStatus::WouldBlock;
+        return false;
+    }
     m_maxIncomingBytes = k_maxReplyBytes;
     m_dialled = Admit(std::move(socket));
     // The instance greets once it comes to its socket, which may be after a long command.
@@ -112,9 +117,9 @@ void Channel::HangUp()
 }
 
 /// A peer that does not take a whole message within the time is closed: what it has of the message is no message.
-bool Channel::Send(std::string_view message, std::chrono::milliseconds timeout)
+bool Channel::Send(std::string_view message, std::chrono::milliseconds timeout, std::chrono::milliseconds forRoom)
 {
-    if (!m_peers.contains(m_dialled) && (m_dialled == 0 || !Dial()))
+    if (!m_peers.contains(m_dialled) && (m_dialled == 0 || !Dial(forRoom)))
         return false;
     const PeerId id = m_dialled;
     Peer& peer = m_peers.at(id);

@@ -48,14 +48,16 @@ public:
 
     /// False if another instance is listening, which it leaves undisturbed, or if the socket cannot be made.
     bool Listen();
-    /// Tries once.
-    bool Dial();
+    /// Tries once, waiting as long as `patience` while the instance's queue of new connections is full; turned away
+    /// (`WasTurnedAway`) if it stays so.
+    bool Dial(std::chrono::milliseconds patience = {});
     /// Closes the connection to the instance dialled, so that nothing more of what it sends is taken.
     void HangUp();
 
     /// To the instance dialled, waiting `timeout` at most for it to take the message; an instance that holds as much
-    /// as it takes reads more only as it serves. Dials again once if it has gone.
-    bool Send(std::string_view message, std::chrono::milliseconds timeout = std::chrono::seconds(1));
+    /// as it takes reads more only as it serves. Dials again once if it has gone, waiting `forRoom` as `Dial` does.
+    bool Send(std::string_view message, std::chrono::milliseconds timeout = std::chrono::seconds(1),
+              std::chrono::milliseconds forRoom = {});
     /// The next message to serve, or nothing after 100 ms. Called again, it takes the last one as served.
     std::optional<std::string> Receive();
     /// Takes in what has come, without waiting: while the message received last is being served, new peers are
@@ -73,7 +75,8 @@ public:
     /// Rises whenever a peer goes away.
     int GetDepartureCount() const { return m_departures; }
     /// Whether the instance dialled closed the connection without greeting, as one with no room for another sender
-    /// does: it read nothing of what was sent, which may therefore be sent again.
+    /// does, or the last dial found no room in its queue of new connections: it read nothing of what was sent, which
+    /// may therefore be sent again.
     bool WasTurnedAway() const { return m_wasTurnedAway; }
     /// Whether the instance dialled has greeted on this connection, as it does once it comes to its socket.
     bool IsGreeted() const;

@@ -40,9 +40,10 @@ bool NNGDialer::Connect()
 {
     if (m_valid)
         return true;
-    if (!m_channel->Dial())
+    if (!m_channel->Dial(IPC::Patience().forRoom))
     {
-        Say("Attempting to connect to Tevoran, please wait...");
+        Say(m_channel->WasTurnedAway() ? k_failures.at(RequestOutcome::Full)
+                                       : "Attempting to connect to Tevoran, please wait...");
         return false;
     }
     m_valid = true;

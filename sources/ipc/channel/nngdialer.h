@@ -18,7 +18,8 @@ public:
     NNGDialer();
     ~NNGDialer();
 
-    /// Tries once.
+    /// Tries once, waiting up to 10 s while the instance's queue of new connections is full, and then says that it is
+    /// full. Where no instance listens, says so at once.
     bool Connect();
 
     /// These wait until the command has finished and return 0, or -1 if it was not sent, the instance went away, had

@@ -13,13 +13,18 @@ using Clock = std::chrono::steady_clock;
 
 constexpr auto k_retryInterval = std::chrono::milliseconds(100);
 
+std::chrono::milliseconds Remaining(Clock::time_point end)
+{
+    return std::max(std::chrono::ceil<std::chrono::milliseconds>(end - Clock::now()), std::chrono::milliseconds(0));
+}
+
 /// Whether the instance greets, or turns away, a connection of its own within the time: it then still comes to its
 /// socket, and so to the commands that wait there, whoever sent them. Its backlog may be full for a moment.
 bool IsServing(std::chrono::milliseconds patience)
 {
     const Clock::time_point end = Clock::now() + patience;
     Channel probe;
-    while (!probe.Dial())
+    while (!probe.Dial(Remaining(end)))
     {
         if (Clock::now() >= end)
             return false;
@@ -35,13 +40,13 @@ bool IsServing(std::chrono::milliseconds patience)
     return false;
 }
 
-/// Full when turned away this once. A command that waits behind another sender's, or runs long without a reply, is
-/// waited for as long as the instance serves.
+/// Full when turned away this once, or when a connection made again finds no room for `forRoom`. A command that waits
+/// behind another sender's, or runs long without a reply, is waited for as long as the instance serves.
 RequestOutcome Exchange(Channel& channel, std::string_view command, const Patience& patience,
-                        const std::function<void(const std::string&)>& show)
+                        std::chrono::milliseconds forRoom, const std::function<void(const std::string&)>& show)
 {
     const int departures = channel.GetDepartureCount();
-    if (!channel.Send(command, patience.forAnswer))
+    if (!channel.Send(command, patience.forAnswer, forRoom))
         return channel.WasTurnedAway() ? RequestOutcome::Full : RequestOutcome::NotSent;
 
     for (Clock::time_point deadline = Clock::now() + patience.forAnswer;;)
@@ -76,7 +81,7 @@ RequestOutcome Request(Channel& channel, std::string_view command, const Patienc
     const Clock::time_point giveUp = Clock::now() + patience.forRoom;
     for (;;)
     {
-        const RequestOutcome outcome = Exchange(channel, command, patience, show);
+        const RequestOutcome outcome = Exchange(channel, command, patience, Remaining(giveUp), show);
         const Clock::time_point now = Clock::now();
         if (outcome != RequestOutcome::Full || now >= giveUp)
             return outcome;

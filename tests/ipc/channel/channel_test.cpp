@@ -12,6 +12,7 @@
 #include <atomic>
 #include <chrono>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <mutex>
 #include <stop_token>
@@ -21,6 +22,7 @@
 #include <signal.h>
 #include <sys/mman.h>
 #include <sys/socket.h>
+#include <sys/syscall.h>
 #include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -754,6 +756,72 @@ TEST(Channel, DialerSaysThatAnInstanceWithoutRoomIsFull)
     EXPECT_EQ(testing::internal::GetCapturedStdout(),
               "ERROR: Tevoran is full: it serves as many senders as it takes. Try again later.\n");
     EXPECT_GE(tried, 10s) << "the dialer tries for 10 s";
+}
+
+/// Fills the listener's queue of new connections with connections that were closed at once, which stay in it until
+/// the listener takes them; false if it did not fill.
+bool FillQueueOfNewConnections()
+{
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    SocketPath().copy(address.sun_path, sizeof address.sun_path - 1);
+    for (int made = 0;; ++made)
+    {
+        const int end = socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+        const int result = connect(end, reinterpret_cast<sockaddr*>(&address), sizeof address);
+        const int error = errno;
+        close(end);
+        if (result != 0)
+            return error == EAGAIN && made > 0;
+    }
+}
+
+/// Whether the thread is waiting in a connect, as the system reports.
+bool IsInConnect(pid_t thread)
+{
+    std::ifstream calls("/proc/self/task/" + std::to_string(thread) + "/syscall");
+    long call = -1;
+    return calls >> call && call == SYS_connect;
+}
+
+/// A dialer that finds the instance's queue of new connections full waits in it for room, and once 10 s have passed
+/// without any says that the instance is full; where it gave up at once, with the words of one that finds none.
+TEST(Channel, DialerWaitsForRoomInAFullQueueOfNewConnections)
+{
+    IPC::Channel listener;
+    ASSERT_TRUE(listener.Listen());
+    ASSERT_TRUE(FillQueueOfNewConnections());
+    {
+        NNGDialer dialer;
+        testing::internal::CaptureStdout();
+        const auto start = std::chrono::steady_clock::now();
+        EXPECT_FALSE(dialer.Connect());
+        const auto tried = std::chrono::steady_clock::now() - start;
+        EXPECT_EQ(testing::internal::GetCapturedStdout(),
+                  "ERROR: Tevoran is full: it serves as many senders as it takes. Try again later.\n");
+        EXPECT_GE(tried, 10s) << "the dialer waits for 10 s";
+    }
+
+    NNGDialer dialer;
+    std::atomic<pid_t> dialling = 0;
+    std::atomic<int> isConnected = -1;
+    std::thread connecting([&] {
+        dialling = gettid();
+        isConnected = dialer.Connect();
+    });
+    EXPECT_TRUE(Eventually(30s, [&] { return isConnected != -1 || (dialling != 0 && IsInConnect(dialling)); }));
+    EXPECT_EQ(isConnected, -1) << "gave up while the queue was full";
+    EXPECT_TRUE(Within(60s, [&] {
+        listener.Receive();
+        return isConnected != -1;
+    }));
+    connecting.join();
+    EXPECT_EQ(isConnected, 1);
+
+    std::thread sending([&] { EXPECT_EQ(dialer.SendMessage(4, std::string(1, '\0')), 0); });
+    EXPECT_EQ(ReceiveWithin(listener, 30s), std::string("\4\0\0\0\0", 5));
+    listener.Answer(IPC::k_endMarker);
+    sending.join();
 }
 
 /// Turned away for want of room, the sender's command was never read, so the dialer sends it again.
