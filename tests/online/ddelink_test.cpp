@@ -235,27 +235,33 @@ private:
     int m_ends[2] = {-1, -1};
 };
 
-/// Connects, names both and closes, as a launcher that has changed its mind.
-void ConnectAndName()
+const std::string k_churnText("churn\0", 6);
+
+/// Connects, names both, sends a launch text in the same write and closes without waiting for the answer.
+void ConnectAndLaunch()
 {
     const LinkPeer peer;
+    const std::string bytes = k_names + k_churnText;
     if (peer.IsConnected())
-        send(peer.GetSocket(), k_names.data(), k_names.size(), MSG_NOSIGNAL);
+        send(peer.GetSocket(), bytes.data(), bytes.size(), MSG_NOSIGNAL);
 }
 } // namespace
 
-/// Processes that connect, name both and close as fast as they can keep the socket's queue full; the frame still goes
-/// on, and a launch that comes among them is answered while they go on. A frame that takes connections until none are
-/// left lasts seconds, so that the churn is over before a few dozen frames have passed.
+/// Processes that connect, launch and close as fast as they can keep the socket's queue full; the frame still goes on,
+/// and a launch that comes among them is answered while they go on. Each frame takes only a few of them: the launch
+/// texts read in one frame are those of the connections it took, and of the few that each process had connected just
+/// before, whose texts came after the frame that took them. A frame that takes connections until none are left lasts
+/// seconds, so that the churn is over before a few dozen frames have passed.
 TEST(DdeLink, AnswersALaunchWhileConnectionsComeWithoutEnd)
 {
     DdeLink link;
     ASSERT_TRUE(link.Open());
     constexpr auto k_churn = 60s;
     constexpr int k_frames = 50;
-    const Processes churners(3, [&](int) {
+    constexpr int k_churners = 3;
+    const Processes churners(k_churners, [&](int) {
         for (const auto end = std::chrono::steady_clock::now() + k_churn; std::chrono::steady_clock::now() < end;)
-            ConnectAndName();
+            ConnectAndLaunch();
     });
     std::this_thread::sleep_for(500ms);
 
@@ -271,16 +277,26 @@ TEST(DdeLink, AnswersALaunchWhileConnectionsComeWithoutEnd)
     });
     std::vector<std::string> texts;
     const auto isRead = [&] { return std::ranges::count(texts, "join::AB12CD") > 0; };
-    int frames = 0, framesSinceWritten = 0;
+    int frames = 0, framesSinceWritten = 0, mostChurnTextsAFrame = 0;
     for (; !(isRead() && frames >= k_frames) && churners.AreRunning(); ++frames)
     {
         const bool isAwaited = hasWritten && !isRead();
-        link.Poll([&](const std::string& text) { texts.push_back(text); });
+        int churnTexts = 0;
+        link.Poll([&](const std::string& text) {
+            if (text == k_churnText.substr(0, k_churnText.size() - 1))
+                ++churnTexts;
+            else
+                texts.push_back(text);
+        });
+        mostChurnTextsAFrame = std::max(mostChurnTextsAFrame, churnTexts);
         framesSinceWritten += isAwaited;
     }
     const bool wasChurning = churners.AreRunning();
     EXPECT_TRUE(isRead() && wasChurning) << "after " << frames << " frames, the churn "
                                          << (wasChurning ? "going on" : "over");
+    EXPECT_GT(mostChurnTextsAFrame, 0) << "the churn was never read";
+    EXPECT_LE(mostChurnTextsAFrame, Platform::PeerBounds::k_acceptsPerPass + k_churners)
+        << "a frame took more connections than a pass may";
     // A few passes take all the socket holds waiting.
     constexpr int k_passesForAFullQueue =
         int(Platform::PeerBounds::k_maxPeers) / Platform::PeerBounds::k_acceptsPerPass;
