@@ -229,11 +229,16 @@ public:
 
     void SendKeepAlive(uint32_t acknowledged) { Send(MakeDatagram(NextHeader(KeepAlive, acknowledged))); }
 
-    /// Whether anything came from a client within a moment.
-    bool HearsAnything()
+    /// How many datagrams came before the first one whose body holds `text`.
+    size_t CountDatagramsBefore(std::string_view text)
     {
-        std::this_thread::sleep_for(std::chrono::milliseconds(200));
-        return m_udp.GetReceivedCount() > 0;
+        size_t before = 0;
+        Receive([&](const Datagram& datagram) {
+            const bool isIt = datagram.body.find(text) != std::string_view::npos;
+            before += !isIt;
+            return isIt;
+        });
+        return before;
     }
 
     /// Lets the client take in what has been sent to it, in one update.
@@ -243,11 +248,11 @@ public:
         client.Update(0);
     }
 
+    static constexpr uint32_t k_loopback = 0x7F000001;
+
     WorldState world;
 
 private:
-    static constexpr uint32_t k_loopback = 0x7F000001;
-
     UDPPacketHeader NextHeader(PacketType type, uint32_t acknowledged)
     {
         return {.sequence = m_sequence++, .ack = acknowledged, .type = type, .clientSlots = 1u << k_slot};
@@ -288,7 +293,8 @@ private:
 };
 } // namespace
 
-// 0.0.0.0 is this machine, where the server listens.
+// 0.0.0.0 is this machine, where the server listens, and so is 127.0.0.0, to which the address would wrap. Whatever the
+// client sent there would come before what it sends, from the same socket, once it has joined the server.
 TEST(ClientInASession, SendsNothingToAnAddressThatWasRefused)
 {
     ScriptedServer server;
@@ -299,7 +305,11 @@ TEST(ClientInASession, SendsNothingToAnAddressThatWasRefused)
     client.Connect({.address = str2ip(text)}, "");
     for (int frame = 0; frame < 3; ++frame)
         client.Update(0.1f);
-    EXPECT_FALSE(server.HearsAnything());
+
+    ConfigManager::m_variables.SetString("avatarName", "joined");
+    client.Connect({.address = ScriptedServer::k_loopback}, "");
+    client.Update(0);
+    EXPECT_EQ(server.CountDatagramsBefore("joined"), 0u);
     client.Disconnect();
     client.Deinit();
 }
