@@ -392,6 +392,12 @@ public:
                     m_serve(m_channel, *message);
         });
     }
+    /// Once the message being served has been, after which the test may use the channel itself.
+    IPC::Channel& Stop()
+    {
+        m_thread = {};
+        return m_channel;
+    }
 
 private:
     Serve m_serve;
@@ -482,7 +488,17 @@ TEST(Channel, BoundsWhatSendersThatHaveGoneLeaveWaiting)
     EXPECT_LE(mostWaiting, size_t(8 << 20)) << "what waits is not bounded";
     const size_t sent = *connections * k_commandsPerConnection + 1;
     EXPECT_TRUE(Eventually(120s, [&] { return served >= sent; }));
-    std::this_thread::sleep_for(200ms);
+
+    // Once every connection that wrote its commands, and the sender's, has gone, the listener has read all they sent:
+    // nothing is left to serve.
+    IPC::Channel& channel = listener.Stop();
+    const int departures = int(*connections) + 1;
+    const auto haveAllGone = [&] {
+        channel.KeepUp();
+        return channel.GetDepartureCount() >= departures;
+    };
+    EXPECT_TRUE(Within(120s, haveAllGone)) << channel.GetDepartureCount() << " of " << departures << " have gone";
+    EXPECT_FALSE(channel.Receive()) << "a command is left";
     EXPECT_EQ(served, sent) << "every command that the system held is served, once";
     munmap(connections, sizeof(std::atomic<size_t>));
 }
