@@ -871,6 +871,48 @@ TEST(Channel, DialerTriesAgainWhenTurnedAway)
     EXPECT_FALSE(ReceiveWithin(listener, 1s)) << "sent once only";
 }
 
+/// Turned away, the dialer connects again; where the queue of new connections is full then, it waits in that connect
+/// for room, where it gave up at once and tried again only between pauses.
+TEST(Channel, DialerConnectingAgainWaitsForRoomInAFullQueue)
+{
+    IPC::Channel listener;
+    ASSERT_TRUE(listener.Listen());
+    std::vector<std::unique_ptr<RawPeer>> held;
+    for (int i = 0; i < int(Platform::PeerBounds::k_maxPeersPerProcess); ++i)
+    {
+        held.push_back(std::make_unique<RawPeer>());
+        held.back()->Write(IPC::Pair::k_greeting);
+    }
+    listener.Receive();
+    NNGDialer dialer;
+    ASSERT_TRUE(dialer.Connect());
+    ASSERT_TRUE(FillQueueOfNewConnections());
+
+    std::atomic<pid_t> sender = 0;
+    std::atomic<int> result = 1;
+    std::thread sending([&] {
+        sender = gettid();
+        result = dialer.SendMessage(4, std::string(1, '\0'));
+    });
+    // One pass takes the dialer's connection, first in the queue, and turns it away with the few behind it.
+    listener.KeepUp();
+    ASSERT_TRUE(FillQueueOfNewConnections());
+    EXPECT_TRUE(Eventually(30s, [&] { return result != 1 || (sender != 0 && IsInConnect(sender)); }));
+    EXPECT_EQ(result, 1) << "gave up while the queue was full";
+
+    held.clear();
+    EXPECT_TRUE(Within(60s, [&] {
+        if (const std::optional<std::string> command = listener.Receive())
+        {
+            EXPECT_EQ(*command, std::string("\4\0\0\0\0", 5));
+            listener.Answer(IPC::k_endMarker);
+        }
+        return result != 1;
+    }));
+    sending.join();
+    EXPECT_EQ(result, 0);
+}
+
 TEST(Channel, ClosesAConnectionThatNeverGreets)
 {
     IPC::Channel listener;
