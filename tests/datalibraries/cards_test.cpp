@@ -289,7 +289,7 @@ TEST_F(DamagedCardsTest, ADamagedDatabaseIsKeptAsideAsItWasAndNamedAndACutOneKee
         if (outcome == Outcome::CutShort)
         {
             EXPECT_TRUE(setAside.empty()) << damage;
-            EXPECT_THAT(log.GetText(), HasSubstr("was cut short")) << damage;
+            EXPECT_THAT(log.GetText(), HasSubstr("cut short, as a crash leaves")) << damage;
             continue;
         }
         ASSERT_EQ(setAside.size(), 1u) << damage << ": " << log.GetText();
@@ -308,4 +308,18 @@ TEST_F(DamagedCardsTest, ADatabaseHeldElsewhereIsRefusedAndNeverSetAside)
     EXPECT_FALSE(second.IsOpen());
     EXPECT_TRUE(ListSetAside().empty());
     EXPECT_EQ(holder.GetAll("Brain").size(), size_t(k_cardCount));
+}
+
+// A crash while LevelDB makes the cards' database leaves a MANIFEST without CURRENT, and no card in it: the cards are
+// made anew in place, and the user is told of no damage.
+TEST_F(DamagedCardsTest, CardsWhoseMakingACrashCutShortAreMadeAnewWithoutAWord)
+{
+    SaveFolder(m_folder, {{"MANIFEST-000001", std::string(41, '\0')}, {"000001.dbtmp", "MANIFEST-00"}});
+    const LogCapture log;
+    CardDatabase cards;
+    ASSERT_TRUE(cards.IsOpen()) << log.GetText();
+    EXPECT_TRUE(cards.GetNotices().empty()) << cards.GetNotices().front();
+    EXPECT_TRUE(ListSetAside().empty());
+    EXPECT_TRUE(cards.Put("Brain", "0", MakeCard(0)));
+    EXPECT_EQ(cards.GetAll("Brain").size(), 1u);
 }

@@ -407,6 +407,11 @@ TEST_F(CrashDeathTest, ADamagedWorkingCopyIsKeptAsideAsItWasAndNamedWithTheChang
         {"a flipped bit in a log record", flip(".log", 20)},
         {"a flipped bit in a log record's length", flip(".log", 5)},
         {"a zeroed log record", zero(".log", 0, 32)},
+        // The record is in the file to its end: zeros there were written as they are, or are damage.
+        {"the end of the last change zeroed",
+         inFile(".log", [](std::string& bytes) { std::fill(bytes.end() - 6, bytes.end(), '\0'); })},
+        {"a flipped bit in a last change that ends in zeros",
+         inFile(".log", [](std::string& bytes) { bytes[bytes.size() - 8] ^= 0x08; })},
         {"the live log missing", [](Files& files) { files.erase(FindFile(files, ".log")); }},
         {"a flipped bit in the MANIFEST", flip("MANIFEST-", 30)},
         {"a flipped bit in CURRENT", flip("CURRENT", 3)},
@@ -498,13 +503,15 @@ TEST_F(CrashDeathTest, AWorkingCopyWhoseLastChangeIsCutShortKeepsTheChangesBefor
         const char* cut;
         std::function<void(std::string&)> apply;
         bool keepsTheLast;
+        const char* said;
     } cases[] = {
-        {"the last change cut short", [](std::string& log) { log.resize(log.size() - 1000); }, false},
-        {"the end of the last change zeroed", [](std::string& log) { std::fill(log.end() - 1000, log.end(), '\0'); },
-         false},
-        {"zeros after the last change", [](std::string& log) { log.append(8192, '\0'); }, true},
+        {"the last change cut short", [](std::string& log) { log.resize(log.size() - 1000); }, false,
+         "was cut short, as a crash leaves it, and is gone; the changes before it are kept"},
+        // Zeros may stand in place of any number of changes.
+        {"zeros after the last change", [](std::string& log) { log.append(8192, '\0'); }, true,
+         "were cut short, as a crash leaves them, and are gone, with zeros in their place; how many is not known"},
     };
-    for (const auto& [cut, apply, keepsTheLast] : cases)
+    for (const auto& [cut, apply, keepsTheLast, said] : cases)
     {
         std::map<std::string, std::string> damaged = leftover;
         apply(damaged[logName]);
@@ -515,13 +522,25 @@ TEST_F(CrashDeathTest, AWorkingCopyWhoseLastChangeIsCutShortKeepsTheChangesBefor
             EXPECT_EQ(project.GetCitation(), "unsaved") << cut;
             EXPECT_EQ(project.GetDBAccessor().HasKey("large"), keepsTheLast) << cut;
             EXPECT_THAT(ProjectPaths(File(".qzg")).ListSetAside(), testing::IsEmpty()) << cut;
-            EXPECT_THAT(project.GetNotices(), testing::ElementsAre(HasSubstr("was cut short, as a crash leaves it, "
-                                                                             "and is gone; the changes before it are "
-                                                                             "kept")))
-                << cut;
+            EXPECT_THAT(project.GetNotices(), testing::ElementsAre(HasSubstr(said))) << cut;
         });
         InChild([&] { EXPECT_THAT(Open().GetNotices(), testing::IsEmpty()) << cut; });
     }
+}
+
+// A crash while LevelDB makes a database leaves a MANIFEST without CURRENT, which holds no change: the project opens
+// from its snapshot as if there were no working copy, and nothing is set aside or said.
+TEST_F(CrashDeathTest, AWorkingCopyThatLevelDBDidNotFinishMakingIsNoDamage)
+{
+    InChild([&] { Convert().SetCitation("saved"); });
+    SaveFolder(File("_meta"), {{"MANIFEST-000001", std::string(41, '\0')}, {"000001.dbtmp", "MANIFEST-00"}});
+    InChild([&] {
+        Project project = Open();
+        ASSERT_EQ(project.GetStatus(), PS_VALID) << project.GetLastError();
+        EXPECT_EQ(project.GetCitation(), "saved");
+        EXPECT_THAT(ProjectPaths(File(".qzg")).ListSetAside(), testing::IsEmpty());
+        EXPECT_THAT(project.GetNotices(), testing::IsEmpty());
+    });
 }
 
 // The first block is read on opening; a machine short of the memory for it is no fault of the file.

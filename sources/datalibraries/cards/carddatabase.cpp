@@ -55,13 +55,12 @@ CardDatabase::CardDatabase()
     }
     else if (!opening.status.ok())
         Print(LogWarning, "Cannot open the cards: %s", opening.status.ToString().c_str());
-    else if (opening.lastChangeCutShort)
+    else if (opening.cut)
     {
-        Print(LogWarning,
-              "The last card stored in %s was cut short, as a crash leaves it; the cards before it are kept.",
-              folder.c_str());
-        m_notices.push_back("The last card that Tevoran was storing when it stopped was cut short and is gone. The "
-                            "cards stored before it are kept.");
+        Print(LogWarning, "%s.",
+              ZR::DescribeCut(*opening.cut, {"card", "cards", "stored in " + folder.string()}).c_str());
+        m_notices.push_back(
+            ZR::DescribeCut(*opening.cut, {"card", "cards", "that Tevoran was storing when it stopped"}) + '.');
     }
 }
 

@@ -56,12 +56,12 @@ fs::path OpenLeftover(const ProjectPaths& paths, const leveldb::Options& options
               opening.status.ToString().c_str(), opening.aside.c_str());
         return opening.aside;
     }
+    // A folder in which LevelDB did not finish making the database holds nothing: the snapshot has it all.
+    if (opening.status.IsNotFound())
+        return {};
     Check(opening.status, paths);
-    if (opening.lastChangeCutShort)
-        notices.Add(ZR::Format(
-            "The last change in %s was cut short, as a crash leaves it, and is gone; the changes before it are "
-            "kept",
-            paths.database.c_str()));
+    if (opening.cut)
+        notices.Add(ZR::DescribeCut(*opening.cut, {"change", "changes", "in " + paths.database.string()}));
     return {};
 }
 

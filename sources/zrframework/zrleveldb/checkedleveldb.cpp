@@ -2,6 +2,7 @@
 
 #include "platform/files.h"
 #include "zrframework/zrleveldb/foldercheck.h"
+#include "zrframework/zrstrings.h"
 
 #include <boost/filesystem/operations.hpp>
 #include <leveldb/db.h>
@@ -104,7 +105,7 @@ bool IsLockable(const fs::path& folder)
 
 /// Checks a folder that is there before anything in it is opened, under its lock. One that cannot be written to is
 /// refused before LevelDB opens it, which would write to its log file before it failed.
-leveldb::Status CheckExisting(const fs::path& folder, const leveldb::Options& options, bool& lastChangeCutShort)
+leveldb::Status CheckExisting(const fs::path& folder, const leveldb::Options& options, FolderFindings& findings)
 {
     boost::system::error_code error;
     const fs::file_status found = fs::symlink_status(folder, error);
@@ -120,9 +121,55 @@ leveldb::Status CheckExisting(const fs::path& folder, const leveldb::Options& op
         return lockFile;
 
     const FolderLock lock(EnvOf(options), folder);
-    return lock.GetStatus().ok() ? CheckFolder(folder, options, lastChangeCutShort) : lock.GetStatus();
+    return lock.GetStatus().ok() ? CheckFolder(folder, options, findings) : lock.GetStatus();
+}
+
+/// Removes what LevelDB wrote in a folder where it did not finish making a database, and the folder where nothing else
+/// is left in it, so that the folder is found as if there were none.
+leveldb::Status ClearUnmade(leveldb::Env& env, const fs::path& folder)
+{
+    std::vector<std::string> names;
+    if (leveldb::Status status = env.GetChildren(folder.string(), &names); !status.ok())
+        return status;
+    for (const std::string& name : names)
+        if (IsLevelDBFile(name))
+            if (leveldb::Status status = env.RemoveFile((folder / name).string()); !status.ok())
+                return status;
+    env.RemoveDir(folder.string());
+    return leveldb::Status::NotFound(folder.string(), "no database was finished in it");
+}
+
+/// "1 change" or "2 changes".
+std::string Count(uint64_t count, const CutWording& wording)
+{
+    return std::to_string(count) + ' ' + (count == 1 ? wording.one : wording.many);
 }
 } // namespace
+
+std::string DescribeCut(const CutChanges& cut, const CutWording& wording)
+{
+    const char* place = wording.place.c_str();
+    const char* many = wording.many.c_str();
+    if (cut.lost)
+    {
+        const bool one = *cut.lost == 1;
+        return Format("%s %s %s cut short, as a crash leaves %s, and %s gone; the %s before %s and the %s after %s "
+                      "are kept",
+                      Count(*cut.lost, wording).c_str(), place, one ? "was" : "were", one ? "it" : "them",
+                      one ? "is" : "are", many, one ? "it" : "them", Count(cut.keptAfter, wording).c_str(),
+                      one ? "it" : "them");
+    }
+    if (cut.keptAfter != 0)
+        return Format("Some %s %s were cut short in more than one place, as a crash leaves them, and are gone; how "
+                      "many is not known, and the other %s are kept",
+                      many, place, many);
+    if (cut.endsInZeros)
+        return Format("The last %s %s were cut short, as a crash leaves them, and are gone, with zeros in their place; "
+                      "how many is not known, and the %s before them are kept",
+                      many, place, many);
+    return Format("The last %s %s was cut short, as a crash leaves it, and is gone; the %s before it are kept",
+                  wording.one.c_str(), place, many);
+}
 
 leveldb::Status OpenLevelDB(const fs::path& folder, leveldb::Options options, bool create, LevelDBHandle& handle)
 {
@@ -148,8 +195,12 @@ CheckedOpening OpenCheckedLevelDB(const fs::path& folder, const leveldb::Options
 {
     handle.reset();
     CheckedOpening opening;
-    opening.status = CheckExisting(folder, options, opening.lastChangeCutShort);
-    if (opening.status.ok() && opening.lastChangeCutShort)
+    FolderFindings findings;
+    opening.status = CheckExisting(folder, options, findings);
+    opening.cut = findings.cut;
+    if (opening.status.ok() && findings.unmade && !create)
+        opening.status = ClearUnmade(EnvOf(options), folder);
+    if (opening.status.ok() && opening.cut)
         opening.status = RecoverCutLog(folder, options);
     if (opening.status.ok())
         opening.status = OpenLevelDB(folder, options, create, handle);

@@ -1,10 +1,13 @@
 #pragma once
 
+#include "zrframework/zrleveldb/foldercheck.h"
+
 #include <boost/filesystem/path.hpp>
 #include <leveldb/options.h>
 #include <leveldb/status.h>
 
 #include <memory>
+#include <string>
 
 namespace leveldb
 {
@@ -30,18 +33,32 @@ struct CheckedOpening
     leveldb::Status status;
     /// Where a damaged folder is now kept; empty where it is not damaged, or could not be moved and stays in place.
     boost::filesystem::path aside;
-    /// The last change in the write-ahead log was cut short, as a crash in the middle of a write leaves it; the
-    /// changes before it are there.
-    bool lastChangeCutShort = false;
+    /// What a cut in the write-ahead log lost, as a crash in the middle of a write leaves it; the changes before it
+    /// are there.
+    std::optional<CutChanges> cut;
 
     bool IsDamaged() const;
 };
+
+/// How the user is told of a cut: what the database's changes are to them, one and more (as "change" and "changes"),
+/// and what names the database after them.
+struct CutWording
+{
+    std::string one;
+    std::string many;
+    std::string place;
+};
+
+/// Says what the cut lost and what is kept, in a sentence without its full stop.
+std::string DescribeCut(const CutChanges& cut, const CutWording& wording);
 
 /// Opens a LevelDB folder that may hold data from an earlier run, and finds damage anywhere in it before anything is
 /// opened or written (`CheckFolder`): it opens with paranoid checks, and every record is read once more with verified
 /// checksums. A missing folder is made where `create` says so. A damaged folder, or anything but a folder in its
 /// place, is never opened: it is renamed to `aside` exactly as it was found (`SetAsideLevelDB`), unless another process
-/// holds it or `aside` is empty, and then stays in place. Any other failure (the folder is held by another process or
+/// holds it or `aside` is empty, and then stays in place. A folder in which no database was finished, as a crash while
+/// LevelDB makes one leaves it, is made anew with `create`, and is otherwise cleared of what LevelDB left in it and
+/// found NotFound. Any other failure (the folder is held by another process or
 /// cannot be written to, a read fails) is returned as it is, and the folder is left as it was. Never throws.
 CheckedOpening OpenCheckedLevelDB(const boost::filesystem::path& folder, const leveldb::Options& options, bool create,
                                   const boost::filesystem::path& aside, LevelDBHandle& handle);

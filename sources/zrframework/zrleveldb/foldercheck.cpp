@@ -26,6 +26,8 @@ using leveldb::Status;
 
 constexpr std::string_view k_current = "CURRENT";
 constexpr std::string_view k_lock = "LOCK";
+constexpr std::string_view k_infoLog = "LOG";
+constexpr std::string_view k_oldInfoLog = "LOG.old";
 constexpr std::string_view k_manifestPrefix = "MANIFEST-";
 constexpr uint64_t k_levels = 7;
 /// An internal key ends in 8 bytes: its sequence number shifted left by 8, or'ed with its type.
@@ -125,8 +127,6 @@ struct Listing
     std::map<uint64_t, std::string> logs;
     std::map<uint64_t, std::string> manifests;
 
-    bool HoldsData() const { return !tables.empty() || !logs.empty() || !manifests.empty(); }
-
     /// Files one of the kinds above, by their names; false for any other name.
     bool Add(const std::string& name)
     {
@@ -223,26 +223,45 @@ private:
     }
 };
 
+/// The changes of a write batch, by their sequence numbers.
+struct Batch
+{
+    uint64_t first = 0;
+    uint64_t count = 0;
+
+    uint64_t End() const { return first + count; }
+};
+
+bool SkipChange(Decoder& batch)
+{
+    const std::optional<uint64_t> tag = batch.Fixed(1);
+    if (!tag || *tag > uint64_t(BatchTag::Value) || !batch.Bytes())
+        return false;
+    return BatchTag(*tag) == BatchTag::Deletion || batch.Bytes();
+}
+
+/// Nothing where the record is not a well-formed write batch, which LevelDB's recovery would refuse.
+std::optional<Batch> DecodeBatch(std::string_view record)
+{
+    Decoder batch(record);
+    const std::optional<uint64_t> first = batch.Fixed(8);
+    const std::optional<uint64_t> count = batch.Fixed(4);
+    if (!first || !count)
+        return std::nullopt;
+    for (uint64_t change = 0; change < *count; ++change)
+        if (!SkipChange(batch))
+            return std::nullopt;
+    return batch.AtEnd() ? std::optional<Batch>({*first, *count}) : std::nullopt;
+}
+
 /// The sequence numbers of the changes in the live logs, as ranges from the first to one past the last.
 class LoggedChanges
 {
 public:
-    /// False where the record is not a well-formed write batch, which LevelDB's recovery would refuse.
-    bool Add(std::string_view record)
+    void Add(const Batch& batch)
     {
-        Decoder batch(record);
-        const std::optional<uint64_t> first = batch.Fixed(8);
-        const std::optional<uint64_t> count = batch.Fixed(4);
-        if (!first || !count)
-            return false;
-        for (uint64_t change = 0; change < *count; ++change)
-            if (!SkipChange(batch))
-                return false;
-        if (!batch.AtEnd())
-            return false;
-        if (*count != 0)
-            m_ranges[*first] = std::max(m_ranges[*first], *first + *count);
-        return true;
+        if (batch.count != 0)
+            m_ranges[batch.first] = std::max(m_ranges[batch.first], batch.End());
     }
 
     bool Contains(uint64_t sequence) const
@@ -252,16 +271,55 @@ public:
     }
 
 private:
-    static bool SkipChange(Decoder& batch)
-    {
-        const std::optional<uint64_t> tag = batch.Fixed(1);
-        if (!tag || *tag > uint64_t(BatchTag::Value) || !batch.Bytes())
-            return false;
-        return BatchTag(*tag) == BatchTag::Deletion || batch.Bytes();
-    }
-
     std::map<uint64_t, uint64_t> m_ranges;
 };
+
+/// What a live log holds, in the order that LevelDB replays the logs.
+struct LiveLog
+{
+    LogReading reading;
+    std::optional<uint64_t> first;
+    uint64_t end = 0;
+    uint64_t changes = 0;
+
+    void Add(const Batch& batch)
+    {
+        first = first.value_or(batch.first);
+        end = batch.End();
+        changes += batch.count;
+    }
+};
+
+/// What the cuts in the live logs lose, where any is cut. LevelDB gives each change the sequence number after the last
+/// one, so the first change of a later log says how many a cut before it lost.
+std::optional<CutChanges> DescribeCut(const std::vector<LiveLog>& logs, uint64_t lastSequence)
+{
+    std::optional<CutChanges> cut;
+    uint64_t next = lastSequence + 1;
+    bool isCounting = false;
+    for (const LiveLog& log : logs)
+    {
+        if (cut)
+            cut->keptAfter += log.changes;
+        if (isCounting && log.first)
+        {
+            *cut->lost += *log.first > next ? *log.first - next : 0;
+            isCounting = false;
+        }
+        if (log.first)
+            next = log.end;
+        if (log.reading.condition == LogCondition::CutShort)
+        {
+            if (!cut)
+                cut = CutChanges{.lost = 0};
+            cut->endsInZeros = log.reading.endsInZeros;
+            isCounting = true;
+        }
+    }
+    if (isCounting)
+        cut->lost.reset();
+    return cut;
+}
 
 struct InternalKey
 {
@@ -363,17 +421,19 @@ public:
     {
     }
 
-    Status Run(bool& lastChangeCutShort)
+    Status Run(FolderFindings& findings)
     {
         Status status = ListFolder();
-        if (!status.ok() || !m_listing.hasCurrent)
-            return status.ok() && m_listing.HoldsData() ? Damage("CURRENT is missing beside the data") : status;
+        if (!status.ok())
+            return status;
+        if (!m_listing.hasCurrent)
+            return CheckUnmade(findings.unmade);
         using Step = Status (FolderCheck::*)();
         for (const Step step : {&FolderCheck::ReadManifest, &FolderCheck::CheckFileNumbers, &FolderCheck::ReadLogs,
                                 &FolderCheck::ReadLiveTables, &FolderCheck::CheckUnlistedTables})
             if (status = (this->*step)(); !status.ok())
                 return status;
-        lastChangeCutShort = m_lastChangeCutShort;
+        findings.cut = DescribeCut(m_liveLogs, *m_version.lastSequence);
         return status;
     }
 
@@ -395,6 +455,24 @@ private:
     Status ReadFile(const std::string& path, std::string& bytes) const
     {
         return leveldb::ReadFileToString(&m_env, path, &bytes);
+    }
+
+    /// Without CURRENT, LevelDB makes a new database in the folder. Before it writes CURRENT, it has written a MANIFEST
+    /// and no table or log that holds anything: nothing else is lost where it makes one anew.
+    Status CheckUnmade(bool& unmade) const
+    {
+        if (!m_listing.tables.empty())
+            return Damage("CURRENT is missing beside the data");
+        for (const auto& [number, name] : m_listing.logs)
+        {
+            std::string bytes;
+            if (Status status = ReadFile(Path(name), bytes); !status.ok())
+                return status;
+            if (bytes.find_first_not_of('\0') != std::string::npos)
+                return Damage("CURRENT is missing beside the data", name);
+        }
+        unmade = true;
+        return Status::OK();
     }
 
     Status ReadManifest()
@@ -420,9 +498,10 @@ private:
         if (Status status = ReadFile(path, manifest); !status.ok())
             return status;
         bool decodes = true;
-        const LogCondition condition =
+        const LogReading reading =
             ReadLog(manifest, [&](std::string_view edit) { decodes = decodes && m_version.Apply(edit); });
-        if (condition != LogCondition::Whole || !decodes)
+        // LevelDB reads a MANIFEST to its last whole edit: one cut short in the middle of an edit was never applied.
+        if (reading.condition == LogCondition::Damaged || reading.reportedByLevelDB || !decodes)
             return Damage("the MANIFEST is damaged", path);
         if (!m_version.log || !m_version.nextFile || !m_version.lastSequence)
             return Damage("the MANIFEST lacks the numbers of its state", path);
@@ -459,11 +538,18 @@ private:
             if (Status status = ReadFile(Path(name), bytes); !status.ok())
                 return status;
             bool isBatch = true;
-            const LogCondition condition =
-                ReadLog(bytes, [&](std::string_view record) { isBatch = isBatch && m_logged.Add(record); });
-            if (condition == LogCondition::Damaged || !isBatch)
+            LiveLog& log = m_liveLogs.emplace_back();
+            log.reading = ReadLog(bytes, [&](std::string_view record) {
+                const std::optional<Batch> batch = DecodeBatch(record);
+                isBatch = isBatch && batch;
+                if (isBatch)
+                {
+                    m_logged.Add(*batch);
+                    log.Add(*batch);
+                }
+            });
+            if (log.reading.condition == LogCondition::Damaged || !isBatch)
                 return Damage("a log is damaged", Path(name));
-            m_lastChangeCutShort = m_lastChangeCutShort || condition == LogCondition::CutShort;
         }
         return Status::OK();
     }
@@ -531,13 +617,21 @@ private:
     uint64_t m_manifest = 0;
     LiveVersion m_version;
     LoggedChanges m_logged;
-    bool m_lastChangeCutShort = false;
+    std::vector<LiveLog> m_liveLogs;
 };
 } // namespace
 
-Status CheckFolder(const fs::path& folder, const leveldb::Options& options, bool& lastChangeCutShort)
+bool IsLevelDBFile(const std::string& name)
 {
-    return FolderCheck(folder, options).Run(lastChangeCutShort);
+    const std::string extension = fs::path(name).extension().string();
+    return Listing().Add(name) || name == k_lock || name == k_infoLog || name == k_oldInfoLog ||
+           (extension == ".dbtmp" && ParseNumber(fs::path(name).stem().string()));
+}
+
+Status CheckFolder(const fs::path& folder, const leveldb::Options& options, FolderFindings& findings)
+{
+    findings = {};
+    return FolderCheck(folder, options).Run(findings);
 }
 
 Status CheckEntry(const fs::path& entry)

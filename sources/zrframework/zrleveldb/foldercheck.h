@@ -4,18 +4,48 @@
 #include <leveldb/options.h>
 #include <leveldb/status.h>
 
+#include <cstdint>
+#include <optional>
+#include <string>
+
 namespace ZR
 {
+/// What a cut at the end of a live log loses, as far as the folder tells it. LevelDB's recovery keeps the changes
+/// before the cut, and those of the later logs.
+struct CutChanges
+{
+    /// How many changes are gone, where a later log's changes say where the cut ones would have ended; unknown where
+    /// the cut is in the last log that holds changes.
+    std::optional<uint64_t> lost;
+    /// The changes after the cut, in later logs, that are kept.
+    uint64_t keptAfter = 0;
+    /// The last log ends in zeros after its records, which may stand in place of any number of changes; otherwise its
+    /// last change alone is known to be cut.
+    bool endsInZeros = false;
+};
+
+/// What a folder that is not damaged holds.
+struct FolderFindings
+{
+    /// No database was finished in it: there is no CURRENT, and nothing else than what LevelDB writes while it makes
+    /// one, before CURRENT.
+    bool unmade = false;
+    std::optional<CutChanges> cut;
+};
+
+/// Whether LevelDB writes a file of that name in its folder.
+bool IsLevelDBFile(const std::string& name);
+
 /// Checks a LevelDB folder with reads alone, through `options.env`, before LevelDB opens it: LevelDB's recovery writes
 /// and deletes files as it goes, and passes over some damage in silence or drops changes that it cannot see. Finds
-/// whether LevelDB would find every change that the folder holds: that CURRENT names a whole MANIFEST, that every
-/// table and log that the MANIFEST names as live is there, whole, and reads with verified checksums, and that no
-/// table holds changes that the MANIFEST and its logs do not know of, as an older MANIFEST named by CURRENT would
-/// make LevelDB delete. Returns Corruption for damage, the error that stopped a read for anything else (the folder is
-/// then neither whole nor damaged as far as anyone knows), and sets `lastChangeCutShort` where a live log ends in a
-/// record that was cut short or in zeros. A folder with neither CURRENT nor data is fine. Never throws.
+/// whether LevelDB would find every change that the folder holds: that CURRENT names a MANIFEST that LevelDB reads to
+/// its last whole edit, that every table and log that the MANIFEST names as live is there, whole, and reads with
+/// verified checksums, and that no table holds changes that the MANIFEST and its logs do not know of, as an older
+/// MANIFEST named by CURRENT would make LevelDB delete. Returns Corruption for damage, the error that stopped a read
+/// for anything else (the folder is then neither whole nor damaged as far as anyone knows), and fills `findings`
+/// otherwise. Never throws.
 leveldb::Status CheckFolder(const boost::filesystem::path& folder, const leveldb::Options& options,
-                            bool& lastChangeCutShort);
+                            FolderFindings& findings);
 
 /// Whether what stands at `entry` is what LevelDB opens there, a file, links followed: OK where it is one or nothing is
 /// there, Corruption where something else is (a folder, a FIFO, a link that leads nowhere or round in a loop), and the

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <string>
 
 namespace ZR
@@ -93,54 +94,99 @@ bool IsIntact(const Header& header, std::string_view payload)
     return crc.Value() == header.crc;
 }
 
-/// Whether a record of that type may come next, within a logical record or not.
-bool FollowsOn(RecordType type, bool inFragments)
+bool IsZeros(std::string_view bytes) { return bytes.find_first_not_of('\0') == std::string_view::npos; }
+
+LogReading CutShort(bool endsInZeros = false, bool reportedByLevelDB = false)
 {
-    return type == RecordType::Full || type == RecordType::First ? !inFragments : inFragments;
+    return {LogCondition::CutShort, endsInZeros, reportedByLevelDB};
 }
 
-} // namespace
+constexpr LogReading k_damaged{LogCondition::Damaged};
 
-LogCondition ReadLog(std::string_view bytes, const std::function<void(std::string_view)>& record)
+/// Reads a log as LevelDB's reader does at its end, where a record that the file ends before was being written when
+/// the writer stopped. Within the file it is stricter: any record that LevelDB's writer never writes is damage, also
+/// one that LevelDB's reader would pass over with the rest of its block.
+class LogReader
 {
-    // A power cut may leave the end of a file zeroed, or as it was preallocated: a record that runs into such a tail
-    // was cut short there, not damaged.
-    const size_t zeroTail = bytes.find_last_not_of('\0') + 1;
-    std::string logical;
-    bool inFragments = false;
-    for (size_t offset = 0; offset < bytes.size();)
+public:
+    LogReader(std::string_view bytes, const std::function<void(std::string_view)>& record)
+        : m_bytes(bytes), m_record(record)
     {
-        const size_t blockLeft = k_blockSize - offset % k_blockSize;
+    }
+
+    LogReading Read()
+    {
+        while (m_offset < m_bytes.size())
+            if (const std::optional<LogReading> end = ReadPhysicalRecord())
+                return *end;
+        return m_inFragments ? CutShort() : LogReading{};
+    }
+
+private:
+    /// Reads the record at the offset and moves past it, or returns how the log ends there.
+    std::optional<LogReading> ReadPhysicalRecord()
+    {
+        const size_t blockLeft = k_blockSize - m_offset % k_blockSize;
         if (blockLeft < k_headerSize)
         {
-            offset += blockLeft;
-            continue;
+            m_offset += blockLeft;
+            return std::nullopt;
         }
 
-        const std::string_view rest = bytes.substr(offset);
-        if (rest.size() < k_headerSize || offset >= zeroTail)
-            return LogCondition::CutShort;
+        const std::string_view rest = m_bytes.substr(m_offset);
+        if (rest.size() < k_headerSize)
+            return CutShort(IsZeros(rest));
         const Header header = ReadHeader(rest);
-        const size_t end = k_headerSize + header.length;
-        if (header.type == RecordType::Zero || header.type > RecordType::Last || end > blockLeft)
-            return offset + k_headerSize > zeroTail ? LogCondition::CutShort : LogCondition::Damaged;
-        if (end > rest.size())
-            return MatchesSomePrefix(header, rest.substr(k_headerSize)) ? LogCondition::Damaged
-                                                                        : LogCondition::CutShort;
-        const std::string_view payload = rest.substr(k_headerSize, header.length);
-        if (!IsIntact(header, payload))
-            return offset + end > zeroTail ? LogCondition::CutShort : LogCondition::Damaged;
-        if (!FollowsOn(header.type, inFragments))
-            return LogCondition::Damaged;
+        const std::string_view after = rest.substr(k_headerSize);
+        // A zeroed header stands where nothing was written, when only zeros follow it. LevelDB reports it where it
+        // breaks into a record in fragments.
+        if (header.type == RecordType::Zero && header.length == 0)
+            return IsZeros(after) ? std::optional(CutShort(true, m_inFragments)) : k_damaged;
+        if (header.type == RecordType::Zero || header.type > RecordType::Last ||
+            k_headerSize + header.length > blockLeft)
+            return k_damaged;
+        // A checksum of fewer bytes than the file holds of the record is that of a record whose length was damaged.
+        if (header.length > after.size())
+            return MatchesSomePrefix(header, after) ? k_damaged : CutShort();
+        // The record is all in the file: its checksum says whether it is what was written, zeros at its end or not.
+        const std::string_view payload = after.substr(0, header.length);
+        if (!IsIntact(header, payload) || !FollowsOn(header.type))
+            return k_damaged;
 
-        if (header.type == RecordType::Full || header.type == RecordType::First)
-            logical.clear();
-        logical.append(payload);
-        inFragments = header.type == RecordType::First || header.type == RecordType::Middle;
-        if (!inFragments && record)
-            record(logical);
-        offset += end;
+        Append(header.type, payload);
+        m_offset += k_headerSize + header.length;
+        return std::nullopt;
     }
-    return inFragments ? LogCondition::CutShort : LogCondition::Whole;
+
+    /// Whether a record of that type may come next, within a logical record or not. LevelDB's writer once left an
+    /// empty first fragment at the end of a block and began the record anew in the next one.
+    bool FollowsOn(RecordType type) const
+    {
+        if (type == RecordType::Full || type == RecordType::First)
+            return !m_inFragments || m_logical.empty();
+        return m_inFragments;
+    }
+
+    void Append(RecordType type, std::string_view payload)
+    {
+        if (type == RecordType::Full || type == RecordType::First)
+            m_logical.clear();
+        m_logical.append(payload);
+        m_inFragments = type == RecordType::First || type == RecordType::Middle;
+        if (!m_inFragments && m_record)
+            m_record(m_logical);
+    }
+
+    const std::string_view m_bytes;
+    const std::function<void(std::string_view)>& m_record;
+    size_t m_offset = 0;
+    std::string m_logical;
+    bool m_inFragments = false;
+};
+} // namespace
+
+LogReading ReadLog(std::string_view bytes, const std::function<void(std::string_view)>& record)
+{
+    return LogReader(bytes, record).Read();
 }
 } // namespace ZR

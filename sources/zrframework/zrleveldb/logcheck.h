@@ -12,12 +12,24 @@ enum class LogCondition
 {
     Whole,
     /// Ends in a record that was not written to its end, as a crash in the middle of a write leaves it, or in zeros
-    /// that run to the end of the file, as a power cut may leave it.
+    /// after the last record's own end, as a power cut may leave it.
     CutShort,
     Damaged
 };
 
+/// How a log was found, and how LevelDB's own reader takes its end.
+struct LogReading
+{
+    LogCondition condition = LogCondition::Whole;
+    /// Cut short where zeros follow the last record's end: they may stand in place of any number of records.
+    bool endsInZeros = false;
+    /// Cut short in a way that LevelDB's reader reports as damage, where it passes over every other cut at the end of
+    /// the file in silence: zeros that follow the first fragments of a record. It then refuses a MANIFEST, and a log
+    /// under paranoid checks.
+    bool reportedByLevelDB = false;
+};
+
 /// Reads the log record by record and gives `record` each whole logical record, in order: all of them, where the log
 /// is not damaged. Never throws.
-LogCondition ReadLog(std::string_view bytes, const std::function<void(std::string_view)>& record = {});
+LogReading ReadLog(std::string_view bytes, const std::function<void(std::string_view)>& record = {});
 } // namespace ZR

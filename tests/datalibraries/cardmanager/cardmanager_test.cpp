@@ -244,7 +244,10 @@ TEST_F(CardNoticeTest, TheUserIsToldWhatBecameOfDamagedCardsAndWhenNoneCanBeStor
          DamageCards,
          false,
          {"set them aside in the folder", "The cards saved before are in that folder."}},
-        {"the last card cut short", CutLastCard, false, {"The last card", "was cut short and is gone"}},
+        {"the last card cut short",
+         CutLastCard,
+         false,
+         {"The last card that Tevoran was storing", "was cut short", "is gone"}},
         {"cards held by another", [] {}, true, {"can't seem to access your cards"}},
     };
     for (const auto& [state, prepare, heldElsewhere, told] : cases)

@@ -2,6 +2,7 @@
 #include "zrframework/zrleveldb/checkedleveldb.h"
 
 #include <gmock/gmock.h>
+#include <leveldb/comparator.h>
 #include <leveldb/db.h>
 #include <leveldb/env.h>
 
@@ -29,6 +30,8 @@ constexpr size_t k_valueSize = 2000;
 /// Larger than a block of the log, so that it is written in fragments.
 constexpr size_t k_largeValueSize = 50'000;
 constexpr const char* k_large = "large";
+/// The log is written in blocks of this size, and a record never crosses from one to the next.
+constexpr size_t k_logBlockSize = 32768;
 
 std::string Key(int number) { return "key" + std::to_string(100 + number); }
 
@@ -246,6 +249,15 @@ TEST_F(CheckedLevelDBTest, EveryStateOfAFolderOpensWholeOrCutOrIsSetAsideAsItWas
              return files;
          }(),
          Outcome::CutShort, all},
+        {"zeros in place of the last change's last fragment",
+         [&] {
+             Files files = last;
+             std::string& log = FileOf(files, ".log");
+             std::fill(log.begin() + k_logBlockSize, log.end(), '\0');
+             return files;
+         }(),
+         Outcome::CutShort, all - 1},
+        // A record that the file holds to its end was written so far: a checksum that fails says it was damaged.
         {"zeros in place of the end of the last change, in fragments",
          [&] {
              Files files = last;
@@ -253,7 +265,7 @@ TEST_F(CheckedLevelDBTest, EveryStateOfAFolderOpensWholeOrCutOrIsSetAsideAsItWas
              std::fill(log.end() - 1000, log.end(), '\0');
              return files;
          }(),
-         Outcome::CutShort, all - 1},
+         Outcome::SetAside},
         {"zeros from the middle of the last change's first fragment",
          [&] {
              Files files = last;
@@ -261,7 +273,7 @@ TEST_F(CheckedLevelDBTest, EveryStateOfAFolderOpensWholeOrCutOrIsSetAsideAsItWas
              log.replace(log.size() - k_largeValueSize + 1000, std::string::npos, zeros(k_largeValueSize));
              return files;
          }(),
-         Outcome::CutShort, all - 1},
+         Outcome::SetAside},
         {"bytes 100 to 300 of a table zeroed",
          [&] {
              Files files = last;
@@ -363,7 +375,7 @@ TEST_F(CheckedLevelDBTest, EveryStateOfAFolderOpensWholeOrCutOrIsSetAsideAsItWas
             const bool isOpen = handle != nullptr;
             EXPECT_EQ(isOpen, outcome == Outcome::Whole || outcome == Outcome::CutShort)
                 << state << ": " << opening.status.ToString();
-            EXPECT_EQ(opening.lastChangeCutShort, outcome == Outcome::CutShort) << state;
+            EXPECT_EQ(opening.cut.has_value(), outcome == Outcome::CutShort) << state;
             EXPECT_EQ(opening.IsDamaged(), outcome == Outcome::SetAside) << state << ": " << opening.status.ToString();
             if (isOpen)
             {
@@ -561,6 +573,286 @@ TEST_F(CheckedLevelDBTest, AMissingFolderIsMadeWhereAsked)
     const ZR::CheckedOpening opening = ZR::OpenCheckedLevelDB(m_folder, {}, true, m_aside, handle);
     ASSERT_TRUE(handle) << opening.status.ToString();
     EXPECT_TRUE(handle->Put({}, "key", "value").ok());
-    EXPECT_FALSE(opening.IsDamaged() || opening.lastChangeCutShort);
+    EXPECT_FALSE(opening.IsDamaged() || opening.cut);
     EXPECT_TRUE(fs::is_directory(m_folder));
+}
+
+namespace
+{
+/// How many of the keys from the first on the database holds with their values, up to the first it lacks.
+int CountFromFirst(leveldb::DB& handle)
+{
+    int count = 0;
+    for (std::string value; handle.Get({}, Key(count), &value).ok() && value == Value(count);)
+        ++count;
+    return count;
+}
+
+/// The folder as it is after each write to a MANIFEST, with how large that MANIFEST was before it and how many changes
+/// had been stored by then.
+class ManifestWrites : public leveldb::EnvWrapper
+{
+public:
+    struct Write
+    {
+        Files after;
+        std::string manifest;
+        size_t before;
+        int stored;
+    };
+
+    ManifestWrites(fs::path folder, const int& stored)
+        : EnvWrapper(leveldb::Env::Default()), m_folder(std::move(folder)), m_stored(stored)
+    {
+    }
+
+    leveldb::Status NewWritableFile(const std::string& name, leveldb::WritableFile** file) override
+    {
+        const leveldb::Status status = target()->NewWritableFile(name, file);
+        const std::string manifest = fs::path(name).filename().string();
+        if (status.ok() && manifest.starts_with("MANIFEST-"))
+            *file = new Watched(*file, manifest, *this);
+        return status;
+    }
+
+    std::vector<Write> writes;
+
+private:
+    class Watched : public leveldb::WritableFile
+    {
+    public:
+        Watched(leveldb::WritableFile* file, std::string name, ManifestWrites& owner)
+            : m_file(file), m_name(std::move(name)), m_owner(owner)
+        {
+        }
+
+        leveldb::Status Append(const leveldb::Slice& data) override
+        {
+            m_appended += data.size();
+            return m_file->Append(data);
+        }
+        leveldb::Status Flush() override
+        {
+            const leveldb::Status status = m_file->Flush();
+            m_owner.writes.push_back({LoadFolder(m_owner.m_folder), m_name, m_flushed, m_owner.m_stored});
+            m_flushed = m_appended;
+            return status;
+        }
+        leveldb::Status Sync() override { return m_file->Sync(); }
+        leveldb::Status Close() override { return m_file->Close(); }
+
+    private:
+        const std::unique_ptr<leveldb::WritableFile> m_file;
+        const std::string m_name;
+        ManifestWrites& m_owner;
+        size_t m_appended = 0;
+        size_t m_flushed = 0;
+    };
+
+    const fs::path m_folder;
+    const int& m_stored;
+};
+} // namespace
+
+// A crash in the middle of a write to the MANIFEST, after a compaction, leaves its last edit cut short or zeros in its
+// place. LevelDB reads a MANIFEST to its last whole edit, and the edit cut short was never applied: nothing is lost.
+TEST_F(CheckedLevelDBTest, AMANIFESTWhoseLastEditACrashCutShortOpensWhole)
+{
+    int stored = 0;
+    ManifestWrites watched(m_folder, stored);
+    leveldb::Options options;
+    options.env = &watched;
+    const auto session = [&](int changes, bool compact) {
+        ZR::LevelDBHandle handle;
+        ASSERT_TRUE(ZR::OpenLevelDB(m_folder, options, true, handle).ok());
+        for (const int end = stored + changes; stored < end; ++stored)
+            ASSERT_TRUE(handle->Put({}, Key(stored), Value(stored)).ok());
+        if (compact)
+            handle->CompactRange(nullptr, nullptr);
+    };
+    session(10, true);
+    session(10, true);
+    session(5, false);
+    const std::vector<ManifestWrites::Write> writes = std::move(watched.writes);
+    ASSERT_GE(writes.size(), 6u);
+
+    for (const auto& [after, manifest, before, storedThen] : writes)
+    {
+        const size_t written = after.at(manifest).size();
+        std::vector<std::pair<std::string, std::string>> states;
+        for (size_t end = before; end < written; ++end)
+            states.emplace_back("cut at " + std::to_string(end), after.at(manifest).substr(0, end));
+        states.emplace_back("its last write in zeros",
+                            after.at(manifest).substr(0, before) + std::string(written - before, '\0'));
+        states.emplace_back("zeros after its last write", after.at(manifest) + std::string(4096, '\0'));
+        for (const auto& [state, bytes] : states)
+        {
+            Files files = after;
+            files[manifest] = bytes;
+            SaveFolder(m_folder, files);
+            ZR::LevelDBHandle handle;
+            const ZR::CheckedOpening opening = ZR::OpenCheckedLevelDB(m_folder, {}, true, m_aside, handle);
+            const std::string where = manifest + " " + state + " of " + std::to_string(before) + "-" +
+                                      std::to_string(written) + ": " + opening.status.ToString();
+            ASSERT_TRUE(handle) << where;
+            EXPECT_FALSE(opening.cut) << where;
+            EXPECT_TRUE(opening.aside.empty()) << where;
+            EXPECT_GE(CountFromFirst(*handle), storedThen) << where;
+            handle.reset();
+            fs::remove_all(m_folder);
+        }
+    }
+}
+
+// Zeros are a tail only after the last record's own end, which its length says: a last change whose value ends in
+// zeros, as an empty text's length does, and in which a bit flipped, is damage.
+TEST_F(CheckedLevelDBTest, ZerosEndACutOnlyAfterTheLastRecordsOwnEnd)
+{
+    const std::string emptyText(4, '\0');
+    Store({{"citation", "text"}, {"citation", emptyText}});
+    const Files stored = LoadFolder(m_folder);
+    const std::string log = FindFile(stored, ".log");
+    const struct
+    {
+        const char* state;
+        std::function<void(std::string&)> change;
+        Outcome outcome;
+        const char* value;
+    } cases[] = {
+        {"a bit flipped in the key of the last change", [](std::string& bytes) { bytes[bytes.size() - 8] ^= 4; },
+         Outcome::SetAside},
+        {"a bit flipped in the last change's length", [](std::string& bytes) { bytes[bytes.size() - 5] ^= 1; },
+         Outcome::SetAside},
+        {"the last change cut short", [](std::string& bytes) { bytes.resize(bytes.size() - 3); }, Outcome::CutShort,
+         "text"},
+        {"zeros after the last change", [](std::string& bytes) { bytes += std::string(100, '\0'); }, Outcome::CutShort,
+         "\0\0\0\0"},
+    };
+    for (const auto& [state, change, outcome, value] : cases)
+    {
+        Files files = stored;
+        change(files[log]);
+        SaveFolder(m_folder, files);
+        ZR::LevelDBHandle handle;
+        const ZR::CheckedOpening opening = Open(handle);
+        EXPECT_EQ(opening.IsDamaged(), outcome == Outcome::SetAside) << state << ": " << opening.status.ToString();
+        EXPECT_EQ(opening.cut.has_value(), outcome == Outcome::CutShort) << state;
+        if (outcome == Outcome::SetAside)
+        {
+            EXPECT_TRUE(LoadFolder(m_aside) == files) << state << ": not kept as it was";
+        }
+        std::string found;
+        if (handle)
+        {
+            EXPECT_TRUE(handle->Get({}, "citation", &found).ok() && found == std::string(value, 4)) << state;
+        }
+        handle.reset();
+        fs::remove_all(m_folder);
+        fs::remove_all(m_aside);
+    }
+}
+
+// With two live logs, a cut in the older one loses the changes after the cut in it, which the later log's first
+// change counts, and keeps the later log's changes: what is said is what was lost and kept.
+TEST_F(CheckedLevelDBTest, ACutInAnOlderLogSaysHowManyChangesAreLostAndHowManyAfterThemAreKept)
+{
+    StoreSession(0);
+    const Files older = LoadFolder(m_folder);
+    Store({{Key(10), Value(10)}, {Key(11), Value(11)}});
+    const Files later = LoadFolder(m_folder);
+    std::vector<std::string> newLogs = NamesOf(later, ".log");
+    std::erase_if(newLogs, [&](const std::string& log) { return older.contains(log); });
+    ASSERT_EQ(newLogs.size(), 1u);
+    const std::string oldLog = FindFile(older, ".log");
+    // Each of its records holds one change of the same size.
+    const size_t record = older.at(oldLog).size() / k_keysPerSession;
+
+    const struct
+    {
+        const char* state;
+        std::function<void(std::string&)> change;
+        uint64_t lost;
+        std::string said;
+    } cases[] = {
+        {"the last three changes cut", [&](std::string& log) { log.resize(log.size() - 2 * record - 100); }, 3,
+         "3 changes in the folder were cut short, as a crash leaves them, and are gone; the changes before them and "
+         "the 2 changes after them are kept"},
+        {"the last change in zeros", [&](std::string& log) { std::fill(log.end() - record, log.end(), '\0'); }, 1,
+         "1 change in the folder was cut short, as a crash leaves it, and is gone; the changes before it and the 2 "
+         "changes after it are kept"},
+    };
+    for (const auto& [state, change, lost, said] : cases)
+    {
+        Files files = Overlay(older, later, newLogs);
+        change(files[oldLog]);
+        SaveFolder(m_folder, files);
+        ZR::LevelDBHandle handle;
+        const ZR::CheckedOpening opening = Open(handle);
+        ASSERT_TRUE(handle) << state << ": " << opening.status.ToString();
+        ASSERT_TRUE(opening.cut) << state;
+        EXPECT_EQ(opening.cut->lost, lost) << state;
+        EXPECT_EQ(opening.cut->keptAfter, 2u) << state;
+        EXPECT_EQ(ZR::DescribeCut(*opening.cut, {"change", "changes", "in the folder"}), said) << state;
+        EXPECT_EQ(CountFromFirst(*handle), k_keysPerSession - int(lost)) << state;
+        for (const int kept : {10, 11})
+        {
+            std::string value;
+            EXPECT_TRUE(handle->Get({}, Key(kept), &value).ok() && value == Value(kept)) << state << ": " << kept;
+        }
+        handle.reset();
+        fs::remove_all(m_folder);
+    }
+}
+
+// A crash while LevelDB makes a database leaves a MANIFEST without CURRENT. Nothing was stored in it: the database
+// is made anew in place, or, where none is to be made, the folder is found holding none, and nothing is set aside.
+TEST_F(CheckedLevelDBTest, AFolderInWhichNoDatabaseWasFinishedIsNoDamage)
+{
+    std::string edit;
+    const std::string comparator = leveldb::BytewiseComparator()->Name();
+    edit += Varint(1) + Varint(comparator.size()) + comparator;
+    edit += Varint(2) + Varint(0) + Varint(3) + Varint(2) + Varint(k_lastSequenceTag) + Varint(0);
+    const std::string manifest = WithEdit("", edit);
+    const struct
+    {
+        const char* state;
+        Files files;
+        bool unmade;
+    } cases[] = {
+        {"an empty folder", {}, true},
+        {"its first MANIFEST", {{"MANIFEST-000001", manifest}}, true},
+        {"its first MANIFEST cut short", {{"MANIFEST-000001", manifest.substr(0, 20)}}, true},
+        {"its first MANIFEST in zeros, and CURRENT's unfinished copy",
+         {{"MANIFEST-000001", std::string(manifest.size(), '\0')}, {"000001.dbtmp", "MANIFEST-0"}},
+         true},
+        {"an empty log beside it", {{"MANIFEST-000001", manifest}, {"000003.log", ""}}, true},
+        {"a log that holds a change beside it", {{"MANIFEST-000001", manifest}, {"000003.log", "change"}}, false},
+    };
+    for (const auto& [state, files, unmade] : cases)
+    {
+        for (const bool create : {true, false})
+        {
+            SaveFolder(m_folder, files);
+            ZR::LevelDBHandle handle;
+            const ZR::CheckedOpening opening = ZR::OpenCheckedLevelDB(m_folder, {}, create, m_aside, handle);
+            const std::string where =
+                std::string(state) + (create ? ", made" : ", not made") + ": " + opening.status.ToString();
+            EXPECT_EQ(opening.IsDamaged(), !unmade) << where;
+            EXPECT_EQ(!opening.aside.empty(), !unmade) << where;
+            EXPECT_EQ(handle != nullptr, unmade && create) << where;
+            if (unmade && !create)
+            {
+                EXPECT_TRUE(opening.status.IsNotFound()) << where;
+                EXPECT_FALSE(fs::exists(m_folder)) << where;
+            }
+            if (handle)
+            {
+                ASSERT_TRUE(handle->Put({}, "key", "value").ok()) << where;
+                EXPECT_FALSE(opening.cut) << where;
+            }
+            handle.reset();
+            fs::remove_all(m_folder);
+            fs::remove_all(m_aside);
+        }
+    }
 }
