@@ -10,22 +10,13 @@
 
 namespace
 {
-/// A bare implicit data set, without preamble: signed bytes with a window of 800 around 20, in doubled units.
-std::string WriteFile()
+using namespace std::string_literals;
+using Element = std::tuple<uint16_t, uint16_t, std::string>;
+
+/// A bare implicit data set, without preamble, of those elements in their order.
+std::string WriteFile(std::initializer_list<Element> elements)
 {
-    using namespace std::string_literals;
     const std::string path = (boost::filesystem::temp_directory_path() / boost::filesystem::unique_path()).string();
-    const std::tuple<uint16_t, uint16_t, std::string> elements[] = {{0x0008, 0x1030, std::string(129, 'x') + " "},
-                                                                    {0x0020, 0x0013, " +7 "},
-                                                                    {0x0028, 0x0010, "\1\0"s},
-                                                                    {0x0028, 0x0011, "\2\0"s},
-                                                                    {0x0028, 0x0100, "\x08\0"s},
-                                                                    {0x0028, 0x0103, "\1\0"s},
-                                                                    {0x0028, 0x1050, "20\\999"},
-                                                                    {0x0028, 0x1051, "800 "},
-                                                                    {0x0028, 0x1052, "-40 "},
-                                                                    {0x0028, 0x1053, "2 "},
-                                                                    {0x7FE0, 0x0010, "\xF6\x05"}};
     std::ofstream out(path, std::ios::binary);
     for (const auto& [group, element, value] : elements)
     {
@@ -33,6 +24,22 @@ std::string WriteFile()
         out.write(reinterpret_cast<const char*>(header), sizeof(header)) << value;
     }
     return path;
+}
+
+/// Signed bytes with a window of 800 around 20, in doubled units.
+std::string WriteFile()
+{
+    return WriteFile({{0x0008, 0x1030, std::string(129, 'x') + " "},
+                      {0x0020, 0x0013, " +7 "},
+                      {0x0028, 0x0010, "\1\0"s},
+                      {0x0028, 0x0011, "\2\0"s},
+                      {0x0028, 0x0100, "\x08\0"s},
+                      {0x0028, 0x0103, "\1\0"s},
+                      {0x0028, 0x1050, "20\\999"},
+                      {0x0028, 0x1051, "800 "},
+                      {0x0028, 0x1052, "-40 "},
+                      {0x0028, 0x1053, "2 "},
+                      {0x7FE0, 0x0010, "\xF6\x05"}});
 }
 
 TEST(DICOMReader, ReadsTheHeaderAndMovesTheWindowWithThePixels)
@@ -90,12 +97,25 @@ TEST(SliceStack, OrdersAlongTheNormalAndMeasuresTheUsualStep)
          {"a", "b", "c", "d", "e"},
          2,
          "step 2 mm along their normal, but 1 mm from b to c; 6 mm from c to d, where 2 slices are missing."},
-        {"a shared position: by instance, and by the locations",
+        {"a shared position: by instance there, and spaced by the positions",
          {At("a", 2, 0, 4), At("b", 1, 0, 1), At("c", 3, 1, 7)},
          {"b", "a", "c"},
-         3,
-         ""},
-        {"one without a position: by the locations", {At("a", 1, 1, 0), At("b", 2, {}, 2)}, {"b", "a"}, 2, ""},
+         1,
+         "share a position along their normal: b and a at 0 mm. Those that share one are read in the order of "
+         "their instance numbers, and the project places each slice 1 mm from the last"},
+        {"a shared position among shuffled instance numbers",
+         {At("a", 7, 0), At("b", 3, 2), At("c", 5, 4), At("d", 1, 4), At("e", 6, 6), At("f", 2, 8), At("g", 4, 10)},
+         {"a", "b", "d", "c", "e", "f", "g"},
+         2,
+         ": d and c at 4 mm."},
+        {"one position", {At("a", 3, 5), At("b", 1, 5), At("c", 2, 5)}, {"b", "c", "a"}, 0, ": b, c and a at 5 mm"},
+        {"one without a position: by instance, and by the locations",
+         {At("a", 1, 1, 0), At("b", 2, {}, 2)},
+         {"a", "b"},
+         2,
+         "b of the DICOM series of a has no Image Position (Patient), so the slices are read in the order of their "
+         "instance numbers"},
+        {"none with a position: by instance", {At("a", 2, {}), At("b", 1, {})}, {"b", "a"}, 0, ""},
         {"steps beyond what a float holds: none", {At("a", 1, -k_far), At("b", 2, k_far)}, {"a", "b"}, 0, ""},
     };
     for (const StackCase& test : cases)

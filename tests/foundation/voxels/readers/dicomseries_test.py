@@ -76,6 +76,17 @@ class Spacing(FolderTest):
         self.assertRegex(told[0], r"step 2\.5 mm along their normal, but 5 mm from s02\.dcm to s03\.dcm, where 1 "
                                   r"slice is missing")
 
+    def test_slices_that_share_a_position_keep_their_place_along_the_normal(self):
+        """Of the two, the first acquired comes first; the others follow their positions, whatever their numbers."""
+        folder = self.new_folder()
+        expected = write_series(folder, [0, 2, 4, 4, 6, 8, 10], TILTED, [7, 3, 5, 1, 6, 2, 4], SliceLocation=9.0)
+        volume, description, told = self.read(folder / "s00.dcm")
+        self.assert_same(volume, expected[:, [0, 1, 3, 2, 4, 5, 6]])
+        self.assertAlmostEqual(description["spacing"][2], spacing_by_pydicom(folder), places=3)
+        self.assertEqual(len(told), 1, told)
+        self.assertRegex(told[0], r"share a position along their normal: s03\.dcm and s02\.dcm at [-\d.]+ mm\. Those "
+                                  r"that share one are read in the order of their instance numbers")
+
 
 class LeftOut(FolderTest):
     def read(self, path):

@@ -14,7 +14,7 @@ namespace
 {
 /// A step that differs from the spacing by less than this part of it is rounding, not a gap.
 constexpr float k_stepTolerance = 0.05f;
-/// Of the uneven steps, so many are named; the rest are counted.
+/// Of the uneven steps, shared positions or files without one, so many are named; the rest are counted.
 constexpr size_t k_namedSteps = 3;
 
 struct PlacedSlice
@@ -22,6 +22,14 @@ struct PlacedSlice
     Slice slice;
     /// Of its position along the normal; in double precision, which no product of such floats overflows.
     double distance = 0;
+};
+
+/// From the position of one slice to that of the next, where they differ.
+struct Step
+{
+    /// The slice that it starts from.
+    size_t from = 0;
+    float length = 0;
 };
 
 std::vector<PlacedSlice> Place(std::vector<Slice> slices, glm::vec3 normal)
@@ -35,29 +43,44 @@ std::vector<PlacedSlice> Place(std::vector<Slice> slices, glm::vec3 normal)
     return placed;
 }
 
-/// By position, unless two share one; then by instance number.
-bool Order(std::vector<PlacedSlice>& placed)
+bool HavePositions(const std::vector<PlacedSlice>& placed)
 {
-    std::ranges::stable_sort(placed, {}, &PlacedSlice::distance);
-    if (std::ranges::adjacent_find(placed, {}, &PlacedSlice::distance) == placed.end())
-        return true;
-    std::ranges::stable_sort(placed, {}, [](const PlacedSlice& placed) { return placed.slice.instance; });
-    return false;
+    return std::ranges::all_of(placed, [](const PlacedSlice& placed) { return placed.slice.position.has_value(); });
 }
 
-std::vector<float> ListSteps(const std::vector<PlacedSlice>& placed)
+/// By instance number, and then, where every slice has a position, by position, so that only the slices that share
+/// one keep the order of their instance numbers.
+void Order(std::vector<PlacedSlice>& placed, bool byPosition)
 {
-    std::vector<float> steps;
+    std::ranges::stable_sort(placed, {}, [](const PlacedSlice& placed) { return placed.slice.instance; });
+    if (byPosition)
+        std::ranges::stable_sort(placed, {}, &PlacedSlice::distance);
+}
+
+/// Slices that share a position tell nothing of the spacing, and make no step.
+std::vector<Step> ListSteps(const std::vector<PlacedSlice>& placed)
+{
+    std::vector<Step> steps;
     for (size_t i = 1; i < placed.size(); ++i)
-        steps.push_back(static_cast<float>(placed[i].distance - placed[i - 1].distance));
+        if (placed[i].distance != placed[i - 1].distance)
+        {
+            const auto length = static_cast<float>(placed[i].distance - placed[i - 1].distance);
+            steps.push_back({i - 1, length});
+        }
     return steps;
 }
 
-/// The lower median: where half the steps are gaps of one missing slice, the spacing is still the shorter step.
-float FindUsualStep(std::vector<float> steps)
+/// The lower median: where half the steps are gaps of one missing slice, the spacing is still the shorter step. 0
+/// where there is no step.
+float FindUsualStep(const std::vector<Step>& steps)
 {
-    const auto middle = steps.begin() + static_cast<ptrdiff_t>((steps.size() - 1) / 2);
-    std::ranges::nth_element(steps, middle);
+    if (steps.empty())
+        return 0;
+    std::vector<float> lengths;
+    for (const Step& step : steps)
+        lengths.push_back(step.length);
+    const auto middle = lengths.begin() + static_cast<ptrdiff_t>((lengths.size() - 1) / 2);
+    std::ranges::nth_element(lengths, middle);
     return *middle;
 }
 
@@ -72,13 +95,42 @@ float MeasureByLocation(const std::vector<PlacedSlice>& placed)
     return std::abs(*first->slice.location - *neighbour->slice.location);
 }
 
-std::string DescribeStep(const PlacedSlice& from, const PlacedSlice& to, float step, float spacing)
+/// The first few of `items`, joined by `separator`, and how many more there are.
+std::string JoinFirst(const std::vector<std::string>& items, const char* separator)
 {
-    std::string text =
-        ZR::Format("%g mm from %s to %s", step, BareName(from.slice.path).c_str(), BareName(to.slice.path).c_str());
+    std::string joined;
+    for (size_t i = 0; i < std::min(items.size(), k_namedSteps); ++i)
+        joined += (i == 0 ? "" : separator) + items[i];
+    if (items.size() > k_namedSteps)
+        joined += ZR::Format("%sand %zu more", separator, items.size() - k_namedSteps);
+    return joined;
+}
+
+/// As "a.dcm, b.dcm and c.dcm", or "a.dcm, b.dcm, c.dcm and 5 more".
+std::string NameFiles(const std::vector<PlacedSlice>& placed, size_t begin, size_t end)
+{
+    const size_t named = end - begin > k_namedSteps + 1 ? k_namedSteps : end - begin;
+    std::string names;
+    for (size_t i = 0; i < named; ++i)
+        names += (i == 0 ? "" : i + 1 == end - begin ? " and " : ", ") + BareName(placed[begin + i].slice.path);
+    if (named < end - begin)
+        names += ZR::Format(" and %zu more", end - begin - named);
+    return names;
+}
+
+/// Where the slices lie, as the notices say.
+std::string DescribeSpacing(float spacing)
+{
+    return spacing > 0 ? ZR::Format("%g mm", spacing) : std::string("one slice thickness");
+}
+
+std::string DescribeStep(const PlacedSlice& from, const PlacedSlice& to, const Step& step, float spacing)
+{
+    std::string text = ZR::Format("%g mm from %s to %s", step.length, BareName(from.slice.path).c_str(),
+                                  BareName(to.slice.path).c_str());
     // Beyond some thousands, the count would tell nothing but that the position is false.
     constexpr float k_mostMissing = 1e4f;
-    if (const float steps = step / spacing; steps >= 1.5f && steps < k_mostMissing)
+    if (const float steps = step.length / spacing; steps >= 1.5f && steps < k_mostMissing)
     {
         const long missing = std::lround(steps) - 1;
         text += ZR::Format(", where %ld slice%s missing", missing, missing == 1 ? " is" : "s are");
@@ -86,24 +138,55 @@ std::string DescribeStep(const PlacedSlice& from, const PlacedSlice& to, float s
     return text;
 }
 
-/// Empty if every step is the spacing.
-std::string DescribeUnevenSteps(const std::vector<PlacedSlice>& placed, const std::vector<float>& steps, float spacing)
+/// Empty if every step is the spacing, or there is none.
+std::string DescribeUnevenSteps(const std::vector<PlacedSlice>& placed, const std::vector<Step>& steps, float spacing)
 {
+    if (spacing <= 0)
+        return {};
     std::vector<std::string> uneven;
-    for (size_t i = 0; i < steps.size(); ++i)
-        if (std::abs(steps[i] - spacing) > k_stepTolerance * spacing)
-            uneven.push_back(DescribeStep(placed[i], placed[i + 1], steps[i], spacing));
+    for (const Step& step : steps)
+        if (std::abs(step.length - spacing) > k_stepTolerance * spacing)
+            uneven.push_back(DescribeStep(placed[step.from], placed[step.from + 1], step, spacing));
     if (uneven.empty())
         return {};
-
-    std::string named;
-    for (size_t i = 0; i < std::min(uneven.size(), k_namedSteps); ++i)
-        named += (i == 0 ? "" : "; ") + uneven[i];
-    if (uneven.size() > k_namedSteps)
-        named += ZR::Format("; and %zu more", uneven.size() - k_namedSteps);
     return ZR::Format("The slices of the DICOM series of %s step %g mm along their normal, but %s. The project places "
                       "each slice %g mm from the last, so those beyond are out of place",
-                      placed.front().slice.path.c_str(), spacing, named.c_str(), spacing);
+                      placed.front().slice.path.c_str(), spacing, JoinFirst(uneven, "; ").c_str(), spacing);
+}
+
+/// Empty if no two slices share a position.
+std::string DescribeSharedPositions(const std::vector<PlacedSlice>& placed, float spacing)
+{
+    std::vector<std::string> shared;
+    for (size_t begin = 0, end = 1; begin < placed.size(); begin = end++)
+    {
+        while (end < placed.size() && placed[end].distance == placed[begin].distance)
+            ++end;
+        if (end - begin > 1)
+            shared.push_back(NameFiles(placed, begin, end) + ZR::Format(" at %g mm", placed[begin].distance));
+    }
+    if (shared.empty())
+        return {};
+    return ZR::Format("Slices of the DICOM series of %s share a position along their normal: %s. Those that share one "
+                      "are read in the order of their instance numbers, and the project places each slice %s from "
+                      "the last, so those beyond are out of place",
+                      placed.front().slice.path.c_str(), JoinFirst(shared, "; ").c_str(),
+                      DescribeSpacing(spacing).c_str());
+}
+
+/// Empty if every slice has a position, or none has.
+std::string DescribeMissingPositions(const std::vector<PlacedSlice>& placed)
+{
+    std::vector<std::string> missing;
+    for (const PlacedSlice& slice : placed)
+        if (!slice.slice.position)
+            missing.push_back(BareName(slice.slice.path));
+    if (missing.empty() || missing.size() == placed.size())
+        return {};
+    return ZR::Format(
+        "%s of the DICOM series of %s %s no Image Position (Patient), so the slices are read in the order "
+        "of their instance numbers",
+        JoinFirst(missing, ", ").c_str(), placed.front().slice.path.c_str(), missing.size() == 1 ? "has" : "have");
 }
 } // namespace
 
@@ -118,7 +201,8 @@ glm::vec3 FindSliceNormal(glm::vec3 rowDirection, glm::vec3 columnDirection)
 SliceStack StackSlices(std::vector<Slice> slices, glm::vec3 normal)
 {
     std::vector<PlacedSlice> placed = Place(std::move(slices), normal);
-    const bool isByPosition = Order(placed);
+    const bool byPosition = HavePositions(placed);
+    Order(placed, byPosition);
 
     SliceStack stack;
     for (const PlacedSlice& slice : placed)
@@ -129,15 +213,16 @@ SliceStack StackSlices(std::vector<Slice> slices, glm::vec3 normal)
         return stack;
     }
 
-    const bool havePositions =
-        std::ranges::all_of(placed, [](const PlacedSlice& placed) { return placed.slice.position.has_value(); });
-    const std::vector<float> steps = isByPosition && havePositions ? ListSteps(placed) : std::vector<float>();
-    stack.spacing = steps.empty() ? MeasureByLocation(placed) : FindUsualStep(steps);
+    const std::vector<Step> steps = byPosition ? ListSteps(placed) : std::vector<Step>();
+    stack.spacing = byPosition ? FindUsualStep(steps) : MeasureByLocation(placed);
     // Of places that no scanner writes, the slice thickness tells more.
     if (!std::isfinite(stack.spacing))
         stack.spacing = 0;
-    else if (std::string notice = DescribeUnevenSteps(placed, steps, stack.spacing); !notice.empty())
-        stack.notices.push_back(std::move(notice));
+    const std::string shared = byPosition ? DescribeSharedPositions(placed, stack.spacing) : std::string();
+    for (const std::string& notice :
+         {DescribeMissingPositions(placed), shared, DescribeUnevenSteps(placed, steps, stack.spacing)})
+        if (!notice.empty())
+            stack.notices.push_back(notice);
     return stack;
 }
 } // namespace Dicom

@@ -35,8 +35,9 @@ struct SliceStack
 /// what a float holds.
 glm::vec3 FindSliceNormal(glm::vec3 rowDirection, glm::vec3 columnDirection);
 
-/// Orders the slices by their position along `normal`, or by instance number where two share a position. The
-/// spacing is the usual step between positions where every file has one, else that between the slice locations of
-/// the slice acquired first and its neighbour.
+/// Orders the slices by their position along `normal`, those that share one by instance number, where every file has
+/// a position; else all by instance number. The spacing is the usual step between the positions, else that between the
+/// slice locations of the slice acquired first and its neighbour. Slices that share a position, lack one or lie
+/// further apart or closer are told.
 SliceStack StackSlices(std::vector<Slice> slices, glm::vec3 normal);
 } // namespace Dicom
