@@ -348,8 +348,9 @@ const Command k_convertCommand{"convert", "SOURCE DEST [--memory MIB]", "turn an
                 holds them all, and stops at one that differs. A pipe, a socket or a device is
                 never read: a folder that holds one is refused. DICOM files form a series by
                 their Series Instance UID, in the order of their positions along the slice
-                normal; files at one position follow their instance numbers, which a warning
-                says. The other series of the folder are named in a warning.
+                normal, each with all its frames; files at one position follow their instance
+                numbers, which a warning says. The other series of the folder are named in a
+                warning.
   DEST          The project's folder. A project that is there already is never touched,
                 unless its conversion was stopped before the end: then it is replaced.
   --memory MIB  The memory to use for voxels; what does not fit passes through scratch files

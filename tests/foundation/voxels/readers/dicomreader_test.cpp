@@ -42,6 +42,20 @@ std::string WriteFile()
                       {0x7FE0, 0x0010, "\xF6\x05"}});
 }
 
+/// A file of two frames of one byte each, 10 × `file` and one more, at that z.
+std::string WriteTwoFrames(int file, const std::string& z)
+{
+    const std::string pixels{static_cast<char>(10 * file), static_cast<char>(10 * file + 1)};
+    return WriteFile({{0x0008, 0x0060, "CT"},
+                      {0x0020, 0x0013, std::to_string(3 - file) + " "},
+                      {0x0020, 0x0032, "9\\-4\\" + z},
+                      {0x0028, 0x0008, "2 "},
+                      {0x0028, 0x0010, "\1\0"s},
+                      {0x0028, 0x0011, "\1\0"s},
+                      {0x0028, 0x0100, "\x08\0"s},
+                      {0x7FE0, 0x0010, pixels}});
+}
+
 TEST(DICOMReader, ReadsTheHeaderAndMovesTheWindowWithThePixels)
 {
     const std::string path = WriteFile();
@@ -69,6 +83,27 @@ TEST(DICOMReader, ReadsTheHeaderAndMovesTheWindowWithThePixels)
     }
     boost::filesystem::remove(path);
 }
+
+TEST(DICOMReader, ReadsEveryFrameOfEveryFileInTheirOrder)
+{
+    const std::vector<std::string> paths = {WriteTwoFrames(2, "4.0"), WriteTwoFrames(0, "0.0"),
+                                            WriteTwoFrames(1, "2.0")};
+    DICOMReader reader;
+    reader.OpenFiles(paths);
+    ASSERT_EQ(reader.GetSize(), glm::ivec3(1, 1, 6));
+    EXPECT_EQ(reader.GetVoxelDimensions().z, 1);
+    std::vector<int> planes;
+    for (int z = 0; z < 6; ++z)
+        planes.push_back(reader.ReadBlock({0, 0, z}, {1, 1, 1}, 0).Row<uint8_t>(0)[0]);
+    EXPECT_THAT(planes, testing::ElementsAre(0, 1, 10, 11, 20, 21));
+    EXPECT_THAT(reader.GetNotices(), testing::IsEmpty());
+    {
+        const LogCapture log;
+        EXPECT_FALSE(reader.ReadBlock({0, 0, 6}, {1, 1, 1}, 0).Valid());
+    }
+    for (const std::string& path : paths)
+        boost::filesystem::remove(path);
+}
 } // namespace
 
 namespace
@@ -83,9 +118,15 @@ struct StackCase
     std::string notice;
 };
 
-Dicom::Slice At(const char* path, int32_t instance, std::optional<float> z, std::optional<float> location = {})
+Dicom::Slice At(const char* path, int32_t instance, std::optional<float> z, std::optional<float> location = {},
+                int32_t frames = 1)
 {
-    return {path, instance, z ? std::optional(glm::vec3(0, 0, *z)) : std::nullopt, location};
+    return {path, instance, z ? std::optional(glm::vec3(0, 0, *z)) : std::nullopt, location, frames};
+}
+
+Dicom::Slice Frames(const char* path, int32_t instance, float z, int32_t frames)
+{
+    return At(path, instance, z, {}, frames);
 }
 
 TEST(SliceStack, OrdersAlongTheNormalAndMeasuresTheUsualStep)
@@ -116,6 +157,11 @@ TEST(SliceStack, OrdersAlongTheNormalAndMeasuresTheUsualStep)
          "b of the DICOM series of a has no Image Position (Patient), so the slices are read in the order of their "
          "instance numbers"},
         {"none with a position: by instance", {At("a", 2, {}), At("b", 1, {})}, {"b", "a"}, 0, ""},
+        {"frames: one plane from the next, and the slices that a gap leaves out",
+         {Frames("c", 1, 12, 4), Frames("a", 3, 0, 4), Frames("d", 2, 24, 4), Frames("b", 4, 6, 4)},
+         {"a", "b", "c", "d"},
+         1.5,
+         "step 1.5 mm along their normal, but 12 mm from c to d, where 4 slices are missing."},
         {"steps beyond what a float holds: none", {At("a", 1, -k_far), At("b", 2, k_far)}, {"a", "b"}, 0, ""},
     };
     for (const StackCase& test : cases)

@@ -87,6 +87,21 @@ class Spacing(FolderTest):
         self.assertRegex(told[0], r"share a position along their normal: s03\.dcm and s02\.dcm at [-\d.]+ mm\. Those "
                                   r"that share one are read in the order of their instance numbers")
 
+    def test_files_of_many_frames_give_them_all_in_their_order(self):
+        """Three files of four frames, each at the position of its first frame, numbered and named out of order."""
+        folder = self.new_folder()
+        frames = noise((3, 4, 7, 13, 1), np.uint16, seed=3)
+        normal = normal_of(TILTED)
+        for name, place, instance in [("a", 2, 1), ("b", 0, 3), ("c", 1, 2)]:
+            write_dicom(folder / f"{name}.dcm", frames[place], InstanceNumber=instance, ImageOrientationPatient=TILTED,
+                        ImagePositionPatient=[round(float(p), 4) for p in 4 * 1.5 * place * normal])
+        volume, description, told = self.read(folder / "a.dcm")
+        by_pydicom = sorted((np.dot([float(v) for v in file.ImagePositionPatient], normal), file.pixel_array)
+                            for file in map(pydicom.dcmread, folder.glob("*.dcm")))
+        self.assert_same(volume, np.concatenate([pixels for _, pixels in by_pydicom])[None, ..., None])
+        self.assertAlmostEqual(description["spacing"][2], 1.5, places=3)
+        self.assertEqual(told, [])
+
 
 class LeftOut(FolderTest):
     def read(self, path):

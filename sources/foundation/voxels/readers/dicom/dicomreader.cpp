@@ -10,6 +10,7 @@
 #include <dcmtk/dcmjpeg/djdecode.h>
 
 #include <algorithm>
+#include <limits>
 #include <mutex>
 #include <ranges>
 
@@ -100,6 +101,7 @@ void DICOMReader::OpenFiles(const std::vector<std::string>& paths)
 {
     m_description = {};
     m_files.clear();
+    m_firstPlanes.clear();
     m_shift = 0;
     m_stackNotices.clear();
     m_refusal.clear();
@@ -122,7 +124,7 @@ void DICOMReader::OpenFiles(const std::vector<std::string>& paths)
         const auto has = [](bool present, auto value) { return present ? std::optional(value) : std::nullopt; };
         slices.push_back({path, static_cast<int32_t>(info.m_iImageIndex),
                           has(header.placement.hasImagePosition, info.m_fvPatientPosition),
-                          has(header.placement.hasSliceLocation, info.m_fSliceLocation)});
+                          has(header.placement.hasSliceLocation, info.m_fSliceLocation), info.m_ivSize.z});
         Dicom::AddToSeries(series,
                            {info.m_iSeries, header.uids.series, info.m_strSeriesDesc, info.m_strModality, {path}});
         firstPlacement = firstPlacement.value_or(header.placement);
@@ -139,6 +141,12 @@ void DICOMReader::OpenFiles(const std::vector<std::string>& paths)
     m_files = std::move(stack.files);
     m_sliceSpacing = stack.spacing;
     m_stackNotices = std::move(stack.notices);
+    CountPlanes(stack.frames);
+    if (m_firstPlanes.back() > std::numeric_limits<int>::max())
+    {
+        Refuse(m_files.front(), "its files hold more frames than a volume can have planes");
+        return m_files.clear();
+    }
     try
     {
         DescribeFirstFile();
@@ -165,7 +173,7 @@ void DICOMReader::DescribeFirstFile()
         m_shift = FindSeriesShift();
     m_image->SetShift(m_shift);
     m_description = Describe(m_image->ReadFrame(0), info);
-    m_description.m_depth = m_files.size() > 1 ? static_cast<int>(m_files.size()) : info.m_ivSize.z;
+    m_description.m_depth = static_cast<int>(m_firstPlanes.back());
     m_voxelSize = info.m_fvfAspect;
 }
 
@@ -176,6 +184,19 @@ int DICOMReader::FindSeriesShift() const
     for (const std::string& path : m_files | std::views::drop(1))
         shift = std::max(shift, Readers::LoggingFailure(path, [&] { return Dicom::Image(path).FindShift(); }));
     return shift;
+}
+
+void DICOMReader::CountPlanes(const std::vector<int32_t>& frames)
+{
+    m_firstPlanes = {0};
+    for (const int32_t count : frames)
+        m_firstPlanes.push_back(m_firstPlanes.back() + count);
+}
+
+size_t DICOMReader::FindFileOfPlane(int plane) const
+{
+    const auto next = std::ranges::upper_bound(m_firstPlanes, plane);
+    return static_cast<size_t>(std::clamp<ptrdiff_t>(next - m_firstPlanes.begin() - 1, 0, std::ssize(m_files) - 1));
 }
 
 Dicom::Image& DICOMReader::OpenImage(const std::string& path)
@@ -194,11 +215,12 @@ Raster DICOMReader::ReadBlock(glm::ivec3 offset, glm::ivec3 size, int /*frame*/)
         return {};
 
     const std::scoped_lock lock(m_mutex);
-    const std::string& path = m_files[static_cast<size_t>(offset.z) % m_files.size()];
+    const size_t file = FindFileOfPlane(offset.z);
+    const std::string& path = m_files[file];
     return Readers::LoggingFailure(path, [&] {
         Readers::RequireInside(offset, size, GetSize(), 0, 1);
         const Dicom::Image& image = OpenImage(path);
-        const Raster plane = image.ReadFrame(image.GetInfo().m_ivSize.z > 1 ? offset.z : 0).pixels;
+        const Raster plane = image.ReadFrame(static_cast<int>(offset.z - m_firstPlanes[file])).pixels;
         Readers::Require(plane.GetSize() == size && plane.GetDataType() == GetRasterType(),
                          "Its size or type differs from that of the first plane");
         return plane;

@@ -11,8 +11,8 @@ namespace Dicom
 class Image;
 }
 
-/// A DICOM series: files of one plane each, or one file of many. Signed values are lifted alike until the least of the
-/// series is zero, and 12 bits are stretched over 16. Reads are thread-safe, one at a time.
+/// A DICOM series: files of one plane or of many frames, one after the other. Signed values are lifted alike until the
+/// least of the series is zero, and 12 bits are stretched over 16. Reads are thread-safe, one at a time.
 class DICOMReader : public IReader
 {
 public:
@@ -36,9 +36,9 @@ public:
     ~DICOMReader() override;
 
     /// Orders the files by position along the slice normal, those that share a position by instance number; where a
-    /// file has no position, all by instance number. Those that are not DICOM images are logged and left out; one
-    /// that is DICOM but damaged or cut short is named and refuses them all, and so do files of more than one series,
-    /// which leave the reader empty.
+    /// file has no position, all by instance number. Each file gives all its frames, in their own order. Those that
+    /// are not DICOM images are logged and left out; one that is DICOM but damaged or cut short is named and refuses
+    /// them all, and so do files of more than one series, which leave the reader empty.
     void OpenFiles(const std::vector<std::string>& paths);
     /// Stores the elements that the file has in `info`, and its spacing as this reader's too. False if it is no image.
     bool GetDICOMFileInfo(const std::string& path, DICOMFileInfo& info);
@@ -96,12 +96,16 @@ private:
     void DescribeFirstFile();
     std::string DescribeShift() const;
     int FindSeriesShift() const;
+    void CountPlanes(const std::vector<int32_t>& frames);
+    size_t FindFileOfPlane(int plane) const;
     Dicom::Image& OpenImage(const std::string& path);
 
     Description m_description;
     glm::vec3 m_voxelSize{1};
     float m_sliceSpacing = 0;
     std::vector<std::string> m_files;
+    /// The plane at which the frames of each of m_files begin, and after them the number of planes.
+    std::vector<int64_t> m_firstPlanes;
     bool m_isInMillimetres = false;
     /// Of how the planes are stacked.
     std::vector<std::string> m_stackNotices;

@@ -30,6 +30,8 @@ struct Step
     /// The slice that it starts from.
     size_t from = 0;
     float length = 0;
+    /// From one plane to the next: the length over the planes of the slice that it starts from.
+    float perPlane = 0;
 };
 
 std::vector<PlacedSlice> Place(std::vector<Slice> slices, glm::vec3 normal)
@@ -65,7 +67,7 @@ std::vector<Step> ListSteps(const std::vector<PlacedSlice>& placed)
         if (placed[i].distance != placed[i - 1].distance)
         {
             const auto length = static_cast<float>(placed[i].distance - placed[i - 1].distance);
-            steps.push_back({i - 1, length});
+            steps.push_back({i - 1, length, length / static_cast<float>(placed[i - 1].slice.frames)});
         }
     return steps;
 }
@@ -78,7 +80,7 @@ float FindUsualStep(const std::vector<Step>& steps)
         return 0;
     std::vector<float> lengths;
     for (const Step& step : steps)
-        lengths.push_back(step.length);
+        lengths.push_back(step.perPlane);
     const auto middle = lengths.begin() + static_cast<ptrdiff_t>((lengths.size() - 1) / 2);
     std::ranges::nth_element(lengths, middle);
     return *middle;
@@ -130,9 +132,10 @@ std::string DescribeStep(const PlacedSlice& from, const PlacedSlice& to, const S
                                   BareName(to.slice.path).c_str());
     // Beyond some thousands, the count would tell nothing but that the position is false.
     constexpr float k_mostMissing = 1e4f;
-    if (const float steps = step.length / spacing; steps >= 1.5f && steps < k_mostMissing)
+    const auto frames = static_cast<float>(from.slice.frames);
+    if (const float planes = step.length / spacing; planes >= frames + 0.5f && planes < k_mostMissing)
     {
-        const long missing = std::lround(steps) - 1;
+        const long missing = std::lround(planes) - from.slice.frames;
         text += ZR::Format(", where %ld slice%s missing", missing, missing == 1 ? " is" : "s are");
     }
     return text;
@@ -145,7 +148,7 @@ std::string DescribeUnevenSteps(const std::vector<PlacedSlice>& placed, const st
         return {};
     std::vector<std::string> uneven;
     for (const Step& step : steps)
-        if (std::abs(step.length - spacing) > k_stepTolerance * spacing)
+        if (std::abs(step.perPlane - spacing) > k_stepTolerance * spacing)
             uneven.push_back(DescribeStep(placed[step.from], placed[step.from + 1], step, spacing));
     if (uneven.empty())
         return {};
@@ -206,7 +209,10 @@ SliceStack StackSlices(std::vector<Slice> slices, glm::vec3 normal)
 
     SliceStack stack;
     for (const PlacedSlice& slice : placed)
+    {
         stack.files.push_back(slice.slice.path);
+        stack.frames.push_back(slice.slice.frames);
+    }
     if (placed.size() < 2)
     {
         stack.spacing = 1;

@@ -18,12 +18,16 @@ struct Slice
     std::optional<glm::vec3> position;
     /// Slice Location, where the file has one.
     std::optional<float> location;
+    /// Its planes, which follow one another from its position on.
+    int32_t frames = 1;
 };
 
 /// The files of a series in the order of their planes, and how far apart those lie.
 struct SliceStack
 {
     std::vector<std::string> files;
+    /// Of each of the files, in their order.
+    std::vector<int32_t> frames;
     /// In millimetres; 0 where the files tell nothing of it, and 1 for a single file.
     float spacing = 0;
     /// Where the planes do not lie one spacing apart, as the user should be told.
@@ -36,8 +40,8 @@ struct SliceStack
 glm::vec3 FindSliceNormal(glm::vec3 rowDirection, glm::vec3 columnDirection);
 
 /// Orders the slices by their position along `normal`, those that share one by instance number, where every file has
-/// a position; else all by instance number. The spacing is the usual step between the positions, else that between the
-/// slice locations of the slice acquired first and its neighbour. Slices that share a position, lack one or lie
-/// further apart or closer are told.
+/// a position; else all by instance number. The spacing is the usual step from one plane to the next between the
+/// positions, else that between the slice locations of the slice acquired first and its neighbour. Slices that share
+/// a position, lack one or lie further apart or closer are told.
 SliceStack StackSlices(std::vector<Slice> slices, glm::vec3 normal);
 } // namespace Dicom
