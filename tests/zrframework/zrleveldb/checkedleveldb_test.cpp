@@ -802,6 +802,20 @@ TEST_F(CheckedLevelDBTest, ACutInAnOlderLogSaysHowManyChangesAreLostAndHowManyAf
         handle.reset();
         fs::remove_all(m_folder);
     }
+
+    // Cut in both logs, how many the later cut lost is not known.
+    Files files = Overlay(older, later, newLogs);
+    files[oldLog].resize(files[oldLog].size() - 100);
+    files[newLogs.front()].resize(files[newLogs.front()].size() - 100);
+    SaveFolder(m_folder, files);
+    ZR::LevelDBHandle handle;
+    const ZR::CheckedOpening opening = Open(handle);
+    ASSERT_TRUE(handle && opening.cut) << opening.status.ToString();
+    EXPECT_EQ(opening.cut->lost, std::nullopt);
+    EXPECT_EQ(opening.cut->keptAfter, 1u);
+    EXPECT_EQ(ZR::DescribeCut(*opening.cut, {"change", "changes", "in the folder"}),
+              "Some changes in the folder were cut short in more than one place, as a crash leaves them, and are gone; "
+              "how many is not known, and the other changes are kept");
 }
 
 // A crash while LevelDB makes a database leaves a MANIFEST without CURRENT. Nothing was stored in it: the database
