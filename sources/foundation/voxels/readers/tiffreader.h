@@ -50,8 +50,8 @@ public:
     void SetIncludedChannels(const std::vector<int>& channels) override;
 #ifndef SWIG
     bool HasSupportOfConcurrentReads() const override { return true; }
-    /// Files taken in as time points, channels beyond four, signed voxels, images of a file beyond its first and a
-    /// description that is not followed.
+    /// Files taken in as time points, channels beyond four, signed voxels, images of a file beyond its first, a
+    /// description that is not followed and one whose unit differs from that of the resolution tags.
     std::vector<std::string> GetNotices() const override;
 #endif
 

@@ -277,6 +277,22 @@ TIFFResolution ReadImageJResolution(const ImageJFields& fields, const TIFFResolu
     return {size, isNamed ? unitField->second : ""};
 }
 
+/// Where the tags give the pixel in inches or centimetres and the description names another unit of length, some
+/// programs read the tags' numbers in the description's unit. The tags are read as TIFF defines them, and that is said.
+std::optional<std::string> DescribeImageJUnitConflict(const ImageJFields& fields, const TIFFResolutionTags& tags,
+                                                      const TIFFResolution& resolution, const char* name)
+{
+    const auto unitField = fields.find("unit");
+    const LengthUnit* unit = unitField == fields.end() ? nullptr : FindLengthUnit(unitField->second);
+    if (!unit || !tags.pixelSize || !tags.metresPerUnit || unit->metres == *tags.metresPerUnit)
+        return std::nullopt;
+    const glm::vec3 size = resolution.voxelSize;
+    return ZR::Format("%s: its resolution tags are in %s and its ImageJ description in %s; x and y are read in the "
+                      "tags' unit, as TIFF defines them, and the spacing in the description's: %.6g × %.6g × %.6g %s",
+                      name, *tags.metresPerUnit == k_lengthUnits.at("inch").metres ? "inches" : "centimetres",
+                      unitField->second.c_str(), size.x, size.y, size.z, resolution.unit.c_str());
+}
+
 /// Why its counts cannot be followed, if they cannot: they must agree with one another and account for every page.
 /// Throws for counts that agree and name more planes than it holds.
 std::optional<std::string> FindImageJMismatch(const ImageJFields& fields, const glm::ivec3& sizes, size_t pageCount)
@@ -530,12 +546,6 @@ TIFFStack DescribeOMEStack(const OMEImages& images, TIFFFile& file, const TIFFLa
     return stack;
 }
 
-TIFFStack PlainStack(size_t pageCount, const TIFFResolution& resolution)
-{
-    TIFFStack stack = PlainStack(pageCount);
-    stack.resolution = resolution;
-    return stack;
-}
 } // namespace
 
 TIFFStack DescribeTIFFStack(TIFFFile& file, const TIFFLayout& layout, const std::vector<TIFFPageEntry>& pages)
@@ -546,6 +556,13 @@ TIFFStack DescribeTIFFStack(TIFFFile& file, const TIFFLayout& layout, const std:
     const std::string description = ReadTIFFDescription(file);
     // What a description says of the voxel size holds even where its planes cannot be found.
     TIFFResolution resolution = tags.Resolve();
+    std::optional<std::string> unitConflict;
+    const auto withResolution = [&](TIFFStack stack) {
+        stack.resolution = resolution;
+        if (unitConflict)
+            stack.notices.insert(stack.notices.begin(), *unitConflict);
+        return stack;
+    };
     try
     {
         TIFFStack stack;
@@ -553,6 +570,7 @@ TIFFStack DescribeTIFFStack(TIFFFile& file, const TIFFLayout& layout, const std:
         {
             const ImageJFields fields = ReadImageJFields(description);
             resolution = ReadImageJResolution(fields, tags);
+            unitConflict = DescribeImageJUnitConflict(fields, tags, resolution, TIFFFileName(file));
             stack = DescribeImageJStack(fields, file, layout, planes);
         }
         else if (description.find("<OME") != description.npos)
@@ -565,14 +583,12 @@ TIFFStack DescribeTIFFStack(TIFFFile& file, const TIFFLayout& layout, const std:
             stack = DescribeOMEStack(images, file, layout, pages, planes);
         }
         else
-            return PlainStack(pageCount, resolution);
-
-        stack.resolution = resolution;
-        return stack;
+            stack = PlainStack(pageCount);
+        return withResolution(std::move(stack));
     }
     catch (const NotFollowed& reason)
     {
-        TIFFStack stack = PlainStack(pageCount, resolution);
+        TIFFStack stack = withResolution(PlainStack(pageCount));
         stack.notices.push_back(ZR::Format("%s: %s, so its %zu pages are read as the planes of one stack",
                                            TIFFFileName(file), reason.what(), pageCount));
         return stack;

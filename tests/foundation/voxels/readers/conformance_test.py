@@ -418,6 +418,45 @@ class EveryReader(FolderTest):
                     self.read(case, path)
 
 
+@unittest.skipUnless(PART in (None, "tiff"), "run with the TIFF formats")
+class ImageJUnits(FolderTest):
+    def test_the_resolution_is_in_the_tags_unit_and_the_spacing_in_the_descriptions_and_a_conflict_is_said(self):
+        """x and y are the tags' resolution in the tags' unit, as TIFF defines it and as ImageJ reads it where the
+        description says um; where the description names another unit of length, in which ImageJ reads the tags'
+        numbers, that is said."""
+        conflict = "its resolution tags are in {} and its ImageJ description in {}; x and y are read in the tags' unit"
+        for tag, resolution, unit, spacing, expected, expected_unit, notice in [
+            ("centimeter", 4, "um", 2, (2.5, 2.5, 0.002), "mm", conflict.format("centimetres", "um")),
+            ("centimeter", 4, "cm", 0.5, (2.5, 2.5, 5), "mm", None),
+            ("centimeter", 4, None, 2, (2.5, 2.5, 20), "mm", None),
+            ("inch", 12700, "micron", 3, (2, 2, 3), "μm", conflict.format("inches", "micron")),
+            ("inch", 4, "inch", 1, (6.35, 6.35, 25.4), "mm", None),
+            ("none", 4, "\\u00B5m", 2, (0.25, 0.25, 2), "μm", None),
+            ("none", 4, "nm", None, (0.25, 0.25, 0.25), "nm", None),
+            ("none", 4, "pixel", 2, (0.25, 0.25, 2), "", None),
+        ]:
+            with self.subTest(tag=tag, unit=unit):
+                path = self.new_folder() / "stack.tif"
+                metadata = {"axes": "ZYX", **({"unit": unit} if unit else {})}
+                if spacing:
+                    metadata["spacing"] = spacing
+                tifffile.imwrite(path, noise((3, 7, 13), np.uint8), imagej=True, resolution=(resolution, resolution),
+                                 resolutionunit=tag, metadata=metadata)
+                result = probe("read", path, path.parent / "out")
+                self.assertEqual(result.returncode, 0, result.stderr)
+                description = load(path.parent / "out")[1]
+                np.testing.assert_allclose(description["spacing"], expected, rtol=1e-6)
+                self.assertEqual(description["unit"], expected_unit)
+                said = [n for n in re.findall("^notice: (.*)$", result.stderr, re.M) if "resolution tags" in n]
+                size = " × ".join(f"{value:g}" for value in expected)
+                if notice is None:
+                    self.assertEqual(said, [])
+                else:
+                    self.assertEqual(len(said), 1, said)
+                    self.assertTrue(said[0].startswith(f"{path}: {notice}"), said)
+                    self.assertTrue(said[0].endswith(f": {size} {expected_unit}"), said)
+
+
 def described(description, **options):
     """Written as they stand, whatever tifffile would describe."""
     return dict(description=description, metadata=None, **options)
