@@ -156,12 +156,14 @@ std::optional<std::string> FindPlainReason(const fs::path& path)
     return std::nullopt;
 }
 
+/// The refused project itself, so that what its opening did before the refusal is still said with it.
 Project InPlainWords(Project project, const fs::path& path)
 {
     if (project.GetStatus() != PS_INVALID)
         return project;
-    const std::optional<std::string> reason = FindPlainReason(path);
-    return reason ? Invalid(DescribeOpenFailure(path, *reason)) : project;
+    if (const std::optional<std::string> reason = FindPlainReason(path))
+        project.GetImplementation()->Fail(DescribeOpenFailure(path, *reason));
+    return project;
 }
 
 Project OpenStandard(const fs::path& path, const std::optional<ScrambleKey>& key)

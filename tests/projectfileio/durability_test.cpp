@@ -8,6 +8,7 @@
 #include "support/base/folderfiles.h"
 #include "support/base/logcapture.h"
 #include "support/base/noassertions.h"
+#include "support/base/ordinaryuser.h"
 #include "zrframework/zrlog.h"
 
 #include <csignal>
@@ -541,6 +542,103 @@ TEST_F(CrashDeathTest, AWorkingCopyThatLevelDBDidNotFinishMakingIsNoDamage)
         EXPECT_THAT(ProjectPaths(File(".qzg")).ListSetAside(), testing::IsEmpty());
         EXPECT_THAT(project.GetNotices(), testing::IsEmpty());
     });
+}
+
+// The restore that takes the place of a damaged working copy fails for want of room or file handles at any step: the
+// copy is set aside only once the database is restored without it, and whatever is set aside is named by the opening
+// that moved it, refused or not.
+TEST_F(CrashDeathTest, ADamagedWorkingCopyIsNamedByTheOpeningThatSetsItAsideWhateverFailsAfter)
+{
+    InChild([&] {
+        Project project = Convert();
+        project.SetCitation("saved");
+        project.GetDBAccessor().PutRaw("notes", std::string(20'000, 'n'));
+    });
+    KillDuring({}, [&] { (new Project(Open()))->SetCitation("unsaved"); });
+    std::map<std::string, std::string> damaged = LoadFolder(File("_meta"));
+    damaged[FindFile(damaged, ".log")][20] ^= 0x08;
+    const std::string snapshot = Load(File(".qzm"));
+    const ProjectPaths paths(File(".qzg"));
+
+    const auto openFolders = [] {
+        return static_cast<rlim_t>(std::distance(fs::directory_iterator("/proc/self/fd"), fs::directory_iterator()));
+    };
+    struct Limit
+    {
+        int resource;
+        rlim_t most;
+    };
+    std::vector<Limit> limits = {{RLIMIT_FSIZE, 5000}};
+    for (rlim_t more = 0; more < 12; ++more)
+        limits.push_back({RLIMIT_NOFILE, more});
+    for (const auto& [resource, most] : limits)
+    {
+        SCOPED_TRACE(resource == RLIMIT_FSIZE ? "files of at most " + std::to_string(most) + " bytes"
+                                              : std::to_string(most) + " more files open");
+        SaveFolder(File("_meta"), damaged);
+        Save(File(".qzm"), snapshot);
+        InChild([&] {
+            std::signal(SIGXFSZ, SIG_IGN);
+            rlimit previous;
+            getrlimit(resource, &previous);
+            const rlimit limit{resource == RLIMIT_NOFILE ? openFolders() + most : most, previous.rlim_max};
+            setrlimit(resource, &limit);
+            Project project = Open();
+            std::vector<std::string> said = project.GetNotices();
+            said.push_back(project.GetLastError());
+            setrlimit(resource, &previous);
+
+            for (const fs::path& aside : paths.ListSetAside())
+                EXPECT_THAT(said, testing::Contains(HasSubstr(aside.string()))) << "moved without a word";
+            if (project.GetStatus() == PS_VALID)
+            {
+                EXPECT_EQ(project.GetCitation(), "saved");
+            }
+            else if (paths.ListSetAside().empty())
+            {
+                EXPECT_TRUE(LoadFolder(File("_meta")) == damaged) << project.GetLastError();
+            }
+        });
+        InChild([&] {
+            Project project = Open();
+            ASSERT_EQ(project.GetStatus(), PS_VALID) << project.GetLastError();
+            EXPECT_EQ(project.GetCitation(), "saved");
+        });
+        const std::vector<fs::path> setAside = paths.ListSetAside();
+        ASSERT_EQ(setAside.size(), 1u);
+        EXPECT_TRUE(LoadFolder(setAside[0]) == damaged) << "not kept as it was";
+        EXPECT_FALSE(fs::exists(ProjectPaths::Temporary(File("_meta"))));
+        fs::remove_all(setAside[0]);
+    }
+}
+
+// A cut log is recovered in place, so the notice is said by the opening that recovered it, even where that opening is
+// then refused: the next one finds nothing to say. Root could write anyway, so the refusal runs as an ordinary user.
+TEST_F(CrashDeathTest, ALastChangeCutShortIsSaidByAnOpeningRefusedAfterTheRecovery)
+{
+    InChild([&] { Convert().SetCitation("saved"); });
+    KillDuring({}, [&] {
+        Project& project = *new Project(Open());
+        project.SetCitation("unsaved");
+        project.GetDBAccessor().PutRaw("large", std::string(5000, 'x'));
+    });
+    std::map<std::string, std::string> cut = LoadFolder(File("_meta"));
+    std::string& log = cut[FindFile(cut, ".log")];
+    log.resize(log.size() - 1000);
+    SaveFolder(File("_meta"), cut);
+
+    chmod(File(".qzg").c_str(), 0444);
+    chmod(File(".qzg").parent_path().c_str(), 0555);
+    InChild([&] {
+        ASSERT_TRUE(BecomeOrdinaryUser());
+        Project project = Open();
+        ASSERT_EQ(project.GetStatus(), PS_INVALID);
+        EXPECT_THAT(project.GetLastError(), HasSubstr("cannot be written to"));
+        EXPECT_THAT(project.GetNotices(), testing::ElementsAre(HasSubstr("was cut short, as a crash leaves it")));
+    });
+    chmod(File(".qzg").parent_path().c_str(), 0755);
+    chmod(File(".qzg").c_str(), 0644);
+    InChild([&] { EXPECT_EQ(Open().GetCitation(), "unsaved"); });
 }
 
 // The first block is read on opening; a machine short of the memory for it is no fault of the file.

@@ -44,25 +44,19 @@ private:
     std::vector<std::string> m_notices;
 };
 
-/// Opens the working copy that a crash left behind, or sets aside one that is damaged, for whatever can still be
-/// rescued from it, and returns where it is kept.
-fs::path OpenLeftover(const ProjectPaths& paths, const leveldb::Options& options, Handle& handle, Notices& notices)
+/// Opens the working copy that a crash left behind, and says where its last change was cut short. One that is damaged
+/// stays where it is, for the caller to set aside once the database is restored without it.
+ZR::CheckedOpening OpenLeftover(const ProjectPaths& paths, const leveldb::Options& options, Handle& handle,
+                                Notices& notices)
 {
-    const ZR::CheckedOpening opening =
-        ZR::OpenCheckedLevelDB(paths.database, options, false, ProjectPaths::SetAside(paths.database), handle);
-    if (opening.IsDamaged() && !opening.aside.empty())
-    {
-        Print(LogError, "%s is damaged (%s); it is kept as %s.", paths.database.c_str(),
-              opening.status.ToString().c_str(), opening.aside.c_str());
-        return opening.aside;
-    }
+    ZR::CheckedOpening opening = ZR::OpenCheckedLevelDB(paths.database, options, false, {}, handle);
     // A folder in which LevelDB did not finish making the database holds nothing: the snapshot has it all.
-    if (opening.status.IsNotFound())
-        return {};
+    if (opening.IsDamaged() || opening.status.IsNotFound())
+        return opening;
     Check(opening.status, paths);
     if (opening.cut)
         notices.Add(ZR::DescribeCut(*opening.cut, {"change", "changes", "in " + paths.database.string()}));
-    return {};
+    return opening;
 }
 
 /// Says which changes may be only in the working copy that was set aside: those made after the saved state it is
@@ -82,30 +76,61 @@ void WarnOfSetAsideWorkingCopy(const ProjectPaths& paths, const fs::path& aside,
             paths.database.c_str(), aside.c_str(), ProjectPaths::DescribeSaved(saved).c_str(), aside.c_str()));
 }
 
-/// Builds the working copy under another name, so that half of one is never taken for a crash's leftover. With an
-/// empty `snapshot` it holds nothing.
-bool RestoreWorkingCopy(const ProjectPaths& paths, const fs::path& snapshot, const leveldb::Options& options,
-                        const std::optional<ScrambleKey>& key)
+/// Fills the working copy under construction from a snapshot; false, with nothing written, for one that cannot be
+/// read. With an empty `snapshot` it holds nothing.
+bool FillWorkingCopy(const ProjectPaths& paths, const fs::path& temporary, const fs::path& snapshot,
+                     const leveldb::Options& options, const std::optional<ScrambleKey>& key)
 {
-    const fs::path temporary = ProjectPaths::Temporary(paths.database);
     fs::remove_all(temporary);
     Handle handle;
     Check(OpenLevelDB(temporary, options, true, handle), paths);
-
     const bool restored = snapshot.empty() || ReadSnapshot(snapshot, key, [&](const auto& name, const auto& value) {
                               Check(handle->Put({}, name, value), paths);
                           });
     handle.reset();
     if (!restored)
-    {
         fs::remove_all(temporary);
-        return false;
-    }
+    return restored;
+}
 
+/// The saved state that the working copy is restored from.
+fs::path SavedFile(const ProjectPaths& paths, Database::Source source)
+{
+    return source == Database::Source::Snapshot ? paths.snapshot
+           : source == Database::Source::Backup ? paths.backup
+                                                : fs::path();
+}
+
+/// Builds the working copy from the snapshot, else the backup, else empty, under another name, so that half of one is
+/// never taken for a crash's leftover, and returns what it holds. On failure nothing is left of it.
+Database::Source BuildWorkingCopy(const ProjectPaths& paths, const leveldb::Options& options,
+                                  const std::optional<ScrambleKey>& key)
+{
+    const fs::path temporary = ProjectPaths::Temporary(paths.database);
+    try
+    {
+        for (const Database::Source source : {Database::Source::Snapshot, Database::Source::Backup})
+            if (const fs::path saved = SavedFile(paths, source);
+                fs::exists(saved) && FillWorkingCopy(paths, temporary, saved, options, key))
+                return source;
+        FillWorkingCopy(paths, temporary, {}, options, key);
+        return Database::Source::Nowhere;
+    }
+    catch (const std::exception&)
+    {
+        boost::system::error_code ignored;
+        fs::remove_all(temporary, ignored);
+        throw;
+    }
+}
+
+/// Puts the working copy that was built in place, on the device first.
+void PlaceWorkingCopy(const ProjectPaths& paths)
+{
+    const fs::path temporary = ProjectPaths::Temporary(paths.database);
     for (const fs::directory_entry& file : fs::directory_iterator(temporary))
         Platform::SyncPath(file.path());
     fs::rename(temporary, paths.database);
-    return true;
 }
 
 /// Moves a snapshot that could not be read out of the way of the next save, for whatever can still be rescued from
@@ -144,6 +169,55 @@ void CheckKey(const ProjectPaths& paths, const ScrambleKey& key)
     if ((fs::exists(paths.snapshot) || fs::exists(paths.backup)) && !opens(paths.snapshot) && !opens(paths.backup))
         throw std::runtime_error("Can not decrypt zip file!");
 }
+
+/// Moves the damaged working copy out of the way of the one that was built, and says which changes it may hold.
+void SetAsideWorkingCopy(const ProjectPaths& paths, const leveldb::Options& options, const ZR::CheckedOpening& damaged,
+                         const fs::path& saved, Notices& notices)
+{
+    const fs::path aside = ZR::SetAsideLevelDB(paths.database, options, ProjectPaths::SetAside(paths.database));
+    if (aside.empty())
+    {
+        boost::system::error_code ignored;
+        fs::remove_all(ProjectPaths::Temporary(paths.database), ignored);
+        Check(damaged.status, paths);
+    }
+    Print(LogError, "%s is damaged (%s); it is kept as %s.", paths.database.c_str(), damaged.status.ToString().c_str(),
+          aside.c_str());
+    WarnOfSetAsideWorkingCopy(paths, aside, saved, notices);
+}
+
+/// Opens the working copy that is there, or restores one in its place, and says what became of a damaged one.
+Database::Source OpenOrRestore(const ProjectPaths& paths, const leveldb::Options& options,
+                               const std::optional<ScrambleKey>& key, Handle& handle, Notices& notices)
+{
+    const ZR::CheckedOpening leftover = fs::exists(fs::symlink_status(paths.database))
+                                            ? OpenLeftover(paths, options, handle, notices)
+                                            : ZR::CheckedOpening();
+    if (handle)
+        return Database::Source::WorkingCopy;
+
+    // A damaged working copy stays in place until the database is restored without it, so that a restore that fails
+    // leaves it to be found, and said, at the next opening.
+    Database::Source source = Database::Source::Nowhere;
+    try
+    {
+        source = BuildWorkingCopy(paths, options, key);
+    }
+    catch (const std::exception& error)
+    {
+        if (!leftover.IsDamaged())
+            throw;
+        throw std::runtime_error(ZR::Format("%s is damaged (%s), and stays where it is, since the project database "
+                                            "cannot be restored without it: %s",
+                                            paths.database.c_str(), leftover.status.ToString().c_str(), error.what()));
+    }
+    if (leftover.IsDamaged())
+        SetAsideWorkingCopy(paths, options, leftover, SavedFile(paths, source), notices);
+    SetAsideUnreadable(paths, source, notices);
+    PlaceWorkingCopy(paths);
+    Check(OpenLevelDB(paths.database, options, false, handle), paths);
+    return source;
+}
 } // namespace
 
 Database::~Database() { Close(); }
@@ -156,29 +230,19 @@ Database::Source Database::Open(const ProjectPaths& paths, const leveldb::Option
     if (key)
         CheckKey(paths, *key);
 
-    Source source = Source::WorkingCopy;
     Handle handle;
     Notices notices;
-    const fs::path aside =
-        fs::exists(fs::symlink_status(paths.database)) ? OpenLeftover(paths, options, handle, notices) : fs::path();
-    if (!handle)
+    Source source = Source::WorkingCopy;
+    try
     {
-        const auto restores = [&](const fs::path& file) {
-            return fs::exists(file) && RestoreWorkingCopy(paths, file, options, key);
-        };
-        source = restores(paths.snapshot) ? Source::Snapshot
-                 : restores(paths.backup) ? Source::Backup
-                                          : Source::Nowhere;
-        if (source == Source::Nowhere)
-            RestoreWorkingCopy(paths, {}, options, key);
-        Check(OpenLevelDB(paths.database, options, false, handle), paths);
-        SetAsideUnreadable(paths, source, notices);
-        if (!aside.empty())
-            WarnOfSetAsideWorkingCopy(paths, aside,
-                                      source == Source::Snapshot ? paths.snapshot
-                                      : source == Source::Backup ? paths.backup
-                                                                 : fs::path(),
-                                      notices);
+        source = OpenOrRestore(paths, options, key, handle, notices);
+    }
+    catch (const std::exception&)
+    {
+        // What was set aside or recovered before the refusal is said with it, since it is not found again.
+        const std::lock_guard lock(m_stateMutex);
+        m_notices = notices.Take();
+        throw;
     }
 
     m_paths = paths;

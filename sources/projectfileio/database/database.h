@@ -40,13 +40,13 @@ public:
     ~Database();
 
     /// Takes the project's lock. Throws, with a text for the user, if another process has it, if the key is wrong or
-    /// if the folder cannot be written.
+    /// if the folder cannot be written; what it did before, which is not found again, is then in `GetNotices`.
     Source Open(const ProjectPaths& paths, const leveldb::Options& options, const std::optional<ScrambleKey>& key);
     void OpenInMemory();
     bool IsOpen() const { return GetHandle() != nullptr; }
     /// What the user is to be told of the last `Open`, which has logged each as a warning: a damaged working copy or
     /// snapshot set aside, with where it is kept and what the database is restored from, or a last change that a
-    /// crash cut short. Empty where everything opened whole.
+    /// crash cut short, also where the opening was then refused. Empty where everything opened whole.
     std::vector<std::string> GetNotices() const;
 
     /// Writes the snapshot if anything has changed, keeping the previous one as the backup. A failure is logged.

@@ -1,4 +1,5 @@
 #include "support/base/folderfiles.h"
+#include "support/base/ordinaryuser.h"
 #include "zrframework/zrleveldb/checkedleveldb.h"
 
 #include <gmock/gmock.h>
@@ -6,10 +7,8 @@
 #include <leveldb/db.h>
 #include <leveldb/env.h>
 
-#include <linux/capability.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
-#include <sys/syscall.h>
 #include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -469,16 +468,13 @@ std::map<std::string, std::pair<fs::file_type, std::string>> ListEntries(const f
     return entries;
 }
 
-/// Runs `checks` in a child that keeps root's identity but not its power to write anywhere, as an ordinary user who
-/// owns the files.
-void WithoutOverridingPermissions(const std::function<void()>& checks)
+/// Runs `checks` in a child held to the permissions of the files' owner.
+void AsOrdinaryUser(const std::function<void()>& checks)
 {
     const pid_t child = fork();
     if (child == 0)
     {
-        __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
-        __user_cap_data_struct capabilities[2] = {};
-        if (syscall(SYS_capset, &header, capabilities) != 0)
+        if (!BecomeOrdinaryUser())
             _exit(2);
         checks();
         std::fflush(nullptr);
@@ -555,7 +551,7 @@ TEST_F(CheckedLevelDBTest, AFolderThatCannotBeWrittenToIsRefusedAndLeftAsItWas)
     StoreSessions();
     const Files found = LoadFolder(m_folder);
     fs::permissions(m_folder, fs::perms::owner_read | fs::perms::owner_exe);
-    WithoutOverridingPermissions([&] {
+    AsOrdinaryUser([&] {
         ZR::LevelDBHandle handle;
         const ZR::CheckedOpening opening = Open(handle);
         EXPECT_FALSE(handle);
