@@ -10,7 +10,6 @@
 #include <dcmtk/dcmnet/dcmlayer.h>
 #include <dcmtk/dcmnet/dcmtrans.h>
 #include <dcmtk/dcmnet/diutil.h>
-#include <dcmtk/dcmnet/dulstruc.h>
 #include <dcmtk/dcmnet/scp.h>
 #include <dcmtk/oflog/oflog.h>
 
@@ -19,13 +18,19 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <charconv>
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <iomanip>
+#include <map>
 #include <mutex>
+#include <optional>
+#include <set>
 #include <thread>
 #include <vector>
 
+#include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
 
@@ -130,14 +135,53 @@ std::string TrimBlanks(std::string_view text)
     return std::string(text.substr(first, text.find_last_not_of(' ') - first + 1));
 }
 
+/// The calling title of an association request whose start is `start`, or nothing if it has not come so far.
+std::string CallingTitleOf(std::string_view start)
+{
+    return start.size() < k_requestStartBytes ? std::string()
+                                              : TrimBlanks(start.substr(k_callingTitleOffset, k_titleBytes));
+}
+
+std::string DescribeCaller(const std::string& callingTitle)
+{
+    return callingTitle.empty() ? "a peer that did not give its title" : callingTitle;
+}
+
+std::string DescribeReason(DicomStore::Cut reason, const std::string& archiveTitle)
+{
+    switch (reason)
+    {
+    case DicomStore::Cut::pausedInRequest:
+        return "paused for " + std::to_string(DicomStore::k_requestSeconds) + " s in its association request";
+    case DicomStore::Cut::idle:
+        return "silent for " + std::to_string(DicomStore::k_idleSeconds) + " s";
+    case DicomStore::Cut::silentWhileCrowded:
+        return "silent for " + std::to_string(DicomStore::k_requestSeconds) +
+               " s while every association was taken, and not taken for the archive, which calls from " +
+               (archiveTitle.empty() ? std::string("no title given") : archiveTitle) +
+               " or from a title that has sent an instance of the study";
+    case DicomStore::Cut::stillOpenAtStop:
+        return "still connected " + std::to_string(DicomStore::k_stopSeconds) + " s after the store began to stop";
+    }
+    return {};
+}
+
+/// Whether the store has cut off the peer of the connection that this thread serves, so that the toolkit's error at
+/// the cut need not tell of it again.
+thread_local bool t_hasCutPeer = false;
+
 /// What a connection asks of the store it belongs to.
-class Crowding
+class ConnectionOwner
 {
 public:
-    virtual ~Crowding() = default;
+    virtual ~ConnectionOwner() = default;
     /// Whether every association that the store serves side by side is taken.
     virtual bool IsCrowded() = 0;
-    virtual const std::string& GetArchiveTitle() const = 0;
+    /// Whether associations that call from the title are the archive's.
+    virtual bool IsArchive(const std::string& callingTitle) = 0;
+    /// Whether the connections still open are to be cut off, the store stopping.
+    virtual bool HasStopped() const = 0;
+    virtual void NoteCut(const std::string& callingTitle, DicomStore::Cut reason) = 0;
 };
 
 /// The store's end of a connection, which cuts off a peer that stays silent for longer than the store waits for it.
@@ -146,12 +190,15 @@ public:
 class StoreConnection : public DcmTCPConnection
 {
 public:
-    StoreConnection(DcmNativeSocketType socket, Crowding& crowding) : DcmTCPConnection(socket), m_crowding(crowding) {}
+    StoreConnection(DcmNativeSocketType socket, ConnectionOwner& owner) : DcmTCPConnection(socket), m_owner(owner)
+    {
+        t_hasCutPeer = false;
+    }
 
     /// Until the store has answered its request, a peer must send it without a pause.
     ssize_t read(void* buffer, size_t size) override
     {
-        if (!networkDataAvailable(int(m_hasAnswered ? DicomStore::k_idleSeconds : DicomStore::k_requestSeconds)))
+        if (!networkDataAvailable(int(GetPatience().count())))
         {
             errno = ETIMEDOUT;
             return -1;
@@ -169,81 +216,138 @@ public:
         return DcmTCPConnection::write(buffer, size);
     }
 
+    /// Any wait is bounded by the store's patience, the toolkit's wait for a peer to close after an answer included.
     OFBool networkDataAvailable(int timeout) override
     {
-        if (timeout <= 0)
+        if (timeout <= 0 && !m_owner.HasStopped())
             return DcmTCPConnection::networkDataAvailable(timeout);
-        const bool isAvailable = AwaitPeer(std::chrono::seconds(timeout));
-        if (!isAvailable)
-            shutdown(getSocket(), SHUT_RDWR);
-        return isAvailable;
+        const std::optional<DicomStore::Cut> cut = AwaitPeer(std::chrono::seconds(std::max(timeout, 0)));
+        if (cut)
+            CutOff(*cut);
+        return !cut;
     }
 
 private:
-    /// Whether the peer sends within `timeout`, or, while every association is taken, within the time a peer that
-    /// is not the archive may pause.
-    bool AwaitPeer(std::chrono::seconds timeout)
+    std::chrono::seconds GetPatience() const
+    {
+        return std::chrono::seconds(m_hasAnswered ? DicomStore::k_idleSeconds : DicomStore::k_requestSeconds);
+    }
+
+    /// Nothing if the peer sends within `timeout`, or else why it is to be cut off: it did not, or while every
+    /// association is taken it paused as long as a peer that is not the archive may, or the store has stopped.
+    std::optional<DicomStore::Cut> AwaitPeer(std::chrono::seconds timeout)
     {
         using Clock = std::chrono::steady_clock;
         const Clock::time_point start = Clock::now();
-        const Clock::time_point deadline = start + timeout;
+        const Clock::time_point deadline = start + std::min(timeout, GetPatience());
         const Clock::time_point yieldFrom = start + std::chrono::seconds(DicomStore::k_requestSeconds);
-        for (Clock::time_point now = start; now < deadline; now = Clock::now())
+        for (Clock::time_point now = start;; now = Clock::now())
         {
+            if (m_owner.HasStopped())
+                return DicomStore::Cut::stillOpenAtStop;
             if (now >= yieldFrom && MayYield())
-                return false;
+                return DicomStore::Cut::silentWhileCrowded;
+            if (now >= deadline)
+                return m_hasAnswered ? DicomStore::Cut::idle : DicomStore::Cut::pausedInRequest;
             const auto wait =
                 std::chrono::ceil<std::chrono::milliseconds>(std::min<Clock::duration>(k_crowdingLook, deadline - now));
             pollfd peer{getSocket(), POLLIN, 0};
             if (poll(&peer, 1, int(wait.count())) > 0)
-                return true;
+                return std::nullopt;
         }
-        return false;
     }
 
-    bool MayYield() const { return m_hasAnswered && !IsFromArchive() && m_crowding.IsCrowded(); }
-
-    bool IsFromArchive() const
+    bool MayYield() const
     {
-        const std::string& archive = m_crowding.GetArchiveTitle();
-        return !archive.empty() && m_start.size() == k_requestStartBytes &&
-               TrimBlanks(std::string_view(m_start).substr(k_callingTitleOffset, k_titleBytes)) == TrimBlanks(archive);
+        return m_hasAnswered && !m_owner.IsArchive(CallingTitleOf(m_start)) && m_owner.IsCrowded();
     }
 
-    Crowding& m_crowding;
+    void CutOff(DicomStore::Cut reason)
+    {
+        shutdown(getSocket(), SHUT_RDWR);
+        if (t_hasCutPeer)
+            return;
+        t_hasCutPeer = true;
+        m_owner.NoteCut(CallingTitleOf(m_start), reason);
+    }
+
+    ConnectionOwner& m_owner;
     bool m_hasAnswered = false;
     /// The first bytes the peer sent, as far as its calling title.
     std::string m_start;
 };
 
+/// The socket of this process that listens on the port: the one that the toolkit opened for the store's network.
+std::optional<int> FindListeningSocket(uint16_t port)
+{
+    boost::system::error_code error;
+    for (boost::filesystem::directory_iterator entry("/proc/self/fd", error), end; !error && entry != end;
+         entry.increment(error))
+    {
+        int descriptor = -1;
+        const std::string name = entry->path().filename().string();
+        if (std::from_chars(name.data(), name.data() + name.size(), descriptor).ec != std::errc())
+            continue;
+        int isListening = 0;
+        socklen_t optionSize = sizeof(isListening);
+        sockaddr_storage address{};
+        socklen_t addressSize = sizeof(address);
+        if (getsockopt(descriptor, SOL_SOCKET, SO_ACCEPTCONN, &isListening, &optionSize) != 0 || !isListening ||
+            getsockname(descriptor, reinterpret_cast<sockaddr*>(&address), &addressSize) != 0)
+            continue;
+        const uint16_t bound =
+            address.ss_family == AF_INET    ? ntohs(reinterpret_cast<const sockaddr_in&>(address).sin_port)
+            : address.ss_family == AF_INET6 ? ntohs(reinterpret_cast<const sockaddr_in6&>(address).sin6_port)
+                                            : 0;
+        if (bound == port)
+            return descriptor;
+    }
+    return std::nullopt;
+}
+
 /// Lets the port hold as many connections waiting as the system allows: the toolkit's few fill at once with peers that
 /// connect anew as soon as they are cut off, and a connection that finds them full is not taken in until it tries
-/// again, when they may well be full again.
-void WidenBacklog(T_ASC_Network& network)
+/// again, when they may well be full again. Where that cannot be done, says so, and the store goes on with the
+/// toolkit's queue.
+void WidenBacklog(uint16_t port)
 {
-    const auto* key = static_cast<const PRIVATE_NETWORKKEY*>(network.network);
-    listen(key->networkSpecific.TCP.listenSocket, SOMAXCONN);
+    const std::optional<int> listening = FindListeningSocket(port);
+    if (!listening)
+        OFLOG_WARN(s_log, "The store's port " << port
+                                              << " holds only the toolkit's few waiting connections: its "
+                                                 "listening socket was not found");
+    else if (listen(*listening, SOMAXCONN) != 0)
+        OFLOG_WARN(s_log, "The store's port "
+                              << port << " holds only the toolkit's few waiting connections: " << std::strerror(errno));
 }
 } // namespace
 
 /// Serves each association on a thread of its own, up to `DicomStore::k_maxAssociations` of them. One thread at a time
 /// holds the turn to accept a connection; it hands the turn on as soon as it has one, before it reads the request, and
 /// starts another thread when no other is free.
-class DicomStore::Service : public Crowding
+class DicomStore::Service : public ConnectionOwner
 {
 public:
-    explicit Service(Settings settings) : m_settings(std::move(settings)), m_transport(*this) {}
+    explicit Service(Settings settings);
     ~Service() override;
 
     bool Start();
     int GetStoredCount() const { return m_storedCount; }
+    std::vector<CutCount> GetCuts() const;
+    std::string DescribeCuts() const;
 
     bool IsCrowded() override
     {
         const std::scoped_lock lock(m_workersMutex);
         return m_freeCount == 0 && m_workers.size() >= k_maxAssociations;
     }
-    const std::string& GetArchiveTitle() const override { return m_settings.archiveTitle; }
+    bool IsArchive(const std::string& callingTitle) override
+    {
+        const std::scoped_lock lock(m_cutsMutex);
+        return m_archiveTitles.contains(callingTitle);
+    }
+    bool HasStopped() const override { return m_isStopping && std::chrono::steady_clock::now() >= m_stopAt; }
+    void NoteCut(const std::string& callingTitle, Cut reason) override;
 
 private:
     class Provider;
@@ -268,6 +372,8 @@ private:
     void StartWorker();
     void HandOnTheTurn();
     void EndAssociation();
+    /// Takes associations that call from the title for the archive's, one of them having sent an instance of the study.
+    void NoteArchive(const std::string& callingTitle);
 
     /// The turn of the thread that runs it, while it waits for a connection.
     static thread_local std::unique_lock<std::mutex>* t_turn;
@@ -275,6 +381,8 @@ private:
     const Settings m_settings;
     Transport m_transport;
     T_ASC_Network* m_network = nullptr;
+    /// Set before `m_isStopping`.
+    std::chrono::steady_clock::time_point m_stopAt;
     std::atomic<bool> m_isStopping = false;
     std::atomic<int> m_storedCount = 0;
     std::mutex m_turnMutex;
@@ -283,6 +391,10 @@ private:
     std::vector<std::thread> m_workers;
     /// Those of `m_workers` that serve no association.
     size_t m_freeCount = 0;
+
+    mutable std::mutex m_cutsMutex;
+    std::set<std::string> m_archiveTitles;
+    std::map<std::pair<std::string, Cut>, int> m_cuts;
 };
 
 thread_local std::unique_lock<std::mutex>* DicomStore::Service::t_turn = nullptr;
@@ -328,6 +440,8 @@ protected:
 
     void notifyDIMSEError(const OFCondition& condition) override
     {
+        if (t_hasCutPeer)
+            return;
         OFLOG_ERROR(s_log, "DIMSE failure (aborting sub-association): " << condition.text());
     }
 
@@ -432,6 +546,7 @@ private:
             return k_outOfResources;
         }
         ++m_service.m_storedCount;
+        m_service.NoteArchive(TrimBlanks(getPeerAETitle().c_str()));
         return k_stored;
     }
 
@@ -459,11 +574,18 @@ private:
     const size_t m_index;
 };
 
+DicomStore::Service::Service(Settings settings) : m_settings(std::move(settings)), m_transport(*this)
+{
+    if (const std::string archive = TrimBlanks(m_settings.archiveTitle); !archive.empty())
+        m_archiveTitles.insert(archive);
+}
+
 DicomStore::Service::~Service()
 {
     std::vector<std::thread> workers;
     {
         const std::scoped_lock lock(m_workersMutex);
+        m_stopAt = std::chrono::steady_clock::now() + std::chrono::seconds(k_stopSeconds);
         m_isStopping = true;
         workers.swap(m_workers);
     }
@@ -471,6 +593,46 @@ DicomStore::Service::~Service()
         worker.join();
     if (m_network)
         ASC_dropNetwork(&m_network);
+    const std::vector<CutCount> cuts = GetCuts();
+    if (std::any_of(cuts.begin(), cuts.end(), [](const CutCount& cut) { return cut.count > 1; }))
+        OFLOG_WARN(s_log, DescribeCuts());
+}
+
+void DicomStore::Service::NoteCut(const std::string& callingTitle, Cut reason)
+{
+    const std::scoped_lock lock(m_cutsMutex);
+    if (++m_cuts[{callingTitle, reason}] == 1)
+        OFLOG_WARN(s_log, "Cut off " << DescribeCaller(callingTitle) << ", "
+                                     << DescribeReason(reason, m_settings.archiveTitle)
+                                     << "; later cuts of it for the same reason are only counted");
+}
+
+void DicomStore::Service::NoteArchive(const std::string& callingTitle)
+{
+    const std::scoped_lock lock(m_cutsMutex);
+    if (!callingTitle.empty() && m_archiveTitles.insert(callingTitle).second && callingTitle != m_settings.archiveTitle)
+        OFLOG_INFO(s_log, "Associations from " << callingTitle
+                                               << " are taken for the archive's, one of them having "
+                                                  "sent an instance of the study");
+}
+
+std::vector<DicomStore::CutCount> DicomStore::Service::GetCuts() const
+{
+    const std::scoped_lock lock(m_cutsMutex);
+    std::vector<CutCount> cuts;
+    for (const auto& [key, count] : m_cuts)
+        cuts.push_back({key.first, key.second, count});
+    return cuts;
+}
+
+std::string DicomStore::Service::DescribeCuts() const
+{
+    std::string text;
+    for (const CutCount& cut : GetCuts())
+        text += (text.empty() ? "The store cut off " : "; ") + DescribeCaller(cut.callingTitle) + " " +
+                (cut.count == 1 ? std::string("once") : std::to_string(cut.count) + " times") + ", " +
+                DescribeReason(cut.reason, m_settings.archiveTitle);
+    return text.empty() ? text : text + ".";
 }
 
 bool DicomStore::Service::Start()
@@ -482,7 +644,7 @@ bool DicomStore::Service::Start()
         OFLOG_FATAL(s_log, "cannot create network: " << layered.text());
         return false;
     }
-    WidenBacklog(*m_network);
+    WidenBacklog(m_settings.port);
     const std::scoped_lock lock(m_workersMutex);
     StartWorker();
     return !m_workers.empty();
@@ -537,3 +699,7 @@ DicomStore::~DicomStore() = default;
 bool DicomStore::Start() { return m_service->Start(); }
 
 int DicomStore::GetStoredCount() const { return m_service->GetStoredCount(); }
+
+std::vector<DicomStore::CutCount> DicomStore::GetCuts() const { return m_service->GetCuts(); }
+
+std::string DicomStore::DescribeCuts() const { return m_service->DescribeCuts(); }

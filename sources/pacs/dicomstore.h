@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 /// The storage service that a retrieve runs while the archive sends the study: on its own port and threads, it
 /// accepts only associations that call this system's title, and writes only instances of the study asked for, whose
@@ -13,9 +14,11 @@
 /// or absent. It serves associations side by side, each on a thread of its own, so that a peer that falls silent holds
 /// up no other; and it cuts such a peer off soon: one that pauses while it asks for an association after
 /// `k_requestSeconds`, and an accepted one that sends nothing after `k_idleSeconds`, or after `k_requestSeconds` while
-/// every association is taken and the peer is not the archive. Connections beyond those served wait at the port in the
-/// order they came, as many as the system lets a port hold, so that peers which connect anew each time they are cut
-/// off never take the archive's place.
+/// every association is taken and the peer is not the archive. The archive is the peer that calls from its title, or
+/// from the title of any association that has sent an instance of the study. Once the store stops, a connection still
+/// open is cut off after `k_stopSeconds`. Each cut is told in the log, once for each caller and reason, and counted.
+/// Connections beyond those served wait at the port in the order they came, as many as the system lets a port hold, so
+/// that peers which connect anew each time they are cut off never take the archive's place.
 class DicomStore
 {
 public:
@@ -26,6 +29,23 @@ public:
     /// The associations served side by side; a connection beyond them waits until one has ended. Enough that a few
     /// dozen peers that stall at once leave the archive room.
     static constexpr size_t k_maxAssociations = 64;
+    static constexpr uint32_t k_stopSeconds = 2;
+
+    /// Why the store cut a peer off.
+    enum class Cut
+    {
+        pausedInRequest,
+        idle,
+        silentWhileCrowded,
+        stillOpenAtStop
+    };
+    /// The peers cut off for one reason that called from one title; an empty title for peers that did not say theirs.
+    struct CutCount
+    {
+        std::string callingTitle;
+        Cut reason;
+        int count;
+    };
 
     struct Settings
     {
@@ -44,6 +64,10 @@ public:
     /// Opens the port and starts serving; false, with the toolkit's message logged, if the port cannot be had.
     bool Start();
     int GetStoredCount() const;
+    /// By calling title, then reason.
+    std::vector<CutCount> GetCuts() const;
+    /// A sentence that tells who was cut off how many times and why, or nothing if no one was.
+    std::string DescribeCuts() const;
 
 private:
     class Service;

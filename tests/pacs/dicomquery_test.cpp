@@ -18,9 +18,11 @@
 #include <boost/filesystem/operations.hpp>
 
 #include <csignal>
+#include <fstream>
 #include <future>
 #include <optional>
 #include <set>
+#include <sstream>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -30,6 +32,8 @@
 namespace bfs = boost::filesystem;
 using testing::ElementsAre;
 using testing::HasSubstr;
+using testing::Not;
+using testing::Optional;
 using testing::UnorderedElementsAre;
 using testing::UnorderedElementsAreArray;
 
@@ -47,6 +51,29 @@ const std::string k_root = "1.2.826.0.1.3680043.2.1125";
 const std::string k_janesCT = k_root + ".1", k_janesMR = k_root + ".2", k_ricksCT = k_root + ".3";
 
 size_t ThreadCount() { return std::distance(bfs::directory_iterator("/proc/self/task"), bfs::directory_iterator()); }
+
+size_t Occurrences(const std::string& text, const std::string& part)
+{
+    size_t count = 0;
+    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + part.size()))
+        ++count;
+    return count;
+}
+
+/// The connections that a port of the test's network found no room to wait in, as the system counts them.
+long ListenOverflows()
+{
+    std::ifstream netstat("/proc/self/net/netstat");
+    for (std::string names, values; std::getline(netstat, names) && std::getline(netstat, values);)
+    {
+        std::istringstream nameWords(names), valueWords(values);
+        for (std::string name, value; nameWords >> name && valueWords >> value;)
+            if (name == "ListenOverflows")
+                return std::stol(value);
+    }
+    ADD_FAILURE() << "the system does not count the connections that found no room";
+    return 0;
+}
 
 /// What the DICOM toolkit's loggers say, for as long as it lives.
 class ToolkitLog : public dcmtk::log4cplus::Appender
@@ -416,6 +443,56 @@ TEST_F(Pacs, SilentPeersHoldTheStoreUpOnlyBriefly)
     }
 }
 
+/// A peer that has been answered and keeps its connection open is cut off as the store stops, where the toolkit would
+/// wait three minutes for it to close.
+TEST_F(Pacs, TheStoreStopsSoonBesideAPeerThatKeepsARejectedAssociationOpen)
+{
+    const int port = FreePort();
+    std::optional<DicomStore> store(std::in_place, DicomStore::Settings{uint16_t(port), k_ownTitle, StoreFolder()});
+    ASSERT_TRUE(store->Start());
+    SilentPeer peer("rejected", port);
+    peer.WaitUntilSilent();
+    ASSERT_FALSE(peer.HasEnded());
+    const auto start = std::chrono::steady_clock::now();
+    store.reset();
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(DicomStore::k_idleSeconds))
+        << "cut off as the store stopped, before the peer had been silent for long";
+    EXPECT_TRUE(peer.HasEnded(std::chrono::seconds(5)));
+    EXPECT_THAT(m_log->GetText(), HasSubstr("Cut off SILENT, still connected 2 s after the store began to stop"));
+}
+
+/// An archive that sends from another title than the one it is called by is known by the study it sends, so that a
+/// pause of its own is not cut short while strangers fill the store; each stranger cut off is told once, by name.
+TEST_F(Pacs, AnArchiveThatCallsFromAnotherTitleIsKnownByTheStudyItSends)
+{
+    const StudySet studies("studies");
+    const int port = FreePort();
+    DicomStore store({uint16_t(port), k_ownTitle, StoreFolder(), k_janesCT, k_archiveTitle});
+    ASSERT_TRUE(store.Start());
+    SilentPeer strangers("idle", port, k_reconnectingPeers, SilentPeer::again);
+    strangers.WaitUntilSilent();
+
+    std::vector<std::string> command = TestService("dicompeer.py");
+    const bfs::path instance = studies.folder / (studies.GetInstances(k_janesCT, false).at(0) + ".dcm");
+    command.insert(command.end(), {"store", "pause", std::to_string(port), k_ownTitle, instance.string()});
+    EXPECT_EQ(RunToCompletion(command), 0) << "both stored, across a pause longer than a stranger may make";
+    EXPECT_EQ(store.GetStoredCount(), 2);
+
+    using Cut = DicomStore::CutCount;
+    const std::vector<Cut> cuts = store.GetCuts();
+    EXPECT_THAT(cuts, Not(testing::Contains(testing::Field(&Cut::callingTitle, "MISCHIEF"))));
+    EXPECT_THAT(cuts,
+                testing::Contains(testing::AllOf(testing::Field(&Cut::callingTitle, "SILENT"),
+                                                 testing::Field(&Cut::reason, DicomStore::Cut::silentWhileCrowded),
+                                                 testing::Field(&Cut::count, testing::Gt(1)))));
+    const std::string log = m_log->GetText();
+    EXPECT_EQ(Occurrences(log, "Cut off SILENT, silent for 2 s while every association was taken, and not taken for "
+                               "the archive, which calls from ARCHIVE"),
+              1u);
+    EXPECT_THAT(log, Not(HasSubstr("DIMSE failure"))) << "no line of the toolkit's for each cut";
+    EXPECT_THAT(log, HasSubstr("Associations from MISCHIEF are taken for the archive's"));
+}
+
 /// While every association is taken, a peer that is not the archive may pause only briefly, so that one that waits for
 /// an association, as the archive's sub-association does, gets it within its own timeout; the archive may pause as long
 /// as any peer may when there is room.
@@ -495,6 +572,7 @@ TEST_F(Pacs, AnArchiveSendsTheStudyPastStalledPeersThatReconnect)
     {
         Archive archive(k_toolkitArchive, studies);
         archive.Pause();
+        const long overflowsBefore = ListenOverflows();
         SilentPeer peers(mode, k_storePort, k_reconnectingPeers, SilentPeer::again);
         std::future<std::optional<std::string>> loading =
             std::async(std::launch::async, [&] { return m_query.Retrieve(archive.GetInfo(), "P1", k_janesCT); });
@@ -503,7 +581,15 @@ TEST_F(Pacs, AnArchiveSendsTheStudyPastStalledPeersThatReconnect)
         ASSERT_EQ(loading.wait_for(std::chrono::seconds(2 * 30 + 10)), std::future_status::ready) << mode;
         EXPECT_EQ(loading.get(), std::nullopt) << mode;
         EXPECT_THAT(Retrieved(), UnorderedElementsAreArray(expected)) << mode;
+        EXPECT_EQ(ListenOverflows(), overflowsBefore) << mode << ": every peer found room to wait at the port";
     }
+    const std::string log = m_log->GetText();
+    EXPECT_THAT(log,
+                HasSubstr("Cut off a peer that did not give its title, paused for 2 s in its association request"));
+    EXPECT_THAT(log, HasSubstr("Cut off SILENT, silent for 2 s while every association was taken"))
+        << "the peers that had been answered were cut off early to make room";
+    EXPECT_THAT(log, Not(HasSubstr("Cut off SILENT, silent for 10 s")));
+    EXPECT_THAT(log, Not(HasSubstr("Cut off ARCHIVE")));
 }
 
 TEST_F(Pacs, TheStoreTakesOnlyTheStudyItWasToldOf)

@@ -19,6 +19,8 @@
         stray-delimiter    an item's end stands before the pixel data, which a reader may take as the data set's end
         huge-element       the pixel data announces 4 GiB
         cut-pdu            a PDU that announces more than comes before the connection ends
+        pause              the whole data set, then, once it is answered, a pause of 3 s and the data set again;
+                           fails unless both are stored
     dicompeer.py stall MODE PORT TITLE READYFILE [COUNT [again]]
         Connects COUNT times (1 unless given) to a store at PORT as soon as it listens, calling TITLE, and falls silent
         on each connection as MODE says; READYFILE says "connecting" once it tries to connect and "silent" once every
@@ -26,6 +28,8 @@
         store closes one, until it is ended:
         part-request       the first 10 bytes of an association request
         idle               a whole association for verification, and then no command
+        rejected           an association request to a title that the store does not answer to, and then, once it
+                           is rejected, nothing
 """
 import io
 import os
@@ -46,7 +50,7 @@ IMPLICIT_LITTLE_ENDIAN = "1.2.840.10008.1.2"
 STUDY_ROOT_FIND = "1.2.840.10008.5.1.4.1.2.2.1"
 VERIFICATION = "1.2.840.10008.1.1"
 IMPLEMENTATION_CLASS = b"1.2.826.0.1.3680043.2.1125.99"
-ASSOCIATE_RQ, ASSOCIATE_AC, P_DATA, RELEASE_RQ, RELEASE_RP, ABORT = 1, 2, 4, 5, 6, 7
+ASSOCIATE_RQ, ASSOCIATE_AC, ASSOCIATE_RJ, P_DATA, RELEASE_RQ, RELEASE_RP, ABORT = 1, 2, 3, 4, 5, 6, 7
 COMMAND, LAST = 1, 2
 PENDING, SUCCESS = 0xFF00, 0x0000
 C_STORE_RQ, C_FIND_RSP, C_MOVE_RSP = 0x0001, 0x8020, 0x8021
@@ -271,6 +275,14 @@ def run_store(mode, port, called, path):
     data_set = encode(instance)
     if mode == "whole":
         link.send(p_data(1, COMMAND, request) + p_data(1, 0, data_set))
+    elif mode == "pause":
+        for pause in (0, 3):
+            time.sleep(pause)
+            link.send(p_data(1, COMMAND, request) + p_data(1, 0, data_set))
+            response, _ = link.read_message()
+            if pydicom.filereader.read_dataset(io.BytesIO(response), True, True).Status != SUCCESS:
+                sys.exit("the store refused the instance")
+        link.send(pdu(RELEASE_RQ, bytes(4)))
     elif mode == "cut-data-set":
         link.send(p_data(1, COMMAND, request) + p_data(1, 0, data_set[:len(data_set) // 2 * 2 - 100]))
     elif mode == "cut-header":
@@ -334,6 +346,12 @@ def stall_once(mode, port, called, on_silent):
     try:
         if mode == "part-request":
             link.send(request[:10])
+        elif mode == "rejected":
+            link.send(associate(ASSOCIATE_RQ, title("NOBODY"), title("SILENT"), [context]))
+            kind, _ = link.read_pdu()
+            if kind != ASSOCIATE_RJ:
+                print(f"the store did not reject the association ({kind})", file=sys.stderr)
+                os._exit(1)
         else:
             link.send(request)
             kind, _ = link.read_pdu()
