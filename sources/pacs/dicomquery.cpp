@@ -204,10 +204,55 @@ void QueryImpl(const DicomServerInfo& server, uint16_t port, DcmDataset& identif
     studies.insert(studies.end(), found.begin(), found.end());
 }
 
-/// Asks the archive to send one study to this system's store, and waits until it has. True if the retrieve did not
-/// end cleanly: it could not be made, or the move ended with a warning or an error.
-bool RetrieveDICOM(const DicomServerInfo& server, uint16_t port, const std::string& patientID,
-                   const std::string& studyInstanceUid, const boost::filesystem::path& folder)
+/// Why a retrieve did not bring the study, in a sentence for its caller; nothing when it did.
+using Failure = std::optional<std::string>;
+
+/// The final answer to a move.
+struct MoveEnd
+{
+    Uint16 status = STATUS_Success;
+    /// The sub-operations that the archive counts, each an instance it sent or tried to.
+    unsigned subOperations = 0;
+};
+
+MoveEnd ReadMoveEnd(OFList<RetrieveResponse*>& responses)
+{
+    MoveEnd end;
+    for (RetrieveResponse* response : responses)
+    {
+        end.status = response->m_status;
+        end.subOperations = unsigned(response->m_numberOfCompletedSubops) + response->m_numberOfFailedSubops +
+                            response->m_numberOfWarningSubops + response->m_numberOfRemainingSubops;
+        if (response->m_statusDetail)
+            OFLOG_DEBUG(s_retrieveLog, "Status Detail:" << OFendl << DcmObject::PrintHelper(*response->m_statusDetail));
+        delete response;
+    }
+    return end;
+}
+
+/// Whether a move that ended so brought the study: the archive said it sent every instance, and the store wrote at
+/// least one. The archive may find nothing to send and say so with success, or end with a cancel that was never asked
+/// for.
+Failure JudgeMove(const OFCondition& moved, const MoveEnd& end, int storedCount)
+{
+    if (moved.bad())
+        return std::string("The move failed: ") + moved.text() + ".";
+    const std::string stored = std::to_string(storedCount) + " of the " + std::to_string(end.subOperations) +
+                               " instances that the archive counts were stored.";
+    if (HasMoveEndedBadly(end.status))
+        return std::string("The move ended with the status ") + DU_cmoveStatusString(end.status) + "; " + stored;
+    if (end.status != STATUS_Success)
+        return "The archive cancelled the move, which was not asked for; " + stored;
+    if (storedCount == 0 && end.subOperations == 0)
+        return std::string("The archive found no instance of the study under that patient to send.");
+    if (storedCount == 0)
+        return "No instance of the study was stored: " + stored;
+    return std::nullopt;
+}
+
+/// Asks the archive to send one study to this system's store, and waits until it has.
+Failure RetrieveDICOM(const DicomServerInfo& server, uint16_t port, const std::string& patientID,
+                      const std::string& studyInstanceUid, const boost::filesystem::path& folder)
 {
     if (!dcmDataDict.isDictionaryLoaded())
         OFLOG_WARN(s_retrieveLog,
@@ -215,30 +260,30 @@ bool RetrieveDICOM(const DicomServerInfo& server, uint16_t port, const std::stri
     if (!boost::filesystem::is_directory(folder))
     {
         OFLOG_FATAL(s_retrieveLog, "specified output directory does not exist");
-        return true;
+        return "The folder for the study does not exist.";
     }
     if (access(folder.c_str(), W_OK) != 0)
     {
         OFLOG_FATAL(s_retrieveLog, "specified output directory is not writeable");
-        return true;
+        return "The folder for the study cannot be written to.";
     }
 
     const std::string ownTitle = DicomNetwork::GetOwnTitle();
     DicomStore store({k_storePort, ownTitle, folder, studyInstanceUid, server.aeTitle});
     if (!store.Start())
-        return true;
+        return "The store cannot listen on port " + std::to_string(k_storePort) + ".";
 
     Association association(
         server, port,
         {UID_FINDPatientRootQueryRetrieveInformationModel, UID_MOVEPatientRootQueryRetrieveInformationModel});
     if (!association.Open(s_retrieveLog))
-        return true;
+        return "No association with the archive could be made.";
     const T_ASC_PresentationContextID context =
         association.FindContext(UID_MOVEPatientRootQueryRetrieveInformationModel);
     if (!context)
     {
         OFLOG_FATAL(s_retrieveLog, "No Acceptable Presentation Contexts");
-        return true;
+        return "The archive accepts no retrieve.";
     }
 
     DcmDataset identifier;
@@ -248,18 +293,14 @@ bool RetrieveDICOM(const DicomServerInfo& server, uint16_t port, const std::stri
     OFLOG_INFO(s_retrieveLog, "Sending Move Request");
     OFList<RetrieveResponse*> responses;
     const OFCondition moved = association.Get().sendMOVERequest(context, ownTitle.c_str(), &identifier, &responses);
-    Uint16 finalStatus = STATUS_Success;
-    for (RetrieveResponse* response : responses)
-    {
-        finalStatus = response->m_status;
-        if (response->m_statusDetail)
-            OFLOG_DEBUG(s_retrieveLog, "Status Detail:" << OFendl << DcmObject::PrintHelper(*response->m_statusDetail));
-        delete response;
-    }
+    const MoveEnd end = ReadMoveEnd(responses);
     if (moved.bad())
         OFLOG_ERROR(s_retrieveLog, "Move Request Failed: " << moved.text());
     association.EndAfterMove(moved);
-    return moved.bad() || HasMoveEndedBadly(finalStatus);
+    Failure failure = JudgeMove(moved, end, store.GetStoredCount());
+    if (const std::string cuts = store.DescribeCuts(); failure && !cuts.empty())
+        *failure += " " + cuts;
+    return failure;
 }
 
 boost::filesystem::path ResetRetrieveFolder()
@@ -337,19 +378,25 @@ std::optional<std::string> DICOMQuery::Retrieve(const DicomServerInfo& server, c
     const std::scoped_lock lock(s_retrieveMutex);
     const boost::filesystem::path folder = ResetRetrieveFolder();
     const std::optional<uint16_t> port = DicomNetwork::ParsePort(server.port);
-    bool hasFailed = true;
+    Failure failure;
     try
     {
-        hasFailed =
-            !port || !DicomNetwork::IsValidUid(studyID) || RetrieveDICOM(server, *port, patientID, studyID, folder);
+        if (!port)
+            failure = "Not a port from 1 to 65535: " + server.port + ".";
+        else if (!DicomNetwork::IsValidUid(studyID))
+            failure = "Not a Study Instance UID: " + studyID + ".";
+        else
+            failure = RetrieveDICOM(server, *port, patientID, studyID, folder);
     }
     catch (const std::exception& error)
     {
         OFLOG_ERROR(s_retrieveLog, "The retrieve failed: " << error.what());
+        failure = std::string("The retrieve failed: ") + error.what() + ".";
     }
-    if (!hasFailed)
+    if (!failure)
         return std::nullopt;
-    std::string failure = "Could not load study " + studyID + " from " + server.host + ".";
-    QZWARNING("%s", failure.c_str());
-    return failure;
+    OFLOG_ERROR(s_retrieveLog, *failure);
+    const std::string text = "Could not load study " + studyID + " from " + server.host + ". " + *failure;
+    QZWARNING("%s", text.c_str());
+    return text;
 }

@@ -29,8 +29,9 @@ struct DicomEntry
 
 /// The archives of the settings, the study search and the retrieve of one study into "TempDCM" under the local
 /// application data. Each operation blocks its caller until the archive has answered, at most 30 seconds of silence
-/// at a time; failures are logged by the DICOM toolkit and give an empty result, and a retrieve that fails also says
-/// so in the log. Retrieves run one at a time.
+/// at a time; failures are logged by the DICOM toolkit and give an empty result. A retrieve has failed where the
+/// archive did not say that it sent every instance, or none was stored, and then says why in the log. Retrieves run
+/// one at a time.
 class DICOMQuery
 {
 public:
@@ -40,7 +41,8 @@ public:
     std::vector<DicomEntry> Query(DicomServerInfo server, const DicomEntry& filter);
     /// Empties "TempDCM" and fills it with the instances of one study.
     void Load(DicomServerInfo server, const std::string& patientID, const std::string& studyID);
-    /// As `Load`, giving the words that the log has of a study that did not all come, or nothing if it did.
+    /// As `Load`, giving why the study did not all come, "Could not load study <UID> from <host>." and a sentence
+    /// more, or nothing if it did.
     std::optional<std::string> Retrieve(const DicomServerInfo& server, const std::string& patientID,
                                         const std::string& studyID);
 };

@@ -316,7 +316,10 @@ TEST_P(EveryArchive, AnArchiveThatCannotBeReachedGivesNothing)
         DicomServerInfo bad = m_archive.GetInfo();
         bad.port = port;
         EXPECT_TRUE(m_query.Query(bad, {}).empty()) << port;
-        EXPECT_EQ(m_query.Retrieve(bad, "P1", k_janesMR), "Could not load study " + k_janesMR + " from 127.0.0.1.")
+        EXPECT_THAT(m_query.Retrieve(bad, "P1", k_janesMR), testing::Optional("Could not load study " + k_janesMR +
+                                                                              " from 127.0.0.1. Not a port from 1 to "
+                                                                              "65535: " +
+                                                                              port + "."))
             << port;
         EXPECT_TRUE(Retrieved().empty()) << port;
         EXPECT_THAT(m_log->GetText(), HasSubstr("Not a port from 1 to 65535: " + port));
@@ -326,6 +329,18 @@ TEST_P(EveryArchive, AnArchiveThatCannotBeReachedGivesNothing)
     EXPECT_NE(m_query.Retrieve(m_archive.GetInfo(), "P1", k_janesMR), std::nullopt);
     EXPECT_TRUE(Retrieved().empty());
     EXPECT_THAT(m_log->GetText(), HasSubstr("Unable to negotiate association"));
+}
+
+/// A study that the archive does not hold fails; so does one asked for under another patient, where the archive
+/// looks for it under that patient and sends nothing, and where it sends the study anyway, the retrieve succeeds.
+TEST_P(EveryArchive, ARetrieveThatBringsNoInstanceOfTheStudyFails)
+{
+    const std::string unheld = k_root + ".9";
+    EXPECT_THAT(m_query.Retrieve(m_archive.GetInfo(), "P1", unheld),
+                Optional(HasSubstr("Could not load study " + unheld + " from 127.0.0.1. ")));
+    EXPECT_TRUE(Retrieved().empty());
+    const std::optional<std::string> failure = m_query.Retrieve(m_archive.GetInfo(), "P2", k_janesMR);
+    EXPECT_EQ(failure.has_value(), Retrieved().empty()) << failure.value_or("the retrieve succeeded");
 }
 
 INSTANTIATE_TEST_SUITE_P(, EveryArchive, testing::Values(&k_toolkitArchive, &k_orthanc),
@@ -379,6 +394,20 @@ TEST_F(Pacs, AnArchiveThatAnswersBadlyGivesWhatItSentWholeOrNothing)
         EXPECT_THAT(m_log->GetText(), HasSubstr(c.logged)) << c.mode;
         m_query.Load(archive.GetInfo(), "P1", "1.2.3.4");
         EXPECT_TRUE(Retrieved().empty()) << c.mode;
+    }
+}
+
+TEST_F(Pacs, AMoveThatEndsWithNothingSentFailsTheRetrieve)
+{
+    for (const auto& [mode, reason] :
+         {std::pair{"moved-nothing", "The archive found no instance of the study under that patient to send."},
+          {"cancelled", "The archive cancelled the move, which was not asked for; 0 of the 0 instances that the "
+                        "archive counts were stored."}})
+    {
+        const BadArchive archive(mode);
+        EXPECT_THAT(m_query.Retrieve(archive.GetInfo(), "P1", k_janesCT),
+                    Optional("Could not load study " + k_janesCT + " from 127.0.0.1. " + reason))
+            << mode;
     }
 }
 

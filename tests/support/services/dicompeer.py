@@ -10,6 +10,8 @@
         long-values        accepts the search, then sends studies whose texts are far longer than their kinds allow,
                            spread over many PDUs, and a study date that is a sequence
         wrong-response     accepts the search and answers with a retrieve's response
+        moved-nothing      accepts a retrieve and answers it at once with success, having sent nothing
+        cancelled          accepts a retrieve and answers it at once with a cancel, having sent nothing
     dicompeer.py store MODE PORT TITLE FILE
         Offers FILE to a store at PORT, calling TITLE, as MODE says, then ends; fails if the store refuses the
         association:
@@ -48,11 +50,12 @@ from pydicom.sequence import Sequence
 APPLICATION_CONTEXT = b"1.2.840.10008.3.1.1.1"
 IMPLICIT_LITTLE_ENDIAN = "1.2.840.10008.1.2"
 STUDY_ROOT_FIND = "1.2.840.10008.5.1.4.1.2.2.1"
+PATIENT_ROOT_MOVE = "1.2.840.10008.5.1.4.1.2.1.2"
 VERIFICATION = "1.2.840.10008.1.1"
 IMPLEMENTATION_CLASS = b"1.2.826.0.1.3680043.2.1125.99"
 ASSOCIATE_RQ, ASSOCIATE_AC, ASSOCIATE_RJ, P_DATA, RELEASE_RQ, RELEASE_RP, ABORT = 1, 2, 3, 4, 5, 6, 7
 COMMAND, LAST = 1, 2
-PENDING, SUCCESS = 0xFF00, 0x0000
+PENDING, SUCCESS, CANCEL = 0xFF00, 0x0000, 0xFE00
 C_STORE_RQ, C_FIND_RSP, C_MOVE_RSP = 0x0001, 0x8020, 0x8021
 HAS_DATA_SET, NO_DATA_SET = 0x0000, 0x0101
 HUGE = 0xFFFFFFF0
@@ -193,6 +196,20 @@ def find_response(request, status, data_set=True, field=C_FIND_RSP):
                    CommandDataSetType=HAS_DATA_SET if data_set else NO_DATA_SET, Status=status)
 
 
+def answer_move(link, mode, context):
+    request_bytes, _ = link.read_message()
+    request = pydicom.filereader.read_dataset(io.BytesIO(request_bytes), True, True)
+    link.send(p_data(context, COMMAND, command(AffectedSOPClassUID=PATIENT_ROOT_MOVE, CommandField=C_MOVE_RSP,
+                                               MessageIDBeingRespondedTo=request.MessageID,
+                                               CommandDataSetType=NO_DATA_SET,
+                                               Status=SUCCESS if mode == "moved-nothing" else CANCEL,
+                                               NumberOfCompletedSuboperations=0, NumberOfFailedSuboperations=0,
+                                               NumberOfWarningSuboperations=0)))
+    kind, _ = link.read_pdu()
+    if kind == RELEASE_RQ:
+        link.send(pdu(RELEASE_RP, bytes(4)))
+
+
 def answer_search(link, mode, context):
     request_bytes, _ = link.read_message()
     request = pydicom.filereader.read_dataset(io.BytesIO(request_bytes), True, True)
@@ -229,6 +246,8 @@ def serve_archive(connection, mode):
             link.send(associate(ASSOCIATE_AC, body[4:20], body[20:36], [])[:30])
         elif mode == "huge-pdu":
             link.send(struct.pack(">BBI", ASSOCIATE_AC, 0, HUGE) + body[:40])
+        elif mode in ("moved-nothing", "cancelled"):
+            answer_move(link, mode, accept(link, body, PATIENT_ROOT_MOVE))
         else:
             context = accept(link, body, STUDY_ROOT_FIND)
             answer_search(link, mode, context)
