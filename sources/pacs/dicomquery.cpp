@@ -89,6 +89,7 @@ public:
         m_scu.setPeerHostName(server.host.c_str());
         m_scu.setPeerPort(port);
         m_scu.setPeerAETitle(server.aeTitle.c_str());
+        m_scu.setConnectionTimeout(DicomNetwork::k_timeoutSeconds);
         m_scu.setACSETimeout(DicomNetwork::k_timeoutSeconds);
         m_scu.setDIMSEBlockingMode(DIMSE_NONBLOCKING);
         m_scu.setDIMSETimeout(DicomNetwork::k_timeoutSeconds);
@@ -132,12 +133,27 @@ public:
 
     DcmSCU& Get() { return m_scu; }
 
+    /// Where `last` says that the archive fell silent for a whole timeout, closes the connection at once: a release or
+    /// an abort would wait for the archive again.
+    bool GiveUpIfSilent(const OFCondition& last, const OFLogger& log)
+    {
+        if (last != DIMSE_NODATAAVAILABLE || !m_scu.isConnected())
+            return false;
+        OFLOG_ERROR(log,
+                    "The archive said nothing for " << DicomNetwork::k_timeoutSeconds << " s: closing the connection");
+        m_scu.closeAssociation(DCMSCU_PEER_ABORTED_ASSOCIATION);
+        return true;
+    }
+
     /// Ends the association after a move that ended with `moved`: a release if the move request went through, else
-    /// an abort, unless the archive aborted first. The toolkit tells of the release and the abort itself.
+    /// an abort, unless the archive aborted first or fell silent. The toolkit tells of the release and the abort
+    /// itself.
     void EndAfterMove(const OFCondition& moved)
     {
         if (moved.good())
             m_scu.releaseAssociation();
+        else if (GiveUpIfSilent(moved, s_retrieveLog))
+            return;
         else if (moved == DUL_PEERABORTEDASSOCIATION)
             OFLOG_INFO(s_retrieveLog, "Peer Aborted Association");
         else
@@ -175,7 +191,11 @@ void QueryImpl(const DicomServerInfo& server, uint16_t port, DcmDataset& identif
         return;
     if (const T_ASC_PresentationContextID echo = association.FindContext(UID_VerificationSOPClass))
         if (const OFCondition result = association.Get().sendECHORequest(echo); result.bad())
+        {
             OFLOG_ERROR(s_queryLog, "Could not process C-ECHO with the server: " << result.text());
+            if (association.GiveUpIfSilent(result, s_queryLog))
+                return;
+        }
 
     const T_ASC_PresentationContextID context = association.FindContext(UID_FINDStudyRootQueryRetrieveInformationModel);
     if (!context)
@@ -198,6 +218,7 @@ void QueryImpl(const DicomServerInfo& server, uint16_t port, DcmDataset& identif
     if (result.bad())
     {
         OFLOG_ERROR(s_queryLog, "Unable to retrieve all studies: " << result.text());
+        association.GiveUpIfSilent(result, s_queryLog);
         return;
     }
     OFLOG_INFO(s_queryLog, "There are " << found.size() << " studies available");

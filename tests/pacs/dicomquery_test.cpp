@@ -411,6 +411,28 @@ TEST_F(Pacs, AMoveThatEndsWithNothingSentFailsTheRetrieve)
     }
 }
 
+/// Each call gives up once the archive has been silent for its timeout, rather than wait once more to end the
+/// association.
+TEST_F(Pacs, AnArchiveThatFallsSilentHoldsACallForOneTimeout)
+{
+    const BadArchive archive("silent");
+    using Clock = std::chrono::steady_clock;
+    const auto timed = [](auto call) {
+        const Clock::time_point start = Clock::now();
+        call();
+        return Clock::now() - start;
+    };
+    std::future<Clock::duration> querying = std::async(
+        std::launch::async, [&] { return timed([&] { EXPECT_TRUE(m_query.Query(archive.GetInfo(), {}).empty()); }); });
+    const Clock::duration loading =
+        timed([&] { EXPECT_NE(m_query.Retrieve(archive.GetInfo(), "P1", k_janesCT), std::nullopt); });
+    const auto bound = std::chrono::seconds(DicomNetwork::k_timeoutSeconds * 3 / 2);
+    EXPECT_LT(loading, bound);
+    EXPECT_LT(querying.get(), bound);
+    EXPECT_EQ(Occurrences(m_log->GetText(), "The archive said nothing for 30 s: closing the connection"), 2u);
+    EXPECT_THAT(m_log->GetText(), Not(HasSubstr("Sending C-FIND Request"))) << "nothing more asked of it";
+}
+
 TEST_F(Pacs, AnInstanceCutShortOrTooLongKeepsNothingAndTheStoreGoesOn)
 {
     const StudySet studies("studies");

@@ -10,6 +10,7 @@
         long-values        accepts the search, then sends studies whose texts are far longer than their kinds allow,
                            spread over many PDUs, and a study date that is a sequence
         wrong-response     accepts the search and answers with a retrieve's response
+        silent             accepts every context, then reads what comes and answers nothing
         moved-nothing      accepts a retrieve and answers it at once with success, having sent nothing
         cancelled          accepts a retrieve and answers it at once with a cancel, having sent nothing
     dicompeer.py store MODE PORT TITLE FILE
@@ -166,12 +167,13 @@ def presentation_contexts(body):
     return contexts
 
 
-def accept(link, body, wanted):
-    """Accepts the one context of the `wanted` class in implicit little endian; the others are refused."""
+def accept(link, body, wanted=None):
+    """Accepts the one context of the `wanted` class in implicit little endian, or every context if none is wanted;
+    the others are refused."""
     accepted = None
     answers = []
     for context, syntax in presentation_contexts(body):
-        is_wanted = syntax == wanted and accepted is None
+        is_wanted = wanted is None or syntax == wanted and accepted is None
         accepted = context if is_wanted else accepted
         answers.append(item(0x21, struct.pack(">BBBB", context, 0, 0 if is_wanted else 3, 0) +
                             item(0x40, IMPLICIT_LITTLE_ENDIAN.encode())))
@@ -246,6 +248,10 @@ def serve_archive(connection, mode):
             link.send(associate(ASSOCIATE_AC, body[4:20], body[20:36], [])[:30])
         elif mode == "huge-pdu":
             link.send(struct.pack(">BBI", ASSOCIATE_AC, 0, HUGE) + body[:40])
+        elif mode == "silent":
+            accept(link, body)
+            while connection.recv(4096):
+                pass
         elif mode in ("moved-nothing", "cancelled"):
             answer_move(link, mode, accept(link, body, PATIENT_ROOT_MOVE))
         else:
