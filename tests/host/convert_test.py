@@ -312,21 +312,22 @@ class Convert(FolderTest):
         """Such as the preview or thumbnail that many writers add, before the planes or after them: it is neither
         counted, read nor said as a page left out, in a file on its own or in a series by name or by its shape."""
         def write(path, volume, preview=None, description=None):
+            """The description on the first page, whatever it is."""
             with tifffile.TiffWriter(path) as tiff:
                 reduced = dict(subfiletype=1, metadata=None)
                 if preview == "first":
-                    tiff.write(planes(1, 3, 4, seed=9)[0], **reduced)
+                    tiff.write(planes(1, 3, 4, seed=9)[0], description=description, **reduced)
                 for z, plane in enumerate(volume):
                     tiff.write(plane, photometric="minisblack", metadata=None,
-                               description=description if z == 0 else None)
+                               description=description if z == 0 and preview != "first" else None)
                 if preview == "last":
                     tiff.write(planes(1, 3, 4, seed=9)[0], **reduced)
 
         one = {f"z{n}.tif": planes(1, seed=n) for n in range(1, 4)}
         stacks = {f"t{n}.tif": planes(3, seed=n) for n in range(1, 4)}
         hyperstack = planes(6)
-        # After a preview, OME numbers the pages as they lie in the file.
-        runs = "".join(f'<TiffData IFD="{z + 1}" FirstZ="{z}" PlaneCount="1"/>' for z in range(6))
+        # After a preview, OME numbers the pages as they lie in the file; these run from the last plane to the first.
+        runs = "".join(f'<TiffData IFD="{6 - z}" FirstZ="{z}" PlaneCount="1"/>' for z in range(6))
         ome = ('<?xml version="1.0" encoding="UTF-8"?><OME xmlns="http://www.openmicroscopy.org/Schemas/OME/2016-06">'
                '<Image ID="Image:0"><Pixels ID="Pixels:0" DimensionOrder="XYZCT" Type="uint8" SizeX="9" SizeY="8" '
                f'SizeZ="6" SizeC="1" SizeT="1">{runs}</Pixels></Image></OME>')
@@ -343,7 +344,7 @@ class Convert(FolderTest):
             ("a plain stack after it", single, {"a.tif": "first"}, "a.tif", as_volume(hyperstack), None),
             ("ImageJ", single, {"a.tif": ("last", "ImageJ=1.11a\nimages=6\nchannels=2\nslices=3\nhyperstack=true\n")},
              "a.tif", hyperstack.reshape(3, 2, 8, 9).transpose(0, 2, 3, 1)[None], None),
-            ("OME", single, {"a.tif": ("first", ome)}, "a.tif", as_volume(hyperstack), None),
+            ("OME", single, {"a.tif": ("first", ome)}, "a.tif", as_volume(hyperstack[::-1]), None),
         ]:
             with self.subTest(name):
                 folder = self.new_folder()

@@ -546,6 +546,22 @@ TIFFStack DescribeOMEStack(const OMEImages& images, TIFFFile& file, const TIFFLa
     return stack;
 }
 
+bool IsImageJDescription(const std::string& description) { return description.starts_with("ImageJ="); }
+
+bool IsOMEDescription(const std::string& description) { return description.find("<OME") != description.npos; }
+
+/// ImageJ and OME-TIFF describe the stack on the file's first page, which may be a preview before the planes; what
+/// describes no stack there, such as a preview's caption, gives way to the first plane's.
+std::string ReadStackDescription(TIFFFile& file, uint64_t firstPage, uint64_t firstPlane)
+{
+    if (firstPage == firstPlane)
+        return ReadTIFFDescription(file);
+    file.Check(TIFFSetSubDirectory(file, firstPage), "its first page cannot be read");
+    std::string description = ReadTIFFDescription(file);
+    file.Check(TIFFSetSubDirectory(file, firstPlane), "its first plane cannot be read again");
+    const bool describesStack = IsImageJDescription(description) || IsOMEDescription(description);
+    return describesStack ? description : ReadTIFFDescription(file);
+}
 } // namespace
 
 TIFFStack DescribeTIFFStack(TIFFFile& file, const TIFFLayout& layout, const std::vector<TIFFPageEntry>& pages)
@@ -553,7 +569,7 @@ TIFFStack DescribeTIFFStack(TIFFFile& file, const TIFFLayout& layout, const std:
     const std::vector<uint64_t> planes = SelectTIFFPlanes(pages);
     const size_t pageCount = planes.size();
     const TIFFResolutionTags tags = ReadTIFFResolutionTags(file);
-    const std::string description = ReadTIFFDescription(file);
+    const std::string description = ReadStackDescription(file, pages.front().offset, planes.front());
     // What a description says of the voxel size holds even where its planes cannot be found.
     TIFFResolution resolution = tags.Resolve();
     std::optional<std::string> unitConflict;
@@ -566,14 +582,14 @@ TIFFStack DescribeTIFFStack(TIFFFile& file, const TIFFLayout& layout, const std:
     try
     {
         TIFFStack stack;
-        if (description.starts_with("ImageJ="))
+        if (IsImageJDescription(description))
         {
             const ImageJFields fields = ReadImageJFields(description);
             resolution = ReadImageJResolution(fields, tags);
             unitConflict = DescribeImageJUnitConflict(fields, tags, resolution, TIFFFileName(file));
             stack = DescribeImageJStack(fields, file, layout, planes);
         }
-        else if (description.find("<OME") != description.npos)
+        else if (IsOMEDescription(description))
         {
             pugi::xml_document document;
             if (!document.load_string(description.c_str()) || LocalName(document.document_element()) != "OME")

@@ -27,7 +27,7 @@ struct TIFFStack
     }
 };
 
-/// The stack of a file from its first plane's description, which is current and stays so, and its pages. The stack
+/// The stack of a file from its description and its pages; its first plane is current and stays so. The stack
 /// numbers its pages among the planes that SelectTIFFPlanes gives, and a reduced-resolution page is not one that it
 /// leaves out.
 /// Throws TIFFReader::TIFFException, naming what is wrong, for a description whose planes cannot be found. One that
