@@ -258,8 +258,10 @@ Failure JudgeMove(const OFCondition& moved, const MoveEnd& end, int storedCount)
 {
     if (moved.bad())
         return std::string("The move failed: ") + moved.text() + ".";
-    const std::string stored = std::to_string(storedCount) + " of the " + std::to_string(end.subOperations) +
-                               " instances that the archive counts were stored.";
+    const std::string stored =
+        end.subOperations ? "the store wrote " + std::to_string(storedCount) + " of the " +
+                                std::to_string(end.subOperations) + " instances that the archive counts."
+                          : "the archive counts no instance, and the store wrote " + std::to_string(storedCount) + ".";
     if (HasMoveEndedBadly(end.status))
         return std::string("The move ended with the status ") + DU_cmoveStatusString(end.status) + "; " + stored;
     if (end.status != STATUS_Success)

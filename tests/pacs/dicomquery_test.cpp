@@ -401,8 +401,8 @@ TEST_F(Pacs, AMoveThatEndsWithNothingSentFailsTheRetrieve)
 {
     for (const auto& [mode, reason] :
          {std::pair{"moved-nothing", "The archive found no instance of the study under that patient to send."},
-          {"cancelled", "The archive cancelled the move, which was not asked for; 0 of the 0 instances that the "
-                        "archive counts were stored."}})
+          {"cancelled", "The archive cancelled the move, which was not asked for; the archive counts no instance, "
+                        "and the store wrote 0."}})
     {
         const BadArchive archive(mode);
         EXPECT_THAT(m_query.Retrieve(archive.GetInfo(), "P1", k_janesCT),
