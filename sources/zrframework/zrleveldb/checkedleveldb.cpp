@@ -159,7 +159,7 @@ std::string DescribeCut(const CutChanges& cut, const CutWording& wording)
                       one ? "is" : "are", many, one ? "it" : "them", Count(cut.keptAfter, wording).c_str(),
                       one ? "it" : "them");
     }
-    if (cut.keptAfter != 0)
+    if (cut.logsCut > 1)
         return Format("Some %s %s were cut short in more than one place, as a crash leaves them, and are gone; how "
                       "many is not known, and the other %s are kept",
                       many, place, many);

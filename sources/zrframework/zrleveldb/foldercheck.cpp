@@ -13,6 +13,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <numeric>
 #include <optional>
 #include <string>
 #include <vector>
@@ -290,34 +291,41 @@ struct LiveLog
     }
 };
 
-/// What the cuts in the live logs lose, where any is cut. LevelDB gives each change the sequence number after the last
-/// one, so the first change of a later log says how many a cut before it lost.
-std::optional<CutChanges> DescribeCut(const std::vector<LiveLog>& logs, uint64_t lastSequence)
+using LiveLogs = std::vector<LiveLog>;
+
+uint64_t CountChanges(LiveLogs::const_iterator from, LiveLogs::const_iterator to)
 {
+    return std::accumulate(from, to, uint64_t(0),
+                           [](uint64_t count, const LiveLog& log) { return count + log.changes; });
+}
+
+/// What the cuts in the live logs lose, where any is cut. LevelDB gives each change the sequence number after the last
+/// one, so the first change of a later log says how many a cut before it lost: zeros after the last change of a log
+/// that the next one goes on from stand in place of none, and are no cut.
+std::optional<CutChanges> DescribeCut(const LiveLogs& logs, uint64_t lastSequence)
+{
+    const auto holdsChanges = [](const LiveLog& log) { return log.first.has_value(); };
     std::optional<CutChanges> cut;
     uint64_t next = lastSequence + 1;
-    bool isCounting = false;
-    for (const LiveLog& log : logs)
+    for (auto log = logs.begin(); log != logs.end(); ++log)
     {
+        if (log->first)
+            next = log->end;
+        if (log->reading.condition != LogCondition::CutShort)
+            continue;
+        const auto later = std::find_if(log + 1, logs.end(), holdsChanges);
+        const std::optional<uint64_t> lost =
+            later == logs.end() ? std::nullopt : std::optional(*later->first > next ? *later->first - next : 0);
+        // One that LevelDB reports is recovered all the same, since its paranoid recovery refuses it.
+        if (lost == 0 && !log->reading.reportedByLevelDB)
+            continue;
         if (cut)
-            cut->keptAfter += log.changes;
-        if (isCounting && log.first)
-        {
-            *cut->lost += *log.first > next ? *log.first - next : 0;
-            isCounting = false;
-        }
-        if (log.first)
-            next = log.end;
-        if (log.reading.condition == LogCondition::CutShort)
-        {
-            if (!cut)
-                cut = CutChanges{.lost = 0};
-            cut->endsInZeros = log.reading.endsInZeros;
-            isCounting = true;
-        }
+            ++cut->logsCut;
+        else
+            cut = CutChanges{.lost = 0, .keptAfter = CountChanges(log + 1, logs.end())};
+        cut->lost = cut->lost && lost ? std::optional(*cut->lost + *lost) : std::nullopt;
+        cut->endsInZeros = log->reading.endsInZeros;
     }
-    if (isCounting)
-        cut->lost.reset();
     return cut;
 }
 
@@ -617,7 +625,7 @@ private:
     uint64_t m_manifest = 0;
     LiveVersion m_version;
     LoggedChanges m_logged;
-    std::vector<LiveLog> m_liveLogs;
+    LiveLogs m_liveLogs;
 };
 } // namespace
 

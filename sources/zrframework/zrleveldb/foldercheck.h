@@ -22,6 +22,8 @@ struct CutChanges
     /// The last log ends in zeros after its records, which may stand in place of any number of changes; otherwise its
     /// last change alone is known to be cut.
     bool endsInZeros = false;
+    /// How many logs are cut: where more than one is, the changes between the cuts are among those kept.
+    uint64_t logsCut = 1;
 };
 
 /// What a folder that is not damaged holds.

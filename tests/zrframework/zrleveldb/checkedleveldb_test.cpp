@@ -749,7 +749,8 @@ TEST_F(CheckedLevelDBTest, ZerosEndACutOnlyAfterTheLastRecordsOwnEnd)
 }
 
 // With two live logs, a cut in the older one loses the changes after the cut in it, which the later log's first
-// change counts, and keeps the later log's changes: what is said is what was lost and kept.
+// change counts, and keeps the later log's changes: what is said is what was lost and kept, and zeros after the older
+// log's last change, which the later one goes on from, lose none.
 TEST_F(CheckedLevelDBTest, ACutInAnOlderLogSaysHowManyChangesAreLostAndHowManyAfterThemAreKept)
 {
     StoreSession(0);
@@ -762,56 +763,68 @@ TEST_F(CheckedLevelDBTest, ACutInAnOlderLogSaysHowManyChangesAreLostAndHowManyAf
     const std::string oldLog = FindFile(older, ".log");
     // Each of its records holds one change of the same size.
     const size_t record = older.at(oldLog).size() / k_keysPerSession;
+    const auto cut = [](size_t bytes) { return [bytes](std::string& log) { log.resize(log.size() - bytes); }; };
+    const auto zeroLast = [&](std::string& log) { std::fill(log.end() - record, log.end(), '\0'); };
+    const auto zerosAfter = [](std::string& log) { log += std::string(100, '\0'); };
+    const auto asFound = [](std::string&) {};
+    const std::string someInTwoPlaces = "Some changes in the folder were cut short in more than one place, as a crash "
+                                        "leaves them, and are gone; how many is not known, and the other changes are "
+                                        "kept";
 
+    // How many of the first log's changes and of the later log's are kept, counted from the first of each.
     const struct
     {
         const char* state;
-        std::function<void(std::string&)> change;
-        uint64_t lost;
+        std::function<void(std::string&)> older;
+        std::function<void(std::string&)> later;
+        int keptOlder;
+        int keptLater;
+        std::optional<uint64_t> lost;
+        uint64_t keptAfter;
         std::string said;
     } cases[] = {
-        {"the last three changes cut", [&](std::string& log) { log.resize(log.size() - 2 * record - 100); }, 3,
+        // clang-format off
+        {"the last three changes cut", cut(2 * record + 100), asFound, 7, 2, 3, 2,
          "3 changes in the folder were cut short, as a crash leaves them, and are gone; the changes before them and "
          "the 2 changes after them are kept"},
-        {"the last change in zeros", [&](std::string& log) { std::fill(log.end() - record, log.end(), '\0'); }, 1,
+        {"the last change in zeros", zeroLast, asFound, 9, 2, 1, 2,
          "1 change in the folder was cut short, as a crash leaves it, and is gone; the changes before it and the 2 "
          "changes after it are kept"},
+        {"zeros after the last change", zerosAfter, asFound, 10, 2, std::nullopt, 0, ""},
+        {"zeros after the last change of each", zerosAfter, zerosAfter, 10, 2, std::nullopt, 0,
+         "The last changes in the folder were cut short, as a crash leaves them, and are gone, with zeros in their "
+         "place; how many is not known, and the changes before them are kept"},
+        {"both cut", cut(100), cut(100), 9, 1, std::nullopt, 1, someInTwoPlaces},
+        {"both cut, the later in its first change", cut(100), [](std::string& log) { log.resize(5); }, 9, 0,
+         std::nullopt, 0, someInTwoPlaces},
+        // clang-format on
     };
-    for (const auto& [state, change, lost, said] : cases)
+    for (const auto& [state, changeOlder, changeLater, keptOlder, keptLater, lost, keptAfter, said] : cases)
     {
         Files files = Overlay(older, later, newLogs);
-        change(files[oldLog]);
+        changeOlder(files[oldLog]);
+        changeLater(files[newLogs.front()]);
         SaveFolder(m_folder, files);
         ZR::LevelDBHandle handle;
         const ZR::CheckedOpening opening = Open(handle);
         ASSERT_TRUE(handle) << state << ": " << opening.status.ToString();
-        ASSERT_TRUE(opening.cut) << state;
-        EXPECT_EQ(opening.cut->lost, lost) << state;
-        EXPECT_EQ(opening.cut->keptAfter, 2u) << state;
-        EXPECT_EQ(ZR::DescribeCut(*opening.cut, {"change", "changes", "in the folder"}), said) << state;
-        EXPECT_EQ(CountFromFirst(*handle), k_keysPerSession - int(lost)) << state;
-        for (const int kept : {10, 11})
+        EXPECT_EQ(opening.cut.has_value(), !said.empty()) << state;
+        if (opening.cut)
+        {
+            EXPECT_EQ(opening.cut->lost, lost) << state;
+            EXPECT_EQ(opening.cut->keptAfter, keptAfter) << state;
+            EXPECT_EQ(ZR::DescribeCut(*opening.cut, {"change", "changes", "in the folder"}), said) << state;
+        }
+        EXPECT_EQ(std::min(CountFromFirst(*handle), k_keysPerSession), keptOlder) << state;
+        for (int kept = 10; kept < 12; ++kept)
         {
             std::string value;
-            EXPECT_TRUE(handle->Get({}, Key(kept), &value).ok() && value == Value(kept)) << state << ": " << kept;
+            const bool isKept = handle->Get({}, Key(kept), &value).ok() && value == Value(kept);
+            EXPECT_EQ(isKept, kept < 10 + keptLater) << state << ": " << kept;
         }
         handle.reset();
         fs::remove_all(m_folder);
     }
-
-    // Cut in both logs, how many the later cut lost is not known.
-    Files files = Overlay(older, later, newLogs);
-    files[oldLog].resize(files[oldLog].size() - 100);
-    files[newLogs.front()].resize(files[newLogs.front()].size() - 100);
-    SaveFolder(m_folder, files);
-    ZR::LevelDBHandle handle;
-    const ZR::CheckedOpening opening = Open(handle);
-    ASSERT_TRUE(handle && opening.cut) << opening.status.ToString();
-    EXPECT_EQ(opening.cut->lost, std::nullopt);
-    EXPECT_EQ(opening.cut->keptAfter, 1u);
-    EXPECT_EQ(ZR::DescribeCut(*opening.cut, {"change", "changes", "in the folder"}),
-              "Some changes in the folder were cut short in more than one place, as a crash leaves them, and are gone; "
-              "how many is not known, and the other changes are kept");
 }
 
 // A crash while LevelDB makes a database leaves a MANIFEST without CURRENT. Nothing was stored in it: the database
