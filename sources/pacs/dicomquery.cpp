@@ -418,7 +418,6 @@ std::optional<std::string> DICOMQuery::Retrieve(const DicomServerInfo& server, c
     }
     if (!failure)
         return std::nullopt;
-    OFLOG_ERROR(s_retrieveLog, *failure);
     const std::string text = "Could not load study " + studyID + " from " + server.host + ". " + *failure;
     QZWARNING("%s", text.c_str());
     return text;
