@@ -104,6 +104,32 @@ TEST(DICOMReader, ReadsEveryFrameOfEveryFileInTheirOrder)
     for (const std::string& path : paths)
         boost::filesystem::remove(path);
 }
+
+TEST(DICOMReader, NamesTheFileOfTheFirstPlaneWhereAnotherDiffersInSize)
+{
+    const auto write = [](const std::string& z, const std::string& columns, const std::string& pixels) {
+        return WriteFile({{0x0008, 0x0060, "CT"},
+                          {0x0020, 0x0032, "0\\0\\" + z},
+                          {0x0028, 0x0010, "\1\0"s},
+                          {0x0028, 0x0011, columns},
+                          {0x0028, 0x0100, "\x08\0"s},
+                          {0x7FE0, 0x0010, pixels}});
+    };
+    // Named second, the odd file lies first along the normal and sets the size of the series.
+    const std::vector<std::string> paths = {write("1", "\1\0"s, "\3"), write("0", "\2\0"s, "\1\2")};
+    DICOMReader reader;
+    reader.OpenFiles(paths);
+    ASSERT_EQ(reader.GetSize(), glm::ivec3(2, 1, 2));
+    {
+        const LogCapture log;
+        EXPECT_FALSE(reader.ReadBlock({0, 0, 1}, {2, 1, 1}, 0).Valid());
+        EXPECT_EQ(log.Count("E: Cannot read " + paths[0] +
+                            ": Its size or type differs from that of the first plane, in " + paths[1]),
+                  1u);
+    }
+    for (const std::string& path : paths)
+        boost::filesystem::remove(path);
+}
 } // namespace
 
 namespace

@@ -221,8 +221,10 @@ Raster DICOMReader::ReadBlock(glm::ivec3 offset, glm::ivec3 size, int /*frame*/)
         Readers::RequireInside(offset, size, GetSize(), 0, 1);
         const Dicom::Image& image = OpenImage(path);
         const Raster plane = image.ReadFrame(static_cast<int>(offset.z - m_firstPlanes[file])).pixels;
-        Readers::Require(plane.GetSize() == size && plane.GetDataType() == GetRasterType(),
-                         "Its size or type differs from that of the first plane");
+        // The series takes its size from the first file along the normal, which may be the odd one.
+        if (plane.GetSize() != size || plane.GetDataType() != GetRasterType())
+            throw std::runtime_error(
+                ZR::Format("Its size or type differs from that of the first plane, in %s", m_files.front().c_str()));
         return plane;
     });
 }
