@@ -344,13 +344,14 @@ const Command k_convertCommand{"convert", "SOURCE DEST [--memory MIB]", "turn an
   SOURCE        A volume file, one file of a series, or the folder of a series. Files whose
                 names differ only in their numbers form a series, ordered by those numbers:
                 single images become its planes, stacks its time points. A file's series holds
-                only the files of its plane size, voxel type and number of planes; a folder's
-                holds them all, and stops at one that differs. A pipe, a socket or a device is
-                never read: a folder that holds one is refused. DICOM files form a series by
-                their Series Instance UID, in the order of their positions along the slice
-                normal, each with all its frames; files at one position follow their instance
-                numbers, which a warning says. The other series of the folder are named in a
-                warning.
+                only the files of its plane size, voxel type and number of planes that can be
+                read; a folder's holds them all, and stops at one that differs or cannot be
+                read. The files that a series leaves out, and the numbers that it skips, are
+                named in a warning. A pipe, a socket or a device is never read: a folder that
+                holds one is refused. DICOM files form a series by their Series Instance UID,
+                in the order of their positions along the slice normal, each with all its
+                frames; files at one position follow their instance numbers, which a warning
+                says. The other series of the folder are named in a warning.
   DEST          The project's folder. A project that is there already is never touched,
                 unless its conversion was stopped before the end: then it is replaced.
   --memory MIB  The memory to use for voxels; what does not fit passes through scratch files

@@ -37,7 +37,8 @@ public:
 
 private:
     bool MakeRoomFor(const boost::filesystem::path& folder, const std::string& name);
-    void Convert(Request request, std::vector<std::string> files);
+    /// `notices` are what the inspection of the series found, which the conversion warns of.
+    void Convert(Request request, std::vector<std::string> files, std::vector<std::string> notices);
     void ApplyVoxelSize(const Request& request, const std::string& projectFile);
 };
 

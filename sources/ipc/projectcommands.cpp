@@ -171,7 +171,7 @@ void CreateProjectCommand::Execute(const char* payload, size_t size)
         return;
     const std::vector<std::string> files = series.GetFileList();
     Reply("Found " + std::to_string(files.size()) + " file(s) from which to create the project.");
-    OnWorker([this, request, files] { Convert(request, files); });
+    OnWorker([this, request, files, notices = series.GetNotices()] { Convert(request, files, notices); });
 }
 
 /// Removes an older project of that name. Only a project folder is replaced, after the projects of this instance have
@@ -207,10 +207,10 @@ bool CreateProjectCommand::MakeRoomFor(const fs::path& folder, const std::string
     return true;
 }
 
-void CreateProjectCommand::Convert(Request request, std::vector<std::string> files)
+void CreateProjectCommand::Convert(Request request, std::vector<std::string> files, std::vector<std::string> notices)
 {
     ProjectIO::Project project = ProjectIO::CreateProject(request.folder, request.name, false);
-    DataProvider source = OpenTIFFs(files, false);
+    DataProvider source = OpenTIFFs(files, false).WithNotices(std::move(notices));
     if (project.GetStatus() == ProjectIO::PS_INVALID || !source.Valid())
         return FinishWith("Could not create the project " + Quoted(request.name) + ".");
     const std::string dataType = ProjectIO::GetDataTypeAsString(source.GetReader()->GetDataType());

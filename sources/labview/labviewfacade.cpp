@@ -71,7 +71,7 @@ std::optional<DataProvider> OpenSource(DirectoryDescription& description, const 
     case DirectoryDescription::Imaris:
         return OpenHDF5(referenceFile);
     case DirectoryDescription::DICOM:
-        return OpenDICOMs(description.GetFileList()).WithNotices(description.GetNotices());
+        return OpenDICOMs(description.GetFileList());
     case DirectoryDescription::TIFF:
         return OpenTIFFs(description.GetFileList(), filesAreFrames);
     case DirectoryDescription::PNG:
@@ -173,12 +173,14 @@ bool CreateProject(const std::string& name, const fs::path& folder, const std::s
 {
     DirectoryDescription description;
     description.InspectByReferenceFile(referenceFile, false);
-    const std::optional<DataProvider> source = OpenSource(description, referenceFile, filesAreFrames);
+    std::optional<DataProvider> source = OpenSource(description, referenceFile, filesAreFrames);
     if (!source)
     {
         std::fputs("Unsupported file type.\n", stdout);
         return false;
     }
+    // The conversion warns of what the inspection left out of the folder, as it does of the source's own notices.
+    source = source->WithNotices(description.GetNotices());
     if (!source->Valid() || glm::any(glm::lessThanEqual(source->GetSize(), glm::ivec3(0))))
     {
         QZERROR("Cannot create the project %s: %s can not be read", name.c_str(), referenceFile.c_str());

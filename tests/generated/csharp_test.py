@@ -111,7 +111,7 @@ class CSharpHost(FolderTest):
         self.assertEqual((run.returncode, run.stderr), (1, ""))
         self.assertIn(f"\nE: {file} cannot be opened: it is open in another Tevoran\n", run.stdout)
 
-    def test_a_host_learns_from_its_log_which_dicom_series_the_file_list_leaves_out(self):
+    def test_a_host_learns_from_its_log_what_the_file_list_leaves_out(self):
         folder = self.new_folder()
         for i in range(3):
             write_dicom(folder / f"ct{i}.dcm", noise((1, 4, 5, 1), np.uint16), InstanceNumber=i + 1, SeriesNumber=1,
@@ -119,12 +119,20 @@ class CSharpHost(FolderTest):
         for i in range(2):
             write_dicom(folder / f"mr{i}.dcm", noise((1, 4, 5, 1), np.uint16), InstanceNumber=i + 1, SeriesNumber=2,
                         Modality="MR")
-        run = subprocess.run(["mono", INSPECTING, folder / "ct0.dcm"], cwd=folder, capture_output=True, text=True,
-                             timeout=120)
+        # A numbered series without its third file, and with a folder among its names.
+        series = self.new_folder()
+        for z in (1, 2, 4):
+            tifffile.imwrite(series / f"z{z}.tif", noise((4, 5), np.uint8, seed=z))
+        (series / "z5.tif").mkdir()
+        run = subprocess.run(["mono", INSPECTING, folder / "ct0.dcm", series / "z1.tif"], cwd=folder,
+                             capture_output=True, text=True, timeout=120)
         self.assertEqual((run.returncode, run.stderr), (0, ""))
-        self.assertEqual(run.stdout.splitlines()[0], "files: 3")
+        self.assertEqual(run.stdout.splitlines()[:2], ["files: 3", "files: 3"])
         self.assertRegex(run.stdout, r"\nW: Of the DICOM images in \S+, only series 1 \(CT, 3 files: ct0\.dcm to ct2\.dcm\) "
                                      r"is read; left out: series 2 \(MR, 2 files: mr0\.dcm to mr1\.dcm\)\n")
+        self.assertIn(f"\nW: The series of {series / 'z1.tif'} leaves out z5.tif, which is a folder\n", run.stdout)
+        self.assertIn(f"\nW: The numbers of the series of {series / 'z1.tif'} skip z3.tif: the files on either side of "
+                      f"each gap are read as neighbours\n", run.stdout)
 
     def test_a_host_packs_a_learning_module_into_a_presentation_and_reads_it_back(self):
         folder = self.new_folder()

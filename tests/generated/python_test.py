@@ -153,6 +153,22 @@ class Volumes(FolderTest):
                                                   r"5 files: ct0.dcm to ct4.dcm\), series 2 \(MR, 2 files"):
             convert(tv.OpenDICOMs(both), folder, "both")
 
+    def test_listing_a_numbered_series_a_script_is_told_what_it_leaves_out_and_which_numbers_it_skips(self):
+        folder = self.new_folder()
+        for z in (1, 2, 4):
+            write_tiff(folder / f"z{z}.tif", noise((1, 4, 5, 1), np.uint8, seed=z))
+        (folder / "z5.tif").mkdir()
+        description = tv.DirectoryDescription()
+        with warnings.catch_warnings(record=True) as caught:
+            warnings.simplefilter("always")
+            description.InspectByReferenceFile(str(folder / "z1.tif"))
+        reference = folder / "z1.tif"
+        self.assertEqual([(warning.category, str(warning.message)) for warning in caught], [
+            (UserWarning, f"The series of {reference} leaves out z5.tif, which is a folder"),
+            (UserWarning, f"The numbers of the series of {reference} skip z3.tif: the files on either side of each gap "
+                          f"are read as neighbours")])
+        self.assertEqual([Path(file).name for file in description.GetFileList()], ["z1.tif", "z2.tif", "z4.tif"])
+
     def test_what_opening_did_to_a_damaged_database_reaches_the_script_as_a_warning(self):
         folder = self.new_folder()
         write_tiff(folder / "stack.tif", noise((3, 4, 5, 1), np.uint8))

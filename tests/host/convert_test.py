@@ -25,8 +25,8 @@ from probe import PROGRAMS, FolderTest, noise
 from projectfile import assert_holds, read_levels
 
 
-def planes(count, height=8, width=9, seed=1):
-    return noise((count, height, width), np.uint8, seed)
+def planes(count, height=8, width=9, seed=1, dtype=np.uint8):
+    return noise((count, height, width), dtype, seed)
 
 
 def as_volume(*files):
@@ -98,14 +98,12 @@ class Convert(FolderTest):
             raise
 
     def convert(self, *arguments, warning=None):
-        """The project made; unless a `warning` pattern is given, nothing may be said."""
+        """The project made; nothing may be said but the `warning` pattern, or each of a tuple of them in turn."""
         process = self.start(*arguments)
         output, errors = self.finish(process)
         self.assertEqual(process.returncode, 0, errors)
-        if warning:
-            self.assertRegex(errors, rf"\Atevoran: warning: {warning}\n\Z")
-        else:
-            self.assertEqual(errors, "")
+        warnings = (warning,) if isinstance(warning, str) else warning or ()
+        self.assertRegex(errors, r"\A" + "".join(rf"tevoran: warning: {each}\n" for each in warnings) + r"\Z")
         return self.folder / output.rstrip("\n")
 
     def snapshot(self):
@@ -198,7 +196,7 @@ class Convert(FolderTest):
             Image.fromarray(plane).save(self.folder / "series" / f"z{z}.png")
         assert_holds(self.convert("series", "out"), volume)
 
-    def test_a_series_holds_the_files_like_the_one_named(self):
+    def test_a_series_holds_the_files_like_the_one_named_and_names_the_others(self):
         mouse = {"mouse1.tif": planes(1, seed=1), "mouse2.tif": planes(1, 6, 7, seed=2),
                  "mouse10.tif": planes(1, seed=3)}
         stacks = {"t1.tif": planes(5, seed=4), "t2.tif": planes(20, seed=5), "t3.tif": planes(5, seed=6)}
@@ -206,35 +204,77 @@ class Convert(FolderTest):
         pictures = {"z1.png": planes(1, seed=7), "z2.png": planes(1, 6, 7, seed=8), "z3.png": planes(1, seed=9)}
         # Channels written to files of their own, named by their wavelengths.
         cells = {f"cell_{wavelength}.tif": planes(3, seed=wavelength) for wavelength in (561, 405, 488)}
+        run = {f"vol{z}.tif": planes(1, seed=z) for z in range(5)}
+        skip = r"The numbers of the series of \S*/{} skip {}: the files on either side of each gap are read as neighbours"
+        leaves = r"The series of \S*/{} leaves out {}"
         for files, source, expected, warning in [
-            (mouse, "mouse2.tif", as_volume(mouse["mouse2.tif"]), None),
-            (mouse, "mouse10.tif", as_volume(np.concatenate([mouse["mouse1.tif"], mouse["mouse10.tif"]])), None),
+            (mouse, "mouse2.tif", as_volume(mouse["mouse2.tif"]),
+             (skip.format("mouse2.tif", r"mouse3\.tif to mouse9\.tif"),
+              leaves.format("mouse2.tif", "mouse1.tif, whose planes are 9 x 8, where those of mouse2.tif are 7 x 6; "
+                                          "and mouse10.tif, whose planes are 9 x 8, where those of mouse2.tif are "
+                                          "7 x 6"))),
+            (mouse, "mouse10.tif", as_volume(np.concatenate([mouse["mouse1.tif"], mouse["mouse10.tif"]])),
+             (skip.format("mouse10.tif", r"mouse3\.tif to mouse9\.tif"),
+              leaves.format("mouse10.tif", "mouse2.tif, whose planes are 7 x 6, where those of mouse10.tif are "
+                                           "9 x 8"))),
             (stacks, "t1.tif", as_volume(stacks["t1.tif"], stacks["t3.tif"]),
-             r"2 files are read as time points, \S*/t1\.tif the first and \S*/t3\.tif the last"),
-            (stacks, "t2.tif", as_volume(stacks["t2.tif"]), None),
-            (growing, "s12.tif", as_volume(growing["s12.tif"]), None),
-            (pictures, "z3.png", as_volume(np.concatenate([pictures["z1.png"], pictures["z3.png"]])), None),
+             (leaves.format("t1.tif", "t2.tif, which has 20 planes, where t1.tif has 5"),
+              r"2 files are read as time points, \S*/t1\.tif the first and \S*/t3\.tif the last")),
+            (stacks, "t2.tif", as_volume(stacks["t2.tif"]),
+             leaves.format("t2.tif", "t1.tif, which has 5 planes, where t2.tif has 20; and t3.tif, which has 5 planes, "
+                                     "where t2.tif has 20")),
+            (growing, "s12.tif", as_volume(growing["s12.tif"]),
+             (skip.format("s12.tif", r"s5\.tif to s7\.tif and s9\.tif to s11\.tif"),
+              leaves.format("s12.tif", "s4.tif, which has 4 planes, where s12.tif has 12; and s8.tif, which has 8 "
+                                       "planes, where s12.tif has 12"))),
+            (pictures, "z3.png", as_volume(np.concatenate([pictures["z1.png"], pictures["z3.png"]])),
+             leaves.format("z3.png", "z2.png, whose planes are 7 x 6, where those of z3.png are 9 x 8")),
             (cells, "cell_488.tif", as_volume(*(cells[f"cell_{n}.tif"] for n in (405, 488, 561))),
-             r"3 files are read as time points, \S*/cell_405\.tif the first and \S*/cell_561\.tif the last"),
+             (skip.format("cell_488.tif", r"cell_406\.tif to cell_487\.tif and cell_489\.tif to cell_560\.tif"),
+              r"3 files are read as time points, \S*/cell_405\.tif the first and \S*/cell_561\.tif the last")),
+            ({**run, "vol1.tif": planes(1, seed=1, dtype=np.uint16)}, "vol0.tif",
+             as_volume(np.concatenate([run[f"vol{z}.tif"] for z in (0, 2, 3, 4)])),
+             leaves.format("vol0.tif", "vol1.tif, which holds 16-bit voxels, where vol0.tif holds 8-bit ones")),
+            # Siblings that cannot be read, or that are no files, are left out as well.
+            ({**run, "vol1.tif": b"II*\0\x08", "vol3.tif": b""}, "vol2.tif",
+             as_volume(np.concatenate([run[f"vol{z}.tif"] for z in (0, 2, 4)])),
+             leaves.format("vol2.tif", r"vol1\.tif, which cannot be read: .+; and vol3\.tif, which is empty")),
+            ({**run, "vol1.tif": Path("nowhere.tif"), "vol3.tif": None}, "vol0.tif",
+             as_volume(np.concatenate([run[f"vol{z}.tif"] for z in (0, 2, 4)])),
+             leaves.format("vol0.tif", "vol1.tif, which is a link to nothing; and vol3.tif, which is a folder")),
+            ({name: run[name] for name in ("vol0.tif", "vol1.tif", "vol4.tif")}, "vol4.tif",
+             as_volume(np.concatenate([run[f"vol{z}.tif"] for z in (0, 1, 4)])),
+             skip.format("vol4.tif", r"vol2\.tif to vol3\.tif")),
         ]:
-            with self.subTest(source):
+            with self.subTest(source, files=list(files)):
                 folder = self.new_folder()
-                for name, volume in files.items():
-                    write_image(folder / name, volume)
+                for name, content in files.items():
+                    if content is None:
+                        (folder / name).mkdir()
+                    elif isinstance(content, Path):
+                        (folder / name).symlink_to(content)
+                    elif isinstance(content, bytes):
+                        (folder / name).write_bytes(content)
+                    else:
+                        write_image(folder / name, content)
                 assert_holds(self.convert(folder / source, folder / "out", warning=warning), expected)
 
     def test_a_folder_stops_at_a_file_that_differs(self):
         for files, odd in [({"t1.tif": planes(5), "t2.tif": planes(20), "t3.tif": planes(5)}, "t2.tif"),
                            ({"t1.tif": planes(20), "t2.tif": planes(5)}, "t2.tif"),
                            ({"z1.tif": planes(1), "z2.tif": planes(3), "z3.tif": planes(1)}, "z2.tif"),
-                           ({"z1.png": planes(1), "z2.png": planes(1), "z3.png": planes(1, 6, 7)}, "z3.png")]:
+                           ({"z1.png": planes(1), "z2.png": planes(1), "z3.png": planes(1, 6, 7)}, "z3.png"),
+                           ({"z1.tif": planes(1), "z2.tif": b"", "z3.tif": planes(1)}, "z2.tif")]:
             with self.subTest(odd=odd, files=list(files)):
                 folder = self.folder / "series"
                 shutil.rmtree(folder, ignore_errors=True)
                 folder.mkdir()
                 for name, volume in files.items():
-                    write_image(folder / name, volume)
-                self.assert_fails_cleanly(rf"{odd}: (it has \d+ planes|its size)", "series", "out")
+                    if isinstance(volume, bytes):
+                        (folder / name).write_bytes(volume)
+                    else:
+                        write_image(folder / name, volume)
+                self.assert_fails_cleanly(rf"{odd}: (it has \d+ planes|its size|cannot open it)", "series", "out")
 
     def test_a_description_that_cannot_be_followed_leaves_every_page_in_a_plain_stack_and_says_so(self):
         def ome(content, uuid="urn:uuid:a"):
@@ -420,7 +460,7 @@ class Convert(FolderTest):
         os.mkfifo(self.folder / "pipe.tif")
         (self.folder / "empty").mkdir()
         cases = [("missing.tif", "does not exist"), ("cut.tif", "cut.tif"), ("notes.txt", "format"),
-                 ("tiled.tif", "tiled.tif: Tile-mode"), ("z1.png", "z2.png"), ("pipe.tif", "neither a file nor a folder"),
+                 ("tiled.tif", "tiled.tif: Tile-mode"), ("z2.png", "z2.png"), ("pipe.tif", "neither a file nor a folder"),
                  ("empty", "holds no images")]
         if os.geteuid() != 0:
             (self.folder / "locked").mkdir(mode=0)
@@ -488,7 +528,9 @@ class Convert(FolderTest):
             listener.bind(str(pictures / "z2.png"))
             self.assert_fails_cleanly(r"pictures/z2\.png is neither a file nor a folder", "pictures", "out")
         # A file's series holds only files like it.
-        assert_holds(self.convert("series/z1.tif", "out"), as_volume(plane))
+        assert_holds(self.convert("series/z1.tif", "out", warning=r"The series of series/z1\.tif leaves out z2\.tif, "
+                                                                  "which is neither a file nor a folder"),
+                     as_volume(plane))
 
     def test_bad_arguments(self):
         for arguments in (["stack.tif"], ["stack.tif", "out", "--memory", "lots"], ["stack.tif", "out", "--fast"]):

@@ -1,10 +1,12 @@
 #include "foundation/voxels/readers/directorydescription.h"
 
 #include "foundation/voxels/readers/dicom/dicomseries.h"
+#include "foundation/voxels/readers/seriesnotices.h"
 #include "zrframework/zrstrings.h"
 
 #include <algorithm>
 #include <array>
+#include <charconv>
 #include <mutex>
 #include <numeric>
 #include <set>
@@ -37,15 +39,28 @@ struct KeyedName
         for (size_t start; (start = name.find_first_of(k_digits)) != name.npos;)
         {
             const size_t end = std::min(name.find_first_not_of(k_digits, start), name.size());
-            pattern.append(name.substr(0, start)).append("<" + std::to_string(keys.size()) + ">");
+            pieces.emplace_back(name.substr(0, start));
+            pattern.append(pieces.back()).append("<" + std::to_string(keys.size()) + ">");
             keys.emplace_back(name.substr(start, end - start));
             name.remove_prefix(end);
         }
+        pieces.emplace_back(name);
         pattern.append(name);
+    }
+
+    /// The name of the same pattern with other keys.
+    std::string Compose(const std::vector<std::string>& otherKeys) const
+    {
+        std::string name;
+        for (size_t i = 0; i < otherKeys.size(); ++i)
+            name += pieces[i] + otherKeys[i];
+        return name + pieces.back();
     }
 
     std::string pattern;
     std::vector<std::string> keys;
+    /// The text around the keys: one more than there are keys.
+    std::vector<std::string> pieces;
 };
 
 /// Orders runs of digits, of any length, by their value.
@@ -56,23 +71,31 @@ std::strong_ordering CompareNumbers(std::string_view a, std::string_view b)
     return std::pair(a.size(), a) <=> std::pair(b.size(), b);
 }
 
-/// The sorted names of the folder's files that end in `suffix`. A pipe, a socket or a device is no file of a series:
-/// opening it could block for ever.
-std::vector<std::string> ListFiles(const fs::path& folder, const std::string& suffix)
+/// The sorted names of the folder's entries that end in `suffix`.
+struct Listing
 {
-    std::vector<std::string> names;
+    std::vector<std::string> files;
+    /// What is not a file: a folder, a link to nothing, or a pipe, a socket or a device, whose opening could block
+    /// for ever.
+    std::vector<std::string> passedOver;
+};
+
+Listing ListFiles(const fs::path& folder, const std::string& suffix)
+{
+    Listing listing;
     boost::system::error_code error;
     for (fs::directory_iterator entry(folder.empty() ? "." : folder, error), end; !error && entry != end;
          entry.increment(error))
     {
         boost::system::error_code ignored;
-        const std::string name = entry->path().filename().string();
+        std::string name = entry->path().filename().string();
         const fs::file_status status = entry->status(ignored);
-        if (name.ends_with(suffix) && !fs::is_directory(status) && !fs::is_other(status))
-            names.push_back(name);
+        if (name.ends_with(suffix))
+            (fs::is_regular_file(status) ? listing.files : listing.passedOver).push_back(std::move(name));
     }
-    std::ranges::sort(names);
-    return names;
+    std::ranges::sort(listing.files);
+    std::ranges::sort(listing.passedOver);
+    return listing;
 }
 
 /// Where a shared UID is missing, a shared text stands for it.
@@ -140,6 +163,68 @@ std::vector<uint32_t> KeySeries(const std::vector<Dicom::SeriesSummary>& series,
     }
     return keys;
 }
+
+/// The number of a key; none beyond 64 bits.
+std::optional<uint64_t> ReadKey(std::string_view key)
+{
+    uint64_t number = 0;
+    const auto [end, error] = std::from_chars(key.data(), key.data() + key.size(), number);
+    return error == std::errc() && end == key.data() + key.size() ? std::optional(number) : std::nullopt;
+}
+
+/// As a key, padded with zeros as far as `neighbour` is.
+std::string WriteKey(uint64_t number, const std::string& neighbour)
+{
+    std::string key = std::to_string(number);
+    if (neighbour.starts_with('0') && key.size() < neighbour.size())
+        key.insert(0, neighbour.size() - key.size(), '0');
+    return key;
+}
+
+/// Each run of numbers at `position` that is missing between two files whose other keys are alike, as the name of its
+/// first file, or the names of its first and last. Files with a key beyond 64 bits are not counted.
+void FindGaps(const std::vector<KeyedName>& names, size_t position, std::vector<std::string>& gaps)
+{
+    std::map<std::vector<std::string>, std::vector<std::pair<uint64_t, const KeyedName*>>> alike;
+    for (const KeyedName& name : names)
+    {
+        std::vector<std::string> others = name.keys;
+        others.erase(others.begin() + static_cast<ptrdiff_t>(position));
+        if (const std::optional<uint64_t> number = ReadKey(name.keys[position]))
+            alike[others].emplace_back(*number, &name);
+    }
+    for (auto& [others, files] : alike)
+    {
+        std::ranges::sort(files, {}, [](const auto& file) { return file.first; });
+        for (size_t i = 1; i < files.size(); ++i)
+        {
+            const uint64_t first = files[i - 1].first + 1;
+            const uint64_t last = files[i].first - 1;
+            if (first > last)
+                continue;
+            const KeyedName& before = *files[i - 1].second;
+            const auto nameOf = [&](uint64_t number) {
+                std::vector<std::string> keys = before.keys;
+                keys[position] = WriteKey(number, before.keys[position]);
+                return before.Compose(keys);
+            };
+            gaps.push_back(first == last ? nameOf(first) : nameOf(first) + " to " + nameOf(last));
+        }
+    }
+}
+
+/// Empty if the numbers of the series, at each key that varies, skip none.
+std::string DescribeGaps(const std::string& reference, const std::vector<KeyedName>& names)
+{
+    std::vector<std::string> gaps;
+    for (size_t position = 0; !names.empty() && position < names.front().keys.size(); ++position)
+        FindGaps(names, position, gaps);
+    if (gaps.empty())
+        return {};
+    return ZR::Format("The numbers of the series of %s skip %s: the files on either side of each gap are read as "
+                      "neighbours",
+                      reference.c_str(), JoinAsList(gaps).c_str());
+}
 } // namespace
 
 std::optional<Description::DicomIdentity> DirectoryDescription::IdentifyDicom(const fs::path& path) const
@@ -177,7 +262,8 @@ void DirectoryDescription::InspectByReferenceFile(std::string path, bool ignoreE
     m_extension = m_referenceFile.extension().string();
     m_fileType = Classify(m_referenceFile, ignoreExtension);
     m_directory = m_referenceFile.parent_path();
-    m_fileNames = ListFiles(m_directory, ignoreExtension ? "" : m_extension);
+    Listing listing = ListFiles(m_directory, ignoreExtension ? "" : m_extension);
+    m_fileNames = std::move(listing.files);
     m_fileKeyCombos.clear();
     m_numberOfKeyPositionsWithUniqueValues = 0;
     m_keyPos = 0;
@@ -186,7 +272,7 @@ void DirectoryDescription::InspectByReferenceFile(std::string path, bool ignoreE
     if (reference && reference->imageIndex)
         OrderByImageIndex(*reference);
     else
-        MatchKeys();
+        MatchKeys(listing.passedOver);
 }
 
 void DirectoryDescription::OrderByImageIndex(const DicomIdentity& reference)
@@ -215,14 +301,18 @@ void DirectoryDescription::OrderByImageIndex(const DicomIdentity& reference)
         m_notices.push_back(std::move(notice));
 }
 
-void DirectoryDescription::MatchKeys()
+void DirectoryDescription::MatchKeys(const std::vector<std::string>& passedOver)
 {
     const KeyedName reference(GetOnlyReferenceFile());
     m_templateString = reference.pattern;
     m_keyPosCount = static_cast<int>(reference.keys.size());
+    std::vector<KeyedName> named;
     for (const std::string& name : m_fileNames)
-        if (const KeyedName file(name); file.pattern == reference.pattern)
+        if (KeyedName file(name); file.pattern == reference.pattern)
+        {
             m_fileKeyCombos.emplace_back(name, file.keys);
+            named.push_back(std::move(file));
+        }
 
     for (int position = 0; position < m_keyPosCount && m_numberOfKeyPositionsWithUniqueValues < 2; ++position)
     {
@@ -235,6 +325,20 @@ void DirectoryDescription::MatchKeys()
             m_keyPos = position;
         }
     }
+
+    if (!IsSeriesOfImages(m_fileType))
+        return;
+    std::vector<LeftOutFile> leftOut;
+    for (const std::string& name : passedOver)
+        if (KeyedName entry(name); entry.pattern == reference.pattern)
+        {
+            leftOut.push_back({name, FindWhyNoFile(m_directory / name).value_or("which is no file")});
+            named.push_back(std::move(entry));
+        }
+    const std::string referenceName = m_referenceFile.string();
+    for (std::string notice : {DescribeLeftOutFiles(referenceName, leftOut), DescribeGaps(referenceName, named)})
+        if (!notice.empty())
+            m_notices.push_back(std::move(notice));
 }
 
 std::map<unsigned int, std::string> DirectoryDescription::InspectForDicomSeriesByReferenceFile(const std::string& path)
@@ -253,7 +357,7 @@ std::map<unsigned int, std::string> DirectoryDescription::InspectForDicomSeriesB
         return {};
 
     m_fileType = DICOM;
-    m_fileNames = ListFiles(m_directory, m_extension);
+    m_fileNames = ListFiles(m_directory, m_extension).files;
     std::vector<Dicom::SeriesSummary> series;
     std::vector<Dicom::SeriesSummary> damaged;
     for (const std::string& name : m_fileNames)
@@ -339,7 +443,7 @@ std::vector<std::string> DirectoryDescription::GetFileList()
 fs::path DirectoryDescription::FindReferenceFile(const fs::path& folder) const
 {
     std::map<std::string, std::vector<std::string>> groups;
-    for (const std::string& name : ListFiles(folder, ""))
+    for (const std::string& name : ListFiles(folder, "").files)
         if (!name.starts_with('.'))
             groups[KeyedName(name).pattern].push_back(name);
 

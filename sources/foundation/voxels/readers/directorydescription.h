@@ -97,7 +97,8 @@ public:
     explicit DirectoryDescription(Probes probes) : m_probes(std::move(probes)) {}
 
     const fs::path& GetReferenceFile() const { return m_referenceFile; }
-    /// What the latest inspection left out of the folder's files, as the user should be told.
+    /// What the latest inspection left out of the folder's files, and the numbers that a series skips, as the user
+    /// should be told.
     const std::vector<std::string>& GetNotices() const { return m_notices; }
 
     /// The file that stands for a folder: the first, by name, of its largest group of readable files that differ only
@@ -108,7 +109,8 @@ private:
     std::optional<DicomIdentity> IdentifyDicom(const fs::path& path) const;
     FileType Classify(const fs::path& path, bool ignoreExtension) const;
     void OrderByImageIndex(const DicomIdentity& reference);
-    void MatchKeys();
+    /// Of the names of the listing; `passedOver` are the entries of the folder that are not files.
+    void MatchKeys(const std::vector<std::string>& passedOver);
     void SortByKeys();
 
     Probes m_probes;

@@ -156,13 +156,17 @@ DataProvider OpenDataSet(DirectoryDescription& description, SeriesScope scope)
 {
     const fs::path& reference = description.GetReferenceFile();
     const DirectoryDescription::FileType type = description.GetFileType();
-    std::vector<std::string> files = description.GetFileList();
+    SeriesMembers members{description.GetFileList(), description.GetNotices()};
     if (scope == SeriesScope::LikeReference)
-        files = KeepFilesLike(reference.string(), files, type);
+    {
+        SeriesMembers like = KeepFilesLike(reference.string(), members.files, type);
+        members.files = std::move(like.files);
+        members.notices.insert(members.notices.end(), like.notices.begin(), like.notices.end());
+    }
 
     for (const Format& format : k_formats)
         if (format.type == type)
-            return format.open({reference, files}).WithNotices(description.GetNotices());
+            return format.open({reference, members.files}).WithNotices(members.notices);
 
     Print(LogError, "Cannot open %s: it is not in a format that can be read", reference.string().c_str());
     return {};

@@ -198,9 +198,58 @@ TEST_F(Folder, NeverTakesAPipeForAFileOfASeries)
 
     description.InspectByReferenceFile(Path("z1.tif"));
     EXPECT_THAT(Names(description), ElementsAre("z1.tif", "z3.tif"));
+    EXPECT_THAT(description.GetNotices(), ElementsAre("The series of " + Path("z1.tif") +
+                                                      " leaves out z2.tif, which is neither a file nor a folder"));
     EXPECT_EQ(description.FindReferenceFile(m_path), Path("i1"));
     description.InspectByReferenceFile(Path("i1"), true);
     EXPECT_THAT(Names(description), ElementsAre("i1", "i3", "z1.tif", "z3.tif"));
     EXPECT_THAT(probed, testing::Not(testing::Contains(testing::AnyOf("i0", "z2.tif"))));
+}
+
+TEST_F(Folder, NamesTheNumbersThatASeriesSkipsAndWhatIsNoFileOfIt)
+{
+    const auto skip = [&](const char* reference, const std::string& gaps) {
+        return "The numbers of the series of " + Path(reference) + " skip " + gaps +
+               ": the files on either side of each gap are read as neighbours";
+    };
+    struct Row
+    {
+        std::vector<const char*> files;
+        std::vector<const char*> folders;
+        const char* reference;
+        std::vector<std::string> notices;
+    };
+    const Row rows[] = {
+        {{"v1.tif", "v2.tif", "v3.tif"}, {}, "v2.tif", {}},
+        {{"v08.tif", "v09.tif", "v12.tif", "v14.tif"},
+         {},
+         "v09.tif",
+         {skip("v09.tif", "v10.tif to v11.tif and v13.tif")}},
+        {{"v98.png", "v100.png"}, {}, "v98.png", {skip("v98.png", "v99.png")}},
+        // Each file that the other keys leave without its neighbour.
+        {{"s_t1_z1.tif", "s_t1_z2.tif", "s_t1_z3.tif", "s_t2_z1.tif", "s_t2_z3.tif"},
+         {},
+         "s_t1_z1.tif",
+         {skip("s_t1_z1.tif", "s_t2_z2.tif")}},
+        // Keys of another length are other files; keys beyond 64 bits are not counted.
+        {{"7_1.png", "007_3.png", "99999999999999999999_0.png", "100000000000000000000_0.png"}, {}, "7_1.png", {}},
+        {{"a1.tif", "a4.tif"},
+         {"a2.tif", "a3.tif"},
+         "a1.tif",
+         {"The series of " + Path("a1.tif") + " leaves out a2.tif, which is a folder; and a3.tif, which is a folder"}},
+    };
+    for (const Row& row : rows)
+    {
+        fs::remove_all(m_path);
+        fs::create_directories(m_path);
+        for (const char* file : row.files)
+            std::ofstream{Path(file)};
+        for (const char* folder : row.folders)
+            fs::create_directory(Path(folder));
+        DirectoryDescription description;
+        description.InspectByReferenceFile(Path(row.reference));
+        EXPECT_EQ(description.GetNotices(), row.notices) << row.reference;
+        EXPECT_EQ(Names(description).size(), row.files.size()) << row.reference;
+    }
 }
 } // namespace

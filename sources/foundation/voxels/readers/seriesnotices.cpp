@@ -1,0 +1,37 @@
+#include "foundation/voxels/readers/seriesnotices.h"
+
+#include "zrframework/zrstrings.h"
+
+std::string DescribeLeftOutFiles(const std::string& reference, const std::vector<LeftOutFile>& files)
+{
+    if (files.empty())
+        return {};
+    std::string named;
+    for (size_t i = 0; i < files.size(); ++i)
+    {
+        const bool isLast = i + 1 == files.size();
+        named += (i == 0 ? "" : isLast ? "; and " : "; ") + files[i].name + ", " + files[i].reason;
+    }
+    return ZR::Format("The series of %s leaves out %s", reference.c_str(), named.c_str());
+}
+
+std::optional<std::string> FindWhyNoFile(const fs::path& path)
+{
+    boost::system::error_code ignored;
+    const fs::file_status status = fs::status(path, ignored);
+    if (fs::is_regular_file(status))
+        return std::nullopt;
+    if (fs::is_directory(status))
+        return "which is a folder";
+    if (!fs::exists(status) && fs::is_symlink(fs::symlink_status(path, ignored)))
+        return "which is a link to nothing";
+    return "which is neither a file nor a folder";
+}
+
+std::string JoinAsList(const std::vector<std::string>& texts)
+{
+    std::string joined;
+    for (size_t i = 0; i < texts.size(); ++i)
+        joined += (i == 0 ? "" : i + 1 == texts.size() ? " and " : ", ") + texts[i];
+    return joined;
+}

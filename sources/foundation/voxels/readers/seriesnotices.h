@@ -1,0 +1,27 @@
+#pragma once
+
+#include "platform/fs.h"
+
+#include <optional>
+#include <string>
+#include <vector>
+
+/// A file that a folder's names put in a series and that the series leaves out.
+struct LeftOutFile
+{
+    /// Its bare name.
+    std::string name;
+    /// Why, as a clause that follows its name: "which is empty".
+    std::string reason;
+};
+
+/// As `The series of a/vol0.tif leaves out vol3.tif, which is empty; and vol5.tif, which is a folder`, for the user:
+/// every file is named. Empty if there is none.
+std::string DescribeLeftOutFiles(const std::string& reference, const std::vector<LeftOutFile>& files);
+
+/// Why an entry of a folder is no file of a series, as a reason of LeftOutFile: a folder, a link to nothing, or what
+/// is neither a file nor a folder, such as a pipe, which could block whoever opens it for ever. None for a file.
+std::optional<std::string> FindWhyNoFile(const fs::path& path);
+
+/// The texts joined as a list is written: "a", "a and b", "a, b and c".
+std::string JoinAsList(const std::vector<std::string>& texts);
