@@ -469,6 +469,15 @@ class Convert(FolderTest):
             with self.subTest(source):
                 self.assert_fails_cleanly(reason, source, "new/out")
 
+    def test_a_lif_file_without_its_mark_is_read_if_its_header_can_be_and_else_refused_by_name(self):
+        volume = noise((1, 3, 4, 5, 1), np.uint8)
+        unmarked = r"Incorrect test byte read before header of LIF file\. Metadata is not guaranteed\."
+        (self.folder / "unmarked.lif").write_bytes(b"\x71" + lif_bytes(volume)[1:])
+        assert_holds(self.convert("unmarked.lif", "unmarked", warning=rf"unmarked\.lif: {unmarked}"), volume)
+        (self.folder / "junk.lif").write_bytes(noise(2000, np.uint8).tobytes())
+        self.assert_fails_cleanly(rf"Cannot read junk\.lif: {unmarked} Its header cannot be read either \(.+\), so "
+                                  "the file is refused", "junk.lif", "junk")
+
     def test_an_existing_project_is_not_touched(self):
         self.convert("stack.tif", "out")
         self.assert_fails_cleanly("already", "stack.tif", "out")

@@ -4,6 +4,7 @@
 #include "foundation/voxels/readers/xmlsearch.h"
 #include "platform/randomaccessfile.h"
 #include "zrframework/zrbounds.h"
+#include "zrframework/zrstrings.h"
 
 #include <algorithm>
 #include <charconv>
@@ -22,6 +23,7 @@ constexpr uint64_t k_blockPrefixBytes = 9;
 /// A marker byte and a count of UTF-16 characters.
 constexpr uint64_t k_textPrefixBytes = 5;
 constexpr uint64_t k_xmlPosition = 13;
+constexpr char k_unmarkedMessage[] = "Incorrect test byte read before header of LIF file. Metadata is not guaranteed.";
 
 enum AxisId
 {
@@ -117,6 +119,8 @@ struct LIFReader::File
     File() = default;
     explicit File(const std::string& filePath);
 
+    /// The XML header of that length in bytes, its text prefix included, and the memory blocks after it.
+    void ReadHeader(uint64_t length);
     void ReadGeometry(std::vector<Axis> axes, pugi::xml_node channels);
     void LocateFrames(const std::vector<MemoryBlock>& blocks, const Axis& time, int64_t timeStamps);
     Raster Read(glm::ivec3 offset, glm::ivec3 box, int frame) const;
@@ -140,6 +144,7 @@ struct LIFReader::File
     std::vector<uint64_t> framePositions;
     /// Of all channels and tiles.
     double planeCount = 0;
+    std::vector<std::string> notices;
 };
 
 LIFReader::File::File(const std::string& filePath) : path(filePath)
@@ -156,9 +161,29 @@ LIFReader::File::File(const std::string& filePath) : path(filePath)
 
     const std::vector<uint8_t> prefix = ReadBytes(*file, 0, k_xmlPosition);
     ZR::ByteReader reader(prefix);
-    if (reader.Read<uint32_t>() != k_testValue)
-        QZERROR("Incorrect test byte read before header of LIF file. Metadata is not guaranteed.");
-    const std::vector<uint8_t> xml = ReadBytes(*file, k_xmlPosition, reader.Read<uint32_t>() - k_textPrefixBytes);
+    const bool isMarked = reader.Read<uint32_t>() == k_testValue;
+    try
+    {
+        ReadHeader(reader.Read<uint32_t>());
+    }
+    catch (const std::exception& error)
+    {
+        // Without its mark, and without a header that can be read, it is most likely no LIF file at all.
+        if (isMarked)
+            throw;
+        throw std::runtime_error(ZR::Format("%s Its header cannot be read either (%s), so the file is refused",
+                                            k_unmarkedMessage, error.what()));
+    }
+    if (!isMarked)
+    {
+        QZERROR("%s: %s", path.c_str(), k_unmarkedMessage);
+        notices.push_back(path + ": " + k_unmarkedMessage);
+    }
+}
+
+void LIFReader::File::ReadHeader(uint64_t length)
+{
+    const std::vector<uint8_t> xml = ReadBytes(*file, k_xmlPosition, length - k_textPrefixBytes);
     pugi::xml_document header;
     Require(header.load_buffer(xml.data(), xml.size()), "Its header is not XML");
 
@@ -295,7 +320,10 @@ ProjectIO::Channels LIFReader::GetChannelsCount() const
 std::vector<std::string> LIFReader::GetNotices() const
 {
     const int kept = GetChannelsCount();
-    if (kept == 0 || m_file->channelCount <= kept)
+    if (kept == 0)
         return {};
-    return {DescribeDroppedChannels(m_file->path, m_file->channelCount, kept)};
+    std::vector<std::string> notices = m_file->notices;
+    if (m_file->channelCount > kept)
+        notices.push_back(DescribeDroppedChannels(m_file->path, m_file->channelCount, kept));
+    return notices;
 }

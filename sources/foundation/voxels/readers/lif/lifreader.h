@@ -21,7 +21,7 @@ public:
     bool HasSupportOfArbitraryReads() const override { return false; }
 #ifndef SWIG
     bool HasSupportOfConcurrentReads() const override { return true; }
-    /// The channels beyond the first four.
+    /// The channels beyond the first four, and a file that is not marked as LIF.
     std::vector<std::string> GetNotices() const override;
 #endif
 
