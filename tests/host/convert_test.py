@@ -478,6 +478,16 @@ class Convert(FolderTest):
         self.assert_fails_cleanly(rf"Cannot read junk\.lif: {unmarked} Its header cannot be read either \(.+\), so "
                                   "the file is refused", "junk.lif", "junk")
 
+    def test_a_log_of_the_user_s_own_in_the_destination_is_left_alone(self):
+        (self.folder / "out").mkdir()
+        (self.folder / "out" / "log.txt").write_text("my notes\n")
+        (series := self.folder / "series").mkdir()
+        write_image(series / "z1.tif", planes(1))
+        write_image(series / "z2.tif", planes(1, 6, 7))
+        self.assert_fails_cleanly(r"z2\.tif: its size", "series", "out")
+        assert_holds(self.convert("stack.tif", "out"), self.volume)
+        self.assertEqual((self.folder / "out" / "log.txt").read_text(), "my notes\n")
+
     def test_an_existing_project_is_not_touched(self):
         self.convert("stack.tif", "out")
         self.assert_fails_cleanly("already", "stack.tif", "out")

@@ -19,6 +19,19 @@ namespace
 using Mode = Platform::RandomAccessFile::Mode;
 
 constexpr const char* k_unfinished = "Its conversion is unfinished. Convert it again.";
+constexpr std::string_view k_logStart = "Starting log.\n";
+
+/// Whether a conversion may append to the log at `path`: one that is not there yet, or a project's log, which the
+/// projects of a folder share. Any other file of that name is the user's own, and is left alone.
+bool IsProjectLog(const boost::filesystem::path& path)
+{
+    boost::system::error_code error;
+    if (!boost::filesystem::exists(boost::filesystem::symlink_status(path, error)))
+        return true;
+    std::ifstream file(path.string(), std::ios::binary);
+    std::string start(k_logStart.size(), '\0');
+    return file.read(start.data(), static_cast<std::streamsize>(start.size())) && start == k_logStart;
+}
 
 Digest DigestOf(const Raster& block) { return ComputeDigest(block.GetData(), block.GetDataSize()); }
 
@@ -223,8 +236,8 @@ void StandardProject::Init(DataType dataType, Channels channels, glm::ivec3 bloc
 {
     if (!SetHeader({blockSize, frameCount, pyramidHeight, channels, dataType}, true))
         return;
-    m_hasLog = true;
-    AppendToLog("Starting log.\n");
+    m_hasLog = IsProjectLog(m_paths.log);
+    AppendToLog(std::string(k_logStart));
 }
 
 bool StandardProject::DefineGeometry(DataType dataType, Channels channels, const Geometry& geometry)
