@@ -224,6 +224,17 @@ private:
     }
 };
 
+/// Whether a log or a MANIFEST holds what a database that was never finished does not: a log anything at all, and a
+/// MANIFEST edits that record tables or changes.
+bool HoldsData(const std::string& name, std::string_view bytes)
+{
+    if (!name.starts_with(k_manifestPrefix))
+        return bytes.find_first_not_of('\0') != std::string_view::npos;
+    LiveVersion recorded;
+    ReadLog(bytes, [&](std::string_view edit) { recorded.Apply(edit); });
+    return !recorded.tables.empty() || recorded.lastSequence.value_or(0) != 0;
+}
+
 /// The changes of a write batch, by their sequence numbers.
 struct Batch
 {
@@ -466,19 +477,21 @@ private:
     }
 
     /// Without CURRENT, LevelDB makes a new database in the folder. Before it writes CURRENT, it has written a MANIFEST
-    /// and no table or log that holds anything: nothing else is lost where it makes one anew.
+    /// whose edits record nothing stored, and no table or log that holds anything: nothing else is lost where it makes
+    /// one anew. A MANIFEST that records tables or changes was written by a database that held them.
     Status CheckUnmade(bool& unmade) const
     {
         if (!m_listing.tables.empty())
             return Damage("CURRENT is missing beside the data");
-        for (const auto& [number, name] : m_listing.logs)
-        {
-            std::string bytes;
-            if (Status status = ReadFile(Path(name), bytes); !status.ok())
-                return status;
-            if (bytes.find_first_not_of('\0') != std::string::npos)
-                return Damage("CURRENT is missing beside the data", name);
-        }
+        for (const auto* files : {&m_listing.logs, &m_listing.manifests})
+            for (const auto& [number, name] : *files)
+            {
+                std::string bytes;
+                if (Status status = ReadFile(Path(name), bytes); !status.ok())
+                    return status;
+                if (HoldsData(name, bytes))
+                    return Damage("CURRENT is missing beside the data", name);
+            }
         unmade = true;
         return Status::OK();
     }

@@ -828,7 +828,8 @@ TEST_F(CheckedLevelDBTest, ACutInAnOlderLogSaysHowManyChangesAreLostAndHowManyAf
 }
 
 // A crash while LevelDB makes a database leaves a MANIFEST without CURRENT. Nothing was stored in it: the database
-// is made anew in place, or, where none is to be made, the folder is found holding none, and nothing is set aside.
+// is made anew in place, or, where none is to be made, the folder is found holding none, and nothing is set aside. A
+// MANIFEST that records what was stored is a database that lost its CURRENT, which is damage.
 TEST_F(CheckedLevelDBTest, AFolderInWhichNoDatabaseWasFinishedIsNoDamage)
 {
     std::string edit;
@@ -850,6 +851,14 @@ TEST_F(CheckedLevelDBTest, AFolderInWhichNoDatabaseWasFinishedIsNoDamage)
          true},
         {"an empty log beside it", {{"MANIFEST-000001", manifest}, {"000003.log", ""}}, true},
         {"a log that holds a change beside it", {{"MANIFEST-000001", manifest}, {"000003.log", "change"}}, false},
+        // A database that held changes lost its CURRENT, and its tables are gone too.
+        {"a MANIFEST that records changes",
+         {{"MANIFEST-000005", WithEdit(manifest, Varint(k_lastSequenceTag) + Varint(7))}},
+         false},
+        {"a MANIFEST that lists a table",
+         {{"MANIFEST-000005", WithEdit(manifest, Varint(k_newFileTag) + Varint(0) + Varint(4) + Varint(900) +
+                                                     Varint(1) + "a" + Varint(1) + "b")}},
+         false},
     };
     for (const auto& [state, files, unmade] : cases)
     {
