@@ -58,7 +58,8 @@ public:
     };
 
     explicit DicomStore(Settings settings);
-    /// Stops listening, after the associations being served.
+    /// Stops listening and returns once every association has ended: one still open is cut off `k_stopSeconds` after
+    /// the call.
     ~DicomStore();
 
     /// Opens the port and starts serving; false, with the toolkit's message logged, if the port cannot be had.
