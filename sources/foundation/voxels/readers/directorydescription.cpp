@@ -181,9 +181,17 @@ std::string WriteKey(uint64_t number, const std::string& neighbour)
     return key;
 }
 
-/// Each run of numbers at `position` that is missing between two files whose other keys are alike, as the name of its
-/// first file, or the names of its first and last. Files with a key beyond 64 bits are not counted.
-void FindGaps(const std::vector<KeyedName>& names, size_t position, std::vector<std::string>& gaps)
+/// What the numbers of a series leave unsaid: the runs of numbers that they skip, each as the name of its first file
+/// or the names of its first and last, and the files that share a number, each group as a list of names.
+struct NumberingFaults
+{
+    std::vector<std::string> gaps;
+    std::vector<std::string> repeats;
+};
+
+/// Compares the keys at `position` of the files whose other keys are alike. Files with a key beyond 64 bits are not
+/// counted.
+void FindNumberingFaults(const std::vector<KeyedName>& names, size_t position, NumberingFaults& faults)
 {
     std::map<std::vector<std::string>, std::vector<std::pair<uint64_t, const KeyedName*>>> alike;
     for (const KeyedName& name : names)
@@ -195,35 +203,86 @@ void FindGaps(const std::vector<KeyedName>& names, size_t position, std::vector<
     }
     for (auto& [others, files] : alike)
     {
-        std::ranges::sort(files, {}, [](const auto& file) { return file.first; });
+        // Files of one number stay in the order of their names, which is the order they are read in.
+        std::ranges::stable_sort(files, {}, [](const auto& file) { return file.first; });
         for (size_t i = 1; i < files.size(); ++i)
         {
+            const KeyedName& before = *files[i - 1].second;
+            if (files[i].first == files[i - 1].first)
+            {
+                size_t end = i;
+                std::vector<std::string> repeated{before.Compose(before.keys)};
+                for (; end < files.size() && files[end].first == files[i].first; ++end)
+                    repeated.push_back(files[end].second->Compose(files[end].second->keys));
+                faults.repeats.push_back(JoinAsList(repeated));
+                i = end - 1;
+                continue;
+            }
             const uint64_t first = files[i - 1].first + 1;
             const uint64_t last = files[i].first - 1;
             if (first > last)
                 continue;
-            const KeyedName& before = *files[i - 1].second;
             const auto nameOf = [&](uint64_t number) {
                 std::vector<std::string> keys = before.keys;
                 keys[position] = WriteKey(number, before.keys[position]);
                 return before.Compose(keys);
             };
-            gaps.push_back(first == last ? nameOf(first) : nameOf(first) + " to " + nameOf(last));
+            faults.gaps.push_back(first == last ? nameOf(first) : nameOf(first) + " to " + nameOf(last));
         }
     }
 }
 
-/// Empty if the numbers of the series, at each key that varies, skip none.
-std::string DescribeGaps(const std::string& reference, const std::vector<KeyedName>& names)
+/// The notices of the numbers that the series skips and of the files that share one, at each key.
+std::vector<std::string> DescribeNumbering(const std::string& reference, const std::vector<KeyedName>& names)
 {
-    std::vector<std::string> gaps;
+    NumberingFaults faults;
     for (size_t position = 0; !names.empty() && position < names.front().keys.size(); ++position)
-        FindGaps(names, position, gaps);
-    if (gaps.empty())
-        return {};
-    return ZR::Format("The numbers of the series of %s skip %s: the files on either side of each gap are read as "
-                      "neighbours",
-                      reference.c_str(), JoinAsList(gaps).c_str());
+        FindNumberingFaults(names, position, faults);
+    std::vector<std::string> notices;
+    if (!faults.gaps.empty())
+        notices.push_back(ZR::Format("The numbers of the series of %s skip %s: the files on either side of each gap "
+                                     "are read as neighbours",
+                                     reference.c_str(), JoinAsList(faults.gaps).c_str()));
+    std::string repeats;
+    for (const std::string& group : faults.repeats)
+        repeats += (repeats.empty() ? "" : "; ") + group;
+    if (!repeats.empty())
+        notices.push_back(ZR::Format("Files of the series of %s share a number, and each of them is read, one after "
+                                     "the other: %s",
+                                     reference.c_str(), repeats.c_str()));
+    return notices;
+}
+
+/// The key positions in the order that a listing compares them: from `first` on, wrapping round.
+std::vector<int> OrderKeys(int first, int count)
+{
+    std::vector<int> order;
+    for (int i = 0; i < count; ++i)
+        order.push_back((i + first % count) % count);
+    return order;
+}
+
+/// By the value of the keys in `order`; where they are all alike, by name.
+bool ComesBefore(const Description::FileKeyCombo& a, const Description::FileKeyCombo& b, const std::vector<int>& order)
+{
+    for (int position : order)
+        if (const auto result = CompareNumbers(a.keyValues[position], b.keyValues[position]); result != 0)
+            return result < 0;
+    return a.filename < b.filename;
+}
+
+/// Where two or more keys vary, which one orders the files first is a choice that the names do not make plain.
+std::string DescribeOrder(const std::string& reference, const std::string& pattern,
+                          std::vector<Description::FileKeyCombo> files, const std::vector<int>& order)
+{
+    constexpr size_t k_shownFiles = 3;
+    std::ranges::sort(files, [&](const auto& a, const auto& b) { return ComesBefore(a, b, order); });
+    std::string shown;
+    for (size_t i = 0; i < std::min(files.size(), k_shownFiles); ++i)
+        shown += (i == 0 ? "" : ", ") + files[i].filename;
+    return ZR::Format("The names of the files of the series of %s differ in more than one number: they are read by "
+                      "the number at <%d> in %s first, then by the next, as %s and so on",
+                      reference.c_str(), order.front(), pattern.c_str(), shown.c_str());
 }
 } // namespace
 
@@ -336,9 +395,13 @@ void DirectoryDescription::MatchKeys(const std::vector<std::string>& passedOver)
             named.push_back(std::move(entry));
         }
     const std::string referenceName = m_referenceFile.string();
-    for (std::string notice : {DescribeLeftOutFiles(referenceName, leftOut), DescribeGaps(referenceName, named)})
-        if (!notice.empty())
-            m_notices.push_back(std::move(notice));
+    if (std::string notice = DescribeLeftOutFiles(referenceName, leftOut); !notice.empty())
+        m_notices.push_back(std::move(notice));
+    for (std::string& notice : DescribeNumbering(referenceName, named))
+        m_notices.push_back(std::move(notice));
+    if (m_numberOfKeyPositionsWithUniqueValues > 1)
+        m_notices.push_back(
+            DescribeOrder(referenceName, m_templateString, m_fileKeyCombos, OrderKeys(m_keyPos, m_keyPosCount)));
 }
 
 std::map<unsigned int, std::string> DirectoryDescription::InspectForDicomSeriesByReferenceFile(const std::string& path)
@@ -405,16 +468,9 @@ void DirectoryDescription::SetKeyPos(int position)
 
 void DirectoryDescription::SortByKeys()
 {
-    std::vector<int> order;
-    for (int i = 0; i < m_keyPosCount; ++i)
-        order.push_back((i + m_keyPos % m_keyPosCount) % m_keyPosCount);
-
-    std::ranges::sort(m_fileKeyCombos, [&](const FileKeyCombo& a, const FileKeyCombo& b) {
-        for (int position : order)
-            if (const auto result = CompareNumbers(a.keyValues[position], b.keyValues[position]); result != 0)
-                return result < 0;
-        return a.filename < b.filename;
-    });
+    const std::vector<int> order = OrderKeys(m_keyPos, m_keyPosCount);
+    std::ranges::sort(m_fileKeyCombos,
+                      [&](const FileKeyCombo& a, const FileKeyCombo& b) { return ComesBefore(a, b, order); });
 
     static std::mutex s_orderMutex;
     const std::lock_guard lock(s_orderMutex);

@@ -212,6 +212,11 @@ TEST_F(Folder, NamesTheNumbersThatASeriesSkipsAndWhatIsNoFileOfIt)
         return "The numbers of the series of " + Path(reference) + " skip " + gaps +
                ": the files on either side of each gap are read as neighbours";
     };
+    const auto order = [&](const char* reference, const char* pattern, const char* first) {
+        return "The names of the files of the series of " + Path(reference) +
+               " differ in more than one number: they are read by the number at <1> in " + pattern +
+               " first, then by the next, as " + first + " and so on";
+    };
     struct Row
     {
         std::vector<const char*> files;
@@ -226,13 +231,23 @@ TEST_F(Folder, NamesTheNumbersThatASeriesSkipsAndWhatIsNoFileOfIt)
          "v09.tif",
          {skip("v09.tif", "v10.tif to v11.tif and v13.tif")}},
         {{"v98.png", "v100.png"}, {}, "v98.png", {skip("v98.png", "v99.png")}},
-        // Each file that the other keys leave without its neighbour.
+        // Each file that the other keys leave without its neighbour; and the order, which two numbers leave open.
         {{"s_t1_z1.tif", "s_t1_z2.tif", "s_t1_z3.tif", "s_t2_z1.tif", "s_t2_z3.tif"},
          {},
          "s_t1_z1.tif",
-         {skip("s_t1_z1.tif", "s_t2_z2.tif")}},
+         {skip("s_t1_z1.tif", "s_t2_z2.tif"),
+          order("s_t1_z1.tif", "s_t<0>_z<1>.tif", "s_t1_z1.tif, s_t2_z1.tif, s_t1_z2.tif")}},
         // Keys of another length are other files; keys beyond 64 bits are not counted.
-        {{"7_1.png", "007_3.png", "99999999999999999999_0.png", "100000000000000000000_0.png"}, {}, "7_1.png", {}},
+        {{"7_1.png", "007_3.png", "99999999999999999999_0.png", "100000000000000000000_0.png"},
+         {},
+         "7_1.png",
+         {order("7_1.png", "<0>_<1>.png", "99999999999999999999_0.png, 100000000000000000000_0.png, 7_1.png")}},
+        // Both are read, the planes after them one further on.
+        {{"z007.tif", "z008.tif", "z009.tif", "z8.tif"},
+         {},
+         "z007.tif",
+         {"Files of the series of " + Path("z007.tif") +
+          " share a number, and each of them is read, one after the other: z008.tif and z8.tif"}},
         {{"a1.tif", "a4.tif"},
          {"a2.tif", "a3.tif"},
          "a1.tif",
