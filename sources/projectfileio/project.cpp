@@ -64,7 +64,7 @@ MaskFile& Project::GetMaskFile() const { return m_impl->GetMaskFile(); }
 
 std::string Project::GetLastError() const { return m_impl->GetLastError(); }
 
-std::vector<std::string> Project::GetNotices() const { return GetDBAccessor().GetDatabase().GetNotices(); }
+std::vector<std::string> Project::GetNotices() const { return m_impl->GetNotices(); }
 
 glm::mat4 Project::GetSWCTransform() { return m_impl->GetSWCTransform(); }
 

@@ -146,9 +146,10 @@ public:
     void AbortWriting();
     /// Why the project is invalid, or why the last write failed, as one line for the user.
     std::string GetLastError() const;
-    /// What the user is to be told of how the project opened, each as one line, though it is valid: a damaged file of
-    /// its database set aside, with where it is kept and what the database is restored from, or a last change that a
-    /// crash cut short and that is gone. Empty where everything opened whole.
+    /// What the user is to be told of how the project opened, each as one line, though it is valid: a header whose
+    /// flags disagree with what its file holds, a frame beyond those its header counts, a damaged file of its database
+    /// set aside, with where it is kept and what the database is restored from, or a last change that a crash cut
+    /// short and that is gone. Empty where everything opened whole.
     std::vector<std::string> GetNotices() const;
 
     /// Stores the source's texts for `ApplyWindowDefaults` and `ApplyContrastDefaults`, where none are stored.

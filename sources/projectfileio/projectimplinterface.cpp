@@ -8,6 +8,9 @@
 
 #include <leveldb/options.h>
 
+#include <algorithm>
+#include <iterator>
+
 namespace ProjectIO
 {
 ProjectImplInterface::ProjectImplInterface() : m_maskFile(std::make_unique<MaskFile>(*this)) {}
@@ -99,6 +102,24 @@ bool ProjectImplInterface::RepeatPreviousFrame(int) { return RefuseWriting(); }
 void ProjectImplInterface::AbortWriting() {}
 
 bool ProjectImplInterface::RefuseWriting() { return Fail("The voxels of this kind of project can not be changed."); }
+
+std::vector<std::string> ProjectImplInterface::GetNotices() const
+{
+    std::vector<std::string> notices;
+    {
+        const std::lock_guard lock(m_errorMutex);
+        notices = m_notices;
+    }
+    std::ranges::copy(m_db.GetDatabase().GetNotices(), std::back_inserter(notices));
+    return notices;
+}
+
+void ProjectImplInterface::AddNotice(const std::string& notice)
+{
+    Print(LogWarning, "%s", notice.c_str());
+    const std::lock_guard lock(m_errorMutex);
+    m_notices.push_back(notice);
+}
 
 std::string ProjectImplInterface::GetLastError() const
 {

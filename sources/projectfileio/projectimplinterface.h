@@ -91,6 +91,8 @@ public:
     std::string GetLastError() const;
     /// Keeps the message for `GetLastError` and logs it as an error: whatever failed, the caller goes on. Always false.
     bool Fail(const std::string& message);
+    /// What opening found amiss and read past: the kind's own, then its database's.
+    std::vector<std::string> GetNotices() const;
 #endif
 
 protected:
@@ -99,6 +101,8 @@ protected:
     /// Throws if that fails. `isNew` says that finding no snapshot is no cause for alarm.
     void OpenDatabase(bool isNew);
     bool RefuseWriting();
+    /// Logs it as a warning, and keeps it for `GetNotices`.
+    void AddNotice(const std::string& notice);
 
     ProjectPaths m_paths;
     /// Set for a scrambled project.
@@ -111,5 +115,6 @@ private:
     std::unique_ptr<MaskFile> m_maskFile;
     mutable std::mutex m_errorMutex;
     std::string m_lastError;
+    std::vector<std::string> m_notices;
 };
 } // namespace ProjectIO

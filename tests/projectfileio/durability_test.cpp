@@ -792,6 +792,7 @@ TEST_F(DurabilityTest, ATruncatedFileIsWholeOrInvalid)
             continue;
         ASSERT_TRUE(ShowsFrame(project, 0, 0) && ShowsFrame(project, 1, 1)) << size;
         EXPECT_EQ(project.GetProjectHash(), std::string(256, '\0'));
+        EXPECT_THAT(project.GetNotices(), testing::ElementsAre(HasSubstr("so its index is rebuilt from its blocks")));
         ++rebuilt;
     }
     EXPECT_GE(rebuilt, 5);

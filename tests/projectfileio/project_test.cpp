@@ -1,5 +1,6 @@
 #include "projectfileio/projectfixture.h"
 
+#include "projectfileio/abandonedconversion.h"
 #include "projectfileio/minheap.h"
 #include "projectfileio/projectimplinterface.h"
 #include "projectfileio/signing.h"
@@ -151,6 +152,101 @@ TEST_F(StandardProjectTest, AHeaderThatDoesNotFitItsBlocksIsRefusedAndADamagedRo
                 testing::HasSubstr("Its first block is damaged: it does not decompress."));
     Save(File(".qzg"), whole);
     EXPECT_TRUE(ShowsFrame(*std::make_unique<Project>(Open()), 0, 0));
+}
+
+// A header that disagrees with a sound index is refused, where the rebuild by scanning would take it at its word; flags
+// that disagree with what follows the index give way to it, with a notice. The file is left as it was either way.
+TEST_F(StandardProjectTest, AHeaderThatDisagreesWithItsFileIsRefusedOrSaidAndTheFileIsLeftAsItWas)
+{
+    enum Source
+    {
+        Converted,
+        SelfSigned,
+        Live
+    };
+    enum Field : size_t
+    {
+        k_flags = 4,
+        k_frameCount = 20,
+        k_pyramidHeight = 24,
+        k_indexNodes = 1000
+    };
+    struct Case
+    {
+        const char* damage;
+        Source source;
+        Field field;
+        uint32_t value;
+        /// Of the refusal, or else of the notice.
+        const char* said;
+        bool opens = false;
+    };
+    constexpr uint32_t k_hashed = 0x40002;
+    const Case cases[] = {
+        {"pyramid height raised", Converted, k_pyramidHeight, 3, "Its header does not fit its blocks"},
+        {"pyramid height lowered", Converted, k_pyramidHeight, 0, "Its header does not fit its blocks"},
+        {"no frames", Converted, k_frameCount, 0, "Its header does not fit its blocks"},
+        {"a frame more than it holds", Converted, k_frameCount, 3, "Its header does not fit its blocks"},
+        {"more frames than its index", Converted, k_frameCount, 4, "Its header does not fit its blocks"},
+        {"an index of other nodes", Converted, k_indexNodes, 73, "Its header does not fit its blocks"},
+        {"signed flag set", Converted, k_flags, k_hashed | 0x10000,
+         "says that it ends in a signature and a hash, where it ends in a hash and no signature", true},
+        {"hash flag cleared", Converted, k_flags, 2,
+         "says that it ends in neither a signature nor a hash, where it ends in a hash and no signature", true},
+        {"signed flag cleared", SelfSigned, k_flags, k_hashed,
+         "says that it ends in a hash and no signature, where it ends in a signature and a hash", true},
+        {"unfinished flag set", Converted, k_flags, k_hashed | 0x80000,
+         "says that its conversion is unfinished, where the file holds the hash of a finished one", true},
+        {"frame count lowered", Live, k_frameCount, 1, "holds frame 1 beyond those that its header counts", true},
+    };
+
+    const NoAssertions noAssertions;
+    for (const Case& test : cases)
+    {
+        fs::remove_all(m_folder / "cells");
+        if (test.source == Live)
+        {
+            Project project = CreateProject(m_folder, "cells");
+            ASSERT_TRUE(project.DefineGeometry(UINT16, SingleChannel, {k_blockSize, 1}));
+            ASSERT_TRUE(WriteFrame(project, 0) && project.CommitFrames(1) && WriteFrame(project, 1) &&
+                        project.CommitFrames(2));
+        }
+        else
+            Convert(2);
+        if (test.source == SelfSigned)
+        {
+            ASSERT_TRUE(Sign(File(".qzg")));
+        }
+        const std::string hash = test.source == Live ? std::string(256, '\0') : Open().GetProjectHash();
+
+        std::string damaged = Load(File(".qzg"));
+        const size_t trailer = test.source == Live ? 0 : test.source == SelfSigned ? 384 : 256;
+        uint64_t index = 0;
+        std::memcpy(&index, damaged.data() + damaged.size() - trailer - 12, sizeof(index));
+        const size_t at = test.field == k_indexNodes ? static_cast<size_t>(index) + 4 : test.field;
+        std::memcpy(damaged.data() + at, &test.value, sizeof(test.value));
+        Save(File(".qzg"), damaged);
+
+        {
+            Project project = Open();
+            if (test.opens)
+            {
+                EXPECT_EQ(project.GetStatus(), PS_VALID) << test.damage << ": " << project.GetLastError();
+                EXPECT_THAT(project.GetNotices(), testing::ElementsAre(HasSubstr(test.said))) << test.damage;
+                EXPECT_TRUE(ShowsFrame(project, 0, 0)) << test.damage;
+                EXPECT_EQ(project.GetFrameCount(), test.source == Live ? 1 : 2) << test.damage;
+                EXPECT_EQ(project.GetProjectHash(), hash) << test.damage;
+            }
+            else
+            {
+                EXPECT_EQ(project.GetStatus(), PS_INVALID) << test.damage;
+                EXPECT_THAT(project.GetLastError(), HasSubstr(test.said)) << test.damage;
+            }
+        }
+        EXPECT_EQ(IsProjectSigned(File(".qzg")), test.source == SelfSigned) << test.damage;
+        EXPECT_FALSE(IsAbandonedConversion(File(".qzg"))) << test.damage;
+        EXPECT_TRUE(Load(File(".qzg")) == damaged) << test.damage;
+    }
 }
 
 TEST_F(StandardProjectTest, AnExperimentItDoesNotHaveIsLoggedAndHasNothing)

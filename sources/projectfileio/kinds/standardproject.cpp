@@ -6,6 +6,7 @@
 #include "taskmanager/serialtaskqueue.h"
 #include "zrframework/zrfilesystem/zrsafefiles.h"
 #include "zrframework/zrlog.h"
+#include "zrframework/zrstrings.h"
 
 #include <fstream>
 #include <new>
@@ -36,11 +37,22 @@ bool IsProjectLog(const boost::filesystem::path& path)
 Digest DigestOf(const Raster& block) { return ComputeDigest(block.GetData(), block.GetDataSize()); }
 
 /// A finished file always has the root of its last frame, and that is among the last records written. So a file that
-/// has lost both its index and that root is cut short.
-bool IsCutShort(const BlockFile& file)
+/// has lost both its index and that root is cut short, and one whose sound index lacks it has a header that counts
+/// frames it never held. A frame beyond the count is what a writer left unfinished, or what a damaged count hides: it
+/// is said, except where a finished conversion's hash rules out that the file holds no frame at all.
+void ConfirmFrames(const BlockFile& file, const fs::path& path, std::vector<std::string>& notices)
 {
     const int frameCount = file.GetHeader().frameCount;
-    return frameCount != 0 && file.GetOffset(frameCount - 1, 0) == 0;
+    if (frameCount != 0 && file.GetOffset(frameCount - 1, 0) == 0)
+        throw std::runtime_error(file.IsCommitted() ? BlockFile::k_headerDoesNotFit
+                                                    : "Its file is cut short, so some of its blocks are lost.");
+    if (!file.HoldsUncountedFrame())
+        return;
+    if (frameCount == 0 && !file.GetDescription().hash.empty())
+        throw std::runtime_error(BlockFile::k_headerDoesNotFit);
+    notices.push_back(ZR::Format("%s holds frame %d beyond those that its header counts, and it is not shown: its "
+                                 "header is damaged, or that frame was never finished.",
+                                 path.c_str(), frameCount));
 }
 
 /// A header whose geometry is damaged would open to blocks that all fail to read, so the root of the first frame must
@@ -70,10 +82,39 @@ void ConfirmHeader(const BlockFile& file)
     }
 
     if (fit == BlockFile::Fit::OtherSize)
-        throw std::runtime_error("Its header does not fit its blocks, so it is damaged.");
+        throw std::runtime_error(BlockFile::k_headerDoesNotFit);
     if (fit == BlockFile::Fit::Undecodable)
         throw std::runtime_error(file.GetKey() ? "Its blocks do not unscramble with the key given, or they are damaged."
                                                : "Its first block is damaged: it does not decompress.");
+}
+
+/// A file that the opening believes, with the key of its blocks and what the user is to be told of it.
+struct TrustedFile
+{
+    std::shared_ptr<BlockFile> file;
+    std::optional<ScrambleKey> key;
+    std::vector<std::string> notices;
+};
+
+/// Without `key`, a scrambled file's blocks are unscrambled with the key file.
+TrustedFile ReadTrusted(const fs::path& path, Mode mode, const std::optional<ScrambleKey>& key)
+{
+    TrustedFile trusted{std::make_shared<BlockFile>(path, mode), std::nullopt, {}};
+    BlockFile& file = *trusted.file;
+    const BlockFile::Description description = file.GetDescription();
+    if (description.unfinished)
+        throw std::runtime_error(k_unfinished);
+    if (description.scrambled)
+    {
+        trusted.key = key ? key : ScrambleKey::FromKeyFile();
+        if (!trusted.key)
+            throw std::runtime_error("Can not decrypt zip file! There is no valid encryptionKey.txt.");
+    }
+
+    trusted.notices = file.GetNotices();
+    ConfirmFrames(file, path, trusted.notices);
+    file.SetKey(trusted.key);
+    return trusted;
 }
 
 /// Copies every block, keeping repeated frames as repetitions.
@@ -131,26 +172,16 @@ bool StandardProject::Open(const fs::path& path, const std::optional<ScrambleKey
 {
     return TryToOpen(path, [&] {
         // Refused before the database is opened, which would save it and remove its working copy on closing.
-        const BlockFile::Description peeked = BlockFile::Peek(path);
-        if (peeked.unfinished)
-            throw std::runtime_error(k_unfinished);
-        if (peeked.scrambled)
-        {
-            m_key = key ? key : ScrambleKey::FromKeyFile();
-            if (!m_key)
-                throw std::runtime_error("Can not decrypt zip file! There is no valid encryptionKey.txt.");
-        }
+        m_key = ReadTrusted(path, Mode::Read, key).key;
 
-        // The database's lock keeps other processes from the voxels too, so the index is read under it.
+        // The database's lock keeps other processes from the voxels too, so the file is read again under it.
         OpenDatabase(false);
-        const auto file = std::make_shared<BlockFile>(path, Mode::Update);
-        if (file->GetDescription().unfinished)
-            throw std::runtime_error(k_unfinished);
-        if (IsCutShort(*file))
-            throw std::runtime_error("Its file is cut short, so some of its blocks are lost.");
-        file->SetKey(m_key);
-        ConfirmHeader(*file);
-        m_file = file;
+        const TrustedFile trusted = ReadTrusted(path, Mode::Update, key);
+        ConfirmHeader(*trusted.file);
+        m_key = trusted.key;
+        for (const std::string& notice : trusted.notices)
+            AddNotice(notice);
+        m_file = trusted.file;
     });
 }
 

@@ -51,6 +51,8 @@ BlockFile* MaskFile::Open()
     else if (!m_file)
     {
         auto file = std::make_unique<BlockFile>(GetPath(), Platform::RandomAccessFile::Mode::Update);
+        for (const std::string& notice : file->GetNotices())
+            Print(LogWarning, "%s", notice.c_str());
         const MainHeader header = file->GetHeader();
         if (header.GetRasterType() != Raster::R16 || header.pyramidHeight != m_project.GetPyramidHeight())
             throw std::runtime_error("Mask block meta data is corrupted.");

@@ -9,6 +9,7 @@
 #include <cstring>
 #include <ranges>
 #include <stdexcept>
+#include <string_view>
 
 namespace ProjectIO
 {
@@ -73,6 +74,98 @@ FileHeader ReadFileHeader(const RandomAccessFile& file)
     return header;
 }
 
+/// What follows the index: a signature and a hash, each if flagged.
+struct Trailer
+{
+    bool isSigned = false;
+    bool isHashed = false;
+
+    size_t GetSignatureSize() const { return isSigned ? BlockFile::k_signatureSize : 0; }
+    size_t GetSize() const { return GetSignatureSize() + (isHashed ? k_hashBlockSize : 0); }
+    bool operator==(const Trailer&) const = default;
+};
+
+constexpr Trailer k_trailers[] = {{false, false}, {false, true}, {true, true}, {true, false}};
+
+/// A signature holds the project's public key, then the digest that it signs.
+constexpr size_t k_signedDigestAt = 32;
+
+const char* Describe(Trailer trailer)
+{
+    if (trailer.isSigned)
+        return trailer.isHashed ? "a signature and a hash" : "a signature and no hash";
+    return trailer.isHashed ? "a hash and no signature" : "neither a signature nor a hash";
+}
+
+/// An index that the end of the file vouches for, with what follows it.
+struct FoundIndex
+{
+    uint64_t offset = 0;
+    IndexHead head{};
+    std::string signature;
+    std::string hash;
+};
+
+std::optional<FoundIndex> FindIndex(const RandomAccessFile& file, Trailer trailer)
+{
+    std::string bytes(trailer.GetSize(), '\0');
+    const uint64_t size = file.GetSize();
+    if (size < k_firstRecord + sizeof(IndexHead) + sizeof(IndexFoot) + bytes.size())
+        return std::nullopt;
+
+    const uint64_t footOffset = size - bytes.size() - sizeof(IndexFoot);
+    IndexFoot foot;
+    FoundIndex found;
+    if (!ReadAt(file, footOffset, foot) || foot.tag != k_indexTag || foot.indexOffset < k_firstRecord ||
+        !ReadAt(file, foot.indexOffset, found.head) || found.head.count < 0 ||
+        foot.indexOffset + sizeof(IndexHead) + sizeof(uint64_t) * static_cast<uint64_t>(found.head.count) !=
+            footOffset ||
+        !file.ReadAt(size - bytes.size(), bytes.data(), bytes.size()))
+        return std::nullopt;
+
+    found.offset = foot.indexOffset;
+    found.signature = bytes.substr(0, trailer.GetSignatureSize());
+    found.hash = bytes.substr(trailer.GetSignatureSize());
+    return found;
+}
+
+/// Whether the trailer is what a writer leaves there: the hash of a digest, and a signature of that same digest. A
+/// project is hashed before it can be signed.
+bool IsSound(const FoundIndex& found)
+{
+    const std::optional<Digest> digest = FromHashBlock(found.hash);
+    if (!found.hash.empty() && !digest)
+        return false;
+    if (found.signature.empty())
+        return true;
+    const std::string_view signedDigest(found.signature.data() + k_signedDigestAt, sizeof(Digest));
+    return digest && signedDigest == std::string_view(reinterpret_cast<const char*>(digest->data()), sizeof(Digest));
+}
+
+/// Flags are single bits, and a bad disk flips those too. Where the flagged trailer leads to no index, the one other
+/// layout of the file's end that does, and whose trailer is sound, is what the file holds.
+std::optional<FoundIndex> FindIndexDespiteFlags(const RandomAccessFile& file, const fs::path& path, Trailer flagged,
+                                                std::vector<std::string>& notices)
+{
+    std::optional<FoundIndex> found;
+    Trailer held;
+    for (const Trailer trailer : k_trailers)
+    {
+        std::optional<FoundIndex> candidate = trailer == flagged ? std::nullopt : FindIndex(file, trailer);
+        if (!candidate || !IsSound(*candidate))
+            continue;
+        if (found)
+            return std::nullopt;
+        found = std::move(candidate);
+        held = trailer;
+    }
+    if (found)
+        notices.push_back(ZR::Format("The header of %s says that it ends in %s, where it ends in %s: its header is "
+                                     "damaged. It is opened as it is, and the file is left as it was.",
+                                     path.c_str(), Describe(flagged), Describe(held)));
+    return found;
+}
+
 /// The two ends of a file.
 struct Outline
 {
@@ -80,9 +173,40 @@ struct Outline
     /// 0 if the file does not end in an index.
     uint64_t indexOffset = 0;
     IndexHead index{};
+    std::vector<std::string> notices;
 };
 
-Outline ReadOutline(const RandomAccessFile& file)
+int64_t CountNodesPerFrame(const MainHeader& header)
+{
+    return header.IsFresh() ? 0 : GetNodeCount(header.pyramidHeight);
+}
+
+/// A writer sizes the index for every frame that the header counts before it writes either, so an index of other
+/// nodes, or of fewer frames, says that the header is damaged. The rebuild by scanning would take it at its word.
+void ConfirmIndexFitsHeader(const Outline& outline)
+{
+    const MainHeader& header = outline.description.header;
+    const int64_t nodesPerFrame = CountNodesPerFrame(header);
+    if (outline.index.nodesPerFrame != nodesPerFrame || outline.index.count < nodesPerFrame * header.frameCount)
+        throw std::runtime_error(BlockFile::k_headerDoesNotFit);
+}
+
+/// The first conversion's end writes the hash and lifts the flag of an unfinished one in one commit, so a file that
+/// holds a hash is finished whatever its flag says, and is no leftover to be converted over.
+void ConfirmUnfinished(const fs::path& path, Outline& outline)
+{
+    BlockFile::Description& description = outline.description;
+    if (!description.unfinished || (description.hash.empty() && description.signature.empty()))
+        return;
+    description.unfinished = false;
+    outline.notices.push_back(
+        ZR::Format("The header of %s says that its conversion is unfinished, where the file holds "
+                   "the hash of a finished one: its header is damaged. It is opened as "
+                   "finished, and the file is left as it was.",
+                   path.c_str()));
+}
+
+Outline ReadOutline(const RandomAccessFile& file, const fs::path& path)
 {
     const FileHeader header = ReadFileHeader(file);
     Outline outline;
@@ -90,24 +214,19 @@ Outline ReadOutline(const RandomAccessFile& file)
     outline.description.unfinished = header.flags & Unfinished;
     outline.description.scrambled = header.flags & Scrambled;
 
-    const size_t signatureSize = header.flags & Signed ? BlockFile::k_signatureSize : 0;
-    std::string trailer(signatureSize + (header.flags & Hashed ? k_hashBlockSize : 0), '\0');
-    const uint64_t size = file.GetSize();
-    if (size < k_firstRecord + sizeof(IndexHead) + sizeof(IndexFoot) + trailer.size())
+    const Trailer flagged{(header.flags & Signed) != 0, (header.flags & Hashed) != 0};
+    std::optional<FoundIndex> found = FindIndex(file, flagged);
+    if (!found)
+        found = FindIndexDespiteFlags(file, path, flagged, outline.notices);
+    if (!found)
         return outline;
 
-    const uint64_t footOffset = size - trailer.size() - sizeof(IndexFoot);
-    IndexFoot foot;
-    IndexHead& head = outline.index;
-    if (!ReadAt(file, footOffset, foot) || foot.tag != k_indexTag || foot.indexOffset < k_firstRecord ||
-        !ReadAt(file, foot.indexOffset, head) || head.count < 0 ||
-        foot.indexOffset + sizeof(IndexHead) + sizeof(uint64_t) * static_cast<uint64_t>(head.count) != footOffset ||
-        !file.ReadAt(size - trailer.size(), trailer.data(), trailer.size()))
-        return outline;
-
-    outline.indexOffset = foot.indexOffset;
-    outline.description.signature = trailer.substr(0, signatureSize);
-    outline.description.hash = trailer.substr(signatureSize);
+    outline.indexOffset = found->offset;
+    outline.index = found->head;
+    outline.description.signature = std::move(found->signature);
+    outline.description.hash = std::move(found->hash);
+    ConfirmUnfinished(path, outline);
+    ConfirmIndexFitsHeader(outline);
     return outline;
 }
 
@@ -143,15 +262,17 @@ BlockFile::BlockFile(const fs::path& path, const Description& description)
 BlockFile::BlockFile(const fs::path& path, RandomAccessFile::Mode mode)
     : m_file(path, mode), m_recordsEnd(k_firstRecord), m_keptEnd(k_firstRecord)
 {
-    if (LoadIndex())
+    if (LoadIndex(path))
         return;
-    Print(LogWarning, "%s has lost its index; rebuilding it.", path.c_str());
     RebuildIndex();
+    m_notices.push_back(ZR::Format("%s does not end in a sound index, as a write that was cut short leaves it, so its "
+                                   "index is rebuilt from its blocks. Any hash or signature that it had is dropped.",
+                                   path.c_str()));
 }
 
 BlockFile::Description BlockFile::Peek(const fs::path& path)
 {
-    return ReadOutline(RandomAccessFile(path, RandomAccessFile::Mode::Read)).description;
+    return ReadOutline(RandomAccessFile(path, RandomAccessFile::Mode::Read), path).description;
 }
 
 BlockFile::Description BlockFile::GetDescription() const
@@ -178,16 +299,12 @@ uint64_t BlockFile::GetOffset(int frame, int node) const
     return m_index.GetOffset(frame, node);
 }
 
-bool BlockFile::LoadIndex()
+bool BlockFile::LoadIndex(const fs::path& path)
 {
-    const Outline outline = ReadOutline(m_file);
+    Outline outline = ReadOutline(m_file, path);
     m_description = outline.description;
+    m_notices = std::move(outline.notices);
     if (outline.indexOffset == 0)
-        return false;
-
-    const MainHeader& header = m_description.header;
-    const int64_t nodeCount = header.IsFresh() ? 0 : GetNodeCount(header.pyramidHeight);
-    if (outline.index.nodesPerFrame != nodeCount || outline.index.count < nodeCount * header.frameCount)
         return false;
 
     std::vector<uint64_t> offsets(outline.index.count);
@@ -197,7 +314,9 @@ bool BlockFile::LoadIndex()
         return false;
 
     // What an interrupted writer left beyond the last frame must not show when that frame comes to exist.
-    std::fill(offsets.begin() + nodeCount * header.frameCount, offsets.end(), 0);
+    const auto counted = static_cast<size_t>(outline.index.nodesPerFrame * int64_t{m_description.header.frameCount});
+    m_holdsUncountedFrame = outline.index.nodesPerFrame > 0 && counted < offsets.size() && offsets[counted] != 0;
+    std::fill(offsets.begin() + static_cast<ptrdiff_t>(counted), offsets.end(), 0);
 
     m_index = Index(outline.index.nodesPerFrame, std::move(offsets));
     m_recordsEnd = m_keptEnd = outline.indexOffset;

@@ -11,6 +11,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <vector>
 
 namespace ProjectIO
 {
@@ -24,6 +25,8 @@ class BlockFile
 {
 public:
     static constexpr size_t k_signatureSize = 128;
+    /// Why a file whose header disagrees with its index or its blocks is refused.
+    static constexpr const char* k_headerDoesNotFit = "Its header does not fit its blocks, so it is damaged.";
 
     /// All that a file says about itself, beside its blocks.
     struct Description
@@ -49,10 +52,11 @@ public:
 
     /// Makes a file without blocks, which must not exist yet.
     BlockFile(const fs::path& path, const Description& description);
-    /// Reads headers and index, or rebuilds a missing index in memory. Writes nothing.
+    /// Reads headers and index, or rebuilds a missing index in memory. Writes nothing. A header that disagrees with a
+    /// sound index is refused; flags that disagree with what follows the index give way to it, with a notice.
     BlockFile(const fs::path& path, Platform::RandomAccessFile::Mode mode);
 
-    /// Reads no more than the two ends of the file.
+    /// Reads no more than the two ends of the file, and refuses what the constructor refuses there.
     static Description Peek(const fs::path& path);
 
     /// For a scrambled file, before any block is read or written.
@@ -97,6 +101,11 @@ public:
     void Commit(const Description& description);
     /// Whether the file on disk ends in its current index.
     bool IsCommitted() const { return m_committed; }
+    /// Whether the index read on opening points at the root of the frame after the last that the header counts, which
+    /// is not shown.
+    bool HoldsUncountedFrame() const { return m_holdsUncountedFrame; }
+    /// What the opening found amiss and read past, for the user.
+    const std::vector<std::string>& GetNotices() const { return m_notices; }
 
     /// Undoes the appends since the last `Commit` or `KeepAppended`.
     void RollBack();
@@ -116,7 +125,7 @@ private:
         uint64_t offset;
     };
 
-    bool LoadIndex();
+    bool LoadIndex(const fs::path& path);
     std::optional<RecordHeader> FindRecordAt(uint64_t offset) const;
     RecordHeader ReadRecordHeader(uint64_t offset, int node) const;
     void ReadPayload(uint64_t offset, const RecordHeader& record, void* payload) const;
@@ -139,6 +148,8 @@ private:
     uint64_t m_recordsEnd;
 
     bool m_committed = false;
+    bool m_holdsUncountedFrame = false;
+    std::vector<std::string> m_notices;
     uint64_t m_keptEnd;
     std::vector<Undo> m_undo;
 };
