@@ -2,6 +2,7 @@
 
 #include "configsettings/configmanager.h"
 #include "projectfileio/signing.h"
+#include "support/base/folderfiles.h"
 #include "zrframework/zrfilesystem/zrfilesystem.h"
 
 #include <sodium.h>
@@ -117,5 +118,23 @@ TEST_F(SigningTest, AScrambledProjectOpensOnlyWithItsKey)
 
     Project project = OpenProjectWithKey(File(".qzg"), key);
     EXPECT_TRUE(ShowsFrame(project, 0, 0) && ShowsFrame(project, 1, 0));
+}
+
+// A scrambled project read as clear would show its snapshot as damaged and set it aside.
+TEST_F(SigningTest, AScrambledProjectWhoseFlagIsLostIsRefusedBeforeItsSnapshotIsRead)
+{
+    {
+        Project project = Convert();
+        project.SetCitation("confidential");
+        ZR::ReplaceFile(m_keyFile, std::string(32, 'k'));
+        ASSERT_TRUE(SignWithCustomKey(File(".qzg")));
+    }
+    std::string damaged = Load(File(".qzg"));
+    damaged[6] &= ~2;
+    Save(File(".qzg"), damaged);
+    const std::map<std::string, std::string> files = LoadFolder(m_folder / "cells");
+
+    EXPECT_THAT(Open().GetLastError(), testing::HasSubstr("Its first block is damaged"));
+    EXPECT_TRUE(LoadFolder(m_folder / "cells") == files);
 }
 } // namespace

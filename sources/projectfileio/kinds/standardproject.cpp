@@ -171,8 +171,13 @@ bool StandardProject::Create(const fs::path& path)
 bool StandardProject::Open(const fs::path& path, const std::optional<ScrambleKey>& key)
 {
     return TryToOpen(path, [&] {
-        // Refused before the database is opened, which would save it and remove its working copy on closing.
-        m_key = ReadTrusted(path, Mode::Read, key).key;
+        // Whatever refuses the file is found before the database is opened, which would save it and remove its working
+        // copy on closing, and would set aside as damaged a snapshot that is scrambled where the header says it is not.
+        // A key that does not fit is left to the snapshot, which says so in the words that hosts know.
+        const TrustedFile trial = ReadTrusted(path, Mode::Read, key);
+        if (!trial.key)
+            ConfirmHeader(*trial.file);
+        m_key = trial.key;
 
         // The database's lock keeps other processes from the voxels too, so the file is read again under it.
         OpenDatabase(false);
