@@ -120,21 +120,57 @@ TEST_F(SigningTest, AScrambledProjectOpensOnlyWithItsKey)
     EXPECT_TRUE(ShowsFrame(project, 0, 0) && ShowsFrame(project, 1, 0));
 }
 
-// A scrambled project read as clear would show its snapshot as damaged and set it aside.
-TEST_F(SigningTest, AScrambledProjectWhoseFlagIsLostIsRefusedBeforeItsSnapshotIsRead)
+// The scrambled flag is a single bit: where the first block reads only the other way, the project opens that way, and
+// says so. A scrambled project read as clear would show its snapshot as damaged and set it aside.
+TEST_F(SigningTest, AScrambledFlagThatDisagreesWithTheBlocksGivesWayOrRefusesBeforeTheSnapshotIsRead)
 {
+    const std::string key(32, 'k');
+    struct Case
     {
-        Project project = Convert();
-        project.SetCitation("confidential");
-        ZR::ReplaceFile(m_keyFile, std::string(32, 'k'));
-        ASSERT_TRUE(SignWithCustomKey(File(".qzg")));
-    }
-    std::string damaged = Load(File(".qzg"));
-    damaged[6] &= ~2;
-    Save(File(".qzg"), damaged);
-    const std::map<std::string, std::string> files = LoadFolder(m_folder / "cells");
+        const char* damage;
+        bool isScrambled;
+        bool hasKeyFile;
+        /// Of the notice, or else of the refusal.
+        const char* said;
+        bool opens;
+    };
+    const Case cases[] = {
+        {"flag lost, key file there", true, true, "says that its blocks are clear, where they are scrambled", true},
+        {"flag lost, no key file", true, false, "Its first block is damaged", false},
+        {"flag set, no key file", false, false, "says that its blocks are scrambled, where they are clear", true},
+        {"flag set, key file there", false, true, "says that its blocks are scrambled, where they are clear", true},
+    };
+    for (const Case& test : cases)
+    {
+        fs::remove_all(m_folder / "cells");
+        {
+            Project project = Convert();
+            project.SetCitation("confidential");
+        }
+        ZR::ReplaceFile(m_keyFile, key);
+        if (test.isScrambled)
+        {
+            ASSERT_TRUE(SignWithCustomKey(File(".qzg")));
+        }
+        if (!test.hasKeyFile)
+            fs::remove(m_keyFile);
 
-    EXPECT_THAT(Open().GetLastError(), testing::HasSubstr("Its first block is damaged"));
-    EXPECT_TRUE(LoadFolder(m_folder / "cells") == files);
+        std::string damaged = Load(File(".qzg"));
+        damaged[6] ^= 2;
+        Save(File(".qzg"), damaged);
+        const std::map<std::string, std::string> files = LoadFolder(m_folder / "cells");
+        {
+            Project project = Open();
+            if (test.opens)
+            {
+                EXPECT_THAT(project.GetNotices(), testing::ElementsAre(testing::HasSubstr(test.said))) << test.damage;
+                EXPECT_TRUE(ShowsFrame(project, 0, 0)) << test.damage;
+                EXPECT_EQ(project.GetCitation(), "confidential") << test.damage;
+            }
+            else
+                EXPECT_THAT(project.GetLastError(), testing::HasSubstr(test.said)) << test.damage;
+        }
+        EXPECT_TRUE(LoadFolder(m_folder / "cells") == files) << test.damage;
+    }
 }
 } // namespace

@@ -96,23 +96,56 @@ struct TrustedFile
     std::vector<std::string> notices;
 };
 
+/// Whether the first block is compressed, and decompresses to a block of the header's size once unscrambled with the
+/// key. A raw block would fit whatever the key.
+bool IsFirstBlockReadableWith(BlockFile& file, const std::optional<ScrambleKey>& key)
+{
+    if (file.GetHeader().frameCount == 0 || file.GetOffset(0, 0) == 0)
+        return false;
+    file.SetKey(key);
+    try
+    {
+        return file.GetRecordKind(0, 0) == RecordKind::Lz4 && file.CheckFit(0, 0) == BlockFile::Fit::Fits;
+    }
+    catch (const std::exception&)
+    {
+        return false;
+    }
+}
+
+/// The key of the blocks: `key`, or else the key file's, where the header says they are scrambled. The flag is a single
+/// bit, so where the first block reads only the other way, that way is taken, and said.
+std::optional<ScrambleKey> ChooseKey(BlockFile& file, const fs::path& path, const std::optional<ScrambleKey>& key,
+                                     std::vector<std::string>& notices)
+{
+    const bool isFlagged = file.GetDescription().scrambled;
+    const std::optional<ScrambleKey> scrambling = key ? key : ScrambleKey::FromKeyFile();
+    const bool isOtherwise = isFlagged ? IsFirstBlockReadableWith(file, std::nullopt)
+                                       : scrambling && !IsFirstBlockReadableWith(file, std::nullopt) &&
+                                             IsFirstBlockReadableWith(file, scrambling);
+    if (isOtherwise)
+        notices.push_back(ZR::Format("The header of %s says that its blocks are %s, where they are %s: its header is "
+                                     "damaged. It is opened as it is, and the file is left as it was.",
+                                     path.c_str(), isFlagged ? "scrambled" : "clear",
+                                     isFlagged ? "clear" : "scrambled"));
+    if (isFlagged == isOtherwise)
+        return std::nullopt;
+    if (!scrambling)
+        throw std::runtime_error("Can not decrypt zip file! There is no valid encryptionKey.txt.");
+    return scrambling;
+}
+
 /// Without `key`, a scrambled file's blocks are unscrambled with the key file.
 TrustedFile ReadTrusted(const fs::path& path, Mode mode, const std::optional<ScrambleKey>& key)
 {
     TrustedFile trusted{std::make_shared<BlockFile>(path, mode), std::nullopt, {}};
     BlockFile& file = *trusted.file;
-    const BlockFile::Description description = file.GetDescription();
-    if (description.unfinished)
+    if (file.GetDescription().unfinished)
         throw std::runtime_error(k_unfinished);
-    if (description.scrambled)
-    {
-        trusted.key = key ? key : ScrambleKey::FromKeyFile();
-        if (!trusted.key)
-            throw std::runtime_error("Can not decrypt zip file! There is no valid encryptionKey.txt.");
-    }
 
     trusted.notices = file.GetNotices();
     ConfirmFrames(file, path, trusted.notices);
+    trusted.key = ChooseKey(file, path, key, trusted.notices);
     file.SetKey(trusted.key);
     return trusted;
 }

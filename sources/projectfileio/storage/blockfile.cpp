@@ -275,6 +275,13 @@ BlockFile::Description BlockFile::Peek(const fs::path& path)
     return ReadOutline(RandomAccessFile(path, RandomAccessFile::Mode::Read), path).description;
 }
 
+void BlockFile::SetKey(const std::optional<ScrambleKey>& key)
+{
+    m_key = key;
+    const std::lock_guard lock(m_mutex);
+    m_description.scrambled = key.has_value();
+}
+
 BlockFile::Description BlockFile::GetDescription() const
 {
     const std::lock_guard lock(m_mutex);
@@ -460,6 +467,11 @@ BlockFile::Fit BlockFile::CheckFit(int frame, int node) const
     const bool holdsMore = whole < 0 && LZ4_decompress_safe_partial(packed.GetData(), voxels.GetData(), payloadSize,
                                                                     blockSize, blockSize) == blockSize;
     return whole > 0 || holdsMore ? Fit::OtherSize : Fit::Undecodable;
+}
+
+RecordKind BlockFile::GetRecordKind(int frame, int node) const
+{
+    return ReadRecordHeader(GetOffset(frame, node), node).kind;
 }
 
 BlockFile::EncodedBlock BlockFile::Encode(const Raster& block) const

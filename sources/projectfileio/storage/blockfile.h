@@ -59,8 +59,8 @@ public:
     /// Reads no more than the two ends of the file, and refuses what the constructor refuses there.
     static Description Peek(const fs::path& path);
 
-    /// For a scrambled file, before any block is read or written.
-    void SetKey(const std::optional<ScrambleKey>& key) { m_key = key; }
+    /// Before any block is read or written. From then on the file is described as scrambled exactly if it has a key.
+    void SetKey(const std::optional<ScrambleKey>& key);
     const std::optional<ScrambleKey>& GetKey() const { return m_key; }
 
     Description GetDescription() const;
@@ -84,6 +84,8 @@ public:
     };
     /// For a block that has a record. Throws as `Read` does where the record's frame is damaged.
     Fit CheckFit(int frame, int node) const;
+    /// For a block that has a record. Throws as `Read` does where the record's frame is damaged.
+    RecordKind GetRecordKind(int frame, int node) const;
 
     /// Compressed, unless that gains nothing. It must not outlive the file.
     EncodedBlock Encode(const Raster& block) const;
