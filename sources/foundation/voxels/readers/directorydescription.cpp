@@ -339,6 +339,8 @@ void DirectoryDescription::OrderByImageIndex(const DicomIdentity& reference)
     // Scanners do repeat instance numbers, and each of those files is a slice.
     std::multimap<int32_t, std::string> byIndex;
     std::vector<Dicom::SeriesSummary> leftOut;
+    // Of the files that are no DICOM images, only those named as the reference is are taken for its series' files.
+    std::vector<LeftOutFile> unreadable;
     for (const std::string& name : m_fileNames)
     {
         const auto file = IdentifyDicom(m_directory / name);
@@ -346,7 +348,11 @@ void DirectoryDescription::OrderByImageIndex(const DicomIdentity& reference)
             byIndex.emplace(file->imageIndex.value_or(0), name);
         else if (file)
             Dicom::AddToSeries(leftOut, Summarise(*file, {name}));
+        else if (fs::path(name).extension() == m_extension)
+            unreadable.push_back({name, "which is no DICOM image that can be read"});
     }
+    if (std::string notice = DescribeLeftOutFiles(m_referenceFile.string(), unreadable); !notice.empty())
+        m_notices.push_back(std::move(notice));
 
     m_fileNames.clear();
     for (const auto& [index, name] : byIndex)

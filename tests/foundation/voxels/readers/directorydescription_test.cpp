@@ -6,6 +6,7 @@
 
 #include <fstream>
 
+using testing::Contains;
 using testing::ElementsAre;
 
 namespace
@@ -88,6 +89,8 @@ TEST_F(Folder, SeparatesAndOrdersDicomSeries)
 
     description.InspectByReferenceFile(Path("a"));
     EXPECT_THAT(Names(description), ElementsAre("c", "a", "d"));
+    EXPECT_THAT(description.GetNotices(),
+                Contains("The series of " + Path("a") + " leaves out junk, which is no DICOM image that can be read"));
     EXPECT_THAT(description.InspectForDicomSeriesByReferenceFile(Path("a")),
                 ElementsAre(testing::Pair(1, "head"), testing::Pair(2, "neck")));
     description.SelectDicomFilesBySeries(2);
