@@ -142,12 +142,14 @@ private:
         // breaks into a record in fragments.
         if (header.type == RecordType::Zero && header.length == 0)
             return IsZeros(after) ? std::optional(CutShort(true, m_inFragments)) : k_damaged;
+        // LevelDB's reader takes a record that runs past the end of the file, where the file ends in its block, for
+        // one that the writer was writing when it stopped, whatever its type and length say. A checksum of fewer bytes
+        // than the file holds of the record is that of a record whose length was damaged.
+        if (header.length > after.size() && rest.size() <= blockLeft)
+            return MatchesSomePrefix(header, after) ? k_damaged : CutShort();
         if (header.type == RecordType::Zero || header.type > RecordType::Last ||
             k_headerSize + header.length > blockLeft)
             return k_damaged;
-        // A checksum of fewer bytes than the file holds of the record is that of a record whose length was damaged.
-        if (header.length > after.size())
-            return MatchesSomePrefix(header, after) ? k_damaged : CutShort();
         // The record is all in the file: its checksum says whether it is what was written, zeros at its end or not.
         const std::string_view payload = after.substr(0, header.length);
         if (!IsIntact(header, payload) || !FollowsOn(header.type))

@@ -49,6 +49,9 @@ constexpr uint64_t k_lastSequenceTag = 4;
 constexpr uint64_t k_deletedFileTag = 6;
 constexpr uint64_t k_newFileTag = 7;
 
+/// A record header with a length of 55,353 bytes and a type that LevelDB never writes, and the start of a payload.
+const std::string k_garbageHeader("\x45\x7c\x76\x9f\x39\xd8\x64\x41\xe5\xbd", 10);
+
 /// A table ends in a footer: the places of two blocks, padding and a magic number.
 constexpr size_t k_footerSize = 48;
 
@@ -248,6 +251,22 @@ TEST_F(CheckedLevelDBTest, EveryStateOfAFolderOpensWholeOrCutOrIsSetAsideAsItWas
              return files;
          }(),
          Outcome::CutShort, all},
+        // A header of a type that LevelDB never writes, whose length runs past its block: at the end of the file
+        // LevelDB's reader takes it for a write that stopped, and within the file for damage.
+        {"a header that runs past the end of the file after the log's last record",
+         [&] {
+             Files files = last;
+             FileOf(files, ".log") += k_garbageHeader;
+             return files;
+         }(),
+         Outcome::CutShort, all},
+        {"a header that runs past its block after the log's last record",
+         [&] {
+             Files files = last;
+             FileOf(files, ".log") += k_garbageHeader + std::string(40'000, '\x01');
+             return files;
+         }(),
+         Outcome::SetAside},
         {"zeros in place of the last change's last fragment",
          [&] {
              Files files = last;
