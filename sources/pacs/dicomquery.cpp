@@ -251,9 +251,9 @@ MoveEnd ReadMoveEnd(OFList<RetrieveResponse*>& responses)
     return end;
 }
 
-/// Whether a move that ended so brought the study: the archive said it sent every instance, and the store wrote at
-/// least one. The archive may find nothing to send and say so with success, or end with a cancel that was never asked
-/// for.
+/// Whether a move that ended so brought the study: the archive said it sent every instance, and the store wrote as
+/// many as the archive counts, and at least one. The archive may find nothing to send and say so with success, end with
+/// a cancel that was never asked for, or count instances that it sent to another store under this system's title.
 Failure JudgeMove(const OFCondition& moved, const MoveEnd& end, int storedCount)
 {
     if (moved.bad())
@@ -270,6 +270,8 @@ Failure JudgeMove(const OFCondition& moved, const MoveEnd& end, int storedCount)
         return std::string("The archive found no instance of the study under that patient to send.");
     if (storedCount == 0)
         return "No instance of the study was stored: " + stored;
+    if (unsigned(storedCount) < end.subOperations)
+        return "Not every instance of the study was stored: " + stored;
     return std::nullopt;
 }
 

@@ -147,15 +147,16 @@ protected:
 };
 
 /// A peer of tests/support/services/dicompeer.py that answers every association badly, as `mode` says, while it
-/// lives.
+/// lives; `more` are the mode's own arguments.
 class BadArchive
 {
 public:
-    explicit BadArchive(const std::string& mode)
+    explicit BadArchive(const std::string& mode, const std::vector<std::string>& more = {})
     {
         const bfs::path portFile = bfs::absolute("bad-archive-" + mode);
         std::vector<std::string> command = TestService("dicompeer.py");
         command.insert(command.end(), {"archive", mode, portFile.string()});
+        command.insert(command.end(), more.begin(), more.end());
         m_child = StartProcess(command);
         const auto deadline = std::chrono::steady_clock::now() + k_startTimeout;
         while (!bfs::exists(portFile) && std::chrono::steady_clock::now() < deadline)
@@ -409,6 +410,21 @@ TEST_F(Pacs, AMoveThatEndsWithNothingSentFailsTheRetrieve)
                     Optional("Could not load study " + k_janesCT + " from 127.0.0.1. " + reason))
             << mode;
     }
+}
+
+/// An archive that counts more instances than the store wrote sent the rest to another store under this system's
+/// title: what came is kept, and the retrieve says that the study did not all come.
+TEST_F(Pacs, AMoveThatCountsMoreInstancesThanWereStoredFailsTheRetrieve)
+{
+    const StudySet studies("studies");
+    const std::string sent = studies.GetInstances(k_janesCT, false).at(0);
+    const BadArchive archive("sent-part",
+                             {std::to_string(k_storePort), k_ownTitle, (studies.folder / (sent + ".dcm")).string()});
+    EXPECT_THAT(m_query.Retrieve(archive.GetInfo(), "P1", k_janesCT),
+                Optional("Could not load study " + k_janesCT +
+                         " from 127.0.0.1. Not every instance of the study was stored: the store wrote 1 of the 2 "
+                         "instances that the archive counts."));
+    EXPECT_THAT(Retrieved(), ElementsAre("CT." + sent));
 }
 
 /// Each call gives up once the archive has been silent for its timeout, rather than wait once more to end the

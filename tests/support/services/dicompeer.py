@@ -1,6 +1,6 @@
 """A picture-archive peer that misbehaves on purpose, speaking the DICOM upper layer itself, for tests.
 
-    dicompeer.py archive MODE PORTFILE
+    dicompeer.py archive MODE PORTFILE [STOREPORT TITLE FILE]
         Listens on a free port of 127.0.0.1, writes the port to PORTFILE and answers each association as MODE says:
         cut-association    the first bytes of an acceptance, then the connection ends
         huge-pdu           an acceptance that announces 4 GiB, of which a few bytes come
@@ -13,6 +13,8 @@
         silent             accepts every context, then reads what comes and answers nothing
         moved-nothing      accepts a retrieve and answers it at once with success, having sent nothing
         cancelled          accepts a retrieve and answers it at once with a cancel, having sent nothing
+        sent-part          accepts a retrieve, offers FILE whole to the store at STOREPORT, calling TITLE, and
+                           answers with success for two instances
     dicompeer.py store MODE PORT TITLE FILE
         Offers FILE to a store at PORT, calling TITLE, as MODE says, then ends; fails if the store refuses the
         association:
@@ -198,15 +200,17 @@ def find_response(request, status, data_set=True, field=C_FIND_RSP):
                    CommandDataSetType=HAS_DATA_SET if data_set else NO_DATA_SET, Status=status)
 
 
-def answer_move(link, mode, context):
+def answer_move(link, mode, context, store):
     request_bytes, _ = link.read_message()
     request = pydicom.filereader.read_dataset(io.BytesIO(request_bytes), True, True)
+    if mode == "sent-part":
+        run_store("whole", *store)
     link.send(p_data(context, COMMAND, command(AffectedSOPClassUID=PATIENT_ROOT_MOVE, CommandField=C_MOVE_RSP,
                                                MessageIDBeingRespondedTo=request.MessageID,
                                                CommandDataSetType=NO_DATA_SET,
-                                               Status=SUCCESS if mode == "moved-nothing" else CANCEL,
-                                               NumberOfCompletedSuboperations=0, NumberOfFailedSuboperations=0,
-                                               NumberOfWarningSuboperations=0)))
+                                               Status=CANCEL if mode == "cancelled" else SUCCESS,
+                                               NumberOfCompletedSuboperations=2 if mode == "sent-part" else 0,
+                                               NumberOfFailedSuboperations=0, NumberOfWarningSuboperations=0)))
     kind, _ = link.read_pdu()
     if kind == RELEASE_RQ:
         link.send(pdu(RELEASE_RP, bytes(4)))
@@ -236,7 +240,7 @@ def answer_search(link, mode, context):
         link.send(pdu(RELEASE_RP, bytes(4)))
 
 
-def serve_archive(connection, mode):
+def serve_archive(connection, mode, store):
     link = Link(connection)
     try:
         kind, body = link.read_pdu()
@@ -252,8 +256,8 @@ def serve_archive(connection, mode):
             accept(link, body)
             while connection.recv(4096):
                 pass
-        elif mode in ("moved-nothing", "cancelled"):
-            answer_move(link, mode, accept(link, body, PATIENT_ROOT_MOVE))
+        elif mode in ("moved-nothing", "cancelled", "sent-part"):
+            answer_move(link, mode, accept(link, body, PATIENT_ROOT_MOVE), store)
         else:
             context = accept(link, body, STUDY_ROOT_FIND)
             answer_search(link, mode, context)
@@ -263,7 +267,7 @@ def serve_archive(connection, mode):
         connection.close()
 
 
-def run_archive(mode, port_file):
+def run_archive(mode, port_file, *store):
     server = socket.socket()
     server.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
     server.bind(("127.0.0.1", 0))
@@ -273,7 +277,7 @@ def run_archive(mode, port_file):
     os.replace(port_file + ".part", port_file)
     while True:
         connection, _ = server.accept()
-        threading.Thread(target=serve_archive, args=(connection, mode), daemon=True).start()
+        threading.Thread(target=serve_archive, args=(connection, mode, store), daemon=True).start()
 
 
 def pixel_data(instance):
@@ -415,7 +419,7 @@ def run_stall(mode, port, called, ready_file, count="1", again=""):
 
 def main():
     if sys.argv[1] == "archive":
-        run_archive(sys.argv[2], sys.argv[3])
+        run_archive(*sys.argv[2:7])
     elif sys.argv[1] == "stall":
         run_stall(*sys.argv[2:8])
     else:
