@@ -151,16 +151,16 @@ std::string DescribeReason(DicomStore::Cut reason, const std::string& archiveTit
 {
     switch (reason)
     {
-    case DicomStore::Cut::pausedInRequest:
+    case DicomStore::Cut::PausedInRequest:
         return "paused for " + std::to_string(DicomStore::k_requestSeconds) + " s in its association request";
-    case DicomStore::Cut::idle:
+    case DicomStore::Cut::Idle:
         return "silent for " + std::to_string(DicomStore::k_idleSeconds) + " s";
-    case DicomStore::Cut::silentWhileCrowded:
+    case DicomStore::Cut::SilentWhileCrowded:
         return "silent for " + std::to_string(DicomStore::k_requestSeconds) +
                " s while every association was taken, and not taken for the archive, which calls from " +
                (archiveTitle.empty() ? std::string("no title given") : archiveTitle) +
                " or from a title that has sent an instance of the study";
-    case DicomStore::Cut::stillOpenAtStop:
+    case DicomStore::Cut::StillOpenAtStop:
         return "still connected " + std::to_string(DicomStore::k_stopSeconds) + " s after the store began to stop";
     }
     return {};
@@ -244,11 +244,11 @@ private:
         for (Clock::time_point now = start;; now = Clock::now())
         {
             if (m_owner.HasStopped())
-                return DicomStore::Cut::stillOpenAtStop;
+                return DicomStore::Cut::StillOpenAtStop;
             if (now >= yieldFrom && MayYield())
-                return DicomStore::Cut::silentWhileCrowded;
+                return DicomStore::Cut::SilentWhileCrowded;
             if (now >= deadline)
-                return m_hasAnswered ? DicomStore::Cut::idle : DicomStore::Cut::pausedInRequest;
+                return m_hasAnswered ? DicomStore::Cut::Idle : DicomStore::Cut::PausedInRequest;
             const auto wait =
                 std::chrono::ceil<std::chrono::milliseconds>(std::min<Clock::duration>(k_crowdingLook, deadline - now));
             pollfd peer{getSocket(), POLLIN, 0};

@@ -34,10 +34,10 @@ public:
     /// Why the store cut a peer off.
     enum class Cut
     {
-        pausedInRequest,
-        idle,
-        silentWhileCrowded,
-        stillOpenAtStop
+        PausedInRequest,
+        Idle,
+        SilentWhileCrowded,
+        StillOpenAtStop
     };
     /// The peers cut off for one reason that called from one title; an empty title for peers that did not say theirs.
     struct CutCount

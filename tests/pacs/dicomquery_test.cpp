@@ -550,7 +550,7 @@ TEST_F(Pacs, AnArchiveThatCallsFromAnotherTitleIsKnownByTheStudyItSends)
     EXPECT_THAT(cuts, Not(testing::Contains(testing::Field(&Cut::callingTitle, "MISCHIEF"))));
     EXPECT_THAT(cuts,
                 testing::Contains(testing::AllOf(testing::Field(&Cut::callingTitle, "SILENT"),
-                                                 testing::Field(&Cut::reason, DicomStore::Cut::silentWhileCrowded),
+                                                 testing::Field(&Cut::reason, DicomStore::Cut::SilentWhileCrowded),
                                                  testing::Field(&Cut::count, testing::Gt(1)))));
     const std::string log = m_log->GetText();
     EXPECT_EQ(Occurrences(log, "Cut off SILENT, silent for 2 s while every association was taken, and not taken for "
