@@ -120,15 +120,15 @@ std::optional<ScrambleKey> ChooseKey(BlockFile& file, const fs::path& path, cons
 {
     const bool isFlagged = file.GetDescription().scrambled;
     const std::optional<ScrambleKey> scrambling = key ? key : ScrambleKey::FromKeyFile();
-    const bool isOtherwise = isFlagged ? IsFirstBlockReadableWith(file, std::nullopt)
-                                       : scrambling && !IsFirstBlockReadableWith(file, std::nullopt) &&
-                                             IsFirstBlockReadableWith(file, scrambling);
-    if (isOtherwise)
-        notices.push_back(ZR::Format("The header of %s says that its blocks are %s, where they are %s: its header is "
-                                     "damaged. It is opened as it is, and the file is left as it was.",
-                                     path.c_str(), isFlagged ? "scrambled" : "clear",
-                                     isFlagged ? "clear" : "scrambled"));
-    if (isFlagged == isOtherwise)
+    const auto isReadableClear = [&] { return IsFirstBlockReadableWith(file, std::nullopt); };
+    const bool isScrambled =
+        isFlagged ? !isReadableClear() : scrambling && !isReadableClear() && IsFirstBlockReadableWith(file, scrambling);
+    if (isScrambled != isFlagged)
+        notices.push_back(
+            BlockFile::DescribeDamagedFlag(path, isFlagged ? "its blocks are scrambled" : "its blocks are clear",
+                                           isScrambled ? "they are scrambled" : "they are clear"));
+
+    if (!isScrambled)
         return std::nullopt;
     if (!scrambling)
         throw std::runtime_error("Can not decrypt zip file! There is no valid encryptionKey.txt.");

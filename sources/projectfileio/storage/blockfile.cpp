@@ -160,9 +160,8 @@ std::optional<FoundIndex> FindIndexDespiteFlags(const RandomAccessFile& file, co
         held = trailer;
     }
     if (found)
-        notices.push_back(ZR::Format("The header of %s says that it ends in %s, where it ends in %s: its header is "
-                                     "damaged. It is opened as it is, and the file is left as it was.",
-                                     path.c_str(), Describe(flagged), Describe(held)));
+        notices.push_back(BlockFile::DescribeDamagedFlag(path, ZR::Format("it ends in %s", Describe(flagged)).c_str(),
+                                                         ZR::Format("it ends in %s", Describe(held)).c_str()));
     return found;
 }
 
@@ -199,11 +198,8 @@ void ConfirmUnfinished(const fs::path& path, Outline& outline)
     if (!description.unfinished || (description.hash.empty() && description.signature.empty()))
         return;
     description.unfinished = false;
-    outline.notices.push_back(
-        ZR::Format("The header of %s says that its conversion is unfinished, where the file holds "
-                   "the hash of a finished one: its header is damaged. It is opened as "
-                   "finished, and the file is left as it was.",
-                   path.c_str()));
+    outline.notices.push_back(BlockFile::DescribeDamagedFlag(
+        path, "its conversion is unfinished", "the file holds the hash of a finished one", "as finished"));
 }
 
 Outline ReadOutline(const RandomAccessFile& file, const fs::path& path)
@@ -268,6 +264,14 @@ BlockFile::BlockFile(const fs::path& path, RandomAccessFile::Mode mode)
     m_notices.push_back(ZR::Format("%s does not end in a sound index, as a write that was cut short leaves it, so its "
                                    "index is rebuilt from its blocks. Any hash or signature that it had is dropped.",
                                    path.c_str()));
+}
+
+std::string BlockFile::DescribeDamagedFlag(const fs::path& path, const char* claim, const char* fact,
+                                           const char* openedAs)
+{
+    return ZR::Format("The header of %s says that %s, where %s: its header is damaged. It is opened %s, and the file "
+                      "is left as it was.",
+                      path.c_str(), claim, fact, openedAs);
 }
 
 BlockFile::Description BlockFile::Peek(const fs::path& path)

@@ -27,6 +27,10 @@ public:
     static constexpr size_t k_signatureSize = 128;
     /// Why a file whose header disagrees with its index or its blocks is refused.
     static constexpr const char* k_headerDoesNotFit = "Its header does not fit its blocks, so it is damaged.";
+    /// The notice for a flag of the header at `path` that says `claim` where `fact`, which the opening reads past: the
+    /// file opens `openedAs` and is left as it was.
+    static std::string DescribeDamagedFlag(const fs::path& path, const char* claim, const char* fact,
+                                           const char* openedAs = "as it is");
 
     /// All that a file says about itself, beside its blocks.
     struct Description
