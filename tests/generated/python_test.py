@@ -169,6 +169,24 @@ class Volumes(FolderTest):
                           f"are read as neighbours")])
         self.assertEqual([Path(file).name for file in description.GetFileList()], ["z1.tif", "z2.tif", "z4.tif"])
 
+    def test_a_file_of_a_listed_series_that_cannot_be_read_is_named_in_the_error(self):
+        from packers import write_dicom
+        folder = self.new_folder()
+        for i in range(3):
+            write_tiff(folder / f"v{i}.tif", noise((1, 4, 5, 1), np.uint8 if i == 1 else np.uint16))
+            planes = noise((2, 4, 5, 1), np.uint16, seed=i)
+            write_dicom(folder / f"ct{i}.dcm", planes, InstanceNumber=i + 1, ImagePositionPatient=[0, 0, 2 * i])
+        (folder / "ct2.dcm").write_bytes((folder / "ct2.dcm").read_bytes()[:-8])
+        # A script lists the files itself, so the conversion meets the odd one, and says which it is and why.
+        for source, reason in [
+            (tv.OpenTIFFs(tv.StringList([str(folder / f"v{i}.tif") for i in range(3)]), False),
+             r"Cannot read plane 1 from \S*/v1\.tif: its size or type differs from the first plane's"),
+            (tv.OpenDICOMs(tv.StringList([str(folder / f"ct{i}.dcm") for i in range(3)])),
+             r"Cannot read \S*/ct2\.dcm: Its pixel data is cut short"),
+        ]:
+            with self.subTest(reason), self.assertRaisesRegex(RuntimeError, rf"could not be read at .*: {reason}\Z"):
+                convert(source, self.new_folder(), "odd")
+
     def test_what_opening_did_to_a_damaged_database_reaches_the_script_as_a_warning(self):
         folder = self.new_folder()
         write_tiff(folder / "stack.tif", noise((3, 4, 5, 1), np.uint8))

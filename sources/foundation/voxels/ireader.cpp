@@ -3,6 +3,17 @@
 #include "zrframework/zrstrings.h"
 #include "zrframework/zrverify.h"
 
+#include <utility>
+
+namespace
+{
+thread_local std::string t_readFailure;
+} // namespace
+
+void TellReadFailure(std::string failure) { t_readFailure = std::move(failure); }
+
+std::string TakeReadFailure() { return std::exchange(t_readFailure, {}); }
+
 Raster IReader::ReadBlock(glm::ivec3 offset, glm::ivec3 size, int frame, int) { return ReadBlock(offset, size, frame); }
 
 glm::vec3 IReader::GetVoxelDimensions() { return glm::vec3(1); }

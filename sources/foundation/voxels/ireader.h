@@ -113,3 +113,10 @@ protected:
 };
 
 using IReaderPtr = std::shared_ptr<IReader>;
+
+#ifndef SWIG
+/// Why the latest read on this thread gave no voxels, in the words of the reader's log line, for whoever asked for
+/// them: a reader tells it as it logs it, and the one that asked takes it, which clears it.
+void TellReadFailure(std::string failure);
+std::string TakeReadFailure();
+#endif

@@ -158,10 +158,16 @@ void FrameConverter::ReadThen(TaskGroup& tasks, const VoxelBox& box, int frame,
 
 Raster FrameConverter::Read(const VoxelBox& box, int frame)
 {
+    // What the reader tells of its own failure names the file and the reason, which the place alone does not.
+    TakeReadFailure();
     const Raster voxels = m_source.ReadBlock(box.begin, box.GetSize(), frame);
     if (!voxels.Valid() || !voxels.GetData() || voxels.GetSize() != box.GetSize() || voxels.GetDataType() != m_type)
+    {
+        const std::string failure = TakeReadFailure();
         throw std::runtime_error(ZR::Format("The source could not be read at (%d, %d, %d) in frame %d", box.begin.x,
-                                            box.begin.y, box.begin.z, frame));
+                                            box.begin.y, box.begin.z, frame) +
+                                 (failure.empty() ? "" : ": " + failure));
+    }
     m_run.CountWork(box.GetVolume());
     MeasureFloats(voxels);
     return voxels;

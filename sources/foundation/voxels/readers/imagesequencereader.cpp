@@ -1,5 +1,6 @@
 #include "foundation/voxels/readers/imagesequencereader.h"
 
+#include "foundation/voxels/readers/readersupport.h"
 #include "zrframework/zrfilesystem/zrsafefiles.h"
 #include "zrframework/zrverify.h"
 
@@ -25,7 +26,7 @@ Raster ImageSequenceReader::ReadPlane(glm::ivec3 offset, glm::ivec3 size) const
     const Raster plane = Load(path);
     if (plane.Valid() && (plane.GetSize() != size || plane.GetDataType() != GetRasterType()))
     {
-        Print(LogError, "Cannot read %s: its size or type differs from the first plane's", path.c_str());
+        Readers::LogReadFailure(path, "its size or type differs from the first plane's");
         return {};
     }
     return plane;
@@ -42,7 +43,7 @@ Raster ImageSequenceReader::Load(const std::string& path) const
     }
     catch (const std::exception& error)
     {
-        Print(LogError, "Cannot read %s: %s", path.c_str(), error.what());
+        Readers::LogReadFailure(path, error.what());
         return {};
     }
 }

@@ -1,5 +1,6 @@
 #include "foundation/voxels/readers/readersupport.h"
 
+#include "foundation/voxels/ireader.h"
 #include "platform/randomaccessfile.h"
 #include "zrframework/zrbounds.h"
 #include "zrframework/zrstrings.h"
@@ -17,6 +18,13 @@ float ToLogarithmicScale(float fraction)
     return std::log(static_cast<float>(scaled + floor));
 }
 } // namespace
+
+void LogReadFailure(const std::string& source, const std::string& reason)
+{
+    const std::string failure = "Cannot read " + source + ": " + reason;
+    Print(LogError, "%s", failure.c_str());
+    TellReadFailure(failure);
+}
 
 void RequireInside(glm::ivec3 offset, glm::ivec3 size, glm::ivec3 extent, int frame, int frameCount)
 {

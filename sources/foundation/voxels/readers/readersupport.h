@@ -20,6 +20,9 @@ inline void Require(bool condition, const char* reason)
         throw std::runtime_error(reason);
 }
 
+/// Logs "Cannot read SOURCE: REASON", and tells it to whoever asked for the voxels (TellReadFailure).
+void LogReadFailure(const std::string& source, const std::string& reason);
+
 /// What `action` returns. If it throws, the reason is logged with the source's name and the result is a default value.
 template <class Action>
 auto LoggingFailure(const std::string& source, Action action) -> decltype(action())
@@ -30,7 +33,7 @@ auto LoggingFailure(const std::string& source, Action action) -> decltype(action
     }
     catch (const std::exception& error)
     {
-        Print(LogError, "Cannot read %s: %s", source.c_str(), error.what());
+        LogReadFailure(source, error.what());
         return decltype(action())();
     }
 }

@@ -1,6 +1,7 @@
 #include "foundation/voxels/readers/tiffreader.h"
 
 #include "foundation/voxels/imagefiles/tifffile.h"
+#include "foundation/voxels/readers/readersupport.h"
 #include "foundation/voxels/readers/tiffstack.h"
 #include "zrframework/zrstrings.h"
 #include "zrframework/zrverify.h"
@@ -84,7 +85,7 @@ public:
         }
         catch (const std::exception& error)
         {
-            Print(LogError, "Cannot read plane %d from %s: %s", z, m_paths[fileIndex].c_str(), error.what());
+            Readers::LogReadFailure(ZR::Format("plane %d from %s", z, m_paths[fileIndex].c_str()), error.what());
             return {};
         }
     }
