@@ -53,9 +53,10 @@ ZR::CheckedOpening OpenLeftover(const ProjectPaths& paths, const leveldb::Option
     // A folder in which LevelDB did not finish making the database holds nothing: the snapshot has it all.
     if (opening.IsDamaged() || opening.status.IsNotFound())
         return opening;
-    Check(opening.status, paths);
+    // The cut is recovered in place before the opening may still fail, so it is said whatever follows.
     if (opening.cut)
         notices.Add(ZR::DescribeCut(*opening.cut, {"change", "changes", "in " + paths.database.string()}));
+    Check(opening.status, paths);
     return opening;
 }
 

@@ -197,11 +197,14 @@ CheckedOpening OpenCheckedLevelDB(const fs::path& folder, const leveldb::Options
     CheckedOpening opening;
     FolderFindings findings;
     opening.status = CheckExisting(folder, options, findings);
-    opening.cut = findings.cut;
     if (opening.status.ok() && findings.unmade && !create)
         opening.status = ClearUnmade(EnvOf(options), folder);
-    if (opening.status.ok() && opening.cut)
+    if (opening.status.ok() && findings.cut)
+    {
         opening.status = RecoverCutLog(folder, options);
+        if (opening.status.ok())
+            opening.cut = findings.cut;
+    }
     if (opening.status.ok())
         opening.status = OpenLevelDB(folder, options, create, handle);
     if (opening.status.ok())

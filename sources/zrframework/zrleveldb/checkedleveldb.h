@@ -33,8 +33,8 @@ struct CheckedOpening
     leveldb::Status status;
     /// Where a damaged folder is now kept; empty where it is not damaged, or could not be moved and stays in place.
     boost::filesystem::path aside;
-    /// What a cut in the write-ahead log lost, as a crash in the middle of a write leaves it; the changes before it
-    /// are there.
+    /// What a cut in the write-ahead log lost, as a crash in the middle of a write leaves it, once the cut has been
+    /// recovered in place; the changes before it are there. Set also where the opening fails after the recovery.
     std::optional<CutChanges> cut;
 
     bool IsDamaged() const;
