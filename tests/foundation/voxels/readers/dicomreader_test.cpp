@@ -182,7 +182,12 @@ TEST(SliceStack, OrdersAlongTheNormalAndMeasuresTheUsualStep)
          2,
          "b of the DICOM series of a has no Image Position (Patient), so the slices are read in the order of their "
          "instance numbers"},
-        {"none with a position: by instance", {At("a", 2, {}), At("b", 1, {})}, {"b", "a"}, 0, ""},
+        {"none with a position: by instance, and said",
+         {At("a", 2, {}), At("b", 1, {})},
+         {"b", "a"},
+         0,
+         "No file of the DICOM series of b has an Image Position (Patient), so the slices are read in the order of "
+         "their instance numbers"},
         {"frames: one plane from the next, and the slices that a gap leaves out",
          {Frames("c", 1, 12, 4), Frames("a", 3, 0, 4), Frames("d", 2, 24, 4), Frames("b", 4, 6, 4)},
          {"a", "b", "c", "d"},

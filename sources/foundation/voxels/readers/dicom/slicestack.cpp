@@ -177,15 +177,21 @@ std::string DescribeSharedPositions(const std::vector<PlacedSlice>& placed, floa
                       DescribeSpacing(spacing).c_str());
 }
 
-/// Empty if every slice has a position, or none has.
+/// Empty if every slice has a position.
 std::string DescribeMissingPositions(const std::vector<PlacedSlice>& placed)
 {
     std::vector<std::string> missing;
     for (const PlacedSlice& slice : placed)
         if (!slice.slice.position)
             missing.push_back(BareName(slice.slice.path));
-    if (missing.empty() || missing.size() == placed.size())
+    if (missing.empty())
         return {};
+    // Scanners that put the positions in per-frame groups leave the files without one, and their order then rests on
+    // the instance numbers alone.
+    if (missing.size() == placed.size())
+        return ZR::Format("No file of the DICOM series of %s has an Image Position (Patient), so the slices are read "
+                          "in the order of their instance numbers",
+                          placed.front().slice.path.c_str());
     return ZR::Format(
         "%s of the DICOM series of %s %s no Image Position (Patient), so the slices are read in the order "
         "of their instance numbers",
