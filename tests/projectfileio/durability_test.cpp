@@ -490,11 +490,15 @@ TEST_F(CrashDeathTest, ADamagedWorkingCopyIsKeptAsideAsItWasAndNamedWithTheChang
 // before are there, it says that the last one was cut short, and nothing is set aside.
 TEST_F(CrashDeathTest, AWorkingCopyWhoseLastChangeIsCutShortKeepsTheChangesBefore)
 {
+    // The log is written in blocks of this size, and in pages of 4 KiB.
+    constexpr size_t k_logBlock = 32768;
+    constexpr size_t k_page = 4096;
     InChild([&] { Convert().SetCitation("saved"); });
     KillDuring({}, [&] {
         Project& project = *new Project(Open());
         project.SetCitation("unsaved");
-        project.GetDBAccessor().PutRaw("large", std::string(5000, 'x'));
+        // In two fragments, the second of which begins the log's last block.
+        project.GetDBAccessor().PutRaw("large", std::string(k_logBlock + 5000, 'x'));
     });
     const std::map<std::string, std::string> leftover = LoadFolder(File("_meta"));
     const std::string logName = FindFile(leftover, ".log");
@@ -510,6 +514,10 @@ TEST_F(CrashDeathTest, AWorkingCopyWhoseLastChangeIsCutShortKeepsTheChangesBefor
          "was cut short, as a crash leaves it, and is gone; the changes before it are kept"},
         // Zeros may stand in place of any number of changes.
         {"zeros after the last change", [](std::string& log) { log.append(8192, '\0'); }, true,
+         "were cut short, as a crash leaves them, and are gone, with zeros in their place; how many is not known"},
+        // A power cut that left the file's length and not what was written from a page of the last change on.
+        {"zeros from within the last change over its last fragment",
+         [&](std::string& log) { std::fill(log.end() - log.size() % k_logBlock - k_page, log.end(), '\0'); }, false,
          "were cut short, as a crash leaves them, and are gone, with zeros in their place; how many is not known"},
     };
     for (const auto& [cut, apply, keepsTheLast, said] : cases)

@@ -110,7 +110,7 @@ class LogReader
 {
 public:
     LogReader(std::string_view bytes, const std::function<void(std::string_view)>& record)
-        : m_bytes(bytes), m_record(record)
+        : m_bytes(bytes), m_record(record), m_zeroTail(bytes.find_last_not_of('\0') + 1)
     {
     }
 
@@ -147,18 +147,27 @@ private:
         // than the file holds of the record is that of a record whose length was damaged.
         if (header.length > after.size() && rest.size() <= blockLeft)
             return MatchesSomePrefix(header, after) ? k_damaged : CutShort();
-        if (header.type == RecordType::Zero || header.type > RecordType::Last ||
-            k_headerSize + header.length > blockLeft)
+        const size_t end = m_offset + k_headerSize + header.length;
+        if (header.type > RecordType::Last || k_headerSize + header.length > blockLeft)
             return k_damaged;
-        // The record is all in the file: its checksum says whether it is what was written, zeros at its end or not.
+        // The record is all in the file: its checksum says whether it is what was written, zeros at its end or not,
+        // unless the zeros that end the file break into it.
         const std::string_view payload = after.substr(0, header.length);
-        if (!IsIntact(header, payload) || !FollowsOn(header.type))
+        if (header.type == RecordType::Zero || !IsIntact(header, payload))
+            return RunsIntoZeroTail(end) ? std::optional(CutShort(true, true)) : k_damaged;
+        if (!FollowsOn(header.type))
             return k_damaged;
 
         Append(header.type, payload);
-        m_offset += k_headerSize + header.length;
+        m_offset = end;
         return std::nullopt;
     }
+
+    /// Whether the zeros that the file ends in begin within the record that ends at `end` and run on past its end, over
+    /// where the next header or block begins: what a power cut leaves where the file's length reached the disk and the
+    /// data written at its end did not. A flipped bit zeroes no such place, and zeros that end with the record may be
+    /// its own bytes.
+    bool RunsIntoZeroTail(size_t end) const { return m_zeroTail < end && end < m_bytes.size(); }
 
     /// Whether a record of that type may come next, within a logical record or not. LevelDB's writer once left an
     /// empty first fragment at the end of a block and began the record anew in the next one.
@@ -181,6 +190,8 @@ private:
 
     const std::string_view m_bytes;
     const std::function<void(std::string_view)>& m_record;
+    /// Where the zeros that the file ends in begin: 0 where it holds nothing else.
+    const size_t m_zeroTail;
     size_t m_offset = 0;
     std::string m_logical;
     bool m_inFragments = false;

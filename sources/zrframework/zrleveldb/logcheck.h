@@ -12,7 +12,7 @@ enum class LogCondition
 {
     Whole,
     /// Ends in a record that was not written to its end, as a crash in the middle of a write leaves it, or in zeros
-    /// after the last record's own end, as a power cut may leave it.
+    /// after the last record's own end, or from within a record on past its end, as a power cut may leave it.
     CutShort,
     Damaged
 };
@@ -21,11 +21,11 @@ enum class LogCondition
 struct LogReading
 {
     LogCondition condition = LogCondition::Whole;
-    /// Cut short where zeros follow the last record's end: they may stand in place of any number of records.
+    /// Cut short where zeros follow the last whole record: they may stand in place of any number of records.
     bool endsInZeros = false;
     /// Cut short in a way that LevelDB's reader reports as damage, where it passes over every other cut at the end of
-    /// the file in silence: zeros that follow the first fragments of a record. It then refuses a MANIFEST, and a log
-    /// under paranoid checks.
+    /// the file in silence: zeros that follow the first fragments of a record, or that break into a record whose
+    /// checksum then fails. It then refuses a MANIFEST, and a log under paranoid checks.
     bool reportedByLevelDB = false;
 };
 

@@ -284,6 +284,7 @@ TEST_F(CheckedLevelDBTest, EveryStateOfAFolderOpensWholeOrCutOrIsSetAsideAsItWas
              return files;
          }(),
          Outcome::SetAside},
+        // Zeros that run on from within a record over where its next fragment begins were no bytes of it.
         {"zeros from the middle of the last change's first fragment",
          [&] {
              Files files = last;
@@ -291,7 +292,7 @@ TEST_F(CheckedLevelDBTest, EveryStateOfAFolderOpensWholeOrCutOrIsSetAsideAsItWas
              log.replace(log.size() - k_largeValueSize + 1000, std::string::npos, zeros(k_largeValueSize));
              return files;
          }(),
-         Outcome::SetAside},
+         Outcome::CutShort, all - 1},
         {"bytes 100 to 300 of a table zeroed",
          [&] {
              Files files = last;
@@ -760,6 +761,56 @@ TEST_F(CheckedLevelDBTest, ZerosEndACutOnlyAfterTheLastRecordsOwnEnd)
         if (handle)
         {
             EXPECT_TRUE(handle->Get({}, "citation", &found).ok() && found == std::string(value, 4)) << state;
+        }
+        handle.reset();
+        fs::remove_all(m_folder);
+        fs::remove_all(m_aside);
+    }
+}
+
+// A power cut can leave a file's length on the disk and zeros from a page on in place of what was written there. Where
+// the zeros run on from within a record past its end, over where the next record or block begins, the log was cut
+// short there and the changes before are kept; where they begin in the last change's last fragment, they may be its
+// own bytes, and a checksum that fails says it was damaged.
+TEST_F(CheckedLevelDBTest, ZerosFromAPageOnAreACutWhereTheyRunPastTheEndOfTheRecordTheyBeginIn)
+{
+    constexpr size_t k_page = 4096;
+    ZR::LevelDBHandle handle;
+    ASSERT_TRUE(ZR::OpenLevelDB(m_folder, {}, true, handle).ok());
+    for (int number = 0; number < k_keysPerSession; ++number)
+        ASSERT_TRUE(handle->Put({}, Key(number), Value(number)).ok());
+    const Files before = LoadFolder(m_folder);
+    const size_t largeStart = before.at(FindFile(before, ".log")).size();
+    // A change in four fragments, the last of which begins the last block.
+    ASSERT_TRUE(handle->Put({}, k_large, Value(-1, 3 * k_logBlockSize)).ok());
+    handle.reset();
+    const Files stored = LoadFolder(m_folder);
+    const std::string log = FindFile(stored, ".log");
+    const size_t lastFragment = stored.at(log).size() / k_logBlockSize * k_logBlockSize;
+    // Each record before the large change holds one change of the same size.
+    const size_t record = largeStart / k_keysPerSession;
+
+    for (size_t from = 0; from < stored.at(log).size(); from += k_page)
+    {
+        Files files = stored;
+        std::fill(files[log].begin() + static_cast<std::ptrdiff_t>(from), files[log].end(), '\0');
+        SaveFolder(m_folder, files);
+        const ZR::CheckedOpening opening = Open(handle);
+        const std::string where = "zeros from " + std::to_string(from) + ": " + opening.status.ToString();
+        const bool isCut = from <= lastFragment;
+        EXPECT_EQ(opening.cut.has_value(), isCut) << where;
+        EXPECT_EQ(opening.IsDamaged(), !isCut) << where;
+        if (isCut)
+        {
+            ASSERT_TRUE(handle) << where;
+            EXPECT_EQ(CountFromFirst(*handle), std::min<int>(from / record, k_keysPerSession)) << where;
+            std::string large;
+            EXPECT_TRUE(handle->Get({}, k_large, &large).IsNotFound()) << where;
+            EXPECT_TRUE(opening.cut->endsInZeros) << where;
+        }
+        else
+        {
+            EXPECT_TRUE(LoadFolder(m_aside) == files) << where << ": not kept as it was";
         }
         handle.reset();
         fs::remove_all(m_folder);
