@@ -150,6 +150,14 @@ std::string DescribeCut(const CutChanges& cut, const CutWording& wording)
 {
     const char* place = wording.place.c_str();
     const char* many = wording.many.c_str();
+    if (cut.lost && cut.mayHaveLostMore)
+    {
+        const std::string howMany =
+            *cut.lost == 0 ? "; how many is not known, and" : ", at least " + std::to_string(*cut.lost) + " of them;";
+        return Format("Some %s %s were cut short, as a crash leaves them, and are gone%s the %s before them and the %s "
+                      "after them are kept",
+                      many, place, howMany.c_str(), many, Count(cut.keptAfter, wording).c_str());
+    }
     if (cut.lost)
     {
         const bool one = *cut.lost == 1;

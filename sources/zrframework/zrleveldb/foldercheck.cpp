@@ -312,29 +312,36 @@ uint64_t CountChanges(LiveLogs::const_iterator from, LiveLogs::const_iterator to
 
 /// What the cuts in the live logs lose, where any is cut. LevelDB gives each change the sequence number after the last
 /// one, so the first change of a later log says how many a cut before it lost: zeros after the last change of a log
-/// that the next one goes on from stand in place of none, and are no cut.
+/// that the next one goes on from stand in place of none, and are no cut. Where the cut ones began, the last change
+/// before them says; without one, the MANIFEST's last sequence only bounds it, since LevelDB records it with each edit
+/// while the live logs take changes.
 std::optional<CutChanges> DescribeCut(const LiveLogs& logs, uint64_t lastSequence)
 {
     const auto holdsChanges = [](const LiveLog& log) { return log.first.has_value(); };
     std::optional<CutChanges> cut;
     uint64_t next = lastSequence + 1;
+    bool isNextKnown = false;
     for (auto log = logs.begin(); log != logs.end(); ++log)
     {
         if (log->first)
+        {
             next = log->end;
+            isNextKnown = true;
+        }
         if (log->reading.condition != LogCondition::CutShort)
             continue;
         const auto later = std::find_if(log + 1, logs.end(), holdsChanges);
         const std::optional<uint64_t> lost =
             later == logs.end() ? std::nullopt : std::optional(*later->first > next ? *later->first - next : 0);
         // One that LevelDB reports is recovered all the same, since its paranoid recovery refuses it.
-        if (lost == 0 && !log->reading.reportedByLevelDB)
+        if (lost == 0 && isNextKnown && !log->reading.reportedByLevelDB)
             continue;
         if (cut)
             ++cut->logsCut;
         else
             cut = CutChanges{.lost = 0, .keptAfter = CountChanges(log + 1, logs.end())};
         cut->lost = cut->lost && lost ? std::optional(*cut->lost + *lost) : std::nullopt;
+        cut->mayHaveLostMore = cut->mayHaveLostMore || !isNextKnown;
         cut->endsInZeros = log->reading.endsInZeros;
     }
     return cut;

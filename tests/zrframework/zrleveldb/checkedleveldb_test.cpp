@@ -820,7 +820,9 @@ TEST_F(CheckedLevelDBTest, ZerosFromAPageOnAreACutWhereTheyRunPastTheEndOfTheRec
 
 // With two live logs, a cut in the older one loses the changes after the cut in it, which the later log's first
 // change counts, and keeps the later log's changes: what is said is what was lost and kept, and zeros after the older
-// log's last change, which the later one goes on from, lose none.
+// log's last change, which the later one goes on from, lose none. Where the cut keeps none of the older log's changes,
+// only the MANIFEST's last sequence says where they began, and LevelDB records it with each edit while the log takes
+// changes: as many as are known to be gone are said as at least that many.
 TEST_F(CheckedLevelDBTest, ACutInAnOlderLogSaysHowManyChangesAreLostAndHowManyAfterThemAreKept)
 {
     StoreSession(0);
@@ -837,6 +839,7 @@ TEST_F(CheckedLevelDBTest, ACutInAnOlderLogSaysHowManyChangesAreLostAndHowManyAf
     const auto zeroLast = [&](std::string& log) { std::fill(log.end() - record, log.end(), '\0'); };
     const auto zerosAfter = [](std::string& log) { log += std::string(100, '\0'); };
     const auto asFound = [](std::string&) {};
+    const auto cutFirst = [&](std::string& log) { log.resize(record / 2); };
     const std::string someInTwoPlaces = "Some changes in the folder were cut short in more than one place, as a crash "
                                         "leaves them, and are gone; how many is not known, and the other changes are "
                                         "kept";
@@ -852,6 +855,8 @@ TEST_F(CheckedLevelDBTest, ACutInAnOlderLogSaysHowManyChangesAreLostAndHowManyAf
         std::optional<uint64_t> lost;
         uint64_t keptAfter;
         std::string said;
+        /// The last sequence that a later edit of the MANIFEST records.
+        std::optional<uint64_t> recorded = std::nullopt;
     } cases[] = {
         // clang-format off
         {"the last three changes cut", cut(2 * record + 100), asFound, 7, 2, 3, 2,
@@ -867,13 +872,24 @@ TEST_F(CheckedLevelDBTest, ACutInAnOlderLogSaysHowManyChangesAreLostAndHowManyAf
         {"both cut", cut(100), cut(100), 9, 1, std::nullopt, 1, someInTwoPlaces},
         {"both cut, the later in its first change", cut(100), [](std::string& log) { log.resize(5); }, 9, 0,
          std::nullopt, 0, someInTwoPlaces},
+        {"the first change cut, 5 of the 10 recorded", cutFirst, asFound, 0, 2, 5, 2,
+         "Some changes in the folder were cut short, as a crash leaves them, and are gone, at least 5 of them; the "
+         "changes before them and the 2 changes after them are kept", 5},
+        {"the first change cut, all 10 recorded", cutFirst, asFound, 0, 2, 0, 2,
+         "Some changes in the folder were cut short, as a crash leaves them, and are gone; how many is not known, and "
+         "the changes before them and the 2 changes after them are kept", 10},
         // clang-format on
     };
-    for (const auto& [state, changeOlder, changeLater, keptOlder, keptLater, lost, keptAfter, said] : cases)
+    for (const auto& [state, changeOlder, changeLater, keptOlder, keptLater, lost, keptAfter, said, recorded] : cases)
     {
         Files files = Overlay(older, later, newLogs);
         changeOlder(files[oldLog]);
         changeLater(files[newLogs.front()]);
+        if (recorded)
+        {
+            std::string& manifest = FileOf(files, "MANIFEST-");
+            manifest = WithEdit(manifest, Varint(k_lastSequenceTag) + Varint(*recorded));
+        }
         SaveFolder(m_folder, files);
         ZR::LevelDBHandle handle;
         const ZR::CheckedOpening opening = Open(handle);
