@@ -1,6 +1,7 @@
 #include "projectfileio/projectfixture.h"
 
 #include "foundation/multivariatedata/mvdloader.h"
+#include "projectfileio/database/database.h"
 #include "projectfileio/masks/maskfile.h"
 #include "projectfileio/projectpaths.h"
 #include "projectfileio/storage/blockfile.h"
@@ -10,6 +11,9 @@
 #include "support/base/noassertions.h"
 #include "support/base/ordinaryuser.h"
 #include "zrframework/zrlog.h"
+
+#include <leveldb/env.h>
+#include <leveldb/options.h>
 
 #include <csignal>
 #include <cstddef>
@@ -58,6 +62,40 @@ public:
 
 private:
     rlimit m_previous;
+};
+
+/// A disk that is full from the start, or that fills once a LevelDB folder's CURRENT has been replaced, as LevelDB's
+/// recovery of a log replaces it: no file can be made on it from then on.
+class FillingDisk : public leveldb::EnvWrapper
+{
+public:
+    enum class Fills
+    {
+        AtOnce,
+        OnceCURRENTIsReplaced
+    };
+
+    explicit FillingDisk(Fills fills) : EnvWrapper(leveldb::Env::Default()), m_isFull(fills == Fills::AtOnce) {}
+
+    leveldb::Status NewWritableFile(const std::string& name, leveldb::WritableFile** file) override
+    {
+        return m_isFull ? Full(name) : target()->NewWritableFile(name, file);
+    }
+    leveldb::Status NewAppendableFile(const std::string& name, leveldb::WritableFile** file) override
+    {
+        return m_isFull ? Full(name) : target()->NewAppendableFile(name, file);
+    }
+    leveldb::Status RenameFile(const std::string& from, const std::string& to) override
+    {
+        const leveldb::Status status = target()->RenameFile(from, to);
+        m_isFull = m_isFull || (status.ok() && fs::path(to).filename() == "CURRENT");
+        return status;
+    }
+
+private:
+    static leveldb::Status Full(const std::string& name) { return leveldb::Status::IOError(name, "disk full"); }
+
+    std::atomic<bool> m_isFull;
 };
 
 /// Makes every read of `size` bytes at `position` in this process fail with EIO, as a bad sector makes it, from now on
@@ -647,6 +685,63 @@ TEST_F(CrashDeathTest, ALastChangeCutShortIsSaidByAnOpeningRefusedAfterTheRecove
     chmod(File(".qzg").parent_path().c_str(), 0755);
     chmod(File(".qzg").c_str(), 0644);
     InChild([&] { EXPECT_EQ(Open().GetCitation(), "unsaved"); });
+}
+
+// A cut log is said by the opening that recovered it in place, also where a step after the recovery fails, and only
+// once it is recovered: one that the recovery could not write is found again, and said, by the next opening.
+TEST_F(CrashDeathTest, ALastChangeCutShortIsSaidOnlyOnceRecoveredAndThenWhateverFailsAfter)
+{
+    InChild([&] { Convert().SetCitation("saved"); });
+    KillDuring({}, [&] {
+        Project& project = *new Project(Open());
+        project.SetCitation("unsaved");
+        project.GetDBAccessor().PutRaw("large", std::string(5000, 'x'));
+    });
+    std::map<std::string, std::string> cut = LoadFolder(File("_meta"));
+    std::string& log = cut[FindFile(cut, ".log")];
+    log.resize(log.size() - 1000);
+
+    const auto said = testing::ElementsAre(HasSubstr("was cut short, as a crash leaves it"));
+    const struct
+    {
+        const char* when;
+        FillingDisk::Fills fills;
+        bool isRecovered;
+    } cases[] = {
+        {"a disk full before the recovery", FillingDisk::Fills::AtOnce, false},
+        {"a disk that fills once the recovery is done", FillingDisk::Fills::OnceCURRENTIsReplaced, true},
+    };
+    for (const auto& [when, fills, isRecovered] : cases)
+    {
+        SaveFolder(File("_meta"), cut);
+        InChild([&] {
+            FillingDisk disk(fills);
+            leveldb::Options options;
+            options.env = &disk;
+            Database database;
+            EXPECT_THROW(database.Open(ProjectPaths(File(".qzg")), options, std::nullopt), std::runtime_error) << when;
+            if (isRecovered)
+            {
+                EXPECT_THAT(database.GetNotices(), said) << when;
+            }
+            else
+            {
+                EXPECT_THAT(database.GetNotices(), testing::IsEmpty()) << when;
+            }
+        });
+        InChild([&] {
+            Project project = Open();
+            EXPECT_EQ(project.GetCitation(), "unsaved") << when;
+            if (isRecovered)
+            {
+                EXPECT_THAT(project.GetNotices(), testing::IsEmpty()) << when;
+            }
+            else
+            {
+                EXPECT_THAT(project.GetNotices(), said) << when;
+            }
+        });
+    }
 }
 
 // The first block is read on opening; a machine short of the memory for it is no fault of the file.
