@@ -9,7 +9,7 @@ import numpy as np
 import pydicom
 
 sys.path.insert(0, str(Path(__file__).parents[1] / "probe"))
-from packers import write_dicom
+from packers import BIG_ENDIAN, IMPLICIT, write_dicom
 from probe import REFUSED, FolderTest, load, noise, probe
 
 AXIAL = [1, 0, 0, 0, 1, 0]
@@ -101,6 +101,87 @@ class Spacing(FolderTest):
         self.assert_same(volume, np.concatenate([pixels for _, pixels in by_pydicom])[None, ..., None])
         self.assertAlmostEqual(description["spacing"][2], 1.5, places=3)
         self.assertEqual(told, [])
+
+
+def write_enhanced(path, syntax, measures, undefined_lengths, top_level=False, instance=1, seed=1):
+    """Four frames whose Pixel Measures are in the functional groups, "shared" by all frames or "per frame", or
+    nowhere; at the top level as well only where asked. Returns the frames."""
+    frames = noise((4, 7, 13, 1), np.uint16, seed=seed)
+    write_dicom(path, frames, syntax, InstanceNumber=instance)
+    data = pydicom.dcmread(path)
+    if not top_level:
+        del data.PixelSpacing, data.SliceThickness
+
+    def sequence(*items):
+        for item in items:
+            item.is_undefined_length_sequence_item = undefined_lengths
+        value = pydicom.Sequence(items)
+        value.is_undefined_length = undefined_lengths
+        return value
+
+    def groups():
+        group, pixel_measures = pydicom.Dataset(), pydicom.Dataset()
+        pixel_measures.PixelSpacing, pixel_measures.SliceThickness = [0.6, 0.3], 1.5
+        group.PixelMeasuresSequence = sequence(pixel_measures)
+        return group
+
+    data.SharedFunctionalGroupsSequence = sequence(groups() if measures == "shared" else pydicom.Dataset())
+    data.PerFrameFunctionalGroupsSequence = sequence(*(groups() if measures == "per frame" else pydicom.Dataset()
+                                                       for _ in frames))
+    data.save_as(path)
+    return frames
+
+
+def pixel_measures_by_pydicom(path):
+    """Pixel Spacing as x and y, and Slice Thickness: at the top level, else shared by all frames, else the first's."""
+    data = pydicom.dcmread(path)
+    for groups in (data, data.SharedFunctionalGroupsSequence[0], data.PerFrameFunctionalGroupsSequence[0]):
+        measures = groups if groups is data else groups.get("PixelMeasuresSequence", [None])[0]
+        if measures is not None and "PixelSpacing" in measures:
+            return [float(measures.PixelSpacing[1]), float(measures.PixelSpacing[0]), float(measures.SliceThickness)]
+    return None
+
+
+class Enhanced(FolderTest):
+    def read(self, path):
+        result = probe("read", path, path.parent / "out")
+        self.assertEqual(result.returncode, 0, result.stderr)
+        return (*load(path.parent / "out"), notices(result))
+
+    def test_pixel_measures_come_from_the_functional_groups_where_the_top_level_has_none(self):
+        for syntax, measures, undefined_lengths, top_level in [
+            (pydicom.uid.ExplicitVRLittleEndian, "shared", False, False),
+            (IMPLICIT, "per frame", True, False),
+            (BIG_ENDIAN, "shared", True, False),
+            (pydicom.uid.ExplicitVRLittleEndian, "per frame", False, True),
+        ]:
+            with self.subTest(syntax=syntax.name, measures=measures, undefined_lengths=undefined_lengths,
+                              top_level=top_level):
+                folder = self.new_folder()
+                frames = write_enhanced(folder / "e.dcm", syntax, measures, undefined_lengths, top_level)
+                volume, description, told = self.read(folder / "e.dcm")
+                self.assert_same(volume, frames[None])
+                # One file is spaced 1 mm, as before.
+                x, y, _ = pixel_measures_by_pydicom(folder / "e.dcm")
+                np.testing.assert_allclose(description["spacing"], [x, y, 1], rtol=1e-6)
+                self.assertEqual((description["unit"], told), ("mm", []))
+
+    def test_a_series_of_enhanced_files_is_as_thick_as_their_pixel_measures_say(self):
+        folder = self.new_folder()
+        frames = [write_enhanced(folder / f"e{i}.dcm", IMPLICIT, "shared", True, instance=i + 1, seed=i)
+                  for i in range(2)]
+        volume, description, told = self.read(folder / "e0.dcm")
+        self.assert_same(volume, np.concatenate(frames)[None])
+        np.testing.assert_allclose(description["spacing"], pixel_measures_by_pydicom(folder / "e0.dcm"), rtol=1e-6)
+        self.assertEqual(description["unit"], "mm")
+
+    def test_an_enhanced_file_without_pixel_measures_is_said(self):
+        folder = self.new_folder()
+        write_enhanced(folder / "e.dcm", pydicom.uid.ExplicitVRLittleEndian, None, True)
+        _, description, told = self.read(folder / "e.dcm")
+        self.assertEqual((description["spacing"], description["unit"]), ([1, 1, 1], ""))
+        self.assertEqual(told, [f"{folder / 'e.dcm'} gives no Pixel Spacing, so the width and height of its voxels "
+                                f"are not known: the project takes each as 1"])
 
 
 class LeftOut(FolderTest):

@@ -41,7 +41,9 @@ Image::Image(const std::string& path) : m_file(path), m_info(path)
 {
     Require(m_file.Valid(), "It cannot be opened");
     Uids uids;
-    m_pixelData = ParseHeader(m_file.GetBytes(), m_info, uids).pixelData;
+    const Layout layout = ParseHeader(m_file.GetBytes(), m_info, uids);
+    m_pixelData = layout.pixelData;
+    m_isPixelSizeUnknown = layout.isEnhanced && !layout.hasPixelSpacing;
     Require(!m_pixelData.empty(), "It has no pixel data");
 
     if (m_info.m_isJ2K)

@@ -16,6 +16,9 @@ public:
     explicit Image(const std::string& path);
 
     const DICOMFileInfo& GetInfo() const { return m_info; }
+    /// An enhanced file that gives no Pixel Spacing at any level. Of an image that is not enhanced, as a secondary
+    /// capture, pixels without a size are what is to be expected.
+    bool IsPixelSizeUnknown() const { return m_isPixelSizeUnknown; }
     Frame ReadFrame(int index) const;
     /// What lifts the least sample of all its frames to zero. Of JPEG 2000, this decodes every frame.
     int FindShift() const;
@@ -39,6 +42,7 @@ private:
     std::vector<std::vector<Bytes>> m_codestreams;
     /// One for all frames: of JPEG 2000 the least, until set.
     int m_shift = 0;
+    bool m_isPixelSizeUnknown = false;
 };
 
 /// Takes the display window from the modality's units to those of the frame's pixels.

@@ -52,6 +52,7 @@ enum Tag : uint32_t
     Rows = 0x0028'0010,
     Columns = 0x0028'0011,
     PixelSpacing = 0x0028'0030,
+    PixelMeasures = 0x0028'9110,
     BitsAllocated = 0x0028'0100,
     BitsStored = 0x0028'0101,
     PixelRepresentation = 0x0028'0103,
@@ -59,6 +60,8 @@ enum Tag : uint32_t
     WindowWidth = 0x0028'1051,
     RescaleIntercept = 0x0028'1052,
     RescaleSlope = 0x0028'1053,
+    SharedFunctionalGroups = 0x5200'9229,
+    PerFrameFunctionalGroups = 0x5200'9230,
     PixelData = 0x7FE0'0010,
     Item = 0xFFFE'E000,
     ItemEnd = 0xFFFE'E00D,
@@ -163,6 +166,43 @@ void SkipValue(ZR::ByteReader& reader, const ElementHeader& element, Encoding en
         if (inner.tag == (element.tag == Item ? ItemEnd : SequenceEnd))
             return;
         SkipValue(reader, inner, encoding, depth + 1);
+    }
+}
+
+/// Found by its length or, where that is undefined, by walking to its delimiter.
+Bytes ReadValue(ZR::ByteReader& reader, const ElementHeader& element, Encoding encoding)
+{
+    const size_t start = reader.Tell();
+    SkipValue(reader, element, encoding);
+    const size_t end = reader.Tell();
+    reader.Seek(start);
+    return reader.ReadBytes(end - start);
+}
+
+/// The items of an element of unknown type are written as in an implicit file.
+Encoding GetItemEncoding(const ElementHeader& sequence, Encoding encoding)
+{
+    return sequence.type == TYPE_UN ? Encoding::Implicit : encoding;
+}
+
+/// Calls `visit` with the header and the value of each element of the first item of a sequence's value.
+template <class Visit>
+void VisitFirstItem(Bytes sequence, Encoding encoding, const Visit& visit)
+{
+    ZR::ByteReader reader(sequence);
+    if (reader.GetRemaining() == 0)
+        return;
+    const ElementHeader item = ReadElementHeader(reader, encoding);
+    if (item.tag != Item)
+        return;
+    ZR::ByteReader elements(item.length == k_undefinedLength ? reader.ReadBytes(reader.GetRemaining())
+                                                             : reader.ReadBytes(item.length));
+    while (elements.GetRemaining() > 0)
+    {
+        const ElementHeader element = ReadElementHeader(elements, encoding);
+        if (element.tag == ItemEnd)
+            return;
+        visit(element, ReadValue(elements, element, encoding));
     }
 }
 
@@ -295,6 +335,44 @@ void StoreElement(const ElementHeader& element, Bytes value, Encoding encoding, 
     // clang-format on
 }
 
+/// An enhanced file keeps Pixel Spacing and Slice Thickness in the Pixel Measures of its functional groups: those
+/// that all frames share, or each frame's, of which the first frame's are taken. They are the same elements one level
+/// down, and count where those that came before gave none. Groups that are damaged give none, as they gave nothing
+/// when they were passed over.
+void AdoptPixelMeasures(const ElementHeader& groups, Bytes value, Encoding encoding, DICOMFileInfo& info,
+                        Layout& layout)
+{
+    layout.isEnhanced = true;
+    DICOMFileInfo measures;
+    Layout found;
+    const Encoding groupEncoding = GetItemEncoding(groups, encoding);
+    try
+    {
+        VisitFirstItem(value, groupEncoding, [&](const ElementHeader& group, Bytes groupValue) {
+            if (group.tag != PixelMeasures)
+                return;
+            const Encoding measureEncoding = GetItemEncoding(group, groupEncoding);
+            VisitFirstItem(groupValue, measureEncoding, [&](const ElementHeader& element, Bytes elementValue) {
+                StoreElement(element, elementValue, measureEncoding, measures, found);
+            });
+        });
+    }
+    catch (const std::runtime_error&)
+    {
+        return;
+    }
+    if (found.hasPixelSpacing && !layout.hasPixelSpacing)
+    {
+        info.m_fvfAspect = {measures.m_fvfAspect.x, measures.m_fvfAspect.y, info.m_fvfAspect.z};
+        layout.hasPixelSpacing = true;
+    }
+    if (found.hasSliceThickness && !layout.hasSliceThickness)
+    {
+        info.m_fvfAspect.z = measures.m_fvfAspect.z;
+        layout.hasSliceThickness = true;
+    }
+}
+
 /// Stores each element as it comes, so that those before any damage are kept.
 Layout ReadDataSet(ZR::ByteReader& reader, Encoding encoding, DICOMFileInfo& info, Uids& uids)
 {
@@ -309,7 +387,9 @@ Layout ReadDataSet(ZR::ByteReader& reader, Encoding encoding, DICOMFileInfo& inf
             layout.pixelData = reader.ReadBytes(std::min<size_t>(element.length, reader.GetRemaining()));
             break;
         }
-        if (element.length == k_undefinedLength)
+        if (element.tag == SharedFunctionalGroups || element.tag == PerFrameFunctionalGroups)
+            AdoptPixelMeasures(element, ReadValue(reader, element, encoding), encoding, info, layout);
+        else if (element.length == k_undefinedLength)
             SkipValue(reader, element, encoding);
         else if (element.length > 0)
         {

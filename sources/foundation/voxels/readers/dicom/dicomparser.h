@@ -25,8 +25,11 @@ struct Layout
 {
     /// The value of Pixel Data, or the rest of the file if that is compressed or cut short. Empty if there is none.
     Bytes pixelData;
+    /// At the top level, or in the functional groups of an enhanced file.
     bool hasPixelSpacing = false;
     bool hasSliceThickness = false;
+    /// Whether it has functional groups, as an enhanced file has.
+    bool isEnhanced = false;
     Placement placement;
 };
 

@@ -106,6 +106,7 @@ void DICOMReader::OpenFiles(const std::vector<std::string>& paths)
     m_stackNotices.clear();
     m_refusal.clear();
     m_isInMillimetres = false;
+    m_isPixelSizeUnknown = false;
     std::vector<Dicom::Slice> slices;
     std::vector<Dicom::SeriesSummary> series;
     std::optional<Dicom::Placement> firstPlacement;
@@ -175,6 +176,7 @@ void DICOMReader::DescribeFirstFile()
     m_description = Describe(m_image->ReadFrame(0), info);
     m_description.m_depth = static_cast<int>(m_firstPlanes.back());
     m_voxelSize = info.m_fvfAspect;
+    m_isPixelSizeUnknown = m_image->IsPixelSizeUnknown();
 }
 
 /// A file that cannot be read here is named, and named again when its plane is read.
@@ -255,6 +257,10 @@ std::string DICOMReader::GetVoxelUnit() const { return m_isInMillimetres ? "mm" 
 std::vector<std::string> DICOMReader::GetNotices() const
 {
     std::vector<std::string> notices = m_stackNotices;
+    if (m_isPixelSizeUnknown)
+        notices.push_back(ZR::Format("%s gives no Pixel Spacing, so the width and height of its voxels are not known: "
+                                     "the project takes each as 1%s",
+                                     m_files.front().c_str(), m_isInMillimetres ? " mm" : ""));
     if (m_shift != 0)
         notices.push_back(DescribeShift());
     return notices;
