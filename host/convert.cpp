@@ -351,10 +351,12 @@ const Command k_convertCommand{"convert", "SOURCE DEST [--memory MIB]", "turn an
                 holds one is refused. DICOM files form a series by their Series Instance UID,
                 in the order of their positions along the slice normal, each with all its
                 frames; files at one position follow their instance numbers, which a warning
-                says. The other series of the folder are named in a warning. A TIFF whose OME
-                or ImageJ description counts more planes than the file holds is refused; one
-                whose description cannot be followed otherwise is read, with a warning, as
-                the plain stack of its pages where they could all be its planes.
+                says. A file of another orientation, plane size or sample size than most of
+                its series, such as a localizer, is left out and named in a warning. The other
+                series of the folder are named in a warning. A TIFF whose OME or ImageJ
+                description counts more planes than the file holds is refused; one whose
+                description cannot be followed otherwise is read, with a warning, as the plain
+                stack of its pages where they could all be its planes.
   DEST          The project's folder. A project that is there already is never touched,
                 unless its conversion was stopped before the end: then it is replaced.
   --memory MIB  The memory to use for voxels; what does not fit passes through scratch files

@@ -1,5 +1,6 @@
 #include "foundation/voxels/readers/dicom/dicomreader.h"
 
+#include "foundation/voxels/readers/dicom/slicechoice.h"
 #include "foundation/voxels/readers/dicom/slicestack.h"
 
 #include "support/base/logcapture.h"
@@ -215,5 +216,80 @@ TEST(SliceStack, TakesTheNormalOfTheOrientationWhereItHasOne)
     for (const auto& [row, column] : {std::pair(vec3(0), vec3(0)), std::pair(vec3(1, 0, 0), vec3(1, 0, 0)),
                                       std::pair(vec3(0, 1e38f, 0), vec3(0, 0, 1e38f))})
         EXPECT_EQ(Dicom::FindSliceNormal(row, column), vec3(0, 0, 1));
+}
+
+struct ChoiceCase
+{
+    const char* name;
+    std::vector<Dicom::Slice> slices;
+    std::vector<std::string> kept;
+    glm::vec3 normal;
+    /// Empty where nothing is to be told.
+    std::string notice;
+};
+
+const Dicom::Orientation k_axial{{1, 0, 0}, {0, 1, 0}};
+const Dicom::Orientation k_sagittal{{0, 1, 0}, {0, 0, -1}};
+const Dicom::Orientation k_coronal{{1, 0, 0}, {0, 0, -1}};
+
+Dicom::Slice Lying(const char* path, const Dicom::Orientation& orientation, int32_t columns = 1)
+{
+    Dicom::Slice slice = At(path, 1, 0);
+    slice.orientation = orientation;
+    slice.shape = {columns, 1, 16, 1};
+    return slice;
+}
+
+TEST(SliceChoice, KeepsTheOrientationAndShapeOfMostSlicesAndNamesTheOthers)
+{
+    const Dicom::Orientation rounded{{1, 1e-6f, 0}, {-1e-6f, 1, 1e-6f}};
+    const ChoiceCase cases[] = {
+        {"a localizer numbered first",
+         {Lying("loc", k_sagittal), Lying("a", k_axial), Lying("b", k_axial), Lying("c", k_axial)},
+         {"a", "b", "c"},
+         {0, 0, 1},
+         "The series of a leaves out loc, which lies in another orientation: its rows run along (0, 1, 0) and its "
+         "columns along (0, 0, -1), where those of the others run along (1, 0, 0) and (0, 1, 0)"},
+        {"a slice of another size and one of another orientation, named in their order",
+         {Lying("a", k_sagittal), Lying("b", k_sagittal, 2), Lying("c", k_sagittal), Lying("loc", k_axial),
+          Lying("d", k_sagittal)},
+         {"a", "c", "d"},
+         {-1, 0, 0},
+         "The series of a leaves out b, whose planes are 2 x 1, where those of the others are 1 x 1; and loc, which "
+         "lies in another orientation"},
+        {"three planes, none of them most: all kept, along the first",
+         {Lying("s", k_sagittal), Lying("c", k_coronal), Lying("a", k_axial)},
+         {"s", "c", "a"},
+         {-1, 0, 0},
+         "The slices of the DICOM series of s lie in 3 orientations, and none of them is that of most slices"},
+        {"the writer's rounding is no other orientation",
+         {Lying("a", k_axial), Lying("b", rounded), Lying("c", k_axial)},
+         {"a", "b", "c"},
+         {0, 0, 1},
+         ""},
+        {"a slice without an orientation lies along the others'",
+         {Lying("a", {}), Lying("b", k_sagittal), Lying("c", k_sagittal)},
+         {"a", "b", "c"},
+         {-1, 0, 0},
+         ""},
+        {"two sizes, neither of them most: all kept",
+         {Lying("a", k_axial, 2), Lying("b", k_axial)},
+         {"a", "b"},
+         {0, 0, 1},
+         ""},
+    };
+    for (const ChoiceCase& test : cases)
+    {
+        const Dicom::SliceChoice choice = Dicom::ChooseSlices(test.slices);
+        std::vector<std::string> kept;
+        for (const Dicom::Slice& slice : choice.slices)
+            kept.push_back(slice.path);
+        EXPECT_EQ(kept, test.kept) << test.name;
+        EXPECT_EQ(choice.normal, test.normal) << test.name;
+        if (test.notice.empty())
+            EXPECT_THAT(choice.notices, testing::IsEmpty()) << test.name;
+        else
+            EXPECT_THAT(choice.notices, testing::ElementsAre(testing::StartsWith(test.notice))) << test.name;
+    }
 }
 } // namespace

@@ -245,6 +245,38 @@ class LeftOut(FolderTest):
                                           r"to s05\.dcm\)$")
 
 
+class Strays(FolderTest):
+    """A slice that does not lie or look like the rest of its series is left out and named."""
+
+    def test_a_localizer_or_a_slice_of_another_size_is_left_out_wherever_it_comes(self):
+        localizer = r"leaves out loc\.dcm, which lies in another orientation: its rows run along \(0, 1, 0\) and its " \
+                    r"columns along \(0, 0, -1\), where those of the others run along \(1, 0, 0\) and \(0, 1, 0\)$"
+        for name, instances, stray, named in [
+            ("a localizer numbered first", [2, 3, 4, 5, 6, 7], 1, localizer),
+            ("a localizer numbered last", None, 7, localizer),
+            ("a smaller slice first along the normal", [6, 5, 4, 3, 2, 1], None,
+             r"leaves out s00\.dcm, whose planes are 13 x 5, where those of the others are 13 x 7$"),
+        ]:
+            with self.subTest(name):
+                folder = self.new_folder()
+                expected = write_series(folder, [0, 2, 4, 6, 8, 10], AXIAL, instances)
+                if stray:
+                    write_dicom(folder / "loc.dcm", noise((1, 7, 13, 1), np.uint16), InstanceNumber=stray,
+                                ImagePositionPatient=[0, -100, 100], ImageOrientationPatient=SAGITTAL)
+                else:
+                    smaller = pydicom.dcmread(folder / "s00.dcm")
+                    smaller.Rows, smaller.PixelData = 5, smaller.PixelData[:5 * 13 * 2]
+                    smaller.save_as(folder / "s00.dcm")
+                    expected = expected[:, 1:]
+                result = probe("read", folder / "s01.dcm", folder / "out")
+                self.assertEqual(result.returncode, 0, result.stderr)
+                volume, description = load(folder / "out")
+                self.assert_same(volume, expected)
+                self.assertAlmostEqual(description["spacing"][2], 2, places=4)
+                self.assertEqual(len(notices(result)), 1, notices(result))
+                self.assertRegex(notices(result)[0], named)
+
+
 class Mixed(FolderTest):
     def test_files_of_two_series_are_refused_by_their_names(self):
         """Without instance numbers, the names alone put the files of two series in one."""

@@ -2,6 +2,7 @@
 
 #include "foundation/voxels/readers/dicom/dicomimage.h"
 #include "foundation/voxels/readers/dicom/dicomseries.h"
+#include "foundation/voxels/readers/dicom/slicechoice.h"
 #include "foundation/voxels/readers/dicom/slicestack.h"
 #include "foundation/voxels/readers/readersupport.h"
 #include "zrframework/zrstrings.h"
@@ -30,6 +31,18 @@ std::string NameMixedSeries(const std::vector<Dicom::SeriesSummary>& series)
     return series.size() < 2 ? std::string()
                              : ZR::Format("they are of %zu DICOM series, which are not one volume: %s", series.size(),
                                           Dicom::NameSeries(series, series).c_str());
+}
+
+Dicom::Slice DescribeSlice(const DICOMFileInfo& info, const Dicom::Placement& placement)
+{
+    const auto has = [](bool present, auto value) { return present ? std::optional(value) : std::nullopt; };
+    return {.path = info.m_strFileName,
+            .instance = static_cast<int32_t>(info.m_iImageIndex),
+            .position = has(placement.hasImagePosition, info.m_fvPatientPosition),
+            .location = has(placement.hasSliceLocation, info.m_fSliceLocation),
+            .frames = info.m_ivSize.z,
+            .orientation = {placement.rowDirection, placement.columnDirection},
+            .shape = {info.m_ivSize.x, info.m_ivSize.y, info.m_iAllocated, info.m_iComponentCount}};
 }
 
 uint16_t ToWindowValue(float value)
@@ -109,7 +122,6 @@ void DICOMReader::OpenFiles(const std::vector<std::string>& paths)
     m_isPixelSizeUnknown = false;
     std::vector<Dicom::Slice> slices;
     std::vector<Dicom::SeriesSummary> series;
-    std::optional<Dicom::Placement> firstPlacement;
     for (const std::string& path : paths)
     {
         DICOMFileInfo info(path);
@@ -122,13 +134,9 @@ void DICOMReader::OpenFiles(const std::vector<std::string>& paths)
             LogPassingOver(path, header);
             continue;
         }
-        const auto has = [](bool present, auto value) { return present ? std::optional(value) : std::nullopt; };
-        slices.push_back({path, static_cast<int32_t>(info.m_iImageIndex),
-                          has(header.placement.hasImagePosition, info.m_fvPatientPosition),
-                          has(header.placement.hasSliceLocation, info.m_fSliceLocation), info.m_ivSize.z});
+        slices.push_back(DescribeSlice(info, header.placement));
         Dicom::AddToSeries(series,
                            {info.m_iSeries, header.uids.series, info.m_strSeriesDesc, info.m_strModality, {path}});
-        firstPlacement = firstPlacement.value_or(header.placement);
         m_isInMillimetres = m_isInMillimetres || header.hasSpacing;
     }
     if (const std::string mixed = NameMixedSeries(series); !mixed.empty())
@@ -136,12 +144,12 @@ void DICOMReader::OpenFiles(const std::vector<std::string>& paths)
     if (slices.empty())
         return Refuse(paths.empty() ? "an empty list" : paths.front(), "there is no DICOM image");
 
-    // Every plane of a series lies in the same orientation.
-    Dicom::SliceStack stack = Dicom::StackSlices(
-        std::move(slices), Dicom::FindSliceNormal(firstPlacement->rowDirection, firstPlacement->columnDirection));
+    Dicom::SliceChoice choice = Dicom::ChooseSlices(std::move(slices));
+    Dicom::SliceStack stack = Dicom::StackSlices(std::move(choice.slices), choice.normal);
     m_files = std::move(stack.files);
     m_sliceSpacing = stack.spacing;
-    m_stackNotices = std::move(stack.notices);
+    m_stackNotices = std::move(choice.notices);
+    m_stackNotices.insert(m_stackNotices.end(), stack.notices.begin(), stack.notices.end());
     CountPlanes(stack.frames);
     if (m_firstPlanes.back() > std::numeric_limits<int>::max())
     {
@@ -223,7 +231,7 @@ Raster DICOMReader::ReadBlock(glm::ivec3 offset, glm::ivec3 size, int /*frame*/)
         Readers::RequireInside(offset, size, GetSize(), 0, 1);
         const Dicom::Image& image = OpenImage(path);
         const Raster plane = image.ReadFrame(static_cast<int>(offset.z - m_firstPlanes[file])).pixels;
-        // The series takes its size from the first file along the normal, which may be the odd one.
+        // Where no size is that of most files, the series takes its size from the first file along the normal.
         if (plane.GetSize() != size || plane.GetDataType() != GetRasterType())
             throw std::runtime_error(
                 ZR::Format("Its size or type differs from that of the first plane, in %s", m_files.front().c_str()));

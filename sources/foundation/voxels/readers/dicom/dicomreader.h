@@ -38,7 +38,8 @@ public:
     /// Orders the files by position along the slice normal, those that share a position by instance number; where a
     /// file has no position, all by instance number. Each file gives all its frames, in their own order. Those that
     /// are not DICOM images are logged and left out; one that is DICOM but damaged or cut short is named and refuses
-    /// them all, and so do files of more than one series, which leave the reader empty.
+    /// them all, and so do files of more than one series, which leave the reader empty. A file of another orientation,
+    /// plane size or sample than most of the files, such as a localizer, is left out and named in a notice.
     void OpenFiles(const std::vector<std::string>& paths);
     /// Stores the elements that the file has in `info`, and its spacing as this reader's too. False if it is no image.
     bool GetDICOMFileInfo(const std::string& path, DICOMFileInfo& info);

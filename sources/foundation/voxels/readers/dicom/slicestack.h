@@ -9,6 +9,24 @@
 
 namespace Dicom
 {
+/// Image Orientation (Patient): the directions of a file's rows and of its columns; zero where it has none.
+struct Orientation
+{
+    glm::vec3 rows{0};
+    glm::vec3 columns{0};
+};
+
+/// What the planes of every file of a volume share.
+struct Shape
+{
+    int32_t columns = 0;
+    int32_t rows = 0;
+    uint32_t bitsAllocated = 0;
+    uint32_t samplesPerPixel = 1;
+
+    bool operator==(const Shape&) const = default;
+};
+
 /// One file of a series, as far as its place in the stack goes.
 struct Slice
 {
@@ -20,6 +38,8 @@ struct Slice
     std::optional<float> location;
     /// Its planes, which follow one another from its position on.
     int32_t frames = 1;
+    Orientation orientation;
+    Shape shape;
 };
 
 /// The files of a series in the order of their planes, and how far apart those lie.

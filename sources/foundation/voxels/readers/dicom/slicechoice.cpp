@@ -1,0 +1,181 @@
+#include "foundation/voxels/readers/dicom/slicechoice.h"
+
+#include "foundation/voxels/readers/dicom/dicomseries.h"
+#include "foundation/voxels/readers/seriesnotices.h"
+#include "zrframework/zrstrings.h"
+
+#include <glm/geometric.hpp>
+
+#include <algorithm>
+#include <cmath>
+#include <functional>
+#include <optional>
+
+namespace Dicom
+{
+namespace
+{
+/// Directions less than about half a degree apart are one: writers round the cosines that they store.
+constexpr float k_sameDirection = 0.99996f;
+/// Shorter directions, and their cross product, tell no orientation.
+constexpr float k_leastLength = 1e-3f;
+
+/// The kinds of the slices that have one, each with the first slice of it.
+template <class Kind>
+struct Tally
+{
+    struct Group
+    {
+        Kind kind;
+        size_t count = 0;
+    };
+
+    template <class Alike>
+    void Count(const Kind& kind, Alike alike)
+    {
+        ++total;
+        const auto found = std::ranges::find_if(groups, [&](const Group& group) { return alike(group.kind, kind); });
+        if (found == groups.end())
+            groups.push_back({kind, 1});
+        else
+            ++found->count;
+    }
+
+    /// That of more than half of the slices counted.
+    std::optional<Kind> FindMajority() const
+    {
+        const auto most = std::ranges::max_element(groups, {}, &Group::count);
+        return most != groups.end() && 2 * most->count > total ? std::optional(most->kind) : std::nullopt;
+    }
+
+    std::vector<Group> groups;
+    size_t total = 0;
+};
+
+bool IsLong(glm::vec3 direction)
+{
+    const float length = glm::length(direction);
+    return length > k_leastLength && std::isfinite(length);
+}
+
+/// Whether it gives a normal along which planes can be stacked.
+bool IsSound(const Orientation& orientation)
+{
+    return IsLong(orientation.rows) && IsLong(orientation.columns) &&
+           IsLong(glm::cross(glm::normalize(orientation.rows), glm::normalize(orientation.columns)));
+}
+
+/// Of sound orientations.
+bool AreAlike(const Orientation& a, const Orientation& b)
+{
+    const auto parallel = [](glm::vec3 x, glm::vec3 y) {
+        return glm::dot(glm::normalize(x), glm::normalize(y)) > k_sameDirection;
+    };
+    return parallel(a.rows, b.rows) && parallel(a.columns, b.columns);
+}
+
+Tally<Orientation> TallyOrientations(const std::vector<Slice>& slices)
+{
+    Tally<Orientation> tally;
+    for (const Slice& slice : slices)
+        if (IsSound(slice.orientation))
+            tally.Count(slice.orientation, AreAlike);
+    return tally;
+}
+
+/// Of the slices that are not left out yet.
+Tally<Shape> TallyShapes(const std::vector<Slice>& slices, const std::vector<std::string>& reasons)
+{
+    Tally<Shape> tally;
+    for (size_t i = 0; i < slices.size(); ++i)
+        if (reasons[i].empty())
+            tally.Count(slices[i].shape, std::equal_to<>());
+    return tally;
+}
+
+/// As "(0, 0.866, -0.5)": what writers add to a cosine of 0 or 1 beyond that is rounding.
+std::string DescribeDirection(glm::vec3 direction)
+{
+    const auto rounded = [](float value) {
+        constexpr double k_places = 1e4;
+        return std::round(value * k_places) / k_places + 0.0;
+    };
+    return ZR::Format("(%g, %g, %g)", rounded(direction.x), rounded(direction.y), rounded(direction.z));
+}
+
+/// As a reason of LeftOutFile.
+std::string DescribeOtherOrientation(const Orientation& is, const Orientation& usual)
+{
+    return ZR::Format("which lies in another orientation: its rows run along %s and its columns along %s, where those "
+                      "of the others run along %s and %s",
+                      DescribeDirection(is.rows).c_str(), DescribeDirection(is.columns).c_str(),
+                      DescribeDirection(usual.rows).c_str(), DescribeDirection(usual.columns).c_str());
+}
+
+/// As a reason of LeftOutFile: the first of its differences.
+std::string DescribeOtherShape(const Shape& is, const Shape& usual)
+{
+    if (is.columns != usual.columns || is.rows != usual.rows)
+        return ZR::Format("whose planes are %d x %d, where those of the others are %d x %d", is.columns, is.rows,
+                          usual.columns, usual.rows);
+    if (is.bitsAllocated != usual.bitsAllocated)
+        return ZR::Format("which holds %u-bit samples, where the others hold %u-bit ones", is.bitsAllocated,
+                          usual.bitsAllocated);
+    return ZR::Format("which has %u samples a pixel, where the others have %u", is.samplesPerPixel,
+                      usual.samplesPerPixel);
+}
+
+void MarkOtherOrientations(const std::vector<Slice>& slices, const Orientation& usual,
+                           std::vector<std::string>& reasons)
+{
+    for (size_t i = 0; i < slices.size(); ++i)
+        if (IsSound(slices[i].orientation) && !AreAlike(slices[i].orientation, usual))
+            reasons[i] = DescribeOtherOrientation(slices[i].orientation, usual);
+}
+
+void MarkOtherShapes(const std::vector<Slice>& slices, const Shape& usual, std::vector<std::string>& reasons)
+{
+    for (size_t i = 0; i < slices.size(); ++i)
+        if (reasons[i].empty() && slices[i].shape != usual)
+            reasons[i] = DescribeOtherShape(slices[i].shape, usual);
+}
+
+std::string DescribeOrientations(const std::vector<Slice>& slices, size_t count)
+{
+    const char* first = slices.front().path.c_str();
+    return ZR::Format("The slices of the DICOM series of %s lie in %zu orientations, and none of them is that of most "
+                      "slices, as in a localizer: they are stacked as one volume along the normal of %s, so those of "
+                      "the other orientations are not shown where they lie",
+                      first, count, BareName(first).c_str());
+}
+} // namespace
+
+SliceChoice ChooseSlices(std::vector<Slice> slices)
+{
+    SliceChoice choice;
+    if (slices.empty())
+        return choice;
+
+    std::vector<std::string> reasons(slices.size());
+    const Tally<Orientation> orientations = TallyOrientations(slices);
+    const std::optional<Orientation> orientation = orientations.FindMajority();
+    if (orientation)
+        MarkOtherOrientations(slices, *orientation, reasons);
+    else if (orientations.groups.size() > 1)
+        choice.notices.push_back(DescribeOrientations(slices, orientations.groups.size()));
+    if (const std::optional<Shape> shape = TallyShapes(slices, reasons).FindMajority())
+        MarkOtherShapes(slices, *shape, reasons);
+
+    const Orientation& stacked = orientation.value_or(slices.front().orientation);
+    choice.normal = FindSliceNormal(stacked.rows, stacked.columns);
+    std::vector<LeftOutFile> leftOut;
+    for (size_t i = 0; i < slices.size(); ++i)
+        if (reasons[i].empty())
+            choice.slices.push_back(std::move(slices[i]));
+        else
+            leftOut.push_back({BareName(slices[i].path), std::move(reasons[i])});
+    if (std::string notice = DescribeLeftOutFiles(choice.slices.front().path, leftOut); !notice.empty())
+        choice.notices.insert(choice.notices.begin(), std::move(notice));
+    return choice;
+}
+} // namespace Dicom

@@ -1,0 +1,27 @@
+#pragma once
+
+#include "foundation/voxels/readers/dicom/slicestack.h"
+
+#include <glm/vec3.hpp>
+
+#include <string>
+#include <vector>
+
+namespace Dicom
+{
+/// The slices of a series that make one volume, and what the user is told of the others.
+struct SliceChoice
+{
+    std::vector<Slice> slices;
+    /// Along which the slices are stacked: that of their orientation, or of the first slice where they have several.
+    glm::vec3 normal{0, 0, 1};
+    /// Names every slice that is left out, and why; says where the slices lie in several orientations.
+    std::vector<std::string> notices;
+};
+
+/// Keeps the slices of the orientation that most of them have, and of those, the slices of the size and voxels that
+/// most of them have. A slice without an orientation is placed along that of the others. Where no orientation is that
+/// of most slices, as in a localizer of three planes, they are all kept and stacked along the first one's normal, and
+/// the user is told; where no size is that of most, they are all kept. In the order they came.
+SliceChoice ChooseSlices(std::vector<Slice> slices);
+} // namespace Dicom
