@@ -183,6 +183,28 @@ protected:
 
     std::chrono::microseconds RandomDelay(int most) { return std::chrono::microseconds(m_random() % most); }
 
+    /// The working copy that a kill leaves once a session of a project converted as "saved" has set it "unsaved" and
+    /// stored a last change of `largeBytes`.
+    std::map<std::string, std::string> KillAfterALargeLastChange(size_t largeBytes)
+    {
+        InChild([&] { Convert().SetCitation("saved"); });
+        KillDuring({}, [&] {
+            Project& project = *new Project(Open());
+            project.SetCitation("unsaved");
+            project.GetDBAccessor().PutRaw("large", std::string(largeBytes, 'x'));
+        });
+        return LoadFolder(File("_meta"));
+    }
+
+    /// As a crash in the middle of writing the last change leaves the working copy.
+    std::map<std::string, std::string> CutTheLastChangeShort()
+    {
+        std::map<std::string, std::string> cut = KillAfterALargeLastChange(5000);
+        std::string& log = cut[FindFile(cut, ".log")];
+        log.resize(log.size() - 1000);
+        return cut;
+    }
+
     static Raster MakeMask(int number)
     {
         Raster mask = Raster::ConstructEmpty(Raster::R16, {8, 8, 4});
@@ -531,14 +553,8 @@ TEST_F(CrashDeathTest, AWorkingCopyWhoseLastChangeIsCutShortKeepsTheChangesBefor
     // The log is written in blocks of this size, and in pages of 4 KiB.
     constexpr size_t k_logBlock = 32768;
     constexpr size_t k_page = 4096;
-    InChild([&] { Convert().SetCitation("saved"); });
-    KillDuring({}, [&] {
-        Project& project = *new Project(Open());
-        project.SetCitation("unsaved");
-        // In two fragments, the second of which begins the log's last block.
-        project.GetDBAccessor().PutRaw("large", std::string(k_logBlock + 5000, 'x'));
-    });
-    const std::map<std::string, std::string> leftover = LoadFolder(File("_meta"));
+    // In two fragments, the second of which begins the log's last block.
+    const std::map<std::string, std::string> leftover = KillAfterALargeLastChange(k_logBlock + 5000);
     const std::string logName = FindFile(leftover, ".log");
 
     const struct
@@ -662,15 +678,7 @@ TEST_F(CrashDeathTest, ADamagedWorkingCopyIsNamedByTheOpeningThatSetsItAsideWhat
 // then refused: the next one finds nothing to say. Root could write anyway, so the refusal runs as an ordinary user.
 TEST_F(CrashDeathTest, ALastChangeCutShortIsSaidByAnOpeningRefusedAfterTheRecovery)
 {
-    InChild([&] { Convert().SetCitation("saved"); });
-    KillDuring({}, [&] {
-        Project& project = *new Project(Open());
-        project.SetCitation("unsaved");
-        project.GetDBAccessor().PutRaw("large", std::string(5000, 'x'));
-    });
-    std::map<std::string, std::string> cut = LoadFolder(File("_meta"));
-    std::string& log = cut[FindFile(cut, ".log")];
-    log.resize(log.size() - 1000);
+    const std::map<std::string, std::string> cut = CutTheLastChangeShort();
     SaveFolder(File("_meta"), cut);
 
     chmod(File(".qzg").c_str(), 0444);
@@ -691,15 +699,7 @@ TEST_F(CrashDeathTest, ALastChangeCutShortIsSaidByAnOpeningRefusedAfterTheRecove
 // once it is recovered: one that the recovery could not write is found again, and said, by the next opening.
 TEST_F(CrashDeathTest, ALastChangeCutShortIsSaidOnlyOnceRecoveredAndThenWhateverFailsAfter)
 {
-    InChild([&] { Convert().SetCitation("saved"); });
-    KillDuring({}, [&] {
-        Project& project = *new Project(Open());
-        project.SetCitation("unsaved");
-        project.GetDBAccessor().PutRaw("large", std::string(5000, 'x'));
-    });
-    std::map<std::string, std::string> cut = LoadFolder(File("_meta"));
-    std::string& log = cut[FindFile(cut, ".log")];
-    log.resize(log.size() - 1000);
+    const std::map<std::string, std::string> cut = CutTheLastChangeShort();
 
     const auto said = testing::ElementsAre(HasSubstr("was cut short, as a crash leaves it"));
     const struct
