@@ -155,6 +155,8 @@ std::string DescribeReason(DicomStore::Cut reason, const std::string& archiveTit
         return "paused for " + std::to_string(DicomStore::k_requestSeconds) + " s in its association request";
     case DicomStore::Cut::Idle:
         return "silent for " + std::to_string(DicomStore::k_idleSeconds) + " s";
+    case DicomStore::Cut::ArchiveIdle:
+        return "silent for " + std::to_string(DicomStore::k_archiveIdleSeconds) + " s, as long as the archive may be";
     case DicomStore::Cut::SilentWhileCrowded:
         return "silent for " + std::to_string(DicomStore::k_requestSeconds) +
                " s while every association was taken, and not taken for the archive, which calls from " +
@@ -198,7 +200,7 @@ public:
     /// Until the store has answered its request, a peer must send it without a pause.
     ssize_t read(void* buffer, size_t size) override
     {
-        if (!networkDataAvailable(int(GetPatience().count())))
+        if (!networkDataAvailable(int(GetPatience().wait.count())))
         {
             errno = ETIMEDOUT;
             return -1;
@@ -228,9 +230,21 @@ public:
     }
 
 private:
-    std::chrono::seconds GetPatience() const
+    /// How long the peer may be silent, and why it is cut off after that.
+    struct Patience
     {
-        return std::chrono::seconds(m_hasAnswered ? DicomStore::k_idleSeconds : DicomStore::k_requestSeconds);
+        std::chrono::seconds wait;
+        DicomStore::Cut cut;
+    };
+
+    Patience GetPatience() const
+    {
+        using std::chrono::seconds;
+        if (!m_hasAnswered)
+            return {seconds(DicomStore::k_requestSeconds), DicomStore::Cut::PausedInRequest};
+        if (m_owner.IsArchive(CallingTitleOf(m_start)))
+            return {seconds(DicomStore::k_archiveIdleSeconds), DicomStore::Cut::ArchiveIdle};
+        return {seconds(DicomStore::k_idleSeconds), DicomStore::Cut::Idle};
     }
 
     /// Nothing if the peer sends within `timeout`, or else why it is to be cut off: it did not, or while every
@@ -239,7 +253,8 @@ private:
     {
         using Clock = std::chrono::steady_clock;
         const Clock::time_point start = Clock::now();
-        const Clock::time_point deadline = start + std::min(timeout, GetPatience());
+        const Patience patience = GetPatience();
+        const Clock::time_point deadline = start + std::min(timeout, patience.wait);
         const Clock::time_point yieldFrom = start + std::chrono::seconds(DicomStore::k_requestSeconds);
         for (Clock::time_point now = start;; now = Clock::now())
         {
@@ -248,7 +263,7 @@ private:
             if (now >= yieldFrom && MayYield())
                 return DicomStore::Cut::SilentWhileCrowded;
             if (now >= deadline)
-                return m_hasAnswered ? DicomStore::Cut::Idle : DicomStore::Cut::PausedInRequest;
+                return patience.cut;
             const auto wait =
                 std::chrono::ceil<std::chrono::milliseconds>(std::min<Clock::duration>(k_crowdingLook, deadline - now));
             pollfd peer{getSocket(), POLLIN, 0};
@@ -410,7 +425,8 @@ public:
         setConnectionBlockingMode(DUL_NOBLOCK);
         setConnectionTimeout(k_pollSeconds);
         setDIMSEBlockingMode(DIMSE_NONBLOCKING);
-        setDIMSETimeout(k_idleSeconds);
+        // The longest that any peer may be silent: each connection cuts off a stranger sooner.
+        setDIMSETimeout(k_archiveIdleSeconds);
         setACSETimeout(k_requestSeconds);
 
         OFList<OFString> syntaxes;

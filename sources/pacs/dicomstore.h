@@ -1,5 +1,7 @@
 #pragma once
 
+#include "pacs/dicomnetwork.h"
+
 #include <boost/filesystem/path.hpp>
 
 #include <cstddef>
@@ -15,7 +17,8 @@
 /// up no other; and it cuts such a peer off soon: one that pauses while it asks for an association after
 /// `k_requestSeconds`, and an accepted one that sends nothing after `k_idleSeconds`, or after `k_requestSeconds` while
 /// every association is taken and the peer is not the archive. The archive is the peer that calls from its title, or
-/// from the title of any association that has sent an instance of the study. Once the store stops, a connection still
+/// from the title of any association that has sent an instance of the study; once accepted, it may be silent for
+/// `k_archiveIdleSeconds`, as long as the move's own association may. Once the store stops, a connection still
 /// open is cut off after `k_stopSeconds`. Each cut is told in the log, once for each caller and reason, and counted.
 /// Connections beyond those served wait at the port in the order they came, as many as the system lets a port hold, so
 /// that peers which connect anew each time they are cut off never take the archive's place.
@@ -26,6 +29,7 @@ public:
     /// gets through.
     static constexpr uint32_t k_requestSeconds = 2;
     static constexpr uint32_t k_idleSeconds = 10;
+    static constexpr uint32_t k_archiveIdleSeconds = DicomNetwork::k_timeoutSeconds;
     /// The associations served side by side; a connection beyond them waits until one has ended. Enough that a few
     /// dozen peers that stall at once leave the archive room.
     static constexpr size_t k_maxAssociations = 64;
@@ -36,6 +40,7 @@ public:
     {
         PausedInRequest,
         Idle,
+        ArchiveIdle,
         SilentWhileCrowded,
         StillOpenAtStop
     };

@@ -528,6 +528,38 @@ TEST_F(Pacs, TheStoreStopsSoonBesideAPeerThatKeepsARejectedAssociationOpen)
     EXPECT_THAT(m_log->GetText(), HasSubstr("Cut off SILENT, still connected 2 s after the store began to stop"));
 }
 
+/// The command of tests/support/services/dicompeer.py that offers one instance to the store at `port`, calling from
+/// `calling`, after a pause of `holdSeconds` once the association is accepted.
+std::vector<std::string> HoldingStoreCommand(int port, const bfs::path& instance, const std::string& calling,
+                                             uint32_t holdSeconds)
+{
+    std::vector<std::string> command = TestService("dicompeer.py");
+    command.insert(command.end(), {"store", "hold", std::to_string(port), k_ownTitle, instance.string(), calling,
+                                   std::to_string(holdSeconds)});
+    return command;
+}
+
+/// Once accepted, the archive may pause before its first instance as long as the move's own association may; a
+/// stranger may not.
+TEST_F(Pacs, TheArchiveMayPauseAsLongAsTheMoveMay)
+{
+    const StudySet studies("studies");
+    const int port = FreePort();
+    DicomStore store({uint16_t(port), k_ownTitle, StoreFolder(), k_janesCT, k_archiveTitle});
+    ASSERT_TRUE(store.Start());
+    const bfs::path instance = studies.folder / (studies.GetInstances(k_janesCT, false).at(0) + ".dcm");
+    const uint32_t hold = DicomStore::k_idleSeconds + 2;
+    std::future<int> stranger = std::async(
+        std::launch::async, [&] { return RunToCompletion(HoldingStoreCommand(port, instance, "MISCHIEF", hold)); });
+    EXPECT_EQ(RunToCompletion(HoldingStoreCommand(port, instance, k_archiveTitle, hold)), 0)
+        << "the archive's instance stored after a pause of " << hold << " s";
+    EXPECT_NE(stranger.get(), 0) << "the stranger cut off";
+    EXPECT_EQ(store.GetStoredCount(), 1);
+    using Cut = DicomStore::CutCount;
+    EXPECT_THAT(store.GetCuts(), ElementsAre(testing::AllOf(testing::Field(&Cut::callingTitle, "MISCHIEF"),
+                                                            testing::Field(&Cut::reason, DicomStore::Cut::Idle))));
+}
+
 /// An archive that sends from another title than the one it is called by is known by the study it sends, so that a
 /// pause of its own is not cut short while strangers fill the store; each stranger cut off is told once, by name.
 TEST_F(Pacs, AnArchiveThatCallsFromAnotherTitleIsKnownByTheStudyItSends)
@@ -583,7 +615,9 @@ TEST_F(Pacs, TheStoreServesABoundedNumberOfAssociationsSideBySide)
         impatientEcho.insert(impatientEcho.end(), {"-ta", acseSeconds});
         EXPECT_EQ(RunToCompletion(impatientEcho) == 0, isServedInTime)
             << archiveTitle << " is awaited; the silent peers call as SILENT";
-        EXPECT_EQ(RunToCompletion(echo), 0) << archiveTitle << ": served once a silent peer is cut off";
+        std::vector<std::string> patientEcho = echo;
+        patientEcho.insert(patientEcho.end(), {"-ta", std::to_string(DicomStore::k_archiveIdleSeconds * 2)});
+        EXPECT_EQ(RunToCompletion(patientEcho), 0) << archiveTitle << ": served once a silent peer is cut off";
         EXPECT_EQ(ThreadCount(), threadsBefore + DicomStore::k_maxAssociations);
     }
 }
@@ -596,15 +630,16 @@ TEST_F(Pacs, ConnectionsBeyondThoseServedWaitAtThePort)
     // The served peers, taken for the archive, are not cut off early.
     DicomStore store({uint16_t(port), k_ownTitle, StoreFolder(), k_janesCT, "SILENT"});
     ASSERT_TRUE(store.Start());
-    SilentPeer served("idle", port, int(DicomStore::k_maxAssociations));
-    served.WaitUntilSilent();
-    ASSERT_FALSE(served.HasEnded());
+    std::optional<SilentPeer> served(std::in_place, "idle", port, int(DicomStore::k_maxAssociations));
+    served->WaitUntilSilent();
+    ASSERT_FALSE(served->HasEnded());
 
     SilentPeer waiting("part-request", port, k_reconnectingPeers);
     waiting.WaitUntilSilent();
-    EXPECT_FALSE(served.HasEnded()) << "all were let in while every association was taken";
+    EXPECT_FALSE(served->HasEnded()) << "all were let in while every association was taken";
+    served.reset();
     EXPECT_EQ(RunToCompletion({"echoscu", "-aec", k_ownTitle, "127.0.0.1", std::to_string(port)}), 0)
-        << "served in its turn";
+        << "served in its turn, once the served peers have gone";
 }
 
 TEST_F(Pacs, AnArchiveSendsTheStudyPastPeersThatStallTheStore)

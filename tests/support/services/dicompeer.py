@@ -15,8 +15,9 @@
         cancelled          accepts a retrieve and answers it at once with a cancel, having sent nothing
         sent-part          accepts a retrieve, offers FILE whole to the store at STOREPORT, calling TITLE, and
                            answers with success for two instances
-    dicompeer.py store MODE PORT TITLE FILE
-        Offers FILE to a store at PORT, calling TITLE, as MODE says, then ends; fails if the store refuses the
+    dicompeer.py store MODE PORT TITLE FILE [CALLING [HOLD]]
+        Offers FILE to a store at PORT, calling TITLE from CALLING (MISCHIEF unless given; backslash escapes such as
+        \x00 stand for their bytes, and blanks pad it to 16), as MODE says, then ends; fails if the store refuses the
         association:
         whole              the whole data set, whatever its class
         cut-data-set       the data set ends inside its pixel data
@@ -26,6 +27,8 @@
         cut-pdu            a PDU that announces more than comes before the connection ends
         pause              the whole data set, then, once it is answered, a pause of 3 s and the data set again;
                            fails unless both are stored
+        hold               a pause of HOLD seconds (12 unless given) once the association is accepted, then the whole
+                           data set; fails unless it is stored
     dicompeer.py stall MODE PORT TITLE READYFILE [COUNT [again]]
         Connects COUNT times (1 unless given) to a store at PORT as soon as it listens, calling TITLE, and falls silent
         on each connection as MODE says; READYFILE says "connecting" once it tries to connect and "silent" once every
@@ -75,6 +78,11 @@ def item(kind, body):
 
 def title(text):
     return text.encode("ascii").ljust(16)
+
+
+def escaped_title(text):
+    """A title given with backslash escapes, as its 16 bytes."""
+    return text.encode("ascii").decode("unicode_escape").encode("latin-1").ljust(16)[:16]
 
 
 def user_information():
@@ -289,13 +297,20 @@ def without_pixels(instance):
     return encode(pydicom.Dataset({tag: value for tag, value in instance.items() if tag != 0x7FE00010}))
 
 
-def run_store(mode, port, called, path):
+def store_and_check(link, request, data_set):
+    link.send(p_data(1, COMMAND, request) + p_data(1, 0, data_set))
+    response, _ = link.read_message()
+    if pydicom.filereader.read_dataset(io.BytesIO(response), True, True).Status != SUCCESS:
+        sys.exit("the store refused the instance")
+
+
+def run_store(mode, port, called, path, calling="MISCHIEF", hold="12"):
     instance = pydicom.dcmread(path)
     storage_class = instance.SOPClassUID
     link = Link(socket.create_connection(("127.0.0.1", int(port)), timeout=30))
     context = item(0x20, struct.pack(">BBBB", 1, 0, 0, 0) + item(0x30, storage_class.encode()) +
                    item(0x40, IMPLICIT_LITTLE_ENDIAN.encode()))
-    link.send(associate(ASSOCIATE_RQ, title(called), title("MISCHIEF"), [context]))
+    link.send(associate(ASSOCIATE_RQ, title(called), escaped_title(calling), [context]))
     kind, _ = link.read_pdu()
     if kind != ASSOCIATE_AC:
         sys.exit(f"the store did not accept the association ({kind})")
@@ -304,13 +319,13 @@ def run_store(mode, port, called, path):
     data_set = encode(instance)
     if mode == "whole":
         link.send(p_data(1, COMMAND, request) + p_data(1, 0, data_set))
-    elif mode == "pause":
-        for pause in (0, 3):
+    elif mode in ("pause", "hold"):
+        for pause in ((0, 3) if mode == "pause" else (float(hold),)):
             time.sleep(pause)
-            link.send(p_data(1, COMMAND, request) + p_data(1, 0, data_set))
-            response, _ = link.read_message()
-            if pydicom.filereader.read_dataset(io.BytesIO(response), True, True).Status != SUCCESS:
-                sys.exit("the store refused the instance")
+            try:
+                store_and_check(link, request, data_set)
+            except (EOFError, OSError):
+                sys.exit(f"the store cut the association off after a pause of {pause} s")
         link.send(pdu(RELEASE_RQ, bytes(4)))
     elif mode == "cut-data-set":
         link.send(p_data(1, COMMAND, request) + p_data(1, 0, data_set[:len(data_set) // 2 * 2 - 100]))
@@ -423,7 +438,7 @@ def main():
     elif sys.argv[1] == "stall":
         run_stall(*sys.argv[2:8])
     else:
-        run_store(*sys.argv[2:6])
+        run_store(*sys.argv[2:8])
 
 
 if __name__ == "__main__":
