@@ -135,16 +135,35 @@ std::string TrimBlanks(std::string_view text)
     return std::string(text.substr(first, text.find_last_not_of(' ') - first + 1));
 }
 
+/// A title as the toolkit reads it, up to its first NUL, without the blanks around it.
+std::string ReadTitle(std::string_view field) { return TrimBlanks(field.substr(0, field.find('\0'))); }
+
 /// The calling title of an association request whose start is `start`, or nothing if it has not come so far.
 std::string CallingTitleOf(std::string_view start)
 {
     return start.size() < k_requestStartBytes ? std::string()
-                                              : TrimBlanks(start.substr(k_callingTitleOffset, k_titleBytes));
+                                              : ReadTitle(start.substr(k_callingTitleOffset, k_titleBytes));
+}
+
+/// A peer's text as a log line may hold it: each byte outside printable ASCII, and the backslash, as \xNN.
+std::string Printable(std::string_view text)
+{
+    constexpr const char* k_hexDigits = "0123456789ABCDEF";
+    std::string shown;
+    for (const char c : text)
+    {
+        const auto byte = uint8_t(c);
+        if (byte >= ' ' && byte <= '~' && c != '\\')
+            shown += c;
+        else
+            shown += {'\\', 'x', k_hexDigits[byte >> 4], k_hexDigits[byte & 0xF]};
+    }
+    return shown;
 }
 
 std::string DescribeCaller(const std::string& callingTitle)
 {
-    return callingTitle.empty() ? "a peer that did not give its title" : callingTitle;
+    return callingTitle.empty() ? "a peer that did not give its title" : Printable(callingTitle);
 }
 
 std::string DescribeReason(DicomStore::Cut reason, const std::string& archiveTitle)
@@ -160,7 +179,7 @@ std::string DescribeReason(DicomStore::Cut reason, const std::string& archiveTit
     case DicomStore::Cut::SilentWhileCrowded:
         return "silent for " + std::to_string(DicomStore::k_requestSeconds) +
                " s while every association was taken, and not taken for the archive, which calls from " +
-               (archiveTitle.empty() ? std::string("no title given") : archiveTitle) +
+               (archiveTitle.empty() ? std::string("no title given") : Printable(archiveTitle)) +
                " or from a title that has sent an instance of the study";
     case DicomStore::Cut::StillOpenAtStop:
         return "still connected " + std::to_string(DicomStore::k_stopSeconds) + " s after the store began to stop";
@@ -446,10 +465,15 @@ protected:
         return calledTitle == m_settings.ownTitle.c_str();
     }
 
-    void notifyAssociationRequest(const T_ASC_Parameters& parameters, DcmSCPActionType& action) override
+    /// In place of the toolkit's line, which shows the peer's titles as they came.
+    void notifyAssociationRequest(const T_ASC_Parameters& parameters, DcmSCPActionType&) override
     {
-        OFLOG_INFO(s_log, "Sub-Association Received");
-        DcmSCP::notifyAssociationRequest(parameters, action);
+        OFLOG_INFO(s_log,
+                   "Sub-Association Received from " << DescribeCaller(ReadTitle(parameters.DULparams.callingAPTitle)));
+        OFString text;
+        OFLOG_DEBUG(
+            s_log, "Parameters:" << OFendl
+                                 << ASC_dumpParameters(text, const_cast<T_ASC_Parameters*>(&parameters), ASC_ASSOC_RQ));
     }
 
     void notifyRECEIVEProgress(const unsigned long) override { ShowProgress("."); }
@@ -562,7 +586,7 @@ private:
             return k_outOfResources;
         }
         ++m_service.m_storedCount;
-        m_service.NoteArchive(TrimBlanks(getPeerAETitle().c_str()));
+        m_service.NoteArchive(ReadTitle(getPeerAETitle().c_str()));
         return k_stored;
     }
 
@@ -592,7 +616,7 @@ private:
 
 DicomStore::Service::Service(Settings settings) : m_settings(std::move(settings)), m_transport(*this)
 {
-    if (const std::string archive = TrimBlanks(m_settings.archiveTitle); !archive.empty())
+    if (const std::string archive = ReadTitle(m_settings.archiveTitle); !archive.empty())
         m_archiveTitles.insert(archive);
 }
 
@@ -627,7 +651,7 @@ void DicomStore::Service::NoteArchive(const std::string& callingTitle)
 {
     const std::scoped_lock lock(m_cutsMutex);
     if (!callingTitle.empty() && m_archiveTitles.insert(callingTitle).second && callingTitle != m_settings.archiveTitle)
-        OFLOG_INFO(s_log, "Associations from " << callingTitle
+        OFLOG_INFO(s_log, "Associations from " << Printable(callingTitle)
                                                << " are taken for the archive's, one of them having "
                                                   "sent an instance of the study");
 }
