@@ -154,7 +154,9 @@ private:
         // unless the zeros that end the file break into it.
         const std::string_view payload = after.substr(0, header.length);
         if (header.type == RecordType::Zero || !IsIntact(header, payload))
-            return RunsIntoZeroTail(end) ? std::optional(CutShort(true, true)) : k_damaged;
+            return RunsIntoZeroTail(end) && !MatchesSomePrefix(header, after.substr(0, blockLeft - k_headerSize))
+                       ? std::optional(CutShort(true, true))
+                       : k_damaged;
         if (!FollowsOn(header.type))
             return k_damaged;
 
@@ -166,7 +168,8 @@ private:
     /// Whether the zeros that the file ends in begin within the record that ends at `end` and run on past its end, over
     /// where the next header or block begins: what a power cut leaves where the file's length reached the disk and the
     /// data written at its end did not. A flipped bit zeroes no such place, and zeros that end with the record may be
-    /// its own bytes.
+    /// its own bytes; where its checksum is that of some other length within its block, its length was damaged and the
+    /// zeros after it are its own too.
     bool RunsIntoZeroTail(size_t end) const { return m_zeroTail < end && end < m_bytes.size(); }
 
     /// Whether a record of that type may come next, within a logical record or not. LevelDB's writer once left an

@@ -739,6 +739,9 @@ TEST_F(CheckedLevelDBTest, ZerosEndACutOnlyAfterTheLastRecordsOwnEnd)
          Outcome::SetAside},
         {"a bit flipped in the last change's length", [](std::string& bytes) { bytes[bytes.size() - 5] ^= 1; },
          Outcome::SetAside},
+        // The last record is 27 bytes long; one flipped bit makes it 25, which ends it in its value's zeros.
+        {"a bit flipped in the last record's length", [](std::string& bytes) { bytes[bytes.size() - 30] ^= 2; },
+         Outcome::SetAside},
         {"the last change cut short", [](std::string& bytes) { bytes.resize(bytes.size() - 3); }, Outcome::CutShort,
          "text"},
         {"zeros after the last change", [](std::string& bytes) { bytes += std::string(100, '\0'); }, Outcome::CutShort,
