@@ -232,9 +232,9 @@ const Dicom::Orientation k_axial{{1, 0, 0}, {0, 1, 0}};
 const Dicom::Orientation k_sagittal{{0, 1, 0}, {0, 0, -1}};
 const Dicom::Orientation k_coronal{{1, 0, 0}, {0, 0, -1}};
 
-Dicom::Slice Lying(const char* path, const Dicom::Orientation& orientation, int32_t columns = 1)
+Dicom::Slice Lying(const char* path, const Dicom::Orientation& orientation, int32_t columns = 1, int32_t frames = 1)
 {
-    Dicom::Slice slice = At(path, 1, 0);
+    Dicom::Slice slice = Frames(path, 1, 0, frames);
     slice.orientation = orientation;
     slice.shape = {columns, 1, 16, 1};
     return slice;
@@ -261,7 +261,13 @@ TEST(SliceChoice, KeepsTheOrientationAndShapeOfMostSlicesAndNamesTheOthers)
          {Lying("s", k_sagittal), Lying("c", k_coronal), Lying("a", k_axial)},
          {"s", "c", "a"},
          {-1, 0, 0},
-         "The slices of the DICOM series of s lie in 3 orientations, and none of them is that of most slices"},
+         "The slices of the DICOM series of s lie in 3 orientations, and none of them is that of most of their "
+         "planes"},
+        {"a file of many frames outweighs localizers of one",
+         {Lying("loc1", k_sagittal), Lying("loc2", k_sagittal), Lying("volume", k_axial, 2, 3)},
+         {"volume"},
+         {0, 0, 1},
+         "The series of volume leaves out loc1, which lies in another orientation"},
         {"the writer's rounding is no other orientation",
          {Lying("a", k_axial), Lying("b", rounded), Lying("c", k_axial)},
          {"a", "b", "c"},

@@ -20,28 +20,30 @@ constexpr float k_sameDirection = 0.99996f;
 /// Shorter directions, and their cross product, tell no orientation.
 constexpr float k_leastLength = 1e-3f;
 
-/// The kinds of the slices that have one, each with the first slice of it.
+/// The kinds of the slices that have one, each as its first slice has it, and how many planes are of each: a file of
+/// many frames weighs as much as as many files of one.
 template <class Kind>
 struct Tally
 {
     struct Group
     {
         Kind kind;
-        size_t count = 0;
+        int64_t count = 0;
     };
 
     template <class Alike>
-    void Count(const Kind& kind, Alike alike)
+    void Count(const Kind& kind, int32_t frames, Alike alike)
     {
-        ++total;
+        const int64_t planes = std::max(frames, 1);
+        total += planes;
         const auto found = std::ranges::find_if(groups, [&](const Group& group) { return alike(group.kind, kind); });
         if (found == groups.end())
-            groups.push_back({kind, 1});
+            groups.push_back({kind, planes});
         else
-            ++found->count;
+            found->count += planes;
     }
 
-    /// That of more than half of the slices counted.
+    /// That of more than half of the planes counted.
     std::optional<Kind> FindMajority() const
     {
         const auto most = std::ranges::max_element(groups, {}, &Group::count);
@@ -49,7 +51,7 @@ struct Tally
     }
 
     std::vector<Group> groups;
-    size_t total = 0;
+    int64_t total = 0;
 };
 
 bool IsLong(glm::vec3 direction)
@@ -79,7 +81,7 @@ Tally<Orientation> TallyOrientations(const std::vector<Slice>& slices)
     Tally<Orientation> tally;
     for (const Slice& slice : slices)
         if (IsSound(slice.orientation))
-            tally.Count(slice.orientation, AreAlike);
+            tally.Count(slice.orientation, slice.frames, AreAlike);
     return tally;
 }
 
@@ -89,7 +91,7 @@ Tally<Shape> TallyShapes(const std::vector<Slice>& slices, const std::vector<std
     Tally<Shape> tally;
     for (size_t i = 0; i < slices.size(); ++i)
         if (reasons[i].empty())
-            tally.Count(slices[i].shape, std::equal_to<>());
+            tally.Count(slices[i].shape, slices[i].frames, std::equal_to<>());
     return tally;
 }
 
@@ -143,10 +145,11 @@ void MarkOtherShapes(const std::vector<Slice>& slices, const Shape& usual, std::
 std::string DescribeOrientations(const std::vector<Slice>& slices, size_t count)
 {
     const char* first = slices.front().path.c_str();
-    return ZR::Format("The slices of the DICOM series of %s lie in %zu orientations, and none of them is that of most "
-                      "slices, as in a localizer: they are stacked as one volume along the normal of %s, so those of "
-                      "the other orientations are not shown where they lie",
-                      first, count, BareName(first).c_str());
+    return ZR::Format(
+        "The slices of the DICOM series of %s lie in %zu orientations, and none of them is that of most "
+        "of their planes, as in a localizer: they are stacked as one volume along the normal of %s, so those of "
+        "the other orientations are not shown where they lie",
+        first, count, BareName(first).c_str());
 }
 } // namespace
 

@@ -19,9 +19,9 @@ struct SliceChoice
     std::vector<std::string> notices;
 };
 
-/// Keeps the slices of the orientation that most of them have, and of those, the slices of the size and voxels that
-/// most of them have. A slice without an orientation is placed along that of the others. Where no orientation is that
-/// of most slices, as in a localizer of three planes, they are all kept and stacked along the first one's normal, and
-/// the user is told; where no size is that of most, they are all kept. In the order they came.
+/// Keeps the slices of the orientation that most of their planes have, and of those, the slices of the size and
+/// samples that most of their planes have. A slice without an orientation is placed along that of the others. Where no
+/// orientation is that of most planes, as in a localizer of three planes, they are all kept and stacked along the
+/// first one's normal, and the user is told; where no size is that of most, they are all kept. In the order they came.
 SliceChoice ChooseSlices(std::vector<Slice> slices);
 } // namespace Dicom
