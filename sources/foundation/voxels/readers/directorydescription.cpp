@@ -104,17 +104,23 @@ bool AreAlike(const std::string& uid, const std::string& referenceUid, bool isSa
     return uid == referenceUid && (!referenceUid.empty() || isSameOtherwise);
 }
 
+/// Of a damaged file, and of one in a transfer syntax whose header cannot be read, only a UID that was read can tell it
+/// apart.
+bool IsPlacedByUidAlone(const Description::DicomIdentity& file)
+{
+    return file.isDamaged || (file.isUndecoded && file.seriesUid.empty());
+}
+
 bool IsOfSeries(const Description::DicomIdentity& file, const Description::DicomIdentity& reference)
 {
-    // Of a damaged file, only a UID read before the damage can tell it apart.
-    if (file.isDamaged)
+    if (IsPlacedByUidAlone(file))
         return file.seriesUid.empty() || file.seriesUid == reference.seriesUid;
     return AreAlike(file.seriesUid, reference.seriesUid, file.series == reference.series);
 }
 
 bool IsOfStudy(const Description::DicomIdentity& file, const Description::DicomIdentity& reference)
 {
-    if (file.isDamaged)
+    if (IsPlacedByUidAlone(file))
         return file.studyUid.empty() || file.studyUid == reference.studyUid;
     return AreAlike(file.studyUid, reference.studyUid, file.studyId == reference.studyId);
 }
@@ -434,7 +440,7 @@ std::map<unsigned int, std::string> DirectoryDescription::InspectForDicomSeriesB
         const auto file = IdentifyDicom(m_directory / name);
         if (!file || !IsOfStudy(*file, *reference))
             continue;
-        if (file->isDamaged)
+        if (IsPlacedByUidAlone(*file))
             damaged.push_back(Summarise(*file, {name}));
         else
             Dicom::AddToSeries(series, Summarise(*file, {name})).description = file->seriesDescription;

@@ -85,6 +85,9 @@ public:
         /// series that it might belong to, so that reading the series refuses it by name.
         bool isDamaged = false;
         std::string modality;
+        /// In a transfer syntax whose pixels are not read: reading its series leaves it out and names it. Where its
+        /// header cannot be read either, it is kept in every series that it might belong to, as a damaged one is.
+        bool isUndecoded = false;
     };
 
     /// Looks inside the files whose names do not tell enough. A format without a probe is never recognised.

@@ -69,9 +69,15 @@ std::optional<DirectoryDescription::DicomIdentity> ReadDicomIdentity(const fs::p
     if (isDamaged)
         Print(LogWarning, "The DICOM file %s is damaged: %s", path.c_str(), header.reason.c_str());
     const auto index = info.m_hasImageIndex ? std::optional<int32_t>(info.m_iImageIndex) : std::nullopt;
-    return DirectoryDescription::DicomIdentity{
-        info.m_strStudyID,  info.m_iSeries, info.m_strSeriesDesc, index, header.uids.study,
-        header.uids.series, isDamaged,      info.m_strModality};
+    return DirectoryDescription::DicomIdentity{info.m_strStudyID,
+                                               info.m_iSeries,
+                                               info.m_strSeriesDesc,
+                                               index,
+                                               header.uids.study,
+                                               header.uids.series,
+                                               isDamaged,
+                                               info.m_strModality,
+                                               header.kind == DICOMReader::HeaderKind::NotDecoded};
 }
 
 bool IsNd2(const fs::path& path)

@@ -1,6 +1,7 @@
 """DICOM series as scanners write them, through pydicom: their spacing along the slice normal and the gaps in it, and
 the other series that a folder holds, which are named when they are left out and refused when they are mixed."""
 import re
+import subprocess
 import sys
 import unittest
 from pathlib import Path
@@ -10,7 +11,7 @@ import pydicom
 
 sys.path.insert(0, str(Path(__file__).parents[1] / "probe"))
 from packers import BIG_ENDIAN, IMPLICIT, write_dicom
-from probe import REFUSED, FolderTest, load, noise, probe
+from probe import PROGRAMS, REFUSED, FolderTest, load, noise, probe
 
 AXIAL = [1, 0, 0, 0, 1, 0]
 SAGITTAL = [0, 1, 0, 0, 0, -1]
@@ -182,6 +183,47 @@ class Enhanced(FolderTest):
         self.assertEqual((description["spacing"], description["unit"]), ([1, 1, 1], ""))
         self.assertEqual(told, [f"{folder / 'e.dcm'} gives no Pixel Spacing, so the width and height of its voxels "
                                 f"are not known: the project takes each as 1"])
+
+
+class TransferSyntaxes(FolderTest):
+    """Encodings that are not read: those that DCMTK's JPEG decoders do not decode, and those of which the parser reads
+    the header but no pixels."""
+    ENCODERS = [(["dcmcrle"], "RLE Lossless (1.2.840.10008.1.2.5)"),
+                (["dcmconv", "+td"], "Deflated Explicit VR Little Endian (1.2.840.10008.1.2.1.99)"),
+                (["dcmcjpls"], "JPEG-LS Lossless (1.2.840.10008.1.2.4.80)")]
+
+    def write(self, folder, encoder, encoded):
+        planes = write_series(folder, [0, 2, 4, 6, 8])
+        for i in encoded:
+            path = folder / f"s{i:02}.dcm"
+            subprocess.run([*encoder, path, path.with_suffix(".tmp")], check=True)
+            path.with_suffix(".tmp").replace(path)
+        return planes
+
+    def test_a_file_in_one_is_left_out_and_named_with_it(self):
+        for encoder, syntax in self.ENCODERS:
+            for encoded in ([2], [0]):
+                with self.subTest(encoder=encoder[0], encoded=encoded):
+                    folder = self.new_folder()
+                    planes = self.write(folder, encoder, encoded)
+                    result = probe("read", folder / "s01.dcm", folder / "out")
+                    self.assertEqual(result.returncode, 0, result.stderr)
+                    self.assert_same(load(folder / "out")[0], np.delete(planes, encoded, axis=1))
+                    self.assertEqual(notices(result)[0], f"The series of {folder}/s0{1 if encoded == [0] else 0}.dcm "
+                                                         f"leaves out s0{encoded[0]}.dcm, whose transfer syntax, "
+                                                         f"{syntax}, is not read")
+
+    def test_a_folder_of_them_is_refused_naming_a_file_and_the_syntax(self):
+        for encoder, syntax in self.ENCODERS:
+            with self.subTest(encoder[0]):
+                folder = self.new_folder()
+                self.write(folder, encoder, range(5))
+                result = subprocess.run([PROGRAMS / "tevoran", "convert", folder, folder / "project"],
+                                        capture_output=True, text=True)
+                self.assertNotEqual(result.returncode, 0)
+                self.assertIn(f"Cannot read {folder}/s00.dcm: It and the 4 other files of its series are in a transfer "
+                              f"syntax that is not read: {syntax}", result.stderr)
+                self.assertFalse((folder / "project").exists())
 
 
 class LeftOut(FolderTest):

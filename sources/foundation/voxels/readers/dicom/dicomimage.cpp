@@ -34,7 +34,12 @@ Frame DecodeCodestream(const std::vector<Bytes>& fragments, bool isSigned, int l
     return DecodeJ2K(std::to_address(start), bytes.end() - start, isSigned, leastShift);
 }
 
-void Check(const OFCondition& condition) { Require(condition.good(), condition.text()); }
+/// The toolkit's words follow the reason.
+void Check(const OFCondition& condition, const char* reason)
+{
+    if (condition.bad())
+        throw std::runtime_error(std::string(reason) + ": " + condition.text());
+}
 } // namespace
 
 Image::Image(const std::string& path) : m_file(path), m_info(path)
@@ -76,14 +81,14 @@ void Image::Decompress()
     Require(std::ssize(ListFragments(m_pixelData)) >= m_info.m_ivSize.z, "It holds fewer frames than it states");
 
     DcmFileFormat file;
-    Check(file.loadFile(m_info.m_strFileName.c_str()));
+    Check(file.loadFile(m_info.m_strFileName.c_str()), "It cannot be loaded for decompression");
     DcmDataset& dataSet = *file.getDataset();
-    Check(dataSet.chooseRepresentation(EXS_LittleEndianExplicit, nullptr));
+    Check(dataSet.chooseRepresentation(EXS_LittleEndianExplicit, nullptr), "Its pixel data cannot be decompressed");
     Require(dataSet.canWriteXfer(EXS_LittleEndianExplicit), "There is no decoder for its compression");
 
     const Uint8* bytes = nullptr;
     unsigned long count = 0;
-    Check(dataSet.findAndGetUint8Array(DCM_PixelData, bytes, &count));
+    Check(dataSet.findAndGetUint8Array(DCM_PixelData, bytes, &count), "Its decompressed pixel data cannot be found");
     m_decompressed.assign(bytes, bytes + count);
     m_pixelData = m_decompressed;
 

@@ -88,8 +88,11 @@ struct TransferSyntax
     Encoding encoding = Encoding::LittleEndian;
     bool isJpeg = false;
     bool isJ2K = false;
+    /// Whether its pixels are read. Of one that is not, the header is read all the same.
+    bool isDecoded = true;
 };
 
+/// The JPEG-LS ones are known to the parser, but no decoder of theirs is registered.
 constexpr TransferSyntax k_transferSyntaxes[] = {{"1.2.840.10008.1.2", Encoding::Implicit},
                                                  {"1.2.840.10008.1.2.1", Encoding::LittleEndian},
                                                  {"1.2.840.10008.1.2.2", Encoding::BigEndian},
@@ -99,10 +102,50 @@ constexpr TransferSyntax k_transferSyntaxes[] = {{"1.2.840.10008.1.2", Encoding:
                                                  {"1.2.840.10008.1.2.4.57", Encoding::LittleEndian, true},
                                                  {"1.2.840.10008.1.2.4.58", Encoding::LittleEndian, true},
                                                  {"1.2.840.10008.1.2.4.70", Encoding::LittleEndian, true},
-                                                 {"1.2.840.10008.1.2.4.80", Encoding::LittleEndian, true},
-                                                 {"1.2.840.10008.1.2.4.81", Encoding::LittleEndian, true},
+                                                 {"1.2.840.10008.1.2.4.80", Encoding::LittleEndian, true, false, false},
+                                                 {"1.2.840.10008.1.2.4.81", Encoding::LittleEndian, true, false, false},
                                                  {"1.2.840.10008.1.2.4.90", Encoding::LittleEndian, true, true},
                                                  {"1.2.840.10008.1.2.4.91", Encoding::LittleEndian, true, true}};
+
+/// Transfer syntaxes whose pixels are not read, as the user is told of them. The data set of each is explicit little
+/// endian, and its pixels are encapsulated, but for the deflated ones, of which nothing can be read.
+struct UnreadSyntax
+{
+    std::string_view uid;
+    std::string_view name;
+    bool isDeflated = false;
+};
+
+constexpr UnreadSyntax k_unreadSyntaxes[] = {
+    {"1.2.840.10008.1.2.1.98", "Encapsulated Uncompressed Explicit VR Little Endian"},
+    {"1.2.840.10008.1.2.1.99", "Deflated Explicit VR Little Endian", true},
+    {"1.2.840.10008.1.2.4.52", "JPEG Extended (Process 3 and 5)"},
+    {"1.2.840.10008.1.2.4.53", "JPEG Spectral Selection, Non-Hierarchical (Process 6 and 8)"},
+    {"1.2.840.10008.1.2.4.54", "JPEG Spectral Selection, Non-Hierarchical (Process 7 and 9)"},
+    {"1.2.840.10008.1.2.4.56", "JPEG Full Progression, Non-Hierarchical (Process 11 and 13)"},
+    {"1.2.840.10008.1.2.4.80", "JPEG-LS Lossless"},
+    {"1.2.840.10008.1.2.4.81", "JPEG-LS Near-Lossless"},
+    {"1.2.840.10008.1.2.4.92", "JPEG 2000 Part 2 Multi-component Lossless"},
+    {"1.2.840.10008.1.2.4.93", "JPEG 2000 Part 2 Multi-component"},
+    {"1.2.840.10008.1.2.4.94", "JPIP Referenced"},
+    {"1.2.840.10008.1.2.4.95", "JPIP Referenced Deflate", true},
+    {"1.2.840.10008.1.2.4.100", "MPEG2 Main Profile / Main Level"},
+    {"1.2.840.10008.1.2.4.101", "MPEG2 Main Profile / High Level"},
+    {"1.2.840.10008.1.2.4.102", "MPEG-4 AVC/H.264 High Profile / Level 4.1"},
+    {"1.2.840.10008.1.2.4.103", "MPEG-4 AVC/H.264 BD-compatible High Profile / Level 4.1"},
+    {"1.2.840.10008.1.2.4.104", "MPEG-4 AVC/H.264 High Profile / Level 4.2 For 2D Video"},
+    {"1.2.840.10008.1.2.4.105", "MPEG-4 AVC/H.264 High Profile / Level 4.2 For 3D Video"},
+    {"1.2.840.10008.1.2.4.106", "MPEG-4 AVC/H.264 Stereo High Profile / Level 4.2"},
+    {"1.2.840.10008.1.2.4.107", "HEVC/H.265 Main Profile / Level 5.1"},
+    {"1.2.840.10008.1.2.4.108", "HEVC/H.265 Main 10 Profile / Level 5.1"},
+    {"1.2.840.10008.1.2.4.110", "JPEG XL Lossless"},
+    {"1.2.840.10008.1.2.4.111", "JPEG XL JPEG Recompression"},
+    {"1.2.840.10008.1.2.4.112", "JPEG XL"},
+    {"1.2.840.10008.1.2.4.201", "High-Throughput JPEG 2000 Lossless"},
+    {"1.2.840.10008.1.2.4.202", "High-Throughput JPEG 2000 with RPCL Options Lossless"},
+    {"1.2.840.10008.1.2.4.203", "High-Throughput JPEG 2000"},
+    {"1.2.840.10008.1.2.5", "RLE Lossless"},
+};
 
 std::string_view AsText(Bytes bytes) { return {reinterpret_cast<const char*>(bytes.data()), bytes.size()}; }
 
@@ -214,12 +257,29 @@ void RequireImage(bool condition, const char* reason)
         throw NotAnImage(reason);
 }
 
+/// A UID that is damaged is not repeated.
+std::string NameTransferSyntax(std::string_view uid)
+{
+    constexpr size_t k_longestUid = 64;
+    if (uid.empty() || uid.size() > k_longestUid || uid.find_first_not_of("0123456789.") != uid.npos)
+        return "which is no UID";
+    const auto unread = std::ranges::find(k_unreadSyntaxes, uid, &UnreadSyntax::uid);
+    const std::string known(uid);
+    return unread == std::end(k_unreadSyntaxes) ? known : std::string(unread->name) + " (" + known + ")";
+}
+
+/// Throws NotDecoded for a syntax whose data set cannot be read, as that of a deflated one or of one unknown here,
+/// which might be written in any way.
 TransferSyntax FindTransferSyntax(std::string_view uid)
 {
     uid = uid.substr(0, uid.find('\0'));
-    const auto found = std::ranges::find(k_transferSyntaxes, uid, &TransferSyntax::uid);
-    RequireImage(found != std::end(k_transferSyntaxes), "Its transfer syntax is not supported");
-    return *found;
+    if (const auto found = std::ranges::find(k_transferSyntaxes, uid, &TransferSyntax::uid);
+        found != std::end(k_transferSyntaxes))
+        return *found;
+    const auto unread = std::ranges::find(k_unreadSyntaxes, uid, &UnreadSyntax::uid);
+    if (unread == std::end(k_unreadSyntaxes) || unread->isDeflated)
+        throw NotDecoded(NameTransferSyntax(uid));
+    return {.uid = unread->uid, .isDecoded = false};
 }
 
 bool HasMagic(Bytes file)
@@ -374,15 +434,18 @@ void AdoptPixelMeasures(const ElementHeader& groups, Bytes value, Encoding encod
 }
 
 /// Stores each element as it comes, so that those before any damage are kept.
-Layout ReadDataSet(ZR::ByteReader& reader, Encoding encoding, DICOMFileInfo& info, Uids& uids)
+Layout ReadDataSet(ZR::ByteReader& reader, const TransferSyntax& syntax, DICOMFileInfo& info, Uids& uids)
 {
+    const Encoding encoding = syntax.encoding;
+    // Every syntax but the three of plain pixels puts them in fragments.
+    const bool isEncapsulated = syntax.isJpeg || !syntax.isDecoded;
     Layout layout;
     while (reader.GetRemaining() > 0)
     {
         const ElementHeader element = ReadElementHeader(reader, encoding);
         if (element.tag == PixelData)
         {
-            Require((element.length == k_undefinedLength) == info.m_bIsJPEGEncoded,
+            Require((element.length == k_undefinedLength) == isEncapsulated,
                     "Its pixel data does not match its transfer syntax");
             layout.pixelData = reader.ReadBytes(std::min<size_t>(element.length, reader.GetRemaining()));
             break;
@@ -414,6 +477,11 @@ size_t FindStartOfImage(Bytes pixelData, bool isJ2K)
 }
 } // namespace
 
+NotDecoded::NotDecoded(const std::string& syntax)
+    : NotAnImage("Its transfer syntax, " + syntax + ", is not read"), syntax(syntax)
+{
+}
+
 Layout ParseHeader(Bytes file, DICOMFileInfo& info, Uids& uids)
 {
     info.m_ivSize.z = 1;
@@ -425,7 +493,7 @@ Layout ParseHeader(Bytes file, DICOMFileInfo& info, Uids& uids)
     info.m_bIsJPEGEncoded = syntax.isJpeg;
     info.m_isJ2K = syntax.isJ2K;
 
-    const Layout layout = ReadDataSet(reader, syntax.encoding, info, uids);
+    const Layout layout = ReadDataSet(reader, syntax, info, uids);
     info.SetOffsetToData(0);
     if (layout.pixelData.empty())
         info.m_iOffsetToData = static_cast<uint32_t>(file.size() - std::min<size_t>(file.size(), info.m_iDataSize));
@@ -435,6 +503,8 @@ Layout ParseHeader(Bytes file, DICOMFileInfo& info, Uids& uids)
                                   (syntax.isJpeg ? FindStartOfImage(layout.pixelData, syntax.isJ2K) : 0));
 
     RequireImage(info.m_ivSize.x > 0 && info.m_ivSize.y > 0 && info.m_ivSize.z > 0, "It holds no image");
+    if (!syntax.isDecoded)
+        throw NotDecoded(NameTransferSyntax(syntax.uid));
     return layout;
 }
 

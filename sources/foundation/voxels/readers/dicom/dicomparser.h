@@ -47,9 +47,19 @@ struct NotAnImage : std::runtime_error
     using std::runtime_error::runtime_error;
 };
 
-/// Stores in `info` and `uids` the elements that the file has. Throws NotAnImage if it is no DICOM image in a known
-/// transfer syntax, and std::runtime_error if its header is damaged, after storing the elements that come before the
-/// damage; whether the pixels are all there is not checked.
+/// Thrown for a DICOM image in a transfer syntax whose pixels are not read, once its header is stored as far as the
+/// syntax lets it be read.
+struct NotDecoded : NotAnImage
+{
+    explicit NotDecoded(const std::string& syntax);
+
+    /// As the user is told of it: its name, where it is known, and its UID.
+    std::string syntax;
+};
+
+/// Stores in `info` and `uids` the elements that the file has. Throws NotAnImage if it is no DICOM image, NotDecoded if
+/// its pixels are in a transfer syntax that is not read, and std::runtime_error if its header is damaged, after storing
+/// the elements that come before the damage; whether the pixels are all there is not checked.
 Layout ParseHeader(Bytes file, DICOMFileInfo& info, Uids& uids);
 
 /// The pieces into which compressed pixel data is cut. Throws if they do not end properly.

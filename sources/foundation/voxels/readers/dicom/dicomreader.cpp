@@ -5,6 +5,7 @@
 #include "foundation/voxels/readers/dicom/slicechoice.h"
 #include "foundation/voxels/readers/dicom/slicestack.h"
 #include "foundation/voxels/readers/readersupport.h"
+#include "foundation/voxels/readers/seriesnotices.h"
 #include "zrframework/zrstrings.h"
 #include "zrframework/zrverify.h"
 
@@ -43,6 +44,38 @@ Dicom::Slice DescribeSlice(const DICOMFileInfo& info, const Dicom::Placement& pl
             .frames = info.m_ivSize.z,
             .orientation = {placement.rowDirection, placement.columnDirection},
             .shape = {info.m_ivSize.x, info.m_ivSize.y, info.m_iAllocated, info.m_iComponentCount}};
+}
+
+/// A file of a series whose pixels are in a transfer syntax that is not read.
+struct UndecodedFile
+{
+    std::string path;
+    std::string syntax;
+};
+
+std::vector<LeftOutFile> ListLeftOut(const std::vector<UndecodedFile>& files)
+{
+    std::vector<LeftOutFile> leftOut;
+    for (const UndecodedFile& file : files)
+        leftOut.push_back({Dicom::BareName(file.path), "whose transfer syntax, " + file.syntax + ", is not read"});
+    return leftOut;
+}
+
+/// Where no file of the series is left, as the refusal of the first of `files` says it.
+std::string DescribeUndecoded(const std::vector<UndecodedFile>& files)
+{
+    if (files.size() == 1)
+        return "Its transfer syntax, " + files.front().syntax + ", is not read";
+    std::vector<std::string> syntaxes;
+    for (const UndecodedFile& file : files)
+        if (std::ranges::find(syntaxes, file.syntax) == syntaxes.end())
+            syntaxes.push_back(file.syntax);
+    const std::string others =
+        files.size() == 2 ? "the other file" : ZR::Format("the %zu other files", files.size() - 1);
+    return ZR::Format("It and %s of its series are in %s: %s", others.c_str(),
+                      syntaxes.size() == 1 ? "a transfer syntax that is not read"
+                                           : "transfer syntaxes that are not read",
+                      JoinAsList(syntaxes).c_str());
 }
 
 uint16_t ToWindowValue(float value)
@@ -89,6 +122,12 @@ DICOMReader::Header DICOMReader::ReadHeader(const std::string& path, DICOMFileIn
         if (layout.hasSliceThickness)
             m_voxelSize.z = info.m_fvfAspect.z;
     }
+    catch (const Dicom::NotDecoded& error)
+    {
+        header.kind = HeaderKind::NotDecoded;
+        header.reason = error.what();
+        header.syntax = error.syntax;
+    }
     catch (const Dicom::NotAnImage& error)
     {
         header.kind = HeaderKind::NotAnImage;
@@ -105,9 +144,12 @@ DICOMReader::Header DICOMReader::ReadHeader(const std::string& path, DICOMFileIn
 bool DICOMReader::GetDICOMFileInfo(const std::string& path, DICOMFileInfo& info)
 {
     const Header header = ReadHeader(path, info);
-    if (header.kind != HeaderKind::Image)
+    // The header of a JPEG file reads whether or not its pixels do.
+    const bool isRead =
+        header.kind == HeaderKind::Image || (header.kind == HeaderKind::NotDecoded && info.m_bIsJPEGEncoded);
+    if (!isRead)
         LogPassingOver(path, header);
-    return header.kind == HeaderKind::Image;
+    return isRead;
 }
 
 void DICOMReader::OpenFiles(const std::vector<std::string>& paths)
@@ -122,6 +164,7 @@ void DICOMReader::OpenFiles(const std::vector<std::string>& paths)
     m_isPixelSizeUnknown = false;
     std::vector<Dicom::Slice> slices;
     std::vector<Dicom::SeriesSummary> series;
+    std::vector<UndecodedFile> undecoded;
     for (const std::string& path : paths)
     {
         DICOMFileInfo info(path);
@@ -134,6 +177,11 @@ void DICOMReader::OpenFiles(const std::vector<std::string>& paths)
             LogPassingOver(path, header);
             continue;
         }
+        if (header.kind == HeaderKind::NotDecoded)
+        {
+            undecoded.push_back({path, header.syntax});
+            continue;
+        }
         slices.push_back(DescribeSlice(info, header.placement));
         Dicom::AddToSeries(series,
                            {info.m_iSeries, header.uids.series, info.m_strSeriesDesc, info.m_strModality, {path}});
@@ -141,15 +189,21 @@ void DICOMReader::OpenFiles(const std::vector<std::string>& paths)
     }
     if (const std::string mixed = NameMixedSeries(series); !mixed.empty())
         return Refuse(paths.front(), mixed);
+    if (slices.empty() && !undecoded.empty())
+        return Refuse(undecoded.front().path, DescribeUndecoded(undecoded));
     if (slices.empty())
         return Refuse(paths.empty() ? "an empty list" : paths.front(), "there is no DICOM image");
 
     Dicom::SliceChoice choice = Dicom::ChooseSlices(std::move(slices));
+    // As the notices of the slices that the choice leaves out name it.
+    const std::string reference = choice.slices.front().path;
     Dicom::SliceStack stack = Dicom::StackSlices(std::move(choice.slices), choice.normal);
     m_files = std::move(stack.files);
     m_sliceSpacing = stack.spacing;
     m_stackNotices = std::move(choice.notices);
     m_stackNotices.insert(m_stackNotices.end(), stack.notices.begin(), stack.notices.end());
+    if (!undecoded.empty())
+        m_stackNotices.insert(m_stackNotices.begin(), DescribeLeftOutFiles(reference, ListLeftOut(undecoded)));
     CountPlanes(stack.frames);
     if (m_firstPlanes.back() > std::numeric_limits<int>::max())
     {

@@ -37,18 +37,23 @@ public:
 
     /// Orders the files by position along the slice normal, those that share a position by instance number; where a
     /// file has no position, all by instance number. Each file gives all its frames, in their own order. Those that
-    /// are not DICOM images are logged and left out; one that is DICOM but damaged or cut short is named and refuses
-    /// them all, and so do files of more than one series, which leave the reader empty. A file of another orientation,
-    /// plane size or sample than most of the files, such as a localizer, is left out and named in a notice.
+    /// are not DICOM images are logged and left out, and those in a transfer syntax that is not read are left out and
+    /// named in a notice; one that is DICOM but damaged or cut short is named and refuses them all, and so do files of
+    /// more than one series, which leave the reader empty. A file of another orientation, plane size or sample than
+    /// most of the files, such as a localizer, is left out and named in a notice.
     void OpenFiles(const std::vector<std::string>& paths);
-    /// Stores the elements that the file has in `info`, and its spacing as this reader's too. False if it is no image.
+    /// Stores the elements that the file has in `info`, and its spacing as this reader's too. False if it is no image,
+    /// or in a transfer syntax that is neither of plain pixels nor of JPEG.
     bool GetDICOMFileInfo(const std::string& path, DICOMFileInfo& info);
 
 #ifndef SWIG
     enum class HeaderKind
     {
         Image,
-        /// Not DICOM at all, DICOM without an image, in a transfer syntax that is not supported, or not to be opened.
+        /// An image whose pixels are in a transfer syntax that is not read. Its header is read as far as the syntax
+        /// lets it be.
+        NotDecoded,
+        /// Not DICOM at all, DICOM without an image, or not to be opened.
         NotAnImage,
         /// DICOM that is damaged or cut short, empty files included.
         Damaged
@@ -59,6 +64,8 @@ public:
         HeaderKind kind = HeaderKind::Image;
         /// Why it is not an image.
         std::string reason;
+        /// Of one that is NotDecoded, the transfer syntax as the user is told of it.
+        std::string syntax;
         Dicom::Uids uids;
         Dicom::Placement placement;
         /// Whether the file gives any of the voxel's sizes, which DICOM gives in millimetres.
