@@ -19,6 +19,7 @@
 
 #include <boost/filesystem/operations.hpp>
 
+#include <cstdio>
 #include <mutex>
 
 #include <unistd.h>
@@ -35,6 +36,9 @@ OFLogger s_retrieveLog = OFLog::getLogger("dcmtk.apps.movescu");
 
 /// Retrieves share the store's fixed port.
 std::mutex s_retrieveMutex;
+
+/// Why an operation did not do its work, in a sentence for its caller; nothing when it did.
+using Failure = std::optional<std::string>;
 
 const char* const k_uncompressedSyntaxes[] = {UID_LittleEndianExplicitTransferSyntax,
                                               UID_BigEndianExplicitTransferSyntax,
@@ -181,6 +185,42 @@ std::string GetText(DcmDataset& dataset, const DcmTagKey& tag)
     return value.c_str();
 }
 
+/// The studies that a search found, and the status that ended it.
+struct SearchEnd
+{
+    std::vector<DicomEntry> studies;
+    Uint16 status = STATUS_Success;
+};
+
+SearchEnd ReadSearchEnd(OFList<QRResponse*>& responses)
+{
+    SearchEnd end;
+    for (QRResponse* response : responses)
+    {
+        if (DcmDataset* study = response->m_dataset)
+            end.studies.push_back({GetText(*study, DCM_PatientName), GetText(*study, DCM_PatientID),
+                                   GetText(*study, DCM_StudyDate), GetText(*study, DCM_StudyInstanceUID),
+                                   GetText(*study, DCM_StudyDescription), GetText(*study, DCM_ModalitiesInStudy)});
+        end.status = response->m_status;
+        delete response;
+    }
+    return end;
+}
+
+/// Why a search that the archive ended with `status` may lack matches, as a failure or a cancel that was never asked
+/// for; nothing where it ended with success, or a warning.
+Failure DescribeCutSearch(Uint16 status)
+{
+    if (DICOM_SUCCESS_STATUS(status) || DICOM_WARNING_STATUS(status))
+        return std::nullopt;
+    if (DICOM_CANCEL_STATUS(status))
+        return std::string("the archive cancelled the search, which was not asked for");
+    char code[8];
+    std::snprintf(code, sizeof code, "%04X", unsigned(status));
+    return std::string("the archive ended the search with the status ") + code + " (" + DU_cfindStatusString(status) +
+           ")";
+}
+
 void QueryImpl(const DicomServerInfo& server, uint16_t port, DcmDataset& identifier, std::vector<DicomEntry>& studies)
 {
     Association association(server, port,
@@ -206,27 +246,21 @@ void QueryImpl(const DicomServerInfo& server, uint16_t port, DcmDataset& identif
 
     OFList<QRResponse*> responses;
     const OFCondition result = association.Get().sendFINDRequest(context, &identifier, &responses);
-    std::vector<DicomEntry> found;
-    for (QRResponse* response : responses)
-    {
-        if (DcmDataset* study = response->m_dataset)
-            found.push_back({GetText(*study, DCM_PatientName), GetText(*study, DCM_PatientID),
-                             GetText(*study, DCM_StudyDate), GetText(*study, DCM_StudyInstanceUID),
-                             GetText(*study, DCM_StudyDescription), GetText(*study, DCM_ModalitiesInStudy)});
-        delete response;
-    }
+    const SearchEnd end = ReadSearchEnd(responses);
     if (result.bad())
     {
         OFLOG_ERROR(s_queryLog, "Unable to retrieve all studies: " << result.text());
         association.GiveUpIfSilent(result, s_queryLog);
         return;
     }
-    OFLOG_INFO(s_queryLog, "There are " << found.size() << " studies available");
-    studies.insert(studies.end(), found.begin(), found.end());
+    if (const Failure cut = DescribeCutSearch(end.status))
+    {
+        OFLOG_ERROR(s_queryLog, "Unable to retrieve all studies: " << cut->c_str());
+        return;
+    }
+    OFLOG_INFO(s_queryLog, "There are " << end.studies.size() << " studies available");
+    studies.insert(studies.end(), end.studies.begin(), end.studies.end());
 }
-
-/// Why a retrieve did not bring the study, in a sentence for its caller; nothing when it did.
-using Failure = std::optional<std::string>;
 
 /// The final answer to a move.
 struct MoveEnd

@@ -29,7 +29,8 @@ struct DicomEntry
 
 /// The archives of the settings, the study search and the retrieve of one study into "TempDCM" under the local
 /// application data. Each operation blocks its caller until the archive has answered, giving up once the archive has
-/// been silent for 30 seconds; failures are logged by the DICOM toolkit and give an empty result. A retrieve has failed
+/// been silent for 30 seconds; failures are logged by the DICOM toolkit and give an empty result. A search has failed
+/// where the archive ended it with a failure or a cancel, whatever studies came before. A retrieve has failed
 /// where the archive did not say that it sent every instance, or the store wrote none or fewer than the archive
 /// counts, and then says why in the log.
 /// Retrieves run one at a time.

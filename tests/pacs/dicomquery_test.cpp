@@ -373,6 +373,8 @@ TEST_F(Pacs, ABadArchiveGivesNoStudies)
     EXPECT_THAT(m_log->GetText(), HasSubstr("The archive's host name is too long for an association"));
 }
 
+/// A search that the archive ends with a failure, or with a cancel that was never asked for, gives nothing, as every
+/// other failed search does: the studies that came before may be only some of those that match.
 TEST_F(Pacs, AnArchiveThatAnswersBadlyGivesWhatItSentWholeOrNothing)
 {
     struct Case
@@ -387,6 +389,18 @@ TEST_F(Pacs, AnArchiveThatAnswersBadlyGivesWhatItSentWholeOrNothing)
                           Case{"cut-identifier", "Unable to retrieve all studies", 0},
                           Case{"huge-element", "Unable to retrieve all studies", 0},
                           Case{"wrong-response", "Unable to retrieve all studies", 0},
+                          Case{"search-out-of-resources",
+                               "Unable to retrieve all studies: the archive ended the search with the status A700 "
+                               "(Refused: OutOfResources)",
+                               0},
+                          Case{"search-unable-to-process",
+                               "Unable to retrieve all studies: the archive ended the search with the status C000 "
+                               "(Failed: UnableToProcess)",
+                               0},
+                          Case{"search-cancelled",
+                               "Unable to retrieve all studies: the archive cancelled the search, which was not "
+                               "asked for",
+                               0},
                           Case{"long-values", "There are 3 studies available", 3}})
     {
         const BadArchive archive(c.mode);

@@ -10,6 +10,8 @@
         long-values        accepts the search, then sends studies whose texts are far longer than their kinds allow,
                            spread over many PDUs, and a study date that is a sequence
         wrong-response     accepts the search and answers with a retrieve's response
+        search-out-of-resources, search-unable-to-process, search-cancelled
+                           accepts the search, sends two studies and ends it with that failure or a cancel
         silent             accepts every context, then reads what comes and answers nothing
         moved-nothing      accepts a retrieve and answers it at once with success, having sent nothing
         cancelled          accepts a retrieve and answers it at once with a cancel, having sent nothing
@@ -62,6 +64,7 @@ IMPLEMENTATION_CLASS = b"1.2.826.0.1.3680043.2.1125.99"
 ASSOCIATE_RQ, ASSOCIATE_AC, ASSOCIATE_RJ, P_DATA, RELEASE_RQ, RELEASE_RP, ABORT = 1, 2, 3, 4, 5, 6, 7
 COMMAND, LAST = 1, 2
 PENDING, SUCCESS, CANCEL = 0xFF00, 0x0000, 0xFE00
+CUT_SEARCHES = {"search-out-of-resources": 0xA700, "search-unable-to-process": 0xC000, "search-cancelled": CANCEL}
 C_STORE_RQ, C_FIND_RSP, C_MOVE_RSP = 0x0001, 0x8020, 0x8021
 HAS_DATA_SET, NO_DATA_SET = 0x0000, 0x0101
 HUGE = 0xFFFFFFF0
@@ -242,7 +245,11 @@ def answer_search(link, mode, context):
     elif mode == "wrong-response":
         link.send(p_data(context, COMMAND, find_response(request, PENDING, field=C_MOVE_RSP)) +
                   p_data(context, 0, encode(study("1.2.3.4"))))
-    link.send(p_data(context, COMMAND, find_response(request, SUCCESS, data_set=False)))
+    elif mode in CUT_SEARCHES:
+        for uid in ("1.2.3.4", "1.2.3.5"):
+            link.send(p_data(context, COMMAND, pending) + p_data(context, 0, encode(study(uid))))
+    final_status = CUT_SEARCHES.get(mode, SUCCESS)
+    link.send(p_data(context, COMMAND, find_response(request, final_status, data_set=False)))
     kind, _ = link.read_pdu()
     if kind == RELEASE_RQ:
         link.send(pdu(RELEASE_RP, bytes(4)))
