@@ -84,7 +84,7 @@ class Association
 {
 public:
     Association(const DicomServerInfo& server, uint16_t port, std::initializer_list<const char*> classes)
-        : m_address(server.host + ":" + std::to_string(port))
+        : m_address(server.host + ":" + std::to_string(port)), m_calledTitle(server.aeTitle)
     {
         OFList<OFString> syntaxes;
         for (const char* syntax : k_uncompressedSyntaxes)
@@ -106,24 +106,25 @@ public:
             m_scu.releaseAssociation();
     }
 
-    bool Open(const OFLogger& log)
+    /// Why no association could be made, which it logs; nothing once it is made.
+    Failure Open(const OFLogger& log)
     {
         if (m_address.size() >= k_maxAddressLength)
         {
             OFLOG_WARN(log, "The archive's host name is too long for an association");
-            return false;
+            return "its host name is too long.";
         }
         if (const OFCondition result = m_scu.initNetwork(); result.bad())
         {
             OFLOG_ERROR(log, "Unable to set up the network: " << result.text());
-            return false;
+            return std::string("the network cannot be set up (") + result.text() + ").";
         }
         if (const OFCondition result = m_scu.negotiateAssociation(); result.bad())
         {
             OFLOG_ERROR(log, "Unable to negotiate association: " << result.text());
-            return false;
+            return DescribeRefusal(result);
         }
-        return true;
+        return std::nullopt;
     }
 
     /// The accepted context of the class, preferring the syntaxes in their order; 0 for none.
@@ -171,10 +172,40 @@ public:
     }
 
 private:
+    /// What the toolkit's reason for a failed negotiation means for the user, and the reason itself.
+    std::string DescribeRefusal(const OFCondition& result) const
+    {
+        std::string meaning;
+        switch (result.module() == OFM_dcmnet ? result.code() : 0)
+        {
+        case DULC_ASSOCIATIONREJECTED:
+            meaning = "the archive rejected it, so its title may not be " + m_calledTitle +
+                      ", or it may not know this system as " + m_scu.getAETitle().c_str();
+            break;
+        case DULC_TCPINITERROR:
+        case DULC_UNKNOWNHOST:
+            meaning = "nothing answers at " + m_address + ", so the archive's host or port may be wrong";
+            break;
+        case DULC_UNRECOGNIZEDPDUTYPE:
+        case DULC_ILLEGALPDU:
+        case DULC_ILLEGALPDULENGTH:
+        case DULC_UNSUPPORTEDPEERPROTOCOL:
+            meaning = "what answers at " + m_address + " does not speak DICOM, so the archive's port may be wrong";
+            break;
+        case DULC_READTIMEOUT:
+            meaning = "the archive did not answer for " + std::to_string(DicomNetwork::k_timeoutSeconds) + " s";
+            break;
+        default:
+            return std::string(result.text()) + ".";
+        }
+        return meaning + " (" + result.text() + ").";
+    }
+
     /// The room that an association has for "host:port", its end included.
     static constexpr size_t k_maxAddressLength = sizeof(DUL_ASSOCIATESERVICEPARAMETERS::calledPresentationAddress);
 
     std::string m_address;
+    std::string m_calledTitle;
     ServiceUser m_scu;
 };
 
@@ -227,7 +258,7 @@ void QueryImpl(const DicomServerInfo& server, uint16_t port, DcmDataset& identif
                             {UID_FINDStudyRootQueryRetrieveInformationModel,
                              UID_MOVEStudyRootQueryRetrieveInformationModel,
                              UID_MOVEPatientRootQueryRetrieveInformationModel, UID_VerificationSOPClass});
-    if (!association.Open(s_queryLog))
+    if (const Failure refused = association.Open(s_queryLog))
         return;
     if (const T_ASC_PresentationContextID echo = association.FindContext(UID_VerificationSOPClass))
         if (const OFCondition result = association.Get().sendECHORequest(echo); result.bad())
@@ -335,8 +366,8 @@ Failure RetrieveDICOM(const DicomServerInfo& server, uint16_t port, const std::s
     Association association(
         server, port,
         {UID_FINDPatientRootQueryRetrieveInformationModel, UID_MOVEPatientRootQueryRetrieveInformationModel});
-    if (!association.Open(s_retrieveLog))
-        return "No association with the archive could be made.";
+    if (const Failure refused = association.Open(s_retrieveLog))
+        return "No association with the archive could be made: " + *refused;
     const T_ASC_PresentationContextID context =
         association.FindContext(UID_MOVEPatientRootQueryRetrieveInformationModel);
     if (!context)

@@ -412,6 +412,34 @@ TEST_F(Pacs, AnArchiveThatAnswersBadlyGivesWhatItSentWholeOrNothing)
     }
 }
 
+/// The reason tells the user what to look at: the archive's title and what it knows of this system, its host and
+/// port, or the program that answers at that port.
+TEST_F(Pacs, ARetrieveWithoutAnAssociationSaysWhy)
+{
+    for (const auto& [mode, meaning] :
+         {std::pair{"rejected", "the archive rejected it, so its title may not be ARCHIVE, or it may not know this "
+                                "system as TEVORAN (DUL Association Rejected)."},
+          {"not-dicom", "what answers at @ does not speak DICOM, so the archive's port may be wrong (Unrecognized PDU "
+                        "type: 48)."},
+          {"", "nothing answers at @, so the archive's host or port may be wrong (TCP Initialization Error: "
+               "Connection refused)."}})
+    {
+        std::optional<BadArchive> archive;
+        if (*mode)
+            archive.emplace(mode);
+        const DicomServerInfo info =
+            archive ? archive->GetInfo()
+                    : DicomServerInfo{"nobody", k_archiveTitle, "127.0.0.1", std::to_string(FreePort())};
+        std::string reason = meaning;
+        if (const size_t at = reason.find('@'); at != std::string::npos)
+            reason.replace(at, 1, "127.0.0.1:" + info.port);
+        EXPECT_THAT(m_query.Retrieve(info, "P1", k_janesCT),
+                    Optional("Could not load study " + k_janesCT +
+                             " from 127.0.0.1. No association with the archive could be made: " + reason))
+            << mode;
+    }
+}
+
 TEST_F(Pacs, AMoveThatEndsWithNothingSentFailsTheRetrieve)
 {
     for (const auto& [mode, reason] :

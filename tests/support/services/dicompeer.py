@@ -5,6 +5,7 @@
         cut-association    the first bytes of an acceptance, then the connection ends
         huge-pdu           an acceptance that announces 4 GiB, of which a few bytes come
         not-dicom          an HTTP answer
+        rejected           a rejection, as of a called title that is not the archive's
         cut-identifier     accepts the study search, then sends a study whose data set ends inside its last value
         huge-element       accepts the search, then sends a study with an element that announces 4 GiB
         long-values        accepts the search, then sends studies whose texts are far longer than their kinds allow,
@@ -65,6 +66,7 @@ ASSOCIATE_RQ, ASSOCIATE_AC, ASSOCIATE_RJ, P_DATA, RELEASE_RQ, RELEASE_RP, ABORT 
 COMMAND, LAST = 1, 2
 PENDING, SUCCESS, CANCEL = 0xFF00, 0x0000, 0xFE00
 CUT_SEARCHES = {"search-out-of-resources": 0xA700, "search-unable-to-process": 0xC000, "search-cancelled": CANCEL}
+REJECTED_PERMANENT, BY_SERVICE_USER, CALLED_TITLE_NOT_RECOGNIZED = 1, 1, 7
 C_STORE_RQ, C_FIND_RSP, C_MOVE_RSP = 0x0001, 0x8020, 0x8021
 HAS_DATA_SET, NO_DATA_SET = 0x0000, 0x0101
 HUGE = 0xFFFFFFF0
@@ -263,6 +265,8 @@ def serve_archive(connection, mode, store):
             return
         if mode == "not-dicom":
             link.send(b"HTTP/1.1 400 Bad Request\r\nContent-Length: 0\r\n\r\n")
+        elif mode == "rejected":
+            link.send(pdu(ASSOCIATE_RJ, bytes([0, REJECTED_PERMANENT, BY_SERVICE_USER, CALLED_TITLE_NOT_RECOGNIZED])))
         elif mode == "cut-association":
             link.send(associate(ASSOCIATE_AC, body[4:20], body[20:36], [])[:30])
         elif mode == "huge-pdu":
