@@ -444,6 +444,8 @@ TEST_F(Pacs, AMoveThatEndsWithNothingSentFailsTheRetrieve)
 {
     for (const auto& [mode, reason] :
          {std::pair{"moved-nothing", "The archive found no instance of the study under that patient to send."},
+          {"counted-nothing", "No instance of the study was stored: the store wrote 0 of the 2 instances that the "
+                              "archive counts."},
           {"cancelled", "The archive cancelled the move, which was not asked for; the archive counts no instance, "
                         "and the store wrote 0."}})
     {

@@ -15,6 +15,8 @@
                            accepts the search, sends two studies and ends it with that failure or a cancel
         silent             accepts every context, then reads what comes and answers nothing
         moved-nothing      accepts a retrieve and answers it at once with success, having sent nothing
+        counted-nothing    accepts a retrieve and answers it at once with success for two instances, having sent
+                           nothing
         cancelled          accepts a retrieve and answers it at once with a cancel, having sent nothing
         sent-part          accepts a retrieve, offers FILE whole to the store at STOREPORT, calling TITLE, and
                            answers with success for two instances
@@ -66,6 +68,7 @@ ASSOCIATE_RQ, ASSOCIATE_AC, ASSOCIATE_RJ, P_DATA, RELEASE_RQ, RELEASE_RP, ABORT 
 COMMAND, LAST = 1, 2
 PENDING, SUCCESS, CANCEL = 0xFF00, 0x0000, 0xFE00
 CUT_SEARCHES = {"search-out-of-resources": 0xA700, "search-unable-to-process": 0xC000, "search-cancelled": CANCEL}
+COMPLETED_SUBOPERATIONS = {"sent-part": 2, "counted-nothing": 2}
 REJECTED_PERMANENT, BY_SERVICE_USER, CALLED_TITLE_NOT_RECOGNIZED = 1, 1, 7
 C_STORE_RQ, C_FIND_RSP, C_MOVE_RSP = 0x0001, 0x8020, 0x8021
 HAS_DATA_SET, NO_DATA_SET = 0x0000, 0x0101
@@ -222,7 +225,7 @@ def answer_move(link, mode, context, store):
                                                MessageIDBeingRespondedTo=request.MessageID,
                                                CommandDataSetType=NO_DATA_SET,
                                                Status=CANCEL if mode == "cancelled" else SUCCESS,
-                                               NumberOfCompletedSuboperations=2 if mode == "sent-part" else 0,
+                                               NumberOfCompletedSuboperations=COMPLETED_SUBOPERATIONS.get(mode, 0),
                                                NumberOfFailedSuboperations=0, NumberOfWarningSuboperations=0)))
     kind, _ = link.read_pdu()
     if kind == RELEASE_RQ:
@@ -275,7 +278,7 @@ def serve_archive(connection, mode, store):
             accept(link, body)
             while connection.recv(4096):
                 pass
-        elif mode in ("moved-nothing", "cancelled", "sent-part"):
+        elif mode in ("moved-nothing", "counted-nothing", "cancelled", "sent-part"):
             answer_move(link, mode, accept(link, body, PATIENT_ROOT_MOVE), store)
         else:
             context = accept(link, body, STUDY_ROOT_FIND)
