@@ -13,8 +13,6 @@ namespace
 using Clock = std::chrono::steady_clock;
 
 constexpr auto k_receiveTimeout = std::chrono::milliseconds(100);
-/// A reply may echo a whole command, its zero bytes doubled.
-constexpr size_t k_maxReplyBytes = 4 * k_maxCommandBytes;
 constexpr int k_ownerOnly = 0600;
 
 /// Bounds on the messages of one connection that wait to be served; those on the connections are in `PeerBounds`.

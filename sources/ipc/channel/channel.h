@@ -20,6 +20,8 @@ namespace IPC
 inline constexpr std::string_view k_endMarker{"\t\0", 2};
 /// A longer command is passed over unread (`Channel::WasTooLong`).
 inline constexpr size_t k_maxCommandBytes = 1 << 20;
+/// A longer reply is passed over unread by the sender. A reply may echo a whole command, its zero bytes doubled.
+inline constexpr size_t k_maxReplyBytes = 4 * k_maxCommandBytes;
 
 /// Where the user's instance listens; empty if there is no folder that is the user's alone.
 std::string GetAddress();

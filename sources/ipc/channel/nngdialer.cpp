@@ -16,6 +16,7 @@ const std::map<RequestOutcome, const char*> k_failures = {
     {RequestOutcome::Unanswered, "ERROR: Tevoran sent nothing for a minute and takes no new connections, so the "
                                  "answer is no longer awaited; the command may still run."},
     {RequestOutcome::Lost, "ERROR: The connection was lost before the command had finished."},
+    {RequestOutcome::ReplyTooLong, "ERROR: Tevoran sent a reply longer than 4 MiB, which was not read."},
     {RequestOutcome::NotSent, "ERROR: Failed to send message via NNG."},
 };
 

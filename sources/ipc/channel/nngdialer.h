@@ -23,8 +23,9 @@ public:
     bool Connect();
 
     /// These wait until the command has finished and return 0, or -1 if it was not sent, the instance went away, had
-    /// no room for another sender for 10 s, or sent nothing for a minute and then greeted no new connection, as one
-    /// stuck in a command does. The instance drops the last byte of a text, so end it with a zero.
+    /// no room for another sender for 10 s, sent a reply longer than 4 MiB, which is not read, or sent nothing for a
+    /// minute and then greeted no new connection, as one stuck in a command does. The instance drops the last byte of a
+    /// text, so end it with a zero.
     int SendMessage(int id, std::string text);
     /// The bytes hold the id already.
     int SendMessage(void* bytes, size_t count);

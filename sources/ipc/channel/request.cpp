@@ -49,6 +49,7 @@ RequestOutcome Exchange(Channel& channel, std::string_view command, const Patien
     if (!channel.Send(command, patience.forAnswer, forRoom))
         return channel.WasTurnedAway() ? RequestOutcome::Full : RequestOutcome::NotSent;
 
+    bool isWhole = true;
     for (Clock::time_point deadline = Clock::now() + patience.forAnswer;;)
     {
         if (Clock::now() >= deadline)
@@ -59,10 +60,13 @@ RequestOutcome Exchange(Channel& channel, std::string_view command, const Patien
         }
         const std::optional<std::string> reply = channel.Receive();
         if (reply && reply->starts_with(k_endMarker))
-            return RequestOutcome::Answered;
+            return isWhole ? RequestOutcome::Answered : RequestOutcome::ReplyTooLong;
         if (reply)
         {
-            show(*reply);
+            if (channel.WasTooLong())
+                isWhole = false;
+            else
+                show(*reply);
             deadline = Clock::now() + patience.forAnswer;
         }
         else if (channel.GetDepartureCount() != departures)

@@ -32,10 +32,13 @@ enum class RequestOutcome
     Unanswered,
     /// The connection closed before the end marker.
     Lost,
+    /// A reply was longer than the sender takes: it was passed over unread, and the answer read on to its end marker.
+    ReplyTooLong,
     NotSent
 };
 
-/// Sends one command through a channel that has dialled, and hands `show` each reply up to the end marker.
+/// Sends one command through a channel that has dialled, and hands `show` each reply that it takes up to the end
+/// marker.
 RequestOutcome Request(Channel& channel, std::string_view command, const Patience& patience,
                        const std::function<void(const std::string&)>& show);
 } // namespace IPC

@@ -975,6 +975,27 @@ private:
     nng_socket m_socket = NNG_SOCKET_INITIALIZER;
 };
 
+/// A reply longer than the dialer takes is passed over and said, the replies after it are shown, and the command
+/// counts as failed once its end marker has come.
+TEST(Channel, DialerFailsWhereAReplyIsTooLongToTake)
+{
+    ReferencePeer listener;
+    ASSERT_TRUE(listener.Listen());
+    std::thread serving([&] {
+        EXPECT_EQ(listener.Receive(), std::string("\4\0\0\0\0", 5));
+        for (std::string reply :
+             {std::string(IPC::k_maxReplyBytes + 1, 'r'), std::string("after", 6), std::string(IPC::k_endMarker)})
+            EXPECT_TRUE(listener.Send(std::move(reply)));
+    });
+    NNGDialer dialer;
+    ASSERT_TRUE(dialer.Connect());
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(dialer.SendMessage(4, std::string(1, '\0')), -1);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(),
+              "after\nERROR: Tevoran sent a reply longer than 4 MiB, which was not read.\n");
+    serving.join();
+}
+
 TEST(Channel, SpeaksPairWithTheLibraryThatOtherProgramsUse)
 {
     {
