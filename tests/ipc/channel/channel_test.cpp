@@ -800,8 +800,8 @@ bool IsInConnect(pid_t thread)
     return calls >> call && call == SYS_connect;
 }
 
-/// A dialer that finds the instance's queue of new connections full waits in it for room, and once 10 s have passed
-/// without any says that the instance is full; where it gave up at once, with the words of one that finds none.
+/// A dialer that finds the instance's queue of new connections full waits in it for room, neither giving up at once
+/// nor taking the instance for one that does not run, and once 10 s have passed without any says that it is full.
 TEST(Channel, DialerWaitsForRoomInAFullQueueOfNewConnections)
 {
     IPC::Channel listener;
@@ -872,7 +872,7 @@ TEST(Channel, DialerTriesAgainWhenTurnedAway)
 }
 
 /// Turned away, the dialer connects again; where the queue of new connections is full then, it waits in that connect
-/// for room, where it gave up at once and tried again only between pauses.
+/// for room and is taken as soon as there is some, rather than fail the connect and try again only after a pause.
 TEST(Channel, DialerConnectingAgainWaitsForRoomInAFullQueue)
 {
     IPC::Channel listener;
