@@ -293,6 +293,8 @@ struct LiveLog
     std::optional<uint64_t> first;
     uint64_t end = 0;
     uint64_t changes = 0;
+    /// The first sequence number of the change that the log was cut short in, where what is left of it says.
+    std::optional<uint64_t> cutFirst;
 
     void Add(const Batch& batch)
     {
@@ -313,8 +315,8 @@ uint64_t CountChanges(LiveLogs::const_iterator from, LiveLogs::const_iterator to
 /// What the cuts in the live logs lose, where any is cut. LevelDB gives each change the sequence number after the last
 /// one, so the first change of a later log says how many a cut before it lost: zeros after the last change of a log
 /// that the next one goes on from stand in place of none, and are no cut. Where the cut ones began, the last change
-/// before them says; without one, the MANIFEST's last sequence only bounds it, since LevelDB records it with each edit
-/// while the live logs take changes.
+/// before them says, or what is left of the change cut short; without either, the MANIFEST's last sequence only bounds
+/// it, since LevelDB records it with each edit while the live logs take changes.
 std::optional<CutChanges> DescribeCut(const LiveLogs& logs, uint64_t lastSequence)
 {
     const auto holdsChanges = [](const LiveLog& log) { return log.first.has_value(); };
@@ -323,14 +325,17 @@ std::optional<CutChanges> DescribeCut(const LiveLogs& logs, uint64_t lastSequenc
     bool isNextKnown = false;
     for (auto log = logs.begin(); log != logs.end(); ++log)
     {
-        if (log->first)
+        const auto later = std::find_if(log + 1, logs.end(), holdsChanges);
+        // The change cut short began at most where the MANIFEST's last sequence says, and before the later log's.
+        const bool isCutFirstSound = log->cutFirst && *log->cutFirst != 0 && *log->cutFirst <= next &&
+                                     (later == logs.end() || *log->cutFirst < *later->first);
+        if (log->first || (!isNextKnown && isCutFirstSound))
         {
-            next = log->end;
+            next = log->first ? log->end : *log->cutFirst;
             isNextKnown = true;
         }
         if (log->reading.condition != LogCondition::CutShort)
             continue;
-        const auto later = std::find_if(log + 1, logs.end(), holdsChanges);
         const std::optional<uint64_t> lost =
             later == logs.end() ? std::nullopt : std::optional(*later->first > next ? *later->first - next : 0);
         // One that LevelDB reports is recovered all the same, since its paranoid recovery refuses it.
@@ -578,6 +583,7 @@ private:
             });
             if (log.reading.condition == LogCondition::Damaged || !isBatch)
                 return Damage("a log is damaged", Path(name));
+            log.cutFirst = Decoder(log.reading.unfinished).Fixed(sizeof(uint64_t));
         }
         return Status::OK();
     }

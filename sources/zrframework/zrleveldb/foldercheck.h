@@ -17,9 +17,9 @@ struct CutChanges
     /// How many changes are gone, where a later log's changes say where the cut ones would have ended; unknown where
     /// the cut is in the last log that holds changes.
     std::optional<uint64_t> lost;
-    /// `lost` counts only the changes known to be gone, and more may be: where a cut log keeps no change, the
-    /// MANIFEST's last sequence says where its changes began, and it may already count some of them. 0 then says that
-    /// how many is not known.
+    /// `lost` counts only the changes known to be gone, and more may be: where a cut log keeps no change and what is
+    /// left of the change cut short does not say where it began, the MANIFEST's last sequence does, and it may already
+    /// count some of them. 0 then says that how many is not known.
     bool mayHaveLostMore = false;
     /// The changes after the cut, in later logs, that are kept.
     uint64_t keptAfter = 0;

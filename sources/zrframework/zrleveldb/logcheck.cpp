@@ -119,7 +119,7 @@ public:
         while (m_offset < m_bytes.size())
             if (const std::optional<LogReading> end = ReadPhysicalRecord())
                 return *end;
-        return m_inFragments ? CutShort() : LogReading{};
+        return m_inFragments ? Stopped() : LogReading{};
     }
 
 private:
@@ -135,18 +135,18 @@ private:
 
         const std::string_view rest = m_bytes.substr(m_offset);
         if (rest.size() < k_headerSize)
-            return CutShort(IsZeros(rest));
+            return Stopped(IsZeros(rest));
         const Header header = ReadHeader(rest);
         const std::string_view after = rest.substr(k_headerSize);
         // A zeroed header stands where nothing was written, when only zeros follow it. LevelDB reports it where it
         // breaks into a record in fragments.
         if (header.type == RecordType::Zero && header.length == 0)
-            return IsZeros(after) ? std::optional(CutShort(true, m_inFragments)) : k_damaged;
+            return IsZeros(after) ? std::optional(Stopped(true, m_inFragments)) : k_damaged;
         // LevelDB's reader takes a record that runs past the end of the file, where the file ends in its block, for
         // one that the writer was writing when it stopped, whatever its type and length say. A checksum of fewer bytes
         // than the file holds of the record is that of a record whose length was damaged.
         if (header.length > after.size() && rest.size() <= blockLeft)
-            return MatchesSomePrefix(header, after) ? k_damaged : CutShort();
+            return MatchesSomePrefix(header, after) ? k_damaged : Stopped(false, false, header.type, after);
         const size_t end = m_offset + k_headerSize + header.length;
         if (header.type > RecordType::Last || k_headerSize + header.length > blockLeft)
             return k_damaged;
@@ -155,7 +155,7 @@ private:
         const std::string_view payload = after.substr(0, header.length);
         if (header.type == RecordType::Zero || !IsIntact(header, payload))
             return RunsIntoZeroTail(end) && !MatchesSomePrefix(header, after.substr(0, blockLeft - k_headerSize))
-                       ? std::optional(CutShort(true, true))
+                       ? std::optional(Stopped(true, true, header.type, payload))
                        : k_damaged;
         if (!FollowsOn(header.type))
             return k_damaged;
@@ -171,6 +171,21 @@ private:
     /// its own bytes; where its checksum is that of some other length within its block, its length was damaged and the
     /// zeros after it are its own too.
     bool RunsIntoZeroTail(size_t end) const { return m_zeroTail < end && end < m_bytes.size(); }
+
+    /// How the log ends where the writer stopped in a record, with what the file holds of it as written: its whole
+    /// fragments, and the bytes of the last one, of that type, before the zeros that end the file.
+    LogReading Stopped(bool endsInZeros = false, bool reportedByLevelDB = false, RecordType type = RecordType::Zero,
+                       std::string_view last = {}) const
+    {
+        LogReading reading = CutShort(endsInZeros, reportedByLevelDB);
+        last = last.substr(0, m_zeroTail - std::min(m_zeroTail, m_offset + k_headerSize));
+        if (type == RecordType::Full || type == RecordType::First)
+            reading.unfinished = last;
+        else if (m_inFragments)
+            reading.unfinished =
+                type == RecordType::Middle || type == RecordType::Last ? m_logical + std::string(last) : m_logical;
+        return reading;
+    }
 
     /// Whether a record of that type may come next, within a logical record or not. LevelDB's writer once left an
     /// empty first fragment at the end of a block and began the record anew in the next one.

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <functional>
+#include <string>
 #include <string_view>
 
 namespace ZR
@@ -27,6 +28,9 @@ struct LogReading
     /// the file in silence: zeros that follow the first fragments of a record, or that break into a record whose
     /// checksum then fails. It then refuses a MANIFEST, and a log under paranoid checks.
     bool reportedByLevelDB = false;
+    /// Where cut short in a record: what the file holds of it as it was written, its whole fragments and the bytes of
+    /// the last one before any zeros that end the file.
+    std::string unfinished;
 };
 
 /// Reads the log record by record and gives `record` each whole logical record, in order: all of them, where the log

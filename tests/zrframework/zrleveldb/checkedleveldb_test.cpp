@@ -824,8 +824,9 @@ TEST_F(CheckedLevelDBTest, ZerosFromAPageOnAreACutWhereTheyRunPastTheEndOfTheRec
 // With two live logs, a cut in the older one loses the changes after the cut in it, which the later log's first
 // change counts, and keeps the later log's changes: what is said is what was lost and kept, and zeros after the older
 // log's last change, which the later one goes on from, lose none. Where the cut keeps none of the older log's changes,
-// only the MANIFEST's last sequence says where they began, and LevelDB records it with each edit while the log takes
-// changes: as many as are known to be gone are said as at least that many.
+// what is left of the first says where they began; where nothing is, only the MANIFEST's last sequence does, which
+// LevelDB records with each edit while the log takes changes: as many as are known to be gone are said as at least
+// that many.
 TEST_F(CheckedLevelDBTest, ACutInAnOlderLogSaysHowManyChangesAreLostAndHowManyAfterThemAreKept)
 {
     StoreSession(0);
@@ -843,6 +844,7 @@ TEST_F(CheckedLevelDBTest, ACutInAnOlderLogSaysHowManyChangesAreLostAndHowManyAf
     const auto zerosAfter = [](std::string& log) { log += std::string(100, '\0'); };
     const auto asFound = [](std::string&) {};
     const auto cutFirst = [&](std::string& log) { log.resize(record / 2); };
+    const auto zeroAll = [](std::string& log) { std::fill(log.begin(), log.end(), '\0'); };
     const std::string someInTwoPlaces = "Some changes in the folder were cut short in more than one place, as a crash "
                                         "leaves them, and are gone; how many is not known, and the other changes are "
                                         "kept";
@@ -875,10 +877,13 @@ TEST_F(CheckedLevelDBTest, ACutInAnOlderLogSaysHowManyChangesAreLostAndHowManyAf
         {"both cut", cut(100), cut(100), 9, 1, std::nullopt, 1, someInTwoPlaces},
         {"both cut, the later in its first change", cut(100), [](std::string& log) { log.resize(5); }, 9, 0,
          std::nullopt, 0, someInTwoPlaces},
-        {"the first change cut, 5 of the 10 recorded", cutFirst, asFound, 0, 2, 5, 2,
+        {"the first change cut, all 10 recorded", cutFirst, asFound, 0, 2, 10, 2,
+         "10 changes in the folder were cut short, as a crash leaves them, and are gone; the changes before them and "
+         "the 2 changes after them are kept", 10},
+        {"zeros in place of all, 5 of the 10 recorded", zeroAll, asFound, 0, 2, 5, 2,
          "Some changes in the folder were cut short, as a crash leaves them, and are gone, at least 5 of them; the "
          "changes before them and the 2 changes after them are kept", 5},
-        {"the first change cut, all 10 recorded", cutFirst, asFound, 0, 2, 0, 2,
+        {"zeros in place of all, all 10 recorded", zeroAll, asFound, 0, 2, 0, 2,
          "Some changes in the folder were cut short, as a crash leaves them, and are gone; how many is not known, and "
          "the changes before them and the 2 changes after them are kept", 10},
         // clang-format on
