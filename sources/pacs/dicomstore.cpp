@@ -187,9 +187,88 @@ std::string DescribeReason(DicomStore::Cut reason, const std::string& archiveTit
     return {};
 }
 
-/// Whether the store has cut off the peer of the connection that this thread serves, so that the toolkit's error at
-/// the cut need not tell of it again.
-thread_local bool t_hasCutPeer = false;
+/// What the store tells of its connections besides the cuts, once for each caller, and counts.
+enum class Event
+{
+    Received,
+    Acknowledged,
+    RefusedForApplicationContext,
+    RefusedForCalledTitle,
+    RefusedForContexts,
+    Refused,
+    LeftInRequest,
+    NotARequest,
+    Released,
+    Aborted
+};
+
+/// What the caller did, or what befell it, in the words that follow its title.
+std::string DescribeEvent(Event event)
+{
+    switch (event)
+    {
+    case Event::Received:
+        return "asked for an association";
+    case Event::Acknowledged:
+        return "had its association accepted";
+    case Event::RefusedForApplicationContext:
+        return "had its association refused for an application context other than DICOM's";
+    case Event::RefusedForCalledTitle:
+        return "had its association refused for calling another title than this system's";
+    case Event::RefusedForContexts:
+        return "had its association refused for proposing no class and syntax that the store takes";
+    case Event::Refused:
+        return "had its association refused";
+    case Event::LeftInRequest:
+        return "closed the connection before its association request was whole";
+    case Event::NotARequest:
+        return "sent something other than an association request";
+    case Event::Released:
+        return "released its association";
+    case Event::Aborted:
+        return "aborted its association";
+    }
+    return {};
+}
+
+/// How the store refuses an association for each of the toolkit's reasons, as the toolkit itself would answer.
+struct Refusal
+{
+    DcmRefuseReasonType reason;
+    Event event;
+    T_ASC_RejectParametersResult result;
+    T_ASC_RejectParametersReason diagnosis;
+};
+constexpr Refusal k_refusals[] = {
+    {DCMSCP_BAD_APPLICATION_CONTEXT_NAME, Event::RefusedForApplicationContext, ASC_RESULT_REJECTEDTRANSIENT,
+     ASC_REASON_SU_APPCONTEXTNAMENOTSUPPORTED},
+    {DCMSCP_CALLED_AE_TITLE_NOT_RECOGNIZED, Event::RefusedForCalledTitle, ASC_RESULT_REJECTEDPERMANENT,
+     ASC_REASON_SU_CALLEDAETITLENOTRECOGNIZED},
+    {DCMSCP_NO_PRESENTATION_CONTEXTS, Event::RefusedForContexts, ASC_RESULT_REJECTEDPERMANENT, ASC_REASON_SU_NOREASON},
+};
+/// For the toolkit's other reasons, which the store's settings never give.
+constexpr Refusal k_otherRefusal = {DCMSCP_INTERNAL_ERROR, Event::Refused, ASC_RESULT_REJECTEDPERMANENT,
+                                    ASC_REASON_SU_NOREASON};
+
+/// The line that tells of an event the first time it comes from a caller.
+std::string DescribeFirst(const std::string& callingTitle, Event event)
+{
+    const std::string caller = callingTitle.empty() ? "A peer that did not give its title" : Printable(callingTitle);
+    return caller + " " + DescribeEvent(event) + "; later ones alike are only counted";
+}
+
+const Refusal& FindRefusal(DcmRefuseReasonType reason)
+{
+    const auto found = std::find_if(std::begin(k_refusals), std::end(k_refusals),
+                                    [reason](const Refusal& refusal) { return refusal.reason == reason; });
+    return found == std::end(k_refusals) ? k_otherRefusal : *found;
+}
+
+/// The header of an association request's PDU: its type, a reserved byte and the length of what follows.
+constexpr size_t k_pduHeaderBytes = 6;
+/// The most that an association request can hold: its 68 bytes of fixed fields and 130 items of at most 64 KiB, the
+/// application context, 128 presentation contexts and the user information.
+constexpr size_t k_maxRequestBytes = k_pduHeaderBytes + 68 + 130 * (4 + 0xFFFF);
 
 /// What a connection asks of the store it belongs to.
 class ConnectionOwner
@@ -203,32 +282,52 @@ public:
     /// Whether the connections still open are to be cut off, the store stopping.
     virtual bool HasStopped() const = 0;
     virtual void NoteCut(const std::string& callingTitle, DicomStore::Cut reason) = 0;
+    /// Counts the event, telling whether it is the first of its kind from the caller, which is then to be told.
+    virtual bool NoteEvent(const std::string& callingTitle, Event event) = 0;
 };
+
+class StoreConnection;
+/// The connection that this thread serves, while it lives.
+thread_local StoreConnection* t_connection = nullptr;
 
 /// The store's end of a connection, which cuts off a peer that stays silent for longer than the store waits for it.
 /// The toolkit's own wait would end too, but it would then wait up to three minutes more for the peer to close the
 /// connection, and its socket read timeout, which bounds a pause inside a PDU, is one for the whole process.
+/// It takes the peer's association request whole before the toolkit reads any of it: a peer that pauses or leaves
+/// inside its request, or sends something else, is to the toolkit one that closed the connection at once, which it
+/// lets go without a word, and the store tells of it once for each caller.
 class StoreConnection : public DcmTCPConnection
 {
 public:
     StoreConnection(DcmNativeSocketType socket, ConnectionOwner& owner) : DcmTCPConnection(socket), m_owner(owner)
     {
-        t_hasCutPeer = false;
+        t_connection = this;
+    }
+    ~StoreConnection() override
+    {
+        if (t_connection == this)
+            t_connection = nullptr;
     }
 
     /// Until the store has answered its request, a peer must send it without a pause.
     ssize_t read(void* buffer, size_t size) override
     {
+        TakeRequest();
+        if (m_request.state == RequestState::Failed)
+            return 0;
+        if (m_request.handedOn < m_request.bytes.size())
+        {
+            const size_t count = std::min(size, m_request.bytes.size() - m_request.handedOn);
+            std::memcpy(buffer, m_request.bytes.data() + m_request.handedOn, count);
+            m_request.handedOn += count;
+            return ssize_t(count);
+        }
         if (!networkDataAvailable(int(GetPatience().wait.count())))
         {
             errno = ETIMEDOUT;
             return -1;
         }
-        const ssize_t received = DcmTCPConnection::read(buffer, size);
-        if (received > 0 && m_start.size() < k_requestStartBytes)
-            m_start.append(static_cast<const char*>(buffer),
-                           std::min(size_t(received), k_requestStartBytes - m_start.size()));
-        return received;
+        return DcmTCPConnection::read(buffer, size);
     }
 
     ssize_t write(void* buffer, size_t size) override
@@ -240,6 +339,9 @@ public:
     /// Any wait is bounded by the store's patience, the toolkit's wait for a peer to close after an answer included.
     OFBool networkDataAvailable(int timeout) override
     {
+        TakeRequest();
+        if (m_request.state == RequestState::Failed || m_request.handedOn < m_request.bytes.size())
+            return true;
         if (timeout <= 0 && !m_owner.HasStopped())
             return DcmTCPConnection::networkDataAvailable(timeout);
         const std::optional<DicomStore::Cut> cut = AwaitPeer(std::chrono::seconds(std::max(timeout, 0)));
@@ -248,7 +350,36 @@ public:
         return !cut;
     }
 
+    /// Whether the peer sent a whole association request, and the toolkit has it.
+    bool HasWholeRequest() const { return m_request.state == RequestState::Whole; }
+    std::string GetCallingTitle() const { return CallingTitleOf(m_request.bytes); }
+    /// Whether the store has cut the peer off, so that the toolkit's error at the cut need not tell of it again.
+    bool HasCutPeer() const { return m_hasCutPeer; }
+
+    /// Answers the association request with a refusal for the toolkit's reason.
+    void Refuse(const Refusal& refusal)
+    {
+        const auto result = uint8_t(refusal.result);
+        const auto diagnosis = uint8_t(refusal.diagnosis & 0xFF);
+        uint8_t rejection[] = {DUL_TYPEASSOCIATERJ, 0, 0, 0, 0, 4, 0, result, ASC_SOURCE_SERVICEUSER, diagnosis};
+        write(rejection, sizeof(rejection));
+    }
+
 private:
+    enum class RequestState
+    {
+        Unread,
+        Whole,
+        Failed
+    };
+    /// The association request, as far as it came, and how much of it the toolkit has read.
+    struct Request
+    {
+        RequestState state = RequestState::Unread;
+        std::string bytes;
+        size_t handedOn = 0;
+    };
+
     /// How long the peer may be silent, and why it is cut off after that.
     struct Patience
     {
@@ -261,9 +392,60 @@ private:
         using std::chrono::seconds;
         if (!m_hasAnswered)
             return {seconds(DicomStore::k_requestSeconds), DicomStore::Cut::PausedInRequest};
-        if (m_owner.IsArchive(CallingTitleOf(m_start)))
+        if (m_owner.IsArchive(GetCallingTitle()))
             return {seconds(DicomStore::k_archiveIdleSeconds), DicomStore::Cut::ArchiveIdle};
         return {seconds(DicomStore::k_idleSeconds), DicomStore::Cut::Idle};
+    }
+
+    void TakeRequest()
+    {
+        if (m_request.state != RequestState::Unread)
+            return;
+        const bool isWhole = Receive(k_pduHeaderBytes) && IsAssociationRequest() && Receive(RequestLength());
+        m_request.state = isWhole ? RequestState::Whole : RequestState::Failed;
+    }
+
+    bool IsAssociationRequest()
+    {
+        if (uint8_t(m_request.bytes[0]) == DUL_TYPEASSOCIATERQ && RequestLength() <= k_maxRequestBytes)
+            return true;
+        Tell(Event::NotARequest);
+        return false;
+    }
+
+    /// The length of the whole request, by its PDU header.
+    size_t RequestLength() const
+    {
+        size_t length = 0;
+        for (size_t i = 2; i < k_pduHeaderBytes; ++i)
+            length = length << 8 | uint8_t(m_request.bytes[i]);
+        return k_pduHeaderBytes + length;
+    }
+
+    /// Reads the request until it holds `size` bytes; false, once it is told, if the peer pauses or leaves first.
+    bool Receive(size_t size)
+    {
+        while (m_request.bytes.size() < size)
+        {
+            if (const std::optional<DicomStore::Cut> cut =
+                    AwaitPeer(std::chrono::seconds(DicomStore::k_requestSeconds)))
+            {
+                CutOff(*cut);
+                return false;
+            }
+            char chunk[4096];
+            const ssize_t received =
+                DcmTCPConnection::read(chunk, std::min(sizeof(chunk), size - m_request.bytes.size()));
+            if (received < 0 && errno == EINTR)
+                continue;
+            if (received <= 0)
+            {
+                Tell(Event::LeftInRequest);
+                return false;
+            }
+            m_request.bytes.append(chunk, size_t(received));
+        }
+        return true;
     }
 
     /// Nothing if the peer sends within `timeout`, or else why it is to be cut off: it did not, or while every
@@ -291,24 +473,27 @@ private:
         }
     }
 
-    bool MayYield() const
+    void Tell(Event event)
     {
-        return m_hasAnswered && !m_owner.IsArchive(CallingTitleOf(m_start)) && m_owner.IsCrowded();
+        if (m_owner.NoteEvent(GetCallingTitle(), event))
+            OFLOG_INFO(s_log, DescribeFirst(GetCallingTitle(), event));
     }
+
+    bool MayYield() const { return m_hasAnswered && !m_owner.IsArchive(GetCallingTitle()) && m_owner.IsCrowded(); }
 
     void CutOff(DicomStore::Cut reason)
     {
         shutdown(getSocket(), SHUT_RDWR);
-        if (t_hasCutPeer)
+        if (m_hasCutPeer)
             return;
-        t_hasCutPeer = true;
-        m_owner.NoteCut(CallingTitleOf(m_start), reason);
+        m_hasCutPeer = true;
+        m_owner.NoteCut(GetCallingTitle(), reason);
     }
 
     ConnectionOwner& m_owner;
     bool m_hasAnswered = false;
-    /// The first bytes the peer sent, as far as its calling title.
-    std::string m_start;
+    bool m_hasCutPeer = false;
+    Request m_request;
 };
 
 /// The socket of this process that listens on the port: the one that the toolkit opened for the store's network.
@@ -369,6 +554,8 @@ public:
     int GetStoredCount() const { return m_storedCount; }
     std::vector<CutCount> GetCuts() const;
     std::string DescribeCuts() const;
+    /// A sentence that counts the events told once, where any came more than once; nothing otherwise.
+    std::string DescribeRepeatedEvents() const;
 
     bool IsCrowded() override
     {
@@ -377,11 +564,12 @@ public:
     }
     bool IsArchive(const std::string& callingTitle) override
     {
-        const std::scoped_lock lock(m_cutsMutex);
+        const std::scoped_lock lock(m_tallyMutex);
         return m_archiveTitles.contains(callingTitle);
     }
     bool HasStopped() const override { return m_isStopping && std::chrono::steady_clock::now() >= m_stopAt; }
     void NoteCut(const std::string& callingTitle, Cut reason) override;
+    bool NoteEvent(const std::string& callingTitle, Event event) override;
 
 private:
     class Provider;
@@ -426,9 +614,10 @@ private:
     /// Those of `m_workers` that serve no association.
     size_t m_freeCount = 0;
 
-    mutable std::mutex m_cutsMutex;
+    mutable std::mutex m_tallyMutex;
     std::set<std::string> m_archiveTitles;
     std::map<std::pair<std::string, Cut>, int> m_cuts;
+    std::map<std::pair<std::string, Event>, int> m_events;
 };
 
 thread_local std::unique_lock<std::mutex>* DicomStore::Service::t_turn = nullptr;
@@ -465,22 +654,52 @@ protected:
         return calledTitle == m_settings.ownTitle.c_str();
     }
 
-    /// In place of the toolkit's line, which shows the peer's titles as they came.
+    /// In place of the toolkit's line, which shows the peer's titles as they came; nothing for a peer whose request
+    /// did not come whole, which the connection has told of.
     void notifyAssociationRequest(const T_ASC_Parameters& parameters, DcmSCPActionType&) override
     {
-        OFLOG_INFO(s_log,
-                   "Sub-Association Received from " << DescribeCaller(ReadTitle(parameters.DULparams.callingAPTitle)));
+        if (!t_connection || !t_connection->HasWholeRequest() || !Note(Event::Received))
+            return;
+        OFLOG_INFO(s_log, "Sub-Association Received from " << DescribeCaller(CallingTitle())
+                                                           << "; later ones from it are only counted");
         OFString text;
         OFLOG_DEBUG(
             s_log, "Parameters:" << OFendl
                                  << ASC_dumpParameters(text, const_cast<T_ASC_Parameters*>(&parameters), ASC_ASSOC_RQ));
     }
 
+    /// As the toolkit refuses, without its line for each refusal.
+    void refuseAssociation(const DcmRefuseReasonType reason) override
+    {
+        if (!t_connection || !t_connection->HasWholeRequest())
+            return;
+        const Refusal& refusal = FindRefusal(reason);
+        t_connection->Refuse(refusal);
+        if (Note(refusal.event))
+            OFLOG_INFO(s_log, DescribeFirst(CallingTitle(), refusal.event));
+    }
+
+    void notifyAssociationAcknowledge() override
+    {
+        if (Note(Event::Acknowledged))
+            DcmSCP::notifyAssociationAcknowledge();
+    }
+    void notifyReleaseRequest() override
+    {
+        if (Note(Event::Released))
+            DcmSCP::notifyReleaseRequest();
+    }
+    void notifyAbortRequest() override
+    {
+        if (Note(Event::Aborted))
+            DcmSCP::notifyAbortRequest();
+    }
+
     void notifyRECEIVEProgress(const unsigned long) override { ShowProgress("."); }
 
     void notifyDIMSEError(const OFCondition& condition) override
     {
-        if (t_hasCutPeer)
+        if (t_connection && t_connection->HasCutPeer())
             return;
         OFLOG_ERROR(s_log, "DIMSE failure (aborting sub-association): " << condition.text());
     }
@@ -523,6 +742,10 @@ protected:
     }
 
 private:
+    static std::string CallingTitle() { return t_connection ? t_connection->GetCallingTitle() : std::string(); }
+    /// Whether the event is the first of its kind from the peer, to be told.
+    bool Note(Event event) { return m_service.NoteEvent(CallingTitle(), event); }
+
     static void Remove(const boost::filesystem::path& path)
     {
         boost::system::error_code error;
@@ -636,20 +859,28 @@ DicomStore::Service::~Service()
     const std::vector<CutCount> cuts = GetCuts();
     if (std::any_of(cuts.begin(), cuts.end(), [](const CutCount& cut) { return cut.count > 1; }))
         OFLOG_WARN(s_log, DescribeCuts());
+    if (const std::string events = DescribeRepeatedEvents(); !events.empty())
+        OFLOG_INFO(s_log, events);
 }
 
 void DicomStore::Service::NoteCut(const std::string& callingTitle, Cut reason)
 {
-    const std::scoped_lock lock(m_cutsMutex);
+    const std::scoped_lock lock(m_tallyMutex);
     if (++m_cuts[{callingTitle, reason}] == 1)
         OFLOG_WARN(s_log, "Cut off " << DescribeCaller(callingTitle) << ", "
                                      << DescribeReason(reason, m_settings.archiveTitle)
                                      << "; later cuts of it for the same reason are only counted");
 }
 
+bool DicomStore::Service::NoteEvent(const std::string& callingTitle, Event event)
+{
+    const std::scoped_lock lock(m_tallyMutex);
+    return ++m_events[{callingTitle, event}] == 1;
+}
+
 void DicomStore::Service::NoteArchive(const std::string& callingTitle)
 {
-    const std::scoped_lock lock(m_cutsMutex);
+    const std::scoped_lock lock(m_tallyMutex);
     if (!callingTitle.empty() && m_archiveTitles.insert(callingTitle).second && callingTitle != m_settings.archiveTitle)
         OFLOG_INFO(s_log, "Associations from " << Printable(callingTitle)
                                                << " are taken for the archive's, one of them having "
@@ -658,7 +889,7 @@ void DicomStore::Service::NoteArchive(const std::string& callingTitle)
 
 std::vector<DicomStore::CutCount> DicomStore::Service::GetCuts() const
 {
-    const std::scoped_lock lock(m_cutsMutex);
+    const std::scoped_lock lock(m_tallyMutex);
     std::vector<CutCount> cuts;
     for (const auto& [key, count] : m_cuts)
         cuts.push_back({key.first, key.second, count});
@@ -673,6 +904,18 @@ std::string DicomStore::Service::DescribeCuts() const
                 (cut.count == 1 ? std::string("once") : std::to_string(cut.count) + " times") + ", " +
                 DescribeReason(cut.reason, m_settings.archiveTitle);
     return text.empty() ? text : text + ".";
+}
+
+std::string DicomStore::Service::DescribeRepeatedEvents() const
+{
+    const std::scoped_lock lock(m_tallyMutex);
+    if (std::none_of(m_events.begin(), m_events.end(), [](const auto& event) { return event.second > 1; }))
+        return {};
+    std::string text;
+    for (const auto& [key, count] : m_events)
+        text += (text.empty() ? "Of the store's connections, " : "; ") + DescribeCaller(key.first) + " " +
+                DescribeEvent(key.second) + " " + (count == 1 ? std::string("once") : std::to_string(count) + " times");
+    return text + ".";
 }
 
 bool DicomStore::Service::Start()

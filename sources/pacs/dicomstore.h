@@ -19,7 +19,9 @@
 /// every association is taken and the peer is not the archive. The archive is the peer that calls from its title, or
 /// from the title of any association that has sent an instance of the study; once accepted, it may be silent for
 /// `k_archiveIdleSeconds`, as long as the move's own association may. Once the store stops, a connection still
-/// open is cut off after `k_stopSeconds`. Each cut is told in the log, once for each caller and reason, and counted.
+/// open is cut off after `k_stopSeconds`. Each cut is told in the log, once for each caller and reason, and counted;
+/// so is what became of each connection, such as a request received or refused, or a peer that left inside it, and
+/// what came more than once is counted in the log as the store stops.
 /// Connections beyond those served wait at the port in the order they came, as many as the system lets a port hold, so
 /// that peers which connect anew each time they are cut off never take the archive's place.
 class DicomStore

@@ -636,6 +636,43 @@ TEST_F(Pacs, ATitleIsReadUpToItsFirstNulAndShownEscaped)
     EXPECT_THAT(log, Not(HasSubstr("\nI: forged")));
 }
 
+/// The store tells of a connection once for each caller and what came of it, and counts the rest when it stops, so
+/// that peers which connect again and again cannot fill the log; the toolkit's own line for each is not written.
+TEST_F(Pacs, TheStoreTellsOfEachKindOfConnectionOnceForEachCaller)
+{
+    const int port = FreePort();
+    std::optional<DicomStore> store(std::in_place, DicomStore::Settings{uint16_t(port), k_ownTitle, StoreFolder()});
+    ASSERT_TRUE(store->Start());
+    constexpr int k_each = 4;
+    for (const char* mode : {"leave", "garbage", "part-request", "rejected"})
+    {
+        SilentPeer peers(mode, port, k_each);
+        peers.WaitUntilSilent();
+        if (mode != std::string("rejected"))
+        {
+            EXPECT_TRUE(peers.HasEnded(std::chrono::seconds(DicomStore::k_requestSeconds + 5))) << mode;
+        }
+    }
+    store.reset();
+
+    const std::string log = m_log->GetText();
+    const std::string nobody = "A peer that did not give its title ";
+    for (const std::string& once :
+         {nobody + "closed the connection before its association request was whole; later ones alike",
+          nobody + "sent something other than an association request; later ones alike",
+          std::string("Cut off a peer that did not give its title, paused for 2 s in its association request"),
+          std::string("Sub-Association Received from SILENT; later ones"),
+          std::string("SILENT had its association refused for calling another title than this system's; later")})
+        EXPECT_EQ(Occurrences(log, once), 1u) << once;
+    for (const char* toolkitLine : {"Association Received", "Refusing Association", "Could not receive"})
+        EXPECT_EQ(Occurrences("\n" + log, std::string("\n") + toolkitLine), 0u) << toolkitLine;
+    const std::string times = " " + std::to_string(k_each) + " times";
+    EXPECT_THAT(log, testing::AllOf(HasSubstr("closed the connection before its association request was whole" + times),
+                                    HasSubstr("sent something other than an association request" + times),
+                                    HasSubstr("SILENT asked for an association" + times),
+                                    HasSubstr("The store cut off a peer that did not give its title" + times)));
+}
+
 /// An archive that sends from another title than the one it is called by is known by the study it sends, so that a
 /// pause of its own is not cut short while strangers fill the store; each stranger cut off is told once, by name.
 TEST_F(Pacs, AnArchiveThatCallsFromAnotherTitleIsKnownByTheStudyItSends)

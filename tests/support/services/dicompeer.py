@@ -42,7 +42,10 @@
         part-request       the first 10 bytes of an association request
         idle               a whole association for verification, and then no command
         rejected           an association request to a title that the store does not answer to, and then, once it
-                           is rejected, nothing
+                           is rejected as the toolkit rejects it (permanently, by the user, the called title not
+                           recognised), nothing
+        leave              nothing: the connection is closed at once
+        garbage            an HTTP request in place of an association request
 """
 import io
 import os
@@ -402,13 +405,20 @@ def stall_once(mode, port, called, on_silent):
                    item(0x40, IMPLICIT_LITTLE_ENDIAN.encode()))
     request = associate(ASSOCIATE_RQ, title(called), title("SILENT"), [context])
     try:
+        if mode == "leave":
+            link.connection.close()
+            on_silent()
+            return
         if mode == "part-request":
             link.send(request[:10])
+        elif mode == "garbage":
+            link.send(b"GET / HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n")
         elif mode == "rejected":
             link.send(associate(ASSOCIATE_RQ, title("NOBODY"), title("SILENT"), [context]))
-            kind, _ = link.read_pdu()
-            if kind != ASSOCIATE_RJ:
-                print(f"the store did not reject the association ({kind})", file=sys.stderr)
+            kind, body = link.read_pdu()
+            if kind != ASSOCIATE_RJ or body != bytes([0, 1, 1, 7]):
+                print(f"the store did not reject the association as the toolkit does ({kind}, {body})",
+                      file=sys.stderr)
                 os._exit(1)
         else:
             link.send(request)
