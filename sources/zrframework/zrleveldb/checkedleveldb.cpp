@@ -100,7 +100,7 @@ bool IsOwnFolder(const fs::file_status& found) { return found.type() == fs::dire
 bool IsLockable(const fs::path& folder)
 {
     boost::system::error_code ignored;
-    return IsOwnFolder(fs::symlink_status(folder, ignored)) && CheckEntry(folder / k_lockFile).ok();
+    return IsOwnFolder(fs::symlink_status(folder, ignored)) && CheckLock(folder).ok();
 }
 
 /// Checks a folder that is there before anything in it is opened, under its lock. One that cannot be written to is
@@ -117,7 +117,7 @@ leveldb::Status CheckExisting(const fs::path& folder, const leveldb::Options& op
         return leveldb::Status::Corruption("it is not a folder", folder.string());
     if (!Platform::CanWriteInto(folder))
         return leveldb::Status::IOError(folder.string(), "it cannot be written to");
-    if (leveldb::Status lockFile = CheckEntry(folder / k_lockFile); !lockFile.ok())
+    if (leveldb::Status lockFile = CheckLock(folder); !lockFile.ok())
         return lockFile;
 
     const FolderLock lock(EnvOf(options), folder);

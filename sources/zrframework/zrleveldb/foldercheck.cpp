@@ -120,6 +120,132 @@ std::optional<uint64_t> ParseNumber(std::string_view digits)
     return !digits.empty() && error == std::errc() && parsed == end ? std::optional(number) : std::nullopt;
 }
 
+/// The kinds of file that LevelDB writes in its folder.
+enum class FileKind
+{
+    Current,
+    Lock,
+    InfoLog,
+    Manifest,
+    Log,
+    Table,
+    /// CURRENT's next contents, before they are renamed to CURRENT.
+    Temporary
+};
+
+struct FileName
+{
+    FileKind kind;
+    uint64_t number = 0;
+};
+
+/// Nothing for a name under which LevelDB never writes.
+std::optional<FileName> ParseFileName(const std::string& name)
+{
+    if (name == k_current)
+        return FileName{FileKind::Current};
+    if (name == k_lock)
+        return FileName{FileKind::Lock};
+    if (name == k_infoLog || name == k_oldInfoLog)
+        return FileName{FileKind::InfoLog};
+    if (name.starts_with(k_manifestPrefix))
+    {
+        const std::optional<uint64_t> number = ParseNumber(std::string_view(name).substr(k_manifestPrefix.size()));
+        return number ? std::optional(FileName{FileKind::Manifest, *number}) : std::nullopt;
+    }
+    const fs::path path(name);
+    const std::optional<uint64_t> number = ParseNumber(path.stem().string());
+    const std::string extension = path.extension().string();
+    const std::optional<FileKind> kind = extension == ".log"                          ? std::optional(FileKind::Log)
+                                         : extension == ".ldb" || extension == ".sst" ? std::optional(FileKind::Table)
+                                         : extension == ".dbtmp" ? std::optional(FileKind::Temporary)
+                                                                 : std::nullopt;
+    return number && kind ? std::optional(FileName{*kind, *number}) : std::nullopt;
+}
+
+/// What stands at a name, as LevelDB's opening meets it.
+enum class Entry
+{
+    File,
+    LinkToFile,
+    Folder,
+    /// A FIFO, a socket or a device.
+    Special,
+    /// A link that leads nowhere, or round in a loop.
+    Nowhere
+};
+
+/// What LevelDB does with a name when it opens the folder, and in the session that follows.
+enum class Use
+{
+    /// CURRENT, the MANIFEST that it names, the live logs and the tables that the MANIFEST lists.
+    Reads,
+    Locks,
+    /// The numbers that the MANIFEST has not given out yet, which the opening and the session give to the files they
+    /// make: a MANIFEST, CURRENT's next contents, a table or a log.
+    Writes,
+    /// Obsolete files, which LevelDB deletes where it can and never reads.
+    Removes,
+    /// Its info logs, which it renames and makes anew where it can, and names that it does not know.
+    Passes
+};
+
+constexpr size_t k_entryKinds = 5;
+
+/// The entries that LevelDB takes at a name of each use. Anything else in a place that it reads or writes stops every
+/// opening (a folder, a link in a loop), hangs it (a FIFO), or writes outside the folder (a link where it writes makes
+/// the file that the link leads to, or writes over it); in a place that it only removes or passes over, nothing is
+/// lost. A link to a file where it reads is read as that file.
+constexpr bool k_takes[][k_entryKinds] = {
+    // file   link to a file   folder   FIFO, socket, device   link to nowhere
+    {true, true, false, false, false},  // Reads
+    {true, true, false, true, false},   // Locks
+    {true, false, false, false, false}, // Writes
+    {true, true, true, true, true},     // Removes
+    {true, true, true, true, true},     // Passes
+};
+
+static_assert(std::size(k_takes) == size_t(Use::Passes) + 1 && size_t(Entry::Nowhere) + 1 == k_entryKinds);
+
+bool Takes(Use use, Entry entry) { return k_takes[size_t(use)][size_t(entry)]; }
+
+/// Nothing where nothing is there.
+Status LookAt(const fs::path& path, std::optional<Entry>& entry)
+{
+    entry.reset();
+    boost::system::error_code error;
+    const fs::file_status itself = fs::symlink_status(path, error);
+    if (itself.type() == fs::file_not_found)
+        return Status::OK();
+    if (error)
+        return Status::IOError(path.string(), error.message());
+    if (itself.type() != fs::symlink_file)
+    {
+        entry = fs::is_regular_file(itself) ? Entry::File : fs::is_directory(itself) ? Entry::Folder : Entry::Special;
+        return Status::OK();
+    }
+    const fs::file_status target = fs::status(path, error);
+    const bool leadsNowhere = error == boost::system::errc::no_such_file_or_directory ||
+                              error == boost::system::errc::not_a_directory ||
+                              error == boost::system::errc::too_many_symbolic_link_levels;
+    if (error && !leadsNowhere)
+        return Status::IOError(path.string(), error.message());
+    entry = leadsNowhere                  ? Entry::Nowhere
+            : fs::is_regular_file(target) ? Entry::LinkToFile
+            : fs::is_directory(target)    ? Entry::Folder
+                                          : Entry::Special;
+    return Status::OK();
+}
+
+/// OK where LevelDB takes what stands at `path` for its use, or nothing is there.
+Status CheckEntryFor(Use use, const fs::path& path)
+{
+    std::optional<Entry> entry;
+    if (Status status = LookAt(path, entry); !status.ok() || !entry || Takes(use, *entry))
+        return status;
+    return Damage("it holds something other than a file as", path.filename().string());
+}
+
 /// The files of the folder that LevelDB reads, by the numbers in their names.
 struct Listing
 {
@@ -127,24 +253,22 @@ struct Listing
     std::map<uint64_t, std::string> tables;
     std::map<uint64_t, std::string> logs;
     std::map<uint64_t, std::string> manifests;
+    /// Every name in the folder.
+    std::vector<std::string> names;
 
-    /// Files one of the kinds above, by their names; false for any other name.
-    bool Add(const std::string& name)
+    void Add(const std::string& name)
     {
-        if (name == k_current)
-            return hasCurrent = true;
-        if (name.starts_with(k_manifestPrefix))
-        {
-            const std::optional<uint64_t> number = ParseNumber(std::string_view(name).substr(k_manifestPrefix.size()));
-            return number && manifests.emplace(*number, name).second;
-        }
-        const fs::path path(name);
-        const std::optional<uint64_t> number = ParseNumber(path.stem().string());
-        if (number && path.extension() == ".log")
-            return logs.emplace(*number, name).second;
-        if (number && (path.extension() == ".ldb" || path.extension() == ".sst"))
-            return tables.emplace(*number, name).second;
-        return false;
+        names.push_back(name);
+        const std::optional<FileName> file = ParseFileName(name);
+        if (!file)
+            return;
+        hasCurrent = hasCurrent || file->kind == FileKind::Current;
+        std::map<uint64_t, std::string>* numbered = file->kind == FileKind::Manifest ? &manifests
+                                                    : file->kind == FileKind::Log    ? &logs
+                                                    : file->kind == FileKind::Table  ? &tables
+                                                                                     : nullptr;
+        if (numbered)
+            numbered->emplace(file->number, name);
     }
 };
 
@@ -458,10 +582,11 @@ public:
         if (!status.ok())
             return status;
         if (!m_listing.hasCurrent)
-            return CheckUnmade(findings.unmade);
+            return CheckUnmade(findings);
         using Step = Status (FolderCheck::*)();
-        for (const Step step : {&FolderCheck::ReadManifest, &FolderCheck::CheckFileNumbers, &FolderCheck::ReadLogs,
-                                &FolderCheck::ReadLiveTables, &FolderCheck::CheckUnlistedTables})
+        for (const Step step :
+             {&FolderCheck::ReadManifest, &FolderCheck::CheckFileNumbers, &FolderCheck::CheckEntries,
+              &FolderCheck::ReadLogs, &FolderCheck::ReadLiveTables, &FolderCheck::CheckUnlistedTables})
             if (status = (this->*step)(); !status.ok())
                 return status;
         findings.cut = DescribeCut(m_liveLogs, *m_version.lastSequence);
@@ -472,15 +597,53 @@ private:
     std::string Path(std::string_view name) const { return (m_folder / std::string(name)).string(); }
     std::string TablePath(uint64_t number) const { return Path(m_listing.tables.at(number)); }
 
-    /// What LevelDB reads must be files: anything else in their place would stop every opening.
     Status ListFolder()
     {
         std::vector<std::string> names;
-        Status status = m_env.GetChildren(m_folder.string(), &names);
+        const Status status = m_env.GetChildren(m_folder.string(), &names);
         for (const std::string& name : names)
-            if (status.ok() && (m_listing.Add(name) || name == k_lock))
-                status = CheckEntry(m_folder / name);
+            if (name != "." && name != "..")
+                m_listing.Add(name);
         return status;
+    }
+
+    /// What LevelDB does with the name, as far as the MANIFEST that CURRENT names tells it: in a folder without one,
+    /// LevelDB makes a database, and gives out every number from the first.
+    Use UseOf(const std::string& name) const
+    {
+        const std::optional<FileName> file = ParseFileName(name);
+        if (!file)
+            return Use::Passes;
+        const bool isGivenOut = m_version.nextFile && file->number < *m_version.nextFile;
+        const Use numbered = isGivenOut ? Use::Removes : Use::Writes;
+        switch (file->kind)
+        {
+        case FileKind::Current:
+            return Use::Reads;
+        case FileKind::Lock:
+            return Use::Locks;
+        case FileKind::InfoLog:
+            return Use::Passes;
+        case FileKind::Manifest:
+            return m_manifest == file->number ? Use::Reads : numbered;
+        case FileKind::Log:
+            return !m_version.log ? Use::Writes : m_version.IsLiveLog(file->number) ? Use::Reads : Use::Removes;
+        case FileKind::Table:
+            return m_version.tables.contains(file->number) ? Use::Reads : numbered;
+        case FileKind::Temporary:
+            return numbered;
+        }
+        return Use::Passes;
+    }
+
+    /// Each entry must be what LevelDB takes at its name: a place that it reads or writes must hold a file, before
+    /// anything of it is read.
+    Status CheckEntries()
+    {
+        for (const std::string& name : m_listing.names)
+            if (Status status = CheckEntryFor(UseOf(name), m_folder / name); !status.ok())
+                return status;
+        return Status::OK();
     }
 
     Status ReadFile(const std::string& path, std::string& bytes) const
@@ -491,8 +654,10 @@ private:
     /// Without CURRENT, LevelDB makes a new database in the folder. Before it writes CURRENT, it has written a MANIFEST
     /// whose edits record nothing stored, and no table or log that holds anything: nothing else is lost where it makes
     /// one anew. A MANIFEST that records tables or changes was written by a database that held them.
-    Status CheckUnmade(bool& unmade) const
+    Status CheckUnmade(FolderFindings& findings)
     {
+        if (Status status = CheckEntries(); !status.ok())
+            return status;
         if (!m_listing.tables.empty())
             return Damage("CURRENT is missing beside the data");
         for (const auto* files : {&m_listing.logs, &m_listing.manifests})
@@ -504,13 +669,15 @@ private:
                 if (HoldsData(name, bytes))
                     return Damage("CURRENT is missing beside the data", name);
             }
-        unmade = true;
+        findings.unmade = true;
         return Status::OK();
     }
 
     Status ReadManifest()
     {
         std::string current;
+        if (Status status = CheckEntryFor(Use::Reads, Path(k_current)); !status.ok())
+            return status;
         if (Status status = ReadFile(Path(k_current), current); !status.ok())
             return status;
         const std::optional<uint64_t> number =
@@ -528,6 +695,8 @@ private:
 
         const std::string path = Path(name);
         std::string manifest;
+        if (Status status = CheckEntryFor(Use::Reads, path); !status.ok())
+            return status;
         if (Status status = ReadFile(path, manifest); !status.ok())
             return status;
         bool decodes = true;
@@ -548,7 +717,7 @@ private:
     Status CheckFileNumbers()
     {
         const auto isGivenOut = [&](uint64_t number) { return number < *m_version.nextFile; };
-        if (!isGivenOut(m_manifest) ||
+        if (!isGivenOut(*m_manifest) ||
             !std::ranges::all_of(m_version.tables, [&](const auto& table) { return isGivenOut(table.first); }))
             return Damage("the MANIFEST names files it has not numbered yet");
         for (const uint64_t log : {*m_version.log, m_version.previousLog})
@@ -648,19 +817,14 @@ private:
     leveldb::Env& m_env;
     const std::string m_comparator;
     Listing m_listing;
-    uint64_t m_manifest = 0;
+    std::optional<uint64_t> m_manifest;
     LiveVersion m_version;
     LoggedChanges m_logged;
     LiveLogs m_liveLogs;
 };
 } // namespace
 
-bool IsLevelDBFile(const std::string& name)
-{
-    const std::string extension = fs::path(name).extension().string();
-    return Listing().Add(name) || name == k_lock || name == k_infoLog || name == k_oldInfoLog ||
-           (extension == ".dbtmp" && ParseNumber(fs::path(name).stem().string()));
-}
+bool IsLevelDBFile(const std::string& name) { return ParseFileName(name).has_value(); }
 
 Status CheckFolder(const fs::path& folder, const leveldb::Options& options, FolderFindings& findings)
 {
@@ -668,22 +832,5 @@ Status CheckFolder(const fs::path& folder, const leveldb::Options& options, Fold
     return FolderCheck(folder, options).Run(findings);
 }
 
-Status CheckEntry(const fs::path& entry)
-{
-    boost::system::error_code error;
-    const fs::file_status itself = fs::symlink_status(entry, error);
-    if (itself.type() == fs::file_not_found)
-        return Status::OK();
-    if (error)
-        return Status::IOError(entry.string(), error.message());
-    const fs::file_status found = fs::status(entry, error);
-    // A link that leads nowhere, or round in a loop, fails to open at every try, as a folder does.
-    const bool leadsNowhere = error == boost::system::errc::no_such_file_or_directory ||
-                              error == boost::system::errc::not_a_directory ||
-                              error == boost::system::errc::too_many_symbolic_link_levels;
-    if (error && !leadsNowhere)
-        return Status::IOError(entry.string(), error.message());
-    return fs::is_regular_file(found) ? Status::OK()
-                                      : Damage("it holds something other than a file as", entry.filename().string());
-}
+Status CheckLock(const fs::path& folder) { return CheckEntryFor(Use::Locks, folder / std::string(k_lock)); }
 } // namespace ZR

@@ -47,14 +47,15 @@ bool IsLevelDBFile(const std::string& name);
 /// whether LevelDB would find every change that the folder holds: that CURRENT names a MANIFEST that LevelDB reads to
 /// its last whole edit, that every table and log that the MANIFEST names as live is there, whole, and reads with
 /// verified checksums, and that no table holds changes that the MANIFEST and its logs do not know of, as an older
-/// MANIFEST named by CURRENT would make LevelDB delete. Returns Corruption for damage, the error that stopped a read
-/// for anything else (the folder is then neither whole nor damaged as far as anyone knows), and fills `findings`
-/// otherwise. Never throws.
+/// MANIFEST named by CURRENT would make LevelDB delete, and that every entry is one that LevelDB takes at its name: a
+/// file where it reads or writes, anything where it only removes an obsolete file or passes over the name. Returns
+/// Corruption for damage, the error that stopped a read for anything else (the folder is then neither whole nor
+/// damaged as far as anyone knows), and fills `findings` otherwise. Never throws.
 leveldb::Status CheckFolder(const boost::filesystem::path& folder, const leveldb::Options& options,
                             FolderFindings& findings);
 
-/// Whether what stands at `entry` is what LevelDB opens there, a file, links followed: OK where it is one or nothing is
-/// there, Corruption where something else is (a folder, a FIFO, a link that leads nowhere or round in a loop), and the
-/// error that stopped the look otherwise. Never throws.
-leveldb::Status CheckEntry(const boost::filesystem::path& entry);
+/// Whether LevelDB can take its lock in the folder without harm: OK where LOCK is a file, a FIFO or nothing,
+/// Corruption where it is what LevelDB cannot lock (a folder, a link that leads round in a loop) or would make outside
+/// the folder (a link that leads nowhere), and the error that stopped the look otherwise. Never throws.
+leveldb::Status CheckLock(const boost::filesystem::path& folder);
 } // namespace ZR

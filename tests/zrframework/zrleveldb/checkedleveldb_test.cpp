@@ -504,14 +504,36 @@ void AsOrdinaryUser(const std::function<void()>& checks)
     waitpid(child, &status, 0);
     EXPECT_EQ(status, 0);
 }
+
+/// The name of a file that LevelDB numbers so, as it writes the number.
+std::string Numbered(uint64_t number, const std::string& kind)
+{
+    std::string digits = std::to_string(number);
+    digits.insert(0, 6 - std::min<size_t>(6, digits.size()), '0');
+    return kind == "MANIFEST-" ? kind + digits : digits + kind;
+}
+
+/// The number that LevelDB gives out next: one past the highest in use, where the session ended without a compaction,
+/// and so with the number of its log the last given out.
+uint64_t NextNumber(const Files& files)
+{
+    uint64_t highest = 0;
+    for (const auto& [name, bytes] : files)
+        if (const size_t digits = name.find_first_of("0123456789"); digits != std::string::npos)
+            highest = std::max<uint64_t>(highest, std::stoull(name.substr(digits)));
+    return highest + 1;
+}
 } // namespace
 
-// LevelDB opens a file at each name it reads, and would fail at every opening where something else stands there. A link
-// to a file elsewhere is read as that file, as LevelDB reads it.
-TEST_F(CheckedLevelDBTest, AnythingButAFileUnderALevelDBNameIsSetAsideAsFound)
+// LevelDB opens a file at each name that it reads or writes, and would fail or hang at every opening where something
+// else stands there, or make a file outside its folder: that is set aside as found. Where it only removes an obsolete
+// file, or passes over the name, anything may stand, and the folder opens whole. A link to a file elsewhere is read as
+// that file, as LevelDB reads it.
+TEST_F(CheckedLevelDBTest, AnEntryThatLevelDBCannotTakeAtItsNameIsSetAsideAsFoundAndAnyOtherOpensWhole)
 {
     StoreSessions();
     const Files last = LoadFolder(m_folder);
+    const uint64_t next = NextNumber(last);
     const fs::path nowhere = m_folder.string() + ".nowhere";
     const fs::path copy = m_folder.string() + ".copy";
     const auto linkTo = [&](const fs::path& target) {
@@ -522,6 +544,7 @@ TEST_F(CheckedLevelDBTest, AnythingButAFileUnderALevelDBNameIsSetAsideAsFound)
         fs::create_symlink(entry.string() + ".other", entry);
         fs::create_symlink(entry, entry.string() + ".other");
     };
+    const auto fifo = [](const fs::path& entry) { ASSERT_EQ(mkfifo(entry.c_str(), 0644), 0); };
     const struct
     {
         const char* state;
@@ -529,17 +552,33 @@ TEST_F(CheckedLevelDBTest, AnythingButAFileUnderALevelDBNameIsSetAsideAsFound)
         std::function<void(const fs::path&)> make;
         bool isDamage;
     } cases[] = {
+        // clang-format off
         {"a folder as LOCK", "LOCK", makeFolder, true},
         {"a link that leads nowhere as LOCK", "LOCK", linkTo(nowhere), true},
+        {"a FIFO as LOCK", "LOCK", fifo, false},
         {"a link that leads round in a loop as CURRENT", "CURRENT", loop, true},
+        {"a FIFO as the MANIFEST that CURRENT names", FindFile(last, "MANIFEST-"), fifo, true},
         {"a link that leads nowhere as a table", FindFile(last, ".ldb"), linkTo(nowhere), true},
         {"a folder as the live log", FindFile(last, ".log"), makeFolder, true},
         {"a link to a copy of a table elsewhere", FindFile(last, ".ldb"), linkTo(copy), false},
+        {"a FIFO as the info log", "LOG", fifo, false},
+        {"a folder as a log older than the live one", Numbered(1, ".log"), makeFolder, false},
+        {"a link that leads nowhere as a table that the MANIFEST does not list", Numbered(1, ".ldb"), linkTo(nowhere),
+         false},
+        {"a FIFO as a MANIFEST that CURRENT does not name", Numbered(1, "MANIFEST-"), fifo, false},
+        {"a link that leads round in a loop as an old copy of CURRENT", Numbered(1, ".dbtmp"), loop, false},
+        {"a folder where the opening writes CURRENT's next copy", Numbered(next, ".dbtmp"), makeFolder, true},
+        {"a link to a file elsewhere where the opening writes CURRENT's next copy", Numbered(next, ".dbtmp"),
+         linkTo(copy), true},
+        {"a FIFO as a table of a number not given out yet", Numbered(next + 1, ".ldb"), fifo, true},
+        {"a folder under a name that LevelDB does not know", "desktop.ini", makeFolder, false},
+        // clang-format on
     };
     for (const auto& [state, name, make, isDamage] : cases)
     {
         SaveFolder(m_folder, last);
-        std::ofstream(copy.string(), std::ios::binary) << last.at(name);
+        const std::string copied = last.contains(name) ? last.at(name) : "";
+        std::ofstream(copy.string(), std::ios::binary) << copied;
         fs::remove(m_folder / name);
         make(m_folder / name);
         const auto found = ListEntries(m_folder);
@@ -554,10 +593,11 @@ TEST_F(CheckedLevelDBTest, AnythingButAFileUnderALevelDBNameIsSetAsideAsFound)
         }
         else
         {
-            ASSERT_TRUE(handle) << state << ": " << opening.status.ToString();
-            EXPECT_EQ(CountStored(*handle), 3 * k_keysPerSession + 1) << state;
+            EXPECT_TRUE(handle) << state << ": " << opening.status.ToString();
+            EXPECT_EQ(handle ? CountStored(*handle) : 0, 3 * k_keysPerSession + 1) << state;
         }
         EXPECT_FALSE(fs::remove(nowhere)) << state << ": made what a link leads to";
+        EXPECT_EQ(ZR::ReadWholeFile(copy), copied) << state << ": wrote to what a link leads to";
         handle.reset();
         fs::remove_all(m_folder);
         fs::remove_all(m_aside);
