@@ -592,18 +592,55 @@ TEST_F(CrashDeathTest, AWorkingCopyWhoseLastChangeIsCutShortKeepsTheChangesBefor
 }
 
 // A crash while LevelDB makes a database leaves a MANIFEST without CURRENT, which holds no change: the project opens
-// from its snapshot as if there were no working copy, and nothing is set aside or said.
-TEST_F(CrashDeathTest, AWorkingCopyThatLevelDBDidNotFinishMakingIsNoDamage)
+// from its snapshot as if there were no working copy, and nothing is set aside or said. A folder that holds anything
+// else as well, as a file manager's desktop.ini, is no leftover of LevelDB's alone: it is set aside as found, and said,
+// and the project opens from its snapshot at this opening and every one after.
+TEST_F(CrashDeathTest, AWorkingCopyThatLevelDBDidNotFinishMakingIsNoDamageAndOneThatHoldsMoreIsSetAsideAsFound)
 {
     InChild([&] { Convert().SetCitation("saved"); });
-    SaveFolder(File("_meta"), {{"MANIFEST-000001", std::string(41, '\0')}, {"000001.dbtmp", "MANIFEST-00"}});
-    InChild([&] {
-        Project project = Open();
-        ASSERT_EQ(project.GetStatus(), PS_VALID) << project.GetLastError();
-        EXPECT_EQ(project.GetCitation(), "saved");
-        EXPECT_THAT(ProjectPaths(File(".qzg")).ListSetAside(), testing::IsEmpty());
-        EXPECT_THAT(project.GetNotices(), testing::IsEmpty());
-    });
+    using Files = std::map<std::string, std::string>;
+    const Files unmade = {{"MANIFEST-000001", std::string(41, '\0')}, {"000001.dbtmp", "MANIFEST-00"}};
+    const Files desktopIni = {{"desktop.ini", "[.ShellClassInfo]\r\n"}};
+    Files beside = unmade;
+    beside.insert(desktopIni.begin(), desktopIni.end());
+    const struct
+    {
+        const char* state;
+        Files files;
+        bool isSetAside;
+    } cases[] = {
+        {"what LevelDB left", unmade, false},
+        {"a desktop.ini alone", desktopIni, true},
+        {"a desktop.ini beside what LevelDB left", beside, true},
+    };
+    for (const auto& [state, files, isSetAside] : cases)
+    {
+        SaveFolder(File("_meta"), files);
+        for (int opening = 0; opening < 2; ++opening)
+            InChild([&] {
+                Project project = Open();
+                ASSERT_EQ(project.GetStatus(), PS_VALID) << state << ": " << project.GetLastError();
+                EXPECT_EQ(project.GetCitation(), "saved") << state;
+                const std::vector<fs::path> setAside = ProjectPaths(File(".qzg")).ListSetAside();
+                ASSERT_EQ(setAside.size(), isSetAside ? 1u : 0u) << state;
+                if (isSetAside && opening == 0)
+                    EXPECT_THAT(project.GetNotices(),
+                                testing::ElementsAre(HasSubstr("_meta holds no finished database, and files that are "
+                                                               "not the database's; it is kept as " +
+                                                               setAside[0].string() +
+                                                               ", as it was found, and the "
+                                                               "project database is restored from")))
+                        << state;
+                else
+                    EXPECT_THAT(project.GetNotices(), testing::IsEmpty()) << state;
+            });
+        EXPECT_FALSE(fs::exists(ProjectPaths::Temporary(File("_meta")))) << state;
+        for (const fs::path& aside : ProjectPaths(File(".qzg")).ListSetAside())
+        {
+            EXPECT_TRUE(LoadFolder(aside) == files) << state << ": not kept as found";
+            fs::remove_all(aside);
+        }
+    }
 }
 
 // The restore that takes the place of a damaged working copy fails for want of room or file handles at any step: the

@@ -61,11 +61,17 @@ ZR::CheckedOpening OpenLeftover(const ProjectPaths& paths, const leveldb::Option
 }
 
 /// Says which changes may be only in the working copy that was set aside: those made after the saved state it is
-/// restored from was written.
-void WarnOfSetAsideWorkingCopy(const ProjectPaths& paths, const fs::path& aside, const fs::path& saved,
-                               Notices& notices)
+/// restored from was written, unless no database was finished in it.
+void WarnOfSetAsideWorkingCopy(const ProjectPaths& paths, const ZR::CheckedOpening& damaged, const fs::path& aside,
+                               const fs::path& saved, Notices& notices)
 {
-    if (saved.empty())
+    const std::string restored =
+        saved.empty() ? "starts empty" : "is restored from " + ProjectPaths::DescribeSaved(saved);
+    if (damaged.unmade)
+        notices.Add(ZR::Format("%s holds no finished database, and files that are not the database's; it is kept as "
+                               "%s, as it was found, and the project database %s",
+                               paths.database.c_str(), aside.c_str(), restored.c_str()));
+    else if (saved.empty())
         notices.Add(
             ZR::Format("%s is damaged and is kept as %s; the project database starts empty, and every change to the "
                        "project may be in %s",
@@ -125,13 +131,22 @@ Database::Source BuildWorkingCopy(const ProjectPaths& paths, const leveldb::Opti
     }
 }
 
-/// Puts the working copy that was built in place, on the device first.
+/// Puts the working copy that was built in place, on the device first. Where it cannot be, nothing is left of it, and
+/// what stands in its place stays as it is.
 void PlaceWorkingCopy(const ProjectPaths& paths)
 {
     const fs::path temporary = ProjectPaths::Temporary(paths.database);
     for (const fs::directory_entry& file : fs::directory_iterator(temporary))
         Platform::SyncPath(file.path());
-    fs::rename(temporary, paths.database);
+    boost::system::error_code error;
+    fs::rename(temporary, paths.database, error);
+    if (!error)
+        return;
+    fs::remove_all(temporary, error);
+    const bool isTaken = fs::exists(fs::symlink_status(paths.database, error));
+    throw std::runtime_error(ZR::Format("Can not open DB in %s: the project database was restored, but cannot be put "
+                                        "in its place%s",
+                                        paths.database.c_str(), isTaken ? ", where something else stands" : ""));
 }
 
 /// Moves a snapshot that could not be read out of the way of the next save, for whatever can still be rescued from
@@ -184,7 +199,7 @@ void SetAsideWorkingCopy(const ProjectPaths& paths, const leveldb::Options& opti
     }
     Print(LogError, "%s is damaged (%s); it is kept as %s.", paths.database.c_str(), damaged.status.ToString().c_str(),
           aside.c_str());
-    WarnOfSetAsideWorkingCopy(paths, aside, saved, notices);
+    WarnOfSetAsideWorkingCopy(paths, damaged, aside, saved, notices);
 }
 
 /// Opens the working copy that is there, or restores one in its place, and says what became of a damaged one.

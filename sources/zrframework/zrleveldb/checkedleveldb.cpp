@@ -124,10 +124,14 @@ leveldb::Status CheckExisting(const fs::path& folder, const leveldb::Options& op
     return lock.GetStatus().ok() ? CheckFolder(folder, options, findings) : lock.GetStatus();
 }
 
-/// Removes what LevelDB wrote in a folder where it did not finish making a database, and the folder where nothing else
-/// is left in it, so that the folder is found as if there were none.
-leveldb::Status ClearUnmade(leveldb::Env& env, const fs::path& folder)
+/// Removes a folder where LevelDB did not finish making a database, and that holds nothing but what LevelDB wrote, so
+/// that the folder is found as if there were none. One that holds anything else is not LevelDB's to clear: it is kept
+/// as found, as a damaged one is.
+leveldb::Status ClearUnmade(leveldb::Env& env, const fs::path& folder, const FolderFindings& findings)
 {
+    if (findings.holdsOthers)
+        return leveldb::Status::Corruption("no database was finished in it, and it holds what LevelDB does not write",
+                                           folder.string());
     std::vector<std::string> names;
     if (leveldb::Status status = env.GetChildren(folder.string(), &names); !status.ok())
         return status;
@@ -135,7 +139,8 @@ leveldb::Status ClearUnmade(leveldb::Env& env, const fs::path& folder)
         if (IsLevelDBFile(name))
             if (leveldb::Status status = env.RemoveFile((folder / name).string()); !status.ok())
                 return status;
-    env.RemoveDir(folder.string());
+    if (!env.RemoveDir(folder.string()).ok())
+        return leveldb::Status::IOError(folder.string(), "no database was finished in it, and it cannot be removed");
     return leveldb::Status::NotFound(folder.string(), "no database was finished in it");
 }
 
@@ -205,8 +210,9 @@ CheckedOpening OpenCheckedLevelDB(const fs::path& folder, const leveldb::Options
     CheckedOpening opening;
     FolderFindings findings;
     opening.status = CheckExisting(folder, options, findings);
+    opening.unmade = findings.unmade;
     if (opening.status.ok() && findings.unmade && !create)
-        opening.status = ClearUnmade(EnvOf(options), folder);
+        opening.status = ClearUnmade(EnvOf(options), folder, findings);
     if (opening.status.ok() && findings.cut)
     {
         opening.status = RecoverCutLog(folder, options);

@@ -36,6 +36,8 @@ struct CheckedOpening
     /// What a cut in the write-ahead log lost, as a crash in the middle of a write leaves it, once the cut has been
     /// recovered in place; the changes before it are there. Set also where the opening fails after the recovery.
     std::optional<CutChanges> cut;
+    /// No database was finished in the folder.
+    bool unmade = false;
 
     bool IsDamaged() const;
 };
@@ -57,9 +59,10 @@ std::string DescribeCut(const CutChanges& cut, const CutWording& wording);
 /// checksums. A missing folder is made where `create` says so. A damaged folder, or anything but a folder in its
 /// place, is never opened: it is renamed to `aside` exactly as it was found (`SetAsideLevelDB`), unless another process
 /// holds it or `aside` is empty, and then stays in place. A folder in which no database was finished, as a crash while
-/// LevelDB makes one leaves it, is made anew with `create`, and is otherwise cleared of what LevelDB left in it and
-/// found NotFound. Any other failure (the folder is held by another process or
-/// cannot be written to, a read fails) is returned as it is, and the folder is left as it was. Never throws.
+/// LevelDB makes one leaves it, is made anew with `create`; otherwise one that holds only what LevelDB wrote is removed
+/// and found NotFound, and one that holds anything else is set aside as found, as a damaged one is. Any other failure
+/// (the folder is held by another process or cannot be written to, a read fails) is returned as it is, and the folder
+/// is left as it was. Never throws.
 CheckedOpening OpenCheckedLevelDB(const boost::filesystem::path& folder, const leveldb::Options& options, bool create,
                                   const boost::filesystem::path& aside, LevelDBHandle& handle);
 

@@ -670,7 +670,16 @@ private:
                     return Damage("CURRENT is missing beside the data", name);
             }
         findings.unmade = true;
+        findings.holdsOthers =
+            !std::ranges::all_of(m_listing.names, [&](const std::string& name) { return IsOwnFile(name); });
         return Status::OK();
+    }
+
+    /// What LevelDB may have left at a name of its own, and removing it takes away: anything but a folder.
+    bool IsOwnFile(const std::string& name) const
+    {
+        std::optional<Entry> entry;
+        return ParseFileName(name) && LookAt(m_folder / name, entry).ok() && entry != Entry::Folder;
     }
 
     Status ReadManifest()

@@ -36,6 +36,10 @@ struct FolderFindings
     /// No database was finished in it: there is no CURRENT, and nothing else than what LevelDB writes while it makes
     /// one, before CURRENT.
     bool unmade = false;
+    /// Where none was finished: the folder holds something besides what LevelDB writes (an entry under a name that it
+    /// does not write, as a file that another program left, or a folder), which LevelDB makes its database beside, but
+    /// which is not its to clear away.
+    bool holdsOthers = false;
     std::optional<CutChanges> cut;
 };
 

@@ -963,7 +963,9 @@ TEST_F(CheckedLevelDBTest, ACutInAnOlderLogSaysHowManyChangesAreLostAndHowManyAf
 
 // A crash while LevelDB makes a database leaves a MANIFEST without CURRENT. Nothing was stored in it: the database
 // is made anew in place, or, where none is to be made, the folder is found holding none, and nothing is set aside. A
-// MANIFEST that records what was stored is a database that lost its CURRENT, which is damage.
+// MANIFEST that records what was stored is a database that lost its CURRENT, which is damage. A folder that holds
+// anything else as well, as a file manager's desktop.ini, is not LevelDB's to clear away: the database is made beside
+// it, or, where none is to be made, it is set aside as found.
 TEST_F(CheckedLevelDBTest, AFolderInWhichNoDatabaseWasFinishedIsNoDamage)
 {
     std::string edit;
@@ -971,11 +973,15 @@ TEST_F(CheckedLevelDBTest, AFolderInWhichNoDatabaseWasFinishedIsNoDamage)
     edit += Varint(1) + Varint(comparator.size()) + comparator;
     edit += Varint(2) + Varint(0) + Varint(3) + Varint(2) + Varint(k_lastSequenceTag) + Varint(0);
     const std::string manifest = WithEdit("", edit);
+    const std::pair<std::string, std::string> desktopIni = {"desktop.ini", "[.ShellClassInfo]\r\n"};
     const struct
     {
         const char* state;
         Files files;
         bool unmade;
+        bool holdsOthers = false;
+        /// A folder in the folder, by its name.
+        const char* folder = nullptr;
     } cases[] = {
         {"an empty folder", {}, true},
         {"its first MANIFEST", {{"MANIFEST-000001", manifest}}, true},
@@ -993,20 +999,33 @@ TEST_F(CheckedLevelDBTest, AFolderInWhichNoDatabaseWasFinishedIsNoDamage)
          {{"MANIFEST-000005", WithEdit(manifest, Varint(k_newFileTag) + Varint(0) + Varint(4) + Varint(900) +
                                                      Varint(1) + "a" + Varint(1) + "b")}},
          false},
+        {"a desktop.ini alone", {desktopIni}, true, true},
+        {"a desktop.ini beside its first MANIFEST", {{"MANIFEST-000001", manifest}, desktopIni}, true, true},
+        {"a folder as its info log", {{"MANIFEST-000001", manifest}}, true, true, "LOG"},
+        // LevelDB writes CURRENT's next contents there as it makes the database.
+        {"a folder as CURRENT's unfinished copy", {{"MANIFEST-000001", manifest}}, false, false, "000001.dbtmp"},
     };
-    for (const auto& [state, files, unmade] : cases)
+    for (const auto& [state, files, unmade, holdsOthers, folder] : cases)
     {
         for (const bool create : {true, false})
         {
             SaveFolder(m_folder, files);
+            if (folder)
+                fs::create_directory(m_folder / folder);
+            const auto found = ListEntries(m_folder);
             ZR::LevelDBHandle handle;
             const ZR::CheckedOpening opening = ZR::OpenCheckedLevelDB(m_folder, {}, create, m_aside, handle);
             const std::string where =
                 std::string(state) + (create ? ", made" : ", not made") + ": " + opening.status.ToString();
-            EXPECT_EQ(opening.IsDamaged(), !unmade) << where;
-            EXPECT_EQ(!opening.aside.empty(), !unmade) << where;
+            const bool isDamage = !unmade || (holdsOthers && !create);
+            EXPECT_EQ(opening.IsDamaged(), isDamage) << where;
+            EXPECT_EQ(!opening.aside.empty(), isDamage) << where;
             EXPECT_EQ(handle != nullptr, unmade && create) << where;
-            if (unmade && !create)
+            if (isDamage && !opening.aside.empty())
+            {
+                EXPECT_TRUE(ListEntries(m_aside) == found) << where << ": not kept as found";
+            }
+            if (unmade && !holdsOthers && !create)
             {
                 EXPECT_TRUE(opening.status.IsNotFound()) << where;
                 EXPECT_FALSE(fs::exists(m_folder)) << where;
@@ -1015,6 +1034,10 @@ TEST_F(CheckedLevelDBTest, AFolderInWhichNoDatabaseWasFinishedIsNoDamage)
             {
                 ASSERT_TRUE(handle->Put({}, "key", "value").ok()) << where;
                 EXPECT_FALSE(opening.cut) << where;
+                if (files.contains(desktopIni.first))
+                {
+                    EXPECT_EQ(ZR::ReadWholeFile(m_folder / desktopIni.first), desktopIni.second) << where;
+                }
             }
             handle.reset();
             fs::remove_all(m_folder);
