@@ -181,26 +181,31 @@ enum class Use
     /// CURRENT, the MANIFEST that it names, the live logs and the tables that the MANIFEST lists.
     Reads,
     Locks,
-    /// The numbers that the MANIFEST has not given out yet, which the opening and the session give to the files they
-    /// make: a MANIFEST, CURRENT's next contents, a table or a log.
+    /// The names under which the opening makes files before it removes any: its MANIFEST and CURRENT's next contents,
+    /// under the number that the MANIFEST gives out next, and the tables into which it turns the live logs' changes.
     Writes,
+    /// The numbers of the session's tables: the opening removes what stands there, but cannot remove a folder, under
+    /// whose name the session's table then cannot be made.
+    Clears,
     /// Obsolete files, which LevelDB deletes where it can and never reads.
     Removes,
-    /// Its info logs, which it renames and makes anew where it can, and names that it does not know.
+    /// Its info logs, which it renames and makes anew where it can, a MANIFEST under a number that this opening does
+    /// not give to one (the opening to which the number falls finds it then), and names that it does not know.
     Passes
 };
 
 constexpr size_t k_entryKinds = 5;
 
-/// The entries that LevelDB takes at a name of each use. Anything else in a place that it reads or writes stops every
-/// opening (a folder, a link in a loop), hangs it (a FIFO), or writes outside the folder (a link where it writes makes
-/// the file that the link leads to, or writes over it); in a place that it only removes or passes over, nothing is
-/// lost. A link to a file where it reads is read as that file.
+/// The entries that LevelDB takes at a name of each use. Anything else where it reads or writes stops every opening
+/// (a folder, a link in a loop), hangs it (a FIFO), or writes outside the folder (a link where it writes makes the file
+/// that the link leads to, or writes over it); where it only removes or passes over, nothing is lost. A link to a file
+/// where it reads is read as that file.
 constexpr bool k_takes[][k_entryKinds] = {
     // file   link to a file   folder   FIFO, socket, device   link to nowhere
     {true, true, false, false, false},  // Reads
     {true, true, false, true, false},   // Locks
     {true, false, false, false, false}, // Writes
+    {true, true, false, true, true},    // Clears
     {true, true, true, true, true},     // Removes
     {true, true, true, true, true},     // Passes
 };
@@ -572,7 +577,8 @@ public:
     FolderCheck(const fs::path& folder, const leveldb::Options& options)
         : m_folder(folder),
           m_env(options.env ? *options.env : *leveldb::Env::Default()),
-          m_comparator(options.comparator ? options.comparator->Name() : leveldb::BytewiseComparator()->Name())
+          m_comparator(options.comparator ? options.comparator->Name() : leveldb::BytewiseComparator()->Name()),
+          m_writeBufferSize(std::max<uint64_t>(options.write_buffer_size, 1))
     {
     }
 
@@ -614,8 +620,12 @@ private:
         const std::optional<FileName> file = ParseFileName(name);
         if (!file)
             return Use::Passes;
-        const bool isGivenOut = m_version.nextFile && file->number < *m_version.nextFile;
-        const Use numbered = isGivenOut ? Use::Removes : Use::Writes;
+        if (!m_version.nextFile)
+            return file->kind == FileKind::Lock      ? Use::Locks
+                   : file->kind == FileKind::InfoLog ? Use::Passes
+                                                     : Use::Writes;
+        const uint64_t next = *m_version.nextFile;
+        const bool isGivenOut = file->number < next;
         switch (file->kind)
         {
         case FileKind::Current:
@@ -625,21 +635,49 @@ private:
         case FileKind::InfoLog:
             return Use::Passes;
         case FileKind::Manifest:
-            return m_manifest == file->number ? Use::Reads : numbered;
+            return m_manifest == file->number ? Use::Reads
+                   : file->number == next     ? Use::Writes
+                   : isGivenOut               ? Use::Removes
+                                              : Use::Passes;
         case FileKind::Log:
-            return !m_version.log ? Use::Writes : m_version.IsLiveLog(file->number) ? Use::Reads : Use::Removes;
+            return m_version.IsLiveLog(file->number) ? Use::Reads : Use::Removes;
         case FileKind::Table:
-            return m_version.tables.contains(file->number) ? Use::Reads : numbered;
+            return m_version.tables.contains(file->number) ? Use::Reads
+                   : isGivenOut                            ? Use::Removes
+                   : file->number <= m_lastOfOpening       ? Use::Writes
+                                                           : Use::Clears;
         case FileKind::Temporary:
-            return numbered;
+            return file->number == next ? Use::Writes : Use::Removes;
         }
         return Use::Passes;
+    }
+
+    /// The last number that the opening gives out before it removes obsolete files. After its MANIFEST's, it gives
+    /// one to each table into which it turns a live log's changes, at the end of each log that holds any and at each
+    /// write buffer that one fills, goes on past the number of each log it has replayed, and gives the next to its new
+    /// log. Each log's size is taken for its changes, which their place in memory exceeds by at most as much again; a
+    /// log whose size cannot be read is damage that the check of its entry finds.
+    uint64_t FindLastOfOpening() const
+    {
+        uint64_t number = *m_version.nextFile;
+        for (const auto& [log, name] : m_listing.logs)
+        {
+            if (!m_version.IsLiveLog(log))
+                continue;
+            uint64_t size = 0;
+            if (m_env.GetFileSize(Path(name), &size).ok() && size != 0)
+                number += 1 + 2 * size / m_writeBufferSize;
+            number = std::max(number, log);
+        }
+        return number + 1;
     }
 
     /// Each entry must be what LevelDB takes at its name: a place that it reads or writes must hold a file, before
     /// anything of it is read.
     Status CheckEntries()
     {
+        if (m_version.nextFile)
+            m_lastOfOpening = FindLastOfOpening();
         for (const std::string& name : m_listing.names)
             if (Status status = CheckEntryFor(UseOf(name), m_folder / name); !status.ok())
                 return status;
@@ -673,6 +711,13 @@ private:
         findings.holdsOthers =
             !std::ranges::all_of(m_listing.names, [&](const std::string& name) { return IsOwnFile(name); });
         return Status::OK();
+    }
+
+    /// A file, or a link to one: anything else under a table's name holds no changes.
+    bool IsFile(const std::string& name) const
+    {
+        std::optional<Entry> entry;
+        return LookAt(m_folder / name, entry).ok() && (entry == Entry::File || entry == Entry::LinkToFile);
     }
 
     /// What LevelDB may have left at a name of its own, and removing it takes away: anything but a folder.
@@ -794,12 +839,13 @@ private:
     /// LevelDB deletes the tables that its MANIFEST does not list. Those numbered since are the output of a
     /// compaction that did not finish, whose changes are still in its inputs or the live logs, unless CURRENT names
     /// an older MANIFEST than the one that listed them: then the changes in them that are newer than the MANIFEST and
-    /// in no live log would be lost. One that cannot be read, or is too short to hold anything, was never finished.
+    /// in no live log would be lost. One that cannot be read, or is too short to hold anything, was never finished,
+    /// and anything but a file under such a name holds nothing.
     Status CheckUnlistedTables()
     {
         for (const auto& [number, name] : m_listing.tables)
         {
-            if (number < *m_version.nextFile || m_version.tables.contains(number))
+            if (number < *m_version.nextFile || m_version.tables.contains(number) || !IsFile(name))
                 continue;
             uint64_t size = 0;
             if (Status status = m_env.GetFileSize(Path(name), &size); !status.ok())
@@ -825,8 +871,10 @@ private:
     const fs::path m_folder;
     leveldb::Env& m_env;
     const std::string m_comparator;
+    const uint64_t m_writeBufferSize;
     Listing m_listing;
     std::optional<uint64_t> m_manifest;
+    uint64_t m_lastOfOpening = 0;
     LiveVersion m_version;
     LoggedChanges m_logged;
     LiveLogs m_liveLogs;

@@ -570,7 +570,15 @@ TEST_F(CheckedLevelDBTest, AnEntryThatLevelDBCannotTakeAtItsNameIsSetAsideAsFoun
         {"a folder where the opening writes CURRENT's next copy", Numbered(next, ".dbtmp"), makeFolder, true},
         {"a link to a file elsewhere where the opening writes CURRENT's next copy", Numbered(next, ".dbtmp"),
          linkTo(copy), true},
-        {"a FIFO as a table of a number not given out yet", Numbered(next + 1, ".ldb"), fifo, true},
+        {"a folder as a MANIFEST of a number that this opening gives to no MANIFEST", Numbered(next + 5, "MANIFEST-"),
+         makeFolder, false},
+        // The opening turns the live log into a table under the number after its MANIFEST's, and removes what stands
+        // under the numbers after it, but a folder.
+        {"a FIFO as the table into which the opening turns the log", Numbered(next + 1, ".ldb"), fifo, true},
+        {"a link to a file elsewhere as the table into which the opening turns the log", Numbered(next + 1, ".ldb"),
+         linkTo(copy), true},
+        {"a link that leads nowhere as a table of a later number", Numbered(next + 20, ".ldb"), linkTo(nowhere), false},
+        {"a folder as a table of a later number", Numbered(next + 20, ".ldb"), makeFolder, true},
         {"a folder under a name that LevelDB does not know", "desktop.ini", makeFolder, false},
         // clang-format on
     };
