@@ -346,17 +346,17 @@ const Command k_convertCommand{"convert", "SOURCE DEST [--memory MIB]", "turn an
                 single images become its planes, stacks its time points. A file's series holds
                 only the files of its plane size, voxel type and number of planes that can be
                 read; a folder's holds them all, and stops at one that differs or cannot be
-                read. The files that a series leaves out, and the numbers that it skips, are
-                named in a warning. A pipe, a socket or a device is never read: a folder that
-                holds one is refused. DICOM files form a series by their Series Instance UID,
-                in the order of their positions along the slice normal, each with all its
-                frames; files at one position follow their instance numbers, which a warning
-                says. A file of another orientation, plane size or sample size than most of
-                its series, such as a localizer, is left out and named in a warning. The other
-                series of the folder are named in a warning. A TIFF whose OME or ImageJ
-                description counts more planes than the file holds is refused; one whose
-                description cannot be followed otherwise is read, with a warning, as the plain
-                stack of its pages where they could all be its planes.
+                read. The files that a series leaves out, the numbers that it skips and the
+                other series of its folder are named in a warning. A pipe, a socket or a
+                device is never read: a folder that holds one is refused. DICOM files form a
+                series by their Series Instance UID, in the order of their positions along
+                the slice normal, each with all its frames; files at one position follow
+                their instance numbers, which a warning says. A file of another orientation,
+                plane size or sample size than most of its series, such as a localizer, is
+                left out and named in a warning. A TIFF whose OME or ImageJ description
+                counts more planes than the file holds is refused; one whose description
+                cannot be followed otherwise is read, with a warning, as the plain stack of
+                its pages where they could all be its planes.
   DEST          The project's folder. A project that is there already is never touched,
                 unless its conversion was stopped before the end: then it is replaced.
   --memory MIB  The memory to use for voxels; what does not fit passes through scratch files

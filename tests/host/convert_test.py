@@ -196,6 +196,21 @@ class Convert(FolderTest):
             Image.fromarray(plane).save(self.folder / "series" / f"z{z}.png")
         assert_holds(self.convert("series", "out"), volume)
 
+    def test_the_other_series_of_the_folder_are_named(self):
+        (self.folder / "series").mkdir()
+        a = {f"a_{z}.tif": planes(1, seed=z) for z in range(3)}
+        ab = {f"ab_{z}.png": planes(1, seed=z + 3) for z in range(2)}
+        for name, volume in {**a, **ab}.items():
+            write_image(self.folder / "series" / name, volume)
+        named_a = r"the series a_<0>\.tif \(3 files: a_0\.tif to a_2\.tif\)"
+        named_ab = r"the series ab_<0>\.png \(2 files: ab_0\.png to ab_1\.png\)"
+        for source, files, read, left_out in [("series", a, named_a, named_ab),
+                                              ("series/ab_1.png", ab, named_ab, named_a)]:
+            with self.subTest(source):
+                warning = rf"Of the images in \S*series, only {read} is read; left out: {left_out}"
+                project = self.convert(source, f"out{len(files)}", warning=warning)
+                assert_holds(project, as_volume(np.concatenate(list(files.values()))))
+
     def test_a_series_holds_the_files_like_the_one_named_and_names_the_others(self):
         mouse = {"mouse1.tif": planes(1, seed=1), "mouse2.tif": planes(1, 6, 7, seed=2),
                  "mouse10.tif": planes(1, seed=3)}

@@ -31,6 +31,14 @@ bool IsSeriesOfImages(Description::FileType type)
     return type == Description::TIFF || type == Description::PNG || type == Description::JPEG;
 }
 
+/// The type that the extension names, whatever the case of its letters; Invalid for one that names none.
+Description::FileType TypeOfName(const fs::path& path)
+{
+    const std::string extension = ZR::ToLower(path.extension().string());
+    const auto known = std::ranges::find(k_extensions, extension, [](const auto& entry) { return entry.first; });
+    return known != std::end(k_extensions) ? known->second : Description::Invalid;
+}
+
 /// A name taken apart. Markers hold the only digits of a template, so equal templates mean names of one series.
 struct KeyedName
 {
@@ -134,12 +142,12 @@ Dicom::SeriesSummary Summarise(const Description::DicomIdentity& file, std::vect
 std::string DescribeLeftOut(const fs::path& folder, const Dicom::SeriesSummary& kept,
                             const std::vector<Dicom::SeriesSummary>& leftOut)
 {
-    if (leftOut.empty())
-        return {};
     std::vector<Dicom::SeriesSummary> all = leftOut;
     all.push_back(kept);
-    return ZR::Format("Of the DICOM images in %s, only %s is read; left out: %s", folder.string().c_str(),
-                      Dicom::NameSeries({kept}, all).c_str(), Dicom::NameSeries(leftOut, all).c_str());
+    std::vector<std::string> named;
+    for (const Dicom::SeriesSummary& series : leftOut)
+        named.push_back(Dicom::NameSeries({series}, all));
+    return DescribeOtherSeries("DICOM images", folder, Dicom::NameSeries({kept}, all), named);
 }
 
 /// A key for each series: its number where no other of the study has taken it, else the first free number above
@@ -290,6 +298,44 @@ std::string DescribeOrder(const std::string& reference, const std::string& patte
                       "the number at <%d> in %s first, then by the next, as %s and so on",
                       reference.c_str(), order.front(), pattern.c_str(), shown.c_str());
 }
+
+/// A series of images as a notice names it: a file alone by its name, several as
+/// `the series a_<0>.tif (3 files: a_0.tif to a_2.tif)`, from the lowest numbers to the highest.
+std::string NameImageSeries(const std::string& pattern, const std::vector<Description::FileKeyCombo>& files)
+{
+    if (files.size() == 1)
+        return files.front().filename;
+    const std::vector<int> order = OrderKeys(0, static_cast<int>(files.front().keyValues.size()));
+    const auto [first, last] =
+        std::ranges::minmax(files, [&](const auto& a, const auto& b) { return ComesBefore(a, b, order); });
+    return ZR::Format("the series %s (%zu files: %s to %s)", pattern.c_str(), files.size(), first.filename.c_str(),
+                      last.filename.c_str());
+}
+
+/// The images of the folder, by the series that their names make, but for the series of `pattern`. Hidden files, as
+/// file managers leave them, are no images.
+std::map<std::string, std::vector<Description::FileKeyCombo>> FindOtherImageSeries(const fs::path& folder,
+                                                                                   const std::string& pattern)
+{
+    std::map<std::string, std::vector<Description::FileKeyCombo>> series;
+    for (const std::string& name : ListFiles(folder, "").files)
+        if (KeyedName file(name);
+            file.pattern != pattern && !name.starts_with('.') && IsSeriesOfImages(TypeOfName(name)))
+            series[file.pattern].emplace_back(name, file.keys);
+    return series;
+}
+
+/// Names the series of images in the folder beside the series of `pattern`, which is read; empty if there are none.
+std::string DescribeOtherImages(const fs::path& folder, const std::string& pattern,
+                                const std::vector<Description::FileKeyCombo>& files)
+{
+    std::vector<std::string> others;
+    for (const auto& [otherPattern, otherFiles] : FindOtherImageSeries(folder, pattern))
+        others.push_back(NameImageSeries(otherPattern, otherFiles));
+    if (others.empty() || files.empty())
+        return {};
+    return DescribeOtherSeries("images", folder, NameImageSeries(pattern, files), others);
+}
 } // namespace
 
 std::optional<Description::DicomIdentity> DirectoryDescription::IdentifyDicom(const fs::path& path) const
@@ -299,10 +345,7 @@ std::optional<Description::DicomIdentity> DirectoryDescription::IdentifyDicom(co
 
 Description::FileType DirectoryDescription::Classify(const fs::path& path, bool ignoreExtension) const
 {
-    const std::string extension = ZR::ToLower(path.extension().string());
-    const auto known = std::ranges::find(k_extensions, extension, [](const auto& entry) { return entry.first; });
-    const FileType type = known != std::end(k_extensions) ? known->second : Invalid;
-
+    const FileType type = TypeOfName(path);
     if (IsSeriesOfImages(type) || type == Imaris)
         return type;
     if (type == DICOM || ignoreExtension)
@@ -414,6 +457,11 @@ void DirectoryDescription::MatchKeys(const std::vector<std::string>& passedOver)
     if (m_numberOfKeyPositionsWithUniqueValues > 1)
         m_notices.push_back(
             DescribeOrder(referenceName, m_templateString, m_fileKeyCombos, OrderKeys(m_keyPos, m_keyPosCount)));
+    // A name without numbers is a data set of its own, which leaves nothing of its folder out.
+    if (m_keyPosCount == 0)
+        return;
+    if (std::string notice = DescribeOtherImages(m_directory, m_templateString, m_fileKeyCombos); !notice.empty())
+        m_notices.push_back(std::move(notice));
 }
 
 std::map<unsigned int, std::string> DirectoryDescription::InspectForDicomSeriesByReferenceFile(const std::string& path)

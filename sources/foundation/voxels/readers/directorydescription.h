@@ -100,8 +100,9 @@ public:
     explicit DirectoryDescription(Probes probes) : m_probes(std::move(probes)) {}
 
     const fs::path& GetReferenceFile() const { return m_referenceFile; }
-    /// What the latest inspection left out of the folder's files, and the numbers that a series skips, as the user
-    /// should be told.
+    /// What the latest inspection left out of the folder's files, the numbers that a series skips and the other series
+    /// of the folder, as the user should be told. A series of images names the others only where the reference's name
+    /// has a number: one without stands for itself.
     const std::vector<std::string>& GetNotices() const { return m_notices; }
 
     /// The file that stands for a folder: the first, by name, of its largest group of readable files that differ only

@@ -35,3 +35,12 @@ std::string JoinAsList(const std::vector<std::string>& texts)
         joined += (i == 0 ? "" : i + 1 == texts.size() ? " and " : ", ") + texts[i];
     return joined;
 }
+
+std::string DescribeOtherSeries(const std::string& images, const fs::path& folder, const std::string& read,
+                                const std::vector<std::string>& leftOut)
+{
+    if (leftOut.empty())
+        return {};
+    return ZR::Format("Of the %s in %s, only %s is read; left out: %s", images.c_str(),
+                      folder.empty() ? "." : folder.string().c_str(), read.c_str(), JoinAsList(leftOut).c_str());
+}

@@ -25,3 +25,8 @@ std::optional<std::string> FindWhyNoFile(const fs::path& path);
 
 /// The texts joined as a list is written: "a", "a and b", "a, b and c".
 std::string JoinAsList(const std::vector<std::string>& texts);
+
+/// As `Of the images in a, only b.tif is read; left out: the series c<0>.tif (2 files: c1.tif to c2.tif)`, for the
+/// user: the series of a folder beside the one that is read, each named. Empty if none is left out.
+std::string DescribeOtherSeries(const std::string& images, const fs::path& folder, const std::string& read,
+                                const std::vector<std::string>& leftOut);

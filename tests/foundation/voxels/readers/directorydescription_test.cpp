@@ -177,7 +177,7 @@ TEST_F(Folder, KeepsSeriesOfOneNumberApartAndNamesThoseLeftOut)
                 ElementsAre(testing::EndsWith(
                     "only series 1 \"head\" of Series Instance UID 1.1.1 (2 files: a to b) is read; left out: "
                     "series 1 \"head\" of Series Instance UID 1.1.2 (2 files: c to f), series 1 \"head\" without a "
-                    "Series Instance UID (1 file: d), series 2 \"neck\" (MR, 1 file: e)")));
+                    "Series Instance UID (1 file: d) and series 2 \"neck\" (MR, 1 file: e)")));
     description.InspectByReferenceFile(Path("e"));
     EXPECT_THAT(description.GetNotices(), ElementsAre(testing::HasSubstr("series 1 \"head\" of Series Instance UID")));
 }
@@ -268,6 +268,46 @@ TEST_F(Folder, NamesTheNumbersThatASeriesSkipsAndWhatIsNoFileOfIt)
         description.InspectByReferenceFile(Path(row.reference));
         EXPECT_EQ(description.GetNotices(), row.notices) << row.reference;
         EXPECT_EQ(Names(description).size(), row.files.size()) << row.reference;
+    }
+}
+
+TEST_F(Folder, NamesTheOtherImagesOfTheFolderOfANumberedFile)
+{
+    const auto only = [&](const std::string& read, const std::string& leftOut) {
+        return "Of the images in " + m_path.string() + ", only " + read + " is read; left out: " + leftOut;
+    };
+    struct Row
+    {
+        std::vector<const char*> files;
+        const char* reference;
+        std::vector<std::string> notices;
+    };
+    const Row rows[] = {
+        {{"a_0.tif", "a_1.tif", "a_2.tif", "b_0.tif", "b_1.tif", "b_2.tif"},
+         "a_1.tif",
+         {only("the series a_<0>.tif (3 files: a_0.tif to a_2.tif)",
+               "the series b_<0>.tif (3 files: b_0.tif to b_2.tif)")}},
+        {{"a_0.png", "a_1.png", "ab_0.png", "ab_1.png"},
+         "ab_1.png",
+         {only("the series ab_<0>.png (2 files: ab_0.png to ab_1.png)",
+               "the series a_<0>.png (2 files: a_0.png to a_1.png)")}},
+        // Numbers by their values; images of another type or case; hidden files and what is no image are no series.
+        {{"s9.tif", "s10.tif", "t10.png", "t2.png", "c.tif", "S1.TIF", "._s9.tif", "notes1.txt"},
+         "s9.tif",
+         {only("the series s<0>.tif (2 files: s9.tif to s10.tif)",
+               "S1.TIF, c.tif and the series t<0>.png (2 files: t2.png to t10.png)")}},
+        // A name without numbers stands for itself.
+        {{"c.tif", "a_0.tif", "a_1.tif"}, "c.tif", {}},
+    };
+    for (const Row& row : rows)
+    {
+        fs::remove_all(m_path);
+        fs::create_directories(m_path / "u1.tif");
+        for (const char* file : row.files)
+            std::ofstream{Path(file)};
+        DirectoryDescription description;
+        description.InspectByReferenceFile(Path(row.reference));
+        EXPECT_EQ(description.GetNotices(), row.notices) << row.reference;
     }
 }
 } // namespace
