@@ -9,9 +9,11 @@
 /// The hyperstacks that ImageJ and OME-TIFF describe keep their channels as channels and their time points as frames,
 /// with the voxel size and unit of the description. A description whose planes cannot be found is refused; one that
 /// cannot be followed, such as one that leaves pages out or whose planes lie in other files too, makes the file the
-/// plain stack of its pages, with a notice. Pages that are left out all the same, those of a file's images beyond its
-/// first or of another size or type than its planes, are said in a notice. A reduced-resolution page, such as a preview
-/// or a thumbnail, is no plane in any of these: it is neither counted nor read.
+/// plain stack of its pages, with a notice. Pages that a description leaves out all the same, those of a file's images
+/// beyond its first or of another size or type than its planes, are said in a notice. Every page of a plain stack is a
+/// plane, so one of another size or type than the first, like such a plane of a description, is refused when it is
+/// read, naming the file. A reduced-resolution page, such as a preview or a thumbnail, is no plane in any of these: it
+/// is neither counted nor read.
 ///
 /// One-bit samples become 0 or 255, signed samples are offset by half their range, min-is-white is inverted and
 /// palette indices read as grey.

@@ -32,5 +32,5 @@ struct TIFFStack
 /// leaves out.
 /// Throws TIFFReader::TIFFException, naming what is wrong, for a description whose planes cannot be found. One that
 /// cannot be followed but loses no plane if it is not, gives the plain stack of the planes and a notice that says why.
-/// Planes that the stack leaves out all the same are said in a notice.
+/// Pages that a description leaves out all the same are said in a notice.
 TIFFStack DescribeTIFFStack(TIFFFile& file, const TIFFLayout& layout, const std::vector<TIFFPageEntry>& pages);

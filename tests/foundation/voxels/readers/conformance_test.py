@@ -494,6 +494,21 @@ class Refusals(FolderTest):
                 tifffile.imwrite(path, data, **options)
                 self.assert_refused(path, f"a.tif.*{reason}")
 
+    def test_a_page_of_a_plain_stack_unlike_its_first(self):
+        """Every page of a plain stack is a plane, so one of another size or type that is not marked as reduced is no
+        page that could be left out."""
+        plane, smaller = noise((8, 8), np.uint8), noise((4, 4), np.uint8)
+        for name, pages in [("smaller last", [plane, plane, smaller]), ("smaller first", [smaller, plane, plane]),
+                            ("larger", [plane, noise((16, 16), np.uint8)]),
+                            ("16-bit", [plane, noise((8, 8), np.uint16)]),
+                            ("RGB", [plane, noise((8, 8, 3), np.uint8)])]:
+            with self.subTest(name):
+                path = self.new_folder() / "a.tif"
+                with tifffile.TiffWriter(path) as tiff:
+                    for page in pages:
+                        tiff.write(page, contiguous=False, metadata=None)
+                self.assert_refused(path, r"a\.tif: its size or type differs from the first plane's")
+
     def test_czi_sub_blocks_that_are_not_plain_pixels(self):
         for reason, options in [("Compressed", dict(compression=4)), ("Pyramid", dict(stored_width=6)),
                                 ("does not match", dict(missing_bytes=1))]:
