@@ -242,6 +242,17 @@ private:
     bool m_hasEnded = false;
 };
 
+/// The command of tests/support/services/dicompeer.py that offers one instance to the store at `port`, calling from
+/// `calling`, after a pause of `holdSeconds` once the association is accepted.
+std::vector<std::string> HoldingStoreCommand(int port, const bfs::path& instance, const std::string& calling,
+                                             uint32_t holdSeconds)
+{
+    std::vector<std::string> command = TestService("dicompeer.py");
+    command.insert(command.end(), {"store", "hold", std::to_string(port), k_ownTitle, instance.string(), calling,
+                                   std::to_string(holdSeconds)});
+    return command;
+}
+
 class EveryArchive : public Pacs, public testing::WithParamInterface<const Program*>
 {
 protected:
@@ -572,17 +583,6 @@ TEST_F(Pacs, TheStoreStopsSoonBesideAPeerThatKeepsARejectedAssociationOpen)
     EXPECT_THAT(m_log->GetText(), HasSubstr("Cut off SILENT, still connected 2 s after the store began to stop"));
 }
 
-/// The command of tests/support/services/dicompeer.py that offers one instance to the store at `port`, calling from
-/// `calling`, after a pause of `holdSeconds` once the association is accepted.
-std::vector<std::string> HoldingStoreCommand(int port, const bfs::path& instance, const std::string& calling,
-                                             uint32_t holdSeconds)
-{
-    std::vector<std::string> command = TestService("dicompeer.py");
-    command.insert(command.end(), {"store", "hold", std::to_string(port), k_ownTitle, instance.string(), calling,
-                                   std::to_string(holdSeconds)});
-    return command;
-}
-
 /// Once accepted, the archive may pause before its first instance as long as the move's own association may; a
 /// stranger may not.
 TEST_F(Pacs, TheArchiveMayPauseAsLongAsTheMoveMay)
@@ -707,7 +707,7 @@ TEST_F(Pacs, AnArchiveThatCallsFromAnotherTitleIsKnownByTheStudyItSends)
 
 /// While every association is taken, a peer that is not the archive may pause only briefly, so that one that waits for
 /// an association, as the archive's sub-association does, gets it within its own timeout; the archive may pause as long
-/// as any peer may when there is room.
+/// as the move's own association may.
 TEST_F(Pacs, TheStoreServesABoundedNumberOfAssociationsSideBySide)
 {
     // Longer than another peer may pause while the store is full, shorter than the archive may.
