@@ -573,6 +573,9 @@ TEST_F(CrashDeathTest, AWorkingCopyWhoseLastChangeIsCutShortKeepsTheChangesBefor
         {"zeros from within the last change over its last fragment",
          [&](std::string& log) { std::fill(log.end() - log.size() % k_logBlock - k_page, log.end(), '\0'); }, false,
          "were cut short, as a crash leaves them, and are gone, with zeros in their place; how many is not known"},
+        {"zeros from a page within the last change's last fragment",
+         [&](std::string& log) { std::fill(log.end() - log.size() % k_logBlock + k_page, log.end(), '\0'); }, false,
+         "were cut short, as a crash leaves them, and are gone, with zeros in their place; how many is not known"},
     };
     for (const auto& [cut, apply, keepsTheLast, said] : cases)
     {

@@ -17,6 +17,9 @@ constexpr size_t k_blockSize = 32768;
 constexpr size_t k_headerSize = 7;
 constexpr uint32_t k_crcMaskDelta = 0xa282ead8u;
 constexpr uint32_t k_castagnoli = 0x82f63b78u;
+/// A file reaches the disk in pages of this size: a power cut may leave zeros from one of them to the end of the file,
+/// where its length reached the disk and what was written there did not.
+constexpr size_t k_pageSize = 4096;
 
 /// A logical record is one full record, or a first, any number of middles and a last.
 enum class RecordType : uint8_t
@@ -154,7 +157,7 @@ private:
         // unless the zeros that end the file break into it.
         const std::string_view payload = after.substr(0, header.length);
         if (header.type == RecordType::Zero || !IsIntact(header, payload))
-            return RunsIntoZeroTail(end) && !MatchesSomePrefix(header, after.substr(0, blockLeft - k_headerSize))
+            return IsCutByZeroTail(end) && !MatchesSomePrefix(header, after.substr(0, blockLeft - k_headerSize))
                        ? std::optional(Stopped(true, true, header.type, payload))
                        : k_damaged;
         if (!FollowsOn(header.type))
@@ -165,12 +168,17 @@ private:
         return std::nullopt;
     }
 
-    /// Whether the zeros that the file ends in begin within the record that ends at `end` and run on past its end, over
-    /// where the next header or block begins: what a power cut leaves where the file's length reached the disk and the
-    /// data written at its end did not. A flipped bit zeroes no such place, and zeros that end with the record may be
-    /// its own bytes; where its checksum is that of some other length within its block, its length was damaged and the
-    /// zeros after it are its own too.
-    bool RunsIntoZeroTail(size_t end) const { return m_zeroTail < end && end < m_bytes.size(); }
+    /// Whether the zeros that the file ends in begin within the record that ends at `end` as a power cut leaves them,
+    /// where the file's length reached the disk and what was written at its end did not: on past the record's end, over
+    /// where the next header or block begins, which a flipped bit never zeroes, or from a page of the file on. Zeros
+    /// that begin elsewhere and end with the record may be its own bytes; where its checksum is that of some other
+    /// length within its block, its length was damaged and the zeros after it are its own too. A bit flipped in a
+    /// record whose own bytes end in zeros from a page on cannot be told from a power cut there, and is taken for one:
+    /// about one such record in 4096.
+    bool IsCutByZeroTail(size_t end) const
+    {
+        return m_zeroTail < end && (end < m_bytes.size() || m_zeroTail % k_pageSize == 0);
+    }
 
     /// How the log ends where the writer stopped in a record, with what the file holds of it as written: its whole
     /// fragments, and the bytes of the last one, of that type, before the zeros that end the file.

@@ -13,7 +13,8 @@ enum class LogCondition
 {
     Whole,
     /// Ends in a record that was not written to its end, as a crash in the middle of a write leaves it, or in zeros
-    /// after the last record's own end, or from within a record on past its end, as a power cut may leave it.
+    /// after the last record's own end, or from within a record on past its end or from a page of the file on, as a
+    /// power cut may leave it.
     CutShort,
     Damaged
 };

@@ -31,6 +31,8 @@ constexpr size_t k_largeValueSize = 50'000;
 constexpr const char* k_large = "large";
 /// The log is written in blocks of this size, and a record never crosses from one to the next.
 constexpr size_t k_logBlockSize = 32768;
+/// Each record of the log begins with a header of this size.
+constexpr size_t k_logHeaderSize = 7;
 
 std::string Key(int number) { return "key" + std::to_string(100 + number); }
 
@@ -768,8 +770,8 @@ TEST_F(CheckedLevelDBTest, AMANIFESTWhoseLastEditACrashCutShortOpensWhole)
     }
 }
 
-// Zeros are a tail only after the last record's own end, which its length says: a last change whose value ends in
-// zeros, as an empty text's length does, and in which a bit flipped, is damage.
+// Zeros are a tail only after the last record's own end, which its length says, or from a page of the file on: a last
+// change whose value ends in zeros, as an empty text's length does, and in which a bit flipped, is damage.
 TEST_F(CheckedLevelDBTest, ZerosEndACutOnlyAfterTheLastRecordsOwnEnd)
 {
     const std::string emptyText(4, '\0');
@@ -819,53 +821,74 @@ TEST_F(CheckedLevelDBTest, ZerosEndACutOnlyAfterTheLastRecordsOwnEnd)
     }
 }
 
-// A power cut can leave a file's length on the disk and zeros from a page on in place of what was written there. Where
-// the zeros run on from within a record past its end, over where the next record or block begins, the log was cut
-// short there and the changes before are kept; where they begin in the last change's last fragment, they may be its
-// own bytes, and a checksum that fails says it was damaged.
-TEST_F(CheckedLevelDBTest, ZerosFromAPageOnAreACutWhereTheyRunPastTheEndOfTheRecordTheyBeginIn)
+// A power cut can leave a file's length on the disk and zeros from a page on in place of what was written there: the
+// log was cut short there, and the changes before are kept, whether the zeros run on past the end of the record they
+// begin in, over where the next record or block begins, or end with it. Zeros that begin elsewhere in the last change's
+// last record and end with it may be its own bytes, and a checksum that fails says it was damaged.
+TEST_F(CheckedLevelDBTest, ZerosFromAPageOnAreACutAndThoseFromElsewhereThatEndWithTheLastRecordAreDamage)
 {
     constexpr size_t k_page = 4096;
-    ZR::LevelDBHandle handle;
-    ASSERT_TRUE(ZR::OpenLevelDB(m_folder, {}, true, handle).ok());
-    for (int number = 0; number < k_keysPerSession; ++number)
-        ASSERT_TRUE(handle->Put({}, Key(number), Value(number)).ok());
-    const Files before = LoadFolder(m_folder);
-    const size_t largeStart = before.at(FindFile(before, ".log")).size();
-    // A change in four fragments, the last of which begins the last block.
-    ASSERT_TRUE(handle->Put({}, k_large, Value(-1, 3 * k_logBlockSize)).ok());
-    handle.reset();
-    const Files stored = LoadFolder(m_folder);
-    const std::string log = FindFile(stored, ".log");
-    const size_t lastFragment = stored.at(log).size() / k_logBlockSize * k_logBlockSize;
-    // Each record before the large change holds one change of the same size.
-    const size_t record = largeStart / k_keysPerSession;
-
-    for (size_t from = 0; from < stored.at(log).size(); from += k_page)
+    const struct
     {
-        Files files = stored;
-        std::fill(files[log].begin() + static_cast<std::ptrdiff_t>(from), files[log].end(), '\0');
-        SaveFolder(m_folder, files);
-        const ZR::CheckedOpening opening = Open(handle);
-        const std::string where = "zeros from " + std::to_string(from) + ": " + opening.status.ToString();
-        const bool isCut = from <= lastFragment;
-        EXPECT_EQ(opening.cut.has_value(), isCut) << where;
-        EXPECT_EQ(opening.IsDamaged(), !isCut) << where;
-        if (isCut)
-        {
-            ASSERT_TRUE(handle) << where;
-            EXPECT_EQ(CountFromFirst(*handle), std::min<int>(from / record, k_keysPerSession)) << where;
-            std::string large;
-            EXPECT_TRUE(handle->Get({}, k_large, &large).IsNotFound()) << where;
-            EXPECT_TRUE(opening.cut->endsInZeros) << where;
-        }
-        else
-        {
-            EXPECT_TRUE(LoadFolder(m_aside) == files) << where << ": not kept as it was";
-        }
+        const char* lastChange;
+        size_t size;
+    } cases[] = {
+        {"in one record over three pages", 9000},
+        {"in four fragments, the last of which begins the last block", 3 * k_logBlockSize},
+    };
+    for (const auto& [lastChange, size] : cases)
+    {
+        ZR::LevelDBHandle handle;
+        ASSERT_TRUE(ZR::OpenLevelDB(m_folder, {}, true, handle).ok());
+        for (int number = 0; number < k_keysPerSession; ++number)
+            ASSERT_TRUE(handle->Put({}, Key(number), Value(number)).ok());
+        const Files before = LoadFolder(m_folder);
+        const size_t largeStart = before.at(FindFile(before, ".log")).size();
+        ASSERT_TRUE(handle->Put({}, k_large, Value(-1, size)).ok());
         handle.reset();
+        const Files stored = LoadFolder(m_folder);
         fs::remove_all(m_folder);
-        fs::remove_all(m_aside);
+        const std::string log = FindFile(stored, ".log");
+        const size_t logSize = stored.at(log).size();
+        const size_t lastRecord = std::max(largeStart, logSize / k_logBlockSize * k_logBlockSize);
+        // Each record before the large change holds one change of the same size.
+        const size_t record = largeStart / k_keysPerSession;
+
+        // Where the zeros begin, and whether that is a cut.
+        std::vector<std::pair<size_t, bool>> states;
+        for (size_t page = 0; page < logSize; page += k_page)
+        {
+            states.emplace_back(page, true);
+            // One byte after a page, zeros that end with the last record are no power cut's.
+            if (page > lastRecord + k_logHeaderSize)
+                states.emplace_back(page + 1, false);
+        }
+        for (const auto& [from, isCut] : states)
+        {
+            Files files = stored;
+            std::fill(files[log].begin() + static_cast<std::ptrdiff_t>(from), files[log].end(), '\0');
+            SaveFolder(m_folder, files);
+            const ZR::CheckedOpening opening = Open(handle);
+            const std::string where =
+                std::string(lastChange) + ", zeros from " + std::to_string(from) + ": " + opening.status.ToString();
+            EXPECT_EQ(opening.cut.has_value(), isCut) << where;
+            EXPECT_EQ(opening.IsDamaged(), !isCut) << where;
+            if (isCut)
+            {
+                ASSERT_TRUE(handle) << where;
+                EXPECT_EQ(CountFromFirst(*handle), std::min<int>(from / record, k_keysPerSession)) << where;
+                std::string large;
+                EXPECT_TRUE(handle->Get({}, k_large, &large).IsNotFound()) << where;
+                EXPECT_TRUE(opening.cut->endsInZeros) << where;
+            }
+            else
+            {
+                EXPECT_TRUE(LoadFolder(m_aside) == files) << where << ": not kept as it was";
+            }
+            handle.reset();
+            fs::remove_all(m_folder);
+            fs::remove_all(m_aside);
+        }
     }
 }
 
