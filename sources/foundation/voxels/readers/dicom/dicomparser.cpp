@@ -191,6 +191,12 @@ ElementHeader ReadElementHeader(ZR::ByteReader& reader, Encoding encoding)
     return {tag, type, std::ranges::count(k_codesWithLongLength, code) ? read(4) : shortLength};
 }
 
+/// The items of an element of unknown type are written as in an implicit file.
+Encoding GetItemEncoding(const ElementHeader& sequence, Encoding encoding)
+{
+    return sequence.type == TYPE_UN ? Encoding::Implicit : encoding;
+}
+
 /// A sequence or an item of undefined length ends at its delimiter.
 void SkipValue(ZR::ByteReader& reader, const ElementHeader& element, Encoding encoding, int depth = 0)
 {
@@ -198,8 +204,7 @@ void SkipValue(ZR::ByteReader& reader, const ElementHeader& element, Encoding en
         return reader.Skip(element.length);
 
     Require(depth < k_maxNesting, "Its sequences are nested too deeply");
-    if (element.type == TYPE_UN)
-        encoding = Encoding::Implicit;
+    encoding = GetItemEncoding(element, encoding);
     for (;;)
     {
         const size_t start = reader.Tell();
@@ -220,12 +225,6 @@ Bytes ReadValue(ZR::ByteReader& reader, const ElementHeader& element, Encoding e
     const size_t end = reader.Tell();
     reader.Seek(start);
     return reader.ReadBytes(end - start);
-}
-
-/// The items of an element of unknown type are written as in an implicit file.
-Encoding GetItemEncoding(const ElementHeader& sequence, Encoding encoding)
-{
-    return sequence.type == TYPE_UN ? Encoding::Implicit : encoding;
 }
 
 /// Calls `visit` with the header and the value of each element of the first item of a sequence's value.
@@ -347,8 +346,7 @@ void StorePlacement(const ElementHeader& element, std::string_view text, Placeme
         placement.hasSliceLocation = true;
     else if (element.tag == ImageOrientation)
     {
-        placement.rowDirection = direction(0);
-        placement.columnDirection = direction(3);
+        placement.orientation = {direction(0), direction(3)};
     }
 }
 

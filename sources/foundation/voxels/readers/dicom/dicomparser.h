@@ -1,6 +1,7 @@
 #pragma once
 
 #include "foundation/voxels/readers/dicom/dicomfileinfo.h"
+#include "foundation/voxels/readers/dicom/slicestack.h"
 
 #include <span>
 #include <stdexcept>
@@ -15,9 +16,7 @@ struct Placement
 {
     bool hasImagePosition = false;
     bool hasSliceLocation = false;
-    /// Image Orientation (Patient): the directions of its rows and of its columns; zero where the file has none.
-    glm::vec3 rowDirection{0};
-    glm::vec3 columnDirection{0};
+    Orientation orientation;
 };
 
 /// What a header tells beyond a DICOMFileInfo. It borrows from the file's bytes.

@@ -42,7 +42,7 @@ Dicom::Slice DescribeSlice(const DICOMFileInfo& info, const Dicom::Placement& pl
             .position = has(placement.hasImagePosition, info.m_fvPatientPosition),
             .location = has(placement.hasSliceLocation, info.m_fSliceLocation),
             .frames = info.m_ivSize.z,
-            .orientation = {placement.rowDirection, placement.columnDirection},
+            .orientation = placement.orientation,
             .shape = {info.m_ivSize.x, info.m_ivSize.y, info.m_iAllocated, info.m_iComponentCount}};
 }
 
