@@ -154,6 +154,8 @@ public:
     explicit BadArchive(const std::string& mode, const std::vector<std::string>& more = {})
     {
         const bfs::path portFile = bfs::absolute("bad-archive-" + mode);
+        // The port of an archive of the same mode before this one is none of this one's.
+        bfs::remove(portFile);
         std::vector<std::string> command = TestService("dicompeer.py");
         command.insert(command.end(), {"archive", mode, portFile.string()});
         command.insert(command.end(), more.begin(), more.end());
