@@ -387,6 +387,8 @@ void DirectoryDescription::OrderByImageIndex(const DicomIdentity& reference)
 {
     // Scanners do repeat instance numbers, and each of those files is a slice.
     std::multimap<int32_t, std::string> byIndex;
+    // Reading the series names them and leaves them out.
+    std::set<std::string> undecoded;
     std::vector<Dicom::SeriesSummary> leftOut;
     // Of the files that are no DICOM images, only those named as the reference is are taken for its series' files.
     std::vector<LeftOutFile> unreadable;
@@ -394,7 +396,11 @@ void DirectoryDescription::OrderByImageIndex(const DicomIdentity& reference)
     {
         const auto file = IdentifyDicom(m_directory / name);
         if (file && IsOfSeries(*file, reference))
+        {
             byIndex.emplace(file->imageIndex.value_or(0), name);
+            if (file->isUndecoded)
+                undecoded.insert(name);
+        }
         else if (file)
             Dicom::AddToSeries(leftOut, Summarise(*file, {name}));
         else if (fs::path(name).extension() == m_extension)
@@ -404,13 +410,19 @@ void DirectoryDescription::OrderByImageIndex(const DicomIdentity& reference)
         m_notices.push_back(std::move(notice));
 
     m_fileNames.clear();
+    std::vector<std::string> decoded;
     for (const auto& [index, name] : byIndex)
+    {
         m_fileNames.push_back(name);
+        if (!undecoded.contains(name))
+            decoded.push_back(name);
+    }
     m_templateString = "<0>";
     m_keyPosCount = 1;
     if (m_fileNames.empty())
         m_fileType = Invalid;
-    else if (std::string notice = DescribeLeftOut(m_directory, Summarise(reference, m_fileNames), leftOut);
+    else if (std::string notice =
+                 DescribeLeftOut(m_directory, Summarise(reference, decoded.empty() ? m_fileNames : decoded), leftOut);
              !notice.empty())
         m_notices.push_back(std::move(notice));
 }

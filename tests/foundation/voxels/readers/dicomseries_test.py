@@ -201,17 +201,22 @@ class TransferSyntaxes(FolderTest):
         return planes
 
     def test_a_file_in_one_is_left_out_and_named_with_it(self):
+        """Beside another series, which is named with the files that are read."""
         for encoder, syntax in self.ENCODERS:
             for encoded in ([2], [0]):
                 with self.subTest(encoder=encoder[0], encoded=encoded):
                     folder = self.new_folder()
                     planes = self.write(folder, encoder, encoded)
+                    write_dicom(folder / "t.dcm", planes[0, :1], SeriesNumber=2, Modality="MR", InstanceNumber=1)
                     result = probe("read", folder / "s01.dcm", folder / "out")
                     self.assertEqual(result.returncode, 0, result.stderr)
                     self.assert_same(load(folder / "out")[0], np.delete(planes, encoded, axis=1))
-                    self.assertEqual(notices(result)[0], f"The series of {folder}/s0{1 if encoded == [0] else 0}.dcm "
-                                                         f"leaves out s0{encoded[0]}.dcm, whose transfer syntax, "
-                                                         f"{syntax}, is not read")
+                    first, last = ("s01", "s04") if encoded == [0] else ("s00", "s04")
+                    self.assertEqual(notices(result)[:2], [
+                        f"Of the DICOM images in {folder}, only series 0 (4 files: {first}.dcm to {last}.dcm) is read; "
+                        f"left out: series 2 (MR, 1 file: t.dcm)",
+                        f"The series of {folder}/{first}.dcm leaves out s0{encoded[0]}.dcm, whose transfer syntax, "
+                        f"{syntax}, is not read"])
 
     def test_a_folder_of_them_is_refused_naming_a_file_and_the_syntax(self):
         for encoder, syntax in self.ENCODERS:
