@@ -198,6 +198,7 @@ enum class Event
     Refused,
     LeftInRequest,
     NotARequest,
+    RequestTooLong,
     Released,
     Aborted
 };
@@ -223,6 +224,8 @@ std::string DescribeEvent(Event event)
         return "closed the connection before its association request was whole";
     case Event::NotARequest:
         return "sent something other than an association request";
+    case Event::RequestTooLong:
+        return "sent an association request longer than the store takes";
     case Event::Released:
         return "released its association";
     case Event::Aborted:
@@ -269,6 +272,14 @@ constexpr size_t k_pduHeaderBytes = 6;
 /// The most that an association request can hold: its 68 bytes of fixed fields and 130 items of at most 64 KiB, the
 /// application context, 128 presentation contexts and the user information.
 constexpr size_t k_maxRequestBytes = k_pduHeaderBytes + 68 + 130 * (4 + 0xFFFF);
+
+/// The longest association request that the store holds: no longer than the toolkit takes, which keeps a peer from
+/// making it hold megabytes that the toolkit would refuse.
+size_t GetRequestLimit()
+{
+    const size_t toolkitLimit = dcmAssociatePDUSizeLimit.get();
+    return toolkitLimit == 0 ? k_maxRequestBytes : std::min(k_maxRequestBytes, k_pduHeaderBytes + toolkitLimit);
+}
 
 /// What a connection asks of the store it belongs to.
 class ConnectionOwner
@@ -407,9 +418,12 @@ private:
 
     bool IsAssociationRequest()
     {
-        if (uint8_t(m_request.bytes[0]) == DUL_TYPEASSOCIATERQ && RequestLength() <= k_maxRequestBytes)
+        if (uint8_t(m_request.bytes[0]) != DUL_TYPEASSOCIATERQ)
+            Tell(Event::NotARequest);
+        else if (RequestLength() > GetRequestLimit())
+            Tell(Event::RequestTooLong);
+        else
             return true;
-        Tell(Event::NotARequest);
         return false;
     }
 

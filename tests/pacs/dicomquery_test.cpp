@@ -675,6 +675,19 @@ TEST_F(Pacs, TheStoreTellsOfEachKindOfConnectionOnceForEachCaller)
                                     HasSubstr("The store cut off a peer that did not give its title" + times)));
 }
 
+/// A peer cannot make the store hold more of an association request than the toolkit would take of it.
+TEST_F(Pacs, TheStoreHoldsNoLongerAnAssociationRequestThanTheToolkitTakes)
+{
+    const int port = FreePort();
+    std::optional<DicomStore> store(std::in_place, DicomStore::Settings{uint16_t(port), k_ownTitle, StoreFolder()});
+    ASSERT_TRUE(store->Start());
+    SilentPeer peer("huge-request", port, 1);
+    peer.WaitUntilSilent();
+    store.reset();
+    EXPECT_THAT(m_log->GetText(), HasSubstr("A peer that did not give its title sent an association request longer "
+                                            "than the store takes"));
+}
+
 /// An archive that sends from another title than the one it is called by is known by the study it sends, so that a
 /// pause of its own is not cut short while strangers fill the store; each stranger cut off is told once, by name.
 TEST_F(Pacs, AnArchiveThatCallsFromAnotherTitleIsKnownByTheStudyItSends)

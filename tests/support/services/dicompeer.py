@@ -46,6 +46,7 @@
                            recognised), nothing
         leave              nothing: the connection is closed at once
         garbage            an HTTP request in place of an association request
+        huge-request       the first bytes of an association request that announces 2 MiB, as no peer sends one
 """
 import io
 import os
@@ -413,6 +414,8 @@ def stall_once(mode, port, called, on_silent):
             link.send(request[:10])
         elif mode == "garbage":
             link.send(b"GET / HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n")
+        elif mode == "huge-request":
+            link.send(pdu(ASSOCIATE_RQ, bytes(2 << 20))[:4096])
         elif mode == "rejected":
             link.send(associate(ASSOCIATE_RQ, title("NOBODY"), title("SILENT"), [context]))
             kind, body = link.read_pdu()
