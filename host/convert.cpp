@@ -275,6 +275,8 @@ DataProvider OpenSource(const fs::path& source)
     description.InspectByReferenceFile(reference.string());
     if (description.GetFileType() == DirectoryDescription::Invalid)
         description.InspectByReferenceFile(reference.string(), true);
+    if (isFolder)
+        description.NameEveryOtherImage();
 
     const DataProvider provider = OpenDataSet(description, isFolder ? SeriesScope::ByName : SeriesScope::LikeReference);
     if (glm::any(glm::lessThanEqual(provider.GetSize(), glm::ivec3(0))))

@@ -211,6 +211,14 @@ class Convert(FolderTest):
                 project = self.convert(source, f"out{len(files)}", warning=warning)
                 assert_holds(project, as_volume(np.concatenate(list(files.values()))))
 
+        # A folder of stacks stands for the first of them.
+        (self.folder / "stacks").mkdir()
+        stacks = {name: planes(3, seed=seed) for seed, name in enumerate(("brain.tif", "liver.tif"))}
+        for name, volume in stacks.items():
+            write_image(self.folder / "stacks" / name, volume)
+        warning = r"Of the images in \S*stacks, only brain\.tif is read; left out: liver\.tif"
+        assert_holds(self.convert("stacks", "brain", warning=warning), as_volume(stacks["brain.tif"]))
+
     def test_a_series_holds_the_files_like_the_one_named_and_names_the_others(self):
         mouse = {"mouse1.tif": planes(1, seed=1), "mouse2.tif": planes(1, 6, 7, seed=2),
                  "mouse10.tif": planes(1, seed=3)}

@@ -568,6 +568,15 @@ std::vector<std::string> DirectoryDescription::GetFileList()
     return files;
 }
 
+void DirectoryDescription::NameEveryOtherImage()
+{
+    // A reference with a number has had them named.
+    if (!IsSeriesOfImages(m_fileType) || m_keyPosCount > 0)
+        return;
+    if (std::string notice = DescribeOtherImages(m_directory, m_templateString, m_fileKeyCombos); !notice.empty())
+        m_notices.push_back(std::move(notice));
+}
+
 fs::path DirectoryDescription::FindReferenceFile(const fs::path& folder) const
 {
     std::map<std::string, std::vector<std::string>> groups;

@@ -108,6 +108,9 @@ public:
     /// The file that stands for a folder: the first, by name, of its largest group of readable files that differ only
     /// in their keys. Empty if there is none.
     fs::path FindReferenceFile(const fs::path& folder) const;
+    /// Where the latest inspection found a series of images, names the other images of its folder also beside a
+    /// reference whose name has no number, as for a folder that stands for its series.
+    void NameEveryOtherImage();
 
 private:
     std::optional<DicomIdentity> IdentifyDicom(const fs::path& path) const;

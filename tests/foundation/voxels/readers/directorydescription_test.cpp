@@ -309,5 +309,12 @@ TEST_F(Folder, NamesTheOtherImagesOfTheFolderOfANumberedFile)
         description.InspectByReferenceFile(Path(row.reference));
         EXPECT_EQ(description.GetNotices(), row.notices) << row.reference;
     }
+
+    // A folder that stands for its series names them all the same.
+    DirectoryDescription description;
+    description.InspectByReferenceFile(Path("c.tif"));
+    description.NameEveryOtherImage();
+    EXPECT_THAT(description.GetNotices(),
+                ElementsAre(only("c.tif", "the series a_<0>.tif (2 files: a_0.tif to a_1.tif)")));
 }
 } // namespace
