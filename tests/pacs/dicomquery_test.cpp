@@ -255,6 +255,26 @@ std::vector<std::string> HoldingStoreCommand(int port, const bfs::path& instance
     return command;
 }
 
+/// A store that awaits Jane's CT from the archive while strangers, calling as SILENT and connecting anew each time they
+/// are cut off, keep every association that it serves taken.
+struct CrowdedStore
+{
+    explicit CrowdedStore(const bfs::path& folder)
+        : store({uint16_t(port), k_ownTitle, folder, k_janesCT, k_archiveTitle})
+    {
+        EXPECT_TRUE(store.Start());
+        strangers.emplace("idle", port, k_reconnectingPeers, SilentPeer::again);
+        strangers->WaitUntilSilent();
+    }
+
+    const StudySet studies{"studies"};
+    /// An instance of the study that the store awaits.
+    const bfs::path instance = studies.folder / (studies.GetInstances(k_janesCT, false).at(0) + ".dcm");
+    const int port = FreePort();
+    DicomStore store;
+    std::optional<SilentPeer> strangers;
+};
+
 class EveryArchive : public Pacs, public testing::WithParamInterface<const Program*>
 {
 protected:
@@ -610,29 +630,25 @@ TEST_F(Pacs, TheArchiveMayPauseAsLongAsTheMoveMay)
 /// by it while strangers fill the store; a title's bytes that are not printable are shown escaped, never as they came.
 TEST_F(Pacs, ATitleIsReadUpToItsFirstNulAndShownEscaped)
 {
-    const StudySet studies("studies");
-    const int port = FreePort();
-    DicomStore store({uint16_t(port), k_ownTitle, StoreFolder(), k_janesCT, k_archiveTitle});
-    ASSERT_TRUE(store.Start());
-    SilentPeer strangers("idle", port, k_reconnectingPeers, SilentPeer::again);
-    strangers.WaitUntilSilent();
-
-    const bfs::path instance = studies.folder / (studies.GetInstances(k_janesCT, false).at(0) + ".dcm");
+    const CrowdedStore crowded(StoreFolder());
     // Longer than a stranger may pause while the store is full, shorter than any peer may when there is room.
     const uint32_t hold = DicomStore::k_requestSeconds + 2;
     std::string nulPadded = k_archiveTitle;
     for (size_t length = nulPadded.size(); length < 16; ++length)
         nulPadded += "\\x00";
     const std::string forging = "EVIL\\nI: forged\\x00\\x00";
-    std::future<int> forger = std::async(
-        std::launch::async, [&] { return RunToCompletion(HoldingStoreCommand(port, instance, forging, hold)); });
-    EXPECT_EQ(RunToCompletion(HoldingStoreCommand(port, instance, nulPadded, hold)), 0) << "taken for the archive";
+    std::future<int> forger = std::async(std::launch::async, [&] {
+        return RunToCompletion(HoldingStoreCommand(crowded.port, crowded.instance, forging, hold));
+    });
+    EXPECT_EQ(RunToCompletion(HoldingStoreCommand(crowded.port, crowded.instance, nulPadded, hold)), 0)
+        << "taken for the archive";
     EXPECT_NE(forger.get(), 0) << "a stranger, cut off while the store was full";
-    EXPECT_EQ(store.GetStoredCount(), 1);
+    EXPECT_EQ(crowded.store.GetStoredCount(), 1);
 
     const std::string shown = "EVIL\\x0AI: forged";
-    EXPECT_THAT(store.DescribeCuts(), testing::AllOf(HasSubstr("cut off " + shown + " once, silent for 2 s while"),
-                                                     Not(HasSubstr(std::string(1, '\0')))));
+    EXPECT_THAT(crowded.store.DescribeCuts(),
+                testing::AllOf(HasSubstr("cut off " + shown + " once, silent for 2 s while"),
+                               Not(HasSubstr(std::string(1, '\0')))));
     const std::string log = m_log->GetText();
     EXPECT_THAT(log, HasSubstr("Cut off " + shown + ", silent for 2 s while every association was taken"));
     EXPECT_THAT(log, Not(HasSubstr("\nI: forged")));
@@ -692,21 +708,15 @@ TEST_F(Pacs, TheStoreHoldsNoLongerAnAssociationRequestThanTheToolkitTakes)
 /// pause of its own is not cut short while strangers fill the store; each stranger cut off is told once, by name.
 TEST_F(Pacs, AnArchiveThatCallsFromAnotherTitleIsKnownByTheStudyItSends)
 {
-    const StudySet studies("studies");
-    const int port = FreePort();
-    DicomStore store({uint16_t(port), k_ownTitle, StoreFolder(), k_janesCT, k_archiveTitle});
-    ASSERT_TRUE(store.Start());
-    SilentPeer strangers("idle", port, k_reconnectingPeers, SilentPeer::again);
-    strangers.WaitUntilSilent();
-
+    const CrowdedStore crowded(StoreFolder());
     std::vector<std::string> command = TestService("dicompeer.py");
-    const bfs::path instance = studies.folder / (studies.GetInstances(k_janesCT, false).at(0) + ".dcm");
-    command.insert(command.end(), {"store", "pause", std::to_string(port), k_ownTitle, instance.string()});
+    command.insert(command.end(),
+                   {"store", "pause", std::to_string(crowded.port), k_ownTitle, crowded.instance.string()});
     EXPECT_EQ(RunToCompletion(command), 0) << "both stored, across a pause longer than a stranger may make";
-    EXPECT_EQ(store.GetStoredCount(), 2);
+    EXPECT_EQ(crowded.store.GetStoredCount(), 2);
 
     using Cut = DicomStore::CutCount;
-    const std::vector<Cut> cuts = store.GetCuts();
+    const std::vector<Cut> cuts = crowded.store.GetCuts();
     EXPECT_THAT(cuts, Not(testing::Contains(testing::Field(&Cut::callingTitle, "MISCHIEF"))));
     EXPECT_THAT(cuts,
                 testing::Contains(testing::AllOf(testing::Field(&Cut::callingTitle, "SILENT"),
