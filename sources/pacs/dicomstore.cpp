@@ -161,9 +161,12 @@ std::string Printable(std::string_view text)
     return shown;
 }
 
-std::string DescribeCaller(const std::string& callingTitle)
+/// The caller by its title, shown printable; `opensSentence` where the words begin a line.
+std::string DescribeCaller(const std::string& callingTitle, bool opensSentence = false)
 {
-    return callingTitle.empty() ? "a peer that did not give its title" : Printable(callingTitle);
+    if (!callingTitle.empty())
+        return Printable(callingTitle);
+    return std::string(opensSentence ? "A" : "a") + " peer that did not give its title";
 }
 
 std::string DescribeReason(DicomStore::Cut reason, const std::string& archiveTitle)
@@ -256,8 +259,7 @@ constexpr Refusal k_otherRefusal = {DCMSCP_INTERNAL_ERROR, Event::Refused, ASC_R
 /// The line that tells of an event the first time it comes from a caller.
 std::string DescribeFirst(const std::string& callingTitle, Event event)
 {
-    const std::string caller = callingTitle.empty() ? "A peer that did not give its title" : Printable(callingTitle);
-    return caller + " " + DescribeEvent(event) + "; later ones alike are only counted";
+    return DescribeCaller(callingTitle, true) + " " + DescribeEvent(event) + "; later ones alike are only counted";
 }
 
 const Refusal& FindRefusal(DcmRefuseReasonType reason)
