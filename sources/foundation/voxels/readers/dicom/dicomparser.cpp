@@ -82,69 +82,74 @@ constexpr std::string_view k_typeCodes[] = {"AE", "AS", "AT", "CS", "DA", "DS", 
 constexpr std::string_view k_codesWithLongLength[] = {"OB", "OD", "OF", "OL", "OV", "OW", "SQ",
                                                       "SV", "UC", "UN", "UR", "UT", "UV"};
 
+/// How much of a file in a transfer syntax is read.
+enum class Reading
+{
+    Whole,
+    /// Its header, and not its pixels, which no decoder here reads; they are encapsulated.
+    HeaderOnly,
+    /// Nothing: its data set is deflated.
+    Nothing
+};
+
 struct TransferSyntax
 {
     std::string_view uid;
+    /// As the user is told of one whose pixels are not read.
+    std::string_view name;
     Encoding encoding = Encoding::LittleEndian;
     bool isJpeg = false;
     bool isJ2K = false;
-    /// Whether its pixels are read. Of one that is not, the header is read all the same.
-    bool isDecoded = true;
+    Reading reading = Reading::Whole;
 };
 
-/// The JPEG-LS ones are known to the parser, but no decoder of theirs is registered.
-constexpr TransferSyntax k_transferSyntaxes[] = {{"1.2.840.10008.1.2", Encoding::Implicit},
-                                                 {"1.2.840.10008.1.2.1", Encoding::LittleEndian},
-                                                 {"1.2.840.10008.1.2.2", Encoding::BigEndian},
-                                                 {"1.2.840.10008.1.2.4.50", Encoding::LittleEndian, true},
-                                                 {"1.2.840.10008.1.2.4.51", Encoding::LittleEndian, true},
-                                                 {"1.2.840.10008.1.2.4.55", Encoding::LittleEndian, true},
-                                                 {"1.2.840.10008.1.2.4.57", Encoding::LittleEndian, true},
-                                                 {"1.2.840.10008.1.2.4.58", Encoding::LittleEndian, true},
-                                                 {"1.2.840.10008.1.2.4.70", Encoding::LittleEndian, true},
-                                                 {"1.2.840.10008.1.2.4.80", Encoding::LittleEndian, true, false, false},
-                                                 {"1.2.840.10008.1.2.4.81", Encoding::LittleEndian, true, false, false},
-                                                 {"1.2.840.10008.1.2.4.90", Encoding::LittleEndian, true, true},
-                                                 {"1.2.840.10008.1.2.4.91", Encoding::LittleEndian, true, true}};
-
-/// Transfer syntaxes whose pixels are not read, as the user is told of them. The data set of each is explicit little
-/// endian, and its pixels are encapsulated, but for the deflated ones, of which nothing can be read.
-struct UnreadSyntax
+/// Of a syntax whose pixels are not read. The data set of each is explicit little endian.
+constexpr TransferSyntax Unread(std::string_view uid, std::string_view name, Reading reading = Reading::HeaderOnly)
 {
-    std::string_view uid;
-    std::string_view name;
-    bool isDeflated = false;
-};
+    return {uid, name, Encoding::LittleEndian, false, false, reading};
+}
 
-constexpr UnreadSyntax k_unreadSyntaxes[] = {
-    {"1.2.840.10008.1.2.1.98", "Encapsulated Uncompressed Explicit VR Little Endian"},
-    {"1.2.840.10008.1.2.1.99", "Deflated Explicit VR Little Endian", true},
-    {"1.2.840.10008.1.2.4.52", "JPEG Extended (Process 3 and 5)"},
-    {"1.2.840.10008.1.2.4.53", "JPEG Spectral Selection, Non-Hierarchical (Process 6 and 8)"},
-    {"1.2.840.10008.1.2.4.54", "JPEG Spectral Selection, Non-Hierarchical (Process 7 and 9)"},
-    {"1.2.840.10008.1.2.4.56", "JPEG Full Progression, Non-Hierarchical (Process 11 and 13)"},
-    {"1.2.840.10008.1.2.4.80", "JPEG-LS Lossless"},
-    {"1.2.840.10008.1.2.4.81", "JPEG-LS Near-Lossless"},
-    {"1.2.840.10008.1.2.4.92", "JPEG 2000 Part 2 Multi-component Lossless"},
-    {"1.2.840.10008.1.2.4.93", "JPEG 2000 Part 2 Multi-component"},
-    {"1.2.840.10008.1.2.4.94", "JPIP Referenced"},
-    {"1.2.840.10008.1.2.4.95", "JPIP Referenced Deflate", true},
-    {"1.2.840.10008.1.2.4.100", "MPEG2 Main Profile / Main Level"},
-    {"1.2.840.10008.1.2.4.101", "MPEG2 Main Profile / High Level"},
-    {"1.2.840.10008.1.2.4.102", "MPEG-4 AVC/H.264 High Profile / Level 4.1"},
-    {"1.2.840.10008.1.2.4.103", "MPEG-4 AVC/H.264 BD-compatible High Profile / Level 4.1"},
-    {"1.2.840.10008.1.2.4.104", "MPEG-4 AVC/H.264 High Profile / Level 4.2 For 2D Video"},
-    {"1.2.840.10008.1.2.4.105", "MPEG-4 AVC/H.264 High Profile / Level 4.2 For 3D Video"},
-    {"1.2.840.10008.1.2.4.106", "MPEG-4 AVC/H.264 Stereo High Profile / Level 4.2"},
-    {"1.2.840.10008.1.2.4.107", "HEVC/H.265 Main Profile / Level 5.1"},
-    {"1.2.840.10008.1.2.4.108", "HEVC/H.265 Main 10 Profile / Level 5.1"},
-    {"1.2.840.10008.1.2.4.110", "JPEG XL Lossless"},
-    {"1.2.840.10008.1.2.4.111", "JPEG XL JPEG Recompression"},
-    {"1.2.840.10008.1.2.4.112", "JPEG XL"},
-    {"1.2.840.10008.1.2.4.201", "High-Throughput JPEG 2000 Lossless"},
-    {"1.2.840.10008.1.2.4.202", "High-Throughput JPEG 2000 with RPCL Options Lossless"},
-    {"1.2.840.10008.1.2.4.203", "High-Throughput JPEG 2000"},
-    {"1.2.840.10008.1.2.5", "RLE Lossless"},
+/// The transfer syntaxes known here. The JPEG-LS ones are JPEG to the parser, but no decoder of theirs is registered.
+constexpr TransferSyntax k_transferSyntaxes[] = {
+    {"1.2.840.10008.1.2", {}, Encoding::Implicit},
+    {"1.2.840.10008.1.2.1", {}, Encoding::LittleEndian},
+    {"1.2.840.10008.1.2.2", {}, Encoding::BigEndian},
+    {"1.2.840.10008.1.2.4.50", {}, Encoding::LittleEndian, true},
+    {"1.2.840.10008.1.2.4.51", {}, Encoding::LittleEndian, true},
+    {"1.2.840.10008.1.2.4.55", {}, Encoding::LittleEndian, true},
+    {"1.2.840.10008.1.2.4.57", {}, Encoding::LittleEndian, true},
+    {"1.2.840.10008.1.2.4.58", {}, Encoding::LittleEndian, true},
+    {"1.2.840.10008.1.2.4.70", {}, Encoding::LittleEndian, true},
+    {"1.2.840.10008.1.2.4.80", "JPEG-LS Lossless", Encoding::LittleEndian, true, false, Reading::HeaderOnly},
+    {"1.2.840.10008.1.2.4.81", "JPEG-LS Near-Lossless", Encoding::LittleEndian, true, false, Reading::HeaderOnly},
+    {"1.2.840.10008.1.2.4.90", {}, Encoding::LittleEndian, true, true},
+    {"1.2.840.10008.1.2.4.91", {}, Encoding::LittleEndian, true, true},
+    Unread("1.2.840.10008.1.2.1.98", "Encapsulated Uncompressed Explicit VR Little Endian"),
+    Unread("1.2.840.10008.1.2.1.99", "Deflated Explicit VR Little Endian", Reading::Nothing),
+    Unread("1.2.840.10008.1.2.4.52", "JPEG Extended (Process 3 and 5)"),
+    Unread("1.2.840.10008.1.2.4.53", "JPEG Spectral Selection, Non-Hierarchical (Process 6 and 8)"),
+    Unread("1.2.840.10008.1.2.4.54", "JPEG Spectral Selection, Non-Hierarchical (Process 7 and 9)"),
+    Unread("1.2.840.10008.1.2.4.56", "JPEG Full Progression, Non-Hierarchical (Process 11 and 13)"),
+    Unread("1.2.840.10008.1.2.4.92", "JPEG 2000 Part 2 Multi-component Lossless"),
+    Unread("1.2.840.10008.1.2.4.93", "JPEG 2000 Part 2 Multi-component"),
+    Unread("1.2.840.10008.1.2.4.94", "JPIP Referenced"),
+    Unread("1.2.840.10008.1.2.4.95", "JPIP Referenced Deflate", Reading::Nothing),
+    Unread("1.2.840.10008.1.2.4.100", "MPEG2 Main Profile / Main Level"),
+    Unread("1.2.840.10008.1.2.4.101", "MPEG2 Main Profile / High Level"),
+    Unread("1.2.840.10008.1.2.4.102", "MPEG-4 AVC/H.264 High Profile / Level 4.1"),
+    Unread("1.2.840.10008.1.2.4.103", "MPEG-4 AVC/H.264 BD-compatible High Profile / Level 4.1"),
+    Unread("1.2.840.10008.1.2.4.104", "MPEG-4 AVC/H.264 High Profile / Level 4.2 For 2D Video"),
+    Unread("1.2.840.10008.1.2.4.105", "MPEG-4 AVC/H.264 High Profile / Level 4.2 For 3D Video"),
+    Unread("1.2.840.10008.1.2.4.106", "MPEG-4 AVC/H.264 Stereo High Profile / Level 4.2"),
+    Unread("1.2.840.10008.1.2.4.107", "HEVC/H.265 Main Profile / Level 5.1"),
+    Unread("1.2.840.10008.1.2.4.108", "HEVC/H.265 Main 10 Profile / Level 5.1"),
+    Unread("1.2.840.10008.1.2.4.110", "JPEG XL Lossless"),
+    Unread("1.2.840.10008.1.2.4.111", "JPEG XL JPEG Recompression"),
+    Unread("1.2.840.10008.1.2.4.112", "JPEG XL"),
+    Unread("1.2.840.10008.1.2.4.201", "High-Throughput JPEG 2000 Lossless"),
+    Unread("1.2.840.10008.1.2.4.202", "High-Throughput JPEG 2000 with RPCL Options Lossless"),
+    Unread("1.2.840.10008.1.2.4.203", "High-Throughput JPEG 2000"),
+    Unread("1.2.840.10008.1.2.5", "RLE Lossless"),
 };
 
 std::string_view AsText(Bytes bytes) { return {reinterpret_cast<const char*>(bytes.data()), bytes.size()}; }
@@ -262,9 +267,10 @@ std::string NameTransferSyntax(std::string_view uid)
     constexpr size_t k_longestUid = 64;
     if (uid.empty() || uid.size() > k_longestUid || uid.find_first_not_of("0123456789.") != uid.npos)
         return "which is no UID";
-    const auto unread = std::ranges::find(k_unreadSyntaxes, uid, &UnreadSyntax::uid);
+    const auto found = std::ranges::find(k_transferSyntaxes, uid, &TransferSyntax::uid);
     const std::string known(uid);
-    return unread == std::end(k_unreadSyntaxes) ? known : std::string(unread->name) + " (" + known + ")";
+    return found == std::end(k_transferSyntaxes) || found->name.empty() ? known
+                                                                        : std::string(found->name) + " (" + known + ")";
 }
 
 /// Throws NotDecoded for a syntax whose data set cannot be read, as that of a deflated one or of one unknown here,
@@ -272,13 +278,10 @@ std::string NameTransferSyntax(std::string_view uid)
 TransferSyntax FindTransferSyntax(std::string_view uid)
 {
     uid = uid.substr(0, uid.find('\0'));
-    if (const auto found = std::ranges::find(k_transferSyntaxes, uid, &TransferSyntax::uid);
-        found != std::end(k_transferSyntaxes))
-        return *found;
-    const auto unread = std::ranges::find(k_unreadSyntaxes, uid, &UnreadSyntax::uid);
-    if (unread == std::end(k_unreadSyntaxes) || unread->isDeflated)
+    const auto found = std::ranges::find(k_transferSyntaxes, uid, &TransferSyntax::uid);
+    if (found == std::end(k_transferSyntaxes) || found->reading == Reading::Nothing)
         throw NotDecoded(NameTransferSyntax(uid));
-    return {.uid = unread->uid, .isDecoded = false};
+    return *found;
 }
 
 bool HasMagic(Bytes file)
@@ -309,7 +312,7 @@ TransferSyntax ReadMetaInformation(ZR::ByteReader& reader, Bytes file)
     {
         Require(!IsCutInsidePreamble(file), "It ends inside its preamble");
         RequireImage(OpensWithoutPreamble(file), "It is not a DICOM file");
-        return {{}, Encoding::Implicit};
+        return {.encoding = Encoding::Implicit};
     }
 
     reader.Skip(k_preambleBytes + k_magic.size());
@@ -436,7 +439,7 @@ Layout ReadDataSet(ZR::ByteReader& reader, const TransferSyntax& syntax, DICOMFi
 {
     const Encoding encoding = syntax.encoding;
     // Every syntax but the three of plain pixels puts them in fragments.
-    const bool isEncapsulated = syntax.isJpeg || !syntax.isDecoded;
+    const bool isEncapsulated = syntax.isJpeg || syntax.reading != Reading::Whole;
     Layout layout;
     while (reader.GetRemaining() > 0)
     {
@@ -501,7 +504,7 @@ Layout ParseHeader(Bytes file, DICOMFileInfo& info, Uids& uids)
                                   (syntax.isJpeg ? FindStartOfImage(layout.pixelData, syntax.isJ2K) : 0));
 
     RequireImage(info.m_ivSize.x > 0 && info.m_ivSize.y > 0 && info.m_ivSize.z > 0, "It holds no image");
-    if (!syntax.isDecoded)
+    if (syntax.reading != Reading::Whole)
         throw NotDecoded(NameTransferSyntax(syntax.uid));
     return layout;
 }
