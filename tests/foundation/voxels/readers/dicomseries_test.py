@@ -49,12 +49,16 @@ def notices(result):
     return re.findall(r"^notice: (.*)$", result.stderr, re.MULTILINE)
 
 
-class Spacing(FolderTest):
+class ProbedFolderTest(FolderTest):
+    """Reads the series of a file through the probe, which must succeed."""
+
     def read(self, path):
         result = probe("read", path, path.parent / "out")
         self.assertEqual(result.returncode, 0, result.stderr)
         return (*load(path.parent / "out"), notices(result))
 
+
+class Spacing(ProbedFolderTest):
     def test_comes_from_the_positions_along_the_slice_normal(self):
         for name, orientation, instances in [("axial", AXIAL, None), ("tilted", TILTED, None),
                                              ("sagittal, numbered from the far end", SAGITTAL, [5, 4, 3, 2, 1])]:
@@ -143,12 +147,7 @@ def pixel_measures_by_pydicom(path):
     return None
 
 
-class Enhanced(FolderTest):
-    def read(self, path):
-        result = probe("read", path, path.parent / "out")
-        self.assertEqual(result.returncode, 0, result.stderr)
-        return (*load(path.parent / "out"), notices(result))
-
+class Enhanced(ProbedFolderTest):
     def test_pixel_measures_come_from_the_functional_groups_where_the_top_level_has_none(self):
         for syntax, measures, undefined_lengths, top_level in [
             (pydicom.uid.ExplicitVRLittleEndian, "shared", False, False),

@@ -398,8 +398,8 @@ void StoreElement(const ElementHeader& element, Bytes value, Encoding encoding, 
 
 /// An enhanced file keeps Pixel Spacing and Slice Thickness in the Pixel Measures of its functional groups: those
 /// that all frames share, or each frame's, of which the first frame's are taken. They are the same elements one level
-/// down, and count where those that came before gave none. Groups that are damaged give none, as they gave nothing
-/// when they were passed over.
+/// down, and count where those that came before gave none. Damage within the groups' items gives no measures, and
+/// is no damage of the file.
 void AdoptPixelMeasures(const ElementHeader& groups, Bytes value, Encoding encoding, DICOMFileInfo& info,
                         Layout& layout)
 {
