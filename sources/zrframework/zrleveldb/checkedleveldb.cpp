@@ -176,10 +176,13 @@ std::string DescribeCut(const CutChanges& cut, const CutWording& wording)
         return Format("Some %s %s were cut short in more than one place, as a crash leaves them, and are gone; how "
                       "many is not known, and the other %s are kept",
                       many, place, many);
-    if (cut.endsInZeros)
-        return Format("The last %s %s were cut short, as a crash leaves them, and are gone, with zeros in their place; "
-                      "how many is not known, and the %s before them are kept",
-                      many, place, many);
+    if (cut.endsInZeros || cut.endsInForeignRecord)
+    {
+        const char* zeros = cut.endsInZeros ? ", with zeros in their place" : "";
+        return Format("The last %s %s were cut short, as a crash leaves them, and are gone%s; how many is not known, "
+                      "and the %s before them are kept",
+                      many, place, zeros, many);
+    }
     return Format("The last %s %s was cut short, as a crash leaves it, and is gone; the %s before it are kept",
                   wording.one.c_str(), place, many);
 }

@@ -477,6 +477,7 @@ std::optional<CutChanges> DescribeCut(const LiveLogs& logs, uint64_t lastSequenc
         cut->lost = cut->lost && lost ? std::optional(*cut->lost + *lost) : std::nullopt;
         cut->mayHaveLostMore = cut->mayHaveLostMore || !isNextKnown;
         cut->endsInZeros = log->reading.endsInZeros;
+        cut->endsInForeignRecord = log->reading.endsInForeignRecord;
     }
     return cut;
 }

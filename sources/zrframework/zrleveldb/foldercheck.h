@@ -23,9 +23,11 @@ struct CutChanges
     bool mayHaveLostMore = false;
     /// The changes after the cut, in later logs, that are kept.
     uint64_t keptAfter = 0;
-    /// The last log ends in zeros after its records, which may stand in place of any number of changes; otherwise its
-    /// last change alone is known to be cut.
+    /// The last log ends in zeros after its records, which may stand in place of any number of changes.
     bool endsInZeros = false;
+    /// The last log ends in a record that LevelDB's writer never writes there, which may stand in place of any number
+    /// of changes, as zeros do; without either, its last change alone is known to be cut.
+    bool endsInForeignRecord = false;
     /// How many logs are cut: where more than one is, the changes between the cuts are among those kept.
     uint64_t logsCut = 1;
 };

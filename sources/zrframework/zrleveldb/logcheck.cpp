@@ -149,7 +149,7 @@ private:
         // one that the writer was writing when it stopped, whatever its type and length say. A checksum of fewer bytes
         // than the file holds of the record is that of a record whose length was damaged.
         if (header.length > after.size() && rest.size() <= blockLeft)
-            return MatchesSomePrefix(header, after) ? k_damaged : Stopped(false, false, header.type, after);
+            return MatchesSomePrefix(header, after) ? k_damaged : StoppedPastEnd(header.type, after);
         const size_t end = m_offset + k_headerSize + header.length;
         if (header.type > RecordType::Last || k_headerSize + header.length > blockLeft)
             return k_damaged;
@@ -192,6 +192,14 @@ private:
         else if (m_inFragments)
             reading.unfinished =
                 type == RecordType::Middle || type == RecordType::Last ? m_logical + std::string(last) : m_logical;
+        return reading;
+    }
+
+    /// How the log ends in a record that runs past the end of the file, of which it holds `last`.
+    LogReading StoppedPastEnd(RecordType type, std::string_view last) const
+    {
+        LogReading reading = Stopped(false, false, type, last);
+        reading.endsInForeignRecord = type != RecordType::Zero && (type > RecordType::Last || !FollowsOn(type));
         return reading;
     }
 

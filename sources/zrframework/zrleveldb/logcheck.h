@@ -25,6 +25,10 @@ struct LogReading
     LogCondition condition = LogCondition::Whole;
     /// Cut short where zeros follow the last whole record: they may stand in place of any number of records.
     bool endsInZeros = false;
+    /// Cut short in a record that runs past the end of the file and that LevelDB's writer never writes where it stands:
+    /// of another type, or a fragment that cannot follow the record before it. The file was not cut in a write, and
+    /// may stand in place of any number of records.
+    bool endsInForeignRecord = false;
     /// Cut short in a way that LevelDB's reader reports as damage, where it passes over every other cut at the end of
     /// the file in silence: zeros that follow the first fragments of a record, or that break into a record whose
     /// checksum then fails. It then refuses a MANIFEST, and a log under paranoid checks.

@@ -897,7 +897,8 @@ TEST_F(CheckedLevelDBTest, ZerosFromAPageOnAreACutAndThoseFromElsewhereThatEndWi
 // log's last change, which the later one goes on from, lose none. Where the cut keeps none of the older log's changes,
 // what is left of the first says where they began; where nothing is, only the MANIFEST's last sequence does, which
 // LevelDB records with each edit while the log takes changes: as many as are known to be gone are said as at least
-// that many.
+// that many. A later log cut in its first change loses that change; one that begins with a record that LevelDB never
+// writes there, as text at its name does, was no write that a crash cut, and how many changes it lost is not known.
 TEST_F(CheckedLevelDBTest, ACutInAnOlderLogSaysHowManyChangesAreLostAndHowManyAfterThemAreKept)
 {
     StoreSession(0);
@@ -916,6 +917,16 @@ TEST_F(CheckedLevelDBTest, ACutInAnOlderLogSaysHowManyChangesAreLostAndHowManyAf
     const auto asFound = [](std::string&) {};
     const auto cutFirst = [&](std::string& log) { log.resize(record / 2); };
     const auto zeroAll = [](std::string& log) { std::fill(log.begin(), log.end(), '\0'); };
+    // Text whose first bytes read as a header of a type that LevelDB never writes, and of a length past its end.
+    const auto text = [](std::string& log) {
+        log.clear();
+        while (log.size() < 1200)
+            log += "Minutes of the review of the scans, to be read before Friday. ";
+    };
+    const auto middleAlone = [&](std::string& log) {
+        text(log);
+        log[6] = '\3';
+    };
     const std::string someInTwoPlaces = "Some changes in the folder were cut short in more than one place, as a crash "
                                         "leaves them, and are gone; how many is not known, and the other changes are "
                                         "kept";
@@ -948,6 +959,15 @@ TEST_F(CheckedLevelDBTest, ACutInAnOlderLogSaysHowManyChangesAreLostAndHowManyAf
         {"both cut", cut(100), cut(100), 9, 1, std::nullopt, 1, someInTwoPlaces},
         {"both cut, the later in its first change", cut(100), [](std::string& log) { log.resize(5); }, 9, 0,
          std::nullopt, 0, someInTwoPlaces},
+        {"the later cut in its first change", asFound, [](std::string& log) { log.resize(20); }, 10, 0, std::nullopt,
+         0, "The last change in the folder was cut short, as a crash leaves it, and is gone; the changes before it "
+            "are kept"},
+        {"text in place of the later", asFound, text, 10, 0, std::nullopt, 0,
+         "The last changes in the folder were cut short, as a crash leaves them, and are gone; how many is not "
+         "known, and the changes before them are kept"},
+        {"a middle fragment with no first in place of the later", asFound, middleAlone, 10, 0, std::nullopt, 0,
+         "The last changes in the folder were cut short, as a crash leaves them, and are gone; how many is not "
+         "known, and the changes before them are kept"},
         {"the first change cut, all 10 recorded", cutFirst, asFound, 0, 2, 10, 2,
          "10 changes in the folder were cut short, as a crash leaves them, and are gone; the changes before them and "
          "the 2 changes after them are kept", 10},
