@@ -1,6 +1,9 @@
 #include "pacs/dicomstore.h"
 
 #include "pacs/dicomnetwork.h"
+#include "pacs/storeconnection.h"
+#include "pacs/storeport.h"
+#include "pacs/storewords.h"
 #include "taskmanager/threadstart.h"
 
 #include <dcmtk/dcmdata/dcdeftag.h>
@@ -17,11 +20,8 @@
 
 #include <algorithm>
 #include <atomic>
-#include <cerrno>
-#include <charconv>
 #include <chrono>
 #include <cstdio>
-#include <cstring>
 #include <iomanip>
 #include <map>
 #include <mutex>
@@ -30,12 +30,16 @@
 #include <thread>
 #include <vector>
 
-#include <netinet/in.h>
-#include <poll.h>
-#include <sys/socket.h>
-
 namespace
 {
+using StoreWords::DescribeCaller;
+using StoreWords::DescribeEvent;
+using StoreWords::DescribeFirst;
+using StoreWords::DescribeReason;
+using StoreWords::Event;
+using StoreWords::Printable;
+using StoreWords::ReadTitle;
+
 OFLogger s_log = OFLog::getLogger("dcmtk.apps.movescu");
 /// Set to the information level exactly, it has each store's progress shown on standard output.
 OFLogger s_progressLog = OFLog::getLogger("dcmtk.apps.movescu.progress");
@@ -118,443 +122,6 @@ void ShowProgress(const char* text)
     std::fflush(stdout);
 }
 
-/// How often a connection that waits for its peer looks whether the store needs its thread for another.
-constexpr auto k_crowdingLook = std::chrono::milliseconds(250);
-
-/// The start of an association request: its PDU header, protocol version and reserved bytes, the called title and
-/// the calling title, each 16 bytes padded with blanks.
-constexpr size_t k_callingTitleOffset = 26;
-constexpr size_t k_titleBytes = 16;
-constexpr size_t k_requestStartBytes = k_callingTitleOffset + k_titleBytes;
-
-std::string TrimBlanks(std::string_view text)
-{
-    const size_t first = text.find_first_not_of(' ');
-    if (first == std::string_view::npos)
-        return {};
-    return std::string(text.substr(first, text.find_last_not_of(' ') - first + 1));
-}
-
-/// A title as the toolkit reads it, up to its first NUL, without the blanks around it.
-std::string ReadTitle(std::string_view field) { return TrimBlanks(field.substr(0, field.find('\0'))); }
-
-/// The calling title of an association request whose start is `start`, or nothing if it has not come so far.
-std::string CallingTitleOf(std::string_view start)
-{
-    return start.size() < k_requestStartBytes ? std::string()
-                                              : ReadTitle(start.substr(k_callingTitleOffset, k_titleBytes));
-}
-
-/// A peer's text as a log line may hold it: each byte outside printable ASCII, and the backslash, as \xNN.
-std::string Printable(std::string_view text)
-{
-    constexpr const char* k_hexDigits = "0123456789ABCDEF";
-    std::string shown;
-    for (const char c : text)
-    {
-        const auto byte = uint8_t(c);
-        if (byte >= ' ' && byte <= '~' && c != '\\')
-            shown += c;
-        else
-            shown += {'\\', 'x', k_hexDigits[byte >> 4], k_hexDigits[byte & 0xF]};
-    }
-    return shown;
-}
-
-/// The caller by its title, shown printable; `opensSentence` where the words begin a line.
-std::string DescribeCaller(const std::string& callingTitle, bool opensSentence = false)
-{
-    if (!callingTitle.empty())
-        return Printable(callingTitle);
-    return std::string(opensSentence ? "A" : "a") + " peer that did not give its title";
-}
-
-std::string DescribeReason(DicomStore::Cut reason, const std::string& archiveTitle)
-{
-    switch (reason)
-    {
-    case DicomStore::Cut::PausedInRequest:
-        return "paused for " + std::to_string(DicomStore::k_requestSeconds) + " s in its association request";
-    case DicomStore::Cut::Idle:
-        return "silent for " + std::to_string(DicomStore::k_idleSeconds) + " s";
-    case DicomStore::Cut::ArchiveIdle:
-        return "silent for " + std::to_string(DicomStore::k_archiveIdleSeconds) + " s, as long as the archive may be";
-    case DicomStore::Cut::SilentWhileCrowded:
-        return "silent for " + std::to_string(DicomStore::k_requestSeconds) +
-               " s while every association was taken, and not taken for the archive, which calls from " +
-               (archiveTitle.empty() ? std::string("no title given") : Printable(archiveTitle)) +
-               " or from a title that has sent an instance of the study";
-    case DicomStore::Cut::StillOpenAtStop:
-        return "still connected " + std::to_string(DicomStore::k_stopSeconds) + " s after the store began to stop";
-    }
-    return {};
-}
-
-/// What the store tells of its connections besides the cuts, once for each caller, and counts.
-enum class Event
-{
-    Received,
-    Acknowledged,
-    RefusedForApplicationContext,
-    RefusedForCalledTitle,
-    RefusedForContexts,
-    Refused,
-    LeftInRequest,
-    NotARequest,
-    RequestTooLong,
-    Released,
-    Aborted
-};
-
-/// What the caller did, or what befell it, in the words that follow its title.
-std::string DescribeEvent(Event event)
-{
-    switch (event)
-    {
-    case Event::Received:
-        return "asked for an association";
-    case Event::Acknowledged:
-        return "had its association accepted";
-    case Event::RefusedForApplicationContext:
-        return "had its association refused for an application context other than DICOM's";
-    case Event::RefusedForCalledTitle:
-        return "had its association refused for calling another title than this system's";
-    case Event::RefusedForContexts:
-        return "had its association refused for proposing no class and syntax that the store takes";
-    case Event::Refused:
-        return "had its association refused";
-    case Event::LeftInRequest:
-        return "closed the connection before its association request was whole";
-    case Event::NotARequest:
-        return "sent something other than an association request";
-    case Event::RequestTooLong:
-        return "sent an association request longer than the store takes";
-    case Event::Released:
-        return "released its association";
-    case Event::Aborted:
-        return "aborted its association";
-    }
-    return {};
-}
-
-/// How the store refuses an association for each of the toolkit's reasons, as the toolkit itself would answer.
-struct Refusal
-{
-    DcmRefuseReasonType reason;
-    Event event;
-    T_ASC_RejectParametersResult result;
-    T_ASC_RejectParametersReason diagnosis;
-};
-constexpr Refusal k_refusals[] = {
-    {DCMSCP_BAD_APPLICATION_CONTEXT_NAME, Event::RefusedForApplicationContext, ASC_RESULT_REJECTEDTRANSIENT,
-     ASC_REASON_SU_APPCONTEXTNAMENOTSUPPORTED},
-    {DCMSCP_CALLED_AE_TITLE_NOT_RECOGNIZED, Event::RefusedForCalledTitle, ASC_RESULT_REJECTEDPERMANENT,
-     ASC_REASON_SU_CALLEDAETITLENOTRECOGNIZED},
-    {DCMSCP_NO_PRESENTATION_CONTEXTS, Event::RefusedForContexts, ASC_RESULT_REJECTEDPERMANENT, ASC_REASON_SU_NOREASON},
-};
-/// For the toolkit's other reasons, which the store's settings never give.
-constexpr Refusal k_otherRefusal = {DCMSCP_INTERNAL_ERROR, Event::Refused, ASC_RESULT_REJECTEDPERMANENT,
-                                    ASC_REASON_SU_NOREASON};
-
-/// The line that tells of an event the first time it comes from a caller.
-std::string DescribeFirst(const std::string& callingTitle, Event event)
-{
-    return DescribeCaller(callingTitle, true) + " " + DescribeEvent(event) + "; later ones alike are only counted";
-}
-
-const Refusal& FindRefusal(DcmRefuseReasonType reason)
-{
-    const auto found = std::find_if(std::begin(k_refusals), std::end(k_refusals),
-                                    [reason](const Refusal& refusal) { return refusal.reason == reason; });
-    return found == std::end(k_refusals) ? k_otherRefusal : *found;
-}
-
-/// The header of an association request's PDU: its type, a reserved byte and the length of what follows.
-constexpr size_t k_pduHeaderBytes = 6;
-/// The most that an association request can hold: its 68 bytes of fixed fields and 130 items of at most 64 KiB, the
-/// application context, 128 presentation contexts and the user information.
-constexpr size_t k_maxRequestBytes = k_pduHeaderBytes + 68 + 130 * (4 + 0xFFFF);
-
-/// The longest association request that the store holds: no longer than the toolkit takes, which keeps a peer from
-/// making it hold megabytes that the toolkit would refuse.
-size_t GetRequestLimit()
-{
-    const size_t toolkitLimit = dcmAssociatePDUSizeLimit.get();
-    return toolkitLimit == 0 ? k_maxRequestBytes : std::min(k_maxRequestBytes, k_pduHeaderBytes + toolkitLimit);
-}
-
-/// What a connection asks of the store it belongs to.
-class ConnectionOwner
-{
-public:
-    virtual ~ConnectionOwner() = default;
-    /// Whether every association that the store serves side by side is taken.
-    virtual bool IsCrowded() = 0;
-    /// Whether associations that call from the title are the archive's.
-    virtual bool IsArchive(const std::string& callingTitle) = 0;
-    /// Whether the connections still open are to be cut off, the store stopping.
-    virtual bool HasStopped() const = 0;
-    virtual void NoteCut(const std::string& callingTitle, DicomStore::Cut reason) = 0;
-    /// Counts the event, telling whether it is the first of its kind from the caller, which is then to be told.
-    virtual bool NoteEvent(const std::string& callingTitle, Event event) = 0;
-};
-
-class StoreConnection;
-/// The connection that this thread serves, while it lives.
-thread_local StoreConnection* t_connection = nullptr;
-
-/// The store's end of a connection, which cuts off a peer that stays silent for longer than the store waits for it.
-/// The toolkit's own wait would end too, but it would then wait up to three minutes more for the peer to close the
-/// connection, and its socket read timeout, which bounds a pause inside a PDU, is one for the whole process.
-/// It takes the peer's association request whole before the toolkit reads any of it: a peer that pauses or leaves
-/// inside its request, or sends something else, is to the toolkit one that closed the connection at once, which it
-/// lets go without a word, and the store tells of it once for each caller.
-class StoreConnection : public DcmTCPConnection
-{
-public:
-    StoreConnection(DcmNativeSocketType socket, ConnectionOwner& owner) : DcmTCPConnection(socket), m_owner(owner)
-    {
-        t_connection = this;
-    }
-    ~StoreConnection() override
-    {
-        if (t_connection == this)
-            t_connection = nullptr;
-    }
-
-    /// Until the store has answered its request, a peer must send it without a pause.
-    ssize_t read(void* buffer, size_t size) override
-    {
-        TakeRequest();
-        if (m_request.state == RequestState::Failed)
-            return 0;
-        if (m_request.handedOn < m_request.bytes.size())
-        {
-            const size_t count = std::min(size, m_request.bytes.size() - m_request.handedOn);
-            std::memcpy(buffer, m_request.bytes.data() + m_request.handedOn, count);
-            m_request.handedOn += count;
-            return ssize_t(count);
-        }
-        if (!networkDataAvailable(int(GetPatience().wait.count())))
-        {
-            errno = ETIMEDOUT;
-            return -1;
-        }
-        return DcmTCPConnection::read(buffer, size);
-    }
-
-    ssize_t write(void* buffer, size_t size) override
-    {
-        m_hasAnswered = true;
-        return DcmTCPConnection::write(buffer, size);
-    }
-
-    /// Any wait is bounded by the store's patience, the toolkit's wait for a peer to close after an answer included.
-    OFBool networkDataAvailable(int timeout) override
-    {
-        TakeRequest();
-        if (m_request.state == RequestState::Failed || m_request.handedOn < m_request.bytes.size())
-            return true;
-        if (timeout <= 0 && !m_owner.HasStopped())
-            return DcmTCPConnection::networkDataAvailable(timeout);
-        const std::optional<DicomStore::Cut> cut = AwaitPeer(std::chrono::seconds(std::max(timeout, 0)));
-        if (cut)
-            CutOff(*cut);
-        return !cut;
-    }
-
-    /// Whether the peer sent a whole association request, and the toolkit has it.
-    bool HasWholeRequest() const { return m_request.state == RequestState::Whole; }
-    std::string GetCallingTitle() const { return CallingTitleOf(m_request.bytes); }
-    /// Whether the store has cut the peer off, so that the toolkit's error at the cut need not tell of it again.
-    bool HasCutPeer() const { return m_hasCutPeer; }
-
-    /// Answers the association request with a refusal for the toolkit's reason.
-    void Refuse(const Refusal& refusal)
-    {
-        const auto result = uint8_t(refusal.result);
-        const auto diagnosis = uint8_t(refusal.diagnosis & 0xFF);
-        uint8_t rejection[] = {DUL_TYPEASSOCIATERJ, 0, 0, 0, 0, 4, 0, result, ASC_SOURCE_SERVICEUSER, diagnosis};
-        write(rejection, sizeof(rejection));
-    }
-
-private:
-    enum class RequestState
-    {
-        Unread,
-        Whole,
-        Failed
-    };
-    /// The association request, as far as it came, and how much of it the toolkit has read.
-    struct Request
-    {
-        RequestState state = RequestState::Unread;
-        std::string bytes;
-        size_t handedOn = 0;
-    };
-
-    /// How long the peer may be silent, and why it is cut off after that.
-    struct Patience
-    {
-        std::chrono::seconds wait;
-        DicomStore::Cut cut;
-    };
-
-    Patience GetPatience() const
-    {
-        using std::chrono::seconds;
-        if (!m_hasAnswered)
-            return {seconds(DicomStore::k_requestSeconds), DicomStore::Cut::PausedInRequest};
-        if (m_owner.IsArchive(GetCallingTitle()))
-            return {seconds(DicomStore::k_archiveIdleSeconds), DicomStore::Cut::ArchiveIdle};
-        return {seconds(DicomStore::k_idleSeconds), DicomStore::Cut::Idle};
-    }
-
-    void TakeRequest()
-    {
-        if (m_request.state != RequestState::Unread)
-            return;
-        const bool isWhole = Receive(k_pduHeaderBytes) && IsAssociationRequest() && Receive(RequestLength());
-        m_request.state = isWhole ? RequestState::Whole : RequestState::Failed;
-    }
-
-    bool IsAssociationRequest()
-    {
-        if (uint8_t(m_request.bytes[0]) != DUL_TYPEASSOCIATERQ)
-            Tell(Event::NotARequest);
-        else if (RequestLength() > GetRequestLimit())
-            Tell(Event::RequestTooLong);
-        else
-            return true;
-        return false;
-    }
-
-    /// The length of the whole request, by its PDU header.
-    size_t RequestLength() const
-    {
-        size_t length = 0;
-        for (size_t i = 2; i < k_pduHeaderBytes; ++i)
-            length = length << 8 | uint8_t(m_request.bytes[i]);
-        return k_pduHeaderBytes + length;
-    }
-
-    /// Reads the request until it holds `size` bytes; false, once it is told, if the peer pauses or leaves first.
-    bool Receive(size_t size)
-    {
-        while (m_request.bytes.size() < size)
-        {
-            if (const std::optional<DicomStore::Cut> cut =
-                    AwaitPeer(std::chrono::seconds(DicomStore::k_requestSeconds)))
-            {
-                CutOff(*cut);
-                return false;
-            }
-            char chunk[4096];
-            const ssize_t received =
-                DcmTCPConnection::read(chunk, std::min(sizeof(chunk), size - m_request.bytes.size()));
-            if (received < 0 && errno == EINTR)
-                continue;
-            if (received <= 0)
-            {
-                Tell(Event::LeftInRequest);
-                return false;
-            }
-            m_request.bytes.append(chunk, size_t(received));
-        }
-        return true;
-    }
-
-    /// Nothing if the peer sends within `timeout`, or else why it is to be cut off: it did not, or while every
-    /// association is taken it paused as long as a peer that is not the archive may, or the store has stopped.
-    std::optional<DicomStore::Cut> AwaitPeer(std::chrono::seconds timeout)
-    {
-        using Clock = std::chrono::steady_clock;
-        const Clock::time_point start = Clock::now();
-        const Patience patience = GetPatience();
-        const Clock::time_point deadline = start + std::min(timeout, patience.wait);
-        const Clock::time_point yieldFrom = start + std::chrono::seconds(DicomStore::k_requestSeconds);
-        for (Clock::time_point now = start;; now = Clock::now())
-        {
-            if (m_owner.HasStopped())
-                return DicomStore::Cut::StillOpenAtStop;
-            if (now >= yieldFrom && MayYield())
-                return DicomStore::Cut::SilentWhileCrowded;
-            if (now >= deadline)
-                return patience.cut;
-            const auto wait =
-                std::chrono::ceil<std::chrono::milliseconds>(std::min<Clock::duration>(k_crowdingLook, deadline - now));
-            pollfd peer{getSocket(), POLLIN, 0};
-            if (poll(&peer, 1, int(wait.count())) > 0)
-                return std::nullopt;
-        }
-    }
-
-    void Tell(Event event)
-    {
-        if (m_owner.NoteEvent(GetCallingTitle(), event))
-            OFLOG_INFO(s_log, DescribeFirst(GetCallingTitle(), event));
-    }
-
-    bool MayYield() const { return m_hasAnswered && !m_owner.IsArchive(GetCallingTitle()) && m_owner.IsCrowded(); }
-
-    void CutOff(DicomStore::Cut reason)
-    {
-        shutdown(getSocket(), SHUT_RDWR);
-        if (m_hasCutPeer)
-            return;
-        m_hasCutPeer = true;
-        m_owner.NoteCut(GetCallingTitle(), reason);
-    }
-
-    ConnectionOwner& m_owner;
-    bool m_hasAnswered = false;
-    bool m_hasCutPeer = false;
-    Request m_request;
-};
-
-/// The socket of this process that listens on the port: the one that the toolkit opened for the store's network.
-std::optional<int> FindListeningSocket(uint16_t port)
-{
-    boost::system::error_code error;
-    for (boost::filesystem::directory_iterator entry("/proc/self/fd", error), end; !error && entry != end;
-         entry.increment(error))
-    {
-        int descriptor = -1;
-        const std::string name = entry->path().filename().string();
-        if (std::from_chars(name.data(), name.data() + name.size(), descriptor).ec != std::errc())
-            continue;
-        int isListening = 0;
-        socklen_t optionSize = sizeof(isListening);
-        sockaddr_storage address{};
-        socklen_t addressSize = sizeof(address);
-        if (getsockopt(descriptor, SOL_SOCKET, SO_ACCEPTCONN, &isListening, &optionSize) != 0 || !isListening ||
-            getsockname(descriptor, reinterpret_cast<sockaddr*>(&address), &addressSize) != 0)
-            continue;
-        const uint16_t bound =
-            address.ss_family == AF_INET    ? ntohs(reinterpret_cast<const sockaddr_in&>(address).sin_port)
-            : address.ss_family == AF_INET6 ? ntohs(reinterpret_cast<const sockaddr_in6&>(address).sin6_port)
-                                            : 0;
-        if (bound == port)
-            return descriptor;
-    }
-    return std::nullopt;
-}
-
-/// Lets the port hold as many connections waiting as the system allows: the toolkit's few fill at once with peers that
-/// connect anew as soon as they are cut off, and a connection that finds them full is not taken in until it tries
-/// again, when they may well be full again. Where that cannot be done, says so, and the store goes on with the
-/// toolkit's queue.
-void WidenBacklog(uint16_t port)
-{
-    const std::optional<int> listening = FindListeningSocket(port);
-    if (!listening)
-        OFLOG_WARN(s_log, "The store's port " << port
-                                              << " holds only the toolkit's few waiting connections: its "
-                                                 "listening socket was not found");
-    else if (listen(*listening, SOMAXCONN) != 0)
-        OFLOG_WARN(s_log, "The store's port "
-                              << port << " holds only the toolkit's few waiting connections: " << std::strerror(errno));
-}
 } // namespace
 
 /// Serves each association on a thread of its own, up to `DicomStore::k_maxAssociations` of them. One thread at a time
@@ -674,7 +241,8 @@ protected:
     /// did not come whole, which the connection has told of.
     void notifyAssociationRequest(const T_ASC_Parameters& parameters, DcmSCPActionType&) override
     {
-        if (!t_connection || !t_connection->HasWholeRequest() || !Note(Event::Received))
+        if (!StoreConnection::OfThisThread() || !StoreConnection::OfThisThread()->HasWholeRequest() ||
+            !Note(Event::Received))
             return;
         OFLOG_INFO(s_log, "Sub-Association Received from " << DescribeCaller(CallingTitle())
                                                            << "; later ones from it are only counted");
@@ -687,10 +255,10 @@ protected:
     /// As the toolkit refuses, without its line for each refusal.
     void refuseAssociation(const DcmRefuseReasonType reason) override
     {
-        if (!t_connection || !t_connection->HasWholeRequest())
+        if (!StoreConnection::OfThisThread() || !StoreConnection::OfThisThread()->HasWholeRequest())
             return;
         const Refusal& refusal = FindRefusal(reason);
-        t_connection->Refuse(refusal);
+        StoreConnection::OfThisThread()->Refuse(refusal);
         if (Note(refusal.event))
             OFLOG_INFO(s_log, DescribeFirst(CallingTitle(), refusal.event));
     }
@@ -715,7 +283,7 @@ protected:
 
     void notifyDIMSEError(const OFCondition& condition) override
     {
-        if (t_connection && t_connection->HasCutPeer())
+        if (StoreConnection::OfThisThread() && StoreConnection::OfThisThread()->HasCutPeer())
             return;
         OFLOG_ERROR(s_log, "DIMSE failure (aborting sub-association): " << condition.text());
     }
@@ -758,7 +326,10 @@ protected:
     }
 
 private:
-    static std::string CallingTitle() { return t_connection ? t_connection->GetCallingTitle() : std::string(); }
+    static std::string CallingTitle()
+    {
+        return StoreConnection::OfThisThread() ? StoreConnection::OfThisThread()->GetCallingTitle() : std::string();
+    }
     /// Whether the event is the first of its kind from the peer, to be told.
     bool Note(Event event) { return m_service.NoteEvent(CallingTitle(), event); }
 

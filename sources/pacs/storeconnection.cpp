@@ -1,0 +1,222 @@
+#include "pacs/storeconnection.h"
+
+#include <dcmtk/dcmnet/dul.h>
+#include <dcmtk/oflog/oflog.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <iterator>
+
+#include <poll.h>
+#include <sys/socket.h>
+
+using StoreWords::DescribeFirst;
+using StoreWords::Event;
+
+namespace
+{
+OFLogger s_log = OFLog::getLogger("dcmtk.apps.movescu");
+
+/// How often a connection that waits for its peer looks whether the store needs its thread for another.
+constexpr auto k_crowdingLook = std::chrono::milliseconds(250);
+
+/// How the store refuses an association for each of the toolkit's reasons, as the toolkit itself would answer.
+constexpr Refusal k_refusals[] = {
+    {DCMSCP_BAD_APPLICATION_CONTEXT_NAME, Event::RefusedForApplicationContext, ASC_RESULT_REJECTEDTRANSIENT,
+     ASC_REASON_SU_APPCONTEXTNAMENOTSUPPORTED},
+    {DCMSCP_CALLED_AE_TITLE_NOT_RECOGNIZED, Event::RefusedForCalledTitle, ASC_RESULT_REJECTEDPERMANENT,
+     ASC_REASON_SU_CALLEDAETITLENOTRECOGNIZED},
+    {DCMSCP_NO_PRESENTATION_CONTEXTS, Event::RefusedForContexts, ASC_RESULT_REJECTEDPERMANENT, ASC_REASON_SU_NOREASON},
+};
+/// For the toolkit's other reasons, which the store's settings never give.
+constexpr Refusal k_otherRefusal = {DCMSCP_INTERNAL_ERROR, Event::Refused, ASC_RESULT_REJECTEDPERMANENT,
+                                    ASC_REASON_SU_NOREASON};
+
+/// The header of an association request's PDU: its type, a reserved byte and the length of what follows.
+constexpr size_t k_pduHeaderBytes = 6;
+/// The most that an association request can hold: its 68 bytes of fixed fields and 130 items of at most 64 KiB, the
+/// application context, 128 presentation contexts and the user information.
+constexpr size_t k_maxRequestBytes = k_pduHeaderBytes + 68 + 130 * (4 + 0xFFFF);
+
+/// The longest association request that the store holds: no longer than the toolkit takes, which keeps a peer from
+/// making it hold megabytes that the toolkit would refuse.
+size_t GetRequestLimit()
+{
+    const size_t toolkitLimit = dcmAssociatePDUSizeLimit.get();
+    return toolkitLimit == 0 ? k_maxRequestBytes : std::min(k_maxRequestBytes, k_pduHeaderBytes + toolkitLimit);
+}
+
+/// The connection that this thread serves, while it lives.
+thread_local StoreConnection* t_connection = nullptr;
+} // namespace
+
+const Refusal& FindRefusal(DcmRefuseReasonType reason)
+{
+    const auto found = std::find_if(std::begin(k_refusals), std::end(k_refusals),
+                                    [reason](const Refusal& refusal) { return refusal.reason == reason; });
+    return found == std::end(k_refusals) ? k_otherRefusal : *found;
+}
+
+StoreConnection* StoreConnection::OfThisThread() { return t_connection; }
+
+StoreConnection::StoreConnection(DcmNativeSocketType socket, ConnectionOwner& owner)
+    : DcmTCPConnection(socket), m_owner(owner)
+{
+    t_connection = this;
+}
+StoreConnection::~StoreConnection()
+{
+    if (t_connection == this)
+        t_connection = nullptr;
+}
+
+ssize_t StoreConnection::read(void* buffer, size_t size)
+{
+    TakeRequest();
+    if (m_request.state == RequestState::Failed)
+        return 0;
+    if (m_request.handedOn < m_request.bytes.size())
+    {
+        const size_t count = std::min(size, m_request.bytes.size() - m_request.handedOn);
+        std::memcpy(buffer, m_request.bytes.data() + m_request.handedOn, count);
+        m_request.handedOn += count;
+        return ssize_t(count);
+    }
+    if (!networkDataAvailable(int(GetPatience().wait.count())))
+    {
+        errno = ETIMEDOUT;
+        return -1;
+    }
+    return DcmTCPConnection::read(buffer, size);
+}
+
+ssize_t StoreConnection::write(void* buffer, size_t size)
+{
+    m_hasAnswered = true;
+    return DcmTCPConnection::write(buffer, size);
+}
+
+OFBool StoreConnection::networkDataAvailable(int timeout)
+{
+    TakeRequest();
+    if (m_request.state == RequestState::Failed || m_request.handedOn < m_request.bytes.size())
+        return true;
+    if (timeout <= 0 && !m_owner.HasStopped())
+        return DcmTCPConnection::networkDataAvailable(timeout);
+    const std::optional<DicomStore::Cut> cut = AwaitPeer(std::chrono::seconds(std::max(timeout, 0)));
+    if (cut)
+        CutOff(*cut);
+    return !cut;
+}
+
+void StoreConnection::Refuse(const Refusal& refusal)
+{
+    const auto result = uint8_t(refusal.result);
+    const auto diagnosis = uint8_t(refusal.diagnosis & 0xFF);
+    uint8_t rejection[] = {DUL_TYPEASSOCIATERJ, 0, 0, 0, 0, 4, 0, result, ASC_SOURCE_SERVICEUSER, diagnosis};
+    write(rejection, sizeof(rejection));
+}
+
+StoreConnection::Patience StoreConnection::GetPatience() const
+{
+    using std::chrono::seconds;
+    if (!m_hasAnswered)
+        return {seconds(DicomStore::k_requestSeconds), DicomStore::Cut::PausedInRequest};
+    if (m_owner.IsArchive(GetCallingTitle()))
+        return {seconds(DicomStore::k_archiveIdleSeconds), DicomStore::Cut::ArchiveIdle};
+    return {seconds(DicomStore::k_idleSeconds), DicomStore::Cut::Idle};
+}
+
+void StoreConnection::TakeRequest()
+{
+    if (m_request.state != RequestState::Unread)
+        return;
+    const bool isWhole = Receive(k_pduHeaderBytes) && IsAssociationRequest() && Receive(RequestLength());
+    m_request.state = isWhole ? RequestState::Whole : RequestState::Failed;
+}
+
+bool StoreConnection::IsAssociationRequest()
+{
+    if (uint8_t(m_request.bytes[0]) != DUL_TYPEASSOCIATERQ)
+        Tell(Event::NotARequest);
+    else if (RequestLength() > GetRequestLimit())
+        Tell(Event::RequestTooLong);
+    else
+        return true;
+    return false;
+}
+
+size_t StoreConnection::RequestLength() const
+{
+    size_t length = 0;
+    for (size_t i = 2; i < k_pduHeaderBytes; ++i)
+        length = length << 8 | uint8_t(m_request.bytes[i]);
+    return k_pduHeaderBytes + length;
+}
+
+bool StoreConnection::Receive(size_t size)
+{
+    while (m_request.bytes.size() < size)
+    {
+        if (const std::optional<DicomStore::Cut> cut = AwaitPeer(std::chrono::seconds(DicomStore::k_requestSeconds)))
+        {
+            CutOff(*cut);
+            return false;
+        }
+        char chunk[4096];
+        const ssize_t received = DcmTCPConnection::read(chunk, std::min(sizeof(chunk), size - m_request.bytes.size()));
+        if (received < 0 && errno == EINTR)
+            continue;
+        if (received <= 0)
+        {
+            Tell(Event::LeftInRequest);
+            return false;
+        }
+        m_request.bytes.append(chunk, size_t(received));
+    }
+    return true;
+}
+
+std::optional<DicomStore::Cut> StoreConnection::AwaitPeer(std::chrono::seconds timeout)
+{
+    using Clock = std::chrono::steady_clock;
+    const Clock::time_point start = Clock::now();
+    const Patience patience = GetPatience();
+    const Clock::time_point deadline = start + std::min(timeout, patience.wait);
+    const Clock::time_point yieldFrom = start + std::chrono::seconds(DicomStore::k_requestSeconds);
+    for (Clock::time_point now = start;; now = Clock::now())
+    {
+        if (m_owner.HasStopped())
+            return DicomStore::Cut::StillOpenAtStop;
+        if (now >= yieldFrom && MayYield())
+            return DicomStore::Cut::SilentWhileCrowded;
+        if (now >= deadline)
+            return patience.cut;
+        const auto wait =
+            std::chrono::ceil<std::chrono::milliseconds>(std::min<Clock::duration>(k_crowdingLook, deadline - now));
+        pollfd peer{getSocket(), POLLIN, 0};
+        if (poll(&peer, 1, int(wait.count())) > 0)
+            return std::nullopt;
+    }
+}
+
+void StoreConnection::Tell(Event event)
+{
+    if (m_owner.NoteEvent(GetCallingTitle(), event))
+        OFLOG_INFO(s_log, DescribeFirst(GetCallingTitle(), event));
+}
+
+bool StoreConnection::MayYield() const
+{
+    return m_hasAnswered && !m_owner.IsArchive(GetCallingTitle()) && m_owner.IsCrowded();
+}
+
+void StoreConnection::CutOff(DicomStore::Cut reason)
+{
+    shutdown(getSocket(), SHUT_RDWR);
+    if (m_hasCutPeer)
+        return;
+    m_hasCutPeer = true;
+    m_owner.NoteCut(GetCallingTitle(), reason);
+}

@@ -1,0 +1,113 @@
+#pragma once
+
+#include "pacs/dicomstore.h"
+#include "pacs/storewords.h"
+
+#include <dcmtk/dcmnet/assoc.h>
+#include <dcmtk/dcmnet/dcmtrans.h>
+#include <dcmtk/dcmnet/scp.h>
+
+#include <chrono>
+#include <optional>
+#include <string>
+
+/// What a connection asks of the store it belongs to.
+class ConnectionOwner
+{
+public:
+    virtual ~ConnectionOwner() = default;
+    /// Whether every association that the store serves side by side is taken.
+    virtual bool IsCrowded() = 0;
+    /// Whether associations that call from the title are the archive's.
+    virtual bool IsArchive(const std::string& callingTitle) = 0;
+    /// Whether the connections still open are to be cut off, the store stopping.
+    virtual bool HasStopped() const = 0;
+    virtual void NoteCut(const std::string& callingTitle, DicomStore::Cut reason) = 0;
+    /// Counts the event, telling whether it is the first of its kind from the caller, which is then to be told.
+    virtual bool NoteEvent(const std::string& callingTitle, StoreWords::Event event) = 0;
+};
+
+/// How the store refuses an association for one of the toolkit's reasons, as the toolkit itself would answer.
+struct Refusal
+{
+    DcmRefuseReasonType reason;
+    StoreWords::Event event;
+    T_ASC_RejectParametersResult result;
+    T_ASC_RejectParametersReason diagnosis;
+};
+
+/// The refusal for the toolkit's reason.
+const Refusal& FindRefusal(DcmRefuseReasonType reason);
+
+/// The store's end of a connection, which cuts off a peer that stays silent for longer than the store waits for it.
+/// The toolkit's own wait would end too, but it would then wait up to three minutes more for the peer to close the
+/// connection, and its socket read timeout, which bounds a pause inside a PDU, is one for the whole process.
+/// It takes the peer's association request whole before the toolkit reads any of it: a peer that pauses or leaves
+/// inside its request, or sends something else, is to the toolkit one that closed the connection at once, which it
+/// lets go without a word, and the store tells of it once for each caller.
+/// Lives on the thread that serves it, and is used from that thread only.
+class StoreConnection : public DcmTCPConnection
+{
+public:
+    StoreConnection(DcmNativeSocketType socket, ConnectionOwner& owner);
+    ~StoreConnection() override;
+
+    /// The connection that this thread serves, or null.
+    static StoreConnection* OfThisThread();
+
+    /// Until the store has answered its request, a peer must send it without a pause.
+    ssize_t read(void* buffer, size_t size) override;
+    ssize_t write(void* buffer, size_t size) override;
+    /// Any wait is bounded by the store's patience, the toolkit's wait for a peer to close after an answer included.
+    OFBool networkDataAvailable(int timeout) override;
+
+    /// Whether the peer sent a whole association request, and the toolkit has it.
+    bool HasWholeRequest() const { return m_request.state == RequestState::Whole; }
+    std::string GetCallingTitle() const { return StoreWords::CallingTitleOf(m_request.bytes); }
+    /// Whether the store has cut the peer off, so that the toolkit's error at the cut need not tell of it again.
+    bool HasCutPeer() const { return m_hasCutPeer; }
+
+    /// Answers the association request with a refusal for the toolkit's reason.
+    void Refuse(const Refusal& refusal);
+
+private:
+    enum class RequestState
+    {
+        Unread,
+        Whole,
+        Failed
+    };
+    /// The association request, as far as it came, and how much of it the toolkit has read.
+    struct Request
+    {
+        RequestState state = RequestState::Unread;
+        std::string bytes;
+        size_t handedOn = 0;
+    };
+
+    /// How long the peer may be silent, and why it is cut off after that.
+    struct Patience
+    {
+        std::chrono::seconds wait;
+        DicomStore::Cut cut;
+    };
+
+    Patience GetPatience() const;
+    void TakeRequest();
+    bool IsAssociationRequest();
+    /// The length of the whole request, by its PDU header.
+    size_t RequestLength() const;
+    /// Reads the request until it holds `size` bytes; false, once it is told, if the peer pauses or leaves first.
+    bool Receive(size_t size);
+    /// Nothing if the peer sends within `timeout`, or else why it is to be cut off: it did not, or while every
+    /// association is taken it paused as long as a peer that is not the archive may, or the store has stopped.
+    std::optional<DicomStore::Cut> AwaitPeer(std::chrono::seconds timeout);
+    void Tell(StoreWords::Event event);
+    bool MayYield() const;
+    void CutOff(DicomStore::Cut reason);
+
+    ConnectionOwner& m_owner;
+    bool m_hasAnswered = false;
+    bool m_hasCutPeer = false;
+    Request m_request;
+};

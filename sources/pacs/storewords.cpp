@@ -1,0 +1,99 @@
+#include "pacs/storewords.h"
+
+#include <cstdint>
+#include <iterator>
+
+namespace
+{
+/// The start of an association request: its PDU header, protocol version and reserved bytes, the called title and
+/// the calling title, each 16 bytes padded with blanks.
+constexpr size_t k_callingTitleOffset = 26;
+constexpr size_t k_titleBytes = 16;
+constexpr size_t k_requestStartBytes = k_callingTitleOffset + k_titleBytes;
+
+std::string TrimBlanks(std::string_view text)
+{
+    const size_t first = text.find_first_not_of(' ');
+    if (first == std::string_view::npos)
+        return {};
+    return std::string(text.substr(first, text.find_last_not_of(' ') - first + 1));
+}
+
+/// The words of each event, in the order of `Event`.
+constexpr std::string_view k_eventWords[] = {
+    "asked for an association",
+    "had its association accepted",
+    "had its association refused for an application context other than DICOM's",
+    "had its association refused for calling another title than this system's",
+    "had its association refused for proposing no class and syntax that the store takes",
+    "had its association refused",
+    "closed the connection before its association request was whole",
+    "sent something other than an association request",
+    "sent an association request longer than the store takes",
+    "released its association",
+    "aborted its association",
+};
+static_assert(std::size(k_eventWords) == size_t(StoreWords::Event::Aborted) + 1);
+
+} // namespace
+
+namespace StoreWords
+{
+std::string ReadTitle(std::string_view field) { return TrimBlanks(field.substr(0, field.find('\0'))); }
+
+std::string CallingTitleOf(std::string_view start)
+{
+    return start.size() < k_requestStartBytes ? std::string()
+                                              : ReadTitle(start.substr(k_callingTitleOffset, k_titleBytes));
+}
+
+std::string Printable(std::string_view text)
+{
+    constexpr const char* k_hexDigits = "0123456789ABCDEF";
+    std::string shown;
+    for (const char c : text)
+    {
+        const auto byte = uint8_t(c);
+        if (byte >= ' ' && byte <= '~' && c != '\\')
+            shown += c;
+        else
+            shown += {'\\', 'x', k_hexDigits[byte >> 4], k_hexDigits[byte & 0xF]};
+    }
+    return shown;
+}
+
+std::string DescribeCaller(const std::string& callingTitle, bool opensSentence)
+{
+    if (!callingTitle.empty())
+        return Printable(callingTitle);
+    return std::string(opensSentence ? "A" : "a") + " peer that did not give its title";
+}
+
+std::string DescribeReason(DicomStore::Cut reason, const std::string& archiveTitle)
+{
+    switch (reason)
+    {
+    case DicomStore::Cut::PausedInRequest:
+        return "paused for " + std::to_string(DicomStore::k_requestSeconds) + " s in its association request";
+    case DicomStore::Cut::Idle:
+        return "silent for " + std::to_string(DicomStore::k_idleSeconds) + " s";
+    case DicomStore::Cut::ArchiveIdle:
+        return "silent for " + std::to_string(DicomStore::k_archiveIdleSeconds) + " s, as long as the archive may be";
+    case DicomStore::Cut::SilentWhileCrowded:
+        return "silent for " + std::to_string(DicomStore::k_requestSeconds) +
+               " s while every association was taken, and not taken for the archive, which calls from " +
+               (archiveTitle.empty() ? std::string("no title given") : Printable(archiveTitle)) +
+               " or from a title that has sent an instance of the study";
+    case DicomStore::Cut::StillOpenAtStop:
+        return "still connected " + std::to_string(DicomStore::k_stopSeconds) + " s after the store began to stop";
+    }
+    return {};
+}
+
+std::string DescribeFirst(const std::string& callingTitle, Event event)
+{
+    return DescribeCaller(callingTitle, true) + " " + DescribeEvent(event) + "; later ones alike are only counted";
+}
+
+std::string DescribeEvent(Event event) { return std::string(k_eventWords[size_t(event)]); }
+} // namespace StoreWords
