@@ -7,6 +7,7 @@
 #include "support/base/noassertions.h"
 
 #include <boost/filesystem.hpp>
+#include <glm/gtc/quaternion.hpp>
 #include <gmock/gmock.h>
 
 namespace
@@ -240,9 +241,29 @@ Dicom::Slice Lying(const char* path, const Dicom::Orientation& orientation, int3
     return slice;
 }
 
+/// Axial, turned by so many degrees about an oblique axis, as a head turns in the scanner.
+Dicom::Orientation Turned(float degrees)
+{
+    const glm::quat turn = glm::angleAxis(glm::radians(degrees), glm::normalize(glm::vec3(1, 2, 3)));
+    return {turn * k_axial.rows, turn * k_axial.columns};
+}
+
+/// Slices "s0" to "s9", each turned by `step` degrees from the last, interleaved as some scanners acquire them, with a
+/// localizer turned by `localizer` degrees before the slice `at` of them.
+std::vector<Dicom::Slice> Drifting(float step, float localizer, size_t at)
+{
+    static const char* const names[] = {"s0", "s1", "s2", "s3", "s4", "s5", "s6", "s7", "s8", "s9"};
+    std::vector<Dicom::Slice> slices;
+    for (const size_t i : {0, 2, 4, 6, 8, 1, 3, 5, 7, 9})
+        slices.push_back(Lying(names[i], Turned(step * static_cast<float>(i))));
+    slices.insert(slices.begin() + static_cast<ptrdiff_t>(at), Lying("loc", Turned(localizer)));
+    return slices;
+}
+
 TEST(SliceChoice, KeepsTheOrientationAndShapeOfMostSlicesAndNamesTheOthers)
 {
     const Dicom::Orientation rounded{{1, 1e-6f, 0}, {-1e-6f, 1, 1e-6f}};
+    const std::vector<std::string> drifting = {"s0", "s2", "s4", "s6", "s8", "s1", "s3", "s5", "s7", "s9"};
     const ChoiceCase cases[] = {
         {"a localizer numbered first",
          {Lying("loc", k_sagittal), Lying("a", k_axial), Lying("b", k_axial), Lying("c", k_axial)},
@@ -273,6 +294,21 @@ TEST(SliceChoice, KeepsTheOrientationAndShapeOfMostSlicesAndNamesTheOthers)
          {"a", "b", "c"},
          {0, 0, 1},
          ""},
+        {"a drift of a tenth of a degree a slice is one orientation, beside a localizer among its slices",
+         Drifting(0.1f, 90, 5),
+         drifting,
+         {0, 0, 1},
+         "The series of s0 leaves out loc, which lies in another orientation"},
+        {"a drift of 0.3 degrees a slice, beside a localizer first that is 20 degrees off",
+         Drifting(0.3f, 20, 0),
+         drifting,
+         {0, 0, 1},
+         "The series of s0 leaves out loc, which lies in another orientation"},
+        {"a turn of a degree from the slices' own is another orientation",
+         {Lying("a", k_axial), Lying("b", Turned(1)), Lying("c", k_axial)},
+         {"a", "c"},
+         {0, 0, 1},
+         "The series of a leaves out b, which lies in another orientation"},
         {"a slice without an orientation lies along the others'",
          {Lying("a", {}), Lying("b", k_sagittal), Lying("c", k_sagittal)},
          {"a", "b", "c"},

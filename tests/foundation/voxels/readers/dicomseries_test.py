@@ -23,22 +23,36 @@ def normal_of(orientation):
     return np.cross(orientation[:3], orientation[3:])
 
 
-def write_series(folder, distances, orientation=AXIAL, instances=None, name="s", **elements):
-    """Planes at those distances along the normal, shifted within their plane as well; 1 mm thick, and without Slice
-    Location unless it is given. Returns the planes in the order of the distances."""
+def turned(orientation, degrees):
+    """Rows and columns turned by so many degrees about an oblique axis, as a head turns in the scanner, and rounded as
+    writers round them."""
+    axis, angle = np.array([1, 2, 3]) / np.sqrt(14), np.radians(degrees)
+
+    def turn(direction):
+        return (direction * np.cos(angle) + np.cross(axis, direction) * np.sin(angle) +
+                axis * np.dot(axis, direction) * (1 - np.cos(angle)))
+
+    return [round(float(value), 6) for value in [*turn(np.array(orientation[:3])), *turn(np.array(orientation[3:]))]]
+
+
+def write_series(folder, distances, orientation=AXIAL, instances=None, name="s", drift=0, **elements):
+    """Planes at those distances along the normal, shifted within their plane as well, each turned `drift` degrees
+    from the last; 1 mm thick, and without Slice Location unless it is given. Returns the planes in the order of the
+    distances."""
     planes = noise((len(distances), 1, 7, 13, 1), np.uint16, seed=len(distances))
     row = np.array(orientation[:3])
     for i, distance in enumerate(distances):
         position = distance * normal_of(orientation) + 0.7 * i * row + [-120, 80, 40]
         write_dicom(folder / f"{name}{i:02}.dcm", planes[i], InstanceNumber=instances[i] if instances else i + 1,
-                    ImagePositionPatient=[round(float(p), 4) for p in position], ImageOrientationPatient=orientation,
+                    ImagePositionPatient=[round(float(p), 4) for p in position],
+                    ImageOrientationPatient=turned(orientation, drift * i) if drift else orientation,
                     SliceThickness=1.0, **elements)
     return planes[None, :, 0]
 
 
-def spacing_by_pydicom(folder):
-    """The usual step between the files' positions along their normal, as pydicom reads them."""
-    files = [pydicom.dcmread(path) for path in sorted(folder.glob("*.dcm"))]
+def spacing_by_pydicom(folder, pattern="*.dcm"):
+    """The usual step between the files' positions along the first one's normal, as pydicom reads them."""
+    files = [pydicom.dcmread(path) for path in sorted(folder.glob(pattern))]
     normal = normal_of([float(value) for value in files[0].ImageOrientationPatient])
     distances = sorted(np.dot([float(value) for value in file.ImagePositionPatient], normal) for file in files)
     steps = np.diff(distances)
@@ -321,6 +335,27 @@ class Strays(FolderTest):
                 self.assertAlmostEqual(description["spacing"][2], 2, places=4)
                 self.assertEqual(len(notices(result)), 1, notices(result))
                 self.assertRegex(notices(result)[0], named)
+
+
+    def test_a_series_that_turns_a_little_from_slice_to_slice_is_one_volume_beside_its_localizer(self):
+        """As prospective motion correction writes a series. The localizer comes first, among the slices or last, both
+        by its instance number and along the normal."""
+        for drift, localizer, instance, height in [(0.05, 90, 1, 38), (0.1, 20, 11, 49), (0.3, 20, 21, 60)]:
+            with self.subTest(drift=drift, localizer=localizer, instance=instance):
+                folder = self.new_folder()
+                expected = write_series(folder, np.arange(10) * 2.0, AXIAL, list(range(2, 22, 2)), drift=drift)
+                write_dicom(folder / "loc.dcm", noise((1, 7, 13, 1), np.uint16), InstanceNumber=instance,
+                            ImagePositionPatient=[-120, 80, height], ImageOrientationPatient=turned(AXIAL, localizer))
+                result = probe("read", folder / "s00.dcm", folder / "out")
+                self.assertEqual(result.returncode, 0, result.stderr)
+                volume, description = load(folder / "out")
+                self.assert_same(volume, expected)
+                self.assertAlmostEqual(description["spacing"][2], spacing_by_pydicom(folder, "s*.dcm"), places=2)
+                self.assertEqual(len(notices(result)), 1, notices(result))
+                self.assertRegex(notices(result)[0], r"leaves out loc\.dcm, which lies in another orientation: its "
+                                                     r"rows run along \([-\d., ]+\) and its columns along "
+                                                     r"\([-\d., ]+\), where those of the others run along \(1, 0, 0\) "
+                                                     r"and \(0, 1, 0\)$")
 
 
 class Mixed(FolderTest):

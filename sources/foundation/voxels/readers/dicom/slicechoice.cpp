@@ -8,7 +8,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <functional>
 #include <optional>
 
 namespace Dicom
@@ -20,8 +19,8 @@ constexpr float k_sameDirection = 0.99996f;
 /// Shorter directions, and their cross product, tell no orientation.
 constexpr float k_leastLength = 1e-3f;
 
-/// The kinds of the slices that have one, each as its first slice has it, and how many planes are of each: a file of
-/// many frames weighs as much as as many files of one.
+/// The kinds of the slices, and how many planes are of each: a file of many frames weighs as much as as many files of
+/// one.
 template <class Kind>
 struct Tally
 {
@@ -31,12 +30,11 @@ struct Tally
         int64_t count = 0;
     };
 
-    template <class Alike>
-    void Count(const Kind& kind, int32_t frames, Alike alike)
+    void Count(const Kind& kind, int32_t frames)
     {
         const int64_t planes = std::max(frames, 1);
         total += planes;
-        const auto found = std::ranges::find_if(groups, [&](const Group& group) { return alike(group.kind, kind); });
+        const auto found = std::ranges::find(groups, kind, &Group::kind);
         if (found == groups.end())
             groups.push_back({kind, planes});
         else
@@ -76,12 +74,49 @@ bool AreAlike(const Orientation& a, const Orientation& b)
     return parallel(a.rows, b.rows) && parallel(a.columns, b.columns);
 }
 
-Tally<Orientation> TallyOrientations(const std::vector<Slice>& slices)
+/// The orientations of the slices of a series, in families: slices whose orientations are alike are of one, and so are
+/// those that a chain of such slices joins, so that a series that turns a little from one slice to the next stays one
+/// family however far it turns in all, in whatever order its slices come and whatever lies among them.
+struct Families
 {
-    Tally<Orientation> tally;
-    for (const Slice& slice : slices)
-        if (IsSound(slice.orientation))
-            tally.Count(slice.orientation, slice.frames, AreAlike);
+    /// Of each slice, its family; none where it has no sound orientation.
+    std::vector<std::optional<size_t>> ofSlice;
+    /// Of each family, that of its first slice, in the order of their first slices.
+    std::vector<Orientation> orientations;
+};
+
+Families FindFamilies(const std::vector<Slice>& slices)
+{
+    std::vector<size_t> unplaced;
+    for (size_t i = 0; i < slices.size(); ++i)
+        if (IsSound(slices[i].orientation))
+            unplaced.push_back(i);
+    Families families{std::vector<std::optional<size_t>>(slices.size()), {}};
+    while (!unplaced.empty())
+    {
+        std::vector<size_t> members = {unplaced.front()};
+        unplaced.erase(unplaced.begin());
+        for (size_t next = 0; next < members.size(); ++next)
+        {
+            const Orientation& member = slices[members[next]].orientation;
+            const auto alike = std::ranges::stable_partition(
+                unplaced, [&](size_t i) { return !AreAlike(slices[i].orientation, member); });
+            members.insert(members.end(), alike.begin(), alike.end());
+            unplaced.erase(alike.begin(), alike.end());
+        }
+        for (const size_t member : members)
+            families.ofSlice[member] = families.orientations.size();
+        families.orientations.push_back(slices[members.front()].orientation);
+    }
+    return families;
+}
+
+Tally<size_t> TallyFamilies(const std::vector<Slice>& slices, const Families& families)
+{
+    Tally<size_t> tally;
+    for (size_t i = 0; i < slices.size(); ++i)
+        if (const std::optional<size_t> family = families.ofSlice[i])
+            tally.Count(*family, slices[i].frames);
     return tally;
 }
 
@@ -91,7 +126,7 @@ Tally<Shape> TallyShapes(const std::vector<Slice>& slices, const std::vector<std
     Tally<Shape> tally;
     for (size_t i = 0; i < slices.size(); ++i)
         if (reasons[i].empty())
-            tally.Count(slices[i].shape, slices[i].frames, std::equal_to<>());
+            tally.Count(slices[i].shape, slices[i].frames);
     return tally;
 }
 
@@ -127,12 +162,12 @@ std::string DescribeOtherShape(const Shape& is, const Shape& usual)
                       usual.samplesPerPixel);
 }
 
-void MarkOtherOrientations(const std::vector<Slice>& slices, const Orientation& usual,
+void MarkOtherOrientations(const std::vector<Slice>& slices, const Families& families, size_t usual,
                            std::vector<std::string>& reasons)
 {
     for (size_t i = 0; i < slices.size(); ++i)
-        if (IsSound(slices[i].orientation) && !AreAlike(slices[i].orientation, usual))
-            reasons[i] = DescribeOtherOrientation(slices[i].orientation, usual);
+        if (const std::optional<size_t> family = families.ofSlice[i]; family && *family != usual)
+            reasons[i] = DescribeOtherOrientation(slices[i].orientation, families.orientations[usual]);
 }
 
 void MarkOtherShapes(const std::vector<Slice>& slices, const Shape& usual, std::vector<std::string>& reasons)
@@ -160,16 +195,16 @@ SliceChoice ChooseSlices(std::vector<Slice> slices)
         return choice;
 
     std::vector<std::string> reasons(slices.size());
-    const Tally<Orientation> orientations = TallyOrientations(slices);
-    const std::optional<Orientation> orientation = orientations.FindMajority();
-    if (orientation)
-        MarkOtherOrientations(slices, *orientation, reasons);
-    else if (orientations.groups.size() > 1)
-        choice.notices.push_back(DescribeOrientations(slices, orientations.groups.size()));
+    const Families families = FindFamilies(slices);
+    const std::optional<size_t> usual = TallyFamilies(slices, families).FindMajority();
+    if (usual)
+        MarkOtherOrientations(slices, families, *usual, reasons);
+    else if (families.orientations.size() > 1)
+        choice.notices.push_back(DescribeOrientations(slices, families.orientations.size()));
     if (const std::optional<Shape> shape = TallyShapes(slices, reasons).FindMajority())
         MarkOtherShapes(slices, *shape, reasons);
 
-    const Orientation& stacked = orientation.value_or(slices.front().orientation);
+    const Orientation& stacked = usual ? families.orientations[*usual] : slices.front().orientation;
     choice.normal = FindSliceNormal(stacked.rows, stacked.columns);
     std::vector<LeftOutFile> leftOut;
     for (size_t i = 0; i < slices.size(); ++i)

@@ -20,8 +20,11 @@ struct SliceChoice
 };
 
 /// Keeps the slices of the orientation that most of their planes have, and of those, the slices of the size and
-/// samples that most of their planes have. A slice without an orientation is placed along that of the others. Where no
-/// orientation is that of most planes, as in a localizer of three planes, they are all kept and stacked along the
-/// first one's normal, and the user is told; where no size is that of most, they are all kept. In the order they came.
+/// samples that most of their planes have. A slice whose orientation is that of another slice but for a turn of less
+/// than about half a degree is of its orientation, so that a series that turns a little from one slice to the next,
+/// as prospective motion correction writes it, is one volume. A slice without an orientation is placed along that of
+/// the others. Where no orientation is that of most planes, as in a localizer of three planes, they are all kept and
+/// stacked along the first one's normal, and the user is told; where no size is that of most, they are all kept. In the
+/// order they came.
 SliceChoice ChooseSlices(std::vector<Slice> slices);
 } // namespace Dicom
