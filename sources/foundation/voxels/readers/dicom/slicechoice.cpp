@@ -32,14 +32,16 @@ struct Tally
 
     void Count(const Kind& kind, int32_t frames)
     {
-        const int64_t planes = std::max(frames, 1);
-        total += planes;
+        const int64_t planes = CountPlanes(frames);
         const auto found = std::ranges::find(groups, kind, &Group::kind);
         if (found == groups.end())
             groups.push_back({kind, planes});
         else
             found->count += planes;
     }
+
+    /// Of a slice of no kind, whose planes count among those of which a kind must have more than half.
+    void CountWithoutKind(int32_t frames) { CountPlanes(frames); }
 
     /// That of more than half of the planes counted.
     std::optional<Kind> FindMajority() const
@@ -50,6 +52,14 @@ struct Tally
 
     std::vector<Group> groups;
     int64_t total = 0;
+
+private:
+    int64_t CountPlanes(int32_t frames)
+    {
+        const int64_t planes = std::max(frames, 1);
+        total += planes;
+        return planes;
+    }
 };
 
 bool IsLong(glm::vec3 direction)
@@ -111,12 +121,15 @@ Families FindFamilies(const std::vector<Slice>& slices)
     return families;
 }
 
+/// Of all the slices, so that where most planes have no orientation, that of the others is not that of most.
 Tally<size_t> TallyFamilies(const std::vector<Slice>& slices, const Families& families)
 {
     Tally<size_t> tally;
     for (size_t i = 0; i < slices.size(); ++i)
         if (const std::optional<size_t> family = families.ofSlice[i])
             tally.Count(*family, slices[i].frames);
+        else
+            tally.CountWithoutKind(slices[i].frames);
     return tally;
 }
 
