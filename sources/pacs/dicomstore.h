@@ -14,9 +14,9 @@
 /// accepts only associations that call this system's title, and writes only instances of the study asked for, whose
 /// UIDs are sound and agree with the request, as "<modality>.<SOP Instance UID>" in the folder. Each file is whole
 /// or absent. It serves associations side by side, each on a thread of its own, so that a peer that falls silent holds
-/// up no other; and it cuts such a peer off soon: one that pauses while it asks for an association after
-/// `k_requestSeconds`, and an accepted one that sends nothing after `k_idleSeconds`, or after `k_requestSeconds` while
-/// every association is taken and the peer is not the archive. The archive is the peer that calls from its title, or
+/// up no other; and it cuts such a peer off soon: one whose association request is not whole `k_requestSeconds` after
+/// it connected, and an accepted one that sends nothing after `k_idleSeconds`, or after `k_requestSeconds` while every
+/// association is taken and the peer is not the archive. The archive is the peer that calls from its title, or
 /// from the title of any association that has sent an instance of the study; once accepted, it may be silent for
 /// `k_archiveIdleSeconds`, as long as the move's own association may. Once the store stops, a connection still
 /// open is cut off after `k_stopSeconds`. Each cut is told in the log, once for each caller and reason, and counted;
@@ -40,7 +40,7 @@ public:
     /// Why the store cut a peer off.
     enum class Cut
     {
-        PausedInRequest,
+        SlowRequest,
         Idle,
         ArchiveIdle,
         SilentWhileCrowded,

@@ -61,7 +61,9 @@ const Refusal& FindRefusal(DcmRefuseReasonType reason)
 StoreConnection* StoreConnection::OfThisThread() { return t_connection; }
 
 StoreConnection::StoreConnection(DcmNativeSocketType socket, ConnectionOwner& owner)
-    : DcmTCPConnection(socket), m_owner(owner)
+    : DcmTCPConnection(socket),
+      m_owner(owner),
+      m_request{.deadline = Clock::now() + std::chrono::seconds(DicomStore::k_requestSeconds)}
 {
     t_connection = this;
 }
@@ -104,7 +106,7 @@ OFBool StoreConnection::networkDataAvailable(int timeout)
         return true;
     if (timeout <= 0 && !m_owner.HasStopped())
         return DcmTCPConnection::networkDataAvailable(timeout);
-    const std::optional<DicomStore::Cut> cut = AwaitPeer(std::chrono::seconds(std::max(timeout, 0)));
+    const std::optional<DicomStore::Cut> cut = AwaitPeer(Clock::now() + std::chrono::seconds(std::max(timeout, 0)));
     if (cut)
         CutOff(*cut);
     return !cut;
@@ -122,7 +124,7 @@ StoreConnection::Patience StoreConnection::GetPatience() const
 {
     using std::chrono::seconds;
     if (!m_hasAnswered)
-        return {seconds(DicomStore::k_requestSeconds), DicomStore::Cut::PausedInRequest};
+        return {seconds(DicomStore::k_requestSeconds), DicomStore::Cut::SlowRequest};
     if (m_owner.IsArchive(GetCallingTitle()))
         return {seconds(DicomStore::k_archiveIdleSeconds), DicomStore::Cut::ArchiveIdle};
     return {seconds(DicomStore::k_idleSeconds), DicomStore::Cut::Idle};
@@ -159,7 +161,7 @@ bool StoreConnection::Receive(size_t size)
 {
     while (m_request.bytes.size() < size)
     {
-        if (const std::optional<DicomStore::Cut> cut = AwaitPeer(std::chrono::seconds(DicomStore::k_requestSeconds)))
+        if (const std::optional<DicomStore::Cut> cut = AwaitPeer(m_request.deadline))
         {
             CutOff(*cut);
             return false;
@@ -178,12 +180,11 @@ bool StoreConnection::Receive(size_t size)
     return true;
 }
 
-std::optional<DicomStore::Cut> StoreConnection::AwaitPeer(std::chrono::seconds timeout)
+std::optional<DicomStore::Cut> StoreConnection::AwaitPeer(Clock::time_point until)
 {
-    using Clock = std::chrono::steady_clock;
     const Clock::time_point start = Clock::now();
     const Patience patience = GetPatience();
-    const Clock::time_point deadline = start + std::min(timeout, patience.wait);
+    const Clock::time_point deadline = std::min(until, start + patience.wait);
     const Clock::time_point yieldFrom = start + std::chrono::seconds(DicomStore::k_requestSeconds);
     for (Clock::time_point now = start;; now = Clock::now())
     {

@@ -77,12 +77,16 @@ private:
         Whole,
         Failed
     };
-    /// The association request, as far as it came, and how much of it the toolkit has read.
+    using Clock = std::chrono::steady_clock;
+
+    /// The association request, as far as it came, how much of it the toolkit has read, and by when it must be whole:
+    /// one bound for the whole request, however the peer spreads it out.
     struct Request
     {
         RequestState state = RequestState::Unread;
         std::string bytes;
         size_t handedOn = 0;
+        Clock::time_point deadline;
     };
 
     /// How long the peer may be silent, and why it is cut off after that.
@@ -97,11 +101,12 @@ private:
     bool IsAssociationRequest();
     /// The length of the whole request, by its PDU header.
     size_t RequestLength() const;
-    /// Reads the request until it holds `size` bytes; false, once it is told, if the peer pauses or leaves first.
+    /// Reads the request until it holds `size` bytes; false, once it is told, if the peer leaves first or has not sent
+    /// them by the request's deadline.
     bool Receive(size_t size);
-    /// Nothing if the peer sends within `timeout`, or else why it is to be cut off: it did not, or while every
+    /// Nothing if the peer sends before `until`, or else why it is to be cut off: it did not, or while every
     /// association is taken it paused as long as a peer that is not the archive may, or the store has stopped.
-    std::optional<DicomStore::Cut> AwaitPeer(std::chrono::seconds timeout);
+    std::optional<DicomStore::Cut> AwaitPeer(Clock::time_point until);
     void Tell(StoreWords::Event event);
     bool MayYield() const;
     void CutOff(DicomStore::Cut reason);

@@ -73,8 +73,9 @@ std::string DescribeReason(DicomStore::Cut reason, const std::string& archiveTit
 {
     switch (reason)
     {
-    case DicomStore::Cut::PausedInRequest:
-        return "paused for " + std::to_string(DicomStore::k_requestSeconds) + " s in its association request";
+    case DicomStore::Cut::SlowRequest:
+        return "with its association request not whole " + std::to_string(DicomStore::k_requestSeconds) +
+               " s after it connected";
     case DicomStore::Cut::Idle:
         return "silent for " + std::to_string(DicomStore::k_idleSeconds) + " s";
     case DicomStore::Cut::ArchiveIdle:

@@ -573,7 +573,9 @@ TEST_F(Pacs, SilentPeersHoldTheStoreUpOnlyBriefly)
     ASSERT_TRUE(store.Start());
 
     using std::chrono::seconds;
+    // A request that comes a byte at a time has one bound for the whole of it, however short each pause.
     for (const auto& [mode, cutOff] : {std::pair{"part-request", seconds(DicomStore::k_requestSeconds)},
+                                       {"trickle", seconds(DicomStore::k_requestSeconds)},
                                        {"idle", seconds(DicomStore::k_idleSeconds)}})
     {
         SilentPeer peers(mode, port, k_stalledPeers);
@@ -678,7 +680,8 @@ TEST_F(Pacs, TheStoreTellsOfEachKindOfConnectionOnceForEachCaller)
     for (const std::string& once :
          {nobody + "closed the connection before its association request was whole; later ones alike",
           nobody + "sent something other than an association request; later ones alike",
-          std::string("Cut off a peer that did not give its title, paused for 2 s in its association request"),
+          std::string("Cut off a peer that did not give its title, with its association request not whole 2 s after "
+                      "it connected"),
           std::string("Sub-Association Received from SILENT; later ones"),
           std::string("SILENT had its association refused for calling another title than this system's; later")})
         EXPECT_EQ(Occurrences(log, once), 1u) << once;
@@ -808,7 +811,7 @@ TEST_F(Pacs, AnArchiveSendsTheStudyPastStalledPeersThatReconnect)
     std::vector<std::string> expected;
     for (const std::string& uid : studies.GetInstances(k_janesCT, k_toolkitArchive.sendsCompressed))
         expected.push_back("CT." + uid);
-    for (const char* mode : {"part-request", "idle"})
+    for (const char* mode : {"part-request", "trickle", "idle"})
     {
         Archive archive(k_toolkitArchive, studies);
         archive.Pause();
@@ -824,8 +827,9 @@ TEST_F(Pacs, AnArchiveSendsTheStudyPastStalledPeersThatReconnect)
         EXPECT_EQ(ListenOverflows(), overflowsBefore) << mode << ": every peer found room to wait at the port";
     }
     const std::string log = m_log->GetText();
-    EXPECT_THAT(log,
-                HasSubstr("Cut off a peer that did not give its title, paused for 2 s in its association request"));
+    EXPECT_THAT(
+        log, HasSubstr("Cut off a peer that did not give its title, with its association request not whole 2 s after "
+                       "it connected"));
     EXPECT_THAT(log, HasSubstr("Cut off SILENT, silent for 2 s while every association was taken"))
         << "the peers that had been answered were cut off early to make room";
     EXPECT_THAT(log, Not(HasSubstr("Cut off SILENT, silent for 10 s")));

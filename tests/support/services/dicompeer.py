@@ -47,6 +47,8 @@
         leave              nothing: the connection is closed at once
         garbage            an HTTP request in place of an association request
         huge-request       the first bytes of an association request that announces 2 MiB, as no peer sends one
+        trickle            an association request for verification a byte at a time, each TRICKLE_PAUSE after the
+                           last, which would take a minute and a half to come whole
 """
 import io
 import os
@@ -78,6 +80,7 @@ C_STORE_RQ, C_FIND_RSP, C_MOVE_RSP = 0x0001, 0x8020, 0x8021
 HAS_DATA_SET, NO_DATA_SET = 0x0000, 0x0101
 HUGE = 0xFFFFFFF0
 PDU_LIMIT = 16384
+TRICKLE_PAUSE = 0.5
 
 
 def pdu(kind, body):
@@ -383,6 +386,19 @@ def say(path, text):
     os.replace(path + ".part", path)
 
 
+def trickle(link, data):
+    """Sends the data a byte at a time, TRICKLE_PAUSE apart, until it is sent or the store closes the connection."""
+    link.connection.settimeout(TRICKLE_PAUSE)
+    for byte in data:
+        link.send(bytes([byte]))
+        try:
+            if not link.connection.recv(4096):
+                return
+        except socket.timeout:
+            pass
+    link.connection.settimeout(None)
+
+
 def stall(mode, port, called, on_silent, again):
     told = [False]
 
@@ -416,6 +432,8 @@ def stall_once(mode, port, called, on_silent):
             link.send(b"GET / HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n")
         elif mode == "huge-request":
             link.send(pdu(ASSOCIATE_RQ, bytes(2 << 20))[:4096])
+        elif mode == "trickle":
+            link.send(request[:1])
         elif mode == "rejected":
             link.send(associate(ASSOCIATE_RQ, title("NOBODY"), title("SILENT"), [context]))
             kind, body = link.read_pdu()
@@ -434,6 +452,8 @@ def stall_once(mode, port, called, on_silent):
         return
     on_silent()
     try:
+        if mode == "trickle":
+            trickle(link, request[1:])
         while link.connection.recv(4096):
             pass
     except OSError:
