@@ -54,6 +54,7 @@ std::string WriteTwoFrames(int file, const std::string& z)
                       {0x0028, 0x0008, "2 "},
                       {0x0028, 0x0010, "\1\0"s},
                       {0x0028, 0x0011, "\1\0"s},
+                      {0x0028, 0x0030, "1\\1 "},
                       {0x0028, 0x0100, "\x08\0"s},
                       {0x7FE0, 0x0010, pixels}});
 }

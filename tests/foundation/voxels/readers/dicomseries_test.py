@@ -189,13 +189,24 @@ class Enhanced(ProbedFolderTest):
         np.testing.assert_allclose(description["spacing"], pixel_measures_by_pydicom(folder / "e0.dcm"), rtol=1e-6)
         self.assertEqual(description["unit"], "mm")
 
-    def test_an_enhanced_file_without_pixel_measures_is_said(self):
-        folder = self.new_folder()
-        write_enhanced(folder / "e.dcm", pydicom.uid.ExplicitVRLittleEndian, None, True)
-        _, description, told = self.read(folder / "e.dcm")
-        self.assertEqual((description["spacing"], description["unit"]), ([1, 1, 1], ""))
-        self.assertEqual(told, [f"{folder / 'e.dcm'} gives no Pixel Spacing, so the width and height of its voxels "
-                                f"are not known: the project takes each as 1"])
+    def test_a_file_without_pixel_spacing_is_said_enhanced_or_not(self):
+        for name, unit in [("an enhanced file without pixel measures", ""), ("a plain file with a thickness", "mm"),
+                           ("a plain file with neither", "")]:
+            with self.subTest(name):
+                folder = self.new_folder()
+                if name.startswith("an enhanced"):
+                    write_enhanced(folder / "e.dcm", pydicom.uid.ExplicitVRLittleEndian, None, True)
+                else:
+                    write_dicom(folder / "e.dcm", noise((1, 7, 13, 1), np.uint16))
+                    data = pydicom.dcmread(folder / "e.dcm")
+                    del data.PixelSpacing
+                    if not unit:
+                        del data.SliceThickness
+                    data.save_as(folder / "e.dcm")
+                _, description, told = self.read(folder / "e.dcm")
+                self.assertEqual((description["spacing"], description["unit"]), ([1, 1, 1], unit))
+                self.assertEqual(told, [f"{folder / 'e.dcm'} gives no Pixel Spacing, so the width and height of its "
+                                        f"voxels are not known: the project takes each as 1{' mm' if unit else ''}"])
 
 
 class TransferSyntaxes(FolderTest):

@@ -48,7 +48,7 @@ Image::Image(const std::string& path) : m_file(path), m_info(path)
     Uids uids;
     const Layout layout = ParseHeader(m_file.GetBytes(), m_info, uids);
     m_pixelData = layout.pixelData;
-    m_isPixelSizeUnknown = layout.isEnhanced && !layout.hasPixelSpacing;
+    m_isPixelSizeUnknown = !layout.hasPixelSpacing;
     Require(!m_pixelData.empty(), "It has no pixel data");
 
     if (m_info.m_isJ2K)

@@ -16,8 +16,7 @@ public:
     explicit Image(const std::string& path);
 
     const DICOMFileInfo& GetInfo() const { return m_info; }
-    /// An enhanced file that gives no Pixel Spacing at any level. Of an image that is not enhanced, as a secondary
-    /// capture, pixels without a size are what is to be expected.
+    /// A file that gives no Pixel Spacing, at the top level or, of an enhanced one, in its functional groups.
     bool IsPixelSizeUnknown() const { return m_isPixelSizeUnknown; }
     Frame ReadFrame(int index) const;
     /// What lifts the least sample of all its frames to zero. Of JPEG 2000, this decodes every frame.

@@ -115,7 +115,7 @@ private:
     /// The plane at which the frames of each of m_files begin, and after them the number of planes.
     std::vector<int64_t> m_firstPlanes;
     bool m_isInMillimetres = false;
-    /// Whether the first file is an enhanced one that does not give the width and height of its pixels.
+    /// Whether the first file does not give the width and height of its pixels.
     bool m_isPixelSizeUnknown = false;
     /// Of how the planes are stacked.
     std::vector<std::string> m_stackNotices;
