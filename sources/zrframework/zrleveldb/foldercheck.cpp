@@ -1,5 +1,6 @@
 #include "zrframework/zrleveldb/foldercheck.h"
 
+#include "zrframework/zrleveldb/folderentries.h"
 #include "zrframework/zrleveldb/logcheck.h"
 
 #include <boost/filesystem/operations.hpp>
@@ -161,94 +162,6 @@ std::optional<FileName> ParseFileName(const std::string& name)
                                          : extension == ".dbtmp" ? std::optional(FileKind::Temporary)
                                                                  : std::nullopt;
     return number && kind ? std::optional(FileName{*kind, *number}) : std::nullopt;
-}
-
-/// What stands at a name, as LevelDB's opening meets it.
-enum class Entry
-{
-    File,
-    LinkToFile,
-    Folder,
-    /// A FIFO, a socket or a device.
-    Special,
-    /// A link that leads nowhere, or round in a loop.
-    Nowhere
-};
-
-/// What LevelDB does with a name when it opens the folder, and in the session that follows.
-enum class Use
-{
-    /// CURRENT, the MANIFEST that it names, the live logs and the tables that the MANIFEST lists.
-    Reads,
-    Locks,
-    /// The names under which the opening makes files before it removes any: its MANIFEST and CURRENT's next contents,
-    /// under the number that the MANIFEST gives out next, and the tables into which it turns the live logs' changes.
-    Writes,
-    /// The numbers of the session's tables: the opening removes what stands there, but cannot remove a folder, under
-    /// whose name the session's table then cannot be made.
-    Clears,
-    /// Obsolete files, which LevelDB deletes where it can and never reads.
-    Removes,
-    /// Its info logs, which it renames and makes anew where it can, a MANIFEST under a number that this opening does
-    /// not give to one (the opening to which the number falls finds it then), and names that it does not know.
-    Passes
-};
-
-constexpr size_t k_entryKinds = 5;
-
-/// The entries that LevelDB takes at a name of each use. Anything else where it reads or writes stops every opening
-/// (a folder, a link in a loop), hangs it (a FIFO), or writes outside the folder (a link where it writes makes the file
-/// that the link leads to, or writes over it); where it only removes or passes over, nothing is lost. A link to a file
-/// where it reads is read as that file.
-constexpr bool k_takes[][k_entryKinds] = {
-    // file   link to a file   folder   FIFO, socket, device   link to nowhere
-    {true, true, false, false, false},  // Reads
-    {true, true, false, true, false},   // Locks
-    {true, false, false, false, false}, // Writes
-    {true, true, false, true, true},    // Clears
-    {true, true, true, true, true},     // Removes
-    {true, true, true, true, true},     // Passes
-};
-
-static_assert(std::size(k_takes) == size_t(Use::Passes) + 1 && size_t(Entry::Nowhere) + 1 == k_entryKinds);
-
-bool Takes(Use use, Entry entry) { return k_takes[size_t(use)][size_t(entry)]; }
-
-/// Nothing where nothing is there.
-Status LookAt(const fs::path& path, std::optional<Entry>& entry)
-{
-    entry.reset();
-    boost::system::error_code error;
-    const fs::file_status itself = fs::symlink_status(path, error);
-    if (itself.type() == fs::file_not_found)
-        return Status::OK();
-    if (error)
-        return Status::IOError(path.string(), error.message());
-    if (itself.type() != fs::symlink_file)
-    {
-        entry = fs::is_regular_file(itself) ? Entry::File : fs::is_directory(itself) ? Entry::Folder : Entry::Special;
-        return Status::OK();
-    }
-    const fs::file_status target = fs::status(path, error);
-    const bool leadsNowhere = error == boost::system::errc::no_such_file_or_directory ||
-                              error == boost::system::errc::not_a_directory ||
-                              error == boost::system::errc::too_many_symbolic_link_levels;
-    if (error && !leadsNowhere)
-        return Status::IOError(path.string(), error.message());
-    entry = leadsNowhere                  ? Entry::Nowhere
-            : fs::is_regular_file(target) ? Entry::LinkToFile
-            : fs::is_directory(target)    ? Entry::Folder
-                                          : Entry::Special;
-    return Status::OK();
-}
-
-/// OK where LevelDB takes what stands at `path` for its use, or nothing is there.
-Status CheckEntryFor(Use use, const fs::path& path)
-{
-    std::optional<Entry> entry;
-    if (Status status = LookAt(path, entry); !status.ok() || !entry || Takes(use, *entry))
-        return status;
-    return Damage("it holds something other than a file as", path.filename().string());
 }
 
 /// The files of the folder that LevelDB reads, by the numbers in their names.
@@ -611,7 +524,7 @@ private:
         for (const std::string& name : names)
             if (name != "." && name != "..")
                 m_listing.Add(name);
-        return status;
+        return status.ok() ? LookAt(Path(k_oldInfoLog), m_oldInfoLog) : status;
     }
 
     /// What LevelDB does with the name, as far as the MANIFEST that CURRENT names tells it: in a folder without one,
@@ -620,10 +533,10 @@ private:
     {
         const std::optional<FileName> file = ParseFileName(name);
         if (!file)
-            return Use::Passes;
+            return name == k_infoLog && m_oldInfoLog == Entry::Folder ? Use::Appends : Use::Passes;
         if (!m_version.nextFile)
             return file->kind == FileKind::Lock      ? Use::Locks
-                   : file->kind == FileKind::InfoLog ? Use::Passes
+                   : file->kind == FileKind::InfoLog ? InfoLogUse(name)
                                                      : Use::Writes;
         const uint64_t next = *m_version.nextFile;
         const bool isGivenOut = file->number < next;
@@ -634,7 +547,7 @@ private:
         case FileKind::Lock:
             return Use::Locks;
         case FileKind::InfoLog:
-            return Use::Passes;
+            return InfoLogUse(name);
         case FileKind::Manifest:
             return m_manifest == file->number ? Use::Reads
                    : file->number == next     ? Use::Writes
@@ -651,6 +564,13 @@ private:
             return file->number == next ? Use::Writes : Use::Removes;
         }
         return Use::Passes;
+    }
+
+    /// LevelDB renames the info log to the old one's name, over whatever stands there but a folder, and makes a new
+    /// one. Where a folder stands there, it opens the info log in place.
+    Use InfoLogUse(const std::string& name) const
+    {
+        return name == k_infoLog && m_oldInfoLog == Entry::Folder ? Use::Appends : Use::Passes;
     }
 
     /// The last number that the opening gives out before it removes obsolete files. After its MANIFEST's, it gives
@@ -721,11 +641,13 @@ private:
         return LookAt(m_folder / name, entry).ok() && (entry == Entry::File || entry == Entry::LinkToFile);
     }
 
-    /// What LevelDB may have left at a name of its own, and removing it takes away: anything but a folder.
+    /// What LevelDB may have left at a name of its own, and removing it takes away: anything but a folder or a link to
+    /// one.
     bool IsOwnFile(const std::string& name) const
     {
         std::optional<Entry> entry;
-        return ParseFileName(name) && LookAt(m_folder / name, entry).ok() && entry != Entry::Folder;
+        return ParseFileName(name) && LookAt(m_folder / name, entry).ok() && entry != Entry::Folder &&
+               entry != Entry::LinkToFolder;
     }
 
     Status ReadManifest()
@@ -879,6 +801,7 @@ private:
     LiveVersion m_version;
     LoggedChanges m_logged;
     LiveLogs m_liveLogs;
+    std::optional<Entry> m_oldInfoLog;
 };
 } // namespace
 

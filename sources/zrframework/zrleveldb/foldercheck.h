@@ -54,9 +54,11 @@ bool IsLevelDBFile(const std::string& name);
 /// its last whole edit, that every table and log that the MANIFEST names as live is there, whole, and reads with
 /// verified checksums, and that no table holds changes that the MANIFEST and its logs do not know of, as an older
 /// MANIFEST named by CURRENT would make LevelDB delete, and that every entry is one that LevelDB takes at its name: a
-/// file where it reads or writes, anything where it only removes an obsolete file or passes over the name. Returns
-/// Corruption for damage, the error that stopped a read for anything else (the folder is then neither whole nor
-/// damaged as far as anyone knows), and fills `findings` otherwise. Never throws.
+/// file where it reads or writes, anything where it only removes an obsolete file or passes over the name, and at the
+/// info log, where a folder at the old one's name keeps LevelDB from renaming it, what it can add to in place without
+/// writing elsewhere or waiting, or cannot open at all. Returns Corruption for damage, the error that stopped a read
+/// for anything else (the folder is then neither whole nor damaged as far as anyone knows), and fills `findings`
+/// otherwise. Never throws.
 leveldb::Status CheckFolder(const boost::filesystem::path& folder, const leveldb::Options& options,
                             FolderFindings& findings);
 

@@ -7,6 +7,7 @@
 #include <leveldb/db.h>
 #include <leveldb/env.h>
 
+#include <fcntl.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -613,6 +614,137 @@ TEST_F(CheckedLevelDBTest, AnEntryThatLevelDBCannotTakeAtItsNameIsSetAsideAsFoun
         fs::remove_all(m_aside);
     }
     fs::remove(copy);
+}
+
+// LevelDB renames LOG to LOG.old and begins a new LOG, over anything at LOG.old but a folder; where a folder stands
+// there, it opens LOG in place to add to it, through a link too, and waits at a FIFO for a reader.
+TEST_F(CheckedLevelDBTest, AnInfoLogThatLevelDBWouldAddToInPlaceIsSetAsideWhereItWouldWriteElsewhereOrWait)
+{
+    StoreSessions();
+    const Files last = LoadFolder(m_folder);
+    const fs::path nowhere = m_folder.string() + ".nowhere";
+    const fs::path elsewhere = m_folder.string() + ".elsewhere";
+    const std::string notes = "notes.txt";
+    const std::string noted = "a file of someone else's\n";
+    using Make = std::function<void(const fs::path&)>;
+    const Make nothing = [](const fs::path&) {};
+    const Make file = [](const fs::path& entry) { std::ofstream(entry.string()) << "an earlier session's info\n"; };
+    const Make folder = [](const fs::path& entry) {
+        fs::create_directory(entry);
+        std::ofstream((entry / "kept").string()) << "kept";
+    };
+    // Each has its reader already, so that an opening that writes to one never waits.
+    std::vector<int> fifoReaders;
+    const Make fifo = [&](const fs::path& entry) {
+        ASSERT_EQ(mkfifo(entry.c_str(), 0644), 0);
+        fifoReaders.push_back(open(entry.c_str(), O_RDONLY | O_NONBLOCK));
+        ASSERT_NE(fifoReaders.back(), -1);
+    };
+    const Make socketAt = [](const fs::path& entry) {
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        ASSERT_LT(entry.string().size(), sizeof(address.sun_path));
+        std::strcpy(address.sun_path, entry.c_str());
+        const int listener = socket(AF_UNIX, SOCK_STREAM, 0);
+        ASSERT_EQ(bind(listener, reinterpret_cast<const sockaddr*>(&address), sizeof(address)), 0);
+        close(listener);
+    };
+    const auto linkTo = [](const fs::path& target) {
+        return [target](const fs::path& entry) { fs::create_symlink(target, entry); };
+    };
+    const Make linkInside = [&](const fs::path& entry) {
+        std::ofstream((entry.parent_path() / notes).string()) << noted;
+        fs::create_symlink(notes, entry);
+    };
+    const Make linkToFifo = [&](const fs::path& entry) {
+        fs::remove(elsewhere);
+        fifo(elsewhere);
+        fs::create_symlink(elsewhere, entry);
+    };
+    const Make loop = [](const fs::path& entry) {
+        fs::create_symlink(entry.string() + ".other", entry);
+        fs::create_symlink(entry, entry.string() + ".other");
+    };
+    const struct
+    {
+        const char* state;
+        Make info;
+        Make oldInfo;
+        bool isDamage;
+    } cases[] = {
+        // clang-format off
+        {"a file as the info log, beside a folder as the old one", file, folder, false},
+        {"no info log, beside a folder as the old one", nothing, folder, false},
+        {"a FIFO as the info log, beside a folder as the old one", fifo, folder, true},
+        {"a link to a file elsewhere as the info log, beside a folder as the old one", linkTo(elsewhere), folder, true},
+        {"a link to another file of the folder as the info log, beside a folder as the old one", linkInside, folder,
+         true},
+        {"a link that leads nowhere as the info log, beside a folder as the old one", linkTo(nowhere), folder, true},
+        {"a link to a FIFO elsewhere as the info log, beside a folder as the old one", linkToFifo, folder, true},
+        // LevelDB cannot open these, and goes on without an info log.
+        {"a folder as the info log, beside a folder as the old one", folder, folder, false},
+        {"a link to a folder as the info log, beside a folder as the old one", linkTo(m_folder), folder, false},
+        {"a socket as the info log, beside a folder as the old one", socketAt, folder, false},
+        {"a link in a loop as the info log, beside a folder as the old one", loop, folder, false},
+        {"a link into a folder that is not there as the info log, beside a folder as the old one",
+         linkTo(nowhere / "log"), folder, false},
+        // LevelDB renames the info log over what stands at the old one's name, and never opens it.
+        {"a FIFO as the info log, beside a link to a folder as the old one", fifo, linkTo(m_folder), false},
+        {"a FIFO as the info log, beside a FIFO as the old one", fifo, fifo, false},
+        {"a link to a file elsewhere as the info log, beside a file as the old one", linkTo(elsewhere), file, false},
+        {"a link that leads nowhere as the info log, beside a link in a loop as the old one", linkTo(nowhere), loop,
+         false},
+        {"a folder as the info log, beside a file as the old one", folder, file, false},
+        // clang-format on
+    };
+    for (const auto& [state, info, oldInfo, isDamage] : cases)
+        for (const bool isFinished : {true, false})
+        {
+            const std::string where = std::string(state) + (isFinished ? "" : ", where no database was finished");
+            SaveFolder(m_folder, isFinished ? last : Files());
+            fs::remove(m_folder / "LOG");
+            fs::remove(m_folder / "LOG.old");
+            std::ofstream(elsewhere.string()) << noted;
+            oldInfo(m_folder / "LOG.old");
+            info(m_folder / "LOG");
+            const auto found = ListEntries(m_folder);
+
+            ZR::LevelDBHandle handle;
+            const ZR::CheckedOpening opening = ZR::OpenCheckedLevelDB(m_folder, {}, !isFinished, m_aside, handle);
+            EXPECT_EQ(opening.IsDamaged(), isDamage) << where << ": " << opening.status.ToString();
+            if (isDamage)
+            {
+                EXPECT_EQ(opening.aside, m_aside) << where;
+                EXPECT_TRUE(fs::is_directory(m_aside) && ListEntries(m_aside) == found)
+                    << where << ": not kept as found";
+            }
+            else
+            {
+                EXPECT_TRUE(handle) << where << ": " << opening.status.ToString();
+                EXPECT_EQ(handle ? CountStored(*handle) : 0, isFinished ? 3 * k_keysPerSession + 1 : 0) << where;
+            }
+            EXPECT_FALSE(fs::remove(nowhere)) << where << ": made what a link leads to";
+            if (fs::is_regular_file(elsewhere))
+            {
+                EXPECT_EQ(ZR::ReadWholeFile(elsewhere), noted) << where << ": wrote to what a link leads to";
+            }
+            const fs::path held = (fs::exists(m_aside) ? m_aside : m_folder) / notes;
+            if (fs::exists(held))
+            {
+                EXPECT_EQ(ZR::ReadWholeFile(held), noted) << where << ": wrote to what a link leads to";
+            }
+            handle.reset();
+            for (const int reader : fifoReaders)
+            {
+                char written = 0;
+                EXPECT_LE(read(reader, &written, 1), 0) << where << ": wrote to a FIFO";
+                close(reader);
+            }
+            fifoReaders.clear();
+            fs::remove_all(m_folder);
+            fs::remove_all(m_aside);
+            fs::remove(elsewhere);
+        }
 }
 
 // LevelDB would write to its log file in the folder before it found that it cannot make the others.
