@@ -19,8 +19,10 @@ constexpr float k_sameDirection = 0.99996f;
 /// Shorter directions, and their cross product, tell no orientation.
 constexpr float k_leastLength = 1e-3f;
 
-/// The kinds of the slices, and how many planes are of each: a file of many frames weighs as much as as many files of
-/// one.
+/// A file of many frames weighs as much as as many files of one.
+int64_t CountPlanes(const Slice& slice) { return std::max(slice.frames, 1); }
+
+/// The kinds of the slices, and how many planes are of each.
 template <class Kind>
 struct Tally
 {
@@ -30,18 +32,15 @@ struct Tally
         int64_t count = 0;
     };
 
-    void Count(const Kind& kind, int32_t frames)
+    void Count(const Kind& kind, int64_t planes)
     {
-        const int64_t planes = CountPlanes(frames);
+        total += planes;
         const auto found = std::ranges::find(groups, kind, &Group::kind);
         if (found == groups.end())
             groups.push_back({kind, planes});
         else
             found->count += planes;
     }
-
-    /// Of a slice of no kind, whose planes count among those of which a kind must have more than half.
-    void CountWithoutKind(int32_t frames) { CountPlanes(frames); }
 
     /// That of more than half of the planes counted.
     std::optional<Kind> FindMajority() const
@@ -52,14 +51,6 @@ struct Tally
 
     std::vector<Group> groups;
     int64_t total = 0;
-
-private:
-    int64_t CountPlanes(int32_t frames)
-    {
-        const int64_t planes = std::max(frames, 1);
-        total += planes;
-        return planes;
-    }
 };
 
 bool IsLong(glm::vec3 direction)
@@ -121,15 +112,13 @@ Families FindFamilies(const std::vector<Slice>& slices)
     return families;
 }
 
-/// Of all the slices, so that where most planes have no orientation, that of the others is not that of most.
+/// Of the slices that have an orientation.
 Tally<size_t> TallyFamilies(const std::vector<Slice>& slices, const Families& families)
 {
     Tally<size_t> tally;
     for (size_t i = 0; i < slices.size(); ++i)
         if (const std::optional<size_t> family = families.ofSlice[i])
-            tally.Count(*family, slices[i].frames);
-        else
-            tally.CountWithoutKind(slices[i].frames);
+            tally.Count(*family, CountPlanes(slices[i]));
     return tally;
 }
 
@@ -139,7 +128,7 @@ Tally<Shape> TallyShapes(const std::vector<Slice>& slices, const std::vector<std
     Tally<Shape> tally;
     for (size_t i = 0; i < slices.size(); ++i)
         if (reasons[i].empty())
-            tally.Count(slices[i].shape, slices[i].frames);
+            tally.Count(slices[i].shape, CountPlanes(slices[i]));
     return tally;
 }
 
@@ -190,6 +179,21 @@ void MarkOtherShapes(const std::vector<Slice>& slices, const Shape& usual, std::
             reasons[i] = DescribeOtherShape(slices[i].shape, usual);
 }
 
+/// The usual orientation where more of the planes that are kept lie in it than in none, as those without one then lie
+/// in it too. None where nothing tells that those without one lie in it, as where a lone localizer has one.
+std::optional<Orientation> FindStackedOrientation(const std::vector<Slice>& slices, const Families& families,
+                                                  std::optional<size_t> usual, const std::vector<std::string>& reasons)
+{
+    if (!usual)
+        return std::nullopt;
+    // Of the slices that are kept, all that have an orientation have the usual one.
+    int64_t lead = 0;
+    for (size_t i = 0; i < slices.size(); ++i)
+        if (reasons[i].empty())
+            lead += families.ofSlice[i] ? CountPlanes(slices[i]) : -CountPlanes(slices[i]);
+    return lead > 0 ? std::optional(families.orientations[*usual]) : std::nullopt;
+}
+
 std::string DescribeOrientations(const std::vector<Slice>& slices, size_t count)
 {
     const char* first = slices.front().path.c_str();
@@ -212,21 +216,22 @@ SliceChoice ChooseSlices(std::vector<Slice> slices)
     const std::optional<size_t> usual = TallyFamilies(slices, families).FindMajority();
     if (usual)
         MarkOtherOrientations(slices, families, *usual, reasons);
-    else if (families.orientations.size() > 1)
-        choice.notices.push_back(DescribeOrientations(slices, families.orientations.size()));
     if (const std::optional<Shape> shape = TallyShapes(slices, reasons).FindMajority())
         MarkOtherShapes(slices, *shape, reasons);
+    const std::optional<Orientation> along = FindStackedOrientation(slices, families, usual, reasons);
 
-    const Orientation& stacked = usual ? families.orientations[*usual] : slices.front().orientation;
-    choice.normal = FindSliceNormal(stacked.rows, stacked.columns);
     std::vector<LeftOutFile> leftOut;
     for (size_t i = 0; i < slices.size(); ++i)
         if (reasons[i].empty())
             choice.slices.push_back(std::move(slices[i]));
         else
             leftOut.push_back({BareName(slices[i].path), std::move(reasons[i])});
+    const Orientation& stacked = along.value_or(choice.slices.front().orientation);
+    choice.normal = FindSliceNormal(stacked.rows, stacked.columns);
     if (std::string notice = DescribeLeftOutFiles(choice.slices.front().path, leftOut); !notice.empty())
-        choice.notices.insert(choice.notices.begin(), std::move(notice));
+        choice.notices.push_back(std::move(notice));
+    if (!usual && families.orientations.size() > 1)
+        choice.notices.push_back(DescribeOrientations(choice.slices, families.orientations.size()));
     return choice;
 }
 } // namespace Dicom

@@ -13,18 +13,20 @@ namespace Dicom
 struct SliceChoice
 {
     std::vector<Slice> slices;
-    /// Along which the slices are stacked: that of their orientation, or of the first slice where they have several.
+    /// Along which the slices are stacked: that of their orientation, or the first slice's where they have several or
+    /// those without one outnumber them.
     glm::vec3 normal{0, 0, 1};
     /// Names every slice that is left out, and why; says where the slices lie in several orientations.
     std::vector<std::string> notices;
 };
 
-/// Keeps the slices of the orientation that most of their planes have, and of those, the slices of the size and
-/// samples that most of their planes have. A slice whose orientation is that of another slice but for a turn of less
-/// than about half a degree is of its orientation, so that a series that turns a little from one slice to the next,
-/// as prospective motion correction writes it, is one volume. A slice without an orientation is placed along that of
-/// the others. Where no orientation is that of most planes, as in a localizer of three planes, they are all kept and
-/// stacked along the first one's normal, and the user is told; where no size is that of most, they are all kept. In the
-/// order they came.
+/// Keeps the slices of the orientation that most of their planes that have one have, and of those, the slices of the
+/// size and samples that most of their planes have. A slice whose orientation is that of another slice but for a turn
+/// of less than about half a degree is of its orientation, so that a series that turns a little from one slice to the
+/// next, as prospective motion correction writes it, is one volume. Slices without an orientation are placed along
+/// that of the others where those outnumber them, else all along the first slice's normal, as where no slice has
+/// one. Where no orientation is that of most planes, as in a localizer of three planes, they are all kept and stacked
+/// along the first one's normal, and the user is told; where no size is that of most, they are all kept. The first
+/// slice is the first of those kept; they are kept in the order they came.
 SliceChoice ChooseSlices(std::vector<Slice> slices);
 } // namespace Dicom
