@@ -25,6 +25,10 @@ namespace
 {
 namespace fs = boost::filesystem;
 using leveldb::Status;
+using LevelDBFolder::CheckEntryFor;
+using LevelDBFolder::Entry;
+using LevelDBFolder::LookAt;
+using LevelDBFolder::Use;
 
 constexpr std::string_view k_current = "CURRENT";
 constexpr std::string_view k_lock = "LOCK";
@@ -533,7 +537,7 @@ private:
     {
         const std::optional<FileName> file = ParseFileName(name);
         if (!file)
-            return name == k_infoLog && m_oldInfoLog == Entry::Folder ? Use::Appends : Use::Passes;
+            return Use::Passes;
         if (!m_version.nextFile)
             return file->kind == FileKind::Lock      ? Use::Locks
                    : file->kind == FileKind::InfoLog ? InfoLogUse(name)

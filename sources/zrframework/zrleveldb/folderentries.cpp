@@ -4,7 +4,7 @@
 
 #include <iterator>
 
-namespace ZR
+namespace ZR::LevelDBFolder
 {
 namespace
 {
@@ -101,4 +101,4 @@ Status CheckEntryFor(Use use, const fs::path& path)
         return status;
     return Status::Corruption("it holds something other than a file as", path.filename().string());
 }
-} // namespace ZR
+} // namespace ZR::LevelDBFolder

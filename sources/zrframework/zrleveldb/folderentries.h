@@ -5,7 +5,7 @@
 
 #include <optional>
 
-namespace ZR
+namespace ZR::LevelDBFolder
 {
 /// What stands at a name of a LevelDB folder, as LevelDB's opening meets it.
 enum class Entry
@@ -58,4 +58,4 @@ leveldb::Status LookAt(const boost::filesystem::path& path, std::optional<Entry>
 /// OK where LevelDB takes what stands at `path` for its use, or nothing is there; Corruption where it does not, and
 /// the error that stopped the look otherwise. Never throws.
 leveldb::Status CheckEntryFor(Use use, const boost::filesystem::path& path);
-} // namespace ZR
+} // namespace ZR::LevelDBFolder
