@@ -5,12 +5,16 @@
 #include <algorithm>
 
 constexpr float k_twelveToSixteenBits = 16.003662f;
+constexpr int k_greatestTwelveBit = 4095;
 
 /// That factor without its rounding, which would keep the greatest value one short of 65535.
 constexpr uint16_t StretchTwelveBits(int value)
 {
-    return static_cast<uint16_t>(std::clamp(value, 0, 4095) * 65535 / 4095);
+    return static_cast<uint16_t>(std::clamp(value, 0, k_greatestTwelveBit) * 65535 / k_greatestTwelveBit);
 }
+
+/// The value that StretchTwelveBits stretched to `sample`.
+constexpr int UnstretchTwelveBits(int sample) { return (sample * k_greatestTwelveBit + 65535 - 1) / 65535; }
 
 /// A decoded JPEG 2000 image. Each of its samples is (stored value + shift) * scale, truncated; a display window in
 /// stored values must be moved in the same way.

@@ -1,5 +1,7 @@
 #include "foundation/voxels/readers/dicom/dicomreader.h"
 
+#include "foundation/voxels/j2khelper/j2khelper.h"
+#include "foundation/voxels/readers/dicom/commonscale.h"
 #include "foundation/voxels/readers/dicom/slicechoice.h"
 #include "foundation/voxels/readers/dicom/slicestack.h"
 
@@ -351,5 +353,110 @@ TEST(SliceChoice, KeepsTheOrientationAndShapeOfMostSlicesAndNamesTheOthers)
         else
             EXPECT_THAT(choice.notices, testing::ElementsAre(testing::StartsWith(test.notice))) << test.name;
     }
+}
+} // namespace
+
+namespace
+{
+using Dicom::StoredPlane;
+
+struct ScaleCase
+{
+    const char* name;
+    std::vector<StoredPlane> planes;
+    Dicom::VoxelRange range;
+    /// What a voxel stands for, worked by hand.
+    Dicom::Rescale voxels;
+    /// Whether every voxel stands for its file's value as it is, neither rounded nor stretched.
+    bool isExact;
+};
+
+const Dicom::VoxelRange k_sixteenBits{UINT16_MAX, false};
+
+TEST(CommonScale, MapsEveryPlaneOntoWhatItsFileMeansByOneLinearMap)
+{
+    const std::vector<ScaleCase> cases = {
+        {"alike, unsigned", {{{1, -1024}, 0, 3000}, {{1, -1024}, 10, 2000}}, k_sixteenBits, {1, -1024}, true},
+        {"alike, signed, lifted by the least of all",
+         {{{1, 0}, -399, 1000}, {{1, 0}, -20, 30000}},
+         k_sixteenBits,
+         {1, -399},
+         true},
+        {"signed after unsigned", {{{1, -1024}, 0, 4000}, {{1, -1024}, -399, 100}}, k_sixteenBits, {1, -1423}, true},
+        {"11, 12 and 13 bits stored",
+         {{{1, 0}, 0, 2047}, {{1, 0}, 5, 4095}, {{1, 0}, 0, 8191}},
+         k_sixteenBits,
+         {1, 0},
+         true},
+        {"12 bits, signed and not, stretched",
+         {{{1, 0}, 0, 3000}, {{1, 0}, -1000, 900}},
+         {UINT16_MAX, true},
+         {4095.0 / 65535, -1000 + 4095.0 / 65535 / 2},
+         false},
+        {"12 bits whose lifted range passes 4095, not stretched",
+         {{{1, 0}, 0, 4095}, {{1, 0}, -1000, 900}},
+         {UINT16_MAX, true},
+         {1, -1000},
+         true},
+        {"slopes of one step, 0.1 and 0.3",
+         {{{0.1f, 0}, 0, 4000}, {{0.3f, 0}, 0, 4000}},
+         k_sixteenBits,
+         {0.1f, 0},
+         true},
+        {"intercepts a whole step apart",
+         {{{2, -1000}, 0, 100}, {{2, -1010}, 0, 100}},
+         k_sixteenBits,
+         {2, -1010},
+         true},
+        {"PET, a slope a slice",
+         {{{1.5e-5, 0}, 0, 32767}, {{9.1e-5, 0}, 0, 32767}},
+         k_sixteenBits,
+         {9.1e-5 * 32767 / 65535, 0},
+         false},
+        {"signed and unsigned over all 16 bits",
+         {{{1, 0}, -32768, 32767}, {{1, 0}, 0, 65535}},
+         k_sixteenBits,
+         {98303.0 / 65535, -32768},
+         false},
+        {"bytes", {{{1, 0}, 0, 255}, {{2, 0}, 0, 255}}, {UINT8_MAX, false}, {510.0 / 255, 0}, false},
+    };
+    for (const ScaleCase& row : cases)
+    {
+        SCOPED_TRACE(row.name);
+        const Dicom::CommonScale scale = Dicom::ChooseScale(row.planes, row.range);
+        EXPECT_NEAR(scale.voxels.slope, row.voxels.slope, 1e-6 * row.voxels.slope);
+        EXPECT_NEAR(scale.voxels.intercept, row.voxels.intercept, 1e-3);
+        EXPECT_EQ(scale.FindLargestError() == 0, row.isExact);
+        // Rounded or stretched, a voxel stands for the file's value within half a step.
+        const double tolerance = std::max(scale.FindLargestError() * (1 + 1e-9), 1e-4);
+        for (size_t plane = 0; plane < row.planes.size(); ++plane)
+            for (const StoredPlane& stored = row.planes[plane]; const int32_t value : {stored.least, stored.greatest})
+            {
+                const double voxel = scale.ToVoxel(plane, value);
+                EXPECT_LE(voxel, row.range.greatest);
+                EXPECT_NEAR(voxel * scale.voxels.slope + scale.voxels.intercept,
+                            value * stored.rescale.slope + stored.rescale.intercept, tolerance)
+                    << "plane " << plane << ", stored " << value;
+            }
+    }
+}
+
+TEST(CommonScale, KeepsTheVoxelsOfPlanesStoredAlike)
+{
+    const std::vector<StoredPlane> planes = {{{1, -1024}, -399, 1200}, {{1, -1024}, -2, 4000}};
+    const Dicom::CommonScale scale = Dicom::ChooseScale(planes, k_sixteenBits);
+    for (const int32_t stored : {-399, -1, 0, 1, 4000})
+        EXPECT_EQ(scale.ToVoxel(1, stored), stored + 399);
+    const std::vector<StoredPlane> twelveBits = {{{1, 0}, 0, 4095}, {{1, 0}, 7, 100}};
+    const Dicom::CommonScale stretched = Dicom::ChooseScale(twelveBits, {UINT16_MAX, true});
+    for (const int32_t stored : {0, 1, 2048, 4095})
+        EXPECT_EQ(stretched.ToVoxel(1, stored), stored * 65535 / 4095);
+}
+
+// Of a 12-bit JPEG 2000 frame, which the decoder stretches, the stored values are what its planes are scaled from.
+TEST(CommonScale, TakesBackTheStretchOfTwelveBits)
+{
+    for (int stored = 0; stored <= 4095; ++stored)
+        ASSERT_EQ(UnstretchTwelveBits(stored * 65535 / 4095), stored);
 }
 } // namespace

@@ -384,6 +384,140 @@ class Strays(FolderTest):
         self.assertEqual(notices(result), [])
 
 
+SCALE = re.compile(r"a voxel value v stands for v \* (\S+) ([+-]) ([^ .]+(?:\.\d+)?(?:e[+-]?\d+)?)")
+
+
+def rescale_of(groups):
+    """Rescale Slope and Intercept in a data set or a functional group, if it gives them."""
+    transformation = groups.get("PixelValueTransformationSequence", [groups])[0]
+    if "RescaleSlope" not in transformation:
+        return None
+    return float(transformation.RescaleSlope), float(transformation.RescaleIntercept)
+
+
+def meant_by_pydicom(paths):
+    """What the files' stored values stand for, stored value x slope + intercept, frame by frame in their order."""
+    meant = []
+    for path in paths:
+        data = pydicom.dcmread(path)
+        frames = data.pixel_array.reshape(-1, data.Rows, data.Columns).astype(float)
+        shared = data.get("SharedFunctionalGroupsSequence", [pydicom.Dataset()])[0]
+        for i, frame in enumerate(frames):
+            per_frame = data.get("PerFrameFunctionalGroupsSequence", [pydicom.Dataset()] * len(frames))[i]
+            slope, intercept = rescale_of(per_frame) or rescale_of(data) or rescale_of(shared) or (1, 0)
+            meant.append(frame * slope + intercept)
+    return np.stack(meant)
+
+
+def write_slices(folder, planes, bits=None, rescales=None):
+    """One slice a plane, 2 mm apart, with its own Bits Stored and Rescale Slope and Intercept where given."""
+    for i, plane in enumerate(planes):
+        slope, intercept = rescales[i] if rescales else (None, None)
+        write_dicom(folder / f"s{i:02}.dcm", plane[None, ..., None], stored=bits[i] if bits else None,
+                    InstanceNumber=i + 1, ImagePositionPatient=[0, 0, 2 * i], ImageOrientationPatient=AXIAL,
+                    RescaleSlope=slope, RescaleIntercept=intercept, WindowCenter=40, WindowWidth=400)
+    return sorted(folder.glob("s*.dcm"))
+
+
+def write_scaled_enhanced(path, frames, rescales, where):
+    """An enhanced file whose Pixel Value Transformation is "shared" by its frames or given "per frame"."""
+    write_dicom(path, frames[..., None], InstanceNumber=1)
+    data = pydicom.dcmread(path)
+
+    def transformation(slope, intercept):
+        group, values = pydicom.Dataset(), pydicom.Dataset()
+        values.RescaleSlope, values.RescaleIntercept, values.RescaleType = slope, intercept, "US"
+        group.PixelValueTransformationSequence = pydicom.Sequence([values])
+        return group
+
+    shared = transformation(*rescales[0]) if where == "shared" else pydicom.Dataset()
+    data.SharedFunctionalGroupsSequence = pydicom.Sequence([shared])
+    data.PerFrameFunctionalGroupsSequence = pydicom.Sequence(
+        [transformation(*rescale) if where == "per frame" else pydicom.Dataset() for rescale in rescales])
+    data.save_as(path)
+
+
+class Scales(ProbedFolderTest):
+    """Slices or frames of one series stored on different scales are read on one: every voxel stands for what its
+    file means by the one map that the notice gives."""
+
+    def assert_on_one_scale(self, paths, exact, stretched=False):
+        """Returns what the voxels stand for."""
+        volume, description, told = self.read(paths[0])
+        voxels, expected = volume[0, ..., 0].astype(float), meant_by_pydicom(paths)
+        # What the six digits of the notice lose.
+        printed = 1e-5 * np.abs(expected).max()
+        # Whatever the notice says, one linear map takes every voxel to its value.
+        fit = np.linalg.lstsq(np.stack([voxels.ravel(), np.ones(voxels.size)], 1), expected.ravel(), rcond=None)[0]
+        self.assertLessEqual(np.abs(voxels * fit[0] + fit[1] - expected).max(), 0.6 * abs(fit[0]) + printed, told)
+
+        scales = [SCALE.search(notice) for notice in told if SCALE.search(notice)]
+        self.assertEqual(len(scales), 1, told)
+        slope, sign, intercept = scales[0].groups()
+        meant = voxels * float(slope) + float(sign + intercept)
+        self.assertEqual("rounded" not in told[-1], exact, told)
+        # Rounded, or stretched from 12 bits over 16, a voxel stands for its value within half a step.
+        within = 1e-3 if exact and not stretched else float(slope) * 0.5
+        self.assertLessEqual(np.abs(meant - expected).max(), within + printed, told)
+        return meant
+
+    def test_each_slice_of_its_own_slope_stands_for_its_activity(self):
+        """PET: every slice scaled to fill 16 bits, its activity rising sixfold from the first to the last."""
+        folder = self.new_folder()
+        planes = noise((6, 7, 13), np.uint16, seed=5)
+        paths = write_slices(folder, planes, rescales=[(round(1.7e-4 * (1 + i), 8), 0) for i in range(6)])
+        means = self.assert_on_one_scale(paths, exact=False).mean(axis=(1, 2))
+        np.testing.assert_allclose(means, meant_by_pydicom(paths).mean(axis=(1, 2)), rtol=1e-4)
+        self.assertGreater(means[-1] / means[0], 5)
+
+    def test_slices_of_their_own_bits_or_sign_keep_every_value(self):
+        signed = noise((2, 7, 13), np.int16, seed=2) // 64
+        signed[0, 0, 0] = -399
+        unsigned = noise((2, 7, 13), np.uint16, seed=3) // 16
+        for name, planes, bits in [
+            ("11, 12 and 13 bits stored", [noise((7, 13), np.uint16, seed=i) >> (5 - i) for i in range(3)],
+             [11, 12, 13]),
+            ("a signed slice after unsigned ones", [unsigned[0], unsigned[1], signed[0]], None),
+            ("unsigned slices after a signed one", [signed[0], unsigned[0], unsigned[1]], None),
+            ("12 bits, signed and not", [unsigned[0] // 2, signed[0]], [12, 12]),
+        ]:
+            with self.subTest(name):
+                folder = self.new_folder()
+                paths = write_slices(folder, planes, bits, [(1, -1024)] * len(planes))
+                self.assert_on_one_scale(paths, exact=True, stretched=bits == [12, 12])
+
+    def test_frames_of_their_own_pixel_value_transformation_stand_for_its_values(self):
+        frames = noise((4, 7, 13), np.uint16, seed=4) // 16
+        for where, rescales, exact in [
+            ("per frame", [(1, -1024), (2, -1024), (3, -1000), (1, -1024)], True),
+            ("per frame", [(0.00123, 0), (0.00456, 0), (0.00789, 0), (0.001, 0)], False),
+        ]:
+            with self.subTest(where=where, rescales=rescales):
+                path = self.new_folder() / "e.dcm"
+                write_scaled_enhanced(path, frames, rescales, where)
+                self.assert_on_one_scale([path], exact)
+
+    def test_files_whose_shared_pixel_value_transformations_differ_are_on_one_scale(self):
+        folder = self.new_folder()
+        frames = noise((2, 4, 7, 13), np.uint16, seed=6) // 16
+        for i, slope in enumerate([1, 4]):
+            write_scaled_enhanced(folder / f"e{i}.dcm", frames[i], [(slope, -50)] * 4, "shared")
+            data = pydicom.dcmread(folder / f"e{i}.dcm")
+            data.InstanceNumber, data.ImagePositionPatient = i + 1, [0, 0, 4 * i]
+            data.save_as(folder / f"e{i}.dcm")
+        self.assert_on_one_scale(sorted(folder.glob("e*.dcm")), exact=True)
+
+    def test_slices_stored_alike_keep_their_voxels(self):
+        for dtype, rescales in [(np.uint16, [(1, -1024)] * 3), (np.int16, [(2.5, 10)] * 3), (np.uint8, None)]:
+            with self.subTest(np.dtype(dtype).name):
+                folder = self.new_folder()
+                planes = noise((3, 7, 13), dtype, seed=7)
+                volume, _, told = self.read(write_slices(folder, planes, rescales=rescales)[0])
+                lifted = planes.astype(int) - min(planes.min(), 0)
+                self.assert_same(volume, lifted.astype(np.uint16 if dtype != np.uint8 else np.uint8)[None, ..., None])
+                self.assertEqual([notice for notice in told if "scales" in notice], [])
+
+
 class Mixed(FolderTest):
     def test_files_of_two_series_are_refused_by_their_names(self):
         """Without instance numbers, the names alone put the files of two series in one."""

@@ -7,6 +7,7 @@
 #include <dcmtk/dcmdata/dcfilefo.h>
 
 #include <algorithm>
+#include <limits>
 
 using Readers::Require;
 
@@ -49,6 +50,7 @@ Image::Image(const std::string& path) : m_file(path), m_info(path)
     const Layout layout = ParseHeader(m_file.GetBytes(), m_info, uids);
     m_pixelData = layout.pixelData;
     m_isPixelSizeUnknown = !layout.hasPixelSpacing;
+    m_frameRescales = layout.frameRescales;
     Require(!m_pixelData.empty(), "It has no pixel data");
 
     if (m_info.m_isJ2K)
@@ -132,33 +134,71 @@ int Image::GetSample(size_t index) const
     return (word & (signBit - 1)) - (word & signBit);
 }
 
-Frame Image::ConvertFrame(int index) const
+template <class Map>
+Raster Image::MapFrame(int index, const Map& map) const
 {
+    if (m_info.m_isJ2K)
+    {
+        Frame frame = DecodeCodestream(m_codestreams[index], m_info.m_bSigned, 0);
+        Raster& pixels = frame.pixels;
+        const auto mapTo = [&]<class T>(T) {
+            const size_t rowSamples = static_cast<size_t>(pixels.GetChannelCount()) * pixels.GetSize().x;
+            for (int y = 0; y < pixels.GetSize().y; ++y)
+                for (T& out : std::span(pixels.Row<T>(y), rowSamples))
+                    out = static_cast<T>(map((frame.scale != 1 ? UnstretchTwelveBits(out) : out) - frame.shift));
+        };
+        pixels.GetComponentType() == ProjectIO::UINT16 ? mapTo(uint16_t{}) : mapTo(uint8_t{});
+        return pixels;
+    }
+
     const bool isWide = m_info.m_iAllocated == 16;
-    const bool isTwelveBit = m_info.m_iStored == 12;
     const glm::ivec3 size(m_info.m_ivSize.x, m_info.m_ivSize.y, 1);
     const auto channels = static_cast<int>(m_info.m_iComponentCount);
     const auto type = Readers::RasterType(isWide ? ProjectIO::UINT16 : ProjectIO::UINT8, channels);
-    Frame frame{Raster::ConstructUninitialized(type, size), m_shift, isTwelveBit ? k_twelveToSixteenBits : 1};
+    Raster pixels = Raster::ConstructUninitialized(type, size);
 
     const size_t rowSamples = size_t{m_info.m_iComponentCount} * size.x;
     const auto convertTo = [&]<class T>(T) {
         size_t next = rowSamples * size.y * index;
         for (int y = 0; y < size.y; ++y)
-            for (T& out : std::span(frame.pixels.Row<T>(y), rowSamples))
-            {
-                const int value = GetSample(next++) + m_shift;
-                out = static_cast<T>(isTwelveBit ? StretchTwelveBits(value) : value);
-            }
+            for (T& out : std::span(pixels.Row<T>(y), rowSamples))
+                out = static_cast<T>(map(GetSample(next++)));
     };
     isWide ? convertTo(uint16_t{}) : convertTo(uint8_t{});
-    return frame;
+    return pixels;
+}
+
+Frame Image::ConvertFrame(int index) const
+{
+    const bool isTwelveBit = m_info.m_iStored == 12;
+    const auto lift = [&](int stored) {
+        const int value = stored + m_shift;
+        return isTwelveBit ? StretchTwelveBits(value) : value;
+    };
+    return {MapFrame(index, lift), m_shift, isTwelveBit ? k_twelveToSixteenBits : 1};
 }
 
 Frame Image::ReadFrame(int index) const
 {
     Require(index >= 0 && index < m_info.m_ivSize.z, "It has no such frame");
     return m_info.m_isJ2K ? DecodeCodestream(m_codestreams[index], m_info.m_bSigned, m_shift) : ConvertFrame(index);
+}
+
+std::pair<int32_t, int32_t> Image::MeasureFrame(int index) const
+{
+    Require(index >= 0 && index < m_info.m_ivSize.z, "It has no such frame");
+    std::pair extent{std::numeric_limits<int32_t>::max(), std::numeric_limits<int32_t>::min()};
+    MapFrame(index, [&](int stored) {
+        extent = {std::min(extent.first, stored), std::max(extent.second, stored)};
+        return 0;
+    });
+    return extent;
+}
+
+Raster Image::ReadFrame(int index, const CommonScale& scale, size_t plane) const
+{
+    Require(index >= 0 && index < m_info.m_ivSize.z, "It has no such frame");
+    return MapFrame(index, [&](int stored) { return scale.ToVoxel(plane, stored); });
 }
 
 int Image::FindShift() const
@@ -169,6 +209,13 @@ int Image::FindShift() const
     for (const std::vector<Bytes>& codestream : m_codestreams)
         shift = std::max(shift, DecodeCodestream(codestream, m_info.m_bSigned, 0).shift);
     return shift;
+}
+
+Rescale FindRescale(const DICOMFileInfo& info, const std::vector<Rescale>& frameRescales, int frame)
+{
+    const Rescale rescale =
+        frame < std::ssize(frameRescales) ? frameRescales[frame] : Rescale{info.m_fScale, info.m_fBias};
+    return rescale.slope != 0 ? rescale : Rescale{1, rescale.intercept};
 }
 
 void MoveWindow(DICOMFileInfo& info, const Frame& frame)

@@ -6,6 +6,10 @@
 
 namespace Dicom
 {
+/// What the stored values of that frame of a file stand for, of its header and the Rescale of each frame that an
+/// enhanced one gives. A slope of 0, which no writer means, is taken as 1.
+Rescale FindRescale(const DICOMFileInfo& info, const std::vector<Rescale>& frameRescales, int frame);
+
 /// Unsigned pixels, and how they were made from the stored values. JPEG 2000 gives just that, and so do the others.
 using Frame = J2KImage;
 
@@ -19,6 +23,11 @@ public:
     /// A file that gives no Pixel Spacing, at the top level or, of an enhanced one, in its functional groups.
     bool IsPixelSizeUnknown() const { return m_isPixelSizeUnknown; }
     Frame ReadFrame(int index) const;
+    Rescale GetRescale(int index) const { return FindRescale(m_info, m_frameRescales, index); }
+    /// The least and greatest stored value of the frame, with its sign.
+    std::pair<int32_t, int32_t> MeasureFrame(int index) const;
+    /// The frame with each stored value, with its sign, as `scale` places that plane of its volume.
+    Raster ReadFrame(int index, const CommonScale& scale, size_t plane) const;
     /// What lifts the least sample of all its frames to zero. Of JPEG 2000, this decodes every frame.
     int FindShift() const;
     /// Lifts every frame by `shift`, at least FindShift(), so that its frames agree with those of other files.
@@ -31,12 +40,17 @@ private:
     size_t GetFrameBytes() const;
     int GetSample(size_t index) const;
     Frame ConvertFrame(int index) const;
+    /// The frame of the file's own type with each sample the `map` of its stored value, with its sign.
+    template <class Map>
+    Raster MapFrame(int index, const Map& map) const;
 
     Platform::MappedFile m_file;
     DICOMFileInfo m_info;
     /// In the file, or in m_decompressed.
     Bytes m_pixelData;
     std::vector<uint8_t> m_decompressed;
+    /// Of an enhanced file whose frames have their own; else empty.
+    std::vector<Rescale> m_frameRescales;
     /// The fragments of each JPEG 2000 frame.
     std::vector<std::vector<Bytes>> m_codestreams;
     /// One for all frames: of JPEG 2000 the least, until set.

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <optional>
 
 using Readers::Require;
 
@@ -60,6 +61,7 @@ enum Tag : uint32_t
     WindowWidth = 0x0028'1051,
     RescaleIntercept = 0x0028'1052,
     RescaleSlope = 0x0028'1053,
+    PixelValueTransformation = 0x0028'9145,
     SharedFunctionalGroups = 0x5200'9229,
     PerFrameFunctionalGroups = 0x5200'9230,
     PixelData = 0x7FE0'0010,
@@ -232,6 +234,19 @@ Bytes ReadValue(ZR::ByteReader& reader, const ElementHeader& element, Encoding e
     return reader.ReadBytes(end - start);
 }
 
+/// Calls `visit` with the header and the value of each element of an item's value, up to its delimiter.
+template <class Visit>
+void VisitElements(ZR::ByteReader elements, Encoding encoding, const Visit& visit)
+{
+    while (elements.GetRemaining() > 0)
+    {
+        const ElementHeader element = ReadElementHeader(elements, encoding);
+        if (element.tag == ItemEnd)
+            return;
+        visit(element, ReadValue(elements, element, encoding));
+    }
+}
+
 /// Calls `visit` with the header and the value of each element of the first item of a sequence's value.
 template <class Visit>
 void VisitFirstItem(Bytes sequence, Encoding encoding, const Visit& visit)
@@ -242,14 +257,24 @@ void VisitFirstItem(Bytes sequence, Encoding encoding, const Visit& visit)
     const ElementHeader item = ReadElementHeader(reader, encoding);
     if (item.tag != Item)
         return;
-    ZR::ByteReader elements(item.length == k_undefinedLength ? reader.ReadBytes(reader.GetRemaining())
-                                                             : reader.ReadBytes(item.length));
-    while (elements.GetRemaining() > 0)
+    VisitElements(ZR::ByteReader(item.length == k_undefinedLength ? reader.ReadBytes(reader.GetRemaining())
+                                                                  : reader.ReadBytes(item.length)),
+                  encoding, visit);
+}
+
+/// Calls `visit` with the index of each item of a sequence's value, and the header and the value of each of its
+/// elements.
+template <class Visit>
+void VisitEveryItem(Bytes sequence, Encoding encoding, const Visit& visit)
+{
+    ZR::ByteReader reader(sequence);
+    for (size_t index = 0; reader.GetRemaining() > 0; ++index)
     {
-        const ElementHeader element = ReadElementHeader(elements, encoding);
-        if (element.tag == ItemEnd)
+        const ElementHeader item = ReadElementHeader(reader, encoding);
+        if (item.tag != Item)
             return;
-        visit(element, ReadValue(elements, element, encoding));
+        VisitElements(ZR::ByteReader(ReadValue(reader, item, encoding)), encoding,
+                      [&](const ElementHeader& element, Bytes value) { visit(index, element, value); });
     }
 }
 
@@ -388,12 +413,23 @@ void StoreElement(const ElementHeader& element, Bytes value, Encoding encoding, 
     case PixelRepresentation: info.m_bSigned = integer(TYPE_US) == 1; break;
     case WindowCenter:        info.m_fWindowCenter = real(); break;
     case WindowWidth:         info.m_fWindowWidth = real(); break;
-    case RescaleIntercept:    info.m_fBias = real(); break;
-    case RescaleSlope:        info.m_fScale = real(); break;
+    case RescaleIntercept:    info.m_fBias = real(); layout.hasRescale = true; break;
+    case RescaleSlope:        info.m_fScale = real(); layout.hasRescale = true; break;
     case SliceThickness:      info.m_fvfAspect.z = real(); layout.hasSliceThickness = true; break;
     case PixelSpacing:        info.m_fvfAspect = {real(1), real(0), info.m_fvfAspect.z}; layout.hasPixelSpacing = true; break;
     }
     // clang-format on
+}
+
+/// Stores the elements of the first item of a functional group, as it stands in an item of the shared or the
+/// per-frame groups, in `info` and `layout`.
+void StoreFunctionalGroup(const ElementHeader& group, Bytes value, Encoding encoding, DICOMFileInfo& info,
+                          Layout& layout)
+{
+    const Encoding groupEncoding = GetItemEncoding(group, encoding);
+    VisitFirstItem(value, groupEncoding, [&](const ElementHeader& element, Bytes elementValue) {
+        StoreElement(element, elementValue, groupEncoding, info, layout);
+    });
 }
 
 /// An enhanced file keeps Pixel Spacing and Slice Thickness in the Pixel Measures of its functional groups: those
@@ -403,19 +439,13 @@ void StoreElement(const ElementHeader& element, Bytes value, Encoding encoding, 
 void AdoptPixelMeasures(const ElementHeader& groups, Bytes value, Encoding encoding, DICOMFileInfo& info,
                         Layout& layout)
 {
-    layout.isEnhanced = true;
     DICOMFileInfo measures;
     Layout found;
-    const Encoding groupEncoding = GetItemEncoding(groups, encoding);
     try
     {
-        VisitFirstItem(value, groupEncoding, [&](const ElementHeader& group, Bytes groupValue) {
-            if (group.tag != PixelMeasures)
-                return;
-            const Encoding measureEncoding = GetItemEncoding(group, groupEncoding);
-            VisitFirstItem(groupValue, measureEncoding, [&](const ElementHeader& element, Bytes elementValue) {
-                StoreElement(element, elementValue, measureEncoding, measures, found);
-            });
+        VisitFirstItem(value, GetItemEncoding(groups, encoding), [&](const ElementHeader& group, Bytes groupValue) {
+            if (group.tag == PixelMeasures)
+                StoreFunctionalGroup(group, groupValue, GetItemEncoding(groups, encoding), measures, found);
         });
     }
     catch (const std::runtime_error&)
@@ -432,6 +462,59 @@ void AdoptPixelMeasures(const ElementHeader& groups, Bytes value, Encoding encod
         info.m_fvfAspect.z = measures.m_fvfAspect.z;
         layout.hasSliceThickness = true;
     }
+}
+
+/// The Rescale Slope and Intercept that the Pixel Value Transformation of each item of the groups gives; none of an
+/// item without one. Damage within the groups' items gives none at all, and is no damage of the file.
+std::vector<std::optional<Rescale>> ListPixelValueTransformations(const ElementHeader& groups, Bytes value,
+                                                                  Encoding encoding)
+{
+    std::vector<std::optional<Rescale>> rescales;
+    const Encoding itemEncoding = GetItemEncoding(groups, encoding);
+    try
+    {
+        VisitEveryItem(value, itemEncoding, [&](size_t item, const ElementHeader& group, Bytes groupValue) {
+            if (group.tag != PixelValueTransformation)
+                return;
+            DICOMFileInfo transformation;
+            Layout found;
+            StoreFunctionalGroup(group, groupValue, itemEncoding, transformation, found);
+            rescales.resize(std::max(rescales.size(), item + 1));
+            rescales[item] = Rescale{transformation.m_fScale, transformation.m_fBias};
+        });
+    }
+    catch (const std::runtime_error&)
+    {
+        return {};
+    }
+    return rescales;
+}
+
+/// The transformation of the shared groups, or of the first frame, is the file's where the top level gave none, so
+/// that its window is moved by it; each frame's own holds for that frame.
+void AdoptPixelValueTransformations(const ElementHeader& groups, Bytes value, Encoding encoding, DICOMFileInfo& info,
+                                    Layout& layout)
+{
+    const std::vector<std::optional<Rescale>> rescales = ListPixelValueTransformations(groups, value, encoding);
+    if (rescales.empty())
+        return;
+    if (!layout.hasRescale && rescales.front())
+    {
+        info.m_fScale = static_cast<float>(rescales.front()->slope);
+        info.m_fBias = static_cast<float>(rescales.front()->intercept);
+        layout.hasRescale = true;
+    }
+    if (groups.tag == PerFrameFunctionalGroups)
+        for (const std::optional<Rescale>& rescale : rescales)
+            layout.frameRescales.push_back(rescale.value_or(Rescale{info.m_fScale, info.m_fBias}));
+}
+
+void AdoptFunctionalGroups(const ElementHeader& groups, Bytes value, Encoding encoding, DICOMFileInfo& info,
+                           Layout& layout)
+{
+    layout.isEnhanced = true;
+    AdoptPixelMeasures(groups, value, encoding, info, layout);
+    AdoptPixelValueTransformations(groups, value, encoding, info, layout);
 }
 
 /// Stores each element as it comes, so that those before any damage are kept.
@@ -452,7 +535,7 @@ Layout ReadDataSet(ZR::ByteReader& reader, const TransferSyntax& syntax, DICOMFi
             break;
         }
         if (element.tag == SharedFunctionalGroups || element.tag == PerFrameFunctionalGroups)
-            AdoptPixelMeasures(element, ReadValue(reader, element, encoding), encoding, info, layout);
+            AdoptFunctionalGroups(element, ReadValue(reader, element, encoding), encoding, info, layout);
         else if (element.length == k_undefinedLength)
             SkipValue(reader, element, encoding);
         else if (element.length > 0)

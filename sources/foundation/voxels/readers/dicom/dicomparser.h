@@ -1,5 +1,6 @@
 #pragma once
 
+#include "foundation/voxels/readers/dicom/commonscale.h"
 #include "foundation/voxels/readers/dicom/dicomfileinfo.h"
 #include "foundation/voxels/readers/dicom/slicestack.h"
 
@@ -29,6 +30,11 @@ struct Layout
     bool hasSliceThickness = false;
     /// Whether it has functional groups, as an enhanced file has.
     bool isEnhanced = false;
+    /// Whether Rescale Slope or Intercept is given at the top level, or in the functional groups.
+    bool hasRescale = false;
+    /// Of each frame of an enhanced file whose per-frame groups transform its values, in their order; empty where
+    /// every frame has the file's.
+    std::vector<Rescale> frameRescales;
     Placement placement;
 };
 

@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <limits>
 #include <mutex>
+#include <optional>
 #include <ranges>
 
 namespace
@@ -46,6 +47,8 @@ Dicom::Slice DescribeSlice(const DICOMFileInfo& info, const Dicom::Placement& pl
             .shape = {info.m_ivSize.x, info.m_ivSize.y, info.m_iAllocated, info.m_iComponentCount}};
 }
 
+constexpr uint32_t k_twelveBits = 12;
+
 /// A file of a series whose pixels are in a transfer syntax that is not read.
 struct UndecodedFile
 {
@@ -76,6 +79,93 @@ std::string DescribeUndecoded(const std::vector<UndecodedFile>& files)
                       syntaxes.size() == 1 ? "a transfer syntax that is not read"
                                            : "transfer syntaxes that are not read",
                       JoinAsList(syntaxes).c_str());
+}
+
+/// How the planes of a file are stored, as its header tells.
+struct StoredForm
+{
+    /// Those of its frames, each once.
+    std::vector<Dicom::Rescale> rescales;
+    uint32_t bitsStored = 0;
+    bool isSigned = false;
+};
+
+void AddOnce(std::vector<Dicom::Rescale>& rescales, const Dicom::Rescale& rescale)
+{
+    if (std::ranges::find(rescales, rescale) == rescales.end())
+        rescales.push_back(rescale);
+}
+
+/// Of those whose headers can be read; the reading of the others tells of them.
+std::vector<StoredForm> ReadStoredForms(const std::vector<std::string>& paths)
+{
+    std::vector<StoredForm> forms;
+    for (const std::string& path : paths)
+        try
+        {
+            const Platform::MappedFile file(path);
+            DICOMFileInfo info(path);
+            Dicom::Uids uids;
+            const Dicom::Layout layout = Dicom::ParseHeader(file.GetBytes(), info, uids);
+            const bool isStoredWhole = info.m_iStored == 0 || info.m_iStored > info.m_iAllocated;
+            StoredForm& form =
+                forms.emplace_back(StoredForm{{}, isStoredWhole ? info.m_iAllocated : info.m_iStored, info.m_bSigned});
+            for (size_t frame = 0; frame < layout.frameRescales.size(); ++frame)
+                AddOnce(form.rescales, Dicom::FindRescale(info, layout.frameRescales, static_cast<int>(frame)));
+            if (std::ssize(layout.frameRescales) < info.m_ivSize.z)
+                AddOnce(form.rescales, Dicom::FindRescale(info, {}, 0));
+        }
+        catch (const std::runtime_error&)
+        {
+        }
+    return forms;
+}
+
+/// The elements that tell how a plane is stored, as DICOM names them, each with its value for a file and a rescale
+/// of its frames.
+using StoredValue = double (*)(const StoredForm&, const Dicom::Rescale&);
+constexpr std::pair<const char*, StoredValue> k_storedElements[] = {
+    {"Rescale Slope", [](const StoredForm&, const Dicom::Rescale& rescale) { return rescale.slope; }},
+    {"Rescale Intercept", [](const StoredForm&, const Dicom::Rescale& rescale) { return rescale.intercept; }},
+    {"Bits Stored", [](const StoredForm& form, const Dicom::Rescale&) { return static_cast<double>(form.bitsStored); }},
+    {"Pixel Representation",
+     [](const StoredForm& form, const Dicom::Rescale&) { return static_cast<double>(form.isSigned); }},
+};
+
+/// The elements in which the planes differ; empty where every plane is stored alike.
+std::vector<std::string> ListDifferences(const std::vector<StoredForm>& forms)
+{
+    std::vector<std::string> differences;
+    if (forms.empty())
+        return differences;
+    for (const auto& [name, value] : k_storedElements)
+    {
+        const auto differs = [&, value = value](const StoredForm& form) {
+            return std::ranges::any_of(form.rescales, [&](const Dicom::Rescale& rescale) {
+                return value(form, rescale) != value(forms.front(), forms.front().rescales.front());
+            });
+        };
+        if (std::ranges::any_of(forms, differs))
+            differences.emplace_back(name);
+    }
+    return differences;
+}
+
+bool IsTwelveBit(const std::vector<StoredForm>& forms)
+{
+    return std::ranges::all_of(forms, [](const StoredForm& form) { return form.bitsStored == k_twelveBits; });
+}
+
+/// As "s01.dcm, s02.dcm, s03.dcm and 4 more".
+std::string NameFirstFiles(const std::vector<std::string>& paths)
+{
+    constexpr size_t k_named = 3;
+    std::vector<std::string> names;
+    for (size_t i = 0; i < std::min(paths.size(), k_named); ++i)
+        names.push_back(Dicom::BareName(paths[i]));
+    if (paths.size() > k_named)
+        names.push_back(ZR::Format("%zu more", paths.size() - k_named));
+    return JoinAsList(names);
 }
 
 uint16_t ToWindowValue(float value)
@@ -158,6 +248,8 @@ void DICOMReader::OpenFiles(const std::vector<std::string>& paths)
     m_files.clear();
     m_firstPlanes.clear();
     m_shift = 0;
+    m_scale.reset();
+    m_scaleNotice.clear();
     m_stackNotices.clear();
     m_refusal.clear();
     m_isInMillimetres = false;
@@ -231,14 +323,72 @@ void DICOMReader::DescribeFirstFile()
     m_image = std::make_unique<Dicom::Image>(m_files.front());
     DICOMFileInfo info = m_image->GetInfo();
     m_storedBits = info.m_iStored;
+    const std::vector<StoredForm> forms = ReadStoredForms(m_files);
+    const std::vector<std::string> differences = ListDifferences(forms);
     // Lifted each by its own least value, the planes of a series would no longer agree.
-    if (info.m_bSigned)
+    if (info.m_bSigned && differences.empty())
         m_shift = FindSeriesShift();
     m_image->SetShift(m_shift);
+    const DICOMFileInfo stored = info;
     m_description = Describe(m_image->ReadFrame(0), info);
+    if (!differences.empty())
+        PlaceOnOneScale(stored, IsTwelveBit(forms), differences);
     m_description.m_depth = static_cast<int>(m_firstPlanes.back());
     m_voxelSize = info.m_fvfAspect;
     m_isPixelSizeUnknown = m_image->IsPixelSizeUnknown();
+}
+
+// A file whose planes cannot be measured would have no place on the scale, and refuses them all.
+void DICOMReader::PlaceOnOneScale(const DICOMFileInfo& first, bool isTwelveBit,
+                                  const std::vector<std::string>& differences)
+{
+    std::vector<Dicom::StoredPlane> planes;
+    for (const std::string& path : m_files)
+        try
+        {
+            const Dicom::Image image(path);
+            for (int frame = 0; frame < image.GetInfo().m_ivSize.z; ++frame)
+            {
+                const auto [least, greatest] = image.MeasureFrame(frame);
+                planes.push_back({image.GetRescale(frame), least, greatest});
+            }
+        }
+        catch (const std::exception& error)
+        {
+            throw std::runtime_error(ZR::Format("%s cannot be read: %s", path.c_str(), error.what()));
+        }
+    Readers::Require(std::ssize(planes) == m_firstPlanes.back(), "Its files have changed since they were opened");
+    const int32_t greatest = m_description.m_dataType == ProjectIO::UINT16 ? UINT16_MAX : UINT8_MAX;
+    m_scale = Dicom::ChooseScale(planes, {greatest, isTwelveBit});
+
+    const Dicom::Rescale& voxels = m_scale->voxels;
+    m_description.m_windowCenter =
+        ToWindowValue(static_cast<float>((first.m_fWindowCenter - voxels.intercept) / voxels.slope));
+    m_description.m_windowWidth = ToWindowValue(static_cast<float>(first.m_fWindowWidth / voxels.slope));
+    m_scaleNotice = DescribeScale(differences);
+}
+
+std::string DICOMReader::DescribeScale(const std::vector<std::string>& differences) const
+{
+    const Dicom::Rescale& voxels = m_scale->voxels;
+    std::string notice = ZR::Format(
+        "The slices of the DICOM series of %s are stored on different scales, as their %s %s. The project brings "
+        "them onto one, on which a voxel value v stands for v * %.7g %s %.7g",
+        m_files.front().c_str(), JoinAsList(differences).c_str(), differences.size() == 1 ? "differs" : "differ",
+        voxels.slope, voxels.intercept < 0 ? "-" : "+", std::abs(voxels.intercept));
+    std::vector<std::string> rounded;
+    for (size_t plane = 0; plane < m_scale->planes.size(); ++plane)
+        if (const std::string& path = m_files[FindFileOfPlane(static_cast<int>(plane))];
+            !m_scale->planes[plane].isExact && (rounded.empty() || rounded.back() != path))
+            rounded.push_back(path);
+    if (!rounded.empty())
+        notice +=
+            ". The values of " + NameFirstFiles(rounded) + " fall between its steps and are rounded to the nearest";
+    else if (m_scale->stretchesTwelveBits)
+        notice += ". Its 12-bit values are stretched over 16 bits";
+    if (const double error = m_scale->FindLargestError(); error > 0)
+        notice += ZR::Format(", so that each stands for its value in the file within %g", error);
+    return notice;
 }
 
 /// A file that cannot be read here is named, and named again when its plane is read.
@@ -284,7 +434,9 @@ Raster DICOMReader::ReadBlock(glm::ivec3 offset, glm::ivec3 size, int /*frame*/)
     return Readers::LoggingFailure(path, [&] {
         Readers::RequireInside(offset, size, GetSize(), 0, 1);
         const Dicom::Image& image = OpenImage(path);
-        const Raster plane = image.ReadFrame(static_cast<int>(offset.z - m_firstPlanes[file])).pixels;
+        const auto frame = static_cast<int>(offset.z - m_firstPlanes[file]);
+        const Raster plane =
+            m_scale ? image.ReadFrame(frame, *m_scale, static_cast<size_t>(offset.z)) : image.ReadFrame(frame).pixels;
         // Where no size is that of most files, the series takes its size from the first file along the normal.
         if (plane.GetSize() != size || plane.GetDataType() != GetRasterType())
             throw std::runtime_error(
@@ -325,6 +477,8 @@ std::vector<std::string> DICOMReader::GetNotices() const
                                      m_files.front().c_str(), m_isInMillimetres ? " mm" : ""));
     if (m_shift != 0)
         notices.push_back(DescribeShift());
+    if (!m_scaleNotice.empty())
+        notices.push_back(m_scaleNotice);
     return notices;
 }
 

@@ -1,10 +1,12 @@
 #pragma once
 
 #include "foundation/voxels/ireader.h"
+#include "foundation/voxels/readers/dicom/commonscale.h"
 #include "foundation/voxels/readers/dicom/dicomfileinfo.h"
 #include "foundation/voxels/readers/dicom/dicomparser.h"
 
 #include <mutex>
+#include <optional>
 
 namespace Dicom
 {
@@ -12,7 +14,9 @@ class Image;
 }
 
 /// A DICOM series: files of one plane or of many frames, one after the other. Signed values are lifted alike until the
-/// least of the series is zero, and 12 bits are stretched over 16. Reads are thread-safe, one at a time.
+/// least of the series is zero, and 12 bits are stretched over 16. Where the slices or frames differ in their Rescale
+/// Slope or Intercept, Bits Stored or sign, every plane is brought onto one scale of the series (Dicom::ChooseScale),
+/// and the user is told what a voxel stands for. Reads are thread-safe, one at a time.
 class DICOMReader : public IReader
 {
 public:
@@ -103,6 +107,10 @@ private:
     void Refuse(const std::string& path, const std::string& reason);
     void DescribeFirstFile();
     std::string DescribeShift() const;
+    /// Where `differences` name how the files' planes are stored apart: brings them onto one scale, and the window
+    /// of the first file with them.
+    void PlaceOnOneScale(const DICOMFileInfo& first, bool isTwelveBit, const std::vector<std::string>& differences);
+    std::string DescribeScale(const std::vector<std::string>& differences) const;
     int FindSeriesShift() const;
     void CountPlanes(const std::vector<int32_t>& frames);
     size_t FindFileOfPlane(int plane) const;
@@ -123,6 +131,9 @@ private:
     /// What every signed value of the series is lifted by.
     int m_shift = 0;
     int m_storedBits = 0;
+    /// Of a series whose planes are stored on different scales; none where they are stored alike.
+    std::optional<Dicom::CommonScale> m_scale;
+    std::string m_scaleNotice;
 
     std::mutex m_mutex;
     /// The file read last, so that one of many frames is decompressed once.

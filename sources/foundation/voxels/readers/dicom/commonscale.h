@@ -1,0 +1,69 @@
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <vector>
+
+namespace Dicom
+{
+/// Rescale Slope and Rescale Intercept: a value v stands for v * slope + intercept.
+struct Rescale
+{
+    double slope = 1;
+    double intercept = 0;
+
+    bool operator==(const Rescale&) const = default;
+};
+
+/// One plane as it is stored: what its values stand for, and the least and greatest of them.
+struct StoredPlane
+{
+    Rescale rescale;
+    int32_t least = 0;
+    int32_t greatest = 0;
+};
+
+/// Of the voxels that a volume's planes are brought to.
+struct VoxelRange
+{
+    /// 255 or 65535.
+    int32_t greatest = 0;
+    /// Whether voxels of 12 bits are stretched over 16, as the planes of a 12-bit series are.
+    bool isTwelveBit = false;
+};
+
+/// How each stored value v of one plane becomes a voxel: v * gain + offset, to the nearest.
+struct PlaneMap
+{
+    double gain = 1;
+    double offset = 0;
+    /// Whether every value lands on a voxel as it is, without rounding.
+    bool isExact = true;
+};
+
+/// One scale for all the planes of a volume. Plain data, for one thread at a time.
+struct CommonScale
+{
+    /// What a voxel v stands for.
+    Rescale voxels;
+    /// Of each plane, in their order.
+    std::vector<PlaneMap> planes;
+    /// Whether the planes' values become 12-bit voxels that are stretched over 16 bits, which truncates them.
+    bool stretchesTwelveBits = false;
+    /// The voxels' greatest value, which no voxel passes.
+    int32_t greatest = 0;
+
+    /// The voxel of a stored value of that plane, held within 0 and the greatest.
+    uint16_t ToVoxel(size_t plane, int32_t stored) const;
+    /// The most by which a voxel stands for another value than the file's: half a step where any is rounded or
+    /// stretched; else 0.
+    double FindLargestError() const;
+};
+
+/// The one linear map from the voxels onto what the planes stand for that covers every value of every plane. Where one
+/// step divides every plane's slope and intercept, as of planes that differ only in their bits or sign, it is that
+/// step and every value stays exact; the least is then lifted to 0, as far as it lies below, and a 12-bit range is
+/// stretched, each voxel standing for the middle of the values that it is stretched from. Else the values of all the
+/// planes are spread over the whole range and rounded. Of no planes, the identity.
+CommonScale ChooseScale(std::span<const StoredPlane> planes, VoxelRange range);
+} // namespace Dicom
