@@ -421,20 +421,26 @@ TEST_F(CheckedLevelDBTest, EveryStateOfAFolderOpensWholeOrCutOrIsSetAsideAsItWas
         }
 }
 
+namespace
+{
+/// Leaves a socket at `entry`, as a program that listened there and ended leaves it.
+void MakeSocketAt(const fs::path& entry)
+{
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    ASSERT_LT(entry.string().size(), sizeof(address.sun_path));
+    std::strcpy(address.sun_path, entry.c_str());
+    const int listener = socket(AF_UNIX, SOCK_STREAM, 0);
+    ASSERT_EQ(bind(listener, reinterpret_cast<const sockaddr*>(&address), sizeof(address)), 0);
+    close(listener);
+}
+} // namespace
+
 // A link is set aside as the link it is: the folder that it leads to belongs to someone else, and is neither moved nor
 // written to.
 TEST_F(CheckedLevelDBTest, AnythingButAFolderOfItsOwnInPlaceOfTheFolderIsSetAsideAsItIs)
 {
     const fs::path elsewhere = m_folder.string() + ".elsewhere";
-    const auto makeSocket = [&] {
-        sockaddr_un address{};
-        address.sun_family = AF_UNIX;
-        ASSERT_LT(m_folder.string().size(), sizeof(address.sun_path));
-        std::strcpy(address.sun_path, m_folder.c_str());
-        const int listener = socket(AF_UNIX, SOCK_STREAM, 0);
-        ASSERT_EQ(bind(listener, reinterpret_cast<const sockaddr*>(&address), sizeof(address)), 0);
-        close(listener);
-    };
     const std::string missing = m_folder.string() + ".missing";
     // What stands in the folder's place, and what it holds: a file's bytes, or where a link leads.
     const std::vector<std::tuple<std::string, fs::file_type, std::string, std::function<void()>>> cases = {
@@ -443,7 +449,7 @@ TEST_F(CheckedLevelDBTest, AnythingButAFolderOfItsOwnInPlaceOfTheFolderIsSetAsid
         {"a link to a database elsewhere", fs::symlink_file, elsewhere.string(),
          [&] { fs::create_symlink(elsewhere, m_folder); }},
         {"a FIFO", fs::fifo_file, "", [&] { ASSERT_EQ(mkfifo(m_folder.c_str(), 0644), 0); }},
-        {"a socket", fs::socket_file, "", makeSocket},
+        {"a socket", fs::socket_file, "", [&] { MakeSocketAt(m_folder); }},
     };
     const auto held = [](const fs::path& path) {
         const fs::file_type type = fs::symlink_status(path).type();
@@ -640,15 +646,6 @@ TEST_F(CheckedLevelDBTest, AnInfoLogThatLevelDBWouldAddToInPlaceIsSetAsideWhereI
         fifoReaders.push_back(open(entry.c_str(), O_RDONLY | O_NONBLOCK));
         ASSERT_NE(fifoReaders.back(), -1);
     };
-    const Make socketAt = [](const fs::path& entry) {
-        sockaddr_un address{};
-        address.sun_family = AF_UNIX;
-        ASSERT_LT(entry.string().size(), sizeof(address.sun_path));
-        std::strcpy(address.sun_path, entry.c_str());
-        const int listener = socket(AF_UNIX, SOCK_STREAM, 0);
-        ASSERT_EQ(bind(listener, reinterpret_cast<const sockaddr*>(&address), sizeof(address)), 0);
-        close(listener);
-    };
     const auto linkTo = [](const fs::path& target) {
         return [target](const fs::path& entry) { fs::create_symlink(target, entry); };
     };
@@ -684,7 +681,7 @@ TEST_F(CheckedLevelDBTest, AnInfoLogThatLevelDBWouldAddToInPlaceIsSetAsideWhereI
         // LevelDB cannot open these, and goes on without an info log.
         {"a folder as the info log, beside a folder as the old one", folder, folder, false},
         {"a link to a folder as the info log, beside a folder as the old one", linkTo(m_folder), folder, false},
-        {"a socket as the info log, beside a folder as the old one", socketAt, folder, false},
+        {"a socket as the info log, beside a folder as the old one", MakeSocketAt, folder, false},
         {"a link in a loop as the info log, beside a folder as the old one", loop, folder, false},
         {"a link into a folder that is not there as the info log, beside a folder as the old one",
          linkTo(nowhere / "log"), folder, false},
