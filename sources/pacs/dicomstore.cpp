@@ -5,6 +5,7 @@
 #include "pacs/storeport.h"
 #include "pacs/storewords.h"
 #include "taskmanager/threadstart.h"
+#include "zrframework/zrlists.h"
 
 #include <dcmtk/dcmdata/dcdeftag.h>
 #include <dcmtk/dcmdata/dcfilefo.h>
@@ -32,9 +33,13 @@
 
 namespace
 {
+using StoreWords::Caller;
+using StoreWords::CallerCounts;
 using StoreWords::DescribeCaller;
+using StoreWords::DescribeCounts;
 using StoreWords::DescribeEvent;
 using StoreWords::DescribeFirst;
+using StoreWords::DescribeLater;
 using StoreWords::DescribeReason;
 using StoreWords::Event;
 using StoreWords::Printable;
@@ -114,6 +119,24 @@ OFCondition ReadWhole(const boost::filesystem::path& path, DcmFileFormat& file)
     return read;
 }
 
+/// Counts of each kind by caller, as the store tallies them, grouped by kind; within each, the callers in the order of
+/// their titles, and those from other titles last.
+template <typename Kind>
+std::vector<std::pair<Kind, CallerCounts>> GroupByKind(const std::map<std::pair<Kind, Caller>, int>& counts)
+{
+    std::vector<std::pair<Kind, CallerCounts>> groups;
+    for (const auto& [key, count] : counts)
+    {
+        if (groups.empty() || groups.back().first != key.first)
+            groups.push_back({key.first, {}});
+        groups.back().second.emplace_back(key.second, count);
+    }
+    for (auto& group : groups)
+        std::stable_partition(group.second.begin(), group.second.end(),
+                              [](const std::pair<Caller, int>& entry) { return entry.first.has_value(); });
+    return groups;
+}
+
 void ShowProgress(const char* text)
 {
     if (s_progressLog.getChainedLogLevel() != OFLogger::INFO_LOG_LEVEL)
@@ -152,7 +175,7 @@ public:
     }
     bool HasStopped() const override { return m_isStopping && std::chrono::steady_clock::now() >= m_stopAt; }
     void NoteCut(const std::string& callingTitle, Cut reason) override;
-    bool NoteEvent(const std::string& callingTitle, Event event) override;
+    std::optional<Caller> NoteEvent(const std::string& callingTitle, Event event) override;
 
 private:
     class Provider;
@@ -179,6 +202,9 @@ private:
     void EndAssociation();
     /// Takes associations that call from the title for the archive's, one of them having sent an instance of the study.
     void NoteArchive(const std::string& callingTitle);
+    /// The caller under which the tally counts a title, with `m_tallyMutex` held: the title itself while it is the
+    /// archive's or one of the first others, nothing once as many have come.
+    Caller CountedAs(const std::string& callingTitle);
 
     /// The turn of the thread that runs it, while it waits for a connection.
     static thread_local std::unique_lock<std::mutex>* t_turn;
@@ -199,8 +225,11 @@ private:
 
     mutable std::mutex m_tallyMutex;
     std::set<std::string> m_archiveTitles;
-    std::map<std::pair<std::string, Cut>, int> m_cuts;
-    std::map<std::pair<std::string, Event>, int> m_events;
+    /// The titles that the tally names, at most `m_namedBound`.
+    std::set<std::string> m_namedTitles;
+    size_t m_namedBound = k_namedCallers;
+    std::map<std::pair<Cut, Caller>, int> m_cuts;
+    std::map<std::pair<Event, Caller>, int> m_events;
 };
 
 thread_local std::unique_lock<std::mutex>* DicomStore::Service::t_turn = nullptr;
@@ -241,11 +270,13 @@ protected:
     /// did not come whole, which the connection has told of.
     void notifyAssociationRequest(const T_ASC_Parameters& parameters, DcmSCPActionType&) override
     {
-        if (!StoreConnection::OfThisThread() || !StoreConnection::OfThisThread()->HasWholeRequest() ||
-            !Note(Event::Received))
+        if (!StoreConnection::OfThisThread() || !StoreConnection::OfThisThread()->HasWholeRequest())
             return;
-        OFLOG_INFO(s_log, "Sub-Association Received from " << DescribeCaller(CallingTitle())
-                                                           << "; later ones from it are only counted");
+        const std::optional<Caller> caller = Note(Event::Received);
+        if (!caller)
+            return;
+        OFLOG_INFO(s_log, "Sub-Association Received from " << DescribeCaller(*caller) << "; later ones from "
+                                                           << DescribeLater(*caller) << " are only counted");
         OFString text;
         OFLOG_DEBUG(
             s_log, "Parameters:" << OFendl
@@ -259,8 +290,8 @@ protected:
             return;
         const Refusal& refusal = FindRefusal(reason);
         StoreConnection::OfThisThread()->Refuse(refusal);
-        if (Note(refusal.event))
-            OFLOG_INFO(s_log, DescribeFirst(CallingTitle(), refusal.event));
+        if (const std::optional<Caller> caller = Note(refusal.event))
+            OFLOG_INFO(s_log, DescribeFirst(*caller, refusal.event));
     }
 
     void notifyAssociationAcknowledge() override
@@ -330,8 +361,8 @@ private:
     {
         return StoreConnection::OfThisThread() ? StoreConnection::OfThisThread()->GetCallingTitle() : std::string();
     }
-    /// Whether the event is the first of its kind from the peer, to be told.
-    bool Note(Event event) { return m_service.NoteEvent(CallingTitle(), event); }
+    /// The peer as the words name it, where the event is the first of its kind from it, to be told.
+    std::optional<Caller> Note(Event event) { return m_service.NoteEvent(CallingTitle(), event); }
 
     static void Remove(const boost::filesystem::path& path)
     {
@@ -427,7 +458,11 @@ private:
 DicomStore::Service::Service(Settings settings) : m_settings(std::move(settings)), m_transport(*this)
 {
     if (const std::string archive = ReadTitle(m_settings.archiveTitle); !archive.empty())
+    {
         m_archiveTitles.insert(archive);
+        m_namedTitles.insert(archive);
+        ++m_namedBound;
+    }
 }
 
 DicomStore::Service::~Service()
@@ -450,19 +485,31 @@ DicomStore::Service::~Service()
         OFLOG_INFO(s_log, events);
 }
 
+Caller DicomStore::Service::CountedAs(const std::string& callingTitle)
+{
+    if (!m_namedTitles.contains(callingTitle) && m_namedTitles.size() >= m_namedBound)
+        return std::nullopt;
+    m_namedTitles.insert(callingTitle);
+    return callingTitle;
+}
+
 void DicomStore::Service::NoteCut(const std::string& callingTitle, Cut reason)
 {
     const std::scoped_lock lock(m_tallyMutex);
-    if (++m_cuts[{callingTitle, reason}] == 1)
-        OFLOG_WARN(s_log, "Cut off " << DescribeCaller(callingTitle) << ", "
-                                     << DescribeReason(reason, m_settings.archiveTitle)
-                                     << "; later cuts of it for the same reason are only counted");
+    const Caller caller = CountedAs(callingTitle);
+    if (++m_cuts[{reason, caller}] == 1)
+        OFLOG_WARN(s_log, "Cut off " << DescribeCaller(caller) << ", "
+                                     << DescribeReason(reason, m_settings.archiveTitle) << "; later cuts of "
+                                     << DescribeLater(caller) << " for the same reason are only counted");
 }
 
-bool DicomStore::Service::NoteEvent(const std::string& callingTitle, Event event)
+std::optional<Caller> DicomStore::Service::NoteEvent(const std::string& callingTitle, Event event)
 {
     const std::scoped_lock lock(m_tallyMutex);
-    return ++m_events[{callingTitle, event}] == 1;
+    const Caller caller = CountedAs(callingTitle);
+    if (++m_events[{event, caller}] > 1)
+        return std::nullopt;
+    return caller;
 }
 
 void DicomStore::Service::NoteArchive(const std::string& callingTitle)
@@ -478,19 +525,20 @@ std::vector<DicomStore::CutCount> DicomStore::Service::GetCuts() const
 {
     const std::scoped_lock lock(m_tallyMutex);
     std::vector<CutCount> cuts;
-    for (const auto& [key, count] : m_cuts)
-        cuts.push_back({key.first, key.second, count});
+    for (const auto& [reason, callers] : GroupByKind(m_cuts))
+        for (const auto& [caller, count] : callers)
+            cuts.push_back({caller, reason, count});
     return cuts;
 }
 
 std::string DicomStore::Service::DescribeCuts() const
 {
-    std::string text;
-    for (const CutCount& cut : GetCuts())
-        text += (text.empty() ? "The store cut off " : "; ") + DescribeCaller(cut.callingTitle) + " " +
-                (cut.count == 1 ? std::string("once") : std::to_string(cut.count) + " times") + ", " +
-                DescribeReason(cut.reason, m_settings.archiveTitle);
-    return text.empty() ? text : text + ".";
+    const std::scoped_lock lock(m_tallyMutex);
+    std::vector<std::string> groups;
+    for (const auto& [reason, callers] : GroupByKind(m_cuts))
+        groups.push_back(DescribeCounts(callers) + ", " + DescribeReason(reason, m_settings.archiveTitle));
+    return groups.empty() ? std::string()
+                          : "The store cut off " + JoinAsList(groups, ListPunctuation::Semicolons) + ".";
 }
 
 std::string DicomStore::Service::DescribeRepeatedEvents() const
@@ -498,11 +546,10 @@ std::string DicomStore::Service::DescribeRepeatedEvents() const
     const std::scoped_lock lock(m_tallyMutex);
     if (std::none_of(m_events.begin(), m_events.end(), [](const auto& event) { return event.second > 1; }))
         return {};
-    std::string text;
-    for (const auto& [key, count] : m_events)
-        text += (text.empty() ? "Of the store's connections, " : "; ") + DescribeCaller(key.first) + " " +
-                DescribeEvent(key.second) + " " + (count == 1 ? std::string("once") : std::to_string(count) + " times");
-    return text + ".";
+    std::vector<std::string> groups;
+    for (const auto& [event, callers] : GroupByKind(m_events))
+        groups.push_back(DescribeCounts(callers) + " " + DescribeEvent(event));
+    return "Of the store's connections, " + JoinAsList(groups, ListPunctuation::Semicolons) + ".";
 }
 
 bool DicomStore::Service::Start()

@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -21,7 +22,9 @@
 /// `k_archiveIdleSeconds`, as long as the move's own association may. Once the store stops, a connection still
 /// open is cut off after `k_stopSeconds`. Each cut is told in the log, once for each caller and reason, and counted;
 /// so is what became of each connection, such as a request received or refused, or a peer that left inside it, and
-/// what came more than once is counted in the log as the store stops.
+/// what came more than once is counted in the log as the store stops. Callers are named by their titles, the archive's
+/// and the first `k_namedCallers` others; those from any other title are told of and counted together, so that the
+/// words and the tally behind them stay as short whatever titles strangers choose.
 /// Connections beyond those served wait at the port in the order they came, as many as the system lets a port hold, so
 /// that peers which connect anew each time they are cut off never take the archive's place.
 class DicomStore
@@ -36,6 +39,8 @@ public:
     /// dozen peers that stall at once leave the archive room.
     static constexpr size_t k_maxAssociations = 64;
     static constexpr uint32_t k_stopSeconds = 2;
+    /// The titles besides the archive's that the store names in its words.
+    static constexpr size_t k_namedCallers = 5;
 
     /// Why the store cut a peer off.
     enum class Cut
@@ -46,10 +51,11 @@ public:
         SilentWhileCrowded,
         StillOpenAtStop
     };
-    /// The peers cut off for one reason that called from one title; an empty title for peers that did not say theirs.
+    /// The peers cut off for one reason that called from one title: an empty title for peers that did not say theirs,
+    /// none for those from the titles beyond the ones named.
     struct CutCount
     {
-        std::string callingTitle;
+        std::optional<std::string> callingTitle;
         Cut reason;
         int count;
     };
@@ -72,7 +78,7 @@ public:
     /// Opens the port and starts serving; false, with the toolkit's message logged, if the port cannot be had.
     bool Start();
     int GetStoredCount() const;
-    /// By calling title, then reason.
+    /// By reason, then calling title, the titles beyond those named last.
     std::vector<CutCount> GetCuts() const;
     /// A sentence that tells who was cut off how many times and why, or nothing if no one was.
     std::string DescribeCuts() const;

@@ -204,8 +204,8 @@ std::optional<DicomStore::Cut> StoreConnection::AwaitPeer(Clock::time_point unti
 
 void StoreConnection::Tell(Event event)
 {
-    if (m_owner.NoteEvent(GetCallingTitle(), event))
-        OFLOG_INFO(s_log, DescribeFirst(GetCallingTitle(), event));
+    if (const std::optional<StoreWords::Caller> caller = m_owner.NoteEvent(GetCallingTitle(), event))
+        OFLOG_INFO(s_log, DescribeFirst(*caller, event));
 }
 
 bool StoreConnection::MayYield() const

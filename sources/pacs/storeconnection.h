@@ -23,8 +23,9 @@ public:
     /// Whether the connections still open are to be cut off, the store stopping.
     virtual bool HasStopped() const = 0;
     virtual void NoteCut(const std::string& callingTitle, DicomStore::Cut reason) = 0;
-    /// Counts the event, telling whether it is the first of its kind from the caller, which is then to be told.
-    virtual bool NoteEvent(const std::string& callingTitle, StoreWords::Event event) = 0;
+    /// Counts the event. Where it is the first of its kind from the caller, which is then to be told, the caller as the
+    /// store's words name it; nothing otherwise.
+    virtual std::optional<StoreWords::Caller> NoteEvent(const std::string& callingTitle, StoreWords::Event event) = 0;
 };
 
 /// How the store refuses an association for one of the toolkit's reasons, as the toolkit itself would answer.

@@ -1,5 +1,7 @@
 #include "pacs/storewords.h"
 
+#include "zrframework/zrlists.h"
+
 #include <cstdint>
 #include <iterator>
 
@@ -62,11 +64,26 @@ std::string Printable(std::string_view text)
     return shown;
 }
 
-std::string DescribeCaller(const std::string& callingTitle, bool opensSentence)
+std::string DescribeCaller(const Caller& caller, bool opensSentence)
 {
-    if (!callingTitle.empty())
-        return Printable(callingTitle);
-    return std::string(opensSentence ? "A" : "a") + " peer that did not give its title";
+    const std::string article = opensSentence ? "A" : "a";
+    if (!caller)
+        return article + " caller from another title than the first " + std::to_string(DicomStore::k_namedCallers) +
+               " named";
+    if (!caller->empty())
+        return Printable(*caller);
+    return article + " peer that did not give its title";
+}
+
+std::string DescribeLater(const Caller& caller) { return caller ? "it" : "callers from other titles"; }
+
+std::string DescribeCounts(const CallerCounts& counts)
+{
+    std::vector<std::string> named;
+    for (const auto& [caller, count] : counts)
+        named.push_back((caller ? DescribeCaller(caller) : DescribeLater(caller)) + " " +
+                        (count == 1 ? std::string("once") : std::to_string(count) + " times"));
+    return JoinAsList(named);
 }
 
 std::string DescribeReason(DicomStore::Cut reason, const std::string& archiveTitle)
@@ -91,9 +108,10 @@ std::string DescribeReason(DicomStore::Cut reason, const std::string& archiveTit
     return {};
 }
 
-std::string DescribeFirst(const std::string& callingTitle, Event event)
+std::string DescribeFirst(const Caller& caller, Event event)
 {
-    return DescribeCaller(callingTitle, true) + " " + DescribeEvent(event) + "; later ones alike are only counted";
+    return DescribeCaller(caller, true) + " " + DescribeEvent(event) + "; later ones alike" +
+           (caller ? "" : " from " + DescribeLater(caller)) + " are only counted";
 }
 
 std::string DescribeEvent(Event event) { return std::string(k_eventWords[size_t(event)]); }

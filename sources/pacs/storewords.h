@@ -2,8 +2,11 @@
 
 #include "pacs/dicomstore.h"
 
+#include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 /// The words in which the DICOM store tells of its callers and their connections. A caller's title is a peer's
 /// bytes: every word here shows it printable, so that no peer can write a line of its own into the log.
@@ -18,8 +21,21 @@ std::string CallingTitleOf(std::string_view start);
 /// A peer's text as a log line may hold it: each byte outside printable ASCII, and the backslash, as \xNN.
 std::string Printable(std::string_view text);
 
+/// A caller as the store counts it: by its title, empty for a peer that did not give one, while the title is among
+/// those the store names; nothing for a caller from any other title, all of which are counted together.
+using Caller = std::optional<std::string>;
+
 /// The caller by its title, shown printable; `opensSentence` where the words begin a line.
-std::string DescribeCaller(const std::string& callingTitle, bool opensSentence = false);
+std::string DescribeCaller(const Caller& caller, bool opensSentence = false);
+
+/// What the words call later ones of the caller's: "it", or the other titles.
+std::string DescribeLater(const Caller& caller);
+
+/// How many times each caller did one thing.
+using CallerCounts = std::vector<std::pair<Caller, int>>;
+
+/// The counts as a list: "SILENT 4 times and callers from other titles once".
+std::string DescribeCounts(const CallerCounts& counts);
 
 /// Why the store cut a caller off, in the words that follow its title.
 std::string DescribeReason(DicomStore::Cut reason, const std::string& archiveTitle);
@@ -44,5 +60,5 @@ enum class Event
 std::string DescribeEvent(Event event);
 
 /// The line that tells of an event the first time it comes from a caller.
-std::string DescribeFirst(const std::string& callingTitle, Event event);
+std::string DescribeFirst(const Caller& caller, Event event);
 } // namespace StoreWords

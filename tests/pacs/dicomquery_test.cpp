@@ -21,6 +21,7 @@
 #include <fstream>
 #include <future>
 #include <optional>
+#include <regex>
 #include <set>
 #include <sstream>
 #include <thread>
@@ -182,6 +183,7 @@ private:
 
 /// A peer of tests/support/services/dicompeer.py that connects `count` times to the store at `port` as soon as it
 /// listens and falls silent there, as `mode` says, until the store cuts it off; or, `again`, connects anew each time.
+/// It calls as SILENT, or, `titleEach`, from a title of its own on each connection: T00000, T00001 and so on.
 class SilentPeer
 {
 public:
@@ -190,16 +192,22 @@ public:
         once,
         again
     };
+    enum Titles
+    {
+        silent,
+        titleEach
+    };
 
-    SilentPeer(const std::string& mode, int port, int count = 1, Reconnection reconnection = once)
+    SilentPeer(const std::string& mode, int port, int count = 1, Reconnection reconnection = once,
+               Titles titles = silent)
         : m_stateFile(bfs::absolute("silent-peer-" + mode))
     {
         bfs::remove(m_stateFile);
         std::vector<std::string> command = TestService("dicompeer.py");
-        command.insert(command.end(),
-                       {"stall", mode, std::to_string(port), k_ownTitle, m_stateFile.string(), std::to_string(count)});
-        if (reconnection == again)
-            command.push_back("again");
+        command.insert(command.end(), {"stall", mode, std::to_string(port), k_ownTitle, m_stateFile.string(),
+                                       std::to_string(count), reconnection == again ? "again" : "once"});
+        if (titles == titleEach)
+            command.push_back("each");
         m_child = StartProcess(command);
         WaitFor({"connecting", "silent"});
     }
@@ -649,8 +657,8 @@ TEST_F(Pacs, ATitleIsReadUpToItsFirstNulAndShownEscaped)
 
     const std::string shown = "EVIL\\x0AI: forged";
     EXPECT_THAT(crowded.store.DescribeCuts(),
-                testing::AllOf(HasSubstr("cut off " + shown + " once, silent for 2 s while"),
-                               Not(HasSubstr(std::string(1, '\0')))));
+                testing::AllOf(HasSubstr("cut off " + shown + " once and SILENT "),
+                               HasSubstr(" times, silent for 2 s while"), Not(HasSubstr(std::string(1, '\0')))));
     const std::string log = m_log->GetText();
     EXPECT_THAT(log, HasSubstr("Cut off " + shown + ", silent for 2 s while every association was taken"));
     EXPECT_THAT(log, Not(HasSubstr("\nI: forged")));
@@ -688,10 +696,65 @@ TEST_F(Pacs, TheStoreTellsOfEachKindOfConnectionOnceForEachCaller)
     for (const char* toolkitLine : {"Association Received", "Refusing Association", "Could not receive"})
         EXPECT_EQ(Occurrences("\n" + log, std::string("\n") + toolkitLine), 0u) << toolkitLine;
     const std::string times = " " + std::to_string(k_each) + " times";
-    EXPECT_THAT(log, testing::AllOf(HasSubstr("closed the connection before its association request was whole" + times),
-                                    HasSubstr("sent something other than an association request" + times),
-                                    HasSubstr("SILENT asked for an association" + times),
-                                    HasSubstr("The store cut off a peer that did not give its title" + times)));
+    const std::string nobodyCounted = "a peer that did not give its title" + times;
+    EXPECT_THAT(log, testing::AllOf(
+                         HasSubstr(nobodyCounted + " closed the connection before its association request was whole"),
+                         HasSubstr(nobodyCounted + " sent something other than an association request"),
+                         HasSubstr("SILENT" + times + " asked for an association"),
+                         HasSubstr("The store cut off " + nobodyCounted + ", with its association request not whole")));
+}
+
+/// However many titles strangers choose, the store names the archive and the first few others, and tells of and counts
+/// the callers from any other title together, so that neither its log nor the reason of a failed retrieve grows with
+/// them.
+TEST_F(Pacs, TheStoreNamesTheFirstFewCallersWhateverTitlesStrangersChoose)
+{
+    const StudySet studies("studies");
+    const bfs::path instance = studies.folder / (studies.GetInstances(k_janesCT, false).at(0) + ".dcm");
+    const int port = FreePort();
+    std::optional<DicomStore> store(
+        std::in_place, DicomStore::Settings{uint16_t(port), k_ownTitle, StoreFolder(), k_janesCT, k_archiveTitle});
+    ASSERT_TRUE(store->Start());
+    constexpr int k_titles = 4 * int(DicomStore::k_namedCallers);
+    {
+        SilentPeer refused("rejected", port, k_titles, SilentPeer::once, SilentPeer::titleEach);
+        SilentPeer paused("paused-request", port, k_titles, SilentPeer::once, SilentPeer::titleEach);
+        refused.WaitUntilSilent();
+        paused.WaitUntilSilent();
+        EXPECT_TRUE(paused.HasEnded(std::chrono::seconds(DicomStore::k_requestSeconds + 5)));
+    }
+    EXPECT_EQ(RunToCompletion(HoldingStoreCommand(port, instance, k_archiveTitle, 0)), 0);
+
+    using Cut = DicomStore::CutCount;
+    const std::vector<Cut> cuts = store->GetCuts();
+    ASSERT_EQ(cuts.size(), DicomStore::k_namedCallers + 1) << store->DescribeCuts();
+    EXPECT_THAT(cuts.back(), testing::AllOf(testing::Field(&Cut::callingTitle, std::nullopt),
+                                            testing::Field(&Cut::reason, DicomStore::Cut::SlowRequest),
+                                            testing::Field(&Cut::count, k_titles - int(DicomStore::k_namedCallers))));
+    const std::string others =
+        "callers from other titles " + std::to_string(k_titles - DicomStore::k_namedCallers) + " times";
+    EXPECT_THAT(store->DescribeCuts(),
+                HasSubstr(" and " + others + ", with its association request not whole 2 s after it connected."));
+    store.reset();
+
+    const std::string log = m_log->GetText();
+    std::set<std::string> named;
+    const std::regex title("T[0-9]{5}");
+    for (auto match = std::sregex_iterator(log.begin(), log.end(), title); match != std::sregex_iterator(); ++match)
+        named.insert(match->str());
+    EXPECT_EQ(named.size(), DicomStore::k_namedCallers) << log;
+    for (const std::string& once :
+         {std::string("Cut off a caller from another title than the first 5 named, with its association request not "
+                      "whole 2 s after it connected; later cuts of callers from other titles for the same reason are "
+                      "only counted"),
+          std::string("Sub-Association Received from a caller from another title than the first 5 named; later ones "
+                      "from callers from other titles are only counted"),
+          std::string("A caller from another title than the first 5 named had its association refused for calling "
+                      "another title than this system's; later ones alike from callers from other titles are only "
+                      "counted"),
+          std::string("Sub-Association Received from ARCHIVE;")})
+        EXPECT_EQ(Occurrences(log, once), 1u) << once;
+    EXPECT_THAT(log, HasSubstr(" and " + others + " asked for an association"));
 }
 
 /// A peer cannot make the store hold more of an association request than the toolkit would take of it.

@@ -34,12 +34,14 @@
                            fails unless both are stored
         hold               a pause of HOLD seconds (12 unless given) once the association is accepted, then the whole
                            data set; fails unless it is stored
-    dicompeer.py stall MODE PORT TITLE READYFILE [COUNT [again]]
-        Connects COUNT times (1 unless given) to a store at PORT as soon as it listens, calling TITLE, and falls silent
-        on each connection as MODE says; READYFILE says "connecting" once it tries to connect and "silent" once every
+    dicompeer.py stall MODE PORT TITLE READYFILE [COUNT [again|once [each]]]
+        Connects COUNT times (1 unless given) to a store at PORT as soon as it listens, calling TITLE from SILENT, or
+        with "each" from a title of its own on each connection (T00000, T00001, ...), and falls silent on each
+        connection as MODE says; READYFILE says "connecting" once it tries to connect and "silent" once every
         connection is; ends when the store has closed them all, or with "again" connects anew at once each time the
         store closes one, until it is ended:
         part-request       the first 10 bytes of an association request
+        paused-request     the first half of an association request, its titles included
         idle               a whole association for verification, and then no command
         rejected           an association request to a title that the store does not answer to, and then, once it
                            is rejected as the toolkit rejects it (permanently, by the user, the called title not
@@ -51,6 +53,7 @@
                            last, which would take a minute and a half to come whole
 """
 import io
+import itertools
 import os
 import socket
 import struct
@@ -399,7 +402,7 @@ def trickle(link, data):
     link.connection.settimeout(None)
 
 
-def stall(mode, port, called, on_silent, again):
+def stall(mode, port, called, on_silent, again, next_title):
     told = [False]
 
     def on_first_silence():
@@ -408,19 +411,19 @@ def stall(mode, port, called, on_silent, again):
             on_silent()
 
     while True:
-        stall_once(mode, port, called, on_first_silence)
+        stall_once(mode, port, called, on_first_silence, next_title())
         if not again:
             return
 
 
-def stall_once(mode, port, called, on_silent):
+def stall_once(mode, port, called, on_silent, calling):
     try:
         link = Link(connect_when_listening(port))
     except OSError:
         return
     context = item(0x20, struct.pack(">BBBB", 1, 0, 0, 0) + item(0x30, VERIFICATION.encode()) +
                    item(0x40, IMPLICIT_LITTLE_ENDIAN.encode()))
-    request = associate(ASSOCIATE_RQ, title(called), title("SILENT"), [context])
+    request = associate(ASSOCIATE_RQ, title(called), title(calling), [context])
     try:
         if mode == "leave":
             link.connection.close()
@@ -428,6 +431,8 @@ def stall_once(mode, port, called, on_silent):
             return
         if mode == "part-request":
             link.send(request[:10])
+        elif mode == "paused-request":
+            link.send(request[:len(request) // 2])
         elif mode == "garbage":
             link.send(b"GET / HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n")
         elif mode == "huge-request":
@@ -435,7 +440,7 @@ def stall_once(mode, port, called, on_silent):
         elif mode == "trickle":
             link.send(request[:1])
         elif mode == "rejected":
-            link.send(associate(ASSOCIATE_RQ, title("NOBODY"), title("SILENT"), [context]))
+            link.send(associate(ASSOCIATE_RQ, title("NOBODY"), title(calling), [context]))
             kind, body = link.read_pdu()
             if kind != ASSOCIATE_RJ or body != bytes([0, 1, 1, 7]):
                 print(f"the store did not reject the association as the toolkit does ({kind}, {body})",
@@ -460,10 +465,18 @@ def stall_once(mode, port, called, on_silent):
         pass
 
 
-def run_stall(mode, port, called, ready_file, count="1", again=""):
+def run_stall(mode, port, called, ready_file, count="1", again="", titles=""):
+    """Each connection calls as SILENT, or, where `titles` is "each", from a title of its own."""
     say(ready_file, "connecting")
     lock = threading.Lock()
     silent = [0]
+    connections = itertools.count()
+
+    def next_title():
+        if titles != "each":
+            return "SILENT"
+        with lock:
+            return f"T{next(connections):05d}"
 
     def on_silent():
         with lock:
@@ -471,7 +484,8 @@ def run_stall(mode, port, called, ready_file, count="1", again=""):
             if silent[0] == int(count):
                 say(ready_file, "silent")
 
-    peers = [threading.Thread(target=stall, args=(mode, port, called, on_silent, again == "again"), daemon=True)
+    peers = [threading.Thread(target=stall, args=(mode, port, called, on_silent, again == "again", next_title),
+                              daemon=True)
              for _ in range(int(count))]
     for peer in peers:
         peer.start()
@@ -483,7 +497,7 @@ def main():
     if sys.argv[1] == "archive":
         run_archive(*sys.argv[2:7])
     elif sys.argv[1] == "stall":
-        run_stall(*sys.argv[2:8])
+        run_stall(*sys.argv[2:9])
     else:
         run_store(*sys.argv[2:8])
 

@@ -6,13 +6,11 @@ std::string DescribeLeftOutFiles(const std::string& reference, const std::vector
 {
     if (files.empty())
         return {};
-    std::string named;
-    for (size_t i = 0; i < files.size(); ++i)
-    {
-        const bool isLast = i + 1 == files.size();
-        named += (i == 0 ? "" : isLast ? "; and " : "; ") + files[i].name + ", " + files[i].reason;
-    }
-    return ZR::Format("The series of %s leaves out %s", reference.c_str(), named.c_str());
+    std::vector<std::string> named;
+    for (const LeftOutFile& file : files)
+        named.push_back(file.name + ", " + file.reason);
+    return ZR::Format("The series of %s leaves out %s", reference.c_str(),
+                      JoinAsList(named, ListPunctuation::Semicolons).c_str());
 }
 
 std::optional<std::string> FindWhyNoFile(const fs::path& path)
@@ -26,14 +24,6 @@ std::optional<std::string> FindWhyNoFile(const fs::path& path)
     if (!fs::exists(status) && fs::is_symlink(fs::symlink_status(path, ignored)))
         return "which is a link to nothing";
     return "which is neither a file nor a folder";
-}
-
-std::string JoinAsList(const std::vector<std::string>& texts)
-{
-    std::string joined;
-    for (size_t i = 0; i < texts.size(); ++i)
-        joined += (i == 0 ? "" : i + 1 == texts.size() ? " and " : ", ") + texts[i];
-    return joined;
 }
 
 std::string DescribeOtherSeries(const std::string& images, const fs::path& folder, const std::string& read,

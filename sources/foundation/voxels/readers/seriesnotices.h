@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/fs.h"
+#include "zrframework/zrlists.h"
 
 #include <optional>
 #include <string>
@@ -22,9 +23,6 @@ std::string DescribeLeftOutFiles(const std::string& reference, const std::vector
 /// Why an entry of a folder is no file of a series, as a reason of LeftOutFile: a folder, a link to nothing, or what
 /// is neither a file nor a folder, such as a pipe, which could block whoever opens it for ever. None for a file.
 std::optional<std::string> FindWhyNoFile(const fs::path& path);
-
-/// The texts joined as a list is written: "a", "a and b", "a, b and c".
-std::string JoinAsList(const std::vector<std::string>& texts);
 
 /// As `Of the images in a, only b.tif is read; left out: the series c<0>.tif (2 files: c1.tif to c2.tif)`, for the
 /// user: the series of a folder beside the one that is read, each named. Empty if none is left out.
