@@ -5,11 +5,13 @@
 #include "pacs/storeport.h"
 #include "pacs/storewords.h"
 #include "taskmanager/threadstart.h"
+#include "zrframework/sha256.h"
 #include "zrframework/zrlists.h"
 
 #include <dcmtk/dcmdata/dcdeftag.h>
 #include <dcmtk/dcmdata/dcfilefo.h>
 #include <dcmtk/dcmdata/dcistrmf.h>
+#include <dcmtk/dcmdata/dcostrmb.h>
 #include <dcmtk/dcmdata/dcuid.h>
 #include <dcmtk/dcmnet/dcmlayer.h>
 #include <dcmtk/dcmnet/dcmtrans.h>
@@ -90,7 +92,26 @@ enum StoreStatus : Uint16
     k_outOfResources = STATUS_STORE_Refused_OutOfResources,
     k_notTheRequest = STATUS_STORE_Error_DataSetDoesNotMatchSOPClass,
     k_cannotUnderstand = STATUS_STORE_Error_CannotUnderstand,
+    /// Another copy of an instance that the store holds, which differs from it.
+    k_duplicate = STATUS_N_DuplicateSOPInstance,
 };
+
+/// What became of a copy of an instance that the store was to keep.
+enum class Placement
+{
+    /// The first whole copy, now in the folder.
+    Placed,
+    /// The archive's copy, which takes the place of another caller's that differs from it.
+    Replaced,
+    /// A copy alike the one held, which stays as it is.
+    Alike,
+    /// A copy that differs from the one held, which is kept.
+    Other,
+    Failed
+};
+
+/// The bytes of the data set as the store writes it, for one digest; enough that an instance takes a few rounds.
+constexpr size_t k_digestBufferBytes = 256 * 1024;
 
 std::string GetText(DcmDataset& dataset, const DcmTagKey& tag)
 {
@@ -135,6 +156,27 @@ std::vector<std::pair<Kind, CallerCounts>> GroupByKind(const std::map<std::pair<
         std::stable_partition(group.second.begin(), group.second.end(),
                               [](const std::pair<Caller, int>& entry) { return entry.first.has_value(); });
     return groups;
+}
+
+/// A digest of the data set as the store writes it, by which two copies of an instance are told apart; empty if it
+/// cannot be written.
+std::string DigestOf(DcmDataset& dataset)
+{
+    std::vector<Uint8> buffer(k_digestBufferBytes);
+    DcmOutputBufferStream stream(buffer.data(), buffer.size());
+    SHA256 digest;
+    dataset.transferInit();
+    OFCondition written = EC_StreamNotifyClient;
+    while (written == EC_StreamNotifyClient)
+    {
+        written = dataset.write(stream, dataset.getOriginalXfer(), EET_ExplicitLength, nullptr, EGL_recalcGL);
+        void* bytes = nullptr;
+        offile_off_t length = 0;
+        stream.flushBuffer(bytes, length);
+        digest.Append(bytes, size_t(length));
+    }
+    dataset.transferEnd();
+    return written.good() ? digest.FinalText() : std::string();
 }
 
 void ShowProgress(const char* text)
@@ -202,6 +244,11 @@ private:
     void EndAssociation();
     /// Takes associations that call from the title for the archive's, one of them having sent an instance of the study.
     void NoteArchive(const std::string& callingTitle);
+    /// Puts a whole copy of an instance, written at `partial`, at `path`, where no copy of it is held from this
+    /// retrieve, or where the one held is another caller's and this is from the title that the archive is called by;
+    /// otherwise removes it.
+    Placement Place(const std::string& instanceUid, const std::string& callingTitle, const std::string& digest,
+                    const boost::filesystem::path& partial, const boost::filesystem::path& path);
     /// The caller under which the tally counts a title, with `m_tallyMutex` held: the title itself while it is the
     /// archive's or one of the first others, nothing once as many have come.
     Caller CountedAs(const std::string& callingTitle);
@@ -230,6 +277,17 @@ private:
     size_t m_namedBound = k_namedCallers;
     std::map<std::pair<Cut, Caller>, int> m_cuts;
     std::map<std::pair<Event, Caller>, int> m_events;
+
+    /// The copy of an instance that the store holds: the digest of its data set, and whether it came from the title
+    /// that the archive is called by.
+    struct HeldCopy
+    {
+        std::string digest;
+        bool isArchives;
+    };
+    std::mutex m_heldMutex;
+    /// By SOP Instance UID.
+    std::map<std::string, HeldCopy> m_held;
 };
 
 thread_local std::unique_lock<std::mutex>* DicomStore::Service::t_turn = nullptr;
@@ -419,35 +477,50 @@ private:
         }
 
         OFLOG_INFO(s_log, "Received Store Request (MsgID " << request.MessageID << ", " << modality << ")");
-        if (boost::filesystem::exists(path))
-            OFLOG_WARN(s_log, "DICOM file already exists, overwriting: " << path.string());
-        if (!WriteWhole(dataset, path))
+        const std::string digest = DigestOf(dataset);
+        const boost::filesystem::path partial = PartialOf(path);
+        const std::string callingTitle = ReadTitle(getPeerAETitle().c_str());
+        const Placement placement = WritePartial(dataset, partial)
+                                        ? m_service.Place(instanceUid, callingTitle, digest, partial, path)
+                                        : Placement::Failed;
+        switch (placement)
         {
-            OFLOG_ERROR(s_log, "cannot write DICOM file: " << path.string());
-            return k_outOfResources;
+        case Placement::Placed:
+            ++m_service.m_storedCount;
+            m_service.NoteArchive(callingTitle);
+            return k_stored;
+        case Placement::Replaced:
+            OFLOG_WARN(s_log, "DICOM file already exists, overwriting: " << path.string());
+            return k_stored;
+        case Placement::Alike:
+            Tell(Event::SentCopyAlike);
+            return k_stored;
+        case Placement::Other:
+            Tell(Event::SentOtherCopy);
+            return k_duplicate;
+        case Placement::Failed:
+            break;
         }
-        ++m_service.m_storedCount;
-        m_service.NoteArchive(ReadTitle(getPeerAETitle().c_str()));
-        return k_stored;
+        OFLOG_ERROR(s_log, "cannot write DICOM file: " << path.string());
+        return k_outOfResources;
     }
 
-    bool WriteWhole(DcmDataset& dataset, const boost::filesystem::path& path)
+    /// Writes the file whole at `partial`, or nothing.
+    bool WritePartial(DcmDataset& dataset, const boost::filesystem::path& partial)
     {
         DcmFileFormat file(&dataset);
         file.getMetaInfo()->putAndInsertString(DCM_SourceApplicationEntityTitle, getPeerAETitle().c_str());
-        const boost::filesystem::path partial = PartialOf(path);
-        const E_TransferSyntax syntax = dataset.getOriginalXfer();
-        const OFCondition written = file.saveFile(partial.c_str(), syntax, EET_ExplicitLength, EGL_recalcGL,
-                                                  EPD_noChange, 0, 0, EWM_fileformat);
-        boost::system::error_code error;
-        if (written.good())
-            boost::filesystem::rename(partial, path, error);
-        if (written.bad() || error)
-        {
-            boost::filesystem::remove(partial, error);
-            return false;
-        }
-        return true;
+        const OFCondition written = file.saveFile(partial.c_str(), dataset.getOriginalXfer(), EET_ExplicitLength,
+                                                  EGL_recalcGL, EPD_noChange, 0, 0, EWM_fileformat);
+        if (written.bad())
+            Remove(partial);
+        return written.good();
+    }
+
+    void Tell(Event event)
+    {
+        if (const std::optional<Caller> caller = Note(event))
+            OFLOG_WARN(s_log, DescribeFirst(*caller, event));
     }
 
     Service& m_service;
@@ -519,6 +592,35 @@ void DicomStore::Service::NoteArchive(const std::string& callingTitle)
         OFLOG_INFO(s_log, "Associations from " << Printable(callingTitle)
                                                << " are taken for the archive's, one of them having "
                                                   "sent an instance of the study");
+}
+
+Placement DicomStore::Service::Place(const std::string& instanceUid, const std::string& callingTitle,
+                                     const std::string& digest, const boost::filesystem::path& partial,
+                                     const boost::filesystem::path& path)
+{
+    const bool isArchives = !m_settings.archiveTitle.empty() && callingTitle == ReadTitle(m_settings.archiveTitle);
+    const std::scoped_lock lock(m_heldMutex);
+    const auto held = m_held.find(instanceUid);
+    std::optional<Placement> kept;
+    if (held != m_held.end() && held->second.digest == digest && !digest.empty())
+        kept = Placement::Alike;
+    else if (held != m_held.end() && (held->second.isArchives || !isArchives))
+        kept = Placement::Other;
+    boost::system::error_code error;
+    if (kept)
+    {
+        boost::filesystem::remove(partial, error);
+        return *kept;
+    }
+    boost::filesystem::rename(partial, path, error);
+    if (error)
+    {
+        boost::filesystem::remove(partial, error);
+        return Placement::Failed;
+    }
+    const Placement placement = held == m_held.end() ? Placement::Placed : Placement::Replaced;
+    m_held[instanceUid] = {digest, isArchives};
+    return placement;
 }
 
 std::vector<DicomStore::CutCount> DicomStore::Service::GetCuts() const

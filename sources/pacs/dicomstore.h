@@ -14,7 +14,10 @@
 /// The storage service that a retrieve runs while the archive sends the study: on its own port and threads, it
 /// accepts only associations that call this system's title, and writes only instances of the study asked for, whose
 /// UIDs are sound and agree with the request, as "<modality>.<SOP Instance UID>" in the folder. Each file is whole
-/// or absent. It serves associations side by side, each on a thread of its own, so that a peer that falls silent holds
+/// or absent, and holds the first whole copy of its instance that came while the store lives: a later copy alike it is
+/// answered as stored, one that differs is refused as a duplicate and told of once for each caller. Only a copy from
+/// the title that the archive is called by takes the place of one that another caller sent.
+/// It serves associations side by side, each on a thread of its own, so that a peer that falls silent holds
 /// up no other; and it cuts such a peer off soon: one whose association request is not whole `k_requestSeconds` after
 /// it connected, and an accepted one that sends nothing after `k_idleSeconds`, or after `k_requestSeconds` while every
 /// association is taken and the peer is not the archive. The archive is the peer that calls from its title, or

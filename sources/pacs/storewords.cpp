@@ -34,8 +34,12 @@ constexpr std::string_view k_eventWords[] = {
     "sent an association request longer than the store takes",
     "released its association",
     "aborted its association",
+    "sent again an instance that the store holds from this retrieve, byte for byte the same, which was answered as "
+    "stored and not written again",
+    "sent a copy of an instance that the store holds from this retrieve, which differs from it and was refused; the "
+    "store keeps the first whole copy",
 };
-static_assert(std::size(k_eventWords) == size_t(StoreWords::Event::Aborted) + 1);
+static_assert(std::size(k_eventWords) == size_t(StoreWords::Event::SentOtherCopy) + 1);
 
 } // namespace
 

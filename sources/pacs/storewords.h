@@ -53,7 +53,9 @@ enum class Event
     NotARequest,
     RequestTooLong,
     Released,
-    Aborted
+    Aborted,
+    SentCopyAlike,
+    SentOtherCopy
 };
 
 /// What the caller did, or what befell it, in the words that follow its title.

@@ -778,8 +778,8 @@ TEST_F(Pacs, AnArchiveThatCallsFromAnotherTitleIsKnownByTheStudyItSends)
     std::vector<std::string> command = TestService("dicompeer.py");
     command.insert(command.end(),
                    {"store", "pause", std::to_string(crowded.port), k_ownTitle, crowded.instance.string()});
-    EXPECT_EQ(RunToCompletion(command), 0) << "both stored, across a pause longer than a stranger may make";
-    EXPECT_EQ(crowded.store.GetStoredCount(), 2);
+    EXPECT_EQ(RunToCompletion(command), 0) << "both answered as stored, across a pause longer than a stranger may make";
+    EXPECT_EQ(crowded.store.GetStoredCount(), 1) << "the second alike the first";
 
     using Cut = DicomStore::CutCount;
     const std::vector<Cut> cuts = crowded.store.GetCuts();
@@ -919,10 +919,88 @@ TEST_F(Pacs, TheStoreTakesOnlyTheStudyItWasToldOf)
     EXPECT_TRUE(bfs::is_empty(folder)) << "another study, a UID that climbs, and a UID over 64 characters";
     EXPECT_THAT(FilesIn(folder.parent_path()), ElementsAre("received")) << "nothing beside the folder";
 
-    EXPECT_EQ(RunToCompletion(StoreCommand(port, k_ownTitle, {askedFile, askedFile})), 0);
-    EXPECT_EQ(store.GetStoredCount(), 2) << "the second overwrites the first";
-    EXPECT_THAT(m_log->GetText(), HasSubstr("DICOM file already exists, overwriting"));
+    EXPECT_EQ(RunToCompletion(StoreCommand(port, k_ownTitle, {askedFile, askedFile, askedFile})), 0)
+        << "a copy alike the one held answered as stored";
+    EXPECT_EQ(store.GetStoredCount(), 1);
+    EXPECT_EQ(Occurrences(m_log->GetText(), "LOADER sent again an instance that the store holds"), 1u);
+    EXPECT_THAT(m_log->GetText(), Not(HasSubstr("overwriting")));
     EXPECT_THAT(FilesIn(folder), ElementsAre("CT." + asked));
+}
+
+/// Within one retrieve the store keeps the first whole copy of an instance: another caller's copy that differs is
+/// refused, and told of once for each caller, so that a stranger cannot put its pixels in the place of the archive's;
+/// only the archive's copy takes the place of one that another caller sent first. A copy cut short counts for nothing.
+TEST_F(Pacs, TheStoreKeepsTheFirstWholeCopyOfAnInstanceAndOnlyTheArchivesTakesAStrangersPlace)
+{
+    const StudySet studies("studies");
+    const bfs::path archives = studies.folder / (studies.GetInstances(k_janesCT, false).at(0) + ".dcm");
+    std::string bytes = ZR::ReadWholeFile(archives).value();
+    bytes.back() ^= 0x5A;
+    const bfs::path strangers = bfs::absolute("strangers-copy.dcm");
+    std::ofstream(strangers.string(), std::ios::binary) << bytes;
+    // The pixel data ends each file.
+    const auto pixelsEndingOf = [](const bfs::path& file) {
+        const std::string all = ZR::ReadWholeFile(file).value_or("");
+        return all.substr(all.size() - std::min<size_t>(all.size(), 256));
+    };
+    ASSERT_NE(pixelsEndingOf(archives), pixelsEndingOf(strangers));
+
+    struct Copy
+    {
+        const char* mode;
+        const char* calling;
+        const bfs::path& file;
+        /// Whether the peer ends well: for a whole copy, whether the store answered it as stored.
+        bool peerSucceeds;
+    };
+    struct Row
+    {
+        const char* name;
+        std::vector<Copy> copies;
+        const bfs::path& kept;
+    };
+    for (const Row& row : std::vector<Row>{
+             {"the archive's first",
+              {{"hold", "ARCHIVE", archives, true},
+               {"hold", "EVIL", strangers, false},
+               {"hold", "EVIL", strangers, false},
+               {"hold", "ARCHIVE", archives, true}},
+              archives},
+             {"a stranger's first",
+              {{"hold", "EVIL", strangers, true},
+               {"hold", "ARCHIVE", archives, true},
+               {"hold", "EVIL", strangers, false}},
+              archives},
+             {"strangers alone", {{"hold", "EVIL", strangers, true}, {"hold", "MISCHIEF", archives, false}}, strangers},
+             {"a copy cut short first",
+              {{"cut-data-set", "ARCHIVE", archives, true}, {"hold", "EVIL", strangers, true}},
+              strangers},
+         })
+    {
+        const int port = FreePort();
+        const bfs::path folder = StoreFolder();
+        std::optional<DicomStore> store(std::in_place,
+                                        DicomStore::Settings{uint16_t(port), k_ownTitle, folder, k_janesCT, "ARCHIVE"});
+        ASSERT_TRUE(store->Start());
+        for (const Copy& copy : row.copies)
+        {
+            std::vector<std::string> command = TestService("dicompeer.py");
+            command.insert(command.end(), {"store", copy.mode, std::to_string(port), k_ownTitle, copy.file.string(),
+                                           copy.calling, "0"});
+            EXPECT_EQ(RunToCompletion(command) == 0, copy.peerSucceeds) << row.name << ": " << copy.calling;
+        }
+        EXPECT_EQ(store->GetStoredCount(), 1) << row.name;
+        store.reset();
+        const std::vector<std::string> files = FilesIn(folder);
+        ASSERT_EQ(files.size(), 1u) << row.name;
+        EXPECT_EQ(pixelsEndingOf(folder / files.at(0)), pixelsEndingOf(row.kept)) << row.name;
+    }
+    const std::string log = m_log->GetText();
+    EXPECT_EQ(Occurrences(log, "EVIL sent a copy of an instance that the store holds from this retrieve, which differs "
+                               "from it and was refused"),
+              2u)
+        << "once in each store that refused it";
+    EXPECT_THAT(log, HasSubstr("EVIL 2 times sent a copy of an instance"));
 }
 
 TEST_F(Pacs, AClassTheStoreDoesNotKnowIsRefused)
