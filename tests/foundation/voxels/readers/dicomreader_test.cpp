@@ -110,6 +110,41 @@ TEST(DICOMReader, ReadsEveryFrameOfEveryFileInTheirOrder)
         boost::filesystem::remove(path);
 }
 
+TEST(DICOMReader, ReadsASignedSliceAfterAnUnsignedOneOnTheirScaleWithItsWindow)
+{
+    const auto write = [](const std::string& z, const std::string& sign, const std::string& pixels) {
+        return WriteFile({{0x0008, 0x0060, "CT"},
+                          {0x0020, 0x0032, "0\\0\\" + z},
+                          {0x0028, 0x0010, "\1\0"s},
+                          {0x0028, 0x0011, "\2\0"s},
+                          {0x0028, 0x0030, "0.5\\0.5 "},
+                          {0x0028, 0x0100, "\x10\0"s},
+                          {0x0028, 0x0103, sign},
+                          {0x0028, 0x1050, "40"},
+                          {0x0028, 0x1051, "400 "},
+                          {0x0028, 0x1052, "-1024 "},
+                          {0x0028, 0x1053, "1 "},
+                          {0x7FE0, 0x0010, pixels}});
+    };
+    // 0 and 4000, then -399 and 100.
+    const std::vector<std::string> paths = {write("0", "\0\0"s, "\0\0\xA0\x0F"s),
+                                            write("2", "\1\0"s, "\x71\xFE\x64\0"s)};
+    DICOMReader reader;
+    reader.OpenFiles(paths);
+    ASSERT_EQ(reader.GetSize(), glm::ivec3(2, 1, 2));
+    const auto plane = [&](int z) {
+        const Raster block = reader.ReadBlock({0, 0, z}, {2, 1, 1}, 0);
+        return std::vector<int>(block.Row<uint16_t>(0), block.Row<uint16_t>(0) + 2);
+    };
+    EXPECT_THAT(plane(0), testing::ElementsAre(399, 4399));
+    EXPECT_THAT(plane(1), testing::ElementsAre(0, 499));
+    EXPECT_THAT(reader.GetNotices(), testing::ElementsAre(testing::EndsWith("v * 1 - 1423")));
+    // The centre of 40 stands at 40 + 1423, so the window runs from 1263 to 1663.
+    EXPECT_EQ(reader.GetWindowString(), "-3.290511 -3.141299");
+    for (const std::string& path : paths)
+        boost::filesystem::remove(path);
+}
+
 TEST(DICOMReader, NamesTheFileOfTheFirstPlaneWhereAnotherDiffersInSize)
 {
     const auto write = [](const std::string& z, const std::string& columns, const std::string& pixels) {
