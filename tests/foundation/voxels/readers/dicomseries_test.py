@@ -419,8 +419,9 @@ def write_slices(folder, planes, bits=None, rescales=None):
     return sorted(folder.glob("s*.dcm"))
 
 
-def write_scaled_enhanced(path, frames, rescales, where):
-    """An enhanced file whose Pixel Value Transformation is "shared" by its frames or given "per frame"."""
+def write_scaled_enhanced(path, frames, rescales, where, lacking=()):
+    """An enhanced file whose Pixel Value Transformation is "shared" by its frames or given "per frame", but for the
+    frames that lack one."""
     write_dicom(path, frames[..., None], InstanceNumber=1)
     data = pydicom.dcmread(path)
 
@@ -433,7 +434,8 @@ def write_scaled_enhanced(path, frames, rescales, where):
     shared = transformation(*rescales[0]) if where == "shared" else pydicom.Dataset()
     data.SharedFunctionalGroupsSequence = pydicom.Sequence([shared])
     data.PerFrameFunctionalGroupsSequence = pydicom.Sequence(
-        [transformation(*rescale) if where == "per frame" else pydicom.Dataset() for rescale in rescales])
+        [transformation(*rescale) if where == "per frame" and i not in lacking else pydicom.Dataset()
+         for i, rescale in enumerate(rescales)])
     data.save_as(path)
 
 
@@ -488,13 +490,15 @@ class Scales(ProbedFolderTest):
 
     def test_frames_of_their_own_pixel_value_transformation_stand_for_its_values(self):
         frames = noise((4, 7, 13), np.uint16, seed=4) // 16
-        for where, rescales, exact in [
-            ("per frame", [(1, -1024), (2, -1024), (3, -1000), (1, -1024)], True),
-            ("per frame", [(0.00123, 0), (0.00456, 0), (0.00789, 0), (0.001, 0)], False),
+        for rescales, lacking, exact in [
+            ([(1, -1024), (2, -1024), (3, -1000), (1, -1024)], (), True),
+            ([(0.00123, 0), (0.00456, 0), (0.00789, 0), (0.001, 0)], (), False),
+            # Stored as it is, as a file without any transformation.
+            ([(2, 0), (3, 0), (None, None), (4, 0)], (2,), True),
         ]:
-            with self.subTest(where=where, rescales=rescales):
+            with self.subTest(rescales=rescales):
                 path = self.new_folder() / "e.dcm"
-                write_scaled_enhanced(path, frames, rescales, where)
+                write_scaled_enhanced(path, frames, rescales, "per frame", lacking)
                 self.assert_on_one_scale([path], exact)
 
     def test_files_whose_shared_pixel_value_transformations_differ_are_on_one_scale(self):

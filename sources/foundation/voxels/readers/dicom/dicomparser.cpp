@@ -263,19 +263,21 @@ void VisitFirstItem(Bytes sequence, Encoding encoding, const Visit& visit)
 }
 
 /// Calls `visit` with the index of each item of a sequence's value, and the header and the value of each of its
-/// elements.
+/// elements. Returns the number of items.
 template <class Visit>
-void VisitEveryItem(Bytes sequence, Encoding encoding, const Visit& visit)
+size_t VisitEveryItem(Bytes sequence, Encoding encoding, const Visit& visit)
 {
     ZR::ByteReader reader(sequence);
-    for (size_t index = 0; reader.GetRemaining() > 0; ++index)
+    size_t index = 0;
+    for (; reader.GetRemaining() > 0; ++index)
     {
         const ElementHeader item = ReadElementHeader(reader, encoding);
         if (item.tag != Item)
-            return;
+            break;
         VisitElements(ZR::ByteReader(ReadValue(reader, item, encoding)), encoding,
                       [&](const ElementHeader& element, Bytes value) { visit(index, element, value); });
     }
+    return index;
 }
 
 uint16_t PeekGroup(ZR::ByteReader reader) { return reader.Read<uint16_t>(); }
@@ -464,8 +466,9 @@ void AdoptPixelMeasures(const ElementHeader& groups, Bytes value, Encoding encod
     }
 }
 
-/// The Rescale Slope and Intercept that the Pixel Value Transformation of each item of the groups gives; none of an
-/// item without one. Damage within the groups' items gives none at all, and is no damage of the file.
+/// The Rescale Slope and Intercept that the Pixel Value Transformation of each item of the groups gives, none of an
+/// item without one; empty where no item gives one. Damage within the groups' items gives none at all, and is no
+/// damage of the file.
 std::vector<std::optional<Rescale>> ListPixelValueTransformations(const ElementHeader& groups, Bytes value,
                                                                   Encoding encoding)
 {
@@ -473,15 +476,18 @@ std::vector<std::optional<Rescale>> ListPixelValueTransformations(const ElementH
     const Encoding itemEncoding = GetItemEncoding(groups, encoding);
     try
     {
-        VisitEveryItem(value, itemEncoding, [&](size_t item, const ElementHeader& group, Bytes groupValue) {
-            if (group.tag != PixelValueTransformation)
-                return;
-            DICOMFileInfo transformation;
-            Layout found;
-            StoreFunctionalGroup(group, groupValue, itemEncoding, transformation, found);
-            rescales.resize(std::max(rescales.size(), item + 1));
-            rescales[item] = Rescale{transformation.m_fScale, transformation.m_fBias};
-        });
+        const size_t items =
+            VisitEveryItem(value, itemEncoding, [&](size_t item, const ElementHeader& group, Bytes groupValue) {
+                if (group.tag != PixelValueTransformation)
+                    return;
+                DICOMFileInfo transformation;
+                Layout found;
+                StoreFunctionalGroup(group, groupValue, itemEncoding, transformation, found);
+                rescales.resize(std::max(rescales.size(), item + 1));
+                rescales[item] = Rescale{transformation.m_fScale, transformation.m_fBias};
+            });
+        if (!rescales.empty())
+            rescales.resize(items);
     }
     catch (const std::runtime_error&)
     {
@@ -491,22 +497,24 @@ std::vector<std::optional<Rescale>> ListPixelValueTransformations(const ElementH
 }
 
 /// The transformation of the shared groups, or of the first frame, is the file's where the top level gave none, so
-/// that its window is moved by it; each frame's own holds for that frame.
+/// that its window is moved by it; each frame's own holds for that frame, and a frame without one has the top
+/// level's or the shared groups'.
 void AdoptPixelValueTransformations(const ElementHeader& groups, Bytes value, Encoding encoding, DICOMFileInfo& info,
                                     Layout& layout)
 {
     const std::vector<std::optional<Rescale>> rescales = ListPixelValueTransformations(groups, value, encoding);
     if (rescales.empty())
         return;
+    const Rescale file{info.m_fScale, info.m_fBias};
+    if (groups.tag == PerFrameFunctionalGroups)
+        for (const std::optional<Rescale>& rescale : rescales)
+            layout.frameRescales.push_back(rescale.value_or(file));
     if (!layout.hasRescale && rescales.front())
     {
         info.m_fScale = static_cast<float>(rescales.front()->slope);
         info.m_fBias = static_cast<float>(rescales.front()->intercept);
         layout.hasRescale = true;
     }
-    if (groups.tag == PerFrameFunctionalGroups)
-        for (const std::optional<Rescale>& rescale : rescales)
-            layout.frameRescales.push_back(rescale.value_or(Rescale{info.m_fScale, info.m_fBias}));
 }
 
 void AdoptFunctionalGroups(const ElementHeader& groups, Bytes value, Encoding encoding, DICOMFileInfo& info,
