@@ -576,6 +576,10 @@ TEST_F(CrashDeathTest, AWorkingCopyWhoseLastChangeIsCutShortKeepsTheChangesBefor
         {"zeros from a page within the last change's last fragment",
          [&](std::string& log) { std::fill(log.end() - log.size() % k_logBlock + k_page, log.end(), '\0'); }, false,
          "were cut short, as a crash leaves them, and are gone, with zeros in their place; how many is not known"},
+        // The zeros before the page may be the change's own.
+        {"zeros from a page within the last change's last fragment, after a zero of its own",
+         [&](std::string& log) { std::fill(log.end() - log.size() % k_logBlock + k_page - 1, log.end(), '\0'); }, false,
+         "were cut short, as a crash leaves them, and are gone, with zeros in their place; how many is not known"},
     };
     for (const auto& [cut, apply, keepsTheLast, said] : cases)
     {

@@ -15,6 +15,9 @@ namespace
 // left as padding.
 constexpr size_t k_blockSize = 32768;
 constexpr size_t k_headerSize = 7;
+/// A header begins with the checksum, of this size, and ends in the type, with which the checksummed bytes begin.
+constexpr size_t k_checksumSize = 4;
+constexpr size_t k_typeAt = k_headerSize - 1;
 constexpr uint32_t k_crcMaskDelta = 0xa282ead8u;
 constexpr uint32_t k_castagnoli = 0x82f63b78u;
 /// A file reaches the disk in pages of this size: a power cut may leave zeros from one of them to the end of the file,
@@ -97,6 +100,41 @@ bool IsIntact(const Header& header, std::string_view payload)
     return crc.Value() == header.crc;
 }
 
+/// Whether one bit flipped among the first `before` bytes of a record, in its checksum, its type or its payload, makes
+/// the checksum that of what it holds. The checksum is linear in the bits: a bit flipped in the payload changes it by
+/// what that bit alone, followed by zeros to the record's end, gives, which tells where the bit lies. A flipped bit in
+/// the length is `MatchesSomePrefix`'s to find.
+bool HasABitFlippedBefore(std::string_view record, size_t before)
+{
+    const Header header = ReadHeader(record);
+    Crc crc;
+    for (const char byte : record.substr(k_typeAt))
+        crc.Add(static_cast<uint8_t>(byte));
+    const uint32_t found = crc.Value();
+
+    std::string stored(record.substr(0, k_headerSize));
+    for (size_t bit = 0; bit < 8 * k_checksumSize; ++bit)
+    {
+        stored[bit / 8] ^= static_cast<char>(1 << (bit % 8));
+        if (ReadHeader(stored).crc == found)
+            return true;
+        stored[bit / 8] ^= static_cast<char>(1 << (bit % 8));
+    }
+
+    std::array<uint32_t, 8> flips{};
+    for (size_t bit = 0; bit < flips.size(); ++bit)
+        flips[bit] = k_crcTable[1u << bit];
+    const uint32_t difference = found ^ header.crc;
+    for (size_t at = record.size(); at-- > k_typeAt;)
+    {
+        if (at < before && std::ranges::find(flips, difference) != flips.end())
+            return true;
+        for (uint32_t& flip : flips)
+            flip = k_crcTable[flip & 0xff] ^ (flip >> 8);
+    }
+    return false;
+}
+
 bool IsZeros(std::string_view bytes) { return bytes.find_first_not_of('\0') == std::string_view::npos; }
 
 LogReading CutShort(bool endsInZeros = false, bool reportedByLevelDB = false)
@@ -157,7 +195,7 @@ private:
         // unless the zeros that end the file break into it.
         const std::string_view payload = after.substr(0, header.length);
         if (header.type == RecordType::Zero || !IsIntact(header, payload))
-            return IsCutByZeroTail(end) && !MatchesSomePrefix(header, after.substr(0, blockLeft - k_headerSize))
+            return IsCutByZeroTail(header, rest.substr(0, blockLeft))
                        ? std::optional(Stopped(true, true, header.type, payload))
                        : k_damaged;
         if (!FollowsOn(header.type))
@@ -168,16 +206,27 @@ private:
         return std::nullopt;
     }
 
-    /// Whether the zeros that the file ends in begin within the record that ends at `end` as a power cut leaves them,
-    /// where the file's length reached the disk and what was written at its end did not: on past the record's end, over
-    /// where the next header or block begins, which a flipped bit never zeroes, or from a page of the file on. Zeros
-    /// that begin elsewhere and end with the record may be its own bytes; where its checksum is that of some other
-    /// length within its block, its length was damaged and the zeros after it are its own too. A bit flipped in a
-    /// record whose own bytes end in zeros from a page on cannot be told from a power cut there, and is taken for one:
-    /// about one such record in 4096.
-    bool IsCutByZeroTail(size_t end) const
+    /// Whether the zeros that the file ends in break into the record at the offset, in `block` with the rest of its
+    /// block, as a power cut leaves them, where the file's length reached the disk and what was written from a page of
+    /// it on did not. So they do where they run on past the record's end, over where the next header or block begins,
+    /// which a flipped bit never zeroes. Where they end with it, the page from which the file is zero lies within it,
+    /// however many of its own bytes before that page are zeros, and its checksum is not that of a bit flipped before
+    /// the page. Where its checksum is that of some other length within its block, its length was damaged and the zeros
+    /// after it are its own too.
+    ///
+    /// What the bytes cannot tell apart: a bit flipped from one to zero after the page is what a power cut leaves, and
+    /// is taken for one, as is a record in which more than one bit flipped; a power cut whose lost bytes change the
+    /// checksum as a bit flipped before the page would is taken for damage, about once in 2^32 / (8 x the bytes before
+    /// the page).
+    bool IsCutByZeroTail(const Header& header, std::string_view block) const
     {
-        return m_zeroTail < end && (end < m_bytes.size() || m_zeroTail % k_pageSize == 0);
+        const size_t end = m_offset + k_headerSize + header.length;
+        if (m_zeroTail >= end || MatchesSomePrefix(header, block.substr(k_headerSize)))
+            return false;
+        if (end < m_bytes.size())
+            return true;
+        const size_t zeroPage = (m_zeroTail + k_pageSize - 1) / k_pageSize * k_pageSize;
+        return zeroPage < end && !HasABitFlippedBefore(block.substr(0, end - m_offset), zeroPage - m_offset);
     }
 
     /// How the log ends where the writer stopped in a record, with what the file holds of it as written: its whole

@@ -34,6 +34,8 @@ constexpr const char* k_large = "large";
 constexpr size_t k_logBlockSize = 32768;
 /// Each record of the log begins with a header of this size.
 constexpr size_t k_logHeaderSize = 7;
+/// A file reaches the disk in pages of this size, and a power cut may leave zeros from one of them on.
+constexpr size_t k_page = 4096;
 
 std::string Key(int number) { return "key" + std::to_string(100 + number); }
 
@@ -278,12 +280,14 @@ TEST_F(CheckedLevelDBTest, EveryStateOfAFolderOpensWholeOrCutOrIsSetAsideAsItWas
              return files;
          }(),
          Outcome::CutShort, all - 1},
-        // A record that the file holds to its end was written so far: a checksum that fails says it was damaged.
-        {"zeros in place of the end of the last change, in fragments",
+        // A record that the file holds to its end was written so far: a checksum that fails where the zeros hold no
+        // page of the file says it was damaged.
+        {"zeros in place of the end of the last change, in fragments, within the log's last page",
          [&] {
              Files files = last;
              std::string& log = FileOf(files, ".log");
-             std::fill(log.end() - 1000, log.end(), '\0');
+             std::fill(log.begin() + static_cast<std::ptrdiff_t>((log.size() - 1) / k_page * k_page + 1), log.end(),
+                       '\0');
              return files;
          }(),
          Outcome::SetAside},
@@ -952,11 +956,11 @@ TEST_F(CheckedLevelDBTest, ZerosEndACutOnlyAfterTheLastRecordsOwnEnd)
 
 // A power cut can leave a file's length on the disk and zeros from a page on in place of what was written there: the
 // log was cut short there, and the changes before are kept, whether the zeros run on past the end of the record they
-// begin in, over where the next record or block begins, or end with it. Zeros that begin elsewhere in the last change's
-// last record and end with it may be its own bytes, and a checksum that fails says it was damaged.
-TEST_F(CheckedLevelDBTest, ZerosFromAPageOnAreACutAndThoseFromElsewhereThatEndWithTheLastRecordAreDamage)
+// begin in, over where the next record or block begins, or end with it, and however many of its own bytes before the
+// page are zeros. Zeros that end with the last change's last record and hold no page were no power cut's, and a
+// checksum that fails says it was damaged.
+TEST_F(CheckedLevelDBTest, ZerosFromAPageOnAreACutWhereverTheirRunBeginsAndThoseWithinTheLastPageAreDamage)
 {
-    constexpr size_t k_page = 4096;
     const struct
     {
         const char* lastChange;
@@ -983,14 +987,16 @@ TEST_F(CheckedLevelDBTest, ZerosFromAPageOnAreACutAndThoseFromElsewhereThatEndWi
         // Each record before the large change holds one change of the same size.
         const size_t record = largeStart / k_keysPerSession;
 
-        // Where the zeros begin, and whether that is a cut.
+        // Where the zeros begin, and whether that is a cut: one byte before a page, they are the zeros of a power cut
+        // from the page on after a record's own zero. One byte after it, they hold the next page or no page at all.
         std::vector<std::pair<size_t, bool>> states;
         for (size_t page = 0; page < logSize; page += k_page)
         {
             states.emplace_back(page, true);
-            // One byte after a page, zeros that end with the last record are no power cut's.
+            if (page > 0)
+                states.emplace_back(page - 1, true);
             if (page > lastRecord + k_logHeaderSize)
-                states.emplace_back(page + 1, false);
+                states.emplace_back(page + 1, page + k_page < logSize);
         }
         for (const auto& [from, isCut] : states)
         {
@@ -1018,6 +1024,108 @@ TEST_F(CheckedLevelDBTest, ZerosFromAPageOnAreACutAndThoseFromElsewhereThatEndWi
             fs::remove_all(m_folder);
             fs::remove_all(m_aside);
         }
+    }
+}
+
+// A last change whose value's own zeros run over a page of the log, in which a bit flipped before the page, is damage:
+// its checksum tells where the bit lies. Zeros from that page on, of a power cut, lose what the page held, and a set
+// bit that a flip cleared there cannot be told from that.
+TEST_F(CheckedLevelDBTest, ABitFlippedBeforeThePageOfAValuesOwnZerosIsDamageAndZerosFromThePageOnAreACut)
+{
+    /// Where the value's own zeros begin before the page, and what follows them from the page on.
+    enum class Tail
+    {
+        Zeros,
+        Letters,
+        OneSetBit
+    };
+    /// What is done to the log, relative to the page.
+    enum class Change
+    {
+        FlipBefore,
+        FlipInTheChecksum,
+        ClearTheSetBit,
+        ZeroFromThePage
+    };
+    constexpr size_t k_tailSize = 600;
+    // A batch of one change holds its sequence and count, the change's type, and the lengths of its key and value.
+    constexpr size_t k_batchHeaderSize = 12 + 1 + 1 + 2;
+    const struct
+    {
+        const char* state;
+        size_t ownZeros;
+        Tail tail;
+        Change change;
+        Outcome outcome;
+    } cases[] = {
+        {"a bit flipped in a value whose own zeros begin at the page", 0, Tail::Zeros, Change::FlipBefore,
+         Outcome::SetAside},
+        {"a bit flipped in a value whose own zeros begin before the page", 300, Tail::Zeros, Change::FlipBefore,
+         Outcome::SetAside},
+        {"a bit flipped in the checksum of a value whose own zeros run over the page", 300, Tail::Zeros,
+         Change::FlipInTheChecksum, Outcome::SetAside},
+        {"zeros from the page on after the value's own zeros", 300, Tail::Letters, Change::ZeroFromThePage,
+         Outcome::CutShort},
+        {"zeros from the page on after the value's own zero", 1, Tail::Letters, Change::ZeroFromThePage,
+         Outcome::CutShort},
+        {"a set bit after the page cleared, as a power cut clears it", 300, Tail::OneSetBit, Change::ClearTheSetBit,
+         Outcome::CutShort},
+    };
+    for (const auto& [state, ownZeros, tail, change, outcome] : cases)
+    {
+        ZR::LevelDBHandle handle;
+        ASSERT_TRUE(ZR::OpenLevelDB(m_folder, {}, true, handle).ok());
+        for (int number = 0; number < k_keysPerSession; ++number)
+            ASSERT_TRUE(handle->Put({}, Key(number), Value(number)).ok());
+        const Files before = LoadFolder(m_folder);
+        const size_t recordStart = before.at(FindFile(before, ".log")).size();
+        const size_t valueStart = recordStart + k_logHeaderSize + k_batchHeaderSize + std::strlen(k_large);
+        // The first page a thousand bytes into the value, within the log's first block.
+        const size_t page = (valueStart + 1000) / k_page * k_page + k_page;
+        ASSERT_LT(page + k_tailSize, k_logBlockSize);
+        std::string value = Value(-1, page - ownZeros - valueStart) + std::string(ownZeros, '\0');
+        value += tail == Tail::Letters ? Value(-2, k_tailSize) : std::string(k_tailSize, '\0');
+        if (tail == Tail::OneSetBit)
+            value[page - valueStart] = '\x01';
+        ASSERT_TRUE(handle->Put({}, k_large, value).ok());
+        handle.reset();
+        Files files = LoadFolder(m_folder);
+        fs::remove_all(m_folder);
+        std::string& log = files[FindFile(files, ".log")];
+        ASSERT_EQ(log.size(), page + k_tailSize) << state;
+
+        switch (change)
+        {
+        case Change::FlipBefore:
+            log[page - ownZeros - 100] ^= 4;
+            break;
+        case Change::FlipInTheChecksum:
+            log[recordStart + 2] ^= 0x20;
+            break;
+        case Change::ClearTheSetBit:
+            log[page] = '\0';
+            break;
+        case Change::ZeroFromThePage:
+            std::fill(log.begin() + static_cast<std::ptrdiff_t>(page), log.end(), '\0');
+            break;
+        }
+        SaveFolder(m_folder, files);
+        const ZR::CheckedOpening opening = Open(handle);
+        EXPECT_EQ(opening.IsDamaged(), outcome == Outcome::SetAside) << state << ": " << opening.status.ToString();
+        EXPECT_EQ(opening.cut.has_value(), outcome == Outcome::CutShort) << state;
+        if (outcome == Outcome::SetAside)
+        {
+            EXPECT_TRUE(fs::is_directory(m_aside) && LoadFolder(m_aside) == files) << state << ": not kept as it was";
+        }
+        else if (handle)
+        {
+            EXPECT_EQ(CountFromFirst(*handle), k_keysPerSession) << state;
+            std::string large;
+            EXPECT_TRUE(handle->Get({}, k_large, &large).IsNotFound()) << state;
+        }
+        handle.reset();
+        fs::remove_all(m_folder);
+        fs::remove_all(m_aside);
     }
 }
 
