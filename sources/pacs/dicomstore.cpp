@@ -419,6 +419,12 @@ private:
     {
         return StoreConnection::OfThisThread() ? StoreConnection::OfThisThread()->GetCallingTitle() : std::string();
     }
+    /// Takes this thread's association for the archive's, it having sent an instance of the study that the store holds.
+    static void NoteInstance()
+    {
+        if (StoreConnection::OfThisThread())
+            StoreConnection::OfThisThread()->NoteInstance();
+    }
     /// The peer as the words name it, where the event is the first of its kind from it, to be told.
     std::optional<Caller> Note(Event event) { return m_service.NoteEvent(CallingTitle(), event); }
 
@@ -483,6 +489,8 @@ private:
         const Placement placement = WritePartial(dataset, partial)
                                         ? m_service.Place(instanceUid, callingTitle, digest, partial, path)
                                         : Placement::Failed;
+        if (placement == Placement::Placed || placement == Placement::Replaced || placement == Placement::Alike)
+            NoteInstance();
         switch (placement)
         {
         case Placement::Placed:
@@ -571,8 +579,7 @@ void DicomStore::Service::NoteCut(const std::string& callingTitle, Cut reason)
     const std::scoped_lock lock(m_tallyMutex);
     const Caller caller = CountedAs(callingTitle);
     if (++m_cuts[{reason, caller}] == 1)
-        OFLOG_WARN(s_log, "Cut off " << DescribeCaller(caller) << ", "
-                                     << DescribeReason(reason, m_settings.archiveTitle) << "; later cuts of "
+        OFLOG_WARN(s_log, "Cut off " << DescribeCaller(caller) << ", " << DescribeReason(reason) << "; later cuts of "
                                      << DescribeLater(caller) << " for the same reason are only counted");
 }
 
@@ -638,7 +645,7 @@ std::string DicomStore::Service::DescribeCuts() const
     const std::scoped_lock lock(m_tallyMutex);
     std::vector<std::string> groups;
     for (const auto& [reason, callers] : GroupByKind(m_cuts))
-        groups.push_back(DescribeCounts(callers) + ", " + DescribeReason(reason, m_settings.archiveTitle));
+        groups.push_back(DescribeCounts(callers) + ", " + DescribeReason(reason));
     return groups.empty() ? std::string()
                           : "The store cut off " + JoinAsList(groups, ListPunctuation::Semicolons) + ".";
 }

@@ -20,9 +20,11 @@
 /// It serves associations side by side, each on a thread of its own, so that a peer that falls silent holds
 /// up no other; and it cuts such a peer off soon: one whose association request is not whole `k_requestSeconds` after
 /// it connected, and an accepted one that sends nothing after `k_idleSeconds`, or after `k_requestSeconds` while every
-/// association is taken and the peer is not the archive. The archive is the peer that calls from its title, or
-/// from the title of any association that has sent an instance of the study; once accepted, it may be silent for
-/// `k_archiveIdleSeconds`, as long as the move's own association may. Once the store stops, a connection still
+/// association is taken and it has sent no instance of the study. The archive's associations may be silent for
+/// `k_archiveIdleSeconds`, as long as the move's own association may: one that has sent an instance of the study, and,
+/// while the store has room, one that calls from the archive's title or from that of an association that has sent an
+/// instance. Strangers may call from those titles too: while the store is full, a title alone keeps no association
+/// from the archive's sub-association. Once the store stops, a connection still
 /// open is cut off after `k_stopSeconds`. Each cut is told in the log, once for each caller and reason, and counted;
 /// so is what became of each connection, such as a request received or refused, or a peer that left inside it, and
 /// what came more than once is counted in the log as the store stops. Callers are named by their titles, the archive's

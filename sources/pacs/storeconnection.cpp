@@ -125,7 +125,7 @@ StoreConnection::Patience StoreConnection::GetPatience() const
     using std::chrono::seconds;
     if (!m_hasAnswered)
         return {seconds(DicomStore::k_requestSeconds), DicomStore::Cut::SlowRequest};
-    if (m_owner.IsArchive(GetCallingTitle()))
+    if (m_hasSentInstance || (m_owner.IsArchive(GetCallingTitle()) && !m_owner.IsCrowded()))
         return {seconds(DicomStore::k_archiveIdleSeconds), DicomStore::Cut::ArchiveIdle};
     return {seconds(DicomStore::k_idleSeconds), DicomStore::Cut::Idle};
 }
@@ -183,8 +183,6 @@ bool StoreConnection::Receive(size_t size)
 std::optional<DicomStore::Cut> StoreConnection::AwaitPeer(Clock::time_point until)
 {
     const Clock::time_point start = Clock::now();
-    const Patience patience = GetPatience();
-    const Clock::time_point deadline = std::min(until, start + patience.wait);
     const Clock::time_point yieldFrom = start + std::chrono::seconds(DicomStore::k_requestSeconds);
     for (Clock::time_point now = start;; now = Clock::now())
     {
@@ -192,6 +190,9 @@ std::optional<DicomStore::Cut> StoreConnection::AwaitPeer(Clock::time_point unti
             return DicomStore::Cut::StillOpenAtStop;
         if (now >= yieldFrom && MayYield())
             return DicomStore::Cut::SilentWhileCrowded;
+        // Looked at anew each time: the archive's title has the archive's patience only while the store has room.
+        const Patience patience = GetPatience();
+        const Clock::time_point deadline = std::min(until, start + patience.wait);
         if (now >= deadline)
             return patience.cut;
         const auto wait =
@@ -208,10 +209,7 @@ void StoreConnection::Tell(Event event)
         OFLOG_INFO(s_log, DescribeFirst(*caller, event));
 }
 
-bool StoreConnection::MayYield() const
-{
-    return m_hasAnswered && !m_owner.IsArchive(GetCallingTitle()) && m_owner.IsCrowded();
-}
+bool StoreConnection::MayYield() const { return m_hasAnswered && !m_hasSentInstance && m_owner.IsCrowded(); }
 
 void StoreConnection::CutOff(DicomStore::Cut reason)
 {

@@ -18,7 +18,7 @@ public:
     virtual ~ConnectionOwner() = default;
     /// Whether every association that the store serves side by side is taken.
     virtual bool IsCrowded() = 0;
-    /// Whether associations that call from the title are the archive's.
+    /// Whether the title is the archive's, or that of an association that has sent an instance of the study.
     virtual bool IsArchive(const std::string& callingTitle) = 0;
     /// Whether the connections still open are to be cut off, the store stopping.
     virtual bool HasStopped() const = 0;
@@ -67,6 +67,8 @@ public:
     std::string GetCallingTitle() const { return StoreWords::CallingTitleOf(m_request.bytes); }
     /// Whether the store has cut the peer off, so that the toolkit's error at the cut need not tell of it again.
     bool HasCutPeer() const { return m_hasCutPeer; }
+    /// Takes the association for the archive's, it having sent an instance of the study.
+    void NoteInstance() { m_hasSentInstance = true; }
 
     /// Answers the association request with a refusal for the toolkit's reason.
     void Refuse(const Refusal& refusal);
@@ -105,8 +107,9 @@ private:
     /// Reads the request until it holds `size` bytes; false, once it is told, if the peer leaves first or has not sent
     /// them by the request's deadline.
     bool Receive(size_t size);
-    /// Nothing if the peer sends before `until`, or else why it is to be cut off: it did not, or while every
-    /// association is taken it paused as long as a peer that is not the archive may, or the store has stopped.
+    /// Nothing if the peer sends before `until`, or else why it is to be cut off: it did not, or it was silent for as
+    /// long as it may be, or while every association is taken it paused as long as a peer that has sent no instance of
+    /// the study may, or the store has stopped.
     std::optional<DicomStore::Cut> AwaitPeer(Clock::time_point until);
     void Tell(StoreWords::Event event);
     bool MayYield() const;
@@ -115,5 +118,6 @@ private:
     ConnectionOwner& m_owner;
     bool m_hasAnswered = false;
     bool m_hasCutPeer = false;
+    bool m_hasSentInstance = false;
     Request m_request;
 };

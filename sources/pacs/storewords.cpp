@@ -90,7 +90,7 @@ std::string DescribeCounts(const CallerCounts& counts)
     return JoinAsList(named);
 }
 
-std::string DescribeReason(DicomStore::Cut reason, const std::string& archiveTitle)
+std::string DescribeReason(DicomStore::Cut reason)
 {
     switch (reason)
     {
@@ -103,9 +103,7 @@ std::string DescribeReason(DicomStore::Cut reason, const std::string& archiveTit
         return "silent for " + std::to_string(DicomStore::k_archiveIdleSeconds) + " s, as long as the archive may be";
     case DicomStore::Cut::SilentWhileCrowded:
         return "silent for " + std::to_string(DicomStore::k_requestSeconds) +
-               " s while every association was taken, and not taken for the archive, which calls from " +
-               (archiveTitle.empty() ? std::string("no title given") : Printable(archiveTitle)) +
-               " or from a title that has sent an instance of the study";
+               " s while every association was taken, before it had sent an instance of the study";
     case DicomStore::Cut::StillOpenAtStop:
         return "still connected " + std::to_string(DicomStore::k_stopSeconds) + " s after the store began to stop";
     }

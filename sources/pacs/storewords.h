@@ -38,7 +38,7 @@ using CallerCounts = std::vector<std::pair<Caller, int>>;
 std::string DescribeCounts(const CallerCounts& counts);
 
 /// Why the store cut a caller off, in the words that follow its title.
-std::string DescribeReason(DicomStore::Cut reason, const std::string& archiveTitle);
+std::string DescribeReason(DicomStore::Cut reason);
 
 /// What the store tells of its connections besides the cuts, once for each caller, and counts.
 enum class Event

@@ -184,6 +184,7 @@ private:
 /// A peer of tests/support/services/dicompeer.py that connects `count` times to the store at `port` as soon as it
 /// listens and falls silent there, as `mode` says, until the store cuts it off; or, `again`, connects anew each time.
 /// It calls as SILENT, or, `titleEach`, from a title of its own on each connection: T00000, T00001 and so on.
+/// `instance` is the file that a mode which stores an instance first sends.
 class SilentPeer
 {
 public:
@@ -199,15 +200,17 @@ public:
     };
 
     SilentPeer(const std::string& mode, int port, int count = 1, Reconnection reconnection = once,
-               Titles titles = silent)
+               Titles titles = silent, const bfs::path& instance = {})
         : m_stateFile(bfs::absolute("silent-peer-" + mode))
     {
         bfs::remove(m_stateFile);
         std::vector<std::string> command = TestService("dicompeer.py");
         command.insert(command.end(), {"stall", mode, std::to_string(port), k_ownTitle, m_stateFile.string(),
                                        std::to_string(count), reconnection == again ? "again" : "once"});
-        if (titles == titleEach)
-            command.push_back("each");
+        if (titles == titleEach || !instance.empty())
+            command.push_back(titles == titleEach ? "each" : "silent");
+        if (!instance.empty())
+            command.push_back(instance.string());
         m_child = StartProcess(command);
         WaitFor({"connecting", "silent"});
     }
@@ -637,30 +640,31 @@ TEST_F(Pacs, TheArchiveMayPauseAsLongAsTheMoveMay)
 }
 
 /// Titles are read as the toolkit reads them, up to a NUL, so that an archive that pads its title with NULs is known
-/// by it while strangers fill the store; a title's bytes that are not printable are shown escaped, never as they came.
+/// by it; a title's bytes that are not printable are shown escaped, never as they came.
 TEST_F(Pacs, ATitleIsReadUpToItsFirstNulAndShownEscaped)
 {
-    const CrowdedStore crowded(StoreFolder());
-    // Longer than a stranger may pause while the store is full, shorter than any peer may when there is room.
-    const uint32_t hold = DicomStore::k_requestSeconds + 2;
+    const StudySet studies("studies");
+    const int port = FreePort();
+    DicomStore store({uint16_t(port), k_ownTitle, StoreFolder(), k_janesCT, k_archiveTitle});
+    ASSERT_TRUE(store.Start());
+    const bfs::path instance = studies.folder / (studies.GetInstances(k_janesCT, false).at(0) + ".dcm");
+    // Longer than a stranger may pause, shorter than the archive may.
+    const uint32_t hold = DicomStore::k_idleSeconds + 2;
     std::string nulPadded = k_archiveTitle;
     for (size_t length = nulPadded.size(); length < 16; ++length)
         nulPadded += "\\x00";
     const std::string forging = "EVIL\\nI: forged\\x00\\x00";
-    std::future<int> forger = std::async(std::launch::async, [&] {
-        return RunToCompletion(HoldingStoreCommand(crowded.port, crowded.instance, forging, hold));
-    });
-    EXPECT_EQ(RunToCompletion(HoldingStoreCommand(crowded.port, crowded.instance, nulPadded, hold)), 0)
-        << "taken for the archive";
-    EXPECT_NE(forger.get(), 0) << "a stranger, cut off while the store was full";
-    EXPECT_EQ(crowded.store.GetStoredCount(), 1);
+    std::future<int> forger = std::async(
+        std::launch::async, [&] { return RunToCompletion(HoldingStoreCommand(port, instance, forging, hold)); });
+    EXPECT_EQ(RunToCompletion(HoldingStoreCommand(port, instance, nulPadded, hold)), 0) << "taken for the archive";
+    EXPECT_NE(forger.get(), 0) << "a stranger, cut off";
+    EXPECT_EQ(store.GetStoredCount(), 1);
 
     const std::string shown = "EVIL\\x0AI: forged";
-    EXPECT_THAT(crowded.store.DescribeCuts(),
-                testing::AllOf(HasSubstr("cut off " + shown + " once and SILENT "),
-                               HasSubstr(" times, silent for 2 s while"), Not(HasSubstr(std::string(1, '\0')))));
+    EXPECT_THAT(store.DescribeCuts(), testing::AllOf(HasSubstr("cut off " + shown + " once, silent for 10 s"),
+                                                     Not(HasSubstr(std::string(1, '\0')))));
     const std::string log = m_log->GetText();
-    EXPECT_THAT(log, HasSubstr("Cut off " + shown + ", silent for 2 s while every association was taken"));
+    EXPECT_THAT(log, HasSubstr("Cut off " + shown + ", silent for 10 s"));
     EXPECT_THAT(log, Not(HasSubstr("\nI: forged")));
 }
 
@@ -789,21 +793,22 @@ TEST_F(Pacs, AnArchiveThatCallsFromAnotherTitleIsKnownByTheStudyItSends)
                                                  testing::Field(&Cut::reason, DicomStore::Cut::SilentWhileCrowded),
                                                  testing::Field(&Cut::count, testing::Gt(1)))));
     const std::string log = m_log->GetText();
-    EXPECT_EQ(Occurrences(log, "Cut off SILENT, silent for 2 s while every association was taken, and not taken for "
-                               "the archive, which calls from ARCHIVE"),
+    EXPECT_EQ(Occurrences(log, "Cut off SILENT, silent for 2 s while every association was taken, before it had sent "
+                               "an instance of the study"),
               1u);
     EXPECT_THAT(log, Not(HasSubstr("DIMSE failure"))) << "no line of the toolkit's for each cut";
     EXPECT_THAT(log, HasSubstr("Associations from MISCHIEF are taken for the archive's"));
 }
 
-/// While every association is taken, a peer that is not the archive may pause only briefly, so that one that waits for
-/// an association, as the archive's sub-association does, gets it within its own timeout; the archive may pause as long
-/// as the move's own association may.
+/// While every association is taken, a peer that has sent no instance of the study may pause only briefly, whatever
+/// title it calls from, so that one that waits for an association, as the archive's sub-association does, gets it
+/// within its own timeout.
 TEST_F(Pacs, TheStoreServesABoundedNumberOfAssociationsSideBySide)
 {
-    // Longer than another peer may pause while the store is full, shorter than the archive may.
+    // Longer than a peer that has sent nothing may pause while the store is full, shorter than one may otherwise.
     const std::string acseSeconds = std::to_string((DicomStore::k_requestSeconds + DicomStore::k_idleSeconds) / 2);
-    for (const auto& [archiveTitle, isServedInTime] : {std::pair{"ARCHIVE", true}, {"SILENT", false}})
+    // The silent peers call as SILENT: strangers, and then strangers under the archive's title.
+    for (const char* archiveTitle : {"ARCHIVE", "SILENT"})
     {
         const int port = FreePort();
         DicomStore store({uint16_t(port), k_ownTitle, StoreFolder(), k_janesCT, archiveTitle});
@@ -814,14 +819,9 @@ TEST_F(Pacs, TheStoreServesABoundedNumberOfAssociationsSideBySide)
         peers.WaitUntilSilent();
         ASSERT_FALSE(peers.HasEnded());
         EXPECT_EQ(ThreadCount(), threadsBefore + DicomStore::k_maxAssociations) << "one thread for each association";
-        const std::vector<std::string> echo{"echoscu", "-aec", k_ownTitle, "127.0.0.1", std::to_string(port)};
-        std::vector<std::string> impatientEcho = echo;
-        impatientEcho.insert(impatientEcho.end(), {"-ta", acseSeconds});
-        EXPECT_EQ(RunToCompletion(impatientEcho) == 0, isServedInTime)
-            << archiveTitle << " is awaited; the silent peers call as SILENT";
-        std::vector<std::string> patientEcho = echo;
-        patientEcho.insert(patientEcho.end(), {"-ta", std::to_string(DicomStore::k_archiveIdleSeconds * 2)});
-        EXPECT_EQ(RunToCompletion(patientEcho), 0) << archiveTitle << ": served once a silent peer is cut off";
+        std::vector<std::string> impatientEcho{"echoscu", "-aec", k_ownTitle, "-ta", acseSeconds};
+        impatientEcho.insert(impatientEcho.end(), {"127.0.0.1", std::to_string(port)});
+        EXPECT_EQ(RunToCompletion(impatientEcho), 0) << archiveTitle << " is awaited";
         EXPECT_EQ(ThreadCount(), threadsBefore + DicomStore::k_maxAssociations);
     }
 }
@@ -830,11 +830,14 @@ TEST_F(Pacs, TheStoreServesABoundedNumberOfAssociationsSideBySide)
 /// that none of them, nor one that comes after them, must try again to get in.
 TEST_F(Pacs, ConnectionsBeyondThoseServedWaitAtThePort)
 {
+    const StudySet studies("studies");
+    const bfs::path instance = studies.folder / (studies.GetInstances(k_janesCT, false).at(0) + ".dcm");
     const int port = FreePort();
-    // The served peers, taken for the archive, are not cut off early.
-    DicomStore store({uint16_t(port), k_ownTitle, StoreFolder(), k_janesCT, "SILENT"});
+    DicomStore store({uint16_t(port), k_ownTitle, StoreFolder(), k_janesCT, k_archiveTitle});
     ASSERT_TRUE(store.Start());
-    std::optional<SilentPeer> served(std::in_place, "idle", port, int(DicomStore::k_maxAssociations));
+    // Having each sent an instance of the study, the served peers are the archive's and are not cut off early.
+    std::optional<SilentPeer> served(std::in_place, "stored", port, int(DicomStore::k_maxAssociations),
+                                     SilentPeer::once, SilentPeer::silent, instance);
     served->WaitUntilSilent();
     ASSERT_FALSE(served->HasEnded());
 

@@ -34,7 +34,7 @@
                            fails unless both are stored
         hold               a pause of HOLD seconds (12 unless given) once the association is accepted, then the whole
                            data set; fails unless it is stored
-    dicompeer.py stall MODE PORT TITLE READYFILE [COUNT [again|once [each]]]
+    dicompeer.py stall MODE PORT TITLE READYFILE [COUNT [again|once [each|silent [FILE]]]]
         Connects COUNT times (1 unless given) to a store at PORT as soon as it listens, calling TITLE from SILENT, or
         with "each" from a title of its own on each connection (T00000, T00001, ...), and falls silent on each
         connection as MODE says; READYFILE says "connecting" once it tries to connect and "silent" once every
@@ -49,6 +49,8 @@
         leave              nothing: the connection is closed at once
         garbage            an HTTP request in place of an association request
         huge-request       the first bytes of an association request that announces 2 MiB, as no peer sends one
+        stored             a whole association for FILE's class, and then FILE with a SOP Instance UID of its own
+                           for each connection; fails unless it is stored
         trickle            an association request for verification a byte at a time, each TRICKLE_PAUSE after the
                            last, which would take a minute and a half to come whole
 """
@@ -60,6 +62,7 @@ import struct
 import sys
 import threading
 import time
+from copy import deepcopy
 
 import pydicom
 from pydicom.dataset import Dataset
@@ -84,6 +87,7 @@ HAS_DATA_SET, NO_DATA_SET = 0x0000, 0x0101
 HUGE = 0xFFFFFFF0
 PDU_LIMIT = 16384
 TRICKLE_PAUSE = 0.5
+COPY_NUMBERS = itertools.count(1)
 
 
 def pdu(kind, body):
@@ -402,7 +406,7 @@ def trickle(link, data):
     link.connection.settimeout(None)
 
 
-def stall(mode, port, called, on_silent, again, next_title):
+def stall(mode, port, called, on_silent, again, next_title, instance):
     told = [False]
 
     def on_first_silence():
@@ -411,17 +415,31 @@ def stall(mode, port, called, on_silent, again, next_title):
             on_silent()
 
     while True:
-        stall_once(mode, port, called, on_first_silence, next_title())
+        stall_once(mode, port, called, on_first_silence, next_title(), instance)
         if not again:
             return
 
 
-def stall_once(mode, port, called, on_silent, calling):
+def store_copy(link, instance):
+    """Stores the instance under a SOP Instance UID of its own, on an association accepted for its class."""
+    copy = deepcopy(instance)
+    copy.SOPInstanceUID = f"{instance.SOPInstanceUID}.{next(COPY_NUMBERS)}"
+    request = command(AffectedSOPClassUID=copy.SOPClassUID, CommandField=C_STORE_RQ, MessageID=1, Priority=0,
+                      CommandDataSetType=HAS_DATA_SET, AffectedSOPInstanceUID=copy.SOPInstanceUID)
+    link.send(p_data(1, COMMAND, request) + p_data(1, 0, encode(copy)))
+    response, _ = link.read_message()
+    if pydicom.filereader.read_dataset(io.BytesIO(response), True, True).Status != SUCCESS:
+        print("the store refused the instance", file=sys.stderr)
+        os._exit(1)
+
+
+def stall_once(mode, port, called, on_silent, calling, instance):
     try:
         link = Link(connect_when_listening(port))
     except OSError:
         return
-    context = item(0x20, struct.pack(">BBBB", 1, 0, 0, 0) + item(0x30, VERIFICATION.encode()) +
+    offered = instance.SOPClassUID if mode == "stored" else VERIFICATION
+    context = item(0x20, struct.pack(">BBBB", 1, 0, 0, 0) + item(0x30, offered.encode()) +
                    item(0x40, IMPLICIT_LITTLE_ENDIAN.encode()))
     request = associate(ASSOCIATE_RQ, title(called), title(calling), [context])
     try:
@@ -452,6 +470,8 @@ def stall_once(mode, port, called, on_silent, calling):
             if kind != ASSOCIATE_AC:
                 print(f"the store did not accept the association ({kind})", file=sys.stderr)
                 os._exit(1)
+            if mode == "stored":
+                store_copy(link, instance)
     except (OSError, EOFError):
         link.connection.close()
         return
@@ -465,8 +485,9 @@ def stall_once(mode, port, called, on_silent, calling):
         pass
 
 
-def run_stall(mode, port, called, ready_file, count="1", again="", titles=""):
+def run_stall(mode, port, called, ready_file, count="1", again="", titles="", path=None):
     """Each connection calls as SILENT, or, where `titles` is "each", from a title of its own."""
+    instance = pydicom.dcmread(path) if path else None
     say(ready_file, "connecting")
     lock = threading.Lock()
     silent = [0]
@@ -484,8 +505,8 @@ def run_stall(mode, port, called, ready_file, count="1", again="", titles=""):
             if silent[0] == int(count):
                 say(ready_file, "silent")
 
-    peers = [threading.Thread(target=stall, args=(mode, port, called, on_silent, again == "again", next_title),
-                              daemon=True)
+    peers = [threading.Thread(target=stall,
+                              args=(mode, port, called, on_silent, again == "again", next_title, instance), daemon=True)
              for _ in range(int(count))]
     for peer in peers:
         peer.start()
@@ -497,7 +518,7 @@ def main():
     if sys.argv[1] == "archive":
         run_archive(*sys.argv[2:7])
     elif sys.argv[1] == "stall":
-        run_stall(*sys.argv[2:9])
+        run_stall(*sys.argv[2:10])
     else:
         run_store(*sys.argv[2:8])
 
