@@ -279,6 +279,14 @@ Dicom::Slice Lying(const char* path, const Dicom::Orientation& orientation, int3
     return slice;
 }
 
+/// Of one plane, `step` mm along `direction` from the origin.
+Dicom::Slice LyingAt(const char* path, const Dicom::Orientation& orientation, glm::vec3 direction, float step)
+{
+    Dicom::Slice slice = Lying(path, orientation);
+    slice.position = direction * step;
+    return slice;
+}
+
 /// Axial, turned by so many degrees about an oblique axis, as a head turns in the scanner.
 Dicom::Orientation Turned(float degrees)
 {
@@ -363,12 +371,30 @@ TEST(SliceChoice, KeepsTheOrientationAndShapeOfMostSlicesAndNamesTheOthers)
          {"a", "b", "c", "d", "e", "f", "g"},
          {0, 1, 0},
          "The series of a leaves out loc, which lies in another orientation"},
-        {"slices without an orientation more than those with one: along the first kept, the localizer left out",
-         {Lying("loc", k_sagittal), Lying("a", {}), Lying("b", k_coronal), Lying("c", {}), Lying("d", {}),
-          Lying("e", k_coronal)},
+        {"a lone localizer first among slices without an orientation: along z, where their positions lie apart",
+         {LyingAt("loc", k_sagittal, {0, 0, 1}, 5), LyingAt("a", {}, {0, 0, 1}, 0), LyingAt("b", {}, {0, 0, 1}, 2),
+          LyingAt("c", {}, {0, 0, 1}, 4), LyingAt("d", {}, {0, 0, 1}, 6)},
+         {"loc", "a", "b", "c", "d"},
+         {0, 0, 1},
+         ""},
+        {"a lone localizer 20 degrees off first, the positions lying apart along both: along z, as the more planes",
+         {LyingAt("loc", Turned(20), {0, 0, 1}, 5), LyingAt("a", {}, {0, 0, 1}, 0), LyingAt("b", {}, {0, 0, 1}, 2),
+          LyingAt("c", {}, {0, 0, 1}, 4), LyingAt("d", {}, {0, 0, 1}, 6)},
+         {"loc", "a", "b", "c", "d"},
+         {0, 0, 1},
+         ""},
+        {"slices without an orientation more than those with one: along theirs where the positions lie apart along "
+         "it, the localizer left out",
+         {Lying("loc", k_sagittal), LyingAt("a", {}, {0, 1, 0}, 0), LyingAt("b", k_coronal, {0, 1, 0}, 2),
+          LyingAt("c", {}, {0, 1, 0}, 4), LyingAt("d", {}, {0, 1, 0}, 6), LyingAt("e", k_coronal, {0, 1, 0}, 8)},
+         {"a", "b", "c", "d", "e"},
+         {0, 1, 0},
+         "The series of a leaves out loc, which lies in another orientation"},
+        {"slices without an orientation more than those with one, lying apart as much along both: along the first",
+         {Lying("a", {}), Lying("b", k_coronal), Lying("c", {}), Lying("d", {}), Lying("e", k_coronal)},
          {"a", "b", "c", "d", "e"},
          {0, 0, 1},
-         "The series of a leaves out loc, which lies in another orientation"},
+         ""},
         {"two sizes, neither of them most: all kept",
          {Lying("a", k_axial, 2), Lying("b", k_axial)},
          {"a", "b"},

@@ -368,20 +368,22 @@ class Strays(FolderTest):
                                                      r"\([-\d., ]+\), where those of the others run along \(1, 0, 0\) "
                                                      r"and \(0, 1, 0\)$")
 
-    def test_a_localizer_among_slices_without_an_orientation_leaves_them_along_the_first_slices_normal(self):
+    def test_a_localizer_among_slices_without_an_orientation_leaves_them_along_their_positions(self):
         """Where most planes have no orientation, the localizer's is not that of most, and nothing tells it apart."""
-        folder = self.new_folder()
-        planes = noise((6, 1, 7, 13, 1), np.uint16)
-        for i, plane in enumerate(planes[:5]):
-            write_dicom(folder / f"s{i}.dcm", plane, InstanceNumber=i + 1, ImagePositionPatient=[0, 0, 2 * i])
-        write_dicom(folder / "loc.dcm", planes[5], InstanceNumber=6, ImagePositionPatient=[0, 0, 10],
-                    ImageOrientationPatient=SAGITTAL)
-        result = probe("read", folder / "s0.dcm", folder / "out")
-        self.assertEqual(result.returncode, 0, result.stderr)
-        volume, description = load(folder / "out")
-        self.assert_same(volume, planes[None, :, 0])
-        self.assertAlmostEqual(description["spacing"][2], 2, places=4)
-        self.assertEqual(notices(result), [])
+        for degrees, instance in [(90, 6), (90, 0), (20, 6), (20, 0)]:
+            with self.subTest(degrees=degrees, instance=instance):
+                folder = self.new_folder()
+                planes = noise((6, 1, 7, 13, 1), np.uint16)
+                for i, plane in enumerate(planes[:5]):
+                    write_dicom(folder / f"s{i}.dcm", plane, InstanceNumber=i + 1, ImagePositionPatient=[0, 0, 2 * i])
+                write_dicom(folder / "loc.dcm", planes[5], InstanceNumber=instance, ImagePositionPatient=[0, 0, 10],
+                            ImageOrientationPatient=turned(AXIAL, degrees))
+                result = probe("read", folder / "s0.dcm", folder / "out")
+                self.assertEqual(result.returncode, 0, result.stderr)
+                volume, description = load(folder / "out")
+                self.assert_same(volume, planes[None, :, 0])
+                self.assertAlmostEqual(description["spacing"][2], 2, places=4)
+                self.assertEqual(notices(result), [])
 
 
 SCALE = re.compile(r"a voxel value v stands for v \* (\S+) ([+-]) ([^ .]+(?:\.\d+)?(?:e[+-]?\d+)?)")

@@ -179,19 +179,40 @@ void MarkOtherShapes(const std::vector<Slice>& slices, const Shape& usual, std::
             reasons[i] = DescribeOtherShape(slices[i].shape, usual);
 }
 
-/// The usual orientation where more of the planes that are kept lie in it than in none, as those without one then lie
-/// in it too. None where nothing tells that those without one lie in it, as where a lone localizer has one.
-std::optional<Orientation> FindStackedOrientation(const std::vector<Slice>& slices, const Families& families,
-                                                  std::optional<size_t> usual, const std::vector<std::string>& reasons)
+/// How many places the slices' positions take along `normal`.
+size_t CountPlaces(const std::vector<Slice>& slices, glm::vec3 normal)
 {
+    std::vector<double> distances;
+    for (const Slice& slice : slices)
+        if (slice.position)
+            distances.push_back(MeasureAlong(*slice.position, normal));
+    std::ranges::sort(distances);
+    return static_cast<size_t>(std::ranges::distance(distances.begin(), std::ranges::unique(distances).begin()));
+}
+
+glm::vec3 NormalOf(const Orientation& orientation) { return FindSliceNormal(orientation.rows, orientation.columns); }
+
+/// Of the slices that are kept, of which all that have an orientation have the usual one: its normal where more of
+/// their planes lie in it than in none, as those without one then lie in it too. Where those without one are as many
+/// or more, nothing tells that they lie in it, as where a lone localizer has one. The normal is then that of the two,
+/// the usual one and that of slices without one, along which the positions lie apart the more; where they lie apart
+/// as much along both, that of the more planes, and the first slice's where those are as many.
+glm::vec3 FindStackNormal(const std::vector<Slice>& kept, const std::optional<Orientation>& usual)
+{
+    const glm::vec3 first = NormalOf(kept.front().orientation);
     if (!usual)
-        return std::nullopt;
-    // Of the slices that are kept, all that have an orientation have the usual one.
+        return first;
+    const glm::vec3 alongUsual = NormalOf(*usual);
+    const glm::vec3 alongNone = NormalOf({});
     int64_t lead = 0;
-    for (size_t i = 0; i < slices.size(); ++i)
-        if (reasons[i].empty())
-            lead += families.ofSlice[i] ? CountPlanes(slices[i]) : -CountPlanes(slices[i]);
-    return lead > 0 ? std::optional(families.orientations[*usual]) : std::nullopt;
+    for (const Slice& slice : kept)
+        lead += IsSound(slice.orientation) ? CountPlanes(slice) : -CountPlanes(slice);
+    if (lead > 0)
+        return alongUsual;
+    if (const size_t usualPlaces = CountPlaces(kept, alongUsual), nonePlaces = CountPlaces(kept, alongNone);
+        usualPlaces != nonePlaces)
+        return usualPlaces > nonePlaces ? alongUsual : alongNone;
+    return lead < 0 ? alongNone : first;
 }
 
 std::string DescribeOrientations(const std::vector<Slice>& slices, size_t count)
@@ -218,7 +239,6 @@ SliceChoice ChooseSlices(std::vector<Slice> slices)
         MarkOtherOrientations(slices, families, *usual, reasons);
     if (const std::optional<Shape> shape = TallyShapes(slices, reasons).FindMajority())
         MarkOtherShapes(slices, *shape, reasons);
-    const std::optional<Orientation> along = FindStackedOrientation(slices, families, usual, reasons);
 
     std::vector<LeftOutFile> leftOut;
     for (size_t i = 0; i < slices.size(); ++i)
@@ -226,8 +246,7 @@ SliceChoice ChooseSlices(std::vector<Slice> slices)
             choice.slices.push_back(std::move(slices[i]));
         else
             leftOut.push_back({BareName(slices[i].path), std::move(reasons[i])});
-    const Orientation& stacked = along.value_or(choice.slices.front().orientation);
-    choice.normal = FindSliceNormal(stacked.rows, stacked.columns);
+    choice.normal = FindStackNormal(choice.slices, usual ? std::optional(families.orientations[*usual]) : std::nullopt);
     if (std::string notice = DescribeLeftOutFiles(choice.slices.front().path, leftOut); !notice.empty())
         choice.notices.push_back(std::move(notice));
     if (!usual && families.orientations.size() > 1)

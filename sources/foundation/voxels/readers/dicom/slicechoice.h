@@ -24,9 +24,10 @@ struct SliceChoice
 /// size and samples that most of their planes have. A slice whose orientation is that of another slice but for a turn
 /// of less than about half a degree is of its orientation, so that a series that turns a little from one slice to the
 /// next, as prospective motion correction writes it, is one volume. Slices without an orientation are placed along
-/// that of the others where those outnumber them, else all along the first slice's normal, as where no slice has
-/// one. Where no orientation is that of most planes, as in a localizer of three planes, they are all kept and stacked
-/// along the first one's normal, and the user is told; where no size is that of most, they are all kept. The first
-/// slice is the first of those kept; they are kept in the order they came.
+/// that of the others where those outnumber them; else nothing tells that they lie in it, as where a lone localizer
+/// has one, and the slices are stacked along whichever of its normal and that of slices without one their positions
+/// lie apart along the more. Where no orientation is that of most planes, as in a localizer of three planes, they are
+/// all kept and stacked along the first one's normal, and the user is told; where no size is that of most, they are
+/// all kept. The first slice is the first of those kept; they are kept in the order they came.
 SliceChoice ChooseSlices(std::vector<Slice> slices);
 } // namespace Dicom

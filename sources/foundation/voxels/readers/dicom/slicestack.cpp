@@ -20,7 +20,7 @@ constexpr size_t k_namedSteps = 3;
 struct PlacedSlice
 {
     Slice slice;
-    /// Of its position along the normal; in double precision, which no product of such floats overflows.
+    /// Of its position along the normal.
     double distance = 0;
 };
 
@@ -39,7 +39,7 @@ std::vector<PlacedSlice> Place(std::vector<Slice> slices, glm::vec3 normal)
     std::vector<PlacedSlice> placed;
     for (Slice& slice : slices)
     {
-        const double distance = glm::dot(glm::dvec3(slice.position.value_or(glm::vec3(0))), glm::dvec3(normal));
+        const double distance = MeasureAlong(slice.position.value_or(glm::vec3(0)), normal);
         placed.push_back({std::move(slice), distance});
     }
     return placed;
@@ -198,6 +198,8 @@ std::string DescribeMissingPositions(const std::vector<PlacedSlice>& placed)
         JoinFirst(missing, ", ").c_str(), placed.front().slice.path.c_str(), missing.size() == 1 ? "has" : "have");
 }
 } // namespace
+
+double MeasureAlong(glm::vec3 position, glm::vec3 normal) { return glm::dot(glm::dvec3(position), glm::dvec3(normal)); }
 
 glm::vec3 FindSliceNormal(glm::vec3 rowDirection, glm::vec3 columnDirection)
 {

@@ -59,6 +59,9 @@ struct SliceStack
 /// what a float holds.
 glm::vec3 FindSliceNormal(glm::vec3 rowDirection, glm::vec3 columnDirection);
 
+/// Where a position lies along the normal, in double precision, which no product of such floats overflows.
+double MeasureAlong(glm::vec3 position, glm::vec3 normal);
+
 /// Orders the slices by their position along `normal`, those that share one by instance number, where every file has
 /// a position; else all by instance number. The spacing is the usual step from one plane to the next between the
 /// positions, else that between the slice locations of the slice acquired first and its neighbour. Slices that share
