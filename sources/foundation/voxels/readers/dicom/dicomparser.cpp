@@ -520,7 +520,6 @@ void AdoptPixelValueTransformations(const ElementHeader& groups, Bytes value, En
 void AdoptFunctionalGroups(const ElementHeader& groups, Bytes value, Encoding encoding, DICOMFileInfo& info,
                            Layout& layout)
 {
-    layout.isEnhanced = true;
     AdoptPixelMeasures(groups, value, encoding, info, layout);
     AdoptPixelValueTransformations(groups, value, encoding, info, layout);
 }

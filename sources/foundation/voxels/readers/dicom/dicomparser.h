@@ -28,8 +28,6 @@ struct Layout
     /// At the top level, or in the functional groups of an enhanced file.
     bool hasPixelSpacing = false;
     bool hasSliceThickness = false;
-    /// Whether it has functional groups, as an enhanced file has.
-    bool isEnhanced = false;
     /// Whether Rescale Slope or Intercept is given at the top level, or in the functional groups.
     bool hasRescale = false;
     /// Of each frame of an enhanced file whose per-frame groups transform its values, in their order; empty where
