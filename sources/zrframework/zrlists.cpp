@@ -1,5 +1,7 @@
 #include "zrframework/zrlists.h"
 
+#include <string>
+
 std::string JoinAsList(const std::vector<std::string>& texts, ListPunctuation punctuation)
 {
     const bool bySemicolons = punctuation == ListPunctuation::Semicolons;
@@ -12,4 +14,13 @@ std::string JoinAsList(const std::vector<std::string>& texts, ListPunctuation pu
         joined += texts[i];
     }
     return joined;
+}
+
+std::string JoinFirstAsList(const std::vector<std::string>& texts, size_t count, ListPunctuation punctuation)
+{
+    if (texts.size() <= count + 1)
+        return JoinAsList(texts, punctuation);
+    std::vector<std::string> first(texts.begin(), texts.begin() + static_cast<ptrdiff_t>(count));
+    first.push_back(std::to_string(texts.size() - count) + " more");
+    return JoinAsList(first, punctuation);
 }

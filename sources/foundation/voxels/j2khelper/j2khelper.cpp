@@ -152,7 +152,7 @@ J2KImage DecodeJ2K(const uint8_t* codestream, size_t length, bool isSigned, int 
 
     J2KImage image;
     image.shift = std::max(leastShift, -FindNegativeMinimum(components, isSigned));
-    image.scale = first.prec == 12 ? k_twelveToSixteenBits : 1;
+    image.scale = first.prec == k_twelveBits ? k_twelveToSixteenBits : 1;
     image.pixels =
         Raster::ConstructEmpty(ProjectIO::DataTypeAndChannelToRasterType(dataType, channels), {first.w, first.h, 1});
     if (dataType == ProjectIO::UINT8)

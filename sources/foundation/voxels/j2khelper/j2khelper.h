@@ -5,7 +5,8 @@
 #include <algorithm>
 
 constexpr float k_twelveToSixteenBits = 16.003662f;
-constexpr int k_greatestTwelveBit = 4095;
+constexpr uint32_t k_twelveBits = 12;
+constexpr int k_greatestTwelveBit = (1 << k_twelveBits) - 1;
 
 /// That factor without its rounding, which would keep the greatest value one short of 65535.
 constexpr uint16_t StretchTwelveBits(int value)

@@ -514,6 +514,20 @@ TEST(CommonScale, KeepsTheVoxelsOfPlanesStoredAlike)
         EXPECT_EQ(stretched.ToVoxel(1, stored), stored * 65535 / 4095);
 }
 
+TEST(CommonScale, NamesWhatTheFilesStoreTheirPlanesBy)
+{
+    using Dicom::StoredForm;
+    const StoredForm ct{{{1, -1024}}, 12, false};
+    const std::vector<std::pair<std::vector<StoredForm>, std::vector<std::string>>> cases = {
+        {{ct, ct}, {}},
+        {{ct, {{{1, -1024}, {2, -1024}}, 12, false}}, {"Rescale Slope"}},
+        {{ct, {{{1, -1000}}, 13, true}}, {"Rescale Intercept", "Bits Stored", "Pixel Representation"}},
+        {{}, {}},
+    };
+    for (const auto& [forms, differences] : cases)
+        EXPECT_EQ(Dicom::ListDifferences(forms), differences);
+}
+
 // Of a 12-bit JPEG 2000 frame, which the decoder stretches, the stored values are what its planes are scaled from.
 TEST(CommonScale, TakesBackTheStretchOfTwelveBits)
 {

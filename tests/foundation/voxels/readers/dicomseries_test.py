@@ -513,6 +513,15 @@ class Scales(ProbedFolderTest):
             data.save_as(folder / f"e{i}.dcm")
         self.assert_on_one_scale(sorted(folder.glob("e*.dcm")), exact=True)
 
+    def test_a_slice_whose_values_cannot_be_read_refuses_them_all_by_its_name(self):
+        """Its values would have no place on the scale."""
+        folder = self.new_folder()
+        paths = write_slices(folder, noise((3, 7, 13), np.uint16, seed=8), rescales=[(1, 0), (2, 0), (3, 0)])
+        paths[1].write_bytes(paths[1].read_bytes()[:-50])
+        result = probe("read", paths[0], folder / "out")
+        self.assertEqual(result.returncode, REFUSED, result.stderr)
+        self.assertIn(f"{paths[1]} cannot be read: Its pixel data is cut short", result.stderr)
+
     def test_slices_stored_alike_keep_their_voxels(self):
         for dtype, rescales in [(np.uint16, [(1, -1024)] * 3), (np.int16, [(2.5, 10)] * 3), (np.uint8, None)]:
             with self.subTest(np.dtype(dtype).name):

@@ -11,6 +11,15 @@ namespace Dicom
 {
 namespace
 {
+/// The elements that tell how a plane is stored, each with its value for a file and a rescale of its frames.
+using StoredValue = double (*)(const StoredForm&, const Rescale&);
+constexpr std::pair<const char*, StoredValue> k_storedElements[] = {
+    {"Rescale Slope", [](const StoredForm&, const Rescale& rescale) { return rescale.slope; }},
+    {"Rescale Intercept", [](const StoredForm&, const Rescale& rescale) { return rescale.intercept; }},
+    {"Bits Stored", [](const StoredForm& form, const Rescale&) { return static_cast<double>(form.bitsStored); }},
+    {"Pixel Representation", [](const StoredForm& form, const Rescale&) { return static_cast<double>(form.isSigned); }},
+};
+
 /// Slopes and intercepts come as decimal text read into floats, whose ratios miss whole numbers by about this part.
 constexpr double k_wholeTolerance = 1e-6;
 /// Steps of Euclid's algorithm before a common step is given up as too fine to be one.
@@ -109,6 +118,25 @@ CommonScale SpreadOverRange(std::span<const StoredPlane> planes, VoxelRange rang
     return {{step, extent.least}, MapOnto(planes, step, extent.least), false, range.greatest};
 }
 } // namespace
+
+std::vector<std::string> ListDifferences(const std::vector<StoredForm>& forms)
+{
+    std::vector<std::string> differences;
+    if (forms.empty() || forms.front().rescales.empty())
+        return differences;
+    const StoredForm& first = forms.front();
+    for (const auto& [name, value] : k_storedElements)
+    {
+        const auto differs = [&, value = value](const StoredForm& form) {
+            return std::ranges::any_of(form.rescales, [&](const Rescale& rescale) {
+                return value(form, rescale) != value(first, first.rescales.front());
+            });
+        };
+        if (std::ranges::any_of(forms, differs))
+            differences.emplace_back(name);
+    }
+    return differences;
+}
 
 uint16_t CommonScale::ToVoxel(size_t plane, int32_t stored) const
 {

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <span>
+#include <string>
 #include <vector>
 
 namespace Dicom
@@ -14,6 +15,19 @@ struct Rescale
 
     bool operator==(const Rescale&) const = default;
 };
+
+/// How the planes of a file are stored, as its header tells.
+struct StoredForm
+{
+    /// Those of its frames, each once.
+    std::vector<Rescale> rescales;
+    uint32_t bitsStored = 0;
+    bool isSigned = false;
+};
+
+/// The elements in which the planes of the files differ, as DICOM names them: Rescale Slope, Rescale Intercept, Bits
+/// Stored and Pixel Representation. Empty where every plane is stored alike.
+std::vector<std::string> ListDifferences(const std::vector<StoredForm>& forms);
 
 /// One plane as it is stored: what its values stand for, and the least and greatest of them.
 struct StoredPlane

@@ -170,7 +170,7 @@ Raster Image::MapFrame(int index, const Map& map) const
 
 Frame Image::ConvertFrame(int index) const
 {
-    const bool isTwelveBit = m_info.m_iStored == 12;
+    const bool isTwelveBit = m_info.m_iStored == k_twelveBits;
     const auto lift = [&](int stored) {
         const int value = stored + m_shift;
         return isTwelveBit ? StretchTwelveBits(value) : value;

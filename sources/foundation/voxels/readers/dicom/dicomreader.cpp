@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <limits>
+#include <map>
 #include <mutex>
 #include <optional>
 #include <ranges>
@@ -47,7 +48,8 @@ Dicom::Slice DescribeSlice(const DICOMFileInfo& info, const Dicom::Placement& pl
             .shape = {info.m_ivSize.x, info.m_ivSize.y, info.m_iAllocated, info.m_iComponentCount}};
 }
 
-constexpr uint32_t k_twelveBits = 12;
+/// Of the files of a series that are rounded to its scale, so many are named; the rest are counted.
+constexpr size_t k_namedFiles = 3;
 
 /// A file of a series whose pixels are in a transfer syntax that is not read.
 struct UndecodedFile
@@ -81,91 +83,26 @@ std::string DescribeUndecoded(const std::vector<UndecodedFile>& files)
                       JoinAsList(syntaxes).c_str());
 }
 
-/// How the planes of a file are stored, as its header tells.
-struct StoredForm
-{
-    /// Those of its frames, each once.
-    std::vector<Dicom::Rescale> rescales;
-    uint32_t bitsStored = 0;
-    bool isSigned = false;
-};
-
 void AddOnce(std::vector<Dicom::Rescale>& rescales, const Dicom::Rescale& rescale)
 {
     if (std::ranges::find(rescales, rescale) == rescales.end())
         rescales.push_back(rescale);
 }
 
-/// Of those whose headers can be read; the reading of the others tells of them.
-std::vector<StoredForm> ReadStoredForms(const std::vector<std::string>& paths)
+Dicom::StoredForm DescribeForm(const DICOMFileInfo& info, const std::vector<Dicom::Rescale>& frameRescales)
 {
-    std::vector<StoredForm> forms;
-    for (const std::string& path : paths)
-        try
-        {
-            const Platform::MappedFile file(path);
-            DICOMFileInfo info(path);
-            Dicom::Uids uids;
-            const Dicom::Layout layout = Dicom::ParseHeader(file.GetBytes(), info, uids);
-            const bool isStoredWhole = info.m_iStored == 0 || info.m_iStored > info.m_iAllocated;
-            StoredForm& form =
-                forms.emplace_back(StoredForm{{}, isStoredWhole ? info.m_iAllocated : info.m_iStored, info.m_bSigned});
-            for (size_t frame = 0; frame < layout.frameRescales.size(); ++frame)
-                AddOnce(form.rescales, Dicom::FindRescale(info, layout.frameRescales, static_cast<int>(frame)));
-            if (std::ssize(layout.frameRescales) < info.m_ivSize.z)
-                AddOnce(form.rescales, Dicom::FindRescale(info, {}, 0));
-        }
-        catch (const std::runtime_error&)
-        {
-        }
-    return forms;
+    const bool isStoredWhole = info.m_iStored == 0 || info.m_iStored > info.m_iAllocated;
+    Dicom::StoredForm form{{}, isStoredWhole ? info.m_iAllocated : info.m_iStored, info.m_bSigned};
+    for (size_t frame = 0; frame < frameRescales.size(); ++frame)
+        AddOnce(form.rescales, Dicom::FindRescale(info, frameRescales, static_cast<int>(frame)));
+    if (std::ssize(frameRescales) < info.m_ivSize.z)
+        AddOnce(form.rescales, Dicom::FindRescale(info, {}, 0));
+    return form;
 }
 
-/// The elements that tell how a plane is stored, as DICOM names them, each with its value for a file and a rescale
-/// of its frames.
-using StoredValue = double (*)(const StoredForm&, const Dicom::Rescale&);
-constexpr std::pair<const char*, StoredValue> k_storedElements[] = {
-    {"Rescale Slope", [](const StoredForm&, const Dicom::Rescale& rescale) { return rescale.slope; }},
-    {"Rescale Intercept", [](const StoredForm&, const Dicom::Rescale& rescale) { return rescale.intercept; }},
-    {"Bits Stored", [](const StoredForm& form, const Dicom::Rescale&) { return static_cast<double>(form.bitsStored); }},
-    {"Pixel Representation",
-     [](const StoredForm& form, const Dicom::Rescale&) { return static_cast<double>(form.isSigned); }},
-};
-
-/// The elements in which the planes differ; empty where every plane is stored alike.
-std::vector<std::string> ListDifferences(const std::vector<StoredForm>& forms)
+bool IsTwelveBit(const std::vector<Dicom::StoredForm>& forms)
 {
-    std::vector<std::string> differences;
-    if (forms.empty())
-        return differences;
-    for (const auto& [name, value] : k_storedElements)
-    {
-        const auto differs = [&, value = value](const StoredForm& form) {
-            return std::ranges::any_of(form.rescales, [&](const Dicom::Rescale& rescale) {
-                return value(form, rescale) != value(forms.front(), forms.front().rescales.front());
-            });
-        };
-        if (std::ranges::any_of(forms, differs))
-            differences.emplace_back(name);
-    }
-    return differences;
-}
-
-bool IsTwelveBit(const std::vector<StoredForm>& forms)
-{
-    return std::ranges::all_of(forms, [](const StoredForm& form) { return form.bitsStored == k_twelveBits; });
-}
-
-/// As "s01.dcm, s02.dcm, s03.dcm and 4 more".
-std::string NameFirstFiles(const std::vector<std::string>& paths)
-{
-    constexpr size_t k_named = 3;
-    std::vector<std::string> names;
-    for (size_t i = 0; i < std::min(paths.size(), k_named); ++i)
-        names.push_back(Dicom::BareName(paths[i]));
-    if (paths.size() > k_named)
-        names.push_back(ZR::Format("%zu more", paths.size() - k_named));
-    return JoinAsList(names);
+    return std::ranges::all_of(forms, [](const Dicom::StoredForm& form) { return form.bitsStored == k_twelveBits; });
 }
 
 uint16_t ToWindowValue(float value)
@@ -206,6 +143,7 @@ DICOMReader::Header DICOMReader::ReadHeader(const std::string& path, DICOMFileIn
             throw Dicom::NotAnImage("It cannot be opened");
         const Dicom::Layout layout = Dicom::ParseHeader(file.GetBytes(), info, header.uids);
         header.placement = layout.placement;
+        header.frameRescales = layout.frameRescales;
         header.hasSpacing = layout.hasPixelSpacing || layout.hasSliceThickness || layout.placement.hasImagePosition;
         if (layout.hasPixelSpacing)
             m_voxelSize = {info.m_fvfAspect.x, info.m_fvfAspect.y, m_voxelSize.z};
@@ -257,6 +195,7 @@ void DICOMReader::OpenFiles(const std::vector<std::string>& paths)
     std::vector<Dicom::Slice> slices;
     std::vector<Dicom::SeriesSummary> series;
     std::vector<UndecodedFile> undecoded;
+    std::map<std::string, Dicom::StoredForm> forms;
     for (const std::string& path : paths)
     {
         DICOMFileInfo info(path);
@@ -275,6 +214,7 @@ void DICOMReader::OpenFiles(const std::vector<std::string>& paths)
             continue;
         }
         slices.push_back(DescribeSlice(info, header.placement));
+        forms.emplace(path, DescribeForm(info, header.frameRescales));
         Dicom::AddToSeries(series,
                            {info.m_iSeries, header.uids.series, info.m_strSeriesDesc, info.m_strModality, {path}});
         m_isInMillimetres = m_isInMillimetres || header.hasSpacing;
@@ -304,11 +244,19 @@ void DICOMReader::OpenFiles(const std::vector<std::string>& paths)
     }
     try
     {
-        DescribeFirstFile();
+        std::vector<Dicom::StoredForm> stored;
+        for (const std::string& path : m_files)
+            stored.push_back(forms.at(path));
+        DescribeFirstFile(stored);
     }
     catch (const std::exception& error)
     {
+        // Nothing of what was found before the failure is read.
         Refuse(m_files.front(), error.what());
+        m_description = {};
+        m_scale.reset();
+        m_scaleNotice.clear();
+        m_files.clear();
     }
 }
 
@@ -318,13 +266,12 @@ void DICOMReader::Refuse(const std::string& path, const std::string& reason)
     Print(LogError, "Cannot read %s: %s", path.c_str(), reason.c_str());
 }
 
-void DICOMReader::DescribeFirstFile()
+void DICOMReader::DescribeFirstFile(const std::vector<Dicom::StoredForm>& forms)
 {
     m_image = std::make_unique<Dicom::Image>(m_files.front());
     DICOMFileInfo info = m_image->GetInfo();
     m_storedBits = info.m_iStored;
-    const std::vector<StoredForm> forms = ReadStoredForms(m_files);
-    const std::vector<std::string> differences = ListDifferences(forms);
+    const std::vector<std::string> differences = Dicom::ListDifferences(forms);
     // Lifted each by its own least value, the planes of a series would no longer agree.
     if (info.m_bSigned && differences.empty())
         m_shift = FindSeriesShift();
@@ -379,11 +326,11 @@ std::string DICOMReader::DescribeScale(const std::vector<std::string>& differenc
     std::vector<std::string> rounded;
     for (size_t plane = 0; plane < m_scale->planes.size(); ++plane)
         if (const std::string& path = m_files[FindFileOfPlane(static_cast<int>(plane))];
-            !m_scale->planes[plane].isExact && (rounded.empty() || rounded.back() != path))
-            rounded.push_back(path);
+            !m_scale->planes[plane].isExact && (rounded.empty() || rounded.back() != Dicom::BareName(path)))
+            rounded.push_back(Dicom::BareName(path));
     if (!rounded.empty())
-        notice +=
-            ". The values of " + NameFirstFiles(rounded) + " fall between its steps and are rounded to the nearest";
+        notice += ". The values of " + JoinFirstAsList(rounded, k_namedFiles) +
+                  " fall between its steps and are rounded to the nearest";
     else if (m_scale->stretchesTwelveBits)
         notice += ". Its 12-bit values are stretched over 16 bits";
     if (const double error = m_scale->FindLargestError(); error > 0)
@@ -485,7 +432,7 @@ std::vector<std::string> DICOMReader::GetNotices() const
 std::string DICOMReader::DescribeShift() const
 {
     const char* name = m_files.front().c_str();
-    if (m_storedBits == 12)
+    if (m_storedBits == k_twelveBits)
         return ZR::Format(
             "%s holds signed 12-bit voxels, which a project stores as unsigned 16-bit ones, shifted by %d "
             "so that the least of the series is 0, then stretched over 16 bits: a stored value v stands "

@@ -72,6 +72,8 @@ public:
         std::string syntax;
         Dicom::Uids uids;
         Dicom::Placement placement;
+        /// Of each frame of an enhanced file that gives its own.
+        std::vector<Dicom::Rescale> frameRescales;
         /// Whether the file gives any of the voxel's sizes, which DICOM gives in millimetres.
         bool hasSpacing = false;
     };
@@ -105,7 +107,8 @@ public:
 
 private:
     void Refuse(const std::string& path, const std::string& reason);
-    void DescribeFirstFile();
+    /// Of `forms`, those of the files in their order.
+    void DescribeFirstFile(const std::vector<Dicom::StoredForm>& forms);
     std::string DescribeShift() const;
     /// Where `differences` name how the files' planes are stored apart: brings them onto one scale, and the window
     /// of the first file with them.

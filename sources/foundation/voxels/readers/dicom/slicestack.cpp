@@ -1,6 +1,7 @@
 #include "foundation/voxels/readers/dicom/slicestack.h"
 
 #include "foundation/voxels/readers/dicom/dicomseries.h"
+#include "zrframework/zrlists.h"
 #include "zrframework/zrstrings.h"
 
 #include <glm/geometric.hpp>
@@ -111,13 +112,10 @@ std::string JoinFirst(const std::vector<std::string>& items, const char* separat
 /// As "a.dcm, b.dcm and c.dcm", or "a.dcm, b.dcm, c.dcm and 5 more".
 std::string NameFiles(const std::vector<PlacedSlice>& placed, size_t begin, size_t end)
 {
-    const size_t named = end - begin > k_namedSteps + 1 ? k_namedSteps : end - begin;
-    std::string names;
-    for (size_t i = 0; i < named; ++i)
-        names += (i == 0 ? "" : i + 1 == end - begin ? " and " : ", ") + BareName(placed[begin + i].slice.path);
-    if (named < end - begin)
-        names += ZR::Format(" and %zu more", end - begin - named);
-    return names;
+    std::vector<std::string> names;
+    for (size_t i = begin; i < end; ++i)
+        names.push_back(BareName(placed[i].slice.path));
+    return JoinFirstAsList(names, k_namedSteps);
 }
 
 /// Where the slices lie, as the notices say.
