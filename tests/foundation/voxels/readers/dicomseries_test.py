@@ -190,19 +190,24 @@ class Enhanced(ProbedFolderTest):
         self.assertEqual(description["unit"], "mm")
 
     def test_a_file_without_pixel_spacing_is_said_enhanced_or_not(self):
-        for name, unit in [("an enhanced file without pixel measures", ""), ("a plain file with a thickness", "mm"),
-                           ("a plain file with neither", "")]:
+        def enhanced_without_measures(path):
+            write_enhanced(path, pydicom.uid.ExplicitVRLittleEndian, None, True)
+
+        def plain_without(*names):
+            def write(path):
+                write_dicom(path, noise((1, 7, 13, 1), np.uint16))
+                data = pydicom.dcmread(path)
+                for name in names:
+                    delattr(data, name)
+                data.save_as(path)
+            return write
+
+        for name, write, unit in [("an enhanced file without pixel measures", enhanced_without_measures, ""),
+                                  ("a plain file with a thickness", plain_without("PixelSpacing"), "mm"),
+                                  ("a plain file with neither", plain_without("PixelSpacing", "SliceThickness"), "")]:
             with self.subTest(name):
                 folder = self.new_folder()
-                if name.startswith("an enhanced"):
-                    write_enhanced(folder / "e.dcm", pydicom.uid.ExplicitVRLittleEndian, None, True)
-                else:
-                    write_dicom(folder / "e.dcm", noise((1, 7, 13, 1), np.uint16))
-                    data = pydicom.dcmread(folder / "e.dcm")
-                    del data.PixelSpacing
-                    if not unit:
-                        del data.SliceThickness
-                    data.save_as(folder / "e.dcm")
+                write(folder / "e.dcm")
                 _, description, told = self.read(folder / "e.dcm")
                 self.assertEqual((description["spacing"], description["unit"]), ([1, 1, 1], unit))
                 self.assertEqual(told, [f"{folder / 'e.dcm'} gives no Pixel Spacing, so the width and height of its "

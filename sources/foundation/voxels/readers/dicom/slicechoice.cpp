@@ -18,6 +18,9 @@ namespace
 constexpr float k_sameDirection = 0.99996f;
 /// Shorter directions, and their cross product, tell no orientation.
 constexpr float k_leastLength = 1e-3f;
+/// Positions less than a micrometre apart along a normal are at one place: writers round the coordinates and the
+/// cosines that they store, which moves a position along another normal than its own by a little.
+constexpr double k_samePlace = 1e-3;
 
 /// A file of many frames weighs as much as as many files of one.
 int64_t CountPlanes(const Slice& slice) { return std::max(slice.frames, 1); }
@@ -187,7 +190,11 @@ size_t CountPlaces(const std::vector<Slice>& slices, glm::vec3 normal)
         if (slice.position)
             distances.push_back(MeasureAlong(*slice.position, normal));
     std::ranges::sort(distances);
-    return static_cast<size_t>(std::ranges::distance(distances.begin(), std::ranges::unique(distances).begin()));
+    size_t places = 0;
+    for (size_t i = 0; i < distances.size(); ++i)
+        if (i == 0 || distances[i] - distances[i - 1] > k_samePlace)
+            ++places;
+    return places;
 }
 
 glm::vec3 NormalOf(const Orientation& orientation) { return FindSliceNormal(orientation.rows, orientation.columns); }
