@@ -6,7 +6,7 @@
 #include "pacs/storewords.h"
 #include "taskmanager/threadstart.h"
 #include "zrframework/sha256.h"
-#include "zrframework/zrlists.h"
+#include "zrframework/zrstrings.h"
 
 #include <dcmtk/dcmdata/dcdeftag.h>
 #include <dcmtk/dcmdata/dcfilefo.h>
@@ -647,7 +647,7 @@ std::string DicomStore::Service::DescribeCuts() const
     for (const auto& [reason, callers] : GroupByKind(m_cuts))
         groups.push_back(DescribeCounts(callers) + ", " + DescribeReason(reason));
     return groups.empty() ? std::string()
-                          : "The store cut off " + JoinAsList(groups, ListPunctuation::Semicolons) + ".";
+                          : "The store cut off " + ZR::JoinAsList(groups, ZR::ListPunctuation::Semicolons) + ".";
 }
 
 std::string DicomStore::Service::DescribeRepeatedEvents() const
@@ -658,7 +658,7 @@ std::string DicomStore::Service::DescribeRepeatedEvents() const
     std::vector<std::string> groups;
     for (const auto& [event, callers] : GroupByKind(m_events))
         groups.push_back(DescribeCounts(callers) + " " + DescribeEvent(event));
-    return "Of the store's connections, " + JoinAsList(groups, ListPunctuation::Semicolons) + ".";
+    return "Of the store's connections, " + ZR::JoinAsList(groups, ZR::ListPunctuation::Semicolons) + ".";
 }
 
 bool DicomStore::Service::Start()

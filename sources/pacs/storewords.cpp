@@ -1,6 +1,6 @@
 #include "pacs/storewords.h"
 
-#include "zrframework/zrlists.h"
+#include "zrframework/zrstrings.h"
 
 #include <cstdint>
 #include <iterator>
@@ -87,7 +87,7 @@ std::string DescribeCounts(const CallerCounts& counts)
     for (const auto& [caller, count] : counts)
         named.push_back((caller ? DescribeCaller(caller) : DescribeLater(caller)) + " " +
                         (count == 1 ? std::string("once") : std::to_string(count) + " times"));
-    return JoinAsList(named);
+    return ZR::JoinAsList(named);
 }
 
 std::string DescribeReason(DicomStore::Cut reason)

@@ -4,6 +4,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 // Narrow text is UTF-8 whatever the process's locale, so "local" below means UTF-8 too. A wide character is one code
 // point.
@@ -48,4 +49,19 @@ bool LessIgnoringCase(std::string_view a, std::string_view b);
 
 /// What a system error code (an `errno`) means, in words for the user: ENOSPC is "the disk is full".
 std::string DescribeSystemError(int code);
+
+/// How the items of a written list are set apart: by commas, or by semicolons where an item holds commas of its own.
+enum class ListPunctuation
+{
+    Commas,
+    Semicolons
+};
+
+/// The texts joined as a list is written: "a", "a and b", "a, b and c"; with semicolons "a; and b", "a; b; and c".
+std::string JoinAsList(const std::vector<std::string>& texts, ListPunctuation punctuation = ListPunctuation::Commas);
+
+/// The first `count` texts and how many others there are, joined as a list: "a, b, c and 5 more"; every text where
+/// no more than one would be left.
+std::string JoinFirstAsList(const std::vector<std::string>& texts, size_t count,
+                            ListPunctuation punctuation = ListPunctuation::Commas);
 } // namespace ZR

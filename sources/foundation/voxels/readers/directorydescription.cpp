@@ -228,7 +228,7 @@ void FindNumberingFaults(const std::vector<KeyedName>& names, size_t position, N
                 std::vector<std::string> repeated{before.Compose(before.keys)};
                 for (; end < files.size() && files[end].first == files[i].first; ++end)
                     repeated.push_back(files[end].second->Compose(files[end].second->keys));
-                faults.repeats.push_back(JoinAsList(repeated));
+                faults.repeats.push_back(ZR::JoinAsList(repeated));
                 i = end - 1;
                 continue;
             }
@@ -256,7 +256,7 @@ std::vector<std::string> DescribeNumbering(const std::string& reference, const s
     if (!faults.gaps.empty())
         notices.push_back(ZR::Format("The numbers of the series of %s skip %s: the files on either side of each gap "
                                      "are read as neighbours",
-                                     reference.c_str(), JoinAsList(faults.gaps).c_str()));
+                                     reference.c_str(), ZR::JoinAsList(faults.gaps).c_str()));
     std::string repeats;
     for (const std::string& group : faults.repeats)
         repeats += (repeats.empty() ? "" : "; ") + group;

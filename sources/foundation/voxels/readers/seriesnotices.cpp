@@ -10,7 +10,7 @@ std::string DescribeLeftOutFiles(const std::string& reference, const std::vector
     for (const LeftOutFile& file : files)
         named.push_back(file.name + ", " + file.reason);
     return ZR::Format("The series of %s leaves out %s", reference.c_str(),
-                      JoinAsList(named, ListPunctuation::Semicolons).c_str());
+                      ZR::JoinAsList(named, ZR::ListPunctuation::Semicolons).c_str());
 }
 
 std::optional<std::string> FindWhyNoFile(const fs::path& path)
@@ -32,5 +32,5 @@ std::string DescribeOtherSeries(const std::string& images, const fs::path& folde
     if (leftOut.empty())
         return {};
     return ZR::Format("Of the %s in %s, only %s is read; left out: %s", images.c_str(),
-                      folder.empty() ? "." : folder.string().c_str(), read.c_str(), JoinAsList(leftOut).c_str());
+                      folder.empty() ? "." : folder.string().c_str(), read.c_str(), ZR::JoinAsList(leftOut).c_str());
 }

@@ -1,7 +1,6 @@
 #pragma once
 
 #include "platform/fs.h"
-#include "zrframework/zrlists.h"
 
 #include <optional>
 #include <string>

@@ -80,7 +80,7 @@ std::string DescribeUndecoded(const std::vector<UndecodedFile>& files)
     return ZR::Format("It and %s of its series are in %s: %s", others.c_str(),
                       syntaxes.size() == 1 ? "a transfer syntax that is not read"
                                            : "transfer syntaxes that are not read",
-                      JoinAsList(syntaxes).c_str());
+                      ZR::JoinAsList(syntaxes).c_str());
 }
 
 void AddOnce(std::vector<Dicom::Rescale>& rescales, const Dicom::Rescale& rescale)
@@ -321,7 +321,7 @@ std::string DICOMReader::DescribeScale(const std::vector<std::string>& differenc
     std::string notice = ZR::Format(
         "The slices of the DICOM series of %s are stored on different scales, as their %s %s. The project brings "
         "them onto one, on which a voxel value v stands for v * %.7g %s %.7g",
-        m_files.front().c_str(), JoinAsList(differences).c_str(), differences.size() == 1 ? "differs" : "differ",
+        m_files.front().c_str(), ZR::JoinAsList(differences).c_str(), differences.size() == 1 ? "differs" : "differ",
         voxels.slope, voxels.intercept < 0 ? "-" : "+", std::abs(voxels.intercept));
     std::vector<std::string> rounded;
     for (size_t plane = 0; plane < m_scale->planes.size(); ++plane)
@@ -329,7 +329,7 @@ std::string DICOMReader::DescribeScale(const std::vector<std::string>& differenc
             !m_scale->planes[plane].isExact && (rounded.empty() || rounded.back() != Dicom::BareName(path)))
             rounded.push_back(Dicom::BareName(path));
     if (!rounded.empty())
-        notice += ". The values of " + JoinFirstAsList(rounded, k_namedFiles) +
+        notice += ". The values of " + ZR::JoinFirstAsList(rounded, k_namedFiles) +
                   " fall between its steps and are rounded to the nearest";
     else if (m_scale->stretchesTwelveBits)
         notice += ". Its 12-bit values are stretched over 16 bits";

@@ -1,7 +1,6 @@
 #include "foundation/voxels/readers/dicom/slicestack.h"
 
 #include "foundation/voxels/readers/dicom/dicomseries.h"
-#include "zrframework/zrlists.h"
 #include "zrframework/zrstrings.h"
 
 #include <glm/geometric.hpp>
@@ -115,7 +114,7 @@ std::string NameFiles(const std::vector<PlacedSlice>& placed, size_t begin, size
     std::vector<std::string> names;
     for (size_t i = begin; i < end; ++i)
         names.push_back(BareName(placed[i].slice.path));
-    return JoinFirstAsList(names, k_namedSteps);
+    return ZR::JoinFirstAsList(names, k_namedSteps);
 }
 
 /// Where the slices lie, as the notices say.
