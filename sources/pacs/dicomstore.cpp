@@ -217,7 +217,10 @@ public:
     }
     bool HasStopped() const override { return m_isStopping && std::chrono::steady_clock::now() >= m_stopAt; }
     void NoteCut(const std::string& callingTitle, Cut reason) override;
-    std::optional<Caller> NoteEvent(const std::string& callingTitle, Event event) override;
+    /// Counts the event. Where it is the first of its kind from the caller, which is then to be told, the caller as the
+    /// store's words name it; nothing otherwise.
+    std::optional<Caller> NoteEvent(const std::string& callingTitle, Event event);
+    void TellFirst(const std::string& callingTitle, Event event) override;
 
 private:
     class Provider;
@@ -348,8 +351,7 @@ protected:
             return;
         const Refusal& refusal = FindRefusal(reason);
         StoreConnection::OfThisThread()->Refuse(refusal);
-        if (const std::optional<Caller> caller = Note(refusal.event))
-            OFLOG_INFO(s_log, DescribeFirst(*caller, refusal.event));
+        m_service.TellFirst(CallingTitle(), refusal.event);
     }
 
     void notifyAssociationAcknowledge() override
@@ -501,10 +503,10 @@ private:
             OFLOG_WARN(s_log, "DICOM file already exists, overwriting: " << path.string());
             return k_stored;
         case Placement::Alike:
-            Tell(Event::SentCopyAlike);
+            m_service.TellFirst(callingTitle, Event::SentCopyAlike);
             return k_stored;
         case Placement::Other:
-            Tell(Event::SentOtherCopy);
+            m_service.TellFirst(callingTitle, Event::SentOtherCopy);
             return k_duplicate;
         case Placement::Failed:
             break;
@@ -523,12 +525,6 @@ private:
         if (written.bad())
             Remove(partial);
         return written.good();
-    }
-
-    void Tell(Event event)
-    {
-        if (const std::optional<Caller> caller = Note(event))
-            OFLOG_WARN(s_log, DescribeFirst(*caller, event));
     }
 
     Service& m_service;
@@ -590,6 +586,18 @@ std::optional<Caller> DicomStore::Service::NoteEvent(const std::string& callingT
     if (++m_events[{event, caller}] > 1)
         return std::nullopt;
     return caller;
+}
+
+void DicomStore::Service::TellFirst(const std::string& callingTitle, Event event)
+{
+    const std::optional<Caller> caller = NoteEvent(callingTitle, event);
+    if (!caller)
+        return;
+    const std::string text = DescribeFirst(*caller, event);
+    if (StoreWords::IsWarning(event))
+        OFLOG_WARN(s_log, text);
+    else
+        OFLOG_INFO(s_log, text);
 }
 
 void DicomStore::Service::NoteArchive(const std::string& callingTitle)

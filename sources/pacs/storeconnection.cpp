@@ -11,7 +11,6 @@
 #include <poll.h>
 #include <sys/socket.h>
 
-using StoreWords::DescribeFirst;
 using StoreWords::Event;
 
 namespace
@@ -141,9 +140,9 @@ void StoreConnection::TakeRequest()
 bool StoreConnection::IsAssociationRequest()
 {
     if (uint8_t(m_request.bytes[0]) != DUL_TYPEASSOCIATERQ)
-        Tell(Event::NotARequest);
+        m_owner.TellFirst(GetCallingTitle(), Event::NotARequest);
     else if (RequestLength() > GetRequestLimit())
-        Tell(Event::RequestTooLong);
+        m_owner.TellFirst(GetCallingTitle(), Event::RequestTooLong);
     else
         return true;
     return false;
@@ -172,7 +171,7 @@ bool StoreConnection::Receive(size_t size)
             continue;
         if (received <= 0)
         {
-            Tell(Event::LeftInRequest);
+            m_owner.TellFirst(GetCallingTitle(), Event::LeftInRequest);
             return false;
         }
         m_request.bytes.append(chunk, size_t(received));
@@ -201,12 +200,6 @@ std::optional<DicomStore::Cut> StoreConnection::AwaitPeer(Clock::time_point unti
         if (poll(&peer, 1, int(wait.count())) > 0)
             return std::nullopt;
     }
-}
-
-void StoreConnection::Tell(Event event)
-{
-    if (const std::optional<StoreWords::Caller> caller = m_owner.NoteEvent(GetCallingTitle(), event))
-        OFLOG_INFO(s_log, DescribeFirst(*caller, event));
 }
 
 bool StoreConnection::MayYield() const { return m_hasAnswered && !m_hasSentInstance && m_owner.IsCrowded(); }

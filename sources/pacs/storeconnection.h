@@ -23,9 +23,8 @@ public:
     /// Whether the connections still open are to be cut off, the store stopping.
     virtual bool HasStopped() const = 0;
     virtual void NoteCut(const std::string& callingTitle, DicomStore::Cut reason) = 0;
-    /// Counts the event. Where it is the first of its kind from the caller, which is then to be told, the caller as the
-    /// store's words name it; nothing otherwise.
-    virtual std::optional<StoreWords::Caller> NoteEvent(const std::string& callingTitle, StoreWords::Event event) = 0;
+    /// Counts the event, and tells it in the log where it is the first of its kind from the caller.
+    virtual void TellFirst(const std::string& callingTitle, StoreWords::Event event) = 0;
 };
 
 /// How the store refuses an association for one of the toolkit's reasons, as the toolkit itself would answer.
@@ -111,7 +110,6 @@ private:
     /// long as it may be, or while every association is taken it paused as long as a peer that has sent no instance of
     /// the study may, or the store has stopped.
     std::optional<DicomStore::Cut> AwaitPeer(Clock::time_point until);
-    void Tell(StoreWords::Event event);
     bool MayYield() const;
     void CutOff(DicomStore::Cut reason);
 

@@ -21,23 +21,31 @@ std::string TrimBlanks(std::string_view text)
     return std::string(text.substr(first, text.find_last_not_of(' ') - first + 1));
 }
 
-/// The words of each event, in the order of `Event`.
-constexpr std::string_view k_eventWords[] = {
-    "asked for an association",
-    "had its association accepted",
-    "had its association refused for an application context other than DICOM's",
-    "had its association refused for calling another title than this system's",
-    "had its association refused for proposing no class and syntax that the store takes",
-    "had its association refused",
-    "closed the connection before its association request was whole",
-    "sent something other than an association request",
-    "sent an association request longer than the store takes",
-    "released its association",
-    "aborted its association",
-    "sent again an instance that the store holds from this retrieve, byte for byte the same, which was answered as "
-    "stored and not written again",
-    "sent a copy of an instance that the store holds from this retrieve, which differs from it and was refused; the "
-    "store keeps the first whole copy",
+/// The words of each event, in the order of `Event`, and whether it is told as a warning. They name no pronoun of the
+/// caller's, so that they follow a list of callers as well as one.
+struct EventWords
+{
+    std::string_view words;
+    bool isWarning;
+};
+constexpr EventWords k_eventWords[] = {
+    {"asked for an association", false},
+    {"had the association accepted", false},
+    {"had the association refused for an application context other than DICOM's", false},
+    {"had the association refused for calling another title than this system's", false},
+    {"had the association refused for proposing no class and syntax that the store takes", false},
+    {"had the association refused", false},
+    {"closed the connection before the association request was whole", false},
+    {"sent something other than an association request", false},
+    {"sent an association request longer than the store takes", false},
+    {"released the association", false},
+    {"aborted the association", false},
+    {"sent again an instance that the store holds from this retrieve, byte for byte the same, which was answered as "
+     "stored and not written again",
+     true},
+    {"sent a copy of an instance that the store holds from this retrieve, which differs from it and was refused; the "
+     "store keeps the first whole copy",
+     true},
 };
 static_assert(std::size(k_eventWords) == size_t(StoreWords::Event::SentOtherCopy) + 1);
 
@@ -95,8 +103,8 @@ std::string DescribeReason(DicomStore::Cut reason)
     switch (reason)
     {
     case DicomStore::Cut::SlowRequest:
-        return "with its association request not whole " + std::to_string(DicomStore::k_requestSeconds) +
-               " s after it connected";
+        return "with the association request not whole " + std::to_string(DicomStore::k_requestSeconds) +
+               " s after connecting";
     case DicomStore::Cut::Idle:
         return "silent for " + std::to_string(DicomStore::k_idleSeconds) + " s";
     case DicomStore::Cut::ArchiveIdle:
@@ -116,5 +124,7 @@ std::string DescribeFirst(const Caller& caller, Event event)
            (caller ? "" : " from " + DescribeLater(caller)) + " are only counted";
 }
 
-std::string DescribeEvent(Event event) { return std::string(k_eventWords[size_t(event)]); }
+std::string DescribeEvent(Event event) { return std::string(k_eventWords[size_t(event)].words); }
+
+bool IsWarning(Event event) { return k_eventWords[size_t(event)].isWarning; }
 } // namespace StoreWords

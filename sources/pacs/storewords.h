@@ -61,6 +61,9 @@ enum class Event
 /// What the caller did, or what befell it, in the words that follow its title.
 std::string DescribeEvent(Event event);
 
+/// Whether the event is told as a warning, rather than as information.
+bool IsWarning(Event event);
+
 /// The line that tells of an event the first time it comes from a caller.
 std::string DescribeFirst(const Caller& caller, Event event);
 } // namespace StoreWords

@@ -690,22 +690,22 @@ TEST_F(Pacs, TheStoreTellsOfEachKindOfConnectionOnceForEachCaller)
     const std::string log = m_log->GetText();
     const std::string nobody = "A peer that did not give its title ";
     for (const std::string& once :
-         {nobody + "closed the connection before its association request was whole; later ones alike",
+         {nobody + "closed the connection before the association request was whole; later ones alike",
           nobody + "sent something other than an association request; later ones alike",
-          std::string("Cut off a peer that did not give its title, with its association request not whole 2 s after "
-                      "it connected"),
+          std::string("Cut off a peer that did not give its title, with the association request not whole 2 s after "
+                      "connecting"),
           std::string("Sub-Association Received from SILENT; later ones"),
-          std::string("SILENT had its association refused for calling another title than this system's; later")})
+          std::string("SILENT had the association refused for calling another title than this system's; later")})
         EXPECT_EQ(Occurrences(log, once), 1u) << once;
     for (const char* toolkitLine : {"Association Received", "Refusing Association", "Could not receive"})
         EXPECT_EQ(Occurrences("\n" + log, std::string("\n") + toolkitLine), 0u) << toolkitLine;
     const std::string times = " " + std::to_string(k_each) + " times";
     const std::string nobodyCounted = "a peer that did not give its title" + times;
     EXPECT_THAT(log, testing::AllOf(
-                         HasSubstr(nobodyCounted + " closed the connection before its association request was whole"),
+                         HasSubstr(nobodyCounted + " closed the connection before the association request was whole"),
                          HasSubstr(nobodyCounted + " sent something other than an association request"),
                          HasSubstr("SILENT" + times + " asked for an association"),
-                         HasSubstr("The store cut off " + nobodyCounted + ", with its association request not whole")));
+                         HasSubstr("The store cut off " + nobodyCounted + ", with the association request not whole")));
 }
 
 /// However many titles strangers choose, the store names the archive and the first few others, and tells of and counts
@@ -738,7 +738,7 @@ TEST_F(Pacs, TheStoreNamesTheFirstFewCallersWhateverTitlesStrangersChoose)
     const std::string others =
         "callers from other titles " + std::to_string(k_titles - DicomStore::k_namedCallers) + " times";
     EXPECT_THAT(store->DescribeCuts(),
-                HasSubstr(" and " + others + ", with its association request not whole 2 s after it connected."));
+                HasSubstr(" and " + others + ", with the association request not whole 2 s after connecting."));
     store.reset();
 
     const std::string log = m_log->GetText();
@@ -747,15 +747,16 @@ TEST_F(Pacs, TheStoreNamesTheFirstFewCallersWhateverTitlesStrangersChoose)
     for (auto match = std::sregex_iterator(log.begin(), log.end(), title); match != std::sregex_iterator(); ++match)
         named.insert(match->str());
     EXPECT_EQ(named.size(), DicomStore::k_namedCallers) << log;
+    const std::string beyond =
+        "a caller from another title than the first " + std::to_string(DicomStore::k_namedCallers) + " named";
     for (const std::string& once :
-         {std::string("Cut off a caller from another title than the first 5 named, with its association request not "
-                      "whole 2 s after it connected; later cuts of callers from other titles for the same reason are "
-                      "only counted"),
-          std::string("Sub-Association Received from a caller from another title than the first 5 named; later ones "
-                      "from callers from other titles are only counted"),
-          std::string("A caller from another title than the first 5 named had its association refused for calling "
-                      "another title than this system's; later ones alike from callers from other titles are only "
-                      "counted"),
+         {"Cut off " + beyond +
+              ", with the association request not whole 2 s after connecting; later cuts of callers "
+              "from other titles for the same reason are only counted",
+          "Sub-Association Received from " + beyond + "; later ones from callers from other titles are only counted",
+          "A" + beyond.substr(1) +
+              " had the association refused for calling another title than this system's; later "
+              "ones alike from callers from other titles are only counted",
           std::string("Sub-Association Received from ARCHIVE;")})
         EXPECT_EQ(Occurrences(log, once), 1u) << once;
     EXPECT_THAT(log, HasSubstr(" and " + others + " asked for an association"));
@@ -894,8 +895,8 @@ TEST_F(Pacs, AnArchiveSendsTheStudyPastStalledPeersThatReconnect)
     }
     const std::string log = m_log->GetText();
     EXPECT_THAT(
-        log, HasSubstr("Cut off a peer that did not give its title, with its association request not whole 2 s after "
-                       "it connected"));
+        log, HasSubstr("Cut off a peer that did not give its title, with the association request not whole 2 s after "
+                       "connecting"));
     EXPECT_THAT(log, HasSubstr("Cut off SILENT, silent for 2 s while every association was taken"))
         << "the peers that had been answered were cut off early to make room";
     EXPECT_THAT(log, Not(HasSubstr("Cut off SILENT, silent for 10 s")));
