@@ -142,6 +142,18 @@ protected:
             ASSERT_TRUE(handle->Put({}, key, value).ok());
     }
 
+    /// Opens the folder as a session that ends without a compaction, changes the first session's keys, and then, as
+    /// its last change, `k_large` to what `valueAt` gives for where that change's record begins in the log.
+    void StoreALastChange(const std::function<std::string(size_t recordStart)>& valueAt) const
+    {
+        ZR::LevelDBHandle handle;
+        ASSERT_TRUE(ZR::OpenLevelDB(m_folder, {}, true, handle).ok());
+        for (int number = 0; number < k_keysPerSession; ++number)
+            ASSERT_TRUE(handle->Put({}, Key(number), Value(number)).ok());
+        const Files before = LoadFolder(m_folder);
+        ASSERT_TRUE(handle->Put({}, k_large, valueAt(before.at(FindFile(before, ".log")).size())).ok());
+    }
+
     void StoreSession(int session) const
     {
         std::vector<std::pair<std::string, std::string>> changes;
@@ -971,14 +983,11 @@ TEST_F(CheckedLevelDBTest, ZerosFromAPageOnAreACutWhereverTheirRunBeginsAndThose
     };
     for (const auto& [lastChange, size] : cases)
     {
-        ZR::LevelDBHandle handle;
-        ASSERT_TRUE(ZR::OpenLevelDB(m_folder, {}, true, handle).ok());
-        for (int number = 0; number < k_keysPerSession; ++number)
-            ASSERT_TRUE(handle->Put({}, Key(number), Value(number)).ok());
-        const Files before = LoadFolder(m_folder);
-        const size_t largeStart = before.at(FindFile(before, ".log")).size();
-        ASSERT_TRUE(handle->Put({}, k_large, Value(-1, size)).ok());
-        handle.reset();
+        size_t largeStart = 0;
+        ASSERT_NO_FATAL_FAILURE(StoreALastChange([&](size_t recordStart) {
+            largeStart = recordStart;
+            return Value(-1, size);
+        }));
         const Files stored = LoadFolder(m_folder);
         fs::remove_all(m_folder);
         const std::string log = FindFile(stored, ".log");
@@ -998,6 +1007,7 @@ TEST_F(CheckedLevelDBTest, ZerosFromAPageOnAreACutWhereverTheirRunBeginsAndThose
             if (page > lastRecord + k_logHeaderSize)
                 states.emplace_back(page + 1, page + k_page < logSize);
         }
+        ZR::LevelDBHandle handle;
         for (const auto& [from, isCut] : states)
         {
             Files files = stored;
@@ -1073,22 +1083,22 @@ TEST_F(CheckedLevelDBTest, ABitFlippedBeforeThePageOfAValuesOwnZerosIsDamageAndZ
     };
     for (const auto& [state, ownZeros, tail, change, outcome] : cases)
     {
-        ZR::LevelDBHandle handle;
-        ASSERT_TRUE(ZR::OpenLevelDB(m_folder, {}, true, handle).ok());
-        for (int number = 0; number < k_keysPerSession; ++number)
-            ASSERT_TRUE(handle->Put({}, Key(number), Value(number)).ok());
-        const Files before = LoadFolder(m_folder);
-        const size_t recordStart = before.at(FindFile(before, ".log")).size();
-        const size_t valueStart = recordStart + k_logHeaderSize + k_batchHeaderSize + std::strlen(k_large);
-        // The first page a thousand bytes into the value, within the log's first block.
-        const size_t page = (valueStart + 1000) / k_page * k_page + k_page;
+        size_t recordStart = 0;
+        size_t page = 0;
+        ASSERT_NO_FATAL_FAILURE(StoreALastChange([&](size_t start) {
+            recordStart = start;
+            const size_t valueStart = recordStart + k_logHeaderSize + k_batchHeaderSize + std::strlen(k_large);
+            // The first page a thousand bytes into the value.
+            page = (valueStart + 1000) / k_page * k_page + k_page;
+            std::string value = Value(-1, page - ownZeros - valueStart) + std::string(ownZeros, '\0');
+            value += tail == Tail::Letters ? Value(-2, k_tailSize) : std::string(k_tailSize, '\0');
+            if (tail == Tail::OneSetBit)
+                value[page - valueStart] = '\x01';
+            return value;
+        }));
+        // The page and the tail after it lie within the log's first block.
         ASSERT_LT(page + k_tailSize, k_logBlockSize);
-        std::string value = Value(-1, page - ownZeros - valueStart) + std::string(ownZeros, '\0');
-        value += tail == Tail::Letters ? Value(-2, k_tailSize) : std::string(k_tailSize, '\0');
-        if (tail == Tail::OneSetBit)
-            value[page - valueStart] = '\x01';
-        ASSERT_TRUE(handle->Put({}, k_large, value).ok());
-        handle.reset();
+        ZR::LevelDBHandle handle;
         Files files = LoadFolder(m_folder);
         fs::remove_all(m_folder);
         std::string& log = files[FindFile(files, ".log")];
