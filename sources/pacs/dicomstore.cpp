@@ -215,6 +215,19 @@ public:
         const std::scoped_lock lock(m_tallyMutex);
         return m_archiveTitles.contains(callingTitle);
     }
+    bool HoldsArchivePlace(const StoreConnection& connection) override
+    {
+        const std::scoped_lock lock(m_tallyMutex);
+        if (!m_archivePlace)
+            m_archivePlace = &connection;
+        return m_archivePlace == &connection;
+    }
+    void LeaveArchivePlace(const StoreConnection& connection) override
+    {
+        const std::scoped_lock lock(m_tallyMutex);
+        if (m_archivePlace == &connection)
+            m_archivePlace = nullptr;
+    }
     bool HasStopped() const override { return m_isStopping && std::chrono::steady_clock::now() >= m_stopAt; }
     void NoteCut(const std::string& callingTitle, Cut reason) override;
     /// Counts the event. Where it is the first of its kind from the caller, which is then to be told, the caller as the
@@ -275,6 +288,8 @@ private:
 
     mutable std::mutex m_tallyMutex;
     std::set<std::string> m_archiveTitles;
+    /// The connection from the archive's title that keeps the archive's patience while every association is taken.
+    const StoreConnection* m_archivePlace = nullptr;
     /// The titles that the tally names, at most `m_namedBound`.
     std::set<std::string> m_namedTitles;
     size_t m_namedBound = k_namedCallers;

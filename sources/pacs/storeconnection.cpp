@@ -68,6 +68,7 @@ StoreConnection::StoreConnection(DcmNativeSocketType socket, ConnectionOwner& ow
 }
 StoreConnection::~StoreConnection()
 {
+    m_owner.LeaveArchivePlace(*this);
     if (t_connection == this)
         t_connection = nullptr;
 }
@@ -119,14 +120,22 @@ void StoreConnection::Refuse(const Refusal& refusal)
     write(rejection, sizeof(rejection));
 }
 
-StoreConnection::Patience StoreConnection::GetPatience() const
+StoreConnection::Patience StoreConnection::GetPatience()
 {
     using std::chrono::seconds;
     if (!m_hasAnswered)
         return {seconds(DicomStore::k_requestSeconds), DicomStore::Cut::SlowRequest};
-    if (m_hasSentInstance || (m_owner.IsArchive(GetCallingTitle()) && !m_owner.IsCrowded()))
+    if (IsTakenForArchive())
         return {seconds(DicomStore::k_archiveIdleSeconds), DicomStore::Cut::ArchiveIdle};
     return {seconds(DicomStore::k_idleSeconds), DicomStore::Cut::Idle};
+}
+
+bool StoreConnection::IsTakenForArchive()
+{
+    if (m_hasSentInstance)
+        return true;
+    return m_hasAnswered && m_owner.IsArchive(GetCallingTitle()) &&
+           (!m_owner.IsCrowded() || m_owner.HoldsArchivePlace(*this));
 }
 
 void StoreConnection::TakeRequest()
@@ -189,7 +198,7 @@ std::optional<DicomStore::Cut> StoreConnection::AwaitPeer(Clock::time_point unti
             return DicomStore::Cut::StillOpenAtStop;
         if (now >= yieldFrom && MayYield())
             return DicomStore::Cut::SilentWhileCrowded;
-        // Looked at anew each time: the archive's title has the archive's patience only while the store has room.
+        // Looked at anew each time, as the store fills and empties.
         const Patience patience = GetPatience();
         const Clock::time_point deadline = std::min(until, start + patience.wait);
         if (now >= deadline)
@@ -202,7 +211,7 @@ std::optional<DicomStore::Cut> StoreConnection::AwaitPeer(Clock::time_point unti
     }
 }
 
-bool StoreConnection::MayYield() const { return m_hasAnswered && !m_hasSentInstance && m_owner.IsCrowded(); }
+bool StoreConnection::MayYield() { return m_hasAnswered && m_owner.IsCrowded() && !IsTakenForArchive(); }
 
 void StoreConnection::CutOff(DicomStore::Cut reason)
 {

@@ -11,6 +11,8 @@
 #include <optional>
 #include <string>
 
+class StoreConnection;
+
 /// What a connection asks of the store it belongs to.
 class ConnectionOwner
 {
@@ -20,6 +22,12 @@ public:
     virtual bool IsCrowded() = 0;
     /// Whether the title is the archive's, or that of an association that has sent an instance of the study.
     virtual bool IsArchive(const std::string& callingTitle) = 0;
+    /// Whether the connection holds the one place, taken by the first to ask while no other holds it, in which an
+    /// association from the archive's title that has sent nothing keeps the archive's patience while every association
+    /// is taken: enough for the archive, while strangers under its title hold no more than that one.
+    virtual bool HoldsArchivePlace(const StoreConnection& connection) = 0;
+    /// Gives up the place, if the connection holds it.
+    virtual void LeaveArchivePlace(const StoreConnection& connection) = 0;
     /// Whether the connections still open are to be cut off, the store stopping.
     virtual bool HasStopped() const = 0;
     virtual void NoteCut(const std::string& callingTitle, DicomStore::Cut reason) = 0;
@@ -98,7 +106,10 @@ private:
         DicomStore::Cut cut;
     };
 
-    Patience GetPatience() const;
+    Patience GetPatience();
+    /// Whether the association has the archive's patience: it has sent an instance of the study, or it calls from the
+    /// archive's title while the store has room, or while it holds the archive's place.
+    bool IsTakenForArchive();
     void TakeRequest();
     bool IsAssociationRequest();
     /// The length of the whole request, by its PDU header.
@@ -110,7 +121,7 @@ private:
     /// long as it may be, or while every association is taken it paused as long as a peer that has sent no instance of
     /// the study may, or the store has stopped.
     std::optional<DicomStore::Cut> AwaitPeer(Clock::time_point until);
-    bool MayYield() const;
+    bool MayYield();
     void CutOff(DicomStore::Cut reason);
 
     ConnectionOwner& m_owner;

@@ -640,31 +640,30 @@ TEST_F(Pacs, TheArchiveMayPauseAsLongAsTheMoveMay)
 }
 
 /// Titles are read as the toolkit reads them, up to a NUL, so that an archive that pads its title with NULs is known
-/// by it; a title's bytes that are not printable are shown escaped, never as they came.
+/// by it while strangers fill the store; a title's bytes that are not printable are shown escaped, never as they came.
 TEST_F(Pacs, ATitleIsReadUpToItsFirstNulAndShownEscaped)
 {
-    const StudySet studies("studies");
-    const int port = FreePort();
-    DicomStore store({uint16_t(port), k_ownTitle, StoreFolder(), k_janesCT, k_archiveTitle});
-    ASSERT_TRUE(store.Start());
-    const bfs::path instance = studies.folder / (studies.GetInstances(k_janesCT, false).at(0) + ".dcm");
-    // Longer than a stranger may pause, shorter than the archive may.
-    const uint32_t hold = DicomStore::k_idleSeconds + 2;
+    const CrowdedStore crowded(StoreFolder());
+    // Longer than a stranger may pause while the store is full, shorter than any peer may when there is room.
+    const uint32_t hold = DicomStore::k_requestSeconds + 2;
     std::string nulPadded = k_archiveTitle;
     for (size_t length = nulPadded.size(); length < 16; ++length)
         nulPadded += "\\x00";
     const std::string forging = "EVIL\\nI: forged\\x00\\x00";
-    std::future<int> forger = std::async(
-        std::launch::async, [&] { return RunToCompletion(HoldingStoreCommand(port, instance, forging, hold)); });
-    EXPECT_EQ(RunToCompletion(HoldingStoreCommand(port, instance, nulPadded, hold)), 0) << "taken for the archive";
-    EXPECT_NE(forger.get(), 0) << "a stranger, cut off";
-    EXPECT_EQ(store.GetStoredCount(), 1);
+    std::future<int> forger = std::async(std::launch::async, [&] {
+        return RunToCompletion(HoldingStoreCommand(crowded.port, crowded.instance, forging, hold));
+    });
+    EXPECT_EQ(RunToCompletion(HoldingStoreCommand(crowded.port, crowded.instance, nulPadded, hold)), 0)
+        << "taken for the archive";
+    EXPECT_NE(forger.get(), 0) << "a stranger, cut off while the store was full";
+    EXPECT_EQ(crowded.store.GetStoredCount(), 1);
 
     const std::string shown = "EVIL\\x0AI: forged";
-    EXPECT_THAT(store.DescribeCuts(), testing::AllOf(HasSubstr("cut off " + shown + " once, silent for 10 s"),
-                                                     Not(HasSubstr(std::string(1, '\0')))));
+    EXPECT_THAT(crowded.store.DescribeCuts(),
+                testing::AllOf(HasSubstr("cut off " + shown + " once and SILENT "),
+                               HasSubstr(" times, silent for 2 s while"), Not(HasSubstr(std::string(1, '\0')))));
     const std::string log = m_log->GetText();
-    EXPECT_THAT(log, HasSubstr("Cut off " + shown + ", silent for 10 s"));
+    EXPECT_THAT(log, HasSubstr("Cut off " + shown + ", silent for 2 s while every association was taken"));
     EXPECT_THAT(log, Not(HasSubstr("\nI: forged")));
 }
 
