@@ -601,11 +601,18 @@ private:
     /// anything of it is read.
     Status CheckEntries()
     {
+        return CheckEntriesOf([](Use) { return true; });
+    }
+
+    /// The check of the entries whose use `isChecked` gives.
+    Status CheckEntriesOf(const std::function<bool(Use)>& isChecked)
+    {
         if (m_version.nextFile)
             m_lastOfOpening = FindLastOfOpening();
         for (const std::string& name : m_listing.names)
-            if (Status status = CheckEntryFor(UseOf(name), m_folder / name); !status.ok())
-                return status;
+            if (const Use use = UseOf(name); isChecked(use))
+                if (Status status = CheckEntryFor(use, m_folder / name); !status.ok())
+                    return status;
         return Status::OK();
     }
 
@@ -616,10 +623,12 @@ private:
 
     /// Without CURRENT, LevelDB makes a new database in the folder. Before it writes CURRENT, it has written a MANIFEST
     /// whose edits record nothing stored, and no table or log that holds anything: nothing else is lost where it makes
-    /// one anew. A MANIFEST that records tables or changes was written by a database that held them.
+    /// one anew. A MANIFEST that records tables or changes was written by a database that held them. The info log,
+    /// which is never read, is judged last: LevelDB adds to it in place only beside a folder at the old one's name,
+    /// which is not LevelDB's, so that a folder whose info log it cannot take is still one where none was finished.
     Status CheckUnmade(FolderFindings& findings)
     {
-        if (Status status = CheckEntries(); !status.ok())
+        if (Status status = CheckEntriesOf([](Use use) { return use != Use::Appends; }); !status.ok())
             return status;
         if (!m_listing.tables.empty())
             return Damage("CURRENT is missing beside the data");
@@ -635,7 +644,7 @@ private:
         findings.unmade = true;
         findings.holdsOthers =
             !std::ranges::all_of(m_listing.names, [&](const std::string& name) { return IsOwnFile(name); });
-        return Status::OK();
+        return CheckEntriesOf([](Use use) { return use == Use::Appends; });
     }
 
     /// A file, or a link to one: anything else under a table's name holds no changes.

@@ -725,6 +725,7 @@ TEST_F(CheckedLevelDBTest, AnInfoLogThatLevelDBWouldAddToInPlaceIsSetAsideWhereI
             ZR::LevelDBHandle handle;
             const ZR::CheckedOpening opening = ZR::OpenCheckedLevelDB(m_folder, {}, !isFinished, m_aside, handle);
             EXPECT_EQ(opening.IsDamaged(), isDamage) << where << ": " << opening.status.ToString();
+            EXPECT_EQ(opening.unmade, !isFinished) << where;
             if (isDamage)
             {
                 EXPECT_EQ(opening.aside, m_aside) << where;
