@@ -24,7 +24,8 @@ public:
     virtual bool IsArchive(const std::string& callingTitle) = 0;
     /// Whether the connection holds the one place, taken by the first to ask while no other holds it, in which an
     /// association from the archive's title that has sent nothing keeps the archive's patience while every association
-    /// is taken: enough for the archive, while strangers under its title hold no more than that one.
+    /// is taken, so that strangers under that title hold no more than that one. A stranger that takes it first keeps it
+    /// from the archive.
     virtual bool HoldsArchivePlace(const StoreConnection& connection) = 0;
     /// Gives up the place, if the connection holds it.
     virtual void LeaveArchivePlace(const StoreConnection& connection) = 0;
