@@ -208,22 +208,27 @@ private:
 
     /// Whether the zeros that the file ends in break into the record at the offset, in `block` with the rest of its
     /// block, as a power cut leaves them, where the file's length reached the disk and what was written from a page of
-    /// it on did not. So they do where they run on past the record's end, over where the next header or block begins,
-    /// which a flipped bit never zeroes. Where they end with it, the page from which the file is zero lies within it,
-    /// however many of its own bytes before that page are zeros, and its checksum is not that of a bit flipped before
-    /// the page. Where its checksum is that of some other length within its block, its length was damaged and the zeros
-    /// after it are its own too.
+    /// it on did not. Never where the record's checksum is that of some other length within its block: its length was
+    /// damaged, and the zeros after it are its own. Otherwise they do:
+    /// - where they run on past the record's end, over where the next header or block begins, which a flipped bit
+    ///   never zeroes;
+    /// - where they end with it and their run begins at a page within it, whatever its checksum says. A bit flipped
+    ///   in the checksum, type or payload of a record whose own zeros at its end begin at a page, about one record in
+    ///   4096, is taken for a cut too: the cut loses only the change that the record holds, where setting the copy
+    ///   aside would go back to the snapshot;
+    /// - where they end with it and their run begins before the page from which the file is zero, within it, the
+    ///   record's own bytes before that page being zeros, unless its checksum is that of a bit flipped before the page.
     ///
-    /// What the bytes cannot tell apart: a bit flipped from one to zero after the page is what a power cut leaves, and
-    /// is taken for one, as is a record in which more than one bit flipped; a power cut whose lost bytes change the
-    /// checksum as a bit flipped before the page would is taken for damage, about once in 2^32 / (8 x the bytes before
-    /// the page).
+    /// What the bytes cannot tell apart in the last case: a bit flipped from one to zero after the page is what a power
+    /// cut leaves, and is taken for one, as is a record in which more than one bit flipped; a power cut whose lost
+    /// bytes change the checksum as a bit flipped before the page would is taken for damage, about once in
+    /// 2^32 / (8 x the bytes before the page).
     bool IsCutByZeroTail(const Header& header, std::string_view block) const
     {
         const size_t end = m_offset + k_headerSize + header.length;
         if (m_zeroTail >= end || MatchesSomePrefix(header, block.substr(k_headerSize)))
             return false;
-        if (end < m_bytes.size())
+        if (end < m_bytes.size() || m_zeroTail % k_pageSize == 0)
             return true;
         const size_t zeroPage = (m_zeroTail + k_pageSize - 1) / k_pageSize * k_pageSize;
         return zeroPage < end && !HasABitFlippedBefore(block.substr(0, end - m_offset), zeroPage - m_offset);

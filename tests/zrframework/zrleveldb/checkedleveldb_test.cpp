@@ -1040,8 +1040,9 @@ TEST_F(CheckedLevelDBTest, ZerosFromAPageOnAreACutWhereverTheirRunBeginsAndThose
 
 // A last change whose value's own zeros run over a page of the log, in which a bit flipped before the page, is damage:
 // its checksum tells where the bit lies. Zeros from that page on, of a power cut, lose what the page held, and a set
-// bit that a flip cleared there cannot be told from that.
-TEST_F(CheckedLevelDBTest, ABitFlippedBeforeThePageOfAValuesOwnZerosIsDamageAndZerosFromThePageOnAreACut)
+// bit that a flip cleared there cannot be told from that. Where the value's own zeros begin at the page, they are
+// taken for a power cut's whatever was flipped before it, which loses the last change alone.
+TEST_F(CheckedLevelDBTest, ABitFlippedBeforeThePageWithinAValuesOwnZerosIsDamageAndZerosFromThePageOnAreACut)
 {
     /// Where the value's own zeros begin before the page, and what follows them from the page on.
     enum class Tail
@@ -1070,7 +1071,9 @@ TEST_F(CheckedLevelDBTest, ABitFlippedBeforeThePageOfAValuesOwnZerosIsDamageAndZ
         Outcome outcome;
     } cases[] = {
         {"a bit flipped in a value whose own zeros begin at the page", 0, Tail::Zeros, Change::FlipBefore,
-         Outcome::SetAside},
+         Outcome::CutShort},
+        {"a bit flipped in the checksum of a value whose own zeros begin at the page", 0, Tail::Zeros,
+         Change::FlipInTheChecksum, Outcome::CutShort},
         {"a bit flipped in a value whose own zeros begin before the page", 300, Tail::Zeros, Change::FlipBefore,
          Outcome::SetAside},
         {"a bit flipped in the checksum of a value whose own zeros run over the page", 300, Tail::Zeros,
