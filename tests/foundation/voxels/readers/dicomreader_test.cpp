@@ -487,6 +487,16 @@ TEST(CommonScale, MapsEveryPlaneOntoWhatItsFileMeansByOneLinearMap)
          {98303.0 / 65535, -32768},
          false},
         {"bytes", {{{1, 0}, 0, 255}, {{2, 0}, 0, 255}}, {UINT8_MAX, false}, {510.0 / 255, 0}, false},
+        {"slopes of many sizes that no step of theirs divides",
+         {{{0.0123457, 0}, 0, 65535},
+          {{0.0234568, 0}, 0, 65535},
+          {{0.0011111, 0}, 0, 65535},
+          {{0.987654, 0}, 0, 65535},
+          {{0.5, 0}, 0, 65535},
+          {{3.14159, 0}, 0, 65535}},
+         k_sixteenBits,
+         {3.14159, 0},
+         false},
     };
     for (const ScaleCase& row : cases)
     {

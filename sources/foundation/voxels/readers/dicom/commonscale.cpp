@@ -92,6 +92,9 @@ std::optional<CommonScale> ChooseExactScale(std::span<const StoredPlane> planes,
         return std::nullopt;
     const double zero = planes.front().rescale.intercept;
     std::vector<PlaneMap> maps = MapOnto(planes, step, zero);
+    // A step found among slopes of very different sizes may be too coarse for the least of them.
+    if (!std::ranges::all_of(maps, &PlaneMap::isExact))
+        return std::nullopt;
     for (PlaneMap& map : maps)
         map = {std::round(map.gain), std::round(map.offset), true};
 
