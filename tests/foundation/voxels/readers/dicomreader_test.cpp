@@ -203,7 +203,7 @@ TEST(SliceStack, OrdersAlongTheNormalAndMeasuresTheUsualStep)
          {At("a", 1, 0), At("d", 2, 9), At("b", 3, 2), At("c", 4, 3), At("e", 5, 11)},
          {"a", "b", "c", "d", "e"},
          2,
-         "step 2 mm along their normal, but 1 mm from b to c; 6 mm from c to d, where 2 slices are missing."},
+         "step 2 mm along their normal, but 1 mm from b to c; and 6 mm from c to d, where 2 slices are missing."},
         {"a shared position: by instance there, and spaced by the positions",
          {At("a", 2, 0, 4), At("b", 1, 0, 1), At("c", 3, 1, 7)},
          {"b", "a", "c"},

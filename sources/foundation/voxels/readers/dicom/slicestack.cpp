@@ -97,17 +97,6 @@ float MeasureByLocation(const std::vector<PlacedSlice>& placed)
     return std::abs(*first->slice.location - *neighbour->slice.location);
 }
 
-/// The first few of `items`, joined by `separator`, and how many more there are.
-std::string JoinFirst(const std::vector<std::string>& items, const char* separator)
-{
-    std::string joined;
-    for (size_t i = 0; i < std::min(items.size(), k_namedSteps); ++i)
-        joined += (i == 0 ? "" : separator) + items[i];
-    if (items.size() > k_namedSteps)
-        joined += ZR::Format("%sand %zu more", separator, items.size() - k_namedSteps);
-    return joined;
-}
-
 /// As "a.dcm, b.dcm and c.dcm", or "a.dcm, b.dcm, c.dcm and 5 more".
 std::string NameFiles(const std::vector<PlacedSlice>& placed, size_t begin, size_t end)
 {
@@ -151,7 +140,8 @@ std::string DescribeUnevenSteps(const std::vector<PlacedSlice>& placed, const st
         return {};
     return ZR::Format("The slices of the DICOM series of %s step %g mm along their normal, but %s. The project places "
                       "each slice %g mm from the last, so those beyond are out of place",
-                      placed.front().slice.path.c_str(), spacing, JoinFirst(uneven, "; ").c_str(), spacing);
+                      placed.front().slice.path.c_str(), spacing,
+                      ZR::JoinFirstAsList(uneven, k_namedSteps, ZR::ListPunctuation::Semicolons).c_str(), spacing);
 }
 
 /// Empty if no two slices share a position.
@@ -170,7 +160,8 @@ std::string DescribeSharedPositions(const std::vector<PlacedSlice>& placed, floa
     return ZR::Format("Slices of the DICOM series of %s share a position along their normal: %s. Those that share one "
                       "are read in the order of their instance numbers, and the project places each slice %s from "
                       "the last, so those beyond are out of place",
-                      placed.front().slice.path.c_str(), JoinFirst(shared, "; ").c_str(),
+                      placed.front().slice.path.c_str(),
+                      ZR::JoinFirstAsList(shared, k_namedSteps, ZR::ListPunctuation::Semicolons).c_str(),
                       DescribeSpacing(spacing).c_str());
 }
 
@@ -192,7 +183,8 @@ std::string DescribeMissingPositions(const std::vector<PlacedSlice>& placed)
     return ZR::Format(
         "%s of the DICOM series of %s %s no Image Position (Patient), so the slices are read in the order "
         "of their instance numbers",
-        JoinFirst(missing, ", ").c_str(), placed.front().slice.path.c_str(), missing.size() == 1 ? "has" : "have");
+        ZR::JoinFirstAsList(missing, k_namedSteps).c_str(), placed.front().slice.path.c_str(),
+        missing.size() == 1 ? "has" : "have");
 }
 } // namespace
 
