@@ -2,6 +2,7 @@
 
 #include <boost/filesystem/operations.hpp>
 
+#include <algorithm>
 #include <iterator>
 
 namespace ZR::LevelDBFolder
@@ -17,16 +18,17 @@ constexpr size_t k_entryKinds = size_t(Entry::Unfollowable) + 1;
 /// (a folder, a link in a loop), hangs it (a FIFO), or writes outside the folder (a link where it writes makes the file
 /// that the link leads to, or writes over it); where it only removes or passes over, nothing is lost. A link to a file
 /// where it reads is read as that file. Where it adds to the info log in place, it goes on without one where nothing
-/// can be opened, and writes through a link to any file, in the folder or outside it.
+/// can be opened, and writes through a link to any file, which keeps what it writes within the working copy only where
+/// the file lies within the folder.
 constexpr bool k_takes[][k_entryKinds] = {
-    // file  link to a file  folder  link to a folder  FIFO, device  socket  dangling link  unfollowable link
-    {true, true, false, false, false, false, false, false},  // Reads
-    {true, true, false, false, true, true, false, false},    // Locks
-    {true, false, false, false, false, false, false, false}, // Writes
-    {true, true, false, false, true, true, true, true},      // Clears
-    {true, false, true, true, false, true, false, true},     // Appends
-    {true, true, true, true, true, true, true, true},        // Removes
-    {true, true, true, true, true, true, true, true},        // Passes
+    // file  link to a file  link within  folder  link to a folder  FIFO, device  socket  dangling link  unfollowable
+    {true, true, true, false, false, false, false, false, false},   // Reads
+    {true, true, true, false, false, true, true, false, false},     // Locks
+    {true, false, false, false, false, false, false, false, false}, // Writes
+    {true, true, true, false, false, true, true, true, true},       // Clears
+    {true, false, true, true, true, false, true, false, true},      // Appends
+    {true, true, true, true, true, true, true, true, true},         // Removes
+    {true, true, true, true, true, true, true, true, true},         // Passes
 };
 
 static_assert(std::size(k_takes) == size_t(Use::Passes) + 1);
@@ -49,6 +51,15 @@ bool MakesThrough(fs::path link)
             return fs::is_directory(link.parent_path(), error);
     }
     return false;
+}
+
+/// Whether the file that the link at `link` leads to lies within the link's own folder, by their real paths.
+bool LeadsWithin(const fs::path& link)
+{
+    boost::system::error_code error;
+    const fs::path target = fs::canonical(link, error);
+    const fs::path folder = error ? fs::path() : fs::canonical(fs::absolute(link).parent_path(), error);
+    return !error && std::mismatch(folder.begin(), folder.end(), target.begin(), target.end()).first == folder.end();
 }
 
 Entry KindOf(const fs::file_status& found, bool isLink)
@@ -91,6 +102,8 @@ Status LookAt(const fs::path& path, std::optional<Entry>& entry)
         return Status::IOError(path.string(), error.message());
     const bool makesFile = error == boost::system::errc::no_such_file_or_directory && MakesThrough(path);
     entry = !leadsNowhere ? KindOf(target, true) : makesFile ? Entry::Dangling : Entry::Unfollowable;
+    if (entry == Entry::LinkToFile && LeadsWithin(path))
+        entry = Entry::LinkToFileWithin;
     return Status::OK();
 }
 

@@ -11,7 +11,11 @@ namespace ZR::LevelDBFolder
 enum class Entry
 {
     File,
+    /// A link to a file that is not known to lie within the folder.
     LinkToFile,
+    /// A link to a file within the folder, as the real path that it leads to says, through whatever links and `..` it
+    /// passes.
+    LinkToFileWithin,
     Folder,
     LinkToFolder,
     /// A FIFO or a device: what is written to it goes to another program or to the device, and opening a FIFO waits

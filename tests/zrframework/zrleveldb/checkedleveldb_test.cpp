@@ -665,9 +665,15 @@ TEST_F(CheckedLevelDBTest, AnInfoLogThatLevelDBWouldAddToInPlaceIsSetAsideWhereI
     const auto linkTo = [](const fs::path& target) {
         return [target](const fs::path& entry) { fs::create_symlink(target, entry); };
     };
-    const Make linkInside = [&](const fs::path& entry) {
-        std::ofstream((entry.parent_path() / notes).string()) << noted;
-        fs::create_symlink(notes, entry);
+    const auto linkInside = [&](const fs::path& target) {
+        return [&, target](const fs::path& entry) {
+            std::ofstream((entry.parent_path() / notes).string()) << noted;
+            fs::create_symlink(target, entry);
+        };
+    };
+    const Make linkThroughLinkedFolder = [&](const fs::path& entry) {
+        fs::create_symlink(entry.parent_path().parent_path(), entry.parent_path() / "up");
+        fs::create_symlink(fs::path("up") / elsewhere.filename(), entry);
     };
     const Make linkToFifo = [&](const fs::path& entry) {
         fs::remove(elsewhere);
@@ -690,8 +696,15 @@ TEST_F(CheckedLevelDBTest, AnInfoLogThatLevelDBWouldAddToInPlaceIsSetAsideWhereI
         {"no info log, beside a folder as the old one", nothing, folder, false},
         {"a FIFO as the info log, beside a folder as the old one", fifo, folder, true},
         {"a link to a file elsewhere as the info log, beside a folder as the old one", linkTo(elsewhere), folder, true},
-        {"a link to another file of the folder as the info log, beside a folder as the old one", linkInside, folder,
-         true},
+        {"a link through .. to a file elsewhere as the info log, beside a folder as the old one",
+         linkTo(fs::path("..") / elsewhere.filename()), folder, true},
+        {"a link through a linked folder to a file elsewhere as the info log, beside a folder as the old one",
+         linkThroughLinkedFolder, folder, true},
+        // LevelDB adds to the file within the working copy, and opens it whole.
+        {"a link to another file of the folder as the info log, beside a folder as the old one", linkInside(notes),
+         folder, false},
+        {"a link out of the folder and back to another file of it as the info log, beside a folder as the old one",
+         linkInside(fs::path("..") / m_folder.filename() / notes), folder, false},
         {"a link that leads nowhere as the info log, beside a folder as the old one", linkTo(nowhere), folder, true},
         {"a link to a FIFO elsewhere as the info log, beside a folder as the old one", linkToFifo, folder, true},
         // LevelDB cannot open these, and goes on without an info log.
@@ -745,7 +758,8 @@ TEST_F(CheckedLevelDBTest, AnInfoLogThatLevelDBWouldAddToInPlaceIsSetAsideWhereI
             const fs::path held = (fs::exists(m_aside) ? m_aside : m_folder) / notes;
             if (fs::exists(held))
             {
-                EXPECT_EQ(ZR::ReadWholeFile(held), noted) << where << ": wrote to what a link leads to";
+                EXPECT_TRUE(ZR::ReadWholeFile(held).value().starts_with(noted))
+                    << where << ": wrote over what a link leads to";
             }
             handle.reset();
             for (const int reader : fifoReaders)
