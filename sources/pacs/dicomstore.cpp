@@ -110,7 +110,7 @@ enum class Placement
     Failed
 };
 
-/// The bytes of the data set as the store writes it, for one digest; enough that an instance takes a few rounds.
+/// The bytes of a data set written at a time for its digest; enough that an instance takes a few rounds.
 constexpr size_t k_digestBufferBytes = 256 * 1024;
 
 std::string GetText(DcmDataset& dataset, const DcmTagKey& tag)
@@ -158,10 +158,14 @@ std::vector<std::pair<Kind, CallerCounts>> GroupByKind(const std::map<std::pair<
     return groups;
 }
 
-/// A digest of the data set as the store writes it, by which two copies of an instance are told apart; empty if it
-/// cannot be written.
+/// A digest of the data set, by which two copies of an instance are told apart; empty if it cannot be written. A data
+/// set sent uncompressed is digested in Implicit VR Little Endian, which gives its values without their VRs, so that
+/// the same instance sent in two such syntaxes is alike, whichever VR each gave its 8-bit pixels; one sent compressed,
+/// as it came.
 std::string DigestOf(DcmDataset& dataset)
 {
+    const E_TransferSyntax sent = dataset.getOriginalXfer();
+    const E_TransferSyntax syntax = DcmXfer(sent).isEncapsulated() ? sent : EXS_LittleEndianImplicit;
     std::vector<Uint8> buffer(k_digestBufferBytes);
     DcmOutputBufferStream stream(buffer.data(), buffer.size());
     SHA256 digest;
@@ -169,7 +173,7 @@ std::string DigestOf(DcmDataset& dataset)
     OFCondition written = EC_StreamNotifyClient;
     while (written == EC_StreamNotifyClient)
     {
-        written = dataset.write(stream, dataset.getOriginalXfer(), EET_ExplicitLength, nullptr, EGL_recalcGL);
+        written = dataset.write(stream, syntax, EET_ExplicitLength, nullptr, EGL_recalcGL);
         void* bytes = nullptr;
         offile_off_t length = 0;
         stream.flushBuffer(bytes, length);

@@ -34,6 +34,8 @@
                            fails unless both are stored
         hold               a pause of HOLD seconds (12 unless given) once the association is accepted, then the whole
                            data set; fails unless it is stored
+        explicit           the whole data set in Explicit VR Little Endian, where every other mode sends Implicit;
+                           fails unless it is stored
     dicompeer.py stall MODE PORT TITLE READYFILE [COUNT [again|once [each|silent [FILE]]]]
         Connects COUNT times (1 unless given) to a store at PORT as soon as it listens, calling TITLE from SILENT, or
         with "each" from a title of its own on each connection (T00000, T00001, ...), and falls silent on each
@@ -72,6 +74,7 @@ from pydicom.sequence import Sequence
 
 APPLICATION_CONTEXT = b"1.2.840.10008.3.1.1.1"
 IMPLICIT_LITTLE_ENDIAN = "1.2.840.10008.1.2"
+EXPLICIT_LITTLE_ENDIAN = "1.2.840.10008.1.2.1"
 STUDY_ROOT_FIND = "1.2.840.10008.5.1.4.1.2.2.1"
 PATIENT_ROOT_MOVE = "1.2.840.10008.5.1.4.1.2.1.2"
 VERIFICATION = "1.2.840.10008.1.1"
@@ -116,9 +119,9 @@ def associate(kind, called, calling, contexts):
                b"".join(contexts) + user_information())
 
 
-def encode(dataset):
+def encode(dataset, implicit=True):
     out = DicomBytesIO()
-    out.is_little_endian, out.is_implicit_VR = True, True
+    out.is_little_endian, out.is_implicit_VR = True, implicit
     write_dataset(out, dataset)
     return out.getvalue()
 
@@ -336,19 +339,20 @@ def run_store(mode, port, called, path, calling="MISCHIEF", hold="12"):
     instance = pydicom.dcmread(path)
     storage_class = instance.SOPClassUID
     link = Link(socket.create_connection(("127.0.0.1", int(port)), timeout=30))
+    syntax = EXPLICIT_LITTLE_ENDIAN if mode == "explicit" else IMPLICIT_LITTLE_ENDIAN
     context = item(0x20, struct.pack(">BBBB", 1, 0, 0, 0) + item(0x30, storage_class.encode()) +
-                   item(0x40, IMPLICIT_LITTLE_ENDIAN.encode()))
+                   item(0x40, syntax.encode()))
     link.send(associate(ASSOCIATE_RQ, title(called), escaped_title(calling), [context]))
     kind, _ = link.read_pdu()
     if kind != ASSOCIATE_AC:
         sys.exit(f"the store did not accept the association ({kind})")
     request = command(AffectedSOPClassUID=storage_class, CommandField=C_STORE_RQ, MessageID=1, Priority=0,
                       CommandDataSetType=HAS_DATA_SET, AffectedSOPInstanceUID=instance.SOPInstanceUID)
-    data_set = encode(instance)
+    data_set = encode(instance, implicit=mode != "explicit")
     if mode == "whole":
         link.send(p_data(1, COMMAND, request) + p_data(1, 0, data_set))
-    elif mode in ("pause", "hold"):
-        for pause in ((0, 3) if mode == "pause" else (float(hold),)):
+    elif mode in ("pause", "hold", "explicit"):
+        for pause in {"pause": (0, 3), "hold": (float(hold),), "explicit": (0,)}[mode]:
             time.sleep(pause)
             try:
                 store_and_check(link, request, data_set)
