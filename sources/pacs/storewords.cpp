@@ -40,7 +40,7 @@ constexpr EventWords k_eventWords[] = {
     {"sent an association request longer than the store takes", false},
     {"released the association", false},
     {"aborted the association", false},
-    {"sent again an instance that the store holds from this retrieve, byte for byte the same, which was answered as "
+    {"sent again an instance that the store holds from this retrieve, of the same values, which was answered as "
      "stored and not written again",
      true},
     {"sent a copy of an instance that the store holds from this retrieve, which differs from it and was refused; the "
