@@ -1,0 +1,470 @@
+#include "pacs/dicomstore.h"
+
+#include "pacs/pacstest.h"
+
+#include <algorithm>
+#include <fstream>
+#include <future>
+#include <iterator>
+#include <optional>
+#include <regex>
+#include <set>
+#include <utility>
+
+using testing::ElementsAre;
+using testing::HasSubstr;
+using testing::Not;
+
+namespace
+{
+using namespace PacsTests;
+
+size_t ThreadCount() { return std::distance(bfs::directory_iterator("/proc/self/task"), bfs::directory_iterator()); }
+
+/// The command of tests/support/services/dicompeer.py that offers one instance to the store at `port`, calling from
+/// `calling`, after a pause of `holdSeconds` once the association is accepted.
+std::vector<std::string> HoldingStoreCommand(int port, const bfs::path& instance, const std::string& calling,
+                                             uint32_t holdSeconds)
+{
+    std::vector<std::string> command = TestService("dicompeer.py");
+    command.insert(command.end(), {"store", "hold", std::to_string(port), k_ownTitle, instance.string(), calling,
+                                   std::to_string(holdSeconds)});
+    return command;
+}
+
+/// A store that awaits Jane's CT from the archive while strangers, calling as SILENT and connecting anew each time they
+/// are cut off, keep every association that it serves taken.
+struct CrowdedStore
+{
+    explicit CrowdedStore(const bfs::path& folder)
+        : store({uint16_t(port), k_ownTitle, folder, k_janesCT, k_archiveTitle})
+    {
+        EXPECT_TRUE(store.Start());
+        strangers.emplace("idle", port, k_reconnectingPeers, SilentPeer::again);
+        strangers->WaitUntilSilent();
+    }
+
+    const StudySet studies{"studies"};
+    /// An instance of the study that the store awaits.
+    const bfs::path instance = studies.folder / (studies.GetInstances(k_janesCT, false).at(0) + ".dcm");
+    const int port = FreePort();
+    DicomStore store;
+    std::optional<SilentPeer> strangers;
+};
+} // namespace
+
+TEST_F(Pacs, AnInstanceCutShortOrTooLongKeepsNothingAndTheStoreGoesOn)
+{
+    const StudySet studies("studies");
+    const int port = FreePort();
+    const bfs::path folder = StoreFolder();
+    const bfs::path file = studies.folder / (studies.GetInstances(k_janesCT).at(0) + ".dcm");
+    DicomStore store({uint16_t(port), k_ownTitle, folder, k_janesCT});
+    ASSERT_TRUE(store.Start());
+    for (const char* mode : {"cut-data-set", "cut-header", "stray-delimiter", "huge-element", "cut-pdu"})
+    {
+        std::vector<std::string> command = TestService("dicompeer.py");
+        command.insert(command.end(), {"store", mode, std::to_string(port), k_ownTitle, file.string()});
+        EXPECT_EQ(RunToCompletion(command), 0) << mode;
+        EXPECT_TRUE(bfs::is_empty(folder)) << mode;
+        EXPECT_EQ(store.GetStoredCount(), 0) << mode;
+    }
+    EXPECT_EQ(RunToCompletion(StoreCommand(port, k_ownTitle, {file})), 0);
+    EXPECT_EQ(store.GetStoredCount(), 1);
+}
+
+TEST_F(Pacs, SilentPeersHoldTheStoreUpOnlyBriefly)
+{
+    const int port = FreePort();
+    const bfs::path folder = StoreFolder();
+    DicomStore store({uint16_t(port), k_ownTitle, folder, k_janesCT});
+    ASSERT_TRUE(store.Start());
+
+    using std::chrono::seconds;
+    // A request that comes a byte at a time has one bound for the whole of it, however short each pause.
+    for (const auto& [mode, cutOff] : {std::pair{"part-request", seconds(DicomStore::k_requestSeconds)},
+                                       {"trickle", seconds(DicomStore::k_requestSeconds)},
+                                       {"idle", seconds(DicomStore::k_idleSeconds)}})
+    {
+        SilentPeer peers(mode, port, k_stalledPeers);
+        peers.WaitUntilSilent();
+        ASSERT_FALSE(peers.HasEnded()) << mode;
+        const auto start = std::chrono::steady_clock::now();
+        EXPECT_EQ(RunToCompletion({"echoscu", "-aec", k_ownTitle, "127.0.0.1", std::to_string(port)}), 0) << mode;
+        EXPECT_LT(std::chrono::steady_clock::now() - start, seconds(5)) << mode << ": echo beside the silent peers";
+        EXPECT_TRUE(peers.HasEnded(cutOff + seconds(5)))
+            << mode << ": the store has closed the silent peers' connections";
+    }
+}
+
+/// A peer that has been answered and keeps its connection open is cut off as the store stops, where the toolkit would
+/// wait three minutes for it to close.
+TEST_F(Pacs, TheStoreStopsSoonBesideAPeerThatKeepsARejectedAssociationOpen)
+{
+    const int port = FreePort();
+    std::optional<DicomStore> store(std::in_place, DicomStore::Settings{uint16_t(port), k_ownTitle, StoreFolder()});
+    ASSERT_TRUE(store->Start());
+    SilentPeer peer("rejected", port);
+    peer.WaitUntilSilent();
+    ASSERT_FALSE(peer.HasEnded());
+    const auto start = std::chrono::steady_clock::now();
+    store.reset();
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(DicomStore::k_idleSeconds))
+        << "cut off as the store stopped, before the peer had been silent for long";
+    EXPECT_TRUE(peer.HasEnded(std::chrono::seconds(5)));
+    EXPECT_THAT(m_log->GetText(), HasSubstr("Cut off SILENT, still connected 2 s after the store began to stop"));
+}
+
+/// Once accepted, the archive may pause before its first instance as long as the move's own association may; a
+/// stranger may not.
+TEST_F(Pacs, TheArchiveMayPauseAsLongAsTheMoveMay)
+{
+    const StudySet studies("studies");
+    const int port = FreePort();
+    DicomStore store({uint16_t(port), k_ownTitle, StoreFolder(), k_janesCT, k_archiveTitle});
+    ASSERT_TRUE(store.Start());
+    const bfs::path instance = studies.folder / (studies.GetInstances(k_janesCT, false).at(0) + ".dcm");
+    const uint32_t hold = DicomStore::k_idleSeconds + 2;
+    std::future<int> stranger = std::async(
+        std::launch::async, [&] { return RunToCompletion(HoldingStoreCommand(port, instance, "MISCHIEF", hold)); });
+    EXPECT_EQ(RunToCompletion(HoldingStoreCommand(port, instance, k_archiveTitle, hold)), 0)
+        << "the archive's instance stored after a pause of " << hold << " s";
+    EXPECT_NE(stranger.get(), 0) << "the stranger cut off";
+    EXPECT_EQ(store.GetStoredCount(), 1);
+    using Cut = DicomStore::CutCount;
+    EXPECT_THAT(store.GetCuts(), ElementsAre(testing::AllOf(testing::Field(&Cut::callingTitle, "MISCHIEF"),
+                                                            testing::Field(&Cut::reason, DicomStore::Cut::Idle))));
+}
+
+/// Titles are read as the toolkit reads them, up to a NUL, so that an archive that pads its title with NULs is known
+/// by it while strangers fill the store; a title's bytes that are not printable are shown escaped, never as they came.
+TEST_F(Pacs, ATitleIsReadUpToItsFirstNulAndShownEscaped)
+{
+    const CrowdedStore crowded(StoreFolder());
+    // Longer than a stranger may pause while the store is full, shorter than any peer may when there is room.
+    const uint32_t hold = DicomStore::k_requestSeconds + 2;
+    std::string nulPadded = k_archiveTitle;
+    for (size_t length = nulPadded.size(); length < 16; ++length)
+        nulPadded += "\\x00";
+    const std::string forging = "EVIL\\nI: forged\\x00\\x00";
+    std::future<int> forger = std::async(std::launch::async, [&] {
+        return RunToCompletion(HoldingStoreCommand(crowded.port, crowded.instance, forging, hold));
+    });
+    EXPECT_EQ(RunToCompletion(HoldingStoreCommand(crowded.port, crowded.instance, nulPadded, hold)), 0)
+        << "taken for the archive";
+    EXPECT_NE(forger.get(), 0) << "a stranger, cut off while the store was full";
+    EXPECT_EQ(crowded.store.GetStoredCount(), 1);
+
+    const std::string shown = "EVIL\\x0AI: forged";
+    EXPECT_THAT(crowded.store.DescribeCuts(),
+                testing::AllOf(HasSubstr("cut off " + shown + " once and SILENT "),
+                               HasSubstr(" times, silent for 2 s while"), Not(HasSubstr(std::string(1, '\0')))));
+    const std::string log = m_log->GetText();
+    EXPECT_THAT(log, HasSubstr("Cut off " + shown + ", silent for 2 s while every association was taken"));
+    EXPECT_THAT(log, Not(HasSubstr("\nI: forged")));
+}
+
+/// The store tells of a connection once for each caller and what came of it, and counts the rest when it stops, so
+/// that peers which connect again and again cannot fill the log; the toolkit's own line for each is not written.
+TEST_F(Pacs, TheStoreTellsOfEachKindOfConnectionOnceForEachCaller)
+{
+    const int port = FreePort();
+    std::optional<DicomStore> store(std::in_place, DicomStore::Settings{uint16_t(port), k_ownTitle, StoreFolder()});
+    ASSERT_TRUE(store->Start());
+    constexpr int k_each = 4;
+    for (const char* mode : {"leave", "garbage", "part-request", "rejected"})
+    {
+        SilentPeer peers(mode, port, k_each);
+        peers.WaitUntilSilent();
+        if (mode != std::string("rejected"))
+        {
+            EXPECT_TRUE(peers.HasEnded(std::chrono::seconds(DicomStore::k_requestSeconds + 5))) << mode;
+        }
+    }
+    store.reset();
+
+    const std::string log = m_log->GetText();
+    const std::string nobody = "A peer that did not give its title ";
+    for (const std::string& once :
+         {nobody + "closed the connection before the association request was whole; later ones alike",
+          nobody + "sent something other than an association request; later ones alike",
+          std::string("Cut off a peer that did not give its title, with the association request not whole 2 s after "
+                      "connecting"),
+          std::string("Sub-Association Received from SILENT; later ones"),
+          std::string("SILENT had the association refused for calling another title than this system's; later")})
+        EXPECT_EQ(Occurrences(log, once), 1u) << once;
+    for (const char* toolkitLine : {"Association Received", "Refusing Association", "Could not receive"})
+        EXPECT_EQ(Occurrences("\n" + log, std::string("\n") + toolkitLine), 0u) << toolkitLine;
+    const std::string times = " " + std::to_string(k_each) + " times";
+    const std::string nobodyCounted = "a peer that did not give its title" + times;
+    EXPECT_THAT(log, testing::AllOf(
+                         HasSubstr(nobodyCounted + " closed the connection before the association request was whole"),
+                         HasSubstr(nobodyCounted + " sent something other than an association request"),
+                         HasSubstr("SILENT" + times + " asked for an association"),
+                         HasSubstr("The store cut off " + nobodyCounted + ", with the association request not whole")));
+}
+
+/// However many titles strangers choose, the store names the archive and the first few others, and tells of and counts
+/// the callers from any other title together, so that neither its log nor the reason of a failed retrieve grows with
+/// them.
+TEST_F(Pacs, TheStoreNamesTheFirstFewCallersWhateverTitlesStrangersChoose)
+{
+    const StudySet studies("studies");
+    const bfs::path instance = studies.folder / (studies.GetInstances(k_janesCT, false).at(0) + ".dcm");
+    const int port = FreePort();
+    std::optional<DicomStore> store(
+        std::in_place, DicomStore::Settings{uint16_t(port), k_ownTitle, StoreFolder(), k_janesCT, k_archiveTitle});
+    ASSERT_TRUE(store->Start());
+    constexpr int k_titles = 4 * int(DicomStore::k_namedCallers);
+    {
+        SilentPeer refused("rejected", port, k_titles, SilentPeer::once, SilentPeer::titleEach);
+        SilentPeer paused("paused-request", port, k_titles, SilentPeer::once, SilentPeer::titleEach);
+        refused.WaitUntilSilent();
+        paused.WaitUntilSilent();
+        EXPECT_TRUE(paused.HasEnded(std::chrono::seconds(DicomStore::k_requestSeconds + 5)));
+    }
+    EXPECT_EQ(RunToCompletion(HoldingStoreCommand(port, instance, k_archiveTitle, 0)), 0);
+
+    using Cut = DicomStore::CutCount;
+    const std::vector<Cut> cuts = store->GetCuts();
+    ASSERT_EQ(cuts.size(), DicomStore::k_namedCallers + 1) << store->DescribeCuts();
+    EXPECT_THAT(cuts.back(), testing::AllOf(testing::Field(&Cut::callingTitle, std::nullopt),
+                                            testing::Field(&Cut::reason, DicomStore::Cut::SlowRequest),
+                                            testing::Field(&Cut::count, k_titles - int(DicomStore::k_namedCallers))));
+    const std::string others =
+        "callers from other titles " + std::to_string(k_titles - DicomStore::k_namedCallers) + " times";
+    EXPECT_THAT(store->DescribeCuts(),
+                HasSubstr(" and " + others + ", with the association request not whole 2 s after connecting."));
+    store.reset();
+
+    const std::string log = m_log->GetText();
+    std::set<std::string> named;
+    const std::regex title("T[0-9]{5}");
+    for (auto match = std::sregex_iterator(log.begin(), log.end(), title); match != std::sregex_iterator(); ++match)
+        named.insert(match->str());
+    EXPECT_EQ(named.size(), DicomStore::k_namedCallers) << log;
+    const std::string beyond =
+        "a caller from another title than the first " + std::to_string(DicomStore::k_namedCallers) + " named";
+    for (const std::string& once :
+         {"Cut off " + beyond +
+              ", with the association request not whole 2 s after connecting; later cuts of callers "
+              "from other titles for the same reason are only counted",
+          "Sub-Association Received from " + beyond + "; later ones from callers from other titles are only counted",
+          "A" + beyond.substr(1) +
+              " had the association refused for calling another title than this system's; later "
+              "ones alike from callers from other titles are only counted",
+          std::string("Sub-Association Received from ARCHIVE;")})
+        EXPECT_EQ(Occurrences(log, once), 1u) << once;
+    EXPECT_THAT(log, HasSubstr(" and " + others + " asked for an association"));
+}
+
+/// A peer cannot make the store hold more of an association request than the toolkit would take of it.
+TEST_F(Pacs, TheStoreHoldsNoLongerAnAssociationRequestThanTheToolkitTakes)
+{
+    const int port = FreePort();
+    std::optional<DicomStore> store(std::in_place, DicomStore::Settings{uint16_t(port), k_ownTitle, StoreFolder()});
+    ASSERT_TRUE(store->Start());
+    SilentPeer peer("huge-request", port, 1);
+    peer.WaitUntilSilent();
+    store.reset();
+    EXPECT_THAT(m_log->GetText(), HasSubstr("A peer that did not give its title sent an association request longer "
+                                            "than the store takes"));
+}
+
+/// An archive that sends from another title than the one it is called by is known by the study it sends, so that a
+/// pause of its own is not cut short while strangers fill the store; each stranger cut off is told once, by name.
+TEST_F(Pacs, AnArchiveThatCallsFromAnotherTitleIsKnownByTheStudyItSends)
+{
+    const CrowdedStore crowded(StoreFolder());
+    std::vector<std::string> command = TestService("dicompeer.py");
+    command.insert(command.end(),
+                   {"store", "pause", std::to_string(crowded.port), k_ownTitle, crowded.instance.string()});
+    EXPECT_EQ(RunToCompletion(command), 0) << "both answered as stored, across a pause longer than a stranger may make";
+    EXPECT_EQ(crowded.store.GetStoredCount(), 1) << "the second alike the first";
+
+    using Cut = DicomStore::CutCount;
+    const std::vector<Cut> cuts = crowded.store.GetCuts();
+    EXPECT_THAT(cuts, Not(testing::Contains(testing::Field(&Cut::callingTitle, "MISCHIEF"))));
+    EXPECT_THAT(cuts,
+                testing::Contains(testing::AllOf(testing::Field(&Cut::callingTitle, "SILENT"),
+                                                 testing::Field(&Cut::reason, DicomStore::Cut::SilentWhileCrowded),
+                                                 testing::Field(&Cut::count, testing::Gt(1)))));
+    const std::string log = m_log->GetText();
+    EXPECT_EQ(Occurrences(log, "Cut off SILENT, silent for 2 s while every association was taken, before it had sent "
+                               "an instance of the study"),
+              1u);
+    EXPECT_THAT(log, Not(HasSubstr("DIMSE failure"))) << "no line of the toolkit's for each cut";
+    EXPECT_THAT(log, HasSubstr("Associations from MISCHIEF are taken for the archive's"));
+}
+
+/// While every association is taken, a peer that has sent no instance of the study may pause only briefly, whatever
+/// title it calls from, so that one that waits for an association, as the archive's sub-association does, gets it
+/// within its own timeout.
+TEST_F(Pacs, TheStoreServesABoundedNumberOfAssociationsSideBySide)
+{
+    // Longer than a peer that has sent nothing may pause while the store is full, shorter than one may otherwise.
+    const std::string acseSeconds = std::to_string((DicomStore::k_requestSeconds + DicomStore::k_idleSeconds) / 2);
+    // The silent peers call as SILENT: strangers, and then strangers under the archive's title.
+    for (const char* archiveTitle : {"ARCHIVE", "SILENT"})
+    {
+        const int port = FreePort();
+        DicomStore store({uint16_t(port), k_ownTitle, StoreFolder(), k_janesCT, archiveTitle});
+        const size_t threadsBefore = ThreadCount();
+        ASSERT_TRUE(store.Start());
+
+        SilentPeer peers("idle", port, int(DicomStore::k_maxAssociations));
+        peers.WaitUntilSilent();
+        ASSERT_FALSE(peers.HasEnded());
+        EXPECT_EQ(ThreadCount(), threadsBefore + DicomStore::k_maxAssociations) << "one thread for each association";
+        std::vector<std::string> impatientEcho{"echoscu", "-aec", k_ownTitle, "-ta", acseSeconds};
+        impatientEcho.insert(impatientEcho.end(), {"127.0.0.1", std::to_string(port)});
+        EXPECT_EQ(RunToCompletion(impatientEcho), 0) << archiveTitle << " is awaited";
+        EXPECT_EQ(ThreadCount(), threadsBefore + DicomStore::k_maxAssociations);
+    }
+}
+
+/// While every association is taken, many more connections than the toolkit lets its port hold wait there whole, so
+/// that none of them, nor one that comes after them, must try again to get in.
+TEST_F(Pacs, ConnectionsBeyondThoseServedWaitAtThePort)
+{
+    const StudySet studies("studies");
+    const bfs::path instance = studies.folder / (studies.GetInstances(k_janesCT, false).at(0) + ".dcm");
+    const int port = FreePort();
+    DicomStore store({uint16_t(port), k_ownTitle, StoreFolder(), k_janesCT, k_archiveTitle});
+    ASSERT_TRUE(store.Start());
+    // Having each sent an instance of the study, the served peers are the archive's and are not cut off early.
+    std::optional<SilentPeer> served(std::in_place, "stored", port, int(DicomStore::k_maxAssociations),
+                                     SilentPeer::once, SilentPeer::silent, instance);
+    served->WaitUntilSilent();
+    ASSERT_FALSE(served->HasEnded());
+
+    SilentPeer waiting("part-request", port, k_reconnectingPeers);
+    waiting.WaitUntilSilent();
+    EXPECT_FALSE(served->HasEnded()) << "all were let in while every association was taken";
+    served.reset();
+    EXPECT_EQ(RunToCompletion({"echoscu", "-aec", k_ownTitle, "127.0.0.1", std::to_string(port)}), 0)
+        << "served in its turn, once the served peers have gone";
+}
+
+TEST_F(Pacs, TheStoreTakesOnlyTheStudyItWasToldOf)
+{
+    const StudySet studies("studies");
+    const int port = FreePort();
+    const bfs::path folder = StoreFolder();
+    const std::string asked = studies.GetInstances(k_janesCT).at(0);
+    const bfs::path askedFile = studies.folder / (asked + ".dcm");
+
+    DicomStore store({uint16_t(port), k_ownTitle, folder, k_janesCT});
+    ASSERT_TRUE(store.Start());
+    EXPECT_NE(RunToCompletion(StoreCommand(port, "SOMEONE", {askedFile})), 0) << "another called title";
+    EXPECT_TRUE(bfs::is_empty(folder));
+
+    const std::string other = studies.GetInstances(k_ricksCT).at(0);
+    RunToCompletion(StoreCommand(port, k_ownTitle,
+                                 {studies.folder / (other + ".dcm"), studies.folder / "unsound" / "unsound0.dcm",
+                                  studies.folder / "unsound" / "unsound1.dcm"}));
+    EXPECT_TRUE(bfs::is_empty(folder)) << "another study, a UID that climbs, and a UID over 64 characters";
+    EXPECT_THAT(FilesIn(folder.parent_path()), ElementsAre("received")) << "nothing beside the folder";
+
+    EXPECT_EQ(RunToCompletion(StoreCommand(port, k_ownTitle, {askedFile, askedFile, askedFile})), 0)
+        << "a copy alike the one held answered as stored";
+    EXPECT_EQ(store.GetStoredCount(), 1);
+    EXPECT_EQ(Occurrences(m_log->GetText(), "LOADER sent again an instance that the store holds"), 1u);
+    EXPECT_THAT(m_log->GetText(), Not(HasSubstr("overwriting")));
+    EXPECT_THAT(FilesIn(folder), ElementsAre("CT." + asked));
+}
+
+/// Within one retrieve the store keeps the first whole copy of an instance: another caller's copy that differs is
+/// refused, and told of once for each caller, so that a stranger cannot put its pixels in the place of the archive's;
+/// only the archive's copy takes the place of one that another caller sent first. A copy cut short counts for nothing.
+TEST_F(Pacs, TheStoreKeepsTheFirstWholeCopyOfAnInstanceAndOnlyTheArchivesTakesAStrangersPlace)
+{
+    const StudySet studies("studies");
+    const bfs::path archives = studies.folder / (studies.GetInstances(k_janesCT, false).at(0) + ".dcm");
+    std::string bytes = ZR::ReadWholeFile(archives).value();
+    bytes.back() ^= 0x5A;
+    const bfs::path strangers = bfs::absolute("strangers-copy.dcm");
+    std::ofstream(strangers.string(), std::ios::binary) << bytes;
+    // The pixel data ends each file.
+    const auto pixelsEndingOf = [](const bfs::path& file) {
+        const std::string all = ZR::ReadWholeFile(file).value_or("");
+        return all.substr(all.size() - std::min<size_t>(all.size(), 256));
+    };
+    ASSERT_NE(pixelsEndingOf(archives), pixelsEndingOf(strangers));
+
+    struct Copy
+    {
+        const char* mode;
+        const char* calling;
+        const bfs::path& file;
+        /// Whether the peer ends well: for a whole copy, whether the store answered it as stored.
+        bool peerSucceeds;
+    };
+    struct Row
+    {
+        const char* name;
+        std::vector<Copy> copies;
+        const bfs::path& kept;
+    };
+    for (const Row& row : std::vector<Row>{
+             {"the archive's first",
+              {{"hold", "ARCHIVE", archives, true},
+               {"hold", "EVIL", strangers, false},
+               {"hold", "EVIL", strangers, false},
+               {"hold", "ARCHIVE", archives, true}},
+              archives},
+             {"a stranger's first",
+              {{"hold", "EVIL", strangers, true},
+               {"hold", "ARCHIVE", archives, true},
+               {"hold", "EVIL", strangers, false}},
+              archives},
+             {"the archive's again in another transfer syntax",
+              {{"hold", "ARCHIVE", archives, true}, {"explicit", "ARCHIVE", archives, true}},
+              archives},
+             {"strangers alone", {{"hold", "EVIL", strangers, true}, {"hold", "MISCHIEF", archives, false}}, strangers},
+             {"a copy cut short first",
+              {{"cut-data-set", "ARCHIVE", archives, true}, {"hold", "EVIL", strangers, true}},
+              strangers},
+         })
+    {
+        const int port = FreePort();
+        const bfs::path folder = StoreFolder();
+        std::optional<DicomStore> store(std::in_place,
+                                        DicomStore::Settings{uint16_t(port), k_ownTitle, folder, k_janesCT, "ARCHIVE"});
+        ASSERT_TRUE(store->Start());
+        for (const Copy& copy : row.copies)
+        {
+            std::vector<std::string> command = TestService("dicompeer.py");
+            command.insert(command.end(), {"store", copy.mode, std::to_string(port), k_ownTitle, copy.file.string(),
+                                           copy.calling, "0"});
+            EXPECT_EQ(RunToCompletion(command) == 0, copy.peerSucceeds) << row.name << ": " << copy.calling;
+        }
+        EXPECT_EQ(store->GetStoredCount(), 1) << row.name;
+        store.reset();
+        const std::vector<std::string> files = FilesIn(folder);
+        ASSERT_EQ(files.size(), 1u) << row.name;
+        EXPECT_EQ(pixelsEndingOf(folder / files.at(0)), pixelsEndingOf(row.kept)) << row.name;
+    }
+    const std::string log = m_log->GetText();
+    EXPECT_EQ(Occurrences(log, "EVIL sent a copy of an instance that the store holds from this retrieve, which differs "
+                               "from it and was refused"),
+              2u)
+        << "once in each store that refused it";
+    EXPECT_THAT(log, HasSubstr("EVIL 2 times sent a copy of an instance"));
+}
+
+TEST_F(Pacs, AClassTheStoreDoesNotKnowIsRefused)
+{
+    const StudySet studies("studies");
+    const int port = FreePort();
+    const bfs::path folder = StoreFolder();
+    const std::string unlisted = k_root + ".4.1.1";
+    DicomStore store({uint16_t(port), k_ownTitle, folder, k_root + ".4"});
+    ASSERT_TRUE(store.Start());
+    std::vector<std::string> command = TestService("dicompeer.py");
+    command.insert(command.end(), {"store", "whole", std::to_string(port), k_ownTitle,
+                                   (studies.folder / "unlisted" / (unlisted + ".dcm")).string()});
+    EXPECT_NE(RunToCompletion(command), 0) << "the association that offers only that class is refused";
+    EXPECT_THAT(m_log->GetText(), HasSubstr("No Acceptable Presentation Contexts"));
+    EXPECT_TRUE(FilesIn(folder).empty());
+}
