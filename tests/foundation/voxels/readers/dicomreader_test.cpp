@@ -306,10 +306,33 @@ std::vector<Dicom::Slice> Drifting(float step, float localizer, size_t at)
     return slices;
 }
 
+/// Slices "s0" to "s10", 2 mm apart along their own normals and each turned by `step` degrees from the last, but for
+/// one missing between s5 and s6; with a localizer first, turned by `localizer` degrees and lying where that one would.
+std::vector<Dicom::Slice> DriftingPastAGap(float step, std::optional<float> localizer)
+{
+    static const char* const names[] = {"s0", "s1", "s2", "s3", "s4", "s5", "s6", "s7", "s8", "s9", "s10"};
+    const auto lying = [](const char* name, float degrees, float place) {
+        const Dicom::Orientation orientation = Turned(degrees);
+        return LyingAt(name, orientation, Dicom::FindSliceNormal(orientation.rows, orientation.columns), place);
+    };
+    constexpr float k_step = 2;
+    constexpr size_t k_missing = 6;
+    std::vector<Dicom::Slice> slices;
+    if (localizer)
+        slices.push_back(lying("loc", *localizer, k_step * k_missing));
+    for (size_t i = 0; i < std::size(names); ++i)
+    {
+        const float place = static_cast<float>(i < k_missing ? i : i + 1);
+        slices.push_back(lying(names[i], step * place, k_step * place));
+    }
+    return slices;
+}
+
 TEST(SliceChoice, KeepsTheOrientationAndShapeOfMostSlicesAndNamesTheOthers)
 {
     const Dicom::Orientation rounded{{1, 1e-6f, 0}, {-1e-6f, 1, 1e-6f}};
     const std::vector<std::string> drifting = {"s0", "s2", "s4", "s6", "s8", "s1", "s3", "s5", "s7", "s9"};
+    const std::vector<std::string> past = {"s0", "s1", "s2", "s3", "s4", "s5", "s6", "s7", "s8", "s9", "s10"};
     const ChoiceCase cases[] = {
         {"a localizer numbered first",
          {Lying("loc", k_sagittal), Lying("a", k_axial), Lying("b", k_axial), Lying("c", k_axial)},
@@ -348,6 +371,16 @@ TEST(SliceChoice, KeepsTheOrientationAndShapeOfMostSlicesAndNamesTheOthers)
         {"a drift of 0.3 degrees a slice, beside a localizer first that is 20 degrees off",
          Drifting(0.3f, 20, 0),
          drifting,
+         {0, 0, 1},
+         "The series of s0 leaves out loc, which lies in another orientation"},
+        {"a drift of 0.3 degrees a slice with a slice missing, 0.6 degrees across the gap, is one orientation",
+         DriftingPastAGap(0.3f, {}),
+         past,
+         {0, 0, 1},
+         ""},
+        {"the same beside a localizer first that is 20 degrees off and lies in the gap",
+         DriftingPastAGap(0.3f, 20),
+         past,
          {0, 0, 1},
          "The series of s0 leaves out loc, which lies in another orientation"},
         {"a turn of a degree from the slices' own is another orientation",

@@ -21,6 +21,8 @@ constexpr float k_leastLength = 1e-3f;
 /// Positions less than a micrometre apart along a normal are at one place: writers round the coordinates and the
 /// cosines that they store, which moves a position along another normal than its own by a little.
 constexpr double k_samePlace = 1e-3;
+/// Slices as many usual steps apart along their normal as this or fewer may turn as much as is alike for each step.
+constexpr double k_farthestSteps = 3;
 
 /// A file of many frames weighs as much as as many files of one.
 int64_t CountPlanes(const Slice& slice) { return std::max(slice.frames, 1); }
@@ -69,18 +71,69 @@ bool IsSound(const Orientation& orientation)
            IsLong(glm::cross(glm::normalize(orientation.rows), glm::normalize(orientation.columns)));
 }
 
-/// Of sound orientations.
-bool AreAlike(const Orientation& a, const Orientation& b)
+/// Of sound orientations: whether their rows and their columns each lie closer than the angle whose cosine is
+/// `leastCosine`.
+bool AreAlike(const Orientation& a, const Orientation& b, float leastCosine = k_sameDirection)
 {
-    const auto parallel = [](glm::vec3 x, glm::vec3 y) {
-        return glm::dot(glm::normalize(x), glm::normalize(y)) > k_sameDirection;
+    const auto parallel = [leastCosine](glm::vec3 x, glm::vec3 y) {
+        return glm::dot(glm::normalize(x), glm::normalize(y)) > leastCosine;
     };
     return parallel(a.rows, b.rows) && parallel(a.columns, b.columns);
 }
 
-/// The orientations of the slices of a series, in families: slices whose orientations are alike are of one, and so are
-/// those that a chain of such slices joins, so that a series that turns a little from one slice to the next stays one
-/// family however far it turns in all, in whatever order its slices come and whatever lies among them.
+glm::vec3 NormalOf(const Orientation& orientation) { return FindSliceNormal(orientation.rows, orientation.columns); }
+
+/// How far apart two slices lie along the normal of the second.
+double MeasureApart(const Slice& slice, const Slice& neighbour)
+{
+    const glm::vec3 normal = NormalOf(neighbour.orientation);
+    return std::abs(MeasureAlong(*slice.position, normal) - MeasureAlong(*neighbour.position, normal));
+}
+
+/// The step from one slice to the next along their normal: of each slice that has a position, the least distance to
+/// another of an orientation alike to its own at another place; and of those, the median. 0 where no slice has one.
+double FindUsualStep(const std::vector<Slice>& slices, const std::vector<size_t>& sound)
+{
+    std::vector<double> nearest;
+    for (const size_t i : sound)
+    {
+        if (!slices[i].position)
+            continue;
+        std::optional<double> least;
+        for (const size_t j : sound)
+            if (slices[j].position && AreAlike(slices[i].orientation, slices[j].orientation))
+                if (const double apart = MeasureApart(slices[j], slices[i]); apart > k_samePlace)
+                    least = std::min(apart, least.value_or(apart));
+        if (least)
+            nearest.push_back(*least);
+    }
+    if (nearest.empty())
+        return 0;
+    const auto middle = nearest.begin() + static_cast<ptrdiff_t>(nearest.size() / 2);
+    std::ranges::nth_element(nearest, middle);
+    return *middle;
+}
+
+/// Whether a slice keeps to the orientation of a neighbour: where the two are alike, or where they lie a few of the
+/// usual steps apart and turned by no more than what is alike for each step, as the slices beside a missing one of a
+/// series that turns a little from one slice to the next are. A localizer, tens of degrees off, never is.
+bool KeepsTo(const Slice& slice, const Slice& neighbour, double usualStep)
+{
+    if (AreAlike(slice.orientation, neighbour.orientation))
+        return true;
+    if (usualStep <= 0 || !slice.position || !neighbour.position)
+        return false;
+    const double steps = std::round(MeasureApart(slice, neighbour) / usualStep);
+    if (steps < 2 || steps > k_farthestSteps)
+        return false;
+    const float turn = static_cast<float>(steps) * std::acos(k_sameDirection);
+    return AreAlike(slice.orientation, neighbour.orientation, std::cos(turn));
+}
+
+/// The orientations of the slices of a series, in families: a slice that keeps to another's orientation is of its
+/// family, and so are those that a chain of such slices joins, so that a series that turns a little from one slice to
+/// the next stays one family however far it turns in all, in whatever order its slices come, whatever lies among them
+/// and where a slice of it is missing.
 struct Families
 {
     /// Of each slice, its family; none where it has no sound orientation.
@@ -95,6 +148,7 @@ Families FindFamilies(const std::vector<Slice>& slices)
     for (size_t i = 0; i < slices.size(); ++i)
         if (IsSound(slices[i].orientation))
             unplaced.push_back(i);
+    const double usualStep = FindUsualStep(slices, unplaced);
     Families families{std::vector<std::optional<size_t>>(slices.size()), {}};
     while (!unplaced.empty())
     {
@@ -102,9 +156,9 @@ Families FindFamilies(const std::vector<Slice>& slices)
         unplaced.erase(unplaced.begin());
         for (size_t next = 0; next < members.size(); ++next)
         {
-            const Orientation& member = slices[members[next]].orientation;
+            const Slice& member = slices[members[next]];
             const auto alike = std::ranges::stable_partition(
-                unplaced, [&](size_t i) { return !AreAlike(slices[i].orientation, member); });
+                unplaced, [&](size_t i) { return !KeepsTo(slices[i], member, usualStep); });
             members.insert(members.end(), alike.begin(), alike.end());
             unplaced.erase(alike.begin(), alike.end());
         }
@@ -196,8 +250,6 @@ size_t CountPlaces(const std::vector<Slice>& slices, glm::vec3 normal)
             ++places;
     return places;
 }
-
-glm::vec3 NormalOf(const Orientation& orientation) { return FindSliceNormal(orientation.rows, orientation.columns); }
 
 /// Of the slices that are kept, of which all that have an orientation have the usual one: its normal where more of
 /// their planes lie in it than in none, as those without one then lie in it too. Where those without one are as many

@@ -22,12 +22,13 @@ struct SliceChoice
 
 /// Keeps the slices of the orientation that most of their planes that have one have, and of those, the slices of the
 /// size and samples that most of their planes have. A slice whose orientation is that of another slice but for a turn
-/// of less than about half a degree is of its orientation, so that a series that turns a little from one slice to the
-/// next, as prospective motion correction writes it, is one volume. Slices without an orientation are placed along
-/// that of the others where those outnumber them; else nothing tells that they lie in it, as where a lone localizer
-/// has one, and the slices are stacked along whichever of its normal and that of slices without one their positions
-/// lie apart along the more. Where no orientation is that of most planes, as in a localizer of three planes, they are
-/// all kept and stacked along the first one's normal, and the user is told; where no size is that of most, they are
-/// all kept. The first slice is the first of those kept; they are kept in the order they came.
+/// of less than about half a degree is of its orientation, and so is one turned by less than that for each step
+/// between it and a slice a few steps away, so that a series that turns a little from one slice to the next, as
+/// prospective motion correction writes it, is one volume, also where a slice of it is missing. Slices without an
+/// orientation are placed along that of the others where those outnumber them; else nothing tells that they lie in it,
+/// as where a lone localizer has one, and the slices are stacked along whichever of its normal and that of slices
+/// without one their positions lie apart along the more. Where no orientation is that of most planes, as in a localizer
+/// of three planes, they are all kept and stacked along the first one's normal, and the user is told; where no size is
+/// that of most, they are all kept. The first slice is the first of those kept; they are kept in the order they came.
 SliceChoice ChooseSlices(std::vector<Slice> slices);
 } // namespace Dicom
