@@ -391,6 +391,7 @@ class Strays(FolderTest):
                 self.assertEqual(notices(result), [])
 
 
+WITHIN = re.compile(r"within (\S+)$")
 SCALE = re.compile(r"a voxel value v stands for v \* (\S+) ([+-]) ([^ .]+(?:\.\d+)?(?:e[+-]?\d+)?)")
 
 
@@ -454,8 +455,8 @@ class Scales(ProbedFolderTest):
         """Returns what the voxels stand for."""
         volume, description, told = self.read(paths[0])
         voxels, expected = volume[0, ..., 0].astype(float), meant_by_pydicom(paths)
-        # What the six digits of the notice lose.
-        printed = 1e-5 * np.abs(expected).max()
+        # What the nine digits of the notice lose.
+        printed = 1e-8 * np.abs(expected).max()
         # Whatever the notice says, one linear map takes every voxel to its value.
         fit = np.linalg.lstsq(np.stack([voxels.ravel(), np.ones(voxels.size)], 1), expected.ravel(), rcond=None)[0]
         self.assertLessEqual(np.abs(voxels * fit[0] + fit[1] - expected).max(), 0.6 * abs(fit[0]) + printed, told)
@@ -468,6 +469,9 @@ class Scales(ProbedFolderTest):
         # Rounded, or stretched from 12 bits over 16, a voxel stands for its value within half a step.
         within = 1e-3 if exact and not stretched else float(slope) * 0.5
         self.assertLessEqual(np.abs(meant - expected).max(), within + printed, told)
+        # The map that the notice gives keeps the bound that it says.
+        if said := WITHIN.search(told[-1]):
+            self.assertLessEqual(np.abs(meant - expected).max(), float(said.group(1)), told)
         return meant
 
     def test_each_slice_of_its_own_slope_stands_for_its_activity(self):
@@ -494,6 +498,13 @@ class Scales(ProbedFolderTest):
                 folder = self.new_folder()
                 paths = write_slices(folder, planes, bits, [(1, -1024)] * len(planes))
                 self.assert_on_one_scale(paths, exact=True, stretched=bits == [12, 12])
+
+    def test_signed_and_unsigned_slices_over_all_16_bits_stand_for_their_values_within_the_bound_said(self):
+        signed, unsigned = noise((2, 7, 13), np.int16, seed=9), noise((2, 7, 13), np.uint16, seed=10)
+        signed[:, 0, 0], unsigned[:, 0, 0] = -32768, 65535
+        folder = self.new_folder()
+        paths = write_slices(folder, [unsigned[0], signed[0], unsigned[1], signed[1]])
+        self.assert_on_one_scale(paths, exact=False)
 
     def test_frames_of_their_own_pixel_value_transformation_stand_for_its_values(self):
         frames = noise((4, 7, 13), np.uint16, seed=4) // 16

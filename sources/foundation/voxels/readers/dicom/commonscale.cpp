@@ -105,9 +105,10 @@ std::optional<CommonScale> ChooseExactScale(std::span<const StoredPlane> planes,
     for (PlaneMap& map : maps)
         map.offset += lift;
 
-    // A stretched voxel stands for the 12-bit values from its own up to the next one's, and so for their middle.
+    // A stretched voxel stands for the 12-bit values from its own up to the next one's, and so for their middle. The
+    // stretch is exact, not the rounded factor, which would move the greatest voxels by more than a part of a step.
     const bool stretches = range.isTwelveBit && extent.greatest + lift <= k_greatestTwelveBit;
-    const double voxelStep = stretches ? step / k_twelveToSixteenBits : step;
+    const double voxelStep = stretches ? step * k_greatestTwelveBit / StretchTwelveBits(k_greatestTwelveBit) : step;
     const double middle = stretches ? voxelStep / 2 : 0;
     return CommonScale{{voxelStep, zero - lift * step + middle}, std::move(maps), stretches, range.greatest};
 }

@@ -320,7 +320,7 @@ std::string DICOMReader::DescribeScale(const std::vector<std::string>& differenc
     const Dicom::Rescale& voxels = m_scale->voxels;
     std::string notice = ZR::Format(
         "The slices of the DICOM series of %s are stored on different scales, as their %s %s. The project brings "
-        "them onto one, on which a voxel value v stands for v * %.7g %s %.7g",
+        "them onto one, on which a voxel value v stands for v * %.9g %s %.9g",
         m_files.front().c_str(), ZR::JoinAsList(differences).c_str(), differences.size() == 1 ? "differs" : "differ",
         voxels.slope, voxels.intercept < 0 ? "-" : "+", std::abs(voxels.intercept));
     std::vector<std::string> rounded;
@@ -334,7 +334,7 @@ std::string DICOMReader::DescribeScale(const std::vector<std::string>& differenc
     else if (m_scale->stretchesTwelveBits)
         notice += ". Its 12-bit values are stretched over 16 bits";
     if (const double error = m_scale->FindLargestError(); error > 0)
-        notice += ZR::Format(", so that each stands for its value in the file within %g", error);
+        notice += ZR::Format(", so that each stands for its value in the file within %.9g", error);
     return notice;
 }
 
