@@ -1,5 +1,7 @@
 #include "zrframework/zrleveldb/folderentries.h"
 
+#include "zrframework/zrleveldb/foldercheck.h"
+
 #include <boost/filesystem/operations.hpp>
 
 #include <algorithm>
@@ -53,13 +55,16 @@ bool MakesThrough(fs::path link)
     return false;
 }
 
-/// Whether the file that the link at `link` leads to lies within the link's own folder, by their real paths.
+/// Whether the file that the link at `link` leads to lies within the link's own folder, by their real paths, and is
+/// none of LevelDB's own files there: LevelDB replaces or removes those, and the link would then lead nowhere.
 bool LeadsWithin(const fs::path& link)
 {
     boost::system::error_code error;
     const fs::path target = fs::canonical(link, error);
     const fs::path folder = error ? fs::path() : fs::canonical(fs::absolute(link).parent_path(), error);
-    return !error && std::mismatch(folder.begin(), folder.end(), target.begin(), target.end()).first == folder.end();
+    const bool isWithin =
+        !error && std::mismatch(folder.begin(), folder.end(), target.begin(), target.end()).first == folder.end();
+    return isWithin && !(target.parent_path() == folder && IsLevelDBFile(target.filename().string()));
 }
 
 Entry KindOf(const fs::file_status& found, bool isLink)

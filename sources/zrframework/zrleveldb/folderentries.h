@@ -14,7 +14,7 @@ enum class Entry
     /// A link to a file that is not known to lie within the folder.
     LinkToFile,
     /// A link to a file within the folder, as the real path that it leads to says, through whatever links and `..` it
-    /// passes.
+    /// passes, and none of LevelDB's own files there.
     LinkToFileWithin,
     Folder,
     LinkToFolder,

@@ -705,6 +705,11 @@ TEST_F(CheckedLevelDBTest, AnInfoLogThatLevelDBWouldAddToInPlaceIsSetAsideWhereI
          folder, false},
         {"a link out of the folder and back to another file of it as the info log, beside a folder as the old one",
          linkInside(fs::path("..") / m_folder.filename() / notes), folder, false},
+        // LevelDB removes these at the end of the opening, and the link would then lead nowhere.
+        {"a link to the live log as the info log, beside a folder as the old one", linkTo(FindFile(last, ".log")),
+         folder, true},
+        {"a link to the MANIFEST as the info log, beside a folder as the old one", linkTo(FindFile(last, "MANIFEST-")),
+         folder, true},
         {"a link that leads nowhere as the info log, beside a folder as the old one", linkTo(nowhere), folder, true},
         {"a link to a FIFO elsewhere as the info log, beside a folder as the old one", linkToFifo, folder, true},
         // LevelDB cannot open these, and goes on without an info log.
