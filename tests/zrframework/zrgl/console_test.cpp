@@ -49,16 +49,22 @@ public:
 
     int GetTerminal() const { return m_terminal; }
 
-    /// What has arrived, or nothing if it does not come within a few seconds.
-    std::string Read() const
+    /// What has arrived once `length` bytes have, or what came within a few seconds. A terminal may hand on
+    /// separate writes in separate reads, so one read is not enough.
+    std::string Read(size_t length) const
     {
         constexpr int k_patienceMilliseconds = 5000;
+        std::string arrived;
         pollfd ready{m_controller, POLLIN, 0};
         char bytes[256];
-        if (poll(&ready, 1, k_patienceMilliseconds) != 1)
-            return {};
-        const ssize_t count = read(m_controller, bytes, sizeof bytes);
-        return count > 0 ? std::string(bytes, size_t(count)) : std::string();
+        while (arrived.size() < length && poll(&ready, 1, k_patienceMilliseconds) == 1)
+        {
+            const ssize_t count = read(m_controller, bytes, sizeof bytes);
+            if (count <= 0)
+                break;
+            arrived.append(bytes, size_t(count));
+        }
+        return arrived;
     }
 
 private:
@@ -80,7 +86,8 @@ TEST(ConsoleColor, ColoursATerminalWithEscapesAndTheHighByteCannotColour)
     }
     EXPECT_NE(yellow, 0);
     EXPECT_NE(underscored, 0);
-    EXPECT_EQ(terminal.Read(), "\x1b[0;93m\x1b[0;97;44;4m");
+    const std::string expected = "\x1b[0;93m\x1b[0;97;44;4m";
+    EXPECT_EQ(terminal.Read(expected.size()), expected);
 }
 
 TEST(ConsoleColor, LeavesAnythingButATerminalUntouched)
