@@ -122,7 +122,8 @@ std::string GetText(DcmDataset& dataset, const DcmTagKey& tag)
 
 /// Reads an instance as it was received, refusing one whose bytes were not all read into the data set: a data set cut
 /// inside an element's tag or length, or holding an item's end at its top level, would otherwise end quietly there,
-/// without the elements that follow.
+/// without the elements that follow. A deflated data set is read as the toolkit inflates it, to the end of what it
+/// inflates to.
 OFCondition ReadWhole(const boost::filesystem::path& path, DcmFileFormat& file)
 {
     DcmInputFileStream stream(path.c_str());
@@ -133,11 +134,7 @@ OFCondition ReadWhole(const boost::filesystem::path& path, DcmFileFormat& file)
     file.transferEnd();
     if (read.bad())
         return read;
-    boost::system::error_code error;
-    const auto size = boost::filesystem::file_size(path, error);
-    if (error || stream.tell() != offile_off_t(size))
-        return k_bytesLeftUnread;
-    return read;
+    return stream.eos() ? read : k_bytesLeftUnread;
 }
 
 /// Counts of each kind by caller, as the store tallies them, grouped by kind; within each, the callers in the order of

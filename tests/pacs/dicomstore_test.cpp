@@ -1,6 +1,7 @@
 #include "pacs/dicomstore.h"
 
 #include "pacs/pacstest.h"
+#include "support/data/jsontext.h"
 
 #include <algorithm>
 #include <fstream>
@@ -71,6 +72,33 @@ TEST_F(Pacs, AnInstanceCutShortOrTooLongKeepsNothingAndTheStoreGoesOn)
     }
     EXPECT_EQ(RunToCompletion(StoreCommand(port, k_ownTitle, {file})), 0);
     EXPECT_EQ(store.GetStoredCount(), 1);
+}
+
+/// Each transfer syntax that the store accepts is one that it reads, deflated Explicit VR Little Endian among them: an
+/// instance offered in it alone is stored, and its file, as pydicom reads it, keeps that syntax and the pixel data's
+/// bytes.
+TEST_F(Pacs, TheStoreReadsAnInstanceInEachSyntaxThatItAccepts)
+{
+    const bfs::path syntaxes = bfs::absolute("syntaxes");
+    std::vector<std::string> command = TestService("studies.py");
+    command.insert(command.end(), {syntaxes.string(), "--each-syntax"});
+    ASSERT_EQ(RunToCompletion(command), 0);
+    const Json::Value sent = ParseJson(ZR::ReadWholeFile(syntaxes / "manifest.json").value_or(""));
+    ASSERT_EQ(sent.size(), 21u) << "the syntaxes that the store accepts";
+
+    const int port = FreePort();
+    const bfs::path folder = StoreFolder();
+    DicomStore store({uint16_t(port), k_ownTitle, folder, k_janesCT});
+    ASSERT_TRUE(store.Start());
+    for (const std::string& syntax : sent.getMemberNames())
+    {
+        command = TestService("dicompeer.py");
+        command.insert(command.end(), {"store", "as-stored", std::to_string(port), k_ownTitle,
+                                       (syntaxes / (syntax + ".dcm")).string()});
+        EXPECT_EQ(RunToCompletion(command), 0) << syntax << " stored";
+        EXPECT_EQ(ReadWithPython("dicom", folder / ("CT." + sent[syntax]["sop"].asString())), sent[syntax]) << syntax;
+    }
+    EXPECT_EQ(store.GetStoredCount(), 21);
 }
 
 TEST_F(Pacs, SilentPeersHoldTheStoreUpOnlyBriefly)

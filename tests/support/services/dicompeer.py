@@ -36,6 +36,8 @@
                            data set; fails unless it is stored
         explicit           the whole data set in Explicit VR Little Endian, where every other mode sends Implicit;
                            fails unless it is stored
+        as-stored          the whole data set in FILE's own transfer syntax, the only one proposed, deflated where
+                           that syntax is; fails unless it is stored
     dicompeer.py stall MODE PORT TITLE READYFILE [COUNT [again|once [each|silent [FILE]]]]
         Connects COUNT times (1 unless given) to a store at PORT as soon as it listens, calling TITLE from SILENT, or
         with "each" from a title of its own on each connection (T00000, T00001, ...), and falls silent on each
@@ -64,6 +66,7 @@ import struct
 import sys
 import threading
 import time
+import zlib
 from copy import deepcopy
 
 import pydicom
@@ -75,6 +78,8 @@ from pydicom.sequence import Sequence
 APPLICATION_CONTEXT = b"1.2.840.10008.3.1.1.1"
 IMPLICIT_LITTLE_ENDIAN = "1.2.840.10008.1.2"
 EXPLICIT_LITTLE_ENDIAN = "1.2.840.10008.1.2.1"
+EXPLICIT_BIG_ENDIAN = "1.2.840.10008.1.2.2"
+DEFLATED_EXPLICIT_LITTLE_ENDIAN = "1.2.840.10008.1.2.1.99"
 STUDY_ROOT_FIND = "1.2.840.10008.5.1.4.1.2.2.1"
 PATIENT_ROOT_MOVE = "1.2.840.10008.5.1.4.1.2.1.2"
 VERIFICATION = "1.2.840.10008.1.1"
@@ -119,11 +124,26 @@ def associate(kind, called, calling, contexts):
                b"".join(contexts) + user_information())
 
 
-def encode(dataset, implicit=True):
+def encode(dataset, implicit=True, little_endian=True):
     out = DicomBytesIO()
-    out.is_little_endian, out.is_implicit_VR = True, implicit
+    out.is_little_endian, out.is_implicit_VR = little_endian, implicit
     write_dataset(out, dataset)
     return out.getvalue()
+
+
+def encode_in(dataset, syntax):
+    """The data set as a peer sends it in the transfer syntax: a compressed one's pixel data as it is, in Explicit VR
+    Little Endian, and a deflated one as raw deflate, padded to an even length."""
+    if syntax == IMPLICIT_LITTLE_ENDIAN:
+        return encode(dataset)
+    if syntax == EXPLICIT_BIG_ENDIAN:
+        return encode(dataset, implicit=False, little_endian=False)
+    explicit = encode(dataset, implicit=False)
+    if syntax != DEFLATED_EXPLICIT_LITTLE_ENDIAN:
+        return explicit
+    deflater = zlib.compressobj(9, zlib.DEFLATED, -zlib.MAX_WBITS)
+    deflated = deflater.compress(explicit) + deflater.flush()
+    return deflated + bytes(len(deflated) % 2)
 
 
 def command(**members):
@@ -339,7 +359,8 @@ def run_store(mode, port, called, path, calling="MISCHIEF", hold="12"):
     instance = pydicom.dcmread(path)
     storage_class = instance.SOPClassUID
     link = Link(socket.create_connection(("127.0.0.1", int(port)), timeout=30))
-    syntax = EXPLICIT_LITTLE_ENDIAN if mode == "explicit" else IMPLICIT_LITTLE_ENDIAN
+    syntax = {"explicit": EXPLICIT_LITTLE_ENDIAN,
+              "as-stored": str(instance.file_meta.TransferSyntaxUID)}.get(mode, IMPLICIT_LITTLE_ENDIAN)
     context = item(0x20, struct.pack(">BBBB", 1, 0, 0, 0) + item(0x30, storage_class.encode()) +
                    item(0x40, syntax.encode()))
     link.send(associate(ASSOCIATE_RQ, title(called), escaped_title(calling), [context]))
@@ -348,11 +369,11 @@ def run_store(mode, port, called, path, calling="MISCHIEF", hold="12"):
         sys.exit(f"the store did not accept the association ({kind})")
     request = command(AffectedSOPClassUID=storage_class, CommandField=C_STORE_RQ, MessageID=1, Priority=0,
                       CommandDataSetType=HAS_DATA_SET, AffectedSOPInstanceUID=instance.SOPInstanceUID)
-    data_set = encode(instance, implicit=mode != "explicit")
+    data_set = encode_in(instance, syntax)
     if mode == "whole":
         link.send(p_data(1, COMMAND, request) + p_data(1, 0, data_set))
-    elif mode in ("pause", "hold", "explicit"):
-        for pause in {"pause": (0, 3), "hold": (float(hold),), "explicit": (0,)}[mode]:
+    elif mode in ("pause", "hold", "explicit", "as-stored"):
+        for pause in {"pause": (0, 3), "hold": (float(hold),)}.get(mode, (0,)):
             time.sleep(pause)
             try:
                 store_and_check(link, request, data_set)

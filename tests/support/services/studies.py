@@ -1,12 +1,14 @@
 """Writes the picture archives' test study set, for tests.
 
-    studies.py FOLDER [--instances N]
+    studies.py FOLDER [--instances N | --each-syntax]
 
 One patient, Doe^Jane (P1), with a CT study of two instances, the second of them compressed by dcmcjpeg as lossless JPEG, and
 an MR study; a second patient, Roe^Rick (P2), with a CT study; and, apart in FOLDER/unlisted, one instance of a
 storage class that has no abbreviation, and in FOLDER/unsound two instances of the CT study whose SOP Instance UIDs
 are not UIDs: one climbs out of a folder, the other is longer than 64 characters. With --instances N the set is instead one CT study of N small instances of
-P1.
+P1. With --each-syntax it is instead the first instance of Jane's CT study written once in each transfer syntax that a
+store may be offered, as FOLDER/<transfer syntax UID>.dcm under a SOP Instance UID of its own: the compressed ones hold
+the pixels as one fragment, as they are, for a store keeps a compressed instance without decoding it.
 
 Every instance is a file "<SOP Instance UID>.dcm" in FOLDER, and FOLDER/manifest.json lists what readers.py's
 "dicom" reader makes of each, for a test to compare with what it retrieved.
@@ -21,7 +23,8 @@ import warnings
 
 import numpy
 from pydicom.dataset import FileDataset, FileMetaDataset
-from pydicom.uid import ExplicitVRLittleEndian, CTImageStorage, MRImageStorage
+from pydicom.encaps import encapsulate
+from pydicom.uid import ExplicitVRLittleEndian, CTImageStorage, MRImageStorage, UID
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from readers import read_dicom  # noqa: E402
@@ -29,6 +32,11 @@ from readers import read_dicom  # noqa: E402
 ROOT = "1.2.826.0.1.3680043.2.1125"
 # A storage class that no table of abbreviations knows.
 UNLISTED_CLASS = ROOT + ".99.1"
+UNCOMPRESSED_SYNTAXES = ["1.2.840.10008.1.2", "1.2.840.10008.1.2.1", "1.2.840.10008.1.2.2", "1.2.840.10008.1.2.1.99"]
+COMPRESSED_SYNTAXES = (["1.2.840.10008.1.2.4.91", "1.2.840.10008.1.2.4.90", "1.2.840.10008.1.2.4.51",
+                        "1.2.840.10008.1.2.4.50", "1.2.840.10008.1.2.4.70", "1.2.840.10008.1.2.4.81",
+                        "1.2.840.10008.1.2.4.80", "1.2.840.10008.1.2.5"]
+                       + [f"1.2.840.10008.1.2.4.{n}" for n in range(100, 109)])
 
 
 def study(patient, number, modality, sop_class, count, description):
@@ -37,14 +45,15 @@ def study(patient, number, modality, sop_class, count, description):
              "sop": f"{uid}.1.{i + 1}", "modality": modality, "description": description} for i in range(count)]
 
 
-def write_instance(instance, folder, name=None):
+def write_instance(instance, folder, name=None, syntax=ExplicitVRLittleEndian):
     meta = FileMetaDataset()
     meta.MediaStorageSOPClassUID = instance["sop_class"]
     meta.MediaStorageSOPInstanceUID = instance["sop"]
-    meta.TransferSyntaxUID = ExplicitVRLittleEndian
+    meta.TransferSyntaxUID = syntax
     path = os.path.join(folder, name or instance["sop"] + ".dcm")
     data = FileDataset(path, {}, file_meta=meta, preamble=b"\0" * 128)
-    data.is_little_endian, data.is_implicit_VR = True, False
+    data.is_little_endian = syntax != "1.2.840.10008.1.2.2"
+    data.is_implicit_VR = syntax == "1.2.840.10008.1.2"
     name, patient_id = instance["patient"]
     data.PatientName, data.PatientID = name, patient_id
     data.StudyInstanceUID, data.SeriesInstanceUID = instance["study"], instance["series"]
@@ -58,6 +67,9 @@ def write_instance(instance, folder, name=None):
     data.BitsAllocated, data.BitsStored, data.HighBit, data.PixelRepresentation = 8, 8, 7, 0
     seed = sum(map(ord, instance["sop"]))
     data.PixelData = ((numpy.arange(rows * columns) * 7 + seed) % 251).astype(numpy.uint8).tobytes()
+    if syntax in COMPRESSED_SYNTAXES:
+        data.PixelData = encapsulate([data.PixelData])
+        data["PixelData"].VR, data["PixelData"].is_undefined_length = "OB", True
     data.save_as(path, write_like_original=False)
     return path
 
@@ -68,12 +80,26 @@ def compress(path):
     os.replace(packed, path)
 
 
+def write_each_syntax(folder):
+    manifest = {}
+    instance = study(("Doe^Jane", "P1"), 1, "CT", CTImageStorage, 1, "CT of the head")[0]
+    for number, syntax in enumerate(UNCOMPRESSED_SYNTAXES + COMPRESSED_SYNTAXES):
+        each = dict(instance, sop=f"{instance['sop']}.{number + 1}")
+        manifest[syntax] = read_dicom(write_instance(each, folder, syntax + ".dcm", UID(syntax)))
+    return manifest
+
+
 def main():
     arguments = argparse.ArgumentParser()
     arguments.add_argument("folder")
     arguments.add_argument("--instances", type=int, default=0)
+    arguments.add_argument("--each-syntax", action="store_true")
     options = arguments.parse_args()
     os.makedirs(options.folder, exist_ok=True)
+    if options.each_syntax:
+        with open(os.path.join(options.folder, "manifest.json"), "w", encoding="utf-8") as out:
+            json.dump(write_each_syntax(options.folder), out, indent=1)
+        return
 
     jane, rick = ("Doe^Jane", "P1"), ("Roe^Rick", "P2")
     if options.instances:
