@@ -216,11 +216,15 @@ public:
         const std::scoped_lock lock(m_tallyMutex);
         return m_archiveTitles.contains(callingTitle);
     }
-    bool HoldsArchivePlace(const StoreConnection& connection) override
+    void ClaimArchivePlace(const StoreConnection& connection) override
     {
         const std::scoped_lock lock(m_tallyMutex);
         if (!m_archivePlace)
             m_archivePlace = &connection;
+    }
+    bool HoldsArchivePlace(const StoreConnection& connection) override
+    {
+        const std::scoped_lock lock(m_tallyMutex);
         return m_archivePlace == &connection;
     }
     void LeaveArchivePlace(const StoreConnection& connection) override
@@ -438,10 +442,10 @@ private:
         return StoreConnection::OfThisThread() ? StoreConnection::OfThisThread()->GetCallingTitle() : std::string();
     }
     /// Takes this thread's association for the archive's, it having sent an instance of the study that the store holds.
-    static void NoteInstance()
+    static void TakeForArchive()
     {
         if (StoreConnection::OfThisThread())
-            StoreConnection::OfThisThread()->NoteInstance();
+            StoreConnection::OfThisThread()->TakeForArchive();
     }
     /// The peer as the words name it, where the event is the first of its kind from it, to be told.
     std::optional<Caller> Note(Event event) { return m_service.NoteEvent(CallingTitle(), event); }
@@ -508,7 +512,7 @@ private:
                                         ? m_service.Place(instanceUid, callingTitle, digest, partial, path)
                                         : Placement::Failed;
         if (placement == Placement::Placed || placement == Placement::Replaced || placement == Placement::Alike)
-            NoteInstance();
+            TakeForArchive();
         switch (placement)
         {
         case Placement::Placed:

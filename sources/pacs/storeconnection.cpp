@@ -90,11 +90,16 @@ ssize_t StoreConnection::read(void* buffer, size_t size)
         errno = ETIMEDOUT;
         return -1;
     }
-    return DcmTCPConnection::read(buffer, size);
+    const ssize_t received = DcmTCPConnection::read(buffer, size);
+    if (received > 0)
+        FollowPdus(buffer, size_t(received));
+    return received;
 }
 
 ssize_t StoreConnection::write(void* buffer, size_t size)
 {
+    if (!m_hasAnswered)
+        m_answeredAt = Clock::now();
     m_hasAnswered = true;
     return DcmTCPConnection::write(buffer, size);
 }
@@ -130,12 +135,45 @@ StoreConnection::Patience StoreConnection::GetPatience()
     return {seconds(DicomStore::k_idleSeconds), DicomStore::Cut::Idle};
 }
 
+void StoreConnection::ClaimArchivePlaceIfCrowded()
+{
+    if (m_hasAnswered && !m_isTakenForArchive && m_owner.IsCrowded() && m_owner.IsArchive(GetCallingTitle()))
+        m_owner.ClaimArchivePlace(*this);
+}
+
 bool StoreConnection::IsTakenForArchive()
 {
-    if (m_hasSentInstance)
+    if (m_isTakenForArchive)
         return true;
     return m_hasAnswered && m_owner.IsArchive(GetCallingTitle()) &&
            (!m_owner.IsCrowded() || m_owner.HoldsArchivePlace(*this));
+}
+
+void StoreConnection::FollowPdus(const void* bytes, size_t size)
+{
+    const auto* next = static_cast<const uint8_t*>(bytes);
+    const uint8_t* const end = next + size;
+    while (next < end)
+    {
+        if (m_pdu.headerBytes == 0)
+            m_pdu.start = Clock::now();
+        if (m_pdu.headerBytes < k_pduHeaderBytes)
+        {
+            // The last four bytes of the header give the length of the body.
+            if (m_pdu.headerBytes >= k_pduHeaderBytes - 4)
+                m_pdu.bodyLeft = m_pdu.bodyLeft << 8 | *next;
+            ++m_pdu.headerBytes;
+            ++next;
+        }
+        else
+        {
+            const auto taken = size_t(std::min<uint64_t>(m_pdu.bodyLeft, uint64_t(end - next)));
+            m_pdu.bodyLeft -= taken;
+            next += taken;
+        }
+        if (m_pdu.headerBytes == k_pduHeaderBytes && m_pdu.bodyLeft == 0)
+            m_pdu = {};
+    }
 }
 
 void StoreConnection::TakeRequest()
@@ -191,16 +229,22 @@ bool StoreConnection::Receive(size_t size)
 std::optional<DicomStore::Cut> StoreConnection::AwaitPeer(Clock::time_point until)
 {
     const Clock::time_point start = Clock::now();
-    const Clock::time_point yieldFrom = start + std::chrono::seconds(DicomStore::k_requestSeconds);
     for (Clock::time_point now = start;; now = Clock::now())
     {
         if (m_owner.HasStopped())
             return DicomStore::Cut::StillOpenAtStop;
-        if (now >= yieldFrom && MayYield())
-            return DicomStore::Cut::SilentWhileCrowded;
         // Looked at anew each time, as the store fills and empties.
+        ClaimArchivePlaceIfCrowded();
+        if (MayYield())
+            return DicomStore::Cut::NoInstanceWhileCrowded;
         const Patience patience = GetPatience();
-        const Clock::time_point deadline = std::min(until, start + patience.wait);
+        Clock::time_point deadline = std::min(until, start + patience.wait);
+        if (m_pdu.headerBytes > 0)
+        {
+            if (now >= m_pdu.start + patience.wait)
+                return DicomStore::Cut::SlowPdu;
+            deadline = std::min(deadline, m_pdu.start + patience.wait);
+        }
         if (now >= deadline)
             return patience.cut;
         const auto wait =
@@ -211,7 +255,11 @@ std::optional<DicomStore::Cut> StoreConnection::AwaitPeer(Clock::time_point unti
     }
 }
 
-bool StoreConnection::MayYield() { return m_hasAnswered && m_owner.IsCrowded() && !IsTakenForArchive(); }
+bool StoreConnection::MayYield()
+{
+    return m_hasAnswered && Clock::now() >= m_answeredAt + std::chrono::seconds(DicomStore::k_requestSeconds) &&
+           m_owner.IsCrowded() && !IsTakenForArchive();
+}
 
 void StoreConnection::CutOff(DicomStore::Cut reason)
 {

@@ -22,10 +22,11 @@ public:
     virtual bool IsCrowded() = 0;
     /// Whether the title is the archive's, or that of an association that has sent an instance of the study.
     virtual bool IsArchive(const std::string& callingTitle) = 0;
-    /// Whether the connection holds the one place, taken by the first to ask while no other holds it, in which an
-    /// association from the archive's title that has sent nothing keeps the archive's patience while every association
-    /// is taken, so that strangers under that title hold no more than that one. A stranger that takes it first keeps it
-    /// from the archive.
+    /// Gives the connection the one place, where no other holds it, in which an association from the archive's title
+    /// that has sent nothing keeps the archive's patience while every association is taken, so that strangers under
+    /// that title hold no more than that one. A stranger that takes it first keeps it from the archive.
+    virtual void ClaimArchivePlace(const StoreConnection& connection) = 0;
+    /// Whether the connection holds that place.
     virtual bool HoldsArchivePlace(const StoreConnection& connection) = 0;
     /// Gives up the place, if the connection holds it.
     virtual void LeaveArchivePlace(const StoreConnection& connection) = 0;
@@ -48,9 +49,11 @@ struct Refusal
 /// The refusal for the toolkit's reason.
 const Refusal& FindRefusal(DcmRefuseReasonType reason);
 
-/// The store's end of a connection, which cuts off a peer that stays silent for longer than the store waits for it.
-/// The toolkit's own wait would end too, but it would then wait up to three minutes more for the peer to close the
-/// connection, and its socket read timeout, which bounds a pause inside a PDU, is one for the whole process.
+/// The store's end of a connection, which cuts off a peer that stays silent for longer than the store waits for it, or
+/// spreads a PDU over as long, or, while every association is taken, has sent no instance of the study soon after it
+/// was accepted, whatever else it sends. The toolkit's own wait would end too, but it would then wait up to three
+/// minutes more for the peer to close the connection, and its socket read timeout, which bounds a pause inside a PDU,
+/// is one for the whole process.
 /// It takes the peer's association request whole before the toolkit reads any of it: a peer that pauses or leaves
 /// inside its request, or sends something else, is to the toolkit one that closed the connection at once, which it
 /// lets go without a word, and the store tells of it once for each caller.
@@ -75,8 +78,9 @@ public:
     std::string GetCallingTitle() const { return StoreWords::CallingTitleOf(m_request.bytes); }
     /// Whether the store has cut the peer off, so that the toolkit's error at the cut need not tell of it again.
     bool HasCutPeer() const { return m_hasCutPeer; }
-    /// Takes the association for the archive's, it having sent an instance of the study.
-    void NoteInstance() { m_hasSentInstance = true; }
+    /// Gives the association the archive's patience for as long as it lasts, as one that has sent an instance of the
+    /// study has: it never yields to make room for another.
+    void TakeForArchive() { m_isTakenForArchive = true; }
 
     /// Answers the association request with a refusal for the toolkit's reason.
     void Refuse(const Refusal& refusal);
@@ -100,6 +104,16 @@ private:
         Clock::time_point deadline;
     };
 
+    /// The PDU that the peer sends after its request, as far as it came, and when it began: the whole PDU must come
+    /// within the time that the association may be silent, however the peer spreads it out.
+    struct Pdu
+    {
+        size_t headerBytes = 0;
+        /// The bytes of its body that are still to come, once its header is whole.
+        uint64_t bodyLeft = 0;
+        Clock::time_point start;
+    };
+
     /// How long the peer may be silent, and why it is cut off after that.
     struct Patience
     {
@@ -108,9 +122,14 @@ private:
     };
 
     Patience GetPatience();
+    /// While every association is taken, claims the archive's place for an association from the archive's title that
+    /// has sent nothing, where no other holds it.
+    void ClaimArchivePlaceIfCrowded();
     /// Whether the association has the archive's patience: it has sent an instance of the study, or it calls from the
     /// archive's title while the store has room, or while it holds the archive's place.
     bool IsTakenForArchive();
+    /// Follows the PDUs that the peer sends through the bytes read from it.
+    void FollowPdus(const void* bytes, size_t size);
     void TakeRequest();
     bool IsAssociationRequest();
     /// The length of the whole request, by its PDU header.
@@ -119,15 +138,19 @@ private:
     /// them by the request's deadline.
     bool Receive(size_t size);
     /// Nothing if the peer sends before `until`, or else why it is to be cut off: it did not, or it was silent for as
-    /// long as it may be, or while every association is taken it paused as long as a peer that has sent no instance of
-    /// the study may, or the store has stopped.
+    /// long as it may be, or has spent as long on the PDU it sends, or while every association is taken it has sent no
+    /// instance of the study as long after it was accepted as a stranger may pause then, or the store has stopped.
     std::optional<DicomStore::Cut> AwaitPeer(Clock::time_point until);
+    /// Whether the association is to make room for another: every association is taken, and it has sent no instance
+    /// of the study `DicomStore::k_requestSeconds` after it was accepted, nor holds the archive's place.
     bool MayYield();
     void CutOff(DicomStore::Cut reason);
 
     ConnectionOwner& m_owner;
     bool m_hasAnswered = false;
+    Clock::time_point m_answeredAt;
     bool m_hasCutPeer = false;
-    bool m_hasSentInstance = false;
+    bool m_isTakenForArchive = false;
     Request m_request;
+    Pdu m_pdu;
 };

@@ -109,9 +109,11 @@ std::string DescribeReason(DicomStore::Cut reason)
         return "silent for " + std::to_string(DicomStore::k_idleSeconds) + " s";
     case DicomStore::Cut::ArchiveIdle:
         return "silent for " + std::to_string(DicomStore::k_archiveIdleSeconds) + " s, as long as the archive may be";
-    case DicomStore::Cut::SilentWhileCrowded:
-        return "silent for " + std::to_string(DicomStore::k_requestSeconds) +
-               " s while every association was taken, before it had sent an instance of the study";
+    case DicomStore::Cut::SlowPdu:
+        return "with a PDU not whole as long after it began as the association may be silent";
+    case DicomStore::Cut::NoInstanceWhileCrowded:
+        return "with no instance of the study sent " + std::to_string(DicomStore::k_requestSeconds) +
+               " s after the association was accepted, while every association was taken";
     case DicomStore::Cut::StillOpenAtStop:
         return "still connected " + std::to_string(DicomStore::k_stopSeconds) + " s after the store began to stop";
     }

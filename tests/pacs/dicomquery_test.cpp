@@ -371,7 +371,7 @@ TEST_F(Pacs, AnArchiveSendsTheStudyPastStalledPeersThatReconnect)
     std::vector<std::string> expected;
     for (const std::string& uid : studies.GetInstances(k_janesCT, k_toolkitArchive.sendsCompressed))
         expected.push_back("CT." + uid);
-    for (const char* mode : {"part-request", "trickle", "idle"})
+    for (const char* mode : {"part-request", "trickle", "idle", "pdu-trickle", "echo-loop"})
     {
         Archive archive(k_toolkitArchive, studies);
         archive.Pause();
@@ -390,7 +390,8 @@ TEST_F(Pacs, AnArchiveSendsTheStudyPastStalledPeersThatReconnect)
     EXPECT_THAT(
         log, HasSubstr("Cut off a peer that did not give its title, with the association request not whole 2 s after "
                        "connecting"));
-    EXPECT_THAT(log, HasSubstr("Cut off SILENT, silent for 2 s while every association was taken"))
+    EXPECT_THAT(log, HasSubstr("Cut off SILENT, with no instance of the study sent 2 s after the association was "
+                               "accepted, while every association was taken"))
         << "the peers that had been answered were cut off early to make room";
     EXPECT_THAT(log, Not(HasSubstr("Cut off SILENT, silent for 10 s")));
     EXPECT_THAT(log, Not(HasSubstr("Cut off ARCHIVE")));

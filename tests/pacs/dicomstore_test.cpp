@@ -109,10 +109,12 @@ TEST_F(Pacs, SilentPeersHoldTheStoreUpOnlyBriefly)
     ASSERT_TRUE(store.Start());
 
     using std::chrono::seconds;
-    // A request that comes a byte at a time has one bound for the whole of it, however short each pause.
+    // A request, or a PDU after it, that comes a byte at a time has one bound for the whole of it, however short each
+    // pause.
     for (const auto& [mode, cutOff] : {std::pair{"part-request", seconds(DicomStore::k_requestSeconds)},
                                        {"trickle", seconds(DicomStore::k_requestSeconds)},
-                                       {"idle", seconds(DicomStore::k_idleSeconds)}})
+                                       {"idle", seconds(DicomStore::k_idleSeconds)},
+                                       {"pdu-trickle", seconds(DicomStore::k_idleSeconds)}})
     {
         SilentPeer peers(mode, port, k_stalledPeers);
         peers.WaitUntilSilent();
@@ -186,9 +188,10 @@ TEST_F(Pacs, ATitleIsReadUpToItsFirstNulAndShownEscaped)
     const std::string shown = "EVIL\\x0AI: forged";
     EXPECT_THAT(crowded.store.DescribeCuts(),
                 testing::AllOf(HasSubstr("cut off " + shown + " once and SILENT "),
-                               HasSubstr(" times, silent for 2 s while"), Not(HasSubstr(std::string(1, '\0')))));
+                               HasSubstr(" times, with no instance of the study sent 2 s after"),
+                               Not(HasSubstr(std::string(1, '\0')))));
     const std::string log = m_log->GetText();
-    EXPECT_THAT(log, HasSubstr("Cut off " + shown + ", silent for 2 s while every association was taken"));
+    EXPECT_THAT(log, HasSubstr("Cut off " + shown + ", with no instance of the study sent 2 s after"));
     EXPECT_THAT(log, Not(HasSubstr("\nI: forged")));
 }
 
@@ -315,39 +318,45 @@ TEST_F(Pacs, AnArchiveThatCallsFromAnotherTitleIsKnownByTheStudyItSends)
     EXPECT_THAT(cuts, Not(testing::Contains(testing::Field(&Cut::callingTitle, "MISCHIEF"))));
     EXPECT_THAT(cuts,
                 testing::Contains(testing::AllOf(testing::Field(&Cut::callingTitle, "SILENT"),
-                                                 testing::Field(&Cut::reason, DicomStore::Cut::SilentWhileCrowded),
+                                                 testing::Field(&Cut::reason, DicomStore::Cut::NoInstanceWhileCrowded),
                                                  testing::Field(&Cut::count, testing::Gt(1)))));
     const std::string log = m_log->GetText();
-    EXPECT_EQ(Occurrences(log, "Cut off SILENT, silent for 2 s while every association was taken, before it had sent "
-                               "an instance of the study"),
+    EXPECT_EQ(Occurrences(log, "Cut off SILENT, with no instance of the study sent 2 s after the association was "
+                               "accepted, while every association was taken"),
               1u);
     EXPECT_THAT(log, Not(HasSubstr("DIMSE failure"))) << "no line of the toolkit's for each cut";
     EXPECT_THAT(log, HasSubstr("Associations from MISCHIEF are taken for the archive's"));
 }
 
-/// While every association is taken, a peer that has sent no instance of the study may pause only briefly, whatever
-/// title it calls from, so that one that waits for an association, as the archive's sub-association does, gets it
-/// within its own timeout.
+/// While every association is taken, a peer that has sent no instance of the study keeps its association only
+/// briefly, whatever title it calls from and whatever else it sends, so that one that waits for an association, as the
+/// archive's sub-association does, gets it within its own timeout.
 TEST_F(Pacs, TheStoreServesABoundedNumberOfAssociationsSideBySide)
 {
-    // Longer than a peer that has sent nothing may pause while the store is full, shorter than one may otherwise.
+    // Longer than a peer that has sent nothing may keep its association while the store is full, shorter than one may
+    // pause otherwise.
     const std::string acseSeconds = std::to_string((DicomStore::k_requestSeconds + DicomStore::k_idleSeconds) / 2);
-    // The silent peers call as SILENT: strangers, and then strangers under the archive's title.
-    for (const char* archiveTitle : {"ARCHIVE", "SILENT"})
+    // The peers call as SILENT: strangers, or strangers under the archive's title.
+    for (const auto& [mode, archiveTitle] : {std::pair{"idle", "ARCHIVE"},
+                                             {"idle", "SILENT"},
+                                             {"pdu-trickle", "ARCHIVE"},
+                                             {"echo-loop", "ARCHIVE"},
+                                             {"echo-loop", "SILENT"}})
     {
         const int port = FreePort();
         DicomStore store({uint16_t(port), k_ownTitle, StoreFolder(), k_janesCT, archiveTitle});
         const size_t threadsBefore = ThreadCount();
         ASSERT_TRUE(store.Start());
 
-        SilentPeer peers("idle", port, int(DicomStore::k_maxAssociations));
+        SilentPeer peers(mode, port, int(DicomStore::k_maxAssociations));
         peers.WaitUntilSilent();
-        ASSERT_FALSE(peers.HasEnded());
-        EXPECT_EQ(ThreadCount(), threadsBefore + DicomStore::k_maxAssociations) << "one thread for each association";
+        ASSERT_FALSE(peers.HasEnded()) << mode;
+        EXPECT_EQ(ThreadCount(), threadsBefore + DicomStore::k_maxAssociations)
+            << mode << ": one thread for each association";
         std::vector<std::string> impatientEcho{"echoscu", "-aec", k_ownTitle, "-ta", acseSeconds};
         impatientEcho.insert(impatientEcho.end(), {"127.0.0.1", std::to_string(port)});
-        EXPECT_EQ(RunToCompletion(impatientEcho), 0) << archiveTitle << " is awaited";
-        EXPECT_EQ(ThreadCount(), threadsBefore + DicomStore::k_maxAssociations);
+        EXPECT_EQ(RunToCompletion(impatientEcho), 0) << mode << ", " << archiveTitle << " awaited";
+        EXPECT_EQ(ThreadCount(), threadsBefore + DicomStore::k_maxAssociations) << mode;
     }
 }
 

@@ -57,6 +57,10 @@
                            for each connection; fails unless it is stored
         trickle            an association request for verification a byte at a time, each TRICKLE_PAUSE after the
                            last, which would take a minute and a half to come whole
+        pdu-trickle        a whole association for verification, and then a PDU of an echo request a byte at a time,
+                           each TRICKLE_PAUSE after the last
+        echo-loop          a whole association for verification, and then an echo request each ECHO_PAUSE, each
+                           answered before the next
 """
 import io
 import itertools
@@ -90,11 +94,12 @@ PENDING, SUCCESS, CANCEL = 0xFF00, 0x0000, 0xFE00
 CUT_SEARCHES = {"search-out-of-resources": 0xA700, "search-unable-to-process": 0xC000, "search-cancelled": CANCEL}
 COMPLETED_SUBOPERATIONS = {"sent-part": 2, "counted-nothing": 2}
 REJECTED_PERMANENT, BY_SERVICE_USER, CALLED_TITLE_NOT_RECOGNIZED = 1, 1, 7
-C_STORE_RQ, C_FIND_RSP, C_MOVE_RSP = 0x0001, 0x8020, 0x8021
+C_STORE_RQ, C_ECHO_RQ, C_FIND_RSP, C_MOVE_RSP = 0x0001, 0x0030, 0x8020, 0x8021
 HAS_DATA_SET, NO_DATA_SET = 0x0000, 0x0101
 HUGE = 0xFFFFFFF0
 PDU_LIMIT = 16384
 TRICKLE_PAUSE = 0.5
+ECHO_PAUSE = 1.5
 COPY_NUMBERS = itertools.count(1)
 
 
@@ -458,6 +463,19 @@ def store_copy(link, instance):
         os._exit(1)
 
 
+def echo_request():
+    return p_data(1, COMMAND, command(AffectedSOPClassUID=VERIFICATION, CommandField=C_ECHO_RQ, MessageID=1,
+                                      CommandDataSetType=NO_DATA_SET))
+
+
+def echo_again_and_again(link):
+    """Sends an echo request each ECHO_PAUSE, each once the last is answered, until the store closes the connection."""
+    while True:
+        link.send(echo_request())
+        link.read_message()
+        time.sleep(ECHO_PAUSE)
+
+
 def stall_once(mode, port, called, on_silent, calling, instance):
     try:
         link = Link(connect_when_listening(port))
@@ -504,9 +522,13 @@ def stall_once(mode, port, called, on_silent, calling, instance):
     try:
         if mode == "trickle":
             trickle(link, request[1:])
+        elif mode == "pdu-trickle":
+            trickle(link, echo_request())
+        elif mode == "echo-loop":
+            echo_again_and_again(link)
         while link.connection.recv(4096):
             pass
-    except OSError:
+    except (OSError, EOFError):
         pass
 
 
