@@ -455,8 +455,8 @@ class Scales(ProbedFolderTest):
         """Returns what the voxels stand for."""
         volume, description, told = self.read(paths[0])
         voxels, expected = volume[0, ..., 0].astype(float), meant_by_pydicom(paths)
-        # What the nine digits of the notice lose.
-        printed = 1e-8 * np.abs(expected).max()
+        # What the fifteen digits of the notice lose.
+        printed = 1e-14 * np.abs(expected).max()
         # Whatever the notice says, one linear map takes every voxel to its value.
         fit = np.linalg.lstsq(np.stack([voxels.ravel(), np.ones(voxels.size)], 1), expected.ravel(), rcond=None)[0]
         self.assertLessEqual(np.abs(voxels * fit[0] + fit[1] - expected).max(), 0.6 * abs(fit[0]) + printed, told)
@@ -499,6 +499,20 @@ class Scales(ProbedFolderTest):
                 paths = write_slices(folder, planes, bits, [(1, -1024)] * len(planes))
                 self.assert_on_one_scale(paths, exact=True, stretched=bits == [12, 12])
 
+    def test_rescales_are_read_to_every_digit_of_their_text(self):
+        """Read as floats, intercepts near 10^9 miss by tens, and those near 123,456.8 by more than the bound said; the
+        map is printed to every digit that they have."""
+        near_123456_8 = [(0.001, "123456.8"), (0.002, "123456.9"), (0.003, "123456.7")]
+        for rescales, greatest, exact in [
+            ([(1, "1000000001"), (1, "1000000100")], 16383, True),
+            (near_123456_8, 16383, True),
+            (near_123456_8, 65535, False),
+        ]:
+            with self.subTest(rescales=rescales, greatest=greatest):
+                folder = self.new_folder()
+                planes = noise((len(rescales), 7, 13), np.uint16, seed=12) // (65536 // (greatest + 1))
+                self.assert_on_one_scale(write_slices(folder, planes, rescales=rescales), exact)
+
     def test_signed_and_unsigned_slices_over_all_16_bits_stand_for_their_values_within_the_bound_said(self):
         signed, unsigned = noise((2, 7, 13), np.int16, seed=9), noise((2, 7, 13), np.uint16, seed=10)
         signed[:, 0, 0], unsigned[:, 0, 0] = -32768, 65535
@@ -510,6 +524,7 @@ class Scales(ProbedFolderTest):
         frames = noise((4, 7, 13), np.uint16, seed=4) // 16
         for rescales, lacking, exact in [
             ([(1, -1024), (2, -1024), (3, -1000), (1, -1024)], (), True),
+            ([(1, "1000000000"), (1, "1000000099"), (2, "1000000000"), (1, "1000000000")], (), True),
             ([(0.00123, 0), (0.00456, 0), (0.00789, 0), (0.001, 0)], (), False),
             # Stored as it is, as a file without any transformation.
             ([(2, 0), (3, 0), (None, None), (4, 0)], (2,), True),

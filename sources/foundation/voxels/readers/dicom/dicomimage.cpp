@@ -50,7 +50,9 @@ Image::Image(const std::string& path) : m_file(path), m_info(path)
     const Layout layout = ParseHeader(m_file.GetBytes(), m_info, uids);
     m_pixelData = layout.pixelData;
     m_isPixelSizeUnknown = !layout.hasPixelSpacing;
+    m_rescale = layout.rescale;
     m_frameRescales = layout.frameRescales;
+    m_window = layout.window;
     Require(!m_pixelData.empty(), "It has no pixel data");
 
     if (m_info.m_isJ2K)
@@ -211,18 +213,16 @@ int Image::FindShift() const
     return shift;
 }
 
-Rescale FindRescale(const DICOMFileInfo& info, const std::vector<Rescale>& frameRescales, int frame)
+Rescale FindRescale(const Rescale& file, const std::vector<Rescale>& frameRescales, int frame)
 {
-    const Rescale rescale =
-        frame < std::ssize(frameRescales) ? frameRescales[frame] : Rescale{info.m_fScale, info.m_fBias};
+    const Rescale rescale = frame < std::ssize(frameRescales) ? frameRescales[frame] : file;
     return rescale.slope != 0 ? rescale : Rescale{1, rescale.intercept};
 }
 
-void MoveWindow(DICOMFileInfo& info, const Frame& frame)
+Window MoveWindow(const Window& window, const Rescale& rescale, const Frame& frame)
 {
-    const float slope = info.m_fScale != 0 ? info.m_fScale : 1;
-    info.m_fWindowCenter =
-        ((info.m_fWindowCenter - info.m_fBias) / slope + static_cast<float>(frame.shift)) * frame.scale;
-    info.m_fWindowWidth = info.m_fWindowWidth / slope * frame.scale;
+    const double slope = rescale.slope != 0 ? rescale.slope : 1;
+    return {((window.center - rescale.intercept) / slope + frame.shift) * frame.scale,
+            window.width / slope * frame.scale};
 }
 } // namespace Dicom

@@ -6,9 +6,9 @@
 
 namespace Dicom
 {
-/// What the stored values of that frame of a file stand for, of its header and the Rescale of each frame that an
+/// What the stored values of that frame of a file stand for, of the Rescale of its header and of each frame that an
 /// enhanced one gives. A slope of 0, which no writer means, is taken as 1.
-Rescale FindRescale(const DICOMFileInfo& info, const std::vector<Rescale>& frameRescales, int frame);
+Rescale FindRescale(const Rescale& file, const std::vector<Rescale>& frameRescales, int frame);
 
 /// Unsigned pixels, and how they were made from the stored values. JPEG 2000 gives just that, and so do the others.
 using Frame = J2KImage;
@@ -23,7 +23,10 @@ public:
     /// A file that gives no Pixel Spacing, at the top level or, of an enhanced one, in its functional groups.
     bool IsPixelSizeUnknown() const { return m_isPixelSizeUnknown; }
     Frame ReadFrame(int index) const;
-    Rescale GetRescale(int index) const { return FindRescale(m_info, m_frameRescales, index); }
+    Rescale GetRescale(int index) const { return FindRescale(m_rescale, m_frameRescales, index); }
+    /// Of the header, as it gives them.
+    Rescale GetFileRescale() const { return m_rescale; }
+    Window GetWindow() const { return m_window; }
     /// The least and greatest stored value of the frame, with its sign.
     std::pair<int32_t, int32_t> MeasureFrame(int index) const;
     /// The frame with each stored value, with its sign, as `scale` places that plane of its volume.
@@ -49,8 +52,10 @@ private:
     /// In the file, or in m_decompressed.
     Bytes m_pixelData;
     std::vector<uint8_t> m_decompressed;
+    Rescale m_rescale;
     /// Of an enhanced file whose frames have their own; else empty.
     std::vector<Rescale> m_frameRescales;
+    Window m_window;
     /// The fragments of each JPEG 2000 frame.
     std::vector<std::vector<Bytes>> m_codestreams;
     /// One for all frames: of JPEG 2000 the least, until set.
@@ -58,6 +63,7 @@ private:
     bool m_isPixelSizeUnknown = false;
 };
 
-/// Takes the display window from the modality's units to those of the frame's pixels.
-void MoveWindow(DICOMFileInfo& info, const Frame& frame);
+/// Takes the display window from the units of what the values stand for, by `rescale`, to those of the frame's
+/// pixels.
+Window MoveWindow(const Window& window, const Rescale& rescale, const Frame& frame);
 } // namespace Dicom

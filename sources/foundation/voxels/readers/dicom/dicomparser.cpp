@@ -384,6 +384,7 @@ void StoreElement(const ElementHeader& element, Bytes value, Encoding encoding, 
 {
     const std::string_view text = AsText(value);
     const auto real = [&](int index = 0) { return AsNumber<float>(text, index); };
+    const auto exact = [&] { return AsNumber<double>(text); };
     // Where the file names no type, the one that the standard gives the element holds.
     const auto integer = [&](DICOM_eType standardType) -> uint32_t {
         const DICOM_eType type = element.type == TYPE_Implicit || element.type == TYPE_UN ? standardType : element.type;
@@ -413,10 +414,10 @@ void StoreElement(const ElementHeader& element, Bytes value, Encoding encoding, 
     case BitsAllocated:       info.m_iAllocated = integer(TYPE_US); break;
     case BitsStored:          info.m_iStored = integer(TYPE_US); break;
     case PixelRepresentation: info.m_bSigned = integer(TYPE_US) == 1; break;
-    case WindowCenter:        info.m_fWindowCenter = real(); break;
-    case WindowWidth:         info.m_fWindowWidth = real(); break;
-    case RescaleIntercept:    info.m_fBias = real(); layout.hasRescale = true; break;
-    case RescaleSlope:        info.m_fScale = real(); layout.hasRescale = true; break;
+    case WindowCenter:        info.m_fWindowCenter = real(); layout.window.center = exact(); break;
+    case WindowWidth:         info.m_fWindowWidth = real(); layout.window.width = exact(); break;
+    case RescaleIntercept:    info.m_fBias = real(); layout.rescale.intercept = exact(); layout.hasRescale = true; break;
+    case RescaleSlope:        info.m_fScale = real(); layout.rescale.slope = exact(); layout.hasRescale = true; break;
     case SliceThickness:      info.m_fvfAspect.z = real(); layout.hasSliceThickness = true; break;
     case PixelSpacing:        info.m_fvfAspect = {real(1), real(0), info.m_fvfAspect.z}; layout.hasPixelSpacing = true; break;
     }
@@ -484,7 +485,7 @@ std::vector<std::optional<Rescale>> ListPixelValueTransformations(const ElementH
                 Layout found;
                 StoreFunctionalGroup(group, groupValue, itemEncoding, transformation, found);
                 rescales.resize(std::max(rescales.size(), item + 1));
-                rescales[item] = Rescale{transformation.m_fScale, transformation.m_fBias};
+                rescales[item] = found.rescale;
             });
         if (!rescales.empty())
             rescales.resize(items);
@@ -505,14 +506,14 @@ void AdoptPixelValueTransformations(const ElementHeader& groups, Bytes value, En
     const std::vector<std::optional<Rescale>> rescales = ListPixelValueTransformations(groups, value, encoding);
     if (rescales.empty())
         return;
-    const Rescale file{info.m_fScale, info.m_fBias};
     if (groups.tag == PerFrameFunctionalGroups)
         for (const std::optional<Rescale>& rescale : rescales)
-            layout.frameRescales.push_back(rescale.value_or(file));
+            layout.frameRescales.push_back(rescale.value_or(layout.rescale));
     if (!layout.hasRescale && rescales.front())
     {
-        info.m_fScale = static_cast<float>(rescales.front()->slope);
-        info.m_fBias = static_cast<float>(rescales.front()->intercept);
+        layout.rescale = *rescales.front();
+        info.m_fScale = static_cast<float>(layout.rescale.slope);
+        info.m_fBias = static_cast<float>(layout.rescale.intercept);
         layout.hasRescale = true;
     }
 }

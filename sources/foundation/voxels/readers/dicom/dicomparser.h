@@ -20,6 +20,13 @@ struct Placement
     Orientation orientation;
 };
 
+/// Window Center and Width, in the units of the values that the stored ones stand for.
+struct Window
+{
+    double center = 0;
+    double width = 0;
+};
+
 /// What a header tells beyond a DICOMFileInfo. It borrows from the file's bytes.
 struct Layout
 {
@@ -30,6 +37,10 @@ struct Layout
     bool hasSliceThickness = false;
     /// Whether Rescale Slope or Intercept is given at the top level, or in the functional groups.
     bool hasRescale = false;
+    /// Those of the top level, or of the functional groups where it gives none, as doubles: the record keeps floats,
+    /// which miss the values of large intercepts, and of slopes of many digits, by more than a step.
+    Rescale rescale;
+    Window window;
     /// Of each frame of an enhanced file whose per-frame groups transform its values, in their order; empty where
     /// every frame has the file's.
     std::vector<Rescale> frameRescales;

@@ -12,6 +12,7 @@
 #include <dcmtk/dcmjpeg/djdecode.h>
 
 #include <algorithm>
+#include <cmath>
 #include <limits>
 #include <map>
 #include <mutex>
@@ -51,6 +52,14 @@ Dicom::Slice DescribeSlice(const DICOMFileInfo& info, const Dicom::Placement& pl
 /// Of the files of a series that are rounded to its scale, so many are named; the rest are counted.
 constexpr size_t k_namedFiles = 3;
 
+/// To nine digits, rounded up, so that a value within the bound is within the bound as printed.
+std::string FormatBound(double bound)
+{
+    constexpr int digits = 9;
+    const double unit = std::pow(10.0, std::floor(std::log10(bound)) - (digits - 1));
+    return ZR::Format("%.*g", digits, std::ceil(bound / unit) * unit);
+}
+
 /// A file of a series whose pixels are in a transfer syntax that is not read.
 struct UndecodedFile
 {
@@ -89,14 +98,14 @@ void AddOnce(std::vector<Dicom::Rescale>& rescales, const Dicom::Rescale& rescal
         rescales.push_back(rescale);
 }
 
-Dicom::StoredForm DescribeForm(const DICOMFileInfo& info, const std::vector<Dicom::Rescale>& frameRescales)
+Dicom::StoredForm DescribeForm(const DICOMFileInfo& info, const DICOMReader::Header& header)
 {
     const bool isStoredWhole = info.m_iStored == 0 || info.m_iStored > info.m_iAllocated;
     Dicom::StoredForm form{{}, isStoredWhole ? info.m_iAllocated : info.m_iStored, info.m_bSigned};
-    for (size_t frame = 0; frame < frameRescales.size(); ++frame)
-        AddOnce(form.rescales, Dicom::FindRescale(info, frameRescales, static_cast<int>(frame)));
-    if (std::ssize(frameRescales) < info.m_ivSize.z)
-        AddOnce(form.rescales, Dicom::FindRescale(info, {}, 0));
+    for (size_t frame = 0; frame < header.frameRescales.size(); ++frame)
+        AddOnce(form.rescales, Dicom::FindRescale(header.rescale, header.frameRescales, static_cast<int>(frame)));
+    if (std::ssize(header.frameRescales) < info.m_ivSize.z)
+        AddOnce(form.rescales, Dicom::FindRescale(header.rescale, {}, 0));
     return form;
 }
 
@@ -105,15 +114,14 @@ bool IsTwelveBit(const std::vector<Dicom::StoredForm>& forms)
     return std::ranges::all_of(forms, [](const Dicom::StoredForm& form) { return form.bitsStored == k_twelveBits; });
 }
 
-uint16_t ToWindowValue(float value)
+uint16_t ToWindowValue(double value)
 {
-    return value > 0 ? static_cast<uint16_t>(std::min<float>(value, UINT16_MAX)) : 0;
+    return value > 0 ? static_cast<uint16_t>(std::min<double>(value, UINT16_MAX)) : 0;
 }
 
-/// Also moves the window of `info`.
-DICOMReader::Description Describe(const Dicom::Frame& frame, DICOMFileInfo& info)
+/// With the window in the units of the frame's pixels.
+DICOMReader::Description Describe(const Dicom::Frame& frame, const Dicom::Window& window)
 {
-    Dicom::MoveWindow(info, frame);
     const Raster& pixels = frame.pixels;
     return {.m_dataType = pixels.GetComponentType(),
             .m_channels = static_cast<ProjectIO::Channels>(pixels.GetChannelCount()),
@@ -122,8 +130,8 @@ DICOMReader::Description Describe(const Dicom::Frame& frame, DICOMFileInfo& info
             .m_depth = 1,
             .m_bitDepth = pixels.GetComponentType() == ProjectIO::UINT16 ? 16 : 8,
             .m_colorchannels = static_cast<uint16_t>(pixels.GetChannelCount()),
-            .m_windowWidth = ToWindowValue(info.m_fWindowWidth),
-            .m_windowCenter = ToWindowValue(info.m_fWindowCenter)};
+            .m_windowWidth = ToWindowValue(window.width),
+            .m_windowCenter = ToWindowValue(window.center)};
 }
 } // namespace
 
@@ -143,6 +151,7 @@ DICOMReader::Header DICOMReader::ReadHeader(const std::string& path, DICOMFileIn
             throw Dicom::NotAnImage("It cannot be opened");
         const Dicom::Layout layout = Dicom::ParseHeader(file.GetBytes(), info, header.uids);
         header.placement = layout.placement;
+        header.rescale = layout.rescale;
         header.frameRescales = layout.frameRescales;
         header.hasSpacing = layout.hasPixelSpacing || layout.hasSliceThickness || layout.placement.hasImagePosition;
         if (layout.hasPixelSpacing)
@@ -214,7 +223,7 @@ void DICOMReader::OpenFiles(const std::vector<std::string>& paths)
             continue;
         }
         slices.push_back(DescribeSlice(info, header.placement));
-        forms.emplace(path, DescribeForm(info, header.frameRescales));
+        forms.emplace(path, DescribeForm(info, header));
         Dicom::AddToSeries(series,
                            {info.m_iSeries, header.uids.series, info.m_strSeriesDesc, info.m_strModality, {path}});
         m_isInMillimetres = m_isInMillimetres || header.hasSpacing;
@@ -269,24 +278,24 @@ void DICOMReader::Refuse(const std::string& path, const std::string& reason)
 void DICOMReader::DescribeFirstFile(const std::vector<Dicom::StoredForm>& forms)
 {
     m_image = std::make_unique<Dicom::Image>(m_files.front());
-    DICOMFileInfo info = m_image->GetInfo();
+    const DICOMFileInfo& info = m_image->GetInfo();
     m_storedBits = info.m_iStored;
     const std::vector<std::string> differences = Dicom::ListDifferences(forms);
     // Lifted each by its own least value, the planes of a series would no longer agree.
     if (info.m_bSigned && differences.empty())
         m_shift = FindSeriesShift();
     m_image->SetShift(m_shift);
-    const DICOMFileInfo stored = info;
-    m_description = Describe(m_image->ReadFrame(0), info);
+    const Dicom::Frame frame = m_image->ReadFrame(0);
+    m_description = Describe(frame, Dicom::MoveWindow(m_image->GetWindow(), m_image->GetFileRescale(), frame));
     if (!differences.empty())
-        PlaceOnOneScale(stored, IsTwelveBit(forms), differences);
+        PlaceOnOneScale(m_image->GetWindow(), IsTwelveBit(forms), differences);
     m_description.m_depth = static_cast<int>(m_firstPlanes.back());
     m_voxelSize = info.m_fvfAspect;
     m_isPixelSizeUnknown = m_image->IsPixelSizeUnknown();
 }
 
 // A file whose planes cannot be measured would have no place on the scale, and refuses them all.
-void DICOMReader::PlaceOnOneScale(const DICOMFileInfo& first, bool isTwelveBit,
+void DICOMReader::PlaceOnOneScale(const Dicom::Window& first, bool isTwelveBit,
                                   const std::vector<std::string>& differences)
 {
     std::vector<Dicom::StoredPlane> planes;
@@ -309,9 +318,8 @@ void DICOMReader::PlaceOnOneScale(const DICOMFileInfo& first, bool isTwelveBit,
     m_scale = Dicom::ChooseScale(planes, {greatest, isTwelveBit});
 
     const Dicom::Rescale& voxels = m_scale->voxels;
-    m_description.m_windowCenter =
-        ToWindowValue(static_cast<float>((first.m_fWindowCenter - voxels.intercept) / voxels.slope));
-    m_description.m_windowWidth = ToWindowValue(static_cast<float>(first.m_fWindowWidth / voxels.slope));
+    m_description.m_windowCenter = ToWindowValue((first.center - voxels.intercept) / voxels.slope);
+    m_description.m_windowWidth = ToWindowValue(first.width / voxels.slope);
     m_scaleNotice = DescribeScale(differences);
 }
 
@@ -320,7 +328,7 @@ std::string DICOMReader::DescribeScale(const std::vector<std::string>& differenc
     const Dicom::Rescale& voxels = m_scale->voxels;
     std::string notice = ZR::Format(
         "The slices of the DICOM series of %s are stored on different scales, as their %s %s. The project brings "
-        "them onto one, on which a voxel value v stands for v * %.9g %s %.9g",
+        "them onto one, on which a voxel value v stands for v * %.15g %s %.15g",
         m_files.front().c_str(), ZR::JoinAsList(differences).c_str(), differences.size() == 1 ? "differs" : "differ",
         voxels.slope, voxels.intercept < 0 ? "-" : "+", std::abs(voxels.intercept));
     std::vector<std::string> rounded;
@@ -334,7 +342,7 @@ std::string DICOMReader::DescribeScale(const std::vector<std::string>& differenc
     else if (m_scale->stretchesTwelveBits)
         notice += ". Its 12-bit values are stretched over 16 bits";
     if (const double error = m_scale->FindLargestError(); error > 0)
-        notice += ZR::Format(", so that each stands for its value in the file within %.9g", error);
+        notice += ", so that each stands for its value in the file within " + FormatBound(error);
     return notice;
 }
 
@@ -458,7 +466,11 @@ void DICOMReader::CleanupDecoderCodecs()
 DICOMReader::Description DecodeJ2K(const uint8_t* codestream, size_t length, DICOMFileInfo& info)
 {
     const Dicom::Frame frame = DecodeJ2K(codestream, length, info.m_bSigned);
-    DICOMReader::Description description = Describe(frame, info);
+    const Dicom::Window window =
+        Dicom::MoveWindow({info.m_fWindowCenter, info.m_fWindowWidth}, {info.m_fScale, info.m_fBias}, frame);
+    info.m_fWindowCenter = static_cast<float>(window.center);
+    info.m_fWindowWidth = static_cast<float>(window.width);
+    DICOMReader::Description description = Describe(frame, window);
     const size_t rowBytes = frame.pixels.GetScanLineSize();
     description.m_pData = new uint8_t[rowBytes * description.m_height];
     for (int y = 0; y < description.m_height; ++y)

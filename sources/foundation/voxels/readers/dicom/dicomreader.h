@@ -72,7 +72,8 @@ public:
         std::string syntax;
         Dicom::Uids uids;
         Dicom::Placement placement;
-        /// Of each frame of an enhanced file that gives its own.
+        /// Of the file, and of each frame of an enhanced file that gives its own.
+        Dicom::Rescale rescale;
         std::vector<Dicom::Rescale> frameRescales;
         /// Whether the file gives any of the voxel's sizes, which DICOM gives in millimetres.
         bool hasSpacing = false;
@@ -112,7 +113,7 @@ private:
     std::string DescribeShift() const;
     /// Where `differences` name how the files' planes are stored apart: brings them onto one scale, and the window
     /// of the first file with them.
-    void PlaceOnOneScale(const DICOMFileInfo& first, bool isTwelveBit, const std::vector<std::string>& differences);
+    void PlaceOnOneScale(const Dicom::Window& first, bool isTwelveBit, const std::vector<std::string>& differences);
     std::string DescribeScale(const std::vector<std::string>& differences) const;
     int FindSeriesShift() const;
     void CountPlanes(const std::vector<int32_t>& frames);
