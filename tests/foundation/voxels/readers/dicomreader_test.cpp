@@ -499,11 +499,28 @@ TEST(CommonScale, MapsEveryPlaneOntoWhatItsFileMeansByOneLinearMap)
          {UINT16_MAX, true},
          {1, -1000},
          true},
-        {"slopes of one step, 0.1 and 0.3",
-         {{{0.1f, 0}, 0, 4000}, {{0.3f, 0}, 0, 4000}},
+        {"slopes of one step, 0.1 and 0.3", {{{0.1, 0}, 0, 4000}, {{0.3, 0}, 0, 4000}}, k_sixteenBits, {0.1, 0}, true},
+        {"intercepts near 10^9 a whole number of steps apart",
+         {{{0.5, 1e9}, 0, 3000}, {{0.5, 1000000099.5}, 0, 3000}},
          k_sixteenBits,
-         {0.1f, 0},
+         {0.5, 1e9},
          true},
+        {"intercepts 2,000,000 apart",
+         {{{1, 0}, 0, 65535}, {{1, 2e6}, 0, 65535}},
+         k_sixteenBits,
+         {2065535.0 / 65535, 0},
+         false},
+        {"intercepts 100.5 apart, on slopes of 0.0001",
+         {{{1e-4, 0}, 0, 65535}, {{1e-4, 100.5}, 0, 65535}},
+         k_sixteenBits,
+         {(100.5 + 6.5535) / 65535, 0},
+         false},
+        {"intercepts a whole number and a ten-millionth apart, closer to their step than to a spread",
+         {{{1, 0}, 0, 1000}, {{1, 1000.0000001}, 0, 1000}},
+         k_sixteenBits,
+         {1, 0},
+         false},
+        {"slopes 1 and 0.000001", {{{1, 0}, 0, 65535}, {{1e-6, 0}, 0, 65535}}, k_sixteenBits, {1, 0}, false},
         {"intercepts a whole step apart",
          {{{2, -1000}, 0, 100}, {{2, -1010}, 0, 100}},
          k_sixteenBits,
@@ -537,16 +554,16 @@ TEST(CommonScale, MapsEveryPlaneOntoWhatItsFileMeansByOneLinearMap)
         const Dicom::CommonScale scale = Dicom::ChooseScale(row.planes, row.range);
         EXPECT_NEAR(scale.voxels.slope, row.voxels.slope, 1e-6 * row.voxels.slope);
         EXPECT_NEAR(scale.voxels.intercept, row.voxels.intercept, 1e-3);
-        EXPECT_EQ(scale.FindLargestError() == 0, row.isExact);
-        // Rounded or stretched, a voxel stands for the file's value within half a step.
-        const double tolerance = std::max(scale.FindLargestError() * (1 + 1e-9), 1e-4);
+        EXPECT_EQ(scale.largestError == 0, row.isExact);
+        // Rounded or stretched, a voxel stands for the file's value within half a step; else just for it.
         for (size_t plane = 0; plane < row.planes.size(); ++plane)
             for (const StoredPlane& stored = row.planes[plane]; const int32_t value : {stored.least, stored.greatest})
             {
                 const double voxel = scale.ToVoxel(plane, value);
+                const double meant = value * stored.rescale.slope + stored.rescale.intercept;
+                const double tolerance = std::max({scale.largestError * (1 + 1e-9), 1e-12 * std::abs(meant), 1e-9});
                 EXPECT_LE(voxel, row.range.greatest);
-                EXPECT_NEAR(voxel * scale.voxels.slope + scale.voxels.intercept,
-                            value * stored.rescale.slope + stored.rescale.intercept, tolerance)
+                EXPECT_NEAR(voxel * scale.voxels.slope + scale.voxels.intercept, meant, tolerance)
                     << "plane " << plane << ", stored " << value;
             }
     }

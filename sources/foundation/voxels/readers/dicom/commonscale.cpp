@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <optional>
 #include <utility>
 
@@ -20,36 +21,76 @@ constexpr std::pair<const char*, StoredValue> k_storedElements[] = {
     {"Pixel Representation", [](const StoredForm& form, const Rescale&) { return static_cast<double>(form.isSigned); }},
 };
 
-/// Slopes and intercepts come as decimal text read into floats, whose ratios miss whole numbers by about this part.
-constexpr double k_wholeTolerance = 1e-6;
+/// A remainder of Euclid's algorithm less than such a part of the larger number is taken for their rounding, and the
+/// other for a common step: as doubles round them, or as the decimal texts of the files may, which some writers print
+/// from floats. Whether the step gives every plane's values is asked of the values themselves.
+constexpr double k_doubleRemainder = 1e-12;
+constexpr double k_textRemainder = 1e-6;
 /// Steps of Euclid's algorithm before a common step is given up as too fine to be one.
 constexpr int k_mostEuclidSteps = 40;
+/// The part of each term of a value that the doubles of the files' decimal texts, and the sums of them, may miss it by.
+constexpr double k_doublePrecision = 16 * std::numeric_limits<double>::epsilon();
 
-/// A value less than its whole number by no more than a part of `scale` counts as whole.
-bool IsWhole(double value, double scale)
+/// The greatest step of which both are whole multiples, to that part of the larger; 0 where there is none.
+double FindCommonStep(double a, double b, double remainderPart)
 {
-    return std::abs(value - std::round(value)) <= k_wholeTolerance * std::max(1.0, scale);
-}
-
-/// The greatest step of which both are whole multiples, as far as their precision tells; 0 where there is none.
-double FindCommonStep(double a, double b)
-{
-    const double tolerance = k_wholeTolerance * std::max(a, b);
+    const double tolerance = remainderPart * std::max(a, b);
     for (int i = 0; i < k_mostEuclidSteps && b > tolerance; ++i)
         a = std::exchange(b, std::abs(a - std::round(a / b) * b));
     return b > tolerance ? 0 : a;
 }
 
-/// Of every slope, and of the intercepts' distances from the first plane's, which the voxels' own step must divide.
-double FindCommonStep(std::span<const StoredPlane> planes)
+/// Of the distances, the greatest step that divides them to that part, taken again from the greatest of them, so that
+/// the remainders' own rounding does not grow with the voxels; 0 of none.
+double FindCommonStep(const std::vector<double>& distances, double remainderPart)
 {
     double step = 0;
+    for (const double distance : distances)
+        step = step == 0 ? distance : FindCommonStep(step, distance, remainderPart);
+    const double greatest = distances.empty() ? 0 : std::ranges::max(distances);
+    return step == 0 ? 0 : greatest / std::round(greatest / step);
+}
+
+/// Every slope, and where `withIntercepts` the intercepts' distances from the first plane's, all that are not 0: what
+/// the voxels' own step must divide.
+std::vector<double> ListDistances(std::span<const StoredPlane> planes, bool withIntercepts)
+{
+    std::vector<double> distances;
+    const auto add = [&](double distance) {
+        if (distance != 0)
+            distances.push_back(std::abs(distance));
+    };
     for (const StoredPlane& plane : planes)
-        for (const double distance :
-             {std::abs(plane.rescale.slope), std::abs(plane.rescale.intercept - planes.front().rescale.intercept)})
-            if (distance != 0)
-                step = step == 0 ? distance : FindCommonStep(step, distance);
-    return step;
+    {
+        add(plane.rescale.slope);
+        if (withIntercepts)
+            add(plane.rescale.intercept - planes.front().rescale.intercept);
+    }
+    return distances;
+}
+
+/// What voxels of that step whose value 0 stands for `zero` give, through the map rounded to whole numbers, for the
+/// plane's least and greatest values, less what those stand for; between them it lies between these.
+std::pair<double, double> FindMisses(const StoredPlane& plane, const PlaneMap& map, double step, double zero)
+{
+    const auto miss = [&](int32_t stored) {
+        const double meant = stored * plane.rescale.slope + plane.rescale.intercept;
+        const double given = (stored * std::round(map.gain) + std::round(map.offset)) * step + zero;
+        return given - meant;
+    };
+    return {miss(plane.least), miss(plane.greatest)};
+}
+
+/// Whether the map gives the plane's values as far as doubles tell.
+bool GivesItsValues(const StoredPlane& plane, const PlaneMap& map, double step, double zero)
+{
+    const auto [atLeast, atGreatest] = FindMisses(plane, map, step, zero);
+    const auto terms = [&](int32_t stored) {
+        return std::abs(stored * plane.rescale.slope) + std::abs(plane.rescale.intercept) +
+               std::abs((stored * std::round(map.gain) + std::round(map.offset)) * step) + std::abs(zero);
+    };
+    return std::abs(atLeast) <= k_doublePrecision * terms(plane.least) &&
+           std::abs(atGreatest) <= k_doublePrecision * terms(plane.greatest);
 }
 
 /// The least and greatest of v * gain + offset over each plane's values.
@@ -71,32 +112,37 @@ Extent Measure(std::span<const StoredPlane> planes, const std::vector<PlaneMap>&
     return extent;
 }
 
-/// Each plane's map onto voxels of that step whose value 0 stands for `zero`.
-std::vector<PlaneMap> MapOnto(std::span<const StoredPlane> planes, double step, double zero)
+/// Each plane's map onto voxels of that step whose value 0 stands for `zero`; where `isWhole`, rounded to whole
+/// numbers.
+std::vector<PlaneMap> MapOnto(std::span<const StoredPlane> planes, double step, double zero, bool isWhole)
 {
     std::vector<PlaneMap> maps;
     for (const StoredPlane& plane : planes)
     {
-        const double gain = plane.rescale.slope / step;
-        const double offset = (plane.rescale.intercept - zero) / step;
-        maps.push_back({gain, offset, IsWhole(gain, gain) && IsWhole(offset, std::abs(zero) / step)});
+        PlaneMap map{plane.rescale.slope / step, (plane.rescale.intercept - zero) / step};
+        map.isExact = GivesItsValues(plane, map, step, zero);
+        if (map.isExact || isWhole)
+            map = {std::round(map.gain), std::round(map.offset), map.isExact};
+        maps.push_back(map);
     }
     return maps;
 }
 
-/// On the common step of every plane, where their values then fit the range.
-std::optional<CommonScale> ChooseExactScale(std::span<const StoredPlane> planes, VoxelRange range)
+/// On that step, where it divides every slope and the values then fit the range: each plane's map is whole, and the
+/// values that fall between the steps are moved onto them by as much as the intercepts and slopes miss it.
+std::optional<CommonScale> PlaceOnStep(std::span<const StoredPlane> planes, VoxelRange range, double step)
 {
-    const double step = FindCommonStep(planes);
     if (step == 0)
         return std::nullopt;
     const double zero = planes.front().rescale.intercept;
-    std::vector<PlaneMap> maps = MapOnto(planes, step, zero);
-    // A step found among slopes of very different sizes may be too coarse for the least of them.
-    if (!std::ranges::all_of(maps, &PlaneMap::isExact))
-        return std::nullopt;
-    for (PlaneMap& map : maps)
-        map = {std::round(map.gain), std::round(map.offset), true};
+    std::vector<PlaneMap> maps = MapOnto(planes, step, zero, true);
+    double miss = 0;
+    for (size_t i = 0; i < planes.size(); ++i)
+        if (!maps[i].isExact)
+        {
+            const auto [atLeast, atGreatest] = FindMisses(planes[i], maps[i], step, zero);
+            miss = std::max({miss, std::abs(atLeast), std::abs(atGreatest)});
+        }
 
     const Extent extent = Measure(planes, maps);
     const double lift = extent.least < 0 || extent.greatest > range.greatest ? -extent.least : 0;
@@ -110,16 +156,19 @@ std::optional<CommonScale> ChooseExactScale(std::span<const StoredPlane> planes,
     const bool stretches = range.isTwelveBit && extent.greatest + lift <= k_greatestTwelveBit;
     const double voxelStep = stretches ? step * k_greatestTwelveBit / StretchTwelveBits(k_greatestTwelveBit) : step;
     const double middle = stretches ? voxelStep / 2 : 0;
-    return CommonScale{{voxelStep, zero - lift * step + middle}, std::move(maps), stretches, range.greatest};
+    return CommonScale{
+        {voxelStep, zero - lift * step + middle}, std::move(maps), stretches, range.greatest, miss + middle};
 }
 
 /// The least value of all the planes on 0 and the greatest on the range's greatest.
 CommonScale SpreadOverRange(std::span<const StoredPlane> planes, VoxelRange range)
 {
-    const std::vector<PlaneMap> meanings = MapOnto(planes, 1, 0);
+    const std::vector<PlaneMap> meanings = MapOnto(planes, 1, 0, false);
     const Extent extent = Measure(planes, meanings);
     const double step = extent.greatest > extent.least ? (extent.greatest - extent.least) / range.greatest : 1;
-    return {{step, extent.least}, MapOnto(planes, step, extent.least), false, range.greatest};
+    std::vector<PlaneMap> maps = MapOnto(planes, step, extent.least, false);
+    const double error = std::ranges::all_of(maps, &PlaneMap::isExact) ? 0 : step / 2;
+    return {{step, extent.least}, std::move(maps), false, range.greatest, error};
 }
 } // namespace
 
@@ -149,17 +198,23 @@ uint16_t CommonScale::ToVoxel(size_t plane, int32_t stored) const
     return stretchesTwelveBits ? StretchTwelveBits(static_cast<int>(voxel)) : static_cast<uint16_t>(voxel);
 }
 
-double CommonScale::FindLargestError() const
-{
-    return stretchesTwelveBits || !std::ranges::all_of(planes, &PlaneMap::isExact) ? voxels.slope / 2 : 0;
-}
-
 CommonScale ChooseScale(std::span<const StoredPlane> planes, VoxelRange range)
 {
     if (planes.empty())
         return {.greatest = range.greatest};
-    if (std::optional<CommonScale> exact = ChooseExactScale(planes, range))
-        return std::move(*exact);
-    return SpreadOverRange(planes, range);
+    // Exact where a step divides every slope and intercept as far as doubles tell, stretched or not; else the one whose
+    // voxels miss the values by least: the spread, or a step that the slopes, and the intercepts too, have as far as
+    // their texts tell.
+    std::optional<CommonScale> chosen =
+        PlaceOnStep(planes, range, FindCommonStep(ListDistances(planes, true), k_doubleRemainder));
+    if (chosen && std::ranges::all_of(chosen->planes, &PlaneMap::isExact))
+        return std::move(*chosen);
+    chosen = SpreadOverRange(planes, range);
+    for (const bool withIntercepts : {true, false})
+        if (std::optional<CommonScale> onStep =
+                PlaceOnStep(planes, range, FindCommonStep(ListDistances(planes, withIntercepts), k_textRemainder));
+            onStep && onStep->largestError < chosen->largestError)
+            chosen = std::move(onStep);
+    return std::move(*chosen);
 }
 } // namespace Dicom

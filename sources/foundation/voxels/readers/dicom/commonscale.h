@@ -51,7 +51,8 @@ struct PlaneMap
 {
     double gain = 1;
     double offset = 0;
-    /// Whether every value lands on a voxel as it is, without rounding.
+    /// Whether every value lands on a voxel that stands for just what the value does, as far as doubles tell; gain
+    /// and offset are then whole.
     bool isExact = true;
 };
 
@@ -66,18 +67,21 @@ struct CommonScale
     bool stretchesTwelveBits = false;
     /// The voxels' greatest value, which no voxel passes.
     int32_t greatest = 0;
+    /// The most by which a voxel stands for another value than the file's: half a step where the values are spread
+    /// and any is rounded, or stretched, and as much as a common step misses them by where they are moved onto it; 0
+    /// where every value is exact.
+    double largestError = 0;
 
     /// The voxel of a stored value of that plane, held within 0 and the greatest.
     uint16_t ToVoxel(size_t plane, int32_t stored) const;
-    /// The most by which a voxel stands for another value than the file's: half a step where any is rounded or
-    /// stretched; else 0.
-    double FindLargestError() const;
 };
 
 /// The one linear map from the voxels onto what the planes stand for that covers every value of every plane. Where one
-/// step divides every plane's slope and intercept, as of planes that differ only in their bits or sign, it is that
-/// step and every value stays exact; the least is then lifted to 0, as far as it lies below, and a 12-bit range is
+/// step divides every plane's slope and intercept, as of planes that differ only in their bits or sign, so that the
+/// voxels of that step give every plane's own values, v * slope + intercept, and those fit the range, it is that step
+/// and every value stays exact; the least is then lifted to 0, as far as it lies below, and a 12-bit range is
 /// stretched, each voxel standing for the middle of the values that it is stretched from. Else the values of all the
-/// planes are spread over the whole range and rounded. Of no planes, the identity.
+/// planes are spread over the whole range and rounded, unless a step that the slopes nearly share, as decimal texts
+/// printed from floats do, misses the values by less than that rounding would. Of no planes, the identity.
 CommonScale ChooseScale(std::span<const StoredPlane> planes, VoxelRange range);
 } // namespace Dicom

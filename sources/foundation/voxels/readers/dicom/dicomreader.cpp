@@ -341,7 +341,7 @@ std::string DICOMReader::DescribeScale(const std::vector<std::string>& differenc
                   " fall between its steps and are rounded to the nearest";
     else if (m_scale->stretchesTwelveBits)
         notice += ". Its 12-bit values are stretched over 16 bits";
-    if (const double error = m_scale->FindLargestError(); error > 0)
+    if (const double error = m_scale->largestError; error > 0)
         notice += ", so that each stands for its value in the file within " + FormatBound(error);
     return notice;
 }
