@@ -145,6 +145,38 @@ TEST(DICOMReader, ReadsASignedSliceAfterAnUnsignedOneOnTheirScaleWithItsWindow)
         boost::filesystem::remove(path);
 }
 
+TEST(DICOMReader, RefusesASeriesOnDifferentScalesByTheSliceThatCannotBeReadAndSaysSoOfEveryPlaneAsked)
+{
+    const auto write = [](const std::string& z, const std::string& slope) {
+        return WriteFile({{0x0008, 0x0060, "CT"},
+                          {0x0020, 0x0032, "0\\0\\" + z},
+                          {0x0028, 0x0010, "\1\0"s},
+                          {0x0028, 0x0011, "\2\0"s},
+                          {0x0028, 0x0100, "\x10\0"s},
+                          {0x0028, 0x1053, slope},
+                          {0x7FE0, 0x0010, "\1\0\2\0"s}});
+    };
+    const std::vector<std::string> paths = {write("0", "1 "), write("2", "2 ")};
+    boost::filesystem::resize_file(paths[1], boost::filesystem::file_size(paths[1]) - 2);
+    const std::string refusal = "E: Cannot read " + paths[1] + ": Its pixel data is cut short";
+    DICOMReader reader;
+    {
+        const LogCapture log;
+        reader.OpenFiles(paths);
+        EXPECT_EQ(log.Count(refusal), 1u) << log.GetText();
+    }
+    EXPECT_EQ(reader.GetSize(), glm::ivec3(0));
+    {
+        const NoAssertions noAssertions;
+        const LogCapture log;
+        EXPECT_FALSE(reader.ReadBlock({0, 0, 0}, {2, 1, 1}, 0).Valid());
+        EXPECT_EQ(log.Count(refusal), 1u) << log.GetText();
+        EXPECT_EQ(log.Count("Reading arbitrary block"), 0u);
+    }
+    for (const std::string& path : paths)
+        boost::filesystem::remove(path);
+}
+
 TEST(DICOMReader, NamesTheFileOfTheFirstPlaneWhereAnotherDiffersInSize)
 {
     const auto write = [](const std::string& z, const std::string& columns, const std::string& pixels) {

@@ -551,7 +551,7 @@ class Scales(ProbedFolderTest):
         paths[1].write_bytes(paths[1].read_bytes()[:-50])
         result = probe("read", paths[0], folder / "out")
         self.assertEqual(result.returncode, REFUSED, result.stderr)
-        self.assertIn(f"{paths[1]} cannot be read: Its pixel data is cut short", result.stderr)
+        self.assertIn(f"Cannot read {paths[1]}: Its pixel data is cut short", result.stderr)
 
     def test_slices_stored_alike_keep_their_voxels(self):
         for dtype, rescales in [(np.uint16, [(1, -1024)] * 3), (np.int16, [(2.5, 10)] * 3), (np.uint8, None)]:

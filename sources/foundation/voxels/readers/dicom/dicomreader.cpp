@@ -52,6 +52,14 @@ Dicom::Slice DescribeSlice(const DICOMFileInfo& info, const Dicom::Placement& pl
 /// Of the files of a series that are rounded to its scale, so many are named; the rest are counted.
 constexpr size_t k_namedFiles = 3;
 
+/// Thrown where one file of a series cannot be read, which refuses them all by its name.
+struct UnreadableFile : std::runtime_error
+{
+    UnreadableFile(std::string path, const std::string& reason) : std::runtime_error(reason), path(std::move(path)) {}
+
+    std::string path;
+};
+
 /// To nine digits, rounded up, so that a value within the bound is within the bound as printed.
 std::string FormatBound(double bound)
 {
@@ -199,6 +207,7 @@ void DICOMReader::OpenFiles(const std::vector<std::string>& paths)
     m_scaleNotice.clear();
     m_stackNotices.clear();
     m_refusal.clear();
+    m_refusedSource.clear();
     m_isInMillimetres = false;
     m_isPixelSizeUnknown = false;
     std::vector<Dicom::Slice> slices;
@@ -261,7 +270,8 @@ void DICOMReader::OpenFiles(const std::vector<std::string>& paths)
     catch (const std::exception& error)
     {
         // Nothing of what was found before the failure is read.
-        Refuse(m_files.front(), error.what());
+        const auto* unreadable = dynamic_cast<const UnreadableFile*>(&error);
+        Refuse(unreadable ? unreadable->path : m_files.front(), error.what());
         m_description = {};
         m_scale.reset();
         m_scaleNotice.clear();
@@ -272,6 +282,7 @@ void DICOMReader::OpenFiles(const std::vector<std::string>& paths)
 void DICOMReader::Refuse(const std::string& path, const std::string& reason)
 {
     m_refusal = reason;
+    m_refusedSource = path;
     Print(LogError, "Cannot read %s: %s", path.c_str(), reason.c_str());
 }
 
@@ -311,7 +322,7 @@ void DICOMReader::PlaceOnOneScale(const Dicom::Window& first, bool isTwelveBit,
         }
         catch (const std::exception& error)
         {
-            throw std::runtime_error(ZR::Format("%s cannot be read: %s", path.c_str(), error.what()));
+            throw UnreadableFile(path, error.what());
         }
     Readers::Require(std::ssize(planes) == m_firstPlanes.back(), "Its files have changed since they were opened");
     const int32_t greatest = m_description.m_dataType == ProjectIO::UINT16 ? UINT16_MAX : UINT8_MAX;
@@ -380,6 +391,12 @@ Dicom::Image& DICOMReader::OpenImage(const std::string& path)
 
 Raster DICOMReader::ReadBlock(glm::ivec3 offset, glm::ivec3 size, int /*frame*/)
 {
+    // A refused series has no planes, whatever size its files have.
+    if (!m_refusal.empty())
+    {
+        Readers::LogReadFailure(m_refusedSource, m_refusal);
+        return {};
+    }
     if (!QZCHECK(IsWholePlane(offset, size), "Reading arbitrary block from dicom not supported") || m_files.empty())
         return {};
 

@@ -132,6 +132,8 @@ private:
     /// Of how the planes are stacked.
     std::vector<std::string> m_stackNotices;
     std::string m_refusal;
+    /// The file that m_refusal names.
+    std::string m_refusedSource;
     /// What every signed value of the series is lifted by.
     int m_shift = 0;
     int m_storedBits = 0;
