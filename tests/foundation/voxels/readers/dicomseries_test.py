@@ -513,6 +513,14 @@ class Scales(ProbedFolderTest):
                 planes = noise((len(rescales), 7, 13), np.uint16, seed=12) // (65536 // (greatest + 1))
                 self.assert_on_one_scale(write_slices(folder, planes, rescales=rescales), exact)
 
+    def test_a_slope_of_0_is_taken_as_1_and_said(self):
+        folder = self.new_folder()
+        planes = noise((3, 7, 13), np.uint16, seed=13)
+        volume, _, told = self.read(write_slices(folder, planes, rescales=[(1, -1024), (0, -1024), (1, -1024)])[0])
+        self.assert_same(volume, planes[None, ..., None])
+        self.assertEqual(told, ["s01.dcm gives a Rescale Slope of 0, by which every value would stand for the "
+                                "intercept; the project takes the slope as 1"])
+
     def test_signed_and_unsigned_slices_over_all_16_bits_stand_for_their_values_within_the_bound_said(self):
         signed, unsigned = noise((2, 7, 13), np.int16, seed=9), noise((2, 7, 13), np.uint16, seed=10)
         signed[:, 0, 0], unsigned[:, 0, 0] = -32768, 65535

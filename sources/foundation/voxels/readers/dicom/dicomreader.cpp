@@ -18,6 +18,7 @@
 #include <mutex>
 #include <optional>
 #include <ranges>
+#include <set>
 
 namespace
 {
@@ -49,7 +50,8 @@ Dicom::Slice DescribeSlice(const DICOMFileInfo& info, const Dicom::Placement& pl
             .shape = {info.m_ivSize.x, info.m_ivSize.y, info.m_iAllocated, info.m_iComponentCount}};
 }
 
-/// Of the files of a series that are rounded to its scale, so many are named; the rest are counted.
+/// Of the files of a series that are rounded to its scale, or whose slope is taken as 1, so many are named; the rest
+/// are counted.
 constexpr size_t k_namedFiles = 3;
 
 /// Thrown where one file of a series cannot be read, which refuses them all by its name.
@@ -66,6 +68,12 @@ std::string FormatBound(double bound)
     constexpr int digits = 9;
     const double unit = std::pow(10.0, std::floor(std::log10(bound)) - (digits - 1));
     return ZR::Format("%.*g", digits, std::ceil(bound / unit) * unit);
+}
+
+bool HasNoSlope(const DICOMReader::Header& header)
+{
+    return header.rescale.slope == 0 ||
+           std::ranges::any_of(header.frameRescales, [](const Dicom::Rescale& rescale) { return rescale.slope == 0; });
 }
 
 /// A file of a series whose pixels are in a transfer syntax that is not read.
@@ -206,6 +214,7 @@ void DICOMReader::OpenFiles(const std::vector<std::string>& paths)
     m_scale.reset();
     m_scaleNotice.clear();
     m_stackNotices.clear();
+    m_slopeNotice.clear();
     m_refusal.clear();
     m_refusedSource.clear();
     m_isInMillimetres = false;
@@ -214,6 +223,7 @@ void DICOMReader::OpenFiles(const std::vector<std::string>& paths)
     std::vector<Dicom::SeriesSummary> series;
     std::vector<UndecodedFile> undecoded;
     std::map<std::string, Dicom::StoredForm> forms;
+    std::set<std::string> withoutSlope;
     for (const std::string& path : paths)
     {
         DICOMFileInfo info(path);
@@ -233,6 +243,8 @@ void DICOMReader::OpenFiles(const std::vector<std::string>& paths)
         }
         slices.push_back(DescribeSlice(info, header.placement));
         forms.emplace(path, DescribeForm(info, header));
+        if (HasNoSlope(header))
+            withoutSlope.insert(path);
         Dicom::AddToSeries(series,
                            {info.m_iSeries, header.uids.series, info.m_strSeriesDesc, info.m_strModality, {path}});
         m_isInMillimetres = m_isInMillimetres || header.hasSpacing;
@@ -260,6 +272,7 @@ void DICOMReader::OpenFiles(const std::vector<std::string>& paths)
         Refuse(m_files.front(), "its files hold more frames than a volume can have planes");
         return m_files.clear();
     }
+    DescribeSlopesOfZero(withoutSlope);
     try
     {
         std::vector<Dicom::StoredForm> stored;
@@ -272,6 +285,7 @@ void DICOMReader::OpenFiles(const std::vector<std::string>& paths)
         // Nothing of what was found before the failure is read.
         const auto* unreadable = dynamic_cast<const UnreadableFile*>(&error);
         Refuse(unreadable ? unreadable->path : m_files.front(), error.what());
+        m_slopeNotice.clear();
         m_description = {};
         m_scale.reset();
         m_scaleNotice.clear();
@@ -284,6 +298,19 @@ void DICOMReader::Refuse(const std::string& path, const std::string& reason)
     m_refusal = reason;
     m_refusedSource = path;
     Print(LogError, "Cannot read %s: %s", path.c_str(), reason.c_str());
+}
+
+void DICOMReader::DescribeSlopesOfZero(const std::set<std::string>& paths)
+{
+    std::vector<std::string> names;
+    for (const std::string& path : m_files)
+        if (paths.contains(path))
+            names.push_back(Dicom::BareName(path));
+    if (!names.empty())
+        m_slopeNotice =
+            ZR::Format("%s %s a Rescale Slope of 0, by which every value would stand for the intercept; "
+                       "the project takes the slope as 1",
+                       ZR::JoinFirstAsList(names, k_namedFiles).c_str(), names.size() == 1 ? "gives" : "give");
 }
 
 void DICOMReader::DescribeFirstFile(const std::vector<Dicom::StoredForm>& forms)
@@ -449,6 +476,8 @@ std::vector<std::string> DICOMReader::GetNotices() const
                                      m_files.front().c_str(), m_isInMillimetres ? " mm" : ""));
     if (m_shift != 0)
         notices.push_back(DescribeShift());
+    if (!m_slopeNotice.empty())
+        notices.push_back(m_slopeNotice);
     if (!m_scaleNotice.empty())
         notices.push_back(m_scaleNotice);
     return notices;

@@ -7,6 +7,7 @@
 
 #include <mutex>
 #include <optional>
+#include <set>
 
 namespace Dicom
 {
@@ -108,6 +109,8 @@ public:
 
 private:
     void Refuse(const std::string& path, const std::string& reason);
+    /// Of those of `paths` that are stacked, in their order.
+    void DescribeSlopesOfZero(const std::set<std::string>& paths);
     /// Of `forms`, those of the files in their order.
     void DescribeFirstFile(const std::vector<Dicom::StoredForm>& forms);
     std::string DescribeShift() const;
@@ -140,6 +143,7 @@ private:
     /// Of a series whose planes are stored on different scales; none where they are stored alike.
     std::optional<Dicom::CommonScale> m_scale;
     std::string m_scaleNotice;
+    std::string m_slopeNotice;
 
     std::mutex m_mutex;
     /// The file read last, so that one of many frames is decompressed once.
