@@ -6,6 +6,8 @@
 
 #include <algorithm>
 #include <iterator>
+#include <optional>
+#include <vector>
 
 namespace ZR::LevelDBFolder
 {
@@ -20,17 +22,18 @@ constexpr size_t k_entryKinds = size_t(Entry::Unfollowable) + 1;
 /// (a folder, a link in a loop), hangs it (a FIFO), or writes outside the folder (a link where it writes makes the file
 /// that the link leads to, or writes over it); where it only removes or passes over, nothing is lost. A link to a file
 /// where it reads is read as that file. Where it adds to the info log in place, it goes on without one where nothing
-/// can be opened, and writes through a link to any file, which keeps what it writes within the working copy only where
-/// the file lies within the folder.
+/// can be opened, and writes through a link, which keeps what it writes within the working copy only where the file
+/// that it leads to, or makes, lies within the folder.
 constexpr bool k_takes[][k_entryKinds] = {
-    // file  link to a file  link within  folder  link to a folder  FIFO, device  socket  dangling link  unfollowable
-    {true, true, true, false, false, false, false, false, false},   // Reads
-    {true, true, true, false, false, true, true, false, false},     // Locks
-    {true, false, false, false, false, false, false, false, false}, // Writes
-    {true, true, true, false, false, true, true, true, true},       // Clears
-    {true, false, true, true, true, false, true, false, true},      // Appends
-    {true, true, true, true, true, true, true, true, true},         // Removes
-    {true, true, true, true, true, true, true, true, true},         // Passes
+    // file, link to a file, link within, folder, link to a folder, FIFO or device, socket, dangling link, dangling
+    // within, unfollowable
+    {true, true, true, false, false, false, false, false, false, false},   // Reads
+    {true, true, true, false, false, true, true, false, false, false},     // Locks
+    {true, false, false, false, false, false, false, false, false, false}, // Writes
+    {true, true, true, false, false, true, true, true, true, true},        // Clears
+    {true, false, true, true, true, false, true, false, true, true},       // Appends
+    {true, true, true, true, true, true, true, true, true, true},          // Removes
+    {true, true, true, true, true, true, true, true, true, true},          // Passes
 };
 
 static_assert(std::size(k_takes) == size_t(Use::Passes) + 1);
@@ -38,33 +41,75 @@ static_assert(std::size(k_takes) == size_t(Use::Passes) + 1);
 /// Linux follows at most this many links in one path.
 constexpr int k_linkHops = 40;
 
-/// Whether opening a link that leads nowhere, to write, makes a file: where its last link leads into a folder that is
-/// there.
-bool MakesThrough(fs::path link)
+/// The paths that the links from `link` on lead to, as they name them, to the first that is not a link, which ends
+/// the road. Empty where a link cannot be read, or they do not end within the hops that Linux follows.
+std::vector<fs::path> FollowLinks(fs::path link)
 {
+    std::vector<fs::path> road;
     boost::system::error_code error;
     for (int hop = 0; hop < k_linkHops; ++hop)
     {
         const fs::path target = fs::read_symlink(link, error);
         if (error)
-            return false;
+            return {};
         link = target.is_absolute() ? target : link.parent_path() / target;
+        road.push_back(link);
         if (fs::symlink_status(link, error).type() != fs::symlink_file)
-            return fs::is_directory(link.parent_path(), error);
+            return road;
     }
-    return false;
+    return {};
 }
 
-/// Whether the file that the link at `link` leads to lies within the link's own folder, by their real paths, and is
-/// none of LevelDB's own files there: LevelDB replaces or removes those, and the link would then lead nowhere.
-bool LeadsWithin(const fs::path& link)
+/// The road to where opening the link at `link` to write, as LevelDB opens its info log, makes a file: where the
+/// links end in a folder that is there. Empty where it makes none.
+std::vector<fs::path> RoadToMadeFile(const fs::path& link)
+{
+    std::vector<fs::path> road = FollowLinks(link);
+    boost::system::error_code error;
+    return !road.empty() && fs::is_directory(road.back().parent_path(), error) ? road : std::vector<fs::path>();
+}
+
+/// The real path of `file`, which need not be there: that of the folder it lies in, and its name.
+std::optional<fs::path> RealPlace(const fs::path& file)
 {
     boost::system::error_code error;
-    const fs::path target = fs::canonical(link, error);
-    const fs::path folder = error ? fs::path() : fs::canonical(fs::absolute(link).parent_path(), error);
-    const bool isWithin =
-        !error && std::mismatch(folder.begin(), folder.end(), target.begin(), target.end()).first == folder.end();
-    return isWithin && !(target.parent_path() == folder && IsLevelDBFile(target.filename().string()));
+    const fs::path folder = fs::canonical(file.parent_path(), error);
+    return error ? std::nullopt : std::optional(folder / file.filename());
+}
+
+/// Whether `place`, a real path, is one of LevelDB's own names in the real folder `folder`, where LevelDB replaces or
+/// removes what stands, so that a link through it would then find it gone.
+bool IsLevelDBs(const fs::path& folder, const fs::path& place)
+{
+    return place.parent_path() == folder && IsLevelDBFile(place.filename().string());
+}
+
+/// Whether `place`, a real path, lies within the real folder `folder` and is none of LevelDB's own files there.
+bool IsWithin(const fs::path& folder, const fs::path& place)
+{
+    const bool isInside = std::mismatch(folder.begin(), folder.end(), place.begin(), place.end()).first == folder.end();
+    return isInside && !IsLevelDBs(folder, place);
+}
+
+/// The real path of the folder that holds `path`.
+std::optional<fs::path> RealFolderOf(const fs::path& path)
+{
+    boost::system::error_code error;
+    const fs::path folder = fs::canonical(fs::absolute(path).parent_path(), error);
+    return error ? std::nullopt : std::optional(folder);
+}
+
+/// Whether the file at the end of the `road` of links from `link`, or that opening it makes where it leads to nothing,
+/// lies within the link's own folder, by the real paths, and is none of LevelDB's own files there, nor is any link on
+/// the way.
+bool LeadsWithin(const fs::path& link, const std::vector<fs::path>& road)
+{
+    const std::optional<fs::path> folder = RealFolderOf(link);
+    std::optional<fs::path> place;
+    for (const fs::path& hop : road)
+        if (place = RealPlace(hop); !folder || !place || IsLevelDBs(*folder, *place))
+            return false;
+    return place && IsWithin(*folder, *place);
 }
 
 Entry KindOf(const fs::file_status& found, bool isLink)
@@ -105,10 +150,16 @@ Status LookAt(const fs::path& path, std::optional<Entry>& entry)
                               error == boost::system::errc::too_many_symbolic_link_levels;
     if (error && !leadsNowhere)
         return Status::IOError(path.string(), error.message());
-    const bool makesFile = error == boost::system::errc::no_such_file_or_directory && MakesThrough(path);
-    entry = !leadsNowhere ? KindOf(target, true) : makesFile ? Entry::Dangling : Entry::Unfollowable;
-    if (entry == Entry::LinkToFile && LeadsWithin(path))
-        entry = Entry::LinkToFileWithin;
+    if (!leadsNowhere)
+    {
+        entry = KindOf(target, true);
+        if (entry == Entry::LinkToFile && LeadsWithin(path, FollowLinks(path)))
+            entry = Entry::LinkToFileWithin;
+        return Status::OK();
+    }
+    const std::vector<fs::path> made =
+        error == boost::system::errc::no_such_file_or_directory ? RoadToMadeFile(path) : std::vector<fs::path>();
+    entry = made.empty() ? Entry::Unfollowable : LeadsWithin(path, made) ? Entry::DanglingWithin : Entry::Dangling;
     return Status::OK();
 }
 

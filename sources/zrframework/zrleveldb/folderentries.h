@@ -14,7 +14,7 @@ enum class Entry
     /// A link to a file that is not known to lie within the folder.
     LinkToFile,
     /// A link to a file within the folder, as the real path that it leads to says, through whatever links and `..` it
-    /// passes, and none of LevelDB's own files there.
+    /// passes, and none of LevelDB's own files there, nor is any link on the way, which LevelDB may remove.
     LinkToFileWithin,
     Folder,
     LinkToFolder,
@@ -25,6 +25,10 @@ enum class Entry
     Socket,
     /// A link that leads to nothing, in a folder that is there: opening it to write makes the file that it leads to.
     Dangling,
+    /// A link that leads to nothing, where the file that opening it to write makes would lie within the folder, as the
+    /// real path of the folder that it would lie in says, and be none of LevelDB's own files there, nor would any link
+    /// on the way.
+    DanglingWithin,
     /// A link that leads round in a loop, or through what is not there or not a folder: nothing can be opened through
     /// it.
     Unfollowable

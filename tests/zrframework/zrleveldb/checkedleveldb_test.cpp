@@ -684,12 +684,28 @@ TEST_F(CheckedLevelDBTest, AnInfoLogThatLevelDBWouldAddToInPlaceIsSetAsideWhereI
         fs::create_symlink(entry.string() + ".other", entry);
         fs::create_symlink(entry, entry.string() + ".other");
     };
+    const auto linkThrough = [](const fs::path& folder, const fs::path& target) {
+        return [folder, target](const fs::path& entry) {
+            fs::create_symlink(folder, entry.parent_path() / "through");
+            fs::create_symlink(fs::path("through") / target, entry);
+        };
+    };
+    const auto linkToLink = [&](const std::string& step, const fs::path& target) {
+        return [&, step, target](const fs::path& entry) {
+            std::ofstream((entry.parent_path() / notes).string()) << noted;
+            fs::create_symlink(target, entry.parent_path() / step);
+            fs::create_symlink(step, entry);
+        };
+    };
     const struct
     {
         const char* state;
         Make info;
         Make oldInfo;
         bool isDamage;
+        /// Where none was finished, no file of LevelDB's is there to link to, and LevelDB writes at every name of its
+        /// own, where a link is damage of itself.
+        bool isInUnfinished = true;
     } cases[] = {
         // clang-format off
         {"a file as the info log, beside a folder as the old one", file, folder, false},
@@ -711,6 +727,34 @@ TEST_F(CheckedLevelDBTest, AnInfoLogThatLevelDBWouldAddToInPlaceIsSetAsideWhereI
         {"a link to the MANIFEST as the info log, beside a folder as the old one", linkTo(FindFile(last, "MANIFEST-")),
          folder, true},
         {"a link that leads nowhere as the info log, beside a folder as the old one", linkTo(nowhere), folder, true},
+        {"a link through .. to nothing elsewhere as the info log, beside a folder as the old one",
+         linkTo(fs::path("..") / nowhere.filename()), folder, true},
+        {"a link through a linked folder to nothing elsewhere as the info log, beside a folder as the old one",
+         linkThrough(m_folder.parent_path(), nowhere.filename()), folder, true},
+        {"a link to nothing under a name of LevelDB's own as the info log, beside a folder as the old one",
+         linkTo("999999.log"), folder, true},
+        {"a link to nothing through a link under a name of LevelDB's own as the info log, beside a folder as the old "
+         "one",
+         linkToLink("000001.log", "made"), folder, true, false},
+        {"a link to a file of the folder through a link under a name of LevelDB's own as the info log, beside a folder "
+         "as the old one",
+         linkToLink("000001.log", notes), folder, true, false},
+        {"a link to nothing under a name of LevelDB's own by its whole path as the info log, beside a folder as the "
+         "old one",
+         linkTo(m_folder / "MANIFEST-999999"), folder, true},
+        // LevelDB makes the file within the working copy, and opens it whole.
+        {"a link to nothing within the folder as the info log, beside a folder as the old one", linkTo("made"),
+         folder, false},
+        {"a link to nothing within the folder by its whole path as the info log, beside a folder as the old one",
+         linkTo(m_folder / "made"), folder, false},
+        {"a link out of the folder and back to nothing within it as the info log, beside a folder as the old one",
+         linkTo(fs::path("..") / m_folder.filename() / "made"), folder, false},
+        {"a link through a linked folder to nothing within it as the info log, beside a folder as the old one",
+         linkThrough(".", "made"), folder, false},
+        {"a link to a link to nothing within the folder as the info log, beside a folder as the old one",
+         linkToLink("step", "made"), folder, false},
+        {"a link to nothing within the old one as the info log, beside a folder as the old one",
+         linkTo(fs::path("LOG.old") / "made"), folder, false},
         {"a link to a FIFO elsewhere as the info log, beside a folder as the old one", linkToFifo, folder, true},
         // LevelDB cannot open these, and goes on without an info log.
         {"a folder as the info log, beside a folder as the old one", folder, folder, false},
@@ -728,9 +772,11 @@ TEST_F(CheckedLevelDBTest, AnInfoLogThatLevelDBWouldAddToInPlaceIsSetAsideWhereI
         {"a folder as the info log, beside a file as the old one", folder, file, false},
         // clang-format on
     };
-    for (const auto& [state, info, oldInfo, isDamage] : cases)
+    for (const auto& [state, info, oldInfo, isDamage, isInUnfinished] : cases)
         for (const bool isFinished : {true, false})
         {
+            if (!isFinished && !isInUnfinished)
+                continue;
             const std::string where = std::string(state) + (isFinished ? "" : ", where no database was finished");
             SaveFolder(m_folder, isFinished ? last : Files());
             fs::remove(m_folder / "LOG");
