@@ -63,7 +63,7 @@ function(tevoran_plain_package name)
     endif()
 endfunction()
 
-tevoran_plain_package(DCMTK LIBRARIES dcmnet dcmjpeg dcmimage dcmimgle dcmdata oflog ofstd)
+tevoran_plain_package(DCMTK LIBRARIES dcmnet dcmjpeg dcmjpls dcmimage dcmimgle dcmdata oflog ofstd)
 tevoran_plain_package(LEVELDB LIBRARIES leveldb)
 tevoran_plain_package(NNG LIBRARIES nng)
 tevoran_plain_package(OCCT INCLUDE /usr/include/opencascade

@@ -30,6 +30,8 @@ constexpr const char* k_serverListSetting = "dicomServerJsonStr";
 constexpr const char* k_retrieveFolder = "TempDCM";
 /// Where the archive sends the study during a retrieve.
 constexpr uint16_t k_storePort = 1117;
+/// The message ID of a retrieve's move, which is the first message of its association: the toolkit numbers them from 1.
+constexpr uint16_t k_moveMessageId = 1;
 
 OFLogger s_queryLog = OFLog::getLogger("dcmtk.dcmnet");
 OFLogger s_retrieveLog = OFLog::getLogger("dcmtk.apps.movescu");
@@ -359,7 +361,7 @@ Failure RetrieveDICOM(const DicomServerInfo& server, uint16_t port, const std::s
     }
 
     const std::string ownTitle = DicomNetwork::GetOwnTitle();
-    DicomStore store({k_storePort, ownTitle, folder, studyInstanceUid, server.aeTitle});
+    DicomStore store({k_storePort, ownTitle, folder, studyInstanceUid, server.aeTitle, k_moveMessageId});
     if (!store.Start())
         return "The store cannot listen on port " + std::to_string(k_storePort) + ".";
 

@@ -1,5 +1,6 @@
 #include "pacs/dicomstore.h"
 
+#include "foundation/voxels/readers/dicom/dicomreader.h"
 #include "pacs/dicomnetwork.h"
 #include "pacs/storeconnection.h"
 #include "pacs/storeport.h"
@@ -12,7 +13,9 @@
 #include <dcmtk/dcmdata/dcfilefo.h>
 #include <dcmtk/dcmdata/dcistrmf.h>
 #include <dcmtk/dcmdata/dcostrmb.h>
+#include <dcmtk/dcmdata/dcrledrg.h>
 #include <dcmtk/dcmdata/dcuid.h>
+#include <dcmtk/dcmjpls/djdecode.h>
 #include <dcmtk/dcmnet/dcmlayer.h>
 #include <dcmtk/dcmnet/dcmtrans.h>
 #include <dcmtk/dcmnet/diutil.h>
@@ -96,12 +99,22 @@ enum StoreStatus : Uint16
     k_duplicate = STATUS_N_DuplicateSOPInstance,
 };
 
+/// Who sent a copy of an instance, as far as the store can tell, the least trusted first.
+enum class Sender
+{
+    Stranger,
+    /// A caller from the title that the archive is called by, whose request does not name the move as its originator.
+    ArchivesTitle,
+    /// A request that names the move as its originator, as the archive's sub-operations do.
+    Move
+};
+
 /// What became of a copy of an instance that the store was to keep.
 enum class Placement
 {
     /// The first whole copy, now in the folder.
     Placed,
-    /// The archive's copy, which takes the place of another caller's that differs from it.
+    /// The archive's copy, which takes the place of another caller's.
     Replaced,
     /// A copy alike the one held, which stays as it is.
     Alike,
@@ -155,14 +168,38 @@ std::vector<std::pair<Kind, CallerCounts>> GroupByKind(const std::map<std::pair<
     return groups;
 }
 
-/// A digest of the data set, by which two copies of an instance are told apart; empty if it cannot be written. A data
-/// set sent uncompressed is digested in Implicit VR Little Endian, which gives its values without their VRs, so that
-/// the same instance sent in two such syntaxes is alike, whichever VR each gave its 8-bit pixels; one sent compressed,
-/// as it came.
-std::string DigestOf(DcmDataset& dataset)
+/// The toolkit's decoders, for the whole process, so that a compressed copy of an instance can be told by its values.
+void RegisterDecoders()
+{
+    static std::once_flag s_registered;
+    std::call_once(s_registered, [] {
+        DICOMReader::RegisterDecoderCodecs();
+        DcmRLEDecoderRegistration::registerCodecs();
+        DJLSDecoderRegistration::registerCodecs();
+    });
+}
+
+/// The syntax in which a data set gives its values for a digest: Implicit VR Little Endian, which gives them without
+/// their VRs, so that the same instance sent in two uncompressed syntaxes is alike, whichever VR each gave its 8-bit
+/// pixels; for one sent compressed, once its pixels are decoded, where the toolkit can decode them, or else as it
+/// came.
+E_TransferSyntax ChooseDigestSyntax(DcmDataset& dataset)
 {
     const E_TransferSyntax sent = dataset.getOriginalXfer();
-    const E_TransferSyntax syntax = DcmXfer(sent).isEncapsulated() ? sent : EXS_LittleEndianImplicit;
+    if (!DcmXfer(sent).isEncapsulated())
+        return EXS_LittleEndianImplicit;
+    const bool isDecoded = dataset.chooseRepresentation(EXS_LittleEndianImplicit, nullptr).good() &&
+                           dataset.canWriteXfer(EXS_LittleEndianImplicit);
+    return isDecoded ? EXS_LittleEndianImplicit : sent;
+}
+
+/// A digest of the values of the data set, by which two copies of an instance are told apart; empty if it cannot be
+/// written. It leaves out the Derivation Description, which compressing an instance adds to say how. It decodes the
+/// pixels and drops that element in the data set itself, which is to be written before.
+std::string DigestValuesOf(DcmDataset& dataset)
+{
+    const E_TransferSyntax syntax = ChooseDigestSyntax(dataset);
+    dataset.findAndDeleteElement(DCM_DerivationDescription);
     std::vector<Uint8> buffer(k_digestBufferBytes);
     DcmOutputBufferStream stream(buffer.data(), buffer.size());
     SHA256 digest;
@@ -200,7 +237,7 @@ public:
     ~Service() override;
 
     bool Start();
-    int GetStoredCount() const { return m_storedCount; }
+    int GetStoredCount() const { return m_movedCount > 0 ? m_movedCount : m_answeredCount; }
     std::vector<CutCount> GetCuts() const;
     std::string DescribeCuts() const;
     /// A sentence that counts the events told once, where any came more than once; nothing otherwise.
@@ -266,10 +303,13 @@ private:
     /// Takes associations that call from the title for the archive's, one of them having sent an instance of the study.
     void NoteArchive(const std::string& callingTitle);
     /// Puts a whole copy of an instance, written at `partial`, at `path`, where no copy of it is held from this
-    /// retrieve, or where the one held is another caller's and this is from the title that the archive is called by;
-    /// otherwise removes it.
-    Placement Place(const std::string& instanceUid, const std::string& callingTitle, const std::string& digest,
+    /// retrieve, or where this one takes the place of the one held, of whatever class: the move's copy that of anyone
+    /// else, or one from the title that the archive is called by a stranger's that differs from it; otherwise removes
+    /// it.
+    Placement Place(const std::string& instanceUid, Sender sender, const std::string& digest,
                     const boost::filesystem::path& partial, const boost::filesystem::path& path);
+    /// Counts a copy answered as stored.
+    void NoteStored(Sender sender);
     /// The caller under which the tally counts a title, with `m_tallyMutex` held: the title itself while it is the
     /// archive's or one of the first others, nothing once as many have come.
     Caller CountedAs(const std::string& callingTitle);
@@ -283,7 +323,9 @@ private:
     /// Set before `m_isStopping`.
     std::chrono::steady_clock::time_point m_stopAt;
     std::atomic<bool> m_isStopping = false;
-    std::atomic<int> m_storedCount = 0;
+    /// The copies answered as stored, and those of them whose requests named the move as their originator.
+    std::atomic<int> m_answeredCount = 0;
+    std::atomic<int> m_movedCount = 0;
     std::mutex m_turnMutex;
 
     std::mutex m_workersMutex;
@@ -301,12 +343,13 @@ private:
     std::map<std::pair<Cut, Caller>, int> m_cuts;
     std::map<std::pair<Event, Caller>, int> m_events;
 
-    /// The copy of an instance that the store holds: the digest of its data set, and whether it came from the title
-    /// that the archive is called by.
+    /// The copy of an instance that the store holds: the digest of its data set's values, who sent it, and where it
+    /// lies.
     struct HeldCopy
     {
         std::string digest;
-        bool isArchives;
+        Sender sender;
+        boost::filesystem::path path;
     };
     std::mutex m_heldMutex;
     /// By SOP Instance UID.
@@ -421,6 +464,8 @@ protected:
         }
 
         T_DIMSE_C_StoreRQ& request = message->msg.CStoreRQ;
+        if (NamesTheMove(request))
+            TakeForArchive();
         const boost::filesystem::path arriving = PartialOf(m_settings.folder / k_arrivingName);
         ShowProgress("RECV: ");
         const OFCondition result = receiveSTORERequest(request, context.presentationContextID, arriving.c_str());
@@ -441,12 +486,30 @@ private:
     {
         return StoreConnection::OfThisThread() ? StoreConnection::OfThisThread()->GetCallingTitle() : std::string();
     }
-    /// Takes this thread's association for the archive's, it having sent an instance of the study that the store holds.
+    /// Takes this thread's association for the archive's, it having sent an instance of the study that the store holds,
+    /// or a request that names the move as its originator.
     static void TakeForArchive()
     {
         if (StoreConnection::OfThisThread())
             StoreConnection::OfThisThread()->TakeForArchive();
     }
+    /// Whether the request names the move that the store awaits as its originator: this system's title and the move's
+    /// message ID.
+    bool NamesTheMove(const T_DIMSE_C_StoreRQ& request) const
+    {
+        constexpr unsigned k_originator = O_STORE_MOVEORIGINATORAETITLE | O_STORE_MOVEORIGINATORID;
+        return m_settings.moveMessageId && (request.opts & k_originator) == k_originator &&
+               request.MoveOriginatorID == *m_settings.moveMessageId &&
+               ReadTitle(request.MoveOriginatorApplicationEntityTitle) == ReadTitle(m_settings.ownTitle);
+    }
+    Sender SenderOf(const T_DIMSE_C_StoreRQ& request, const std::string& callingTitle) const
+    {
+        if (NamesTheMove(request))
+            return Sender::Move;
+        const std::string archiveTitle = ReadTitle(m_settings.archiveTitle);
+        return !archiveTitle.empty() && callingTitle == archiveTitle ? Sender::ArchivesTitle : Sender::Stranger;
+    }
+
     /// The peer as the words name it, where the event is the first of its kind from it, to be told.
     std::optional<Caller> Note(Event event) { return m_service.NoteEvent(CallingTitle(), event); }
 
@@ -505,18 +568,20 @@ private:
         }
 
         OFLOG_INFO(s_log, "Received Store Request (MsgID " << request.MessageID << ", " << modality << ")");
-        const std::string digest = DigestOf(dataset);
         const boost::filesystem::path partial = PartialOf(path);
         const std::string callingTitle = ReadTitle(getPeerAETitle().c_str());
+        const Sender sender = SenderOf(request, callingTitle);
         const Placement placement = WritePartial(dataset, partial)
-                                        ? m_service.Place(instanceUid, callingTitle, digest, partial, path)
+                                        ? m_service.Place(instanceUid, sender, DigestValuesOf(dataset), partial, path)
                                         : Placement::Failed;
         if (placement == Placement::Placed || placement == Placement::Replaced || placement == Placement::Alike)
+        {
             TakeForArchive();
+            m_service.NoteStored(sender);
+        }
         switch (placement)
         {
         case Placement::Placed:
-            ++m_service.m_storedCount;
             m_service.NoteArchive(callingTitle);
             return k_stored;
         case Placement::Replaced:
@@ -554,6 +619,7 @@ private:
 
 DicomStore::Service::Service(Settings settings) : m_settings(std::move(settings)), m_transport(*this)
 {
+    RegisterDecoders();
     if (const std::string archive = ReadTitle(m_settings.archiveTitle); !archive.empty())
     {
         m_archiveTitles.insert(archive);
@@ -629,23 +695,21 @@ void DicomStore::Service::NoteArchive(const std::string& callingTitle)
                                                   "sent an instance of the study");
 }
 
-Placement DicomStore::Service::Place(const std::string& instanceUid, const std::string& callingTitle,
-                                     const std::string& digest, const boost::filesystem::path& partial,
-                                     const boost::filesystem::path& path)
+Placement DicomStore::Service::Place(const std::string& instanceUid, Sender sender, const std::string& digest,
+                                     const boost::filesystem::path& partial, const boost::filesystem::path& path)
 {
-    const bool isArchives = !m_settings.archiveTitle.empty() && callingTitle == ReadTitle(m_settings.archiveTitle);
     const std::scoped_lock lock(m_heldMutex);
     const auto held = m_held.find(instanceUid);
-    std::optional<Placement> kept;
-    if (held != m_held.end() && held->second.digest == digest && !digest.empty())
-        kept = Placement::Alike;
-    else if (held != m_held.end() && (held->second.isArchives || !isArchives))
-        kept = Placement::Other;
     boost::system::error_code error;
-    if (kept)
+    if (held != m_held.end())
     {
-        boost::filesystem::remove(partial, error);
-        return *kept;
+        const bool isAlike = !digest.empty() && held->second.digest == digest;
+        const bool takesPlace = sender > held->second.sender && (sender == Sender::Move || !isAlike);
+        if (!takesPlace)
+        {
+            boost::filesystem::remove(partial, error);
+            return isAlike ? Placement::Alike : Placement::Other;
+        }
     }
     boost::filesystem::rename(partial, path, error);
     if (error)
@@ -653,9 +717,22 @@ Placement DicomStore::Service::Place(const std::string& instanceUid, const std::
         boost::filesystem::remove(partial, error);
         return Placement::Failed;
     }
-    const Placement placement = held == m_held.end() ? Placement::Placed : Placement::Replaced;
-    m_held[instanceUid] = {digest, isArchives};
-    return placement;
+    if (held == m_held.end())
+    {
+        m_held[instanceUid] = {digest, sender, path};
+        return Placement::Placed;
+    }
+    if (held->second.path != path)
+        boost::filesystem::remove(held->second.path, error);
+    held->second = {digest, sender, path};
+    return Placement::Replaced;
+}
+
+void DicomStore::Service::NoteStored(Sender sender)
+{
+    ++m_answeredCount;
+    if (sender == Sender::Move)
+        ++m_movedCount;
 }
 
 std::vector<DicomStore::CutCount> DicomStore::Service::GetCuts() const

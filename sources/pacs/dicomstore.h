@@ -15,8 +15,11 @@
 /// accepts only associations that call this system's title, and writes only instances of the study asked for, whose
 /// UIDs are sound and agree with the request, as "<modality>.<SOP Instance UID>" in the folder. Each file is whole
 /// or absent, and holds the first whole copy of its instance that came while the store lives: a later copy alike it is
-/// answered as stored, one that differs is refused as a duplicate and told of once for each caller. Only a copy from
-/// the title that the archive is called by takes the place of one that another caller sent.
+/// answered as stored, one that differs is refused as a duplicate and told of once for each caller, whatever the class
+/// each names. A copy whose request names the move that the store serves as its originator is the archive's, whatever
+/// title it calls from: it takes the place of any copy whose request does not, and is never refused for one. Where the
+/// archive names no originator, only a copy from the title that the archive is called by takes the place of one that
+/// another caller sent, and one that differs from it.
 /// It serves associations side by side, each on a thread of its own, so that a peer that falls silent holds
 /// up no other; and it cuts such a peer off soon: one whose association request is not whole `k_requestSeconds` after
 /// it connected, and an accepted one that sends nothing after `k_idleSeconds`, or spends as long on one PDU. While
@@ -77,6 +80,9 @@ public:
         std::string studyInstanceUid;
         /// The title that the archive's associations call from; empty if none is awaited.
         std::string archiveTitle;
+        /// The message ID of the move whose sub-operations the store awaits, which they name, with `ownTitle`, as their
+        /// originator; none if no move is awaited.
+        std::optional<uint16_t> moveMessageId;
     };
 
     explicit DicomStore(Settings settings);
@@ -86,6 +92,9 @@ public:
 
     /// Opens the port and starts serving; false, with the toolkit's message logged, if the port cannot be had.
     bool Start();
+    /// The copies of instances answered as stored that count toward what the archive counts of the move: those whose
+    /// requests name the move as their originator, where any came, and otherwise every one, a copy alike one held
+    /// among them.
     int GetStoredCount() const;
     /// By reason, then calling title, the titles beyond those named last.
     std::vector<CutCount> GetCuts() const;

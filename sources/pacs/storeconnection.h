@@ -125,8 +125,9 @@ private:
     /// While every association is taken, claims the archive's place for an association from the archive's title that
     /// has sent nothing, where no other holds it.
     void ClaimArchivePlaceIfCrowded();
-    /// Whether the association has the archive's patience: it has sent an instance of the study, or it calls from the
-    /// archive's title while the store has room, or while it holds the archive's place.
+    /// Whether the association has the archive's patience: it has sent an instance of the study, or a request that
+    /// names the move as its originator, or it calls from the archive's title while the store has room, or while it
+    /// holds the archive's place.
     bool IsTakenForArchive();
     /// Follows the PDUs that the peer sends through the bytes read from it.
     void FollowPdus(const void* bytes, size_t size);

@@ -302,6 +302,55 @@ TEST_F(Pacs, AMoveThatCountsMoreInstancesThanWereStoredFailsTheRetrieve)
     EXPECT_THAT(Retrieved(), ElementsAre("CT." + sent));
 }
 
+/// An archive may send an instance again within one move, in another syntax or compressed: each copy whose values, once
+/// decoded, are those of the one held is answered as stored and counts toward what the archive counts, and the first
+/// stays as it came; so where the archive names the move as the originator of its copies, and where it does not.
+TEST_F(Pacs, AnArchiveThatSendsAnInstanceAgainBringsTheStudy)
+{
+    const StudySet studies("studies");
+    const std::string sent = studies.GetInstances(k_janesCT, false).at(0);
+    for (const char* mode : {"resent", "resent-unnamed"})
+    {
+        const BadArchive archive(
+            mode, {std::to_string(k_storePort), k_ownTitle, (studies.folder / (sent + ".dcm")).string()});
+        EXPECT_EQ(m_query.Retrieve(archive.GetInfo(), "P1", k_janesCT), std::nullopt) << mode;
+        ASSERT_THAT(Retrieved(), ElementsAre("CT." + sent)) << mode;
+        EXPECT_EQ(ReadWithPython("dicom", RetrieveFolder() / ("CT." + sent)), studies.manifest[sent]) << mode;
+    }
+    EXPECT_THAT(m_log->GetText(), Not(HasSubstr("was refused")));
+}
+
+/// The toolkit's archive names the move as the originator of the instances it sends, so that its copies take the place
+/// of those that a stranger calling from its title sent first.
+TEST_F(Pacs, TheArchivesCopiesTakeThePlaceOfAStrangersUnderItsTitle)
+{
+    const StudySet studies("studies");
+    Archive archive(k_toolkitArchive, studies);
+    const std::vector<std::string> sent = studies.GetInstances(k_janesCT, k_toolkitArchive.sendsCompressed);
+    std::string bytes = ZR::ReadWholeFile(studies.folder / (sent.at(0) + ".dcm")).value();
+    bytes.back() ^= 0x5A;
+    const bfs::path strangers = bfs::absolute("strangers-copy.dcm");
+    std::ofstream(strangers.string(), std::ios::binary) << bytes;
+
+    archive.Pause();
+    std::future<std::optional<std::string>> loading =
+        std::async(std::launch::async, [&] { return m_query.Retrieve(archive.GetInfo(), "P1", k_janesCT); });
+    std::vector<std::string> stranger = TestService("dicompeer.py");
+    stranger.insert(stranger.end(), {"store", "hold", std::to_string(k_storePort), k_ownTitle, strangers.string(),
+                                     k_archiveTitle, "0"});
+    // Once the store listens.
+    const auto deadline = std::chrono::steady_clock::now() + k_startTimeout;
+    bool isStored = false;
+    while (!isStored && std::chrono::steady_clock::now() < deadline)
+        isStored = RunToCompletion(stranger) == 0;
+    EXPECT_TRUE(isStored) << "the stranger's copy, stored first";
+    archive.Resume();
+    EXPECT_EQ(loading.get(), std::nullopt);
+    for (const std::string& uid : sent)
+        EXPECT_EQ(ReadWithPython("dicom", RetrieveFolder() / ("CT." + uid)), studies.manifest[uid]) << uid;
+    EXPECT_EQ(Retrieved().size(), sent.size());
+}
+
 /// Each call gives up once the archive has been silent for its timeout, rather than wait once more to end the
 /// association.
 TEST_F(Pacs, AnArchiveThatFallsSilentHoldsACallForOneTimeout)

@@ -311,7 +311,7 @@ TEST_F(Pacs, AnArchiveThatCallsFromAnotherTitleIsKnownByTheStudyItSends)
     command.insert(command.end(),
                    {"store", "pause", std::to_string(crowded.port), k_ownTitle, crowded.instance.string()});
     EXPECT_EQ(RunToCompletion(command), 0) << "both answered as stored, across a pause longer than a stranger may make";
-    EXPECT_EQ(crowded.store.GetStoredCount(), 1) << "the second alike the first";
+    EXPECT_EQ(crowded.store.GetStoredCount(), 2) << "the second alike the first, and counted";
 
     using Cut = DicomStore::CutCount;
     const std::vector<Cut> cuts = crowded.store.GetCuts();
@@ -405,16 +405,18 @@ TEST_F(Pacs, TheStoreTakesOnlyTheStudyItWasToldOf)
 
     EXPECT_EQ(RunToCompletion(StoreCommand(port, k_ownTitle, {askedFile, askedFile, askedFile})), 0)
         << "a copy alike the one held answered as stored";
-    EXPECT_EQ(store.GetStoredCount(), 1);
+    EXPECT_EQ(store.GetStoredCount(), 3) << "each copy answered as stored";
     EXPECT_EQ(Occurrences(m_log->GetText(), "LOADER sent again an instance that the store holds"), 1u);
     EXPECT_THAT(m_log->GetText(), Not(HasSubstr("overwriting")));
     EXPECT_THAT(FilesIn(folder), ElementsAre("CT." + asked));
 }
 
-/// Within one retrieve the store keeps the first whole copy of an instance: another caller's copy that differs is
-/// refused, and told of once for each caller, so that a stranger cannot put its pixels in the place of the archive's;
-/// only the archive's copy takes the place of one that another caller sent first. A copy cut short counts for nothing.
-TEST_F(Pacs, TheStoreKeepsTheFirstWholeCopyOfAnInstanceAndOnlyTheArchivesTakesAStrangersPlace)
+/// Within one retrieve the store keeps one copy of an instance, of whatever class: the first whole one, unless the
+/// archive's comes later. Another caller's copy that differs is refused, and told of once for each caller, so that a
+/// stranger cannot put its pixels in the place of the archive's. The archive's copy is one whose request names the move
+/// as its originator, from whatever title; where the archive names none, one from the title that the archive is called
+/// by. A copy cut short counts for nothing; every other copy answered as stored counts toward what the archive counts.
+TEST_F(Pacs, TheStoreKeepsOneCopyOfAnInstanceTheArchivesWhereOneCame)
 {
     const StudySet studies("studies");
     const bfs::path archives = studies.folder / (studies.GetInstances(k_janesCT, false).at(0) + ".dcm");
@@ -422,6 +424,12 @@ TEST_F(Pacs, TheStoreKeepsTheFirstWholeCopyOfAnInstanceAndOnlyTheArchivesTakesAS
     bytes.back() ^= 0x5A;
     const bfs::path strangers = bfs::absolute("strangers-copy.dcm");
     std::ofstream(strangers.string(), std::ios::binary) << bytes;
+    const std::string ctClass = std::string("1.2.840.10008.5.1.4.1.1.2") + '\0';
+    const std::string mrClass = std::string("1.2.840.10008.5.1.4.1.1.4") + '\0';
+    for (size_t at; (at = bytes.find(ctClass)) != std::string::npos;)
+        bytes.replace(at, ctClass.size(), mrClass);
+    const bfs::path strangersMR = bfs::absolute("strangers-copy-mr.dcm");
+    std::ofstream(strangersMR.string(), std::ios::binary) << bytes;
     // The pixel data ends each file.
     const auto pixelsEndingOf = [](const bfs::path& file) {
         const std::string all = ZR::ReadWholeFile(file).value_or("");
@@ -429,6 +437,9 @@ TEST_F(Pacs, TheStoreKeepsTheFirstWholeCopyOfAnInstanceAndOnlyTheArchivesTakesAS
     };
     ASSERT_NE(pixelsEndingOf(archives), pixelsEndingOf(strangers));
 
+    constexpr uint16_t k_move = 7;
+    const std::string move = std::string(k_ownTitle) + "/" + std::to_string(k_move);
+    const std::string otherMove = std::string(k_ownTitle) + "/" + std::to_string(k_move + 1);
     struct Copy
     {
         const char* mode;
@@ -436,12 +447,15 @@ TEST_F(Pacs, TheStoreKeepsTheFirstWholeCopyOfAnInstanceAndOnlyTheArchivesTakesAS
         const bfs::path& file;
         /// Whether the peer ends well: for a whole copy, whether the store answered it as stored.
         bool peerSucceeds;
+        /// The originator that the request names, if any.
+        std::string originator = {};
     };
     struct Row
     {
         const char* name;
         std::vector<Copy> copies;
         const bfs::path& kept;
+        int counted;
     };
     for (const Row& row : std::vector<Row>{
              {"the archive's first",
@@ -449,38 +463,70 @@ TEST_F(Pacs, TheStoreKeepsTheFirstWholeCopyOfAnInstanceAndOnlyTheArchivesTakesAS
                {"hold", "EVIL", strangers, false},
                {"hold", "EVIL", strangers, false},
                {"hold", "ARCHIVE", archives, true}},
-              archives},
+              archives,
+              2},
              {"a stranger's first",
               {{"hold", "EVIL", strangers, true},
                {"hold", "ARCHIVE", archives, true},
                {"hold", "EVIL", strangers, false}},
-              archives},
+              archives,
+              2},
              {"the archive's again in another transfer syntax",
               {{"hold", "ARCHIVE", archives, true}, {"explicit", "ARCHIVE", archives, true}},
-              archives},
-             {"strangers alone", {{"hold", "EVIL", strangers, true}, {"hold", "MISCHIEF", archives, false}}, strangers},
+              archives,
+              2},
+             {"strangers alone",
+              {{"hold", "EVIL", strangers, true}, {"hold", "MISCHIEF", archives, false}},
+              strangers,
+              1},
              {"a copy cut short first",
               {{"cut-data-set", "ARCHIVE", archives, true}, {"hold", "EVIL", strangers, true}},
-              strangers},
+              strangers,
+              1},
+             {"a stranger's under the archive's title first, then the move's",
+              {{"hold", "ARCHIVE", strangers, true}, {"hold", "ELSEWHERE", archives, true, move}},
+              archives,
+              1},
+             {"the move's from another title first, then a stranger's under the archive's title",
+              {{"hold", "ELSEWHERE", archives, true, move},
+               {"hold", "ARCHIVE", strangers, false},
+               {"explicit", "ELSEWHERE", archives, true, move}},
+              archives,
+              2},
+             {"a stranger's under the archive's title, then a copy that names another move",
+              {{"hold", "ARCHIVE", strangers, true}, {"hold", "ELSEWHERE", archives, false, otherMove}},
+              strangers,
+              1},
+             {"a stranger's of another class first",
+              {{"hold", "EVIL", strangersMR, true}, {"hold", "ARCHIVE", archives, true}},
+              archives,
+              2},
+             {"a stranger's of another class under the archive's title first, then the move's",
+              {{"hold", "ARCHIVE", strangersMR, true}, {"hold", "ELSEWHERE", archives, true, move}},
+              archives,
+              1},
          })
     {
         const int port = FreePort();
         const bfs::path folder = StoreFolder();
-        std::optional<DicomStore> store(std::in_place,
-                                        DicomStore::Settings{uint16_t(port), k_ownTitle, folder, k_janesCT, "ARCHIVE"});
+        std::optional<DicomStore> store(
+            std::in_place, DicomStore::Settings{uint16_t(port), k_ownTitle, folder, k_janesCT, "ARCHIVE", k_move});
         ASSERT_TRUE(store->Start());
         for (const Copy& copy : row.copies)
         {
             std::vector<std::string> command = TestService("dicompeer.py");
             command.insert(command.end(), {"store", copy.mode, std::to_string(port), k_ownTitle, copy.file.string(),
                                            copy.calling, "0"});
+            if (!copy.originator.empty())
+                command.push_back(copy.originator);
             EXPECT_EQ(RunToCompletion(command) == 0, copy.peerSucceeds) << row.name << ": " << copy.calling;
         }
-        EXPECT_EQ(store->GetStoredCount(), 1) << row.name;
+        EXPECT_EQ(store->GetStoredCount(), row.counted) << row.name;
         store.reset();
         const std::vector<std::string> files = FilesIn(folder);
         ASSERT_EQ(files.size(), 1u) << row.name;
         EXPECT_EQ(pixelsEndingOf(folder / files.at(0)), pixelsEndingOf(row.kept)) << row.name;
+        EXPECT_THAT(files.at(0), testing::StartsWith("CT.")) << row.name;
     }
     const std::string log = m_log->GetText();
     EXPECT_EQ(Occurrences(log, "EVIL sent a copy of an instance that the store holds from this retrieve, which differs "

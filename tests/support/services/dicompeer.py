@@ -20,10 +20,18 @@
         cancelled          accepts a retrieve and answers it at once with a cancel, having sent nothing
         sent-part          accepts a retrieve, offers FILE whole to the store at STOREPORT, calling TITLE, and
                            answers with success for two instances
-    dicompeer.py store MODE PORT TITLE FILE [CALLING [HOLD]]
+        resent             accepts a retrieve and offers the store at STOREPORT, calling TITLE from CALLING (ARCHIVE
+                           unless given), on one association, FILE's instance, which is to be uncompressed, again and
+                           again: in Explicit and in Implicit VR Little Endian, then compressed as RLE, lossless JPEG
+                           and lossless JPEG-LS by the toolkit's tools; each request names the move as its
+                           originator. Answers the move with the copies that the store answered as stored completed and
+                           the others failed
+        resent-unnamed     the same, naming no originator
+    dicompeer.py store MODE PORT TITLE FILE [CALLING [HOLD [ORIGINATOR]]]
         Offers FILE to a store at PORT, calling TITLE from CALLING (MISCHIEF unless given; backslash escapes such as
         \x00 stand for their bytes, and blanks pad it to 16), as MODE says, then ends; fails if the store refuses the
-        association:
+        association. With ORIGINATOR, TITLE/ID, each request names the move of message ID ID from TITLE as its
+        originator:
         whole              the whole data set, whatever its class
         cut-data-set       the data set ends inside its pixel data
         cut-header         the data set ends four bytes into its pixel data's header, after the tag
@@ -67,7 +75,9 @@ import itertools
 import os
 import socket
 import struct
+import subprocess
 import sys
+import tempfile
 import threading
 import time
 import zlib
@@ -93,6 +103,11 @@ COMMAND, LAST = 1, 2
 PENDING, SUCCESS, CANCEL = 0xFF00, 0x0000, 0xFE00
 CUT_SEARCHES = {"search-out-of-resources": 0xA700, "search-unable-to-process": 0xC000, "search-cancelled": CANCEL}
 COMPLETED_SUBOPERATIONS = {"sent-part": 2, "counted-nothing": 2}
+RESENDING = ("resent", "resent-unnamed")
+# The toolkit's tools that compress a file, and the syntax each writes.
+COMPRESSORS = (("dcmcrle", "1.2.840.10008.1.2.5"), ("dcmcjpeg", "1.2.840.10008.1.2.4.70"),
+               ("dcmcjpls", "1.2.840.10008.1.2.4.80"))
+WARNING = 0xB000
 REJECTED_PERMANENT, BY_SERVICE_USER, CALLED_TITLE_NOT_RECOGNIZED = 1, 1, 7
 C_STORE_RQ, C_ECHO_RQ, C_FIND_RSP, C_MOVE_RSP = 0x0001, 0x0030, 0x8020, 0x8021
 HAS_DATA_SET, NO_DATA_SET = 0x0000, 0x0101
@@ -258,17 +273,59 @@ def find_response(request, status, data_set=True, field=C_FIND_RSP):
                    CommandDataSetType=HAS_DATA_SET if data_set else NO_DATA_SET, Status=status)
 
 
-def answer_move(link, mode, context, store):
+def copies_of(path):
+    """The (transfer syntax, data set) of each copy of FILE's instance that an archive sends again."""
+    instance = pydicom.dcmread(path)
+    copies = [(EXPLICIT_LITTLE_ENDIAN, encode(instance, implicit=False)), (IMPLICIT_LITTLE_ENDIAN, encode(instance))]
+    with tempfile.TemporaryDirectory() as folder:
+        for tool, syntax in COMPRESSORS:
+            compressed = os.path.join(folder, syntax + ".dcm")
+            subprocess.run([tool, path, compressed], check=True)
+            copies.append((syntax, encode(pydicom.dcmread(compressed), implicit=False)))
+    return copies
+
+
+def resend(store_port, called, path, calling="ARCHIVE", originator=None):
+    """Offers every copy of FILE's instance on one association, each on a context of its own syntax, and gives how
+    many the store answered as stored and how many it refused."""
+    copies = copies_of(path)
+    storage_class = pydicom.dcmread(path).SOPClassUID
+    link = Link(socket.create_connection(("127.0.0.1", int(store_port)), timeout=30))
+    contexts = [item(0x20, struct.pack(">BBBB", 2 * n + 1, 0, 0, 0) + item(0x30, storage_class.encode()) +
+                     item(0x40, syntax.encode())) for n, (syntax, _) in enumerate(copies)]
+    link.send(associate(ASSOCIATE_RQ, title(called), title(calling), contexts))
+    if link.read_pdu()[0] != ASSOCIATE_AC:
+        sys.exit("the store did not accept the association")
+    named = {} if originator is None else {"MoveOriginatorApplicationEntityTitle": originator[0],
+                                           "MoveOriginatorMessageID": originator[1]}
+    stored = 0
+    for n, (_, data_set) in enumerate(copies):
+        request = command(AffectedSOPClassUID=storage_class, CommandField=C_STORE_RQ, MessageID=n + 1, Priority=0,
+                          CommandDataSetType=HAS_DATA_SET, AffectedSOPInstanceUID=pydicom.dcmread(path).SOPInstanceUID,
+                          **named)
+        link.send(p_data(2 * n + 1, COMMAND, request) + p_data(2 * n + 1, 0, data_set))
+        response, _ = link.read_message()
+        stored += pydicom.filereader.read_dataset(io.BytesIO(response), True, True).Status == SUCCESS
+    link.send(pdu(RELEASE_RQ, bytes(4)))
+    link.read_pdu()
+    link.connection.close()
+    return stored, len(copies) - stored
+
+
+def answer_move(link, mode, context, store, mover):
     request_bytes, _ = link.read_message()
     request = pydicom.filereader.read_dataset(io.BytesIO(request_bytes), True, True)
+    completed, failed = COMPLETED_SUBOPERATIONS.get(mode, 0), 0
     if mode == "sent-part":
         run_store("whole", *store)
+    elif mode in RESENDING:
+        completed, failed = resend(*store, originator=(mover, request.MessageID) if mode == "resent" else None)
+    status = CANCEL if mode == "cancelled" else WARNING if failed else SUCCESS
     link.send(p_data(context, COMMAND, command(AffectedSOPClassUID=PATIENT_ROOT_MOVE, CommandField=C_MOVE_RSP,
                                                MessageIDBeingRespondedTo=request.MessageID,
-                                               CommandDataSetType=NO_DATA_SET,
-                                               Status=CANCEL if mode == "cancelled" else SUCCESS,
-                                               NumberOfCompletedSuboperations=COMPLETED_SUBOPERATIONS.get(mode, 0),
-                                               NumberOfFailedSuboperations=0, NumberOfWarningSuboperations=0)))
+                                               CommandDataSetType=NO_DATA_SET, Status=status,
+                                               NumberOfCompletedSuboperations=completed,
+                                               NumberOfFailedSuboperations=failed, NumberOfWarningSuboperations=0)))
     kind, _ = link.read_pdu()
     if kind == RELEASE_RQ:
         link.send(pdu(RELEASE_RP, bytes(4)))
@@ -320,8 +377,9 @@ def serve_archive(connection, mode, store):
             accept(link, body)
             while connection.recv(4096):
                 pass
-        elif mode in ("moved-nothing", "counted-nothing", "cancelled", "sent-part"):
-            answer_move(link, mode, accept(link, body, PATIENT_ROOT_MOVE), store)
+        elif mode in ("moved-nothing", "counted-nothing", "cancelled", "sent-part") + RESENDING:
+            mover = body[20:36].decode("ascii").strip()
+            answer_move(link, mode, accept(link, body, PATIENT_ROOT_MOVE), store, mover)
         else:
             context = accept(link, body, STUDY_ROOT_FIND)
             answer_search(link, mode, context)
@@ -360,7 +418,7 @@ def store_and_check(link, request, data_set):
         sys.exit("the store refused the instance")
 
 
-def run_store(mode, port, called, path, calling="MISCHIEF", hold="12"):
+def run_store(mode, port, called, path, calling="MISCHIEF", hold="12", originator=None):
     instance = pydicom.dcmread(path)
     storage_class = instance.SOPClassUID
     link = Link(socket.create_connection(("127.0.0.1", int(port)), timeout=30))
@@ -372,8 +430,12 @@ def run_store(mode, port, called, path, calling="MISCHIEF", hold="12"):
     kind, _ = link.read_pdu()
     if kind != ASSOCIATE_AC:
         sys.exit(f"the store did not accept the association ({kind})")
+    named = {}
+    if originator:
+        mover, message = originator.split("/")
+        named = {"MoveOriginatorApplicationEntityTitle": mover, "MoveOriginatorMessageID": int(message)}
     request = command(AffectedSOPClassUID=storage_class, CommandField=C_STORE_RQ, MessageID=1, Priority=0,
-                      CommandDataSetType=HAS_DATA_SET, AffectedSOPInstanceUID=instance.SOPInstanceUID)
+                      CommandDataSetType=HAS_DATA_SET, AffectedSOPInstanceUID=instance.SOPInstanceUID, **named)
     data_set = encode_in(instance, syntax)
     if mode == "whole":
         link.send(p_data(1, COMMAND, request) + p_data(1, 0, data_set))
@@ -563,11 +625,11 @@ def run_stall(mode, port, called, ready_file, count="1", again="", titles="", pa
 
 def main():
     if sys.argv[1] == "archive":
-        run_archive(*sys.argv[2:7])
+        run_archive(*sys.argv[2:8])
     elif sys.argv[1] == "stall":
         run_stall(*sys.argv[2:10])
     else:
-        run_store(*sys.argv[2:8])
+        run_store(*sys.argv[2:9])
 
 
 if __name__ == "__main__":
