@@ -4,10 +4,14 @@
 #include "foundation/voxels/readers/seriesnotices.h"
 #include "zrframework/zrstrings.h"
 
+#include <glm/ext/quaternion_exponential.hpp>
 #include <glm/geometric.hpp>
+#include <glm/gtc/quaternion.hpp>
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
+#include <limits>
 #include <optional>
 
 namespace Dicom
@@ -16,6 +20,8 @@ namespace
 {
 /// Directions less than about half a degree apart are one: writers round the cosines that they store.
 constexpr float k_sameDirection = 0.99996f;
+/// The angle of `k_sameDirection`, in radians.
+const double k_sameTurn = std::acos(static_cast<double>(k_sameDirection));
 /// Shorter directions, and their cross product, tell no orientation.
 constexpr float k_leastLength = 1e-3f;
 /// Positions less than a micrometre apart along a normal are at one place: writers round the coordinates and the
@@ -71,14 +77,23 @@ bool IsSound(const Orientation& orientation)
            IsLong(glm::cross(glm::normalize(orientation.rows), glm::normalize(orientation.columns)));
 }
 
-/// Of sound orientations: whether their rows and their columns each lie closer than the angle whose cosine is
-/// `leastCosine`.
-bool AreAlike(const Orientation& a, const Orientation& b, float leastCosine = k_sameDirection)
+/// Of sound orientations: whether their rows and their columns each lie closer than `k_sameDirection`.
+bool AreAlike(const Orientation& a, const Orientation& b)
 {
-    const auto parallel = [leastCosine](glm::vec3 x, glm::vec3 y) {
-        return glm::dot(glm::normalize(x), glm::normalize(y)) > leastCosine;
+    const auto parallel = [](glm::vec3 x, glm::vec3 y) {
+        return glm::dot(glm::normalize(x), glm::normalize(y)) > k_sameDirection;
     };
     return parallel(a.rows, b.rows) && parallel(a.columns, b.columns);
+}
+
+/// Of sound orientations: the greater of the angles between their rows and between their columns, in radians, as
+/// AreAlike weighs them.
+double MeasureTurn(const Orientation& a, const Orientation& b)
+{
+    const auto angle = [](glm::dvec3 x, glm::dvec3 y) {
+        return 2 * std::asin(std::min(glm::length(glm::normalize(x) - glm::normalize(y)) / 2, 1.0));
+    };
+    return std::max(angle(a.rows, b.rows), angle(a.columns, b.columns));
 }
 
 glm::vec3 NormalOf(const Orientation& orientation) { return FindSliceNormal(orientation.rows, orientation.columns); }
@@ -114,20 +129,123 @@ double FindUsualStep(const std::vector<Slice>& slices, const std::vector<size_t>
     return *middle;
 }
 
-/// Whether a slice keeps to the orientation of a neighbour: where the two are alike, or where they lie a few of the
-/// usual steps apart and turned by no more than what is alike for each step, as the slices beside a missing one of a
-/// series that turns a little from one slice to the next are. A localizer, tens of degrees off, never is.
-bool KeepsTo(const Slice& slice, const Slice& neighbour, double usualStep)
+/// The slices of a series that have a sound orientation and a position, and the usual step between them, as they tell
+/// which slices lie beside one another along their normal.
+struct Layout
+{
+    const std::vector<Slice>& slices;
+    std::vector<size_t> placed;
+    double usualStep = 0;
+};
+
+Layout LayOut(const std::vector<Slice>& slices, const std::vector<size_t>& sound)
+{
+    Layout layout{slices, {}, FindUsualStep(slices, sound)};
+    std::ranges::copy_if(sound, std::back_inserter(layout.placed),
+                         [&](size_t i) { return slices[i].position.has_value(); });
+    return layout;
+}
+
+/// Whether the two lie across a gap: no slice alike to either lies between them along the normal of the second, as
+/// those of their own series would, where only slices of other orientations, or none, do.
+bool LieAcrossAGap(const Layout& layout, const Slice& slice, const Slice& neighbour)
+{
+    const glm::vec3 normal = NormalOf(neighbour.orientation);
+    const double from = MeasureAlong(*slice.position, normal);
+    const double to = MeasureAlong(*neighbour.position, normal);
+    const double nearer = std::min(from, to) + k_samePlace;
+    const double farther = std::max(from, to) - k_samePlace;
+    return std::ranges::none_of(layout.placed, [&](size_t i) {
+        const Slice& other = layout.slices[i];
+        const double distance = MeasureAlong(*other.position, normal);
+        return distance > nearer && distance < farther &&
+               (AreAlike(other.orientation, slice.orientation) || AreAlike(other.orientation, neighbour.orientation));
+    });
+}
+
+/// The directions of its rows, its columns and its normal, made square where a writer's rounding leaves them a little
+/// off.
+glm::dmat3 FrameOf(const Orientation& orientation)
+{
+    const glm::dvec3 rows = glm::normalize(glm::dvec3(orientation.rows));
+    const glm::dvec3 columns =
+        glm::normalize(glm::dvec3(orientation.columns) - glm::dot(glm::dvec3(orientation.columns), rows) * rows);
+    return {rows, columns, glm::cross(rows, columns)};
+}
+
+/// The least turn from one sound orientation to another.
+glm::dquat FindTurn(const Orientation& from, const Orientation& to)
+{
+    const glm::dquat turn = glm::quat_cast(FrameOf(to) * glm::transpose(FrameOf(from)));
+    return turn.w < 0 ? -turn : turn;
+}
+
+/// Of the slices alike to one, the nearest on its far side from another along its normal, and how many usual steps on.
+struct Next
+{
+    const Slice& slice;
+    double steps = 0;
+};
+
+std::optional<Next> FindNextBeyond(const Layout& layout, const Slice& slice, const Slice& other)
+{
+    const glm::vec3 normal = NormalOf(slice.orientation);
+    const double at = MeasureAlong(*slice.position, normal);
+    const double away = at < MeasureAlong(*other.position, normal) ? -1 : 1;
+    const Slice* nearest = nullptr;
+    double least = std::numeric_limits<double>::infinity();
+    for (const size_t i : layout.placed)
+    {
+        const Slice& beyond = layout.slices[i];
+        const double apart = (MeasureAlong(*beyond.position, normal) - at) * away;
+        if (apart > k_samePlace && apart < least && AreAlike(beyond.orientation, slice.orientation))
+        {
+            nearest = &beyond;
+            least = apart;
+        }
+    }
+    if (!nearest)
+        return std::nullopt;
+    return Next{*nearest, std::max(std::round(least / layout.usualStep), 1.0)};
+}
+
+/// The orientation that the turning of the series at a slice brings it to `steps` usual steps on towards another: the
+/// turn for each step from the next slice beyond it, taken so many times. None where no slice lies there.
+std::optional<Orientation> FollowTheTurn(const Layout& layout, const Slice& slice, const Slice& towards, double steps)
+{
+    const std::optional<Next> next = FindNextBeyond(layout, slice, towards);
+    if (!next)
+        return std::nullopt;
+    const glm::dquat turn = glm::pow(FindTurn(next->slice.orientation, slice.orientation), steps / next->steps);
+    return Orientation{glm::vec3(turn * glm::dvec3(slice.orientation.rows)),
+                       glm::vec3(turn * glm::dvec3(slice.orientation.columns))};
+}
+
+/// Whether a slice lies in the orientation that the turning of the series at another brings it to across a gap of
+/// `steps`.
+bool FollowsTheTurn(const Layout& layout, const Slice& slice, const Slice& from, double steps)
+{
+    const std::optional<Orientation> followed = FollowTheTurn(layout, from, slice, steps);
+    return followed && AreAlike(*followed, slice.orientation);
+}
+
+/// Whether a slice keeps to the orientation of a neighbour: where the two are alike, or where they lie across a gap of
+/// a few usual steps, are turned by no more than what is alike for each of those steps, and one of them lies in
+/// the orientation that the turning of the series at the other brings it to. So the slices beside missing ones of a
+/// series that turns a little from one slice to the next keep to one another, and a slice turned from those beside it
+/// keeps to none of them nor to those beyond them.
+bool KeepsTo(const Layout& layout, const Slice& slice, const Slice& neighbour)
 {
     if (AreAlike(slice.orientation, neighbour.orientation))
         return true;
-    if (usualStep <= 0 || !slice.position || !neighbour.position)
+    if (layout.usualStep <= 0 || !slice.position || !neighbour.position)
         return false;
-    const double steps = std::round(MeasureApart(slice, neighbour) / usualStep);
-    if (steps < 2 || steps > k_farthestSteps)
+    const double steps = std::round(MeasureApart(slice, neighbour) / layout.usualStep);
+    if (steps < 2 || steps > k_farthestSteps ||
+        MeasureTurn(slice.orientation, neighbour.orientation) > steps * k_sameTurn ||
+        !LieAcrossAGap(layout, slice, neighbour))
         return false;
-    const float turn = static_cast<float>(steps) * std::acos(k_sameDirection);
-    return AreAlike(slice.orientation, neighbour.orientation, std::cos(turn));
+    return FollowsTheTurn(layout, slice, neighbour, steps) || FollowsTheTurn(layout, neighbour, slice, steps);
 }
 
 /// The orientations of the slices of a series, in families: a slice that keeps to another's orientation is of its
@@ -148,7 +266,7 @@ Families FindFamilies(const std::vector<Slice>& slices)
     for (size_t i = 0; i < slices.size(); ++i)
         if (IsSound(slices[i].orientation))
             unplaced.push_back(i);
-    const double usualStep = FindUsualStep(slices, unplaced);
+    const Layout layout = LayOut(slices, unplaced);
     Families families{std::vector<std::optional<size_t>>(slices.size()), {}};
     while (!unplaced.empty())
     {
@@ -157,8 +275,8 @@ Families FindFamilies(const std::vector<Slice>& slices)
         for (size_t next = 0; next < members.size(); ++next)
         {
             const Slice& member = slices[members[next]];
-            const auto alike = std::ranges::stable_partition(
-                unplaced, [&](size_t i) { return !KeepsTo(slices[i], member, usualStep); });
+            const auto alike =
+                std::ranges::stable_partition(unplaced, [&](size_t i) { return !KeepsTo(layout, slices[i], member); });
             members.insert(members.end(), alike.begin(), alike.end());
             unplaced.erase(alike.begin(), alike.end());
         }
