@@ -339,8 +339,10 @@ std::vector<Dicom::Slice> Drifting(float step, float localizer, size_t at)
 }
 
 /// Slices "s0" to "s10", 2 mm apart along their own normals and each turned by `step` degrees from the last, but for
-/// one missing between s5 and s6; with a localizer first, turned by `localizer` degrees and lying where that one would.
-std::vector<Dicom::Slice> DriftingPastAGap(float step, std::optional<float> localizer)
+/// `missing` in a row before the slice `after` of them; with a localizer first, turned by `localizer` degrees and lying
+/// where the first missing one would.
+std::vector<Dicom::Slice> DriftingPastAGap(float step, std::optional<float> localizer, size_t missing = 1,
+                                           size_t after = 6)
 {
     static const char* const names[] = {"s0", "s1", "s2", "s3", "s4", "s5", "s6", "s7", "s8", "s9", "s10"};
     const auto lying = [](const char* name, float degrees, float place) {
@@ -348,13 +350,12 @@ std::vector<Dicom::Slice> DriftingPastAGap(float step, std::optional<float> loca
         return LyingAt(name, orientation, Dicom::FindSliceNormal(orientation.rows, orientation.columns), place);
     };
     constexpr float k_step = 2;
-    constexpr size_t k_missing = 6;
     std::vector<Dicom::Slice> slices;
     if (localizer)
-        slices.push_back(lying("loc", *localizer, k_step * k_missing));
+        slices.push_back(lying("loc", *localizer, k_step * static_cast<float>(after)));
     for (size_t i = 0; i < std::size(names); ++i)
     {
-        const float place = static_cast<float>(i < k_missing ? i : i + 1);
+        const float place = static_cast<float>(i < after ? i : i + missing);
         slices.push_back(lying(names[i], step * place, k_step * place));
     }
     return slices;
@@ -415,6 +416,17 @@ TEST(SliceChoice, KeepsTheOrientationAndShapeOfMostSlicesAndNamesTheOthers)
          past,
          {0, 0, 1},
          "The series of s0 leaves out loc, which lies in another orientation"},
+        {"a drift of 0.2 degrees a slice with three slices missing in a row, 0.8 degrees across the gap, is one "
+         "orientation",
+         DriftingPastAGap(0.2f, {}, 3),
+         past,
+         {0, 0, 1},
+         ""},
+        {"the same with the three missing after the first slice",
+         DriftingPastAGap(0.2f, {}, 3, 1),
+         past,
+         {0, 0, 1},
+         ""},
         {"a turn of 1.2 degrees from the slices beside it is another orientation, though the slices three steps away "
          "might turn as much",
          {LyingAt("a", k_axial, {0, 0, 1}, 0), LyingAt("b", k_axial, {0, 0, 1}, 2), LyingAt("c", k_axial, {0, 0, 1}, 4),
@@ -430,6 +442,13 @@ TEST(SliceChoice, KeepsTheOrientationAndShapeOfMostSlicesAndNamesTheOthers)
          {"a", "b", "d", "e"},
          {0, 0, 1},
          "The series of a leaves out c, which lies in another orientation"},
+        {"a localizer 20 degrees off, lying beyond the end of the series by more steps than it turns by half degrees, "
+         "is another orientation",
+         {LyingAt("a", k_axial, {0, 0, 1}, 0), LyingAt("b", k_axial, {0, 0, 1}, 2), LyingAt("c", k_axial, {0, 0, 1}, 4),
+          LyingAt("loc", Turned(20), {0, 0, 1}, 120)},
+         {"a", "b", "c"},
+         {0, 0, 1},
+         "The series of a leaves out loc, which lies in another orientation"},
         {"a turn of a degree from the slices' own is another orientation",
          {Lying("a", k_axial), Lying("b", Turned(1)), Lying("c", k_axial)},
          {"a", "c"},

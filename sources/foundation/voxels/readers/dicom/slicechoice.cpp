@@ -27,8 +27,6 @@ constexpr float k_leastLength = 1e-3f;
 /// Positions less than a micrometre apart along a normal are at one place: writers round the coordinates and the
 /// cosines that they store, which moves a position along another normal than its own by a little.
 constexpr double k_samePlace = 1e-3;
-/// Slices as many usual steps apart along their normal as this or fewer may turn as much as is alike for each step.
-constexpr double k_farthestSteps = 3;
 
 /// A file of many frames weighs as much as as many files of one.
 int64_t CountPlanes(const Slice& slice) { return std::max(slice.frames, 1); }
@@ -230,10 +228,10 @@ bool FollowsTheTurn(const Layout& layout, const Slice& slice, const Slice& from,
 }
 
 /// Whether a slice keeps to the orientation of a neighbour: where the two are alike, or where they lie across a gap of
-/// a few usual steps, are turned by no more than what is alike for each of those steps, and one of them lies in
+/// however many usual steps, are turned by no more than what is alike for each of those steps, and one of them lies in
 /// the orientation that the turning of the series at the other brings it to. So the slices beside missing ones of a
 /// series that turns a little from one slice to the next keep to one another, and a slice turned from those beside it
-/// keeps to none of them nor to those beyond them.
+/// keeps to none of them nor to those beyond them; nor does a localizer lying far beyond the end of its series.
 bool KeepsTo(const Layout& layout, const Slice& slice, const Slice& neighbour)
 {
     if (AreAlike(slice.orientation, neighbour.orientation))
@@ -241,8 +239,7 @@ bool KeepsTo(const Layout& layout, const Slice& slice, const Slice& neighbour)
     if (layout.usualStep <= 0 || !slice.position || !neighbour.position)
         return false;
     const double steps = std::round(MeasureApart(slice, neighbour) / layout.usualStep);
-    if (steps < 2 || steps > k_farthestSteps ||
-        MeasureTurn(slice.orientation, neighbour.orientation) > steps * k_sameTurn ||
+    if (steps < 2 || MeasureTurn(slice.orientation, neighbour.orientation) > steps * k_sameTurn ||
         !LieAcrossAGap(layout, slice, neighbour))
         return false;
     return FollowsTheTurn(layout, slice, neighbour, steps) || FollowsTheTurn(layout, neighbour, slice, steps);
@@ -251,7 +248,7 @@ bool KeepsTo(const Layout& layout, const Slice& slice, const Slice& neighbour)
 /// The orientations of the slices of a series, in families: a slice that keeps to another's orientation is of its
 /// family, and so are those that a chain of such slices joins, so that a series that turns a little from one slice to
 /// the next stays one family however far it turns in all, in whatever order its slices come, whatever lies among them
-/// and where a slice of it is missing.
+/// and however many of its slices are missing.
 struct Families
 {
     /// Of each slice, its family; none where it has no sound orientation.

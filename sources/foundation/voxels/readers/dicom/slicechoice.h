@@ -23,10 +23,10 @@ struct SliceChoice
 /// Keeps the slices of the orientation that most of their planes that have one have, and of those, the slices of the
 /// size and samples that most of their planes have. A slice whose orientation is that of another slice but for a turn
 /// of less than about half a degree is of its orientation, and so is one turned by less than that for each step
-/// between it and a slice a few steps away across a gap, where no slice alike to either lies between them and it lies
-/// as the turning of the series beside the gap brings it, so that a series that turns a little from one slice to the
-/// next, as prospective motion correction writes it, is one volume, also where a slice of it is missing; a slice turned
-/// by more than that from the slices beside it is not. Slices without an
+/// between it and a slice across a gap, where no slice alike to either lies between them and it lies as the turning of
+/// the series beside the gap brings it, so that a series that turns a little from one slice to the next, as prospective
+/// motion correction writes it, is one volume, also where slices of it are missing; a slice turned by more than that
+/// from the slices beside it is not, nor is a localizer far beyond the series' end. Slices without an
 /// orientation are placed along that of the others where those outnumber them; else nothing tells that they lie in it,
 /// as where a lone localizer has one, and the slices are stacked along whichever of its normal and that of slices
 /// without one their positions lie apart along the more. Where no orientation is that of most planes, as in a localizer
