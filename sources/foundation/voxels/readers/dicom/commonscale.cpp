@@ -40,33 +40,24 @@ double FindCommonStep(double a, double b, double remainderPart)
     return b > tolerance ? 0 : a;
 }
 
-/// Of the distances, the greatest step that divides them to that part, taken again from the greatest of them, so that
-/// the remainders' own rounding does not grow with the voxels; 0 of none.
-double FindCommonStep(const std::vector<double>& distances, double remainderPart)
+/// Of every slope, and of the intercepts' distances from the first plane's, which the voxels' own step must divide, the
+/// greatest step that divides them to that part; 0 of none. It is taken again from the greatest slope, where it is no
+/// greater, as a double holds a slope to its last digit, and an intercept's distance can miss its text by the last
+/// digit of the intercept.
+double FindCommonStep(std::span<const StoredPlane> planes, double remainderPart)
 {
     double step = 0;
-    for (const double distance : distances)
-        step = step == 0 ? distance : FindCommonStep(step, distance, remainderPart);
-    const double greatest = distances.empty() ? 0 : std::ranges::max(distances);
-    return step == 0 ? 0 : greatest / std::round(greatest / step);
-}
-
-/// Every slope, and where `withIntercepts` the intercepts' distances from the first plane's, all that are not 0: what
-/// the voxels' own step must divide.
-std::vector<double> ListDistances(std::span<const StoredPlane> planes, bool withIntercepts)
-{
-    std::vector<double> distances;
-    const auto add = [&](double distance) {
-        if (distance != 0)
-            distances.push_back(std::abs(distance));
-    };
+    double greatestSlope = 0;
     for (const StoredPlane& plane : planes)
     {
-        add(plane.rescale.slope);
-        if (withIntercepts)
-            add(plane.rescale.intercept - planes.front().rescale.intercept);
+        greatestSlope = std::max(greatestSlope, std::abs(plane.rescale.slope));
+        for (const double distance :
+             {std::abs(plane.rescale.slope), std::abs(plane.rescale.intercept - planes.front().rescale.intercept)})
+            if (distance != 0)
+                step = step == 0 ? distance : FindCommonStep(step, distance, remainderPart);
     }
-    return distances;
+    const double steps = step == 0 ? 0 : std::round(greatestSlope / step);
+    return steps == 0 ? step : greatestSlope / steps;
 }
 
 /// What voxels of that step whose value 0 stands for `zero` give, through the map rounded to whole numbers, for the
@@ -203,18 +194,12 @@ CommonScale ChooseScale(std::span<const StoredPlane> planes, VoxelRange range)
     if (planes.empty())
         return {.greatest = range.greatest};
     // Exact where a step divides every slope and intercept as far as doubles tell, stretched or not; else the one whose
-    // voxels miss the values by least: the spread, or a step that the slopes, and the intercepts too, have as far as
-    // their texts tell.
-    std::optional<CommonScale> chosen =
-        PlaceOnStep(planes, range, FindCommonStep(ListDistances(planes, true), k_doubleRemainder));
-    if (chosen && std::ranges::all_of(chosen->planes, &PlaneMap::isExact))
-        return std::move(*chosen);
-    chosen = SpreadOverRange(planes, range);
-    for (const bool withIntercepts : {true, false})
-        if (std::optional<CommonScale> onStep =
-                PlaceOnStep(planes, range, FindCommonStep(ListDistances(planes, withIntercepts), k_textRemainder));
-            onStep && onStep->largestError < chosen->largestError)
-            chosen = std::move(onStep);
-    return std::move(*chosen);
+    // voxels miss the values by less: the spread, or the step that they have as far as their texts tell.
+    if (std::optional<CommonScale> exact = PlaceOnStep(planes, range, FindCommonStep(planes, k_doubleRemainder));
+        exact && std::ranges::all_of(exact->planes, &PlaneMap::isExact))
+        return std::move(*exact);
+    CommonScale spread = SpreadOverRange(planes, range);
+    std::optional<CommonScale> near = PlaceOnStep(planes, range, FindCommonStep(planes, k_textRemainder));
+    return near && near->largestError < spread.largestError ? std::move(*near) : std::move(spread);
 }
 } // namespace Dicom
