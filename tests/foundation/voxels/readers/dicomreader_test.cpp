@@ -89,6 +89,24 @@ TEST(DICOMReader, ReadsTheHeaderAndMovesTheWindowWithThePixels)
     boost::filesystem::remove(path);
 }
 
+// Read as floats, the centre would be 1,000,001,024 and the window would run from 824 to 1224.
+TEST(DICOMReader, MovesTheWindowByAnInterceptNear10To9ToEveryDigit)
+{
+    const std::string path = WriteFile({{0x0008, 0x0060, "CT"},
+                                        {0x0028, 0x0010, "\1\0"s},
+                                        {0x0028, 0x0011, "\1\0"s},
+                                        {0x0028, 0x0100, "\x10\0"s},
+                                        {0x0028, 0x1050, "1000001040"},
+                                        {0x0028, 0x1051, "400 "},
+                                        {0x0028, 0x1052, "1000000000"},
+                                        {0x7FE0, 0x0010, "\0\0"s}});
+    DICOMReader reader;
+    reader.OpenFiles({path});
+    // From 840 to 1240 of 65535.
+    EXPECT_EQ(reader.GetWindowString(), "-3.477049 -3.299807");
+    boost::filesystem::remove(path);
+}
+
 TEST(DICOMReader, ReadsEveryFrameOfEveryFileInTheirOrder)
 {
     const std::vector<std::string> paths = {WriteTwoFrames(2, "4.0"), WriteTwoFrames(0, "0.0"),
