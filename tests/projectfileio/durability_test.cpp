@@ -546,6 +546,28 @@ TEST_F(CrashDeathTest, ADamagedWorkingCopyIsKeptAsideAsItWasAndNamedWithTheChang
     fs::remove_all(elsewhere);
 }
 
+// Beside a folder at LOG.old, LevelDB adds its info log to the file at LOG in place, and so, through a hard link, to
+// the project's own snapshot, from which the project would then be restored empty.
+TEST_F(CrashDeathTest, AWorkingCopyWhoseInfoLogIsAHardLinkToTheSnapshotIsSetAsideAndTheSnapshotKept)
+{
+    InChild([&] { Convert().SetCitation("saved"); });
+    KillDuring({}, [&] { (new Project(Open()))->SetCitation("unsaved"); });
+    const fs::path folder = File("_meta");
+    fs::remove(folder / "LOG");
+    fs::remove_all(folder / "LOG.old");
+    fs::create_directory(folder / "LOG.old");
+    fs::create_hard_link(File(".qzm"), folder / "LOG");
+    const std::string snapshot = Load(File(".qzm"));
+
+    InChild([&] {
+        Project project = Open();
+        ASSERT_EQ(project.GetStatus(), PS_VALID) << project.GetLastError();
+        EXPECT_EQ(project.GetCitation(), "saved");
+        EXPECT_EQ(ProjectPaths(File(".qzg")).ListSetAside().size(), 1u);
+    });
+    EXPECT_TRUE(Load(File(".qzm")) == snapshot) << "the snapshot was written to";
+}
+
 // As a crash in the middle of a write, or a power cut that zeroes what was being written, leaves it: the changes
 // before are there, it says that the last one was cut short, and nothing is set aside.
 TEST_F(CrashDeathTest, AWorkingCopyWhoseLastChangeIsCutShortKeepsTheChangesBefore)

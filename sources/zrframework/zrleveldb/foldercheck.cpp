@@ -651,8 +651,8 @@ private:
     bool IsFile(const std::string& name) const
     {
         std::optional<Entry> entry;
-        return LookAt(m_folder / name, entry).ok() &&
-               (entry == Entry::File || entry == Entry::LinkToFile || entry == Entry::LinkToFileWithin);
+        return LookAt(m_folder / name, entry).ok() && (entry == Entry::File || entry == Entry::FileWithOtherNames ||
+                                                       entry == Entry::LinkToFile || entry == Entry::LinkToFileWithin);
     }
 
     /// What LevelDB may have left at a name of its own, and removing it takes away: anything but a folder or a link to

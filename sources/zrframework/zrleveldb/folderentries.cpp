@@ -22,18 +22,18 @@ constexpr size_t k_entryKinds = size_t(Entry::Unfollowable) + 1;
 /// (a folder, a link in a loop), hangs it (a FIFO), or writes outside the folder (a link where it writes makes the file
 /// that the link leads to, or writes over it); where it only removes or passes over, nothing is lost. A link to a file
 /// where it reads is read as that file. Where it adds to the info log in place, it goes on without one where nothing
-/// can be opened, and writes through a link, which keeps what it writes within the working copy only where the file
-/// that it leads to, or makes, lies within the folder.
+/// can be opened, and writes through a link, or to a file under each of its names, which keeps what it writes within
+/// the working copy only where the file, or the one that a link makes, lies within the folder.
 constexpr bool k_takes[][k_entryKinds] = {
-    // file, link to a file, link within, folder, link to a folder, FIFO or device, socket, dangling link, dangling
-    // within, unfollowable
-    {true, true, true, false, false, false, false, false, false, false},   // Reads
-    {true, true, true, false, false, true, true, false, false, false},     // Locks
-    {true, false, false, false, false, false, false, false, false, false}, // Writes
-    {true, true, true, false, false, true, true, true, true, true},        // Clears
-    {true, false, true, true, true, false, true, false, true, true},       // Appends
-    {true, true, true, true, true, true, true, true, true, true},          // Removes
-    {true, true, true, true, true, true, true, true, true, true},          // Passes
+    // file, of other names, link to a file, link within, folder, link to a folder, FIFO or device, socket, dangling
+    // link, dangling within, unfollowable
+    {true, true, true, true, false, false, false, false, false, false, false},   // Reads
+    {true, true, true, true, false, false, true, true, false, false, false},     // Locks
+    {true, true, false, false, false, false, false, false, false, false, false}, // Writes
+    {true, true, true, true, false, false, true, true, true, true, true},        // Clears
+    {true, false, false, true, true, true, false, true, false, true, true},      // Appends
+    {true, true, true, true, true, true, true, true, true, true, true},          // Removes
+    {true, true, true, true, true, true, true, true, true, true, true},          // Passes
 };
 
 static_assert(std::size(k_takes) == size_t(Use::Passes) + 1);
@@ -91,6 +91,22 @@ bool IsWithin(const fs::path& folder, const fs::path& place)
     return isInside && !IsLevelDBs(folder, place);
 }
 
+/// Whether every name of the file at `file` is known to lie within `folder`, a real path: where it has one, or where
+/// `search` walks the folder, following no link, and finds as many of them as the file has. Those may be LevelDB's
+/// own files: where LevelDB removes one, the others keep the file.
+bool HasNoNameBeyond(const fs::path& folder, const fs::path& file, NameSearch search)
+{
+    boost::system::error_code error;
+    const uintmax_t names = fs::hard_link_count(file, error);
+    if (error || names <= 1 || search == NameSearch::None)
+        return !error && names <= 1;
+    uintmax_t within = 0;
+    for (fs::recursive_directory_iterator entry(folder, error), end; !error && entry != end; entry.increment(error))
+        if (entry->symlink_status(error).type() == fs::regular_file && fs::equivalent(entry->path(), file, error))
+            ++within;
+    return !error && within == names;
+}
+
 /// The real path of the folder that holds `path`.
 std::optional<fs::path> RealFolderOf(const fs::path& path)
 {
@@ -101,15 +117,27 @@ std::optional<fs::path> RealFolderOf(const fs::path& path)
 
 /// Whether the file at the end of the `road` of links from `link`, or that opening it makes where it leads to nothing,
 /// lies within the link's own folder, by the real paths, and is none of LevelDB's own files there, nor is any link on
-/// the way.
-bool LeadsWithin(const fs::path& link, const std::vector<fs::path>& road)
+/// the way; one that is there has no name but within the folder either.
+bool LeadsWithin(const fs::path& link, const std::vector<fs::path>& road, NameSearch search)
 {
     const std::optional<fs::path> folder = RealFolderOf(link);
     std::optional<fs::path> place;
     for (const fs::path& hop : road)
         if (place = RealPlace(hop); !folder || !place || IsLevelDBs(*folder, *place))
             return false;
-    return place && IsWithin(*folder, *place);
+    boost::system::error_code error;
+    return place && IsWithin(*folder, *place) &&
+           (fs::symlink_status(*place, error).type() == fs::file_not_found || HasNoNameBeyond(*folder, *place, search));
+}
+
+/// Whether the file at `path`, not a link, has a name besides its own that is not known to lie within its folder.
+bool HasOtherNames(const fs::path& path, NameSearch search)
+{
+    boost::system::error_code error;
+    if (fs::hard_link_count(path, error) <= 1 && !error)
+        return false;
+    const std::optional<fs::path> folder = RealFolderOf(path);
+    return !folder || !HasNoNameBeyond(*folder, *folder / path.filename(), search);
 }
 
 Entry KindOf(const fs::file_status& found, bool isLink)
@@ -130,7 +158,7 @@ Entry KindOf(const fs::file_status& found, bool isLink)
 
 bool Takes(Use use, Entry entry) { return k_takes[size_t(use)][size_t(entry)]; }
 
-Status LookAt(const fs::path& path, std::optional<Entry>& entry)
+Status LookAt(const fs::path& path, std::optional<Entry>& entry, NameSearch search)
 {
     entry.reset();
     boost::system::error_code error;
@@ -142,6 +170,8 @@ Status LookAt(const fs::path& path, std::optional<Entry>& entry)
     if (itself.type() != fs::symlink_file)
     {
         entry = KindOf(itself, false);
+        if (entry == Entry::File && HasOtherNames(path, search))
+            entry = Entry::FileWithOtherNames;
         return Status::OK();
     }
     const fs::file_status target = fs::status(path, error);
@@ -153,20 +183,24 @@ Status LookAt(const fs::path& path, std::optional<Entry>& entry)
     if (!leadsNowhere)
     {
         entry = KindOf(target, true);
-        if (entry == Entry::LinkToFile && LeadsWithin(path, FollowLinks(path)))
+        if (entry == Entry::LinkToFile && LeadsWithin(path, FollowLinks(path), search))
             entry = Entry::LinkToFileWithin;
         return Status::OK();
     }
     const std::vector<fs::path> made =
         error == boost::system::errc::no_such_file_or_directory ? RoadToMadeFile(path) : std::vector<fs::path>();
-    entry = made.empty() ? Entry::Unfollowable : LeadsWithin(path, made) ? Entry::DanglingWithin : Entry::Dangling;
+    entry = made.empty()                      ? Entry::Unfollowable
+            : LeadsWithin(path, made, search) ? Entry::DanglingWithin
+                                              : Entry::Dangling;
     return Status::OK();
 }
 
 Status CheckEntryFor(Use use, const fs::path& path)
 {
     std::optional<Entry> entry;
-    if (Status status = LookAt(path, entry); !status.ok() || !entry || Takes(use, *entry))
+    // Only the info log's entry is opened in place, where it matters where each name of a file lies.
+    const NameSearch search = use == Use::Appends ? NameSearch::WithinFolder : NameSearch::None;
+    if (Status status = LookAt(path, entry, search); !status.ok() || !entry || Takes(use, *entry))
         return status;
     return Status::Corruption("it holds something other than a file as", path.filename().string());
 }

@@ -11,10 +11,14 @@ namespace ZR::LevelDBFolder
 enum class Entry
 {
     File,
-    /// A link to a file that is not known to lie within the folder.
+    /// A file that has other names (hard links), not all known to lie within the folder: what is added to it shows
+    /// under each of them.
+    FileWithOtherNames,
+    /// A link to a file that is not known to lie within the folder, and to have no name but within it.
     LinkToFile,
     /// A link to a file within the folder, as the real path that it leads to says, through whatever links and `..` it
-    /// passes, and none of LevelDB's own files there, nor is any link on the way, which LevelDB may remove.
+    /// passes, and none of LevelDB's own files there, nor is any link on the way, which LevelDB may remove; a file of
+    /// other names too only where each lies within the folder.
     LinkToFileWithin,
     Folder,
     LinkToFolder,
@@ -59,9 +63,19 @@ enum class Use
 /// Whether LevelDB takes the entry at a name of that use without harm.
 bool Takes(Use use, Entry entry);
 
+/// How far a look at a file that has other names (hard links) goes to find where they lie.
+enum class NameSearch
+{
+    /// Not at all: the file is taken for one with a name outside the folder.
+    None,
+    /// Through the whole folder, which takes a look at each of its entries.
+    WithinFolder
+};
+
 /// What stands at `path`, found without opening it: nothing where nothing is there. A link is told by what opening
 /// it meets. Returns the error that stopped the look, if any. Never throws.
-leveldb::Status LookAt(const boost::filesystem::path& path, std::optional<Entry>& entry);
+leveldb::Status LookAt(const boost::filesystem::path& path, std::optional<Entry>& entry,
+                       NameSearch search = NameSearch::None);
 
 /// OK where LevelDB takes what stands at `path` for its use, or nothing is there; Corruption where it does not, and
 /// the error that stopped the look otherwise. Never throws.

@@ -697,6 +697,21 @@ TEST_F(CheckedLevelDBTest, AnInfoLogThatLevelDBWouldAddToInPlaceIsSetAsideWhereI
             fs::create_symlink(step, entry);
         };
     };
+    const auto hardLinkTo = [](const fs::path& target) {
+        return [target](const fs::path& entry) { fs::create_hard_link(target, entry); };
+    };
+    const auto hardLinkInside = [&](const fs::path& target, const Make& beside) {
+        return [&, target, beside](const fs::path& entry) {
+            std::ofstream((entry.parent_path() / notes).string()) << noted;
+            fs::create_hard_link(entry.parent_path() / target, entry);
+            beside(entry.parent_path() / target);
+        };
+    };
+    const Make alone = [](const fs::path&) {};
+    const Make andElsewhere = [&](const fs::path& target) {
+        fs::remove(elsewhere);
+        fs::create_hard_link(target, elsewhere);
+    };
     const struct
     {
         const char* state;
@@ -755,6 +770,22 @@ TEST_F(CheckedLevelDBTest, AnInfoLogThatLevelDBWouldAddToInPlaceIsSetAsideWhereI
          linkToLink("step", "made"), folder, false},
         {"a link to nothing within the old one as the info log, beside a folder as the old one",
          linkTo(fs::path("LOG.old") / "made"), folder, false},
+        // What LevelDB adds to the file shows under each of its names.
+        {"a hard link to a file elsewhere as the info log, beside a folder as the old one", hardLinkTo(elsewhere),
+         folder, true},
+        {"a hard link to a file of the folder and elsewhere as the info log, beside a folder as the old one",
+         hardLinkInside(notes, andElsewhere), folder, true},
+        {"a link to a file of the folder that is also elsewhere as the info log, beside a folder as the old one",
+         [&](const fs::path& entry) {
+             linkInside(notes)(entry);
+             andElsewhere(entry.parent_path() / notes);
+         },
+         folder, true},
+        {"a hard link to another file of the folder as the info log, beside a folder as the old one",
+         hardLinkInside(notes, alone), folder, false},
+        // LevelDB removes the live log once it has read it, and the info log keeps the file.
+        {"a hard link to the live log as the info log, beside a folder as the old one",
+         hardLinkInside(FindFile(last, ".log"), alone), folder, false, false},
         {"a link to a FIFO elsewhere as the info log, beside a folder as the old one", linkToFifo, folder, true},
         // LevelDB cannot open these, and goes on without an info log.
         {"a folder as the info log, beside a folder as the old one", folder, folder, false},
