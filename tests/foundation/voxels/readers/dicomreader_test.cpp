@@ -621,6 +621,11 @@ TEST(CommonScale, MapsEveryPlaneOntoWhatItsFileMeansByOneLinearMap)
          {98303.0 / 65535, -32768},
          false},
         {"bytes", {{{1, 0}, 0, 255}, {{2, 0}, 0, 255}}, {UINT8_MAX, false}, {510.0 / 255, 0}, false},
+        {"slopes 0.1 and 0.2, half of whose values lie halfway between two voxels",
+         {{{0.1, 0}, 0, 65535}, {{0.2, 0}, 0, 65535}},
+         k_sixteenBits,
+         {0.2, 0},
+         false},
         {"slopes of many sizes that no step of theirs divides",
          {{{0.0123457, 0}, 0, 65535},
           {{0.0234568, 0}, 0, 65535},
@@ -639,13 +644,14 @@ TEST(CommonScale, MapsEveryPlaneOntoWhatItsFileMeansByOneLinearMap)
         EXPECT_NEAR(scale.voxels.slope, row.voxels.slope, 1e-6 * row.voxels.slope);
         EXPECT_NEAR(scale.voxels.intercept, row.voxels.intercept, 1e-3);
         EXPECT_EQ(scale.largestError == 0, row.isExact);
-        // Rounded or stretched, a voxel stands for the file's value within half a step; else just for it.
+        // Rounded or stretched, a voxel stands for the file's value within half a step, reckoned in doubles as they
+        // come; else just for it.
         for (size_t plane = 0; plane < row.planes.size(); ++plane)
             for (const StoredPlane& stored = row.planes[plane]; const int32_t value : {stored.least, stored.greatest})
             {
                 const double voxel = scale.ToVoxel(plane, value);
                 const double meant = value * stored.rescale.slope + stored.rescale.intercept;
-                const double tolerance = std::max({scale.largestError * (1 + 1e-9), 1e-12 * std::abs(meant), 1e-9});
+                const double tolerance = row.isExact ? std::max(1e-12 * std::abs(meant), 1e-9) : scale.largestError;
                 EXPECT_LE(voxel, row.range.greatest);
                 EXPECT_NEAR(voxel * scale.voxels.slope + scale.voxels.intercept, meant, tolerance)
                     << "plane " << plane << ", stored " << value;

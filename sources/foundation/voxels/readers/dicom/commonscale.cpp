@@ -84,6 +84,14 @@ bool GivesItsValues(const StoredPlane& plane, const PlaneMap& map, double step, 
            std::abs(atGreatest) <= k_doublePrecision * terms(plane.greatest);
 }
 
+/// Of a bound on how far voxels of that map stand from the values, what lifts it over the rounding of any double that
+/// works either out, so that a value found as far off as the bound lies within it, whoever reckons them.
+double ReckonedWithPrecision(double bound, const Rescale& voxels, int32_t greatest)
+{
+    const double largest = std::max(std::abs(voxels.intercept), std::abs(voxels.intercept + greatest * voxels.slope));
+    return bound == 0 ? 0 : bound + k_doublePrecision * largest;
+}
+
 /// The least and greatest of v * gain + offset over each plane's values.
 struct Extent
 {
@@ -147,8 +155,9 @@ std::optional<CommonScale> PlaceOnStep(std::span<const StoredPlane> planes, Voxe
     const bool stretches = range.isTwelveBit && extent.greatest + lift <= k_greatestTwelveBit;
     const double voxelStep = stretches ? step * k_greatestTwelveBit / StretchTwelveBits(k_greatestTwelveBit) : step;
     const double middle = stretches ? voxelStep / 2 : 0;
-    return CommonScale{
-        {voxelStep, zero - lift * step + middle}, std::move(maps), stretches, range.greatest, miss + middle};
+    const Rescale voxels{voxelStep, zero - lift * step + middle};
+    return CommonScale{voxels, std::move(maps), stretches, range.greatest,
+                       ReckonedWithPrecision(miss + middle, voxels, range.greatest)};
 }
 
 /// The least value of all the planes on 0 and the greatest on the range's greatest.
@@ -158,8 +167,9 @@ CommonScale SpreadOverRange(std::span<const StoredPlane> planes, VoxelRange rang
     const Extent extent = Measure(planes, meanings);
     const double step = extent.greatest > extent.least ? (extent.greatest - extent.least) / range.greatest : 1;
     std::vector<PlaneMap> maps = MapOnto(planes, step, extent.least, false);
+    const Rescale voxels{step, extent.least};
     const double error = std::ranges::all_of(maps, &PlaneMap::isExact) ? 0 : step / 2;
-    return {{step, extent.least}, std::move(maps), false, range.greatest, error};
+    return {voxels, std::move(maps), false, range.greatest, ReckonedWithPrecision(error, voxels, range.greatest)};
 }
 } // namespace
 
