@@ -468,7 +468,11 @@ protected:
             TakeForArchive();
         const boost::filesystem::path arriving = PartialOf(m_settings.folder / k_arrivingName);
         ShowProgress("RECV: ");
+        if (StoreConnection::OfThisThread())
+            StoreConnection::OfThisThread()->BeginInstance();
         const OFCondition result = receiveSTORERequest(request, context.presentationContextID, arriving.c_str());
+        if (StoreConnection::OfThisThread())
+            StoreConnection::OfThisThread()->EndInstance();
         ShowProgress("\n");
         if (result.bad())
         {

@@ -24,7 +24,9 @@
 /// up no other; and it cuts such a peer off soon: one whose association request is not whole `k_requestSeconds` after
 /// it connected, and an accepted one that sends nothing after `k_idleSeconds`, or spends as long on one PDU. While
 /// every association is taken, one that has sent no instance of the study `k_requestSeconds` after it was accepted
-/// yields, whatever else it sends, such as echoes. The archive's associations may be silent for `k_archiveIdleSeconds`,
+/// yields, whatever else it sends, such as echoes, unless its first instance is under way: it then yields where it
+/// falls silent for `k_requestSeconds`, or has not sent that instance whole `k_archiveIdleSeconds` after it began. The
+/// archive's associations may be silent for `k_archiveIdleSeconds`,
 /// as long as the move's own association may, and spend as long on a PDU: one that has sent an instance of the study,
 /// and one that calls from the archive's title or from that of an association that has sent an instance, while the
 /// store has room. Strangers may call from those titles too, so while every association is taken only one such
@@ -61,6 +63,8 @@ public:
         ArchiveIdle,
         SlowPdu,
         NoInstanceWhileCrowded,
+        SilentWhileCrowded,
+        SlowInstanceWhileCrowded,
         StillOpenAtStop
     };
     /// The peers cut off for one reason that called from one title: an empty title for peers that did not say theirs,

@@ -235,8 +235,8 @@ std::optional<DicomStore::Cut> StoreConnection::AwaitPeer(Clock::time_point unti
             return DicomStore::Cut::StillOpenAtStop;
         // Looked at anew each time, as the store fills and empties.
         ClaimArchivePlaceIfCrowded();
-        if (MayYield())
-            return DicomStore::Cut::NoInstanceWhileCrowded;
+        if (const std::optional<DicomStore::Cut> yield = FindYield(start))
+            return yield;
         const Patience patience = GetPatience();
         Clock::time_point deadline = std::min(until, start + patience.wait);
         if (m_pdu.headerBytes > 0)
@@ -255,10 +255,21 @@ std::optional<DicomStore::Cut> StoreConnection::AwaitPeer(Clock::time_point unti
     }
 }
 
-bool StoreConnection::MayYield()
+std::optional<DicomStore::Cut> StoreConnection::FindYield(Clock::time_point silentSince)
 {
-    return m_hasAnswered && Clock::now() >= m_answeredAt + std::chrono::seconds(DicomStore::k_requestSeconds) &&
-           m_owner.IsCrowded() && !IsTakenForArchive();
+    using std::chrono::seconds;
+    if (!m_hasAnswered || !m_owner.IsCrowded() || IsTakenForArchive())
+        return std::nullopt;
+    const Clock::time_point now = Clock::now();
+    const seconds strangersPause(DicomStore::k_requestSeconds);
+    if (!m_instanceStart)
+        return now >= m_answeredAt + strangersPause ? std::optional(DicomStore::Cut::NoInstanceWhileCrowded)
+                                                    : std::nullopt;
+    if (now >= silentSince + strangersPause)
+        return DicomStore::Cut::SilentWhileCrowded;
+    if (now >= *m_instanceStart + seconds(DicomStore::k_archiveIdleSeconds))
+        return DicomStore::Cut::SlowInstanceWhileCrowded;
+    return std::nullopt;
 }
 
 void StoreConnection::CutOff(DicomStore::Cut reason)

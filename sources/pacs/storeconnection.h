@@ -81,6 +81,10 @@ public:
     /// Gives the association the archive's patience for as long as it lasts, as one that has sent an instance of the
     /// study has: it never yields to make room for another.
     void TakeForArchive() { m_isTakenForArchive = true; }
+    /// Tells that the data set of a store request is arriving, or has ended: while every association is taken, one
+    /// whose first instance is under way is given the archive's patience for it, however long it takes to come.
+    void BeginInstance() { m_instanceStart = Clock::now(); }
+    void EndInstance() { m_instanceStart.reset(); }
 
     /// Answers the association request with a refusal for the toolkit's reason.
     void Refuse(const Refusal& refusal);
@@ -142,9 +146,11 @@ private:
     /// long as it may be, or has spent as long on the PDU it sends, or while every association is taken it has sent no
     /// instance of the study as long after it was accepted as a stranger may pause then, or the store has stopped.
     std::optional<DicomStore::Cut> AwaitPeer(Clock::time_point until);
-    /// Whether the association is to make room for another: every association is taken, and it has sent no instance
-    /// of the study `DicomStore::k_requestSeconds` after it was accepted, nor holds the archive's place.
-    bool MayYield();
+    /// Why the association is to make room for another, if it is: every association is taken, it does not have the
+    /// archive's patience, and it has sent no instance of the study `DicomStore::k_requestSeconds` after it was
+    /// accepted; or, its first instance under way, the peer has been silent for as long since `silentSince`, or the
+    /// instance is not whole `DicomStore::k_archiveIdleSeconds` after it began.
+    std::optional<DicomStore::Cut> FindYield(Clock::time_point silentSince);
     void CutOff(DicomStore::Cut reason);
 
     ConnectionOwner& m_owner;
@@ -152,6 +158,8 @@ private:
     Clock::time_point m_answeredAt;
     bool m_hasCutPeer = false;
     bool m_isTakenForArchive = false;
+    /// When the data set of the store request under way began to arrive.
+    std::optional<Clock::time_point> m_instanceStart;
     Request m_request;
     Pdu m_pdu;
 };

@@ -114,6 +114,12 @@ std::string DescribeReason(DicomStore::Cut reason)
     case DicomStore::Cut::NoInstanceWhileCrowded:
         return "with no instance of the study sent " + std::to_string(DicomStore::k_requestSeconds) +
                " s after the association was accepted, while every association was taken";
+    case DicomStore::Cut::SilentWhileCrowded:
+        return "silent for " + std::to_string(DicomStore::k_requestSeconds) +
+               " s while every association was taken, before it had sent an instance of the study";
+    case DicomStore::Cut::SlowInstanceWhileCrowded:
+        return "with an instance not whole " + std::to_string(DicomStore::k_archiveIdleSeconds) +
+               " s after it began, while every association was taken";
     case DicomStore::Cut::StillOpenAtStop:
         return "still connected " + std::to_string(DicomStore::k_stopSeconds) + " s after the store began to stop";
     }

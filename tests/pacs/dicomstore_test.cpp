@@ -23,13 +23,18 @@ using namespace PacsTests;
 size_t ThreadCount() { return std::distance(bfs::directory_iterator("/proc/self/task"), bfs::directory_iterator()); }
 
 /// The command of tests/support/services/dicompeer.py that offers one instance to the store at `port`, calling from
-/// `calling`, after a pause of `holdSeconds` once the association is accepted.
+/// `calling`, after a pause of `holdSeconds` once the association is accepted, or, `spread`, spread over as long.
+enum class Offer
+{
+    hold,
+    spread
+};
 std::vector<std::string> HoldingStoreCommand(int port, const bfs::path& instance, const std::string& calling,
-                                             uint32_t holdSeconds)
+                                             uint32_t holdSeconds, Offer offer = Offer::hold)
 {
     std::vector<std::string> command = TestService("dicompeer.py");
-    command.insert(command.end(), {"store", "hold", std::to_string(port), k_ownTitle, instance.string(), calling,
-                                   std::to_string(holdSeconds)});
+    command.insert(command.end(), {"store", offer == Offer::hold ? "hold" : "spread", std::to_string(port), k_ownTitle,
+                                   instance.string(), calling, std::to_string(holdSeconds)});
     return command;
 }
 
@@ -326,6 +331,19 @@ TEST_F(Pacs, AnArchiveThatCallsFromAnotherTitleIsKnownByTheStudyItSends)
               1u);
     EXPECT_THAT(log, Not(HasSubstr("DIMSE failure"))) << "no line of the toolkit's for each cut";
     EXPECT_THAT(log, HasSubstr("Associations from MISCHIEF are taken for the archive's"));
+}
+
+/// While every association is taken, an association whose first instance is coming, without a pause as long as a
+/// stranger may make, is not cut off in the middle of it, however long the whole takes, so that an archive that sends a
+/// large instance, or over a slow link, gets the study through a crowd, whatever title it calls from.
+TEST_F(Pacs, AFirstInstanceThatTakesLongerThanAStrangerMayPauseComesWholeBehindACrowd)
+{
+    const CrowdedStore crowded(StoreFolder());
+    const uint32_t spread = 2 * DicomStore::k_requestSeconds;
+    EXPECT_EQ(RunToCompletion(HoldingStoreCommand(crowded.port, crowded.instance, "ARCHSTORE", spread, Offer::spread)),
+              0)
+        << "stored, its PDUs spread over " << spread << " s";
+    EXPECT_EQ(crowded.store.GetStoredCount(), 1);
 }
 
 /// While every association is taken, a peer that has sent no instance of the study keeps its association only

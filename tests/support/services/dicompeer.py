@@ -46,6 +46,8 @@
                            fails unless it is stored
         as-stored          the whole data set in FILE's own transfer syntax, the only one proposed, deflated where
                            that syntax is; fails unless it is stored
+        spread             the whole data set in PDUs of SPREAD_BYTES, spread evenly over HOLD seconds once the
+                           association is accepted; fails unless it is stored
     dicompeer.py stall MODE PORT TITLE READYFILE [COUNT [again|once [each|silent [FILE]]]]
         Connects COUNT times (1 unless given) to a store at PORT as soon as it listens, calling TITLE from SILENT, or
         with "each" from a title of its own on each connection (T00000, T00001, ...), and falls silent on each
@@ -115,6 +117,7 @@ HUGE = 0xFFFFFFF0
 PDU_LIMIT = 16384
 TRICKLE_PAUSE = 0.5
 ECHO_PAUSE = 1.5
+SPREAD_BYTES = 64
 COPY_NUMBERS = itertools.count(1)
 
 
@@ -174,9 +177,8 @@ def command(**members):
     return encode(dataset)
 
 
-def p_data(context, control, data):
-    """The data as P-DATA PDUs that each keep to the PDU limit."""
-    room = PDU_LIMIT - 6 - 6
+def p_data(context, control, data, room=PDU_LIMIT - 6 - 6):
+    """The data as P-DATA PDUs that each keep to the PDU limit, or carry at most `room` bytes of it."""
     pieces = [data[at:at + room] for at in range(0, len(data), room)] or [b""]
     return b"".join(pdu(P_DATA, struct.pack(">IBB", len(piece) + 2, context, control | (LAST if n == len(pieces) - 1
                                                                                           else 0)) + piece)
@@ -446,6 +448,18 @@ def run_store(mode, port, called, path, calling="MISCHIEF", hold="12", originato
                 store_and_check(link, request, data_set)
             except (EOFError, OSError):
                 sys.exit(f"the store cut the association off after a pause of {pause} s")
+        link.send(pdu(RELEASE_RQ, bytes(4)))
+    elif mode == "spread":
+        link.send(p_data(1, COMMAND, request))
+        pieces = p_data(1, 0, data_set, SPREAD_BYTES)
+        size = SPREAD_BYTES + 12
+        count = (len(pieces) + size - 1) // size
+        for at in range(0, len(pieces), size):
+            link.send(pieces[at:at + size])
+            time.sleep(float(hold) / count)
+        response, _ = link.read_message()
+        if pydicom.filereader.read_dataset(io.BytesIO(response), True, True).Status != SUCCESS:
+            sys.exit("the store refused the instance")
         link.send(pdu(RELEASE_RQ, bytes(4)))
     elif mode == "cut-data-set":
         link.send(p_data(1, COMMAND, request) + p_data(1, 0, data_set[:len(data_set) // 2 * 2 - 100]))
