@@ -237,7 +237,7 @@ public:
     ~Service() override;
 
     bool Start();
-    int GetStoredCount() const { return m_movedCount > 0 ? m_movedCount : m_answeredCount; }
+    int GetStoredCount() const { return m_storedCount; }
     std::vector<CutCount> GetCuts() const;
     std::string DescribeCuts() const;
     /// A sentence that counts the events told once, where any came more than once; nothing otherwise.
@@ -308,8 +308,6 @@ private:
     /// it.
     Placement Place(const std::string& instanceUid, Sender sender, const std::string& digest,
                     const boost::filesystem::path& partial, const boost::filesystem::path& path);
-    /// Counts a copy answered as stored.
-    void NoteStored(Sender sender);
     /// The caller under which the tally counts a title, with `m_tallyMutex` held: the title itself while it is the
     /// archive's or one of the first others, nothing once as many have come.
     Caller CountedAs(const std::string& callingTitle);
@@ -323,9 +321,8 @@ private:
     /// Set before `m_isStopping`.
     std::chrono::steady_clock::time_point m_stopAt;
     std::atomic<bool> m_isStopping = false;
-    /// The copies answered as stored, and those of them whose requests named the move as their originator.
-    std::atomic<int> m_answeredCount = 0;
-    std::atomic<int> m_movedCount = 0;
+    /// The copies answered as stored.
+    std::atomic<int> m_storedCount = 0;
     std::mutex m_turnMutex;
 
     std::mutex m_workersMutex;
@@ -581,7 +578,7 @@ private:
         if (placement == Placement::Placed || placement == Placement::Replaced || placement == Placement::Alike)
         {
             TakeForArchive();
-            m_service.NoteStored(sender);
+            ++m_service.m_storedCount;
         }
         switch (placement)
         {
@@ -730,13 +727,6 @@ Placement DicomStore::Service::Place(const std::string& instanceUid, Sender send
         boost::filesystem::remove(held->second.path, error);
     held->second = {digest, sender, path};
     return Placement::Replaced;
-}
-
-void DicomStore::Service::NoteStored(Sender sender)
-{
-    ++m_answeredCount;
-    if (sender == Sender::Move)
-        ++m_movedCount;
 }
 
 std::vector<DicomStore::CutCount> DicomStore::Service::GetCuts() const

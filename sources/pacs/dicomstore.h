@@ -19,7 +19,8 @@
 /// each names. A copy whose request names the move that the store serves as its originator is the archive's, whatever
 /// title it calls from: it takes the place of any copy whose request does not, and is never refused for one. Where the
 /// archive names no originator, only a copy from the title that the archive is called by takes the place of one that
-/// another caller sent, and one that differs from it.
+/// another caller sent, and one that differs from it. A stranger may name the move as it may borrow the archive's
+/// title, and one that does so first keeps its copy from the archive's.
 /// It serves associations side by side, each on a thread of its own, so that a peer that falls silent holds
 /// up no other; and it cuts such a peer off soon: one whose association request is not whole `k_requestSeconds` after
 /// it connected, and an accepted one that sends nothing after `k_idleSeconds`, or spends as long on one PDU. While
@@ -96,9 +97,8 @@ public:
 
     /// Opens the port and starts serving; false, with the toolkit's message logged, if the port cannot be had.
     bool Start();
-    /// The copies of instances answered as stored that count toward what the archive counts of the move: those whose
-    /// requests name the move as their originator, where any came, and otherwise every one, a copy alike one held
-    /// among them.
+    /// The copies of instances answered as stored, each of which counts toward what the archive counts of the move: a
+    /// copy alike one held among them.
     int GetStoredCount() const;
     /// By reason, then calling title, the titles beyond those named last.
     std::vector<CutCount> GetCuts() const;

@@ -504,7 +504,11 @@ TEST_F(Pacs, TheStoreKeepsOneCopyOfAnInstanceTheArchivesWhereOneCame)
              {"a stranger's under the archive's title first, then the move's",
               {{"hold", "ARCHIVE", strangers, true}, {"hold", "ELSEWHERE", archives, true, move}},
               archives,
-              1},
+              2},
+             {"one alike the archive's that names the move, then the archive's that names none",
+              {{"hold", "MISCHIEF", archives, true, move}, {"hold", "ARCHIVE", archives, true}},
+              archives,
+              2},
              {"the move's from another title first, then a stranger's under the archive's title",
               {{"hold", "ELSEWHERE", archives, true, move},
                {"hold", "ARCHIVE", strangers, false},
@@ -522,7 +526,7 @@ TEST_F(Pacs, TheStoreKeepsOneCopyOfAnInstanceTheArchivesWhereOneCame)
              {"a stranger's of another class under the archive's title first, then the move's",
               {{"hold", "ARCHIVE", strangersMR, true}, {"hold", "ELSEWHERE", archives, true, move}},
               archives,
-              1},
+              2},
          })
     {
         const int port = FreePort();
