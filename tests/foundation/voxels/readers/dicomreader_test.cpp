@@ -358,9 +358,10 @@ std::vector<Dicom::Slice> Drifting(float step, float localizer, size_t at)
 
 /// Slices "s0" to "s10", 2 mm apart along their own normals and each turned by `step` degrees from the last, but for
 /// `missing` in a row before the slice `after` of them; with a localizer first, turned by `localizer` degrees and lying
-/// where the first missing one would.
+/// where the first missing one would. Beyond the middle of the gap, each is turned by `beyond` degrees from the last
+/// where that is given.
 std::vector<Dicom::Slice> DriftingPastAGap(float step, std::optional<float> localizer, size_t missing = 1,
-                                           size_t after = 6)
+                                           size_t after = 6, std::optional<float> beyond = {})
 {
     static const char* const names[] = {"s0", "s1", "s2", "s3", "s4", "s5", "s6", "s7", "s8", "s9", "s10"};
     const auto lying = [](const char* name, float degrees, float place) {
@@ -374,7 +375,9 @@ std::vector<Dicom::Slice> DriftingPastAGap(float step, std::optional<float> loca
     for (size_t i = 0; i < std::size(names); ++i)
     {
         const float place = static_cast<float>(i < after ? i : i + missing);
-        slices.push_back(lying(names[i], step * place, k_step * place));
+        const float middle = static_cast<float>(after) + static_cast<float>(missing) / 2;
+        const float turn = step * std::min(place, middle) + beyond.value_or(step) * std::max(place - middle, 0.f);
+        slices.push_back(lying(names[i], turn, k_step * place));
     }
     return slices;
 }
@@ -445,6 +448,17 @@ TEST(SliceChoice, KeepsTheOrientationAndShapeOfMostSlicesAndNamesTheOthers)
          past,
          {0, 0, 1},
          ""},
+        {"a drift of 0.4 degrees a slice that stops in a gap of five, 1.4 degrees across it, is one orientation",
+         DriftingPastAGap(0.4f, {}, 5, 6, 0),
+         past,
+         {0, 0, 1},
+         ""},
+        {"a drift of 0.1 degrees a slice that quickens to 0.4 in a gap of five, 1.35 degrees across it, is one "
+         "orientation",
+         DriftingPastAGap(0.1f, {}, 5, 6, 0.4f),
+         past,
+         {0, 0, 1},
+         ""},
         {"a turn of 1.2 degrees from the slices beside it is another orientation, though the slices three steps away "
          "might turn as much",
          {LyingAt("a", k_axial, {0, 0, 1}, 0), LyingAt("b", k_axial, {0, 0, 1}, 2), LyingAt("c", k_axial, {0, 0, 1}, 4),
@@ -467,6 +481,14 @@ TEST(SliceChoice, KeepsTheOrientationAndShapeOfMostSlicesAndNamesTheOthers)
          {"a", "b", "c"},
          {0, 0, 1},
          "The series of a leaves out loc, which lies in another orientation"},
+        {"two localizers 2 degrees off, lying together beyond the end of a series that does not turn, are another "
+         "orientation",
+         {LyingAt("a", k_axial, {0, 0, 1}, 0), LyingAt("b", k_axial, {0, 0, 1}, 2), LyingAt("c", k_axial, {0, 0, 1}, 4),
+          LyingAt("d", k_axial, {0, 0, 1}, 6), LyingAt("loc1", Turned(2), {0, 0, 1}, 40),
+          LyingAt("loc2", Turned(2), {0, 0, 1}, 42)},
+         {"a", "b", "c", "d"},
+         {0, 0, 1},
+         "The series of a leaves out loc1, which lies in another orientation"},
         {"a turn of a degree from the slices' own is another orientation",
          {Lying("a", k_axial), Lying("b", Turned(1)), Lying("c", k_axial)},
          {"a", "c"},

@@ -4,7 +4,6 @@
 #include "foundation/voxels/readers/seriesnotices.h"
 #include "zrframework/zrstrings.h"
 
-#include <glm/ext/quaternion_exponential.hpp>
 #include <glm/geometric.hpp>
 #include <glm/gtc/quaternion.hpp>
 
@@ -27,6 +26,8 @@ constexpr float k_leastLength = 1e-3f;
 /// Positions less than a micrometre apart along a normal are at one place: writers round the coordinates and the
 /// cosines that they store, which moves a position along another normal than its own by a little.
 constexpr double k_samePlace = 1e-3;
+/// How many times as fast as beside a gap a series may turn across it.
+constexpr double k_fasterAcrossAGap = 2;
 
 /// A file of many frames weighs as much as as many files of one.
 int64_t CountPlanes(const Slice& slice) { return std::max(slice.frames, 1); }
@@ -207,31 +208,75 @@ std::optional<Next> FindNextBeyond(const Layout& layout, const Slice& slice, con
     return Next{*nearest, std::max(std::round(least / layout.usualStep), 1.0)};
 }
 
-/// The orientation that the turning of the series at a slice brings it to `steps` usual steps on towards another: the
-/// turn for each step from the next slice beyond it, taken so many times. None where no slice lies there.
-std::optional<Orientation> FollowTheTurn(const Layout& layout, const Slice& slice, const Slice& towards, double steps)
+/// A turn as a rotation vector: along its axis, as long as its angle in radians.
+glm::dvec3 AsVector(const glm::dquat& turn) { return glm::axis(turn) * glm::angle(turn); }
+
+/// The orientation turned by the rotation vector `turn`.
+Orientation Turn(const Orientation& orientation, glm::dvec3 turn)
 {
-    const std::optional<Next> next = FindNextBeyond(layout, slice, towards);
-    if (!next)
-        return std::nullopt;
-    const glm::dquat turn = glm::pow(FindTurn(next->slice.orientation, slice.orientation), steps / next->steps);
-    return Orientation{glm::vec3(turn * glm::dvec3(slice.orientation.rows)),
-                       glm::vec3(turn * glm::dvec3(slice.orientation.columns))};
+    const double angle = glm::length(turn);
+    const glm::dquat rotation = angle > 0 ? glm::angleAxis(angle, turn / angle) : glm::dquat(1, 0, 0, 0);
+    return {glm::vec3(rotation * glm::dvec3(orientation.rows)), glm::vec3(rotation * glm::dvec3(orientation.columns))};
 }
 
-/// Whether a slice lies in the orientation that the turning of the series at another brings it to across a gap of
-/// `steps`.
-bool FollowsTheTurn(const Layout& layout, const Slice& slice, const Slice& from, double steps)
+/// The turn of the series for each usual step as it comes to a slice from the next slice beyond it, away from
+/// another, as a rotation vector. None where no slice lies there.
+std::optional<glm::dvec3> FindPace(const Layout& layout, const Slice& slice, const Slice& other)
 {
-    const std::optional<Orientation> followed = FollowTheTurn(layout, from, slice, steps);
-    return followed && AreAlike(*followed, slice.orientation);
+    const std::optional<Next> next = FindNextBeyond(layout, slice, other);
+    if (!next)
+        return std::nullopt;
+    return AsVector(FindTurn(next->slice.orientation, slice.orientation)) / next->steps;
+}
+
+/// Of the points of the segment from `from` to `to`, that nearest to `point`.
+glm::dvec3 NearestOnSegment(glm::dvec3 from, glm::dvec3 to, glm::dvec3 point)
+{
+    const glm::dvec3 span = to - from;
+    const double length = glm::dot(span, span);
+    return from + (length > 0 ? std::clamp(glm::dot(point - from, span) / length, 0.0, 1.0) : 0.0) * span;
+}
+
+/// Of the points of the triangle of 0, `a` and `b`, that nearest to `point`.
+glm::dvec3 NearestInTriangle(glm::dvec3 a, glm::dvec3 b, glm::dvec3 point)
+{
+    const double aa = glm::dot(a, a), ab = glm::dot(a, b), bb = glm::dot(b, b);
+    const double determinant = aa * bb - ab * ab;
+    if (determinant > 0)
+    {
+        const double u = (bb * glm::dot(point, a) - ab * glm::dot(point, b)) / determinant;
+        const double v = (aa * glm::dot(point, b) - ab * glm::dot(point, a)) / determinant;
+        if (u >= 0 && v >= 0 && u + v <= 1)
+            return u * a + v * b;
+    }
+    const glm::dvec3 edges[] = {NearestOnSegment({}, a, point), NearestOnSegment({}, b, point),
+                                NearestOnSegment(a, b, point)};
+    return *std::ranges::min_element(edges, {}, [&](glm::dvec3 near) { return glm::distance(near, point); });
+}
+
+/// Whether the neighbour, `steps` usual steps from a slice across a gap, lies in an orientation that the turning of
+/// the series brings the slice to. Where only one of them has a slice beyond it, that is at the pace of the series
+/// there. Where both have, the turning may take any pace between theirs, or a slower one, or a faster one up to
+/// `k_fasterAcrossAGap` times theirs, as a series that follows an uneven motion turns one way but not evenly; a
+/// localizer beyond a series has no slice beyond it, or none that turns. False where neither has.
+bool FollowsTheTurn(const Layout& layout, const Slice& slice, const Slice& neighbour, double steps)
+{
+    const std::optional<glm::dvec3> leaving = FindPace(layout, slice, neighbour);
+    const std::optional<glm::dvec3> arriving = FindPace(layout, neighbour, slice);
+    if (!leaving && !arriving)
+        return false;
+    const glm::dvec3 across = AsVector(FindTurn(slice.orientation, neighbour.orientation));
+    glm::dvec3 turn = steps * leaving.value_or(-*arriving);
+    if (leaving && arriving)
+        turn = NearestInTriangle(k_fasterAcrossAGap * turn, -k_fasterAcrossAGap * steps * *arriving, across);
+    return AreAlike(Turn(slice.orientation, turn), neighbour.orientation);
 }
 
 /// Whether a slice keeps to the orientation of a neighbour: where the two are alike, or where they lie across a gap of
-/// however many usual steps, are turned by no more than what is alike for each of those steps, and one of them lies in
-/// the orientation that the turning of the series at the other brings it to. So the slices beside missing ones of a
-/// series that turns a little from one slice to the next keep to one another, and a slice turned from those beside it
-/// keeps to none of them nor to those beyond them; nor does a localizer lying far beyond the end of its series.
+/// however many usual steps, are turned by no more than what is alike for each of those steps, and the one lies in an
+/// orientation that the turning of the series beside the gap brings the other to. So the slices beside missing ones of
+/// a series that turns a little from one slice to the next keep to one another, and a slice turned from those beside
+/// it keeps to none of them nor to those beyond them; nor does a localizer lying far beyond the end of its series.
 bool KeepsTo(const Layout& layout, const Slice& slice, const Slice& neighbour)
 {
     if (AreAlike(slice.orientation, neighbour.orientation))
@@ -242,7 +287,7 @@ bool KeepsTo(const Layout& layout, const Slice& slice, const Slice& neighbour)
     if (steps < 2 || MeasureTurn(slice.orientation, neighbour.orientation) > steps * k_sameTurn ||
         !LieAcrossAGap(layout, slice, neighbour))
         return false;
-    return FollowsTheTurn(layout, slice, neighbour, steps) || FollowsTheTurn(layout, neighbour, slice, steps);
+    return FollowsTheTurn(layout, slice, neighbour, steps);
 }
 
 /// The orientations of the slices of a series, in families: a slice that keeps to another's orientation is of its
