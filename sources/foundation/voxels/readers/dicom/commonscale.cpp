@@ -40,24 +40,34 @@ double FindCommonStep(double a, double b, double remainderPart)
     return b > tolerance ? 0 : a;
 }
 
-/// Of every slope, and of the intercepts' distances from the first plane's, which the voxels' own step must divide, the
-/// greatest step that divides them to that part; 0 of none. It is taken again from the greatest slope, where it is no
-/// greater, as a double holds a slope to its last digit, and an intercept's distance can miss its text by the last
-/// digit of the intercept.
-double FindCommonStep(std::span<const StoredPlane> planes, double remainderPart)
+/// Of every slope, and of the intercepts' distances from the first plane's that are greater than `ignored`, which the
+/// voxels' own step must divide, the greatest step that divides them to that part; 0 of none. It is taken again from
+/// the greatest slope, where it is no greater, as a double holds a slope to its last digit, and an intercept's distance
+/// can miss its text by the last digit of the intercept.
+double FindCommonStep(std::span<const StoredPlane> planes, double remainderPart, double ignored = 0)
 {
     double step = 0;
     double greatestSlope = 0;
     for (const StoredPlane& plane : planes)
     {
         greatestSlope = std::max(greatestSlope, std::abs(plane.rescale.slope));
-        for (const double distance :
-             {std::abs(plane.rescale.slope), std::abs(plane.rescale.intercept - planes.front().rescale.intercept)})
-            if (distance != 0)
-                step = step == 0 ? distance : FindCommonStep(step, distance, remainderPart);
+        const double distance = std::abs(plane.rescale.intercept - planes.front().rescale.intercept);
+        for (const double length : {std::abs(plane.rescale.slope), distance > ignored ? distance : 0})
+            if (length != 0)
+                step = step == 0 ? length : FindCommonStep(step, length, remainderPart);
     }
     const double steps = step == 0 ? 0 : std::round(greatestSlope / step);
     return steps == 0 ? step : greatestSlope / steps;
+}
+
+/// How far apart intercepts may lie that differ only as far as the decimal texts of the files may miss a number, as
+/// those printed from floats do.
+double FindTextRounding(std::span<const StoredPlane> planes)
+{
+    double greatest = 0;
+    for (const StoredPlane& plane : planes)
+        greatest = std::max(greatest, std::abs(plane.rescale.intercept));
+    return k_textRemainder * greatest;
 }
 
 /// What voxels of that step whose value 0 stands for `zero` give, through the map rounded to whole numbers, for the
@@ -204,12 +214,17 @@ CommonScale ChooseScale(std::span<const StoredPlane> planes, VoxelRange range)
     if (planes.empty())
         return {.greatest = range.greatest};
     // Exact where a step divides every slope and intercept as far as doubles tell, stretched or not; else the one whose
-    // voxels miss the values by less: the spread, or the step that they have as far as their texts tell.
+    // voxels miss the values by least: the spread, the step that they have as far as their texts tell, or that step
+    // where intercepts that differ by no more than their texts may miss them by are taken for one.
     if (std::optional<CommonScale> exact = PlaceOnStep(planes, range, FindCommonStep(planes, k_doubleRemainder));
         exact && std::ranges::all_of(exact->planes, &PlaneMap::isExact))
         return std::move(*exact);
-    CommonScale spread = SpreadOverRange(planes, range);
-    std::optional<CommonScale> near = PlaceOnStep(planes, range, FindCommonStep(planes, k_textRemainder));
-    return near && near->largestError < spread.largestError ? std::move(*near) : std::move(spread);
+    CommonScale best = SpreadOverRange(planes, range);
+    for (const double ignored : {0.0, FindTextRounding(planes)})
+        if (std::optional<CommonScale> near =
+                PlaceOnStep(planes, range, FindCommonStep(planes, k_textRemainder, ignored));
+            near && near->largestError < best.largestError)
+            best = std::move(*near);
+    return best;
 }
 } // namespace Dicom

@@ -82,7 +82,7 @@ struct CommonScale
 /// and every value stays exact; the least is then lifted to 0, as far as it lies below, and a 12-bit range is
 /// stretched, each voxel standing for the middle of the values that it is stretched from. Else the values of all the
 /// planes are spread over the whole range and rounded, unless a step that slopes and intercepts nearly share, as
-/// decimal texts printed from floats do, misses the values by less than that rounding would. Of no planes, the
-/// identity.
+/// decimal texts printed from floats do, misses the values by less than that rounding would; intercepts that differ by
+/// no more than such texts may are then also tried as one. Of no planes, the identity.
 CommonScale ChooseScale(std::span<const StoredPlane> planes, VoxelRange range);
 } // namespace Dicom
