@@ -821,6 +821,12 @@ private:
 
 bool IsLevelDBFile(const std::string& name) { return ParseFileName(name).has_value(); }
 
+bool IsLevelDBLog(const std::string& name)
+{
+    const std::optional<FileName> file = ParseFileName(name);
+    return file && file->kind == FileKind::Log;
+}
+
 Status CheckFolder(const fs::path& folder, const leveldb::Options& options, FolderFindings& findings)
 {
     findings = {};

@@ -48,6 +48,9 @@ struct FolderFindings
 /// Whether LevelDB writes a file of that name in its folder.
 bool IsLevelDBFile(const std::string& name);
 
+/// Whether LevelDB writes its log of changes under that name.
+bool IsLevelDBLog(const std::string& name);
+
 /// Checks a LevelDB folder with reads alone, through `options.env`, before LevelDB opens it: LevelDB's recovery writes
 /// and deletes files as it goes, and passes over some damage in silence or drops changes that it cannot see. Finds
 /// whether LevelDB would find every change that the folder holds: that CURRENT names a MANIFEST that LevelDB reads to

@@ -78,17 +78,22 @@ std::optional<fs::path> RealPlace(const fs::path& file)
 }
 
 /// Whether `place`, a real path, is one of LevelDB's own names in the real folder `folder`, where LevelDB replaces or
-/// removes what stands, so that a link through it would then find it gone.
-bool IsLevelDBs(const fs::path& folder, const fs::path& place)
+/// removes what stands, so that a link through it would then find it gone, or writes to it as to its own file. A log's
+/// name is so only for a file that stands there, `isFileOfItsOwn`: LevelDB counts each log that it finds as used,
+/// never to make one under that number, and only reads it and removes it, so that a link to nothing there, or one on
+/// the way under that name, leaves a road that leads within the folder as before.
+bool IsLevelDBs(const fs::path& folder, const fs::path& place, bool isFileOfItsOwn)
 {
-    return place.parent_path() == folder && IsLevelDBFile(place.filename().string());
+    if (place.parent_path() != folder)
+        return false;
+    const std::string name = place.filename().string();
+    return IsLevelDBFile(name) && (isFileOfItsOwn || !IsLevelDBLog(name));
 }
 
-/// Whether `place`, a real path, lies within the real folder `folder` and is none of LevelDB's own files there.
-bool IsWithin(const fs::path& folder, const fs::path& place)
+/// Whether `place`, a real path, lies within the real folder `folder`.
+bool IsInside(const fs::path& folder, const fs::path& place)
 {
-    const bool isInside = std::mismatch(folder.begin(), folder.end(), place.begin(), place.end()).first == folder.end();
-    return isInside && !IsLevelDBs(folder, place);
+    return std::mismatch(folder.begin(), folder.end(), place.begin(), place.end()).first == folder.end();
 }
 
 /// Whether every name of the file at `file` is known to lie within `folder`, a real path: where it has one, or where
@@ -121,13 +126,16 @@ std::optional<fs::path> RealFolderOf(const fs::path& path)
 bool LeadsWithin(const fs::path& link, const std::vector<fs::path>& road, NameSearch search)
 {
     const std::optional<fs::path> folder = RealFolderOf(link);
-    std::optional<fs::path> place;
-    for (const fs::path& hop : road)
-        if (place = RealPlace(hop); !folder || !place || IsLevelDBs(*folder, *place))
-            return false;
     boost::system::error_code error;
-    return place && IsWithin(*folder, *place) &&
-           (fs::symlink_status(*place, error).type() == fs::file_not_found || HasNoNameBeyond(*folder, *place, search));
+    const bool endsInNothing = !road.empty() && fs::symlink_status(road.back(), error).type() == fs::file_not_found;
+    std::optional<fs::path> place;
+    for (auto hop = road.begin(); hop != road.end(); ++hop)
+    {
+        const bool isFileOfItsOwn = hop + 1 == road.end() && !endsInNothing;
+        if (place = RealPlace(*hop); !folder || !place || IsLevelDBs(*folder, *place, isFileOfItsOwn))
+            return false;
+    }
+    return place && IsInside(*folder, *place) && (endsInNothing || HasNoNameBeyond(*folder, *place, search));
 }
 
 /// Whether the file at `path`, not a link, has a name besides its own that is not known to lie within its folder.

@@ -17,8 +17,9 @@ enum class Entry
     /// A link to a file that is not known to lie within the folder, and to have no name but within it.
     LinkToFile,
     /// A link to a file within the folder, as the real path that it leads to says, through whatever links and `..` it
-    /// passes, and none of LevelDB's own files there, nor is any link on the way, which LevelDB may remove; a file of
-    /// other names too only where each lies within the folder.
+    /// passes, and none of LevelDB's own files there, nor is any link on the way, which LevelDB may remove, but at a
+    /// log's name, which LevelDB only reads and removes; a file of other names too only where each lies within the
+    /// folder.
     LinkToFileWithin,
     Folder,
     LinkToFolder,
@@ -30,8 +31,8 @@ enum class Entry
     /// A link that leads to nothing, in a folder that is there: opening it to write makes the file that it leads to.
     Dangling,
     /// A link that leads to nothing, where the file that opening it to write makes would lie within the folder, as the
-    /// real path of the folder that it would lie in says, and be none of LevelDB's own files there, nor would any link
-    /// on the way.
+    /// real path of the folder that it would lie in says, and be none of LevelDB's own files there but a log, which
+    /// LevelDB only reads and removes, nor would any link on the way.
     DanglingWithin,
     /// A link that leads round in a loop, or through what is not there or not a folder: nothing can be opened through
     /// it.

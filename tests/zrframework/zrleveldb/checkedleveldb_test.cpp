@@ -736,9 +736,9 @@ TEST_F(CheckedLevelDBTest, AnInfoLogThatLevelDBWouldAddToInPlaceIsSetAsideWhereI
          folder, false},
         {"a link out of the folder and back to another file of it as the info log, beside a folder as the old one",
          linkInside(fs::path("..") / m_folder.filename() / notes), folder, false},
-        // LevelDB removes these at the end of the opening, and the link would then lead nowhere.
+        // LevelDB reads these as its own while it adds its info log to them, and removes them at the end of the opening.
         {"a link to the live log as the info log, beside a folder as the old one", linkTo(FindFile(last, ".log")),
-         folder, true},
+         folder, true, false},
         {"a link to the MANIFEST as the info log, beside a folder as the old one", linkTo(FindFile(last, "MANIFEST-")),
          folder, true},
         {"a link that leads nowhere as the info log, beside a folder as the old one", linkTo(nowhere), folder, true},
@@ -747,13 +747,9 @@ TEST_F(CheckedLevelDBTest, AnInfoLogThatLevelDBWouldAddToInPlaceIsSetAsideWhereI
         {"a link through a linked folder to nothing elsewhere as the info log, beside a folder as the old one",
          linkThrough(m_folder.parent_path(), nowhere.filename()), folder, true},
         {"a link to nothing under a name of LevelDB's own as the info log, beside a folder as the old one",
-         linkTo("999999.log"), folder, true},
-        {"a link to nothing through a link under a name of LevelDB's own as the info log, beside a folder as the old "
-         "one",
-         linkToLink("000001.log", "made"), folder, true, false},
-        {"a link to a file of the folder through a link under a name of LevelDB's own as the info log, beside a folder "
-         "as the old one",
-         linkToLink("000001.log", notes), folder, true, false},
+         linkTo("999999.ldb"), folder, true},
+        {"a link to nothing at the name of CURRENT's next contents as the info log, beside a folder as the old one",
+         linkTo("000999.dbtmp"), folder, true},
         {"a link to nothing under a name of LevelDB's own by its whole path as the info log, beside a folder as the "
          "old one",
          linkTo(m_folder / "MANIFEST-999999"), folder, true},
@@ -770,6 +766,18 @@ TEST_F(CheckedLevelDBTest, AnInfoLogThatLevelDBWouldAddToInPlaceIsSetAsideWhereI
          linkToLink("step", "made"), folder, false},
         {"a link to nothing within the old one as the info log, beside a folder as the old one",
          linkTo(fs::path("LOG.old") / "made"), folder, false},
+        // LevelDB counts a log that it finds as used, never to write one under its number, and reads and removes it.
+        {"a link to nothing under the name of a log of LevelDB's as the info log, beside a folder as the old one",
+         linkTo("999999.log"), folder, false},
+        {"a link to nothing through a link under the name of a log of LevelDB's as the info log, beside a folder as "
+         "the old one",
+         linkToLink("000001.log", "made"), folder, false, false},
+        {"a link to a file of the folder through a link under the name of a log of LevelDB's as the info log, beside "
+         "a folder as the old one",
+         linkToLink("000001.log", notes), folder, false, false},
+        {"a link to a file of the folder through a link under a name of LevelDB's own as the info log, beside a folder "
+         "as the old one",
+         linkToLink("MANIFEST-000001", notes), folder, true, false},
         // What LevelDB adds to the file shows under each of its names.
         {"a hard link to a file elsewhere as the info log, beside a folder as the old one", hardLinkTo(elsewhere),
          folder, true},
