@@ -42,8 +42,8 @@ std::vector<std::string> HoldingStoreCommand(int port, const bfs::path& instance
 /// are cut off, keep every association that it serves taken.
 struct CrowdedStore
 {
-    explicit CrowdedStore(const bfs::path& folder)
-        : store({uint16_t(port), k_ownTitle, folder, k_janesCT, k_archiveTitle})
+    explicit CrowdedStore(const bfs::path& folder, std::optional<uint16_t> moveMessageId = std::nullopt)
+        : store({uint16_t(port), k_ownTitle, folder, k_janesCT, k_archiveTitle, moveMessageId})
     {
         EXPECT_TRUE(store.Start());
         strangers.emplace("idle", port, k_reconnectingPeers, SilentPeer::again);
@@ -343,6 +343,26 @@ TEST_F(Pacs, AFirstInstanceThatTakesLongerThanAStrangerMayPauseComesWholeBehindA
     EXPECT_EQ(RunToCompletion(HoldingStoreCommand(crowded.port, crowded.instance, "ARCHSTORE", spread, Offer::spread)),
               0)
         << "stored, its PDUs spread over " << spread << " s";
+    EXPECT_EQ(crowded.store.GetStoredCount(), 1);
+}
+
+/// A request that names the move as its originator makes its association the archive's at once, whatever title it
+/// calls from, so that it keeps the archive's patience while every association is taken, inside its first instance too.
+TEST_F(Pacs, AnAssociationWhoseRequestNamesTheMoveKeepsTheArchivesPatienceBehindACrowd)
+{
+    constexpr uint16_t k_move = 7;
+    const CrowdedStore crowded(StoreFolder(), k_move);
+    const std::string pause = std::to_string(DicomStore::k_requestSeconds + 2);
+    for (const auto& [originator, isStored] :
+         {std::pair{std::string(), false}, {std::string(k_ownTitle) + "/" + std::to_string(k_move), true}})
+    {
+        std::vector<std::string> command = TestService("dicompeer.py");
+        command.insert(command.end(), {"store", "pause-inside", std::to_string(crowded.port), k_ownTitle,
+                                       crowded.instance.string(), "ELSEWHERE", pause});
+        if (!originator.empty())
+            command.push_back(originator);
+        EXPECT_EQ(RunToCompletion(command) == 0, isStored) << (originator.empty() ? "naming no move" : originator);
+    }
     EXPECT_EQ(crowded.store.GetStoredCount(), 1);
 }
 

@@ -48,6 +48,8 @@
                            that syntax is; fails unless it is stored
         spread             the whole data set in PDUs of SPREAD_BYTES, spread evenly over HOLD seconds once the
                            association is accepted; fails unless it is stored
+        pause-inside       the request and the data set in two PDUs, with a pause of HOLD seconds between them; fails
+                           unless it is stored
     dicompeer.py stall MODE PORT TITLE READYFILE [COUNT [again|once [each|silent [FILE]]]]
         Connects COUNT times (1 unless given) to a store at PORT as soon as it listens, calling TITLE from SILENT, or
         with "each" from a title of its own on each connection (T00000, T00001, ...), and falls silent on each
@@ -413,6 +415,14 @@ def without_pixels(instance):
     return encode(pydicom.Dataset({tag: value for tag, value in instance.items() if tag != 0x7FE00010}))
 
 
+def check_stored(link):
+    """Fails unless the store answers the instance sent as stored; then releases the association."""
+    response, _ = link.read_message()
+    if pydicom.filereader.read_dataset(io.BytesIO(response), True, True).Status != SUCCESS:
+        sys.exit("the store refused the instance")
+    link.send(pdu(RELEASE_RQ, bytes(4)))
+
+
 def store_and_check(link, request, data_set):
     link.send(p_data(1, COMMAND, request) + p_data(1, 0, data_set))
     response, _ = link.read_message()
@@ -457,10 +467,18 @@ def run_store(mode, port, called, path, calling="MISCHIEF", hold="12", originato
         for at in range(0, len(pieces), size):
             link.send(pieces[at:at + size])
             time.sleep(float(hold) / count)
-        response, _ = link.read_message()
-        if pydicom.filereader.read_dataset(io.BytesIO(response), True, True).Status != SUCCESS:
-            sys.exit("the store refused the instance")
-        link.send(pdu(RELEASE_RQ, bytes(4)))
+        check_stored(link)
+    elif mode == "pause-inside":
+        # Half the data set, or a byte more, for a fragment's length is even.
+        room = (len(data_set) + 3) // 4 * 2
+        pieces = p_data(1, 0, data_set, room)
+        link.send(p_data(1, COMMAND, request) + pieces[:12 + room])
+        time.sleep(float(hold))
+        try:
+            link.send(pieces[12 + room:])
+            check_stored(link)
+        except (EOFError, OSError):
+            sys.exit(f"the store cut the association off inside the data set after a pause of {hold} s")
     elif mode == "cut-data-set":
         link.send(p_data(1, COMMAND, request) + p_data(1, 0, data_set[:len(data_set) // 2 * 2 - 100]))
     elif mode == "cut-header":
