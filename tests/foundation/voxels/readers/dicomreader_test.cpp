@@ -481,6 +481,15 @@ TEST(SliceChoice, KeepsTheOrientationAndShapeOfMostSlicesAndNamesTheOthers)
          {"a", "b", "c"},
          {0, 0, 1},
          "The series of a leaves out loc, which lies in another orientation"},
+        {"the last slice of a drifting series, turned 0.6 degrees from the one beside it, is another orientation, "
+         "though the turning of the series two steps away brings it there",
+         {LyingAt("a", Turned(0), {0, 0, 1}, 0), LyingAt("b", Turned(0.3f), {0, 0, 1}, 2),
+          LyingAt("c", Turned(0.6f), {0, 0, 1}, 4), LyingAt("d", Turned(0.9f), {0, 0, 1}, 6),
+          LyingAt("e", Turned(1.2f), {0, 0, 1}, 8), LyingAt("f", Turned(1.5f), {0, 0, 1}, 10),
+          LyingAt("g", Turned(2.1f), {0, 0, 1}, 12)},
+         {"a", "b", "c", "d", "e", "f"},
+         {0, 0, 1},
+         "The series of a leaves out g, which lies in another orientation"},
         {"two localizers 2 degrees off, lying together beyond the end of a series that does not turn, are another "
          "orientation",
          {LyingAt("a", k_axial, {0, 0, 1}, 0), LyingAt("b", k_axial, {0, 0, 1}, 2), LyingAt("c", k_axial, {0, 0, 1}, 4),
