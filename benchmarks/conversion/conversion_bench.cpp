@@ -2,11 +2,14 @@
 
 #include "foundation/voxels/conversion/conversiondriver.h"
 #include "foundation/voxels/imagefiles/tifffile.h"
+#include "foundation/voxels/readers/dicom/slicechoice.h"
 #include "foundation/voxels/readers/readerfactories.h"
 #include "projectfileio/project.h"
 
 #include <benchmark/benchmark.h>
 #include <tiffio.h>
+
+#include <glm/gtc/quaternion.hpp>
 
 #include <random>
 
@@ -120,6 +123,28 @@ void ReadBlocks(benchmark::State& state)
             bytes += static_cast<int64_t>(project.GetBlockSynchronous(0, node, {}, false).GetDataSize());
     state.SetBytesProcessed(bytes);
 }
+
+/// The argument is the slices of a DICOM series that turns 0.05 degrees a slice, as motion correction writes it, four
+/// of them missing in a row.
+void ChooseDriftingSlices(benchmark::State& state)
+{
+    std::vector<Dicom::Slice> slices;
+    for (int64_t i = 0; i < state.range(0); ++i)
+    {
+        if (i >= 100 && i < 104)
+            continue;
+        const glm::quat turn =
+            glm::angleAxis(glm::radians(0.05f * static_cast<float>(i)), glm::vec3(0.27f, 0.53f, 0.8f));
+        Dicom::Slice& slice = slices.emplace_back();
+        slice.path = std::to_string(i);
+        slice.orientation = {turn * glm::vec3(1, 0, 0), turn * glm::vec3(0, 1, 0)};
+        slice.position = turn * glm::vec3(0, 0, 0.5f * static_cast<float>(i));
+        slice.shape = {512, 512, 16, 1};
+    }
+    for (auto _ : state)
+        benchmark::DoNotOptimize(Dicom::ChooseSlices(slices));
+    state.SetItemsProcessed(state.iterations() * std::ssize(slices));
+}
 } // namespace
 
 BENCHMARK(ReadTiffPlanes)->Unit(benchmark::kMillisecond);
@@ -132,3 +157,4 @@ BENCHMARK(DownSample)
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(Convert)->Arg(4096)->Arg(256)->UseRealTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(ReadBlocks)->Unit(benchmark::kMillisecond);
+BENCHMARK(ChooseDriftingSlices)->Arg(500)->Arg(4000)->Unit(benchmark::kMillisecond);

@@ -135,6 +135,9 @@ struct Layout
     const std::vector<Slice>& slices;
     std::vector<size_t> placed;
     double usualStep = 0;
+    /// The normal of the first of `placed`, and `placed` in their order along it with how far each lies.
+    glm::vec3 axis{};
+    std::vector<std::pair<double, size_t>> inOrder;
 };
 
 Layout LayOut(const std::vector<Slice>& slices, const std::vector<size_t>& sound)
@@ -142,7 +145,32 @@ Layout LayOut(const std::vector<Slice>& slices, const std::vector<size_t>& sound
     Layout layout{slices, {}, FindUsualStep(slices, sound)};
     std::ranges::copy_if(sound, std::back_inserter(layout.placed),
                          [&](size_t i) { return slices[i].position.has_value(); });
+    if (layout.placed.empty())
+        return layout;
+    layout.axis = NormalOf(slices[layout.placed.front()].orientation);
+    for (const size_t i : layout.placed)
+        layout.inOrder.emplace_back(MeasureAlong(*slices[i].position, layout.axis), i);
+    std::ranges::sort(layout.inOrder);
     return layout;
+}
+
+/// Whether `test` holds of any of the placed slices, asked first of those that lie nearest to `slice` along the
+/// layout's axis: of two slices of a series, those between them are found soonest there.
+template <class Test>
+bool HoldsOfAnyNearestFirst(const Layout& layout, const Slice& slice, Test test)
+{
+    const auto& inOrder = layout.inOrder;
+    const double at = MeasureAlong(*slice.position, layout.axis);
+    size_t above = static_cast<size_t>(std::ranges::lower_bound(inOrder, at, {}, &std::pair<double, size_t>::first) -
+                                       inOrder.begin());
+    for (size_t below = above; below > 0 || above < inOrder.size();)
+    {
+        if (above < inOrder.size() && test(inOrder[above++].second))
+            return true;
+        if (below > 0 && test(inOrder[--below].second))
+            return true;
+    }
+    return false;
 }
 
 /// Whether the two lie across a gap: no slice alike to either lies between them along the normal of the second, as
@@ -154,7 +182,7 @@ bool LieAcrossAGap(const Layout& layout, const Slice& slice, const Slice& neighb
     const double to = MeasureAlong(*neighbour.position, normal);
     const double nearer = std::min(from, to) + k_samePlace;
     const double farther = std::max(from, to) - k_samePlace;
-    return std::ranges::none_of(layout.placed, [&](size_t i) {
+    return !HoldsOfAnyNearestFirst(layout, slice, [&](size_t i) {
         const Slice& other = layout.slices[i];
         const double distance = MeasureAlong(*other.position, normal);
         return distance > nearer && distance < farther &&
