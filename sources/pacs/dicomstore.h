@@ -25,22 +25,22 @@
 /// up no other; and it cuts such a peer off soon: one whose association request is not whole `k_requestSeconds` after
 /// it connected, and an accepted one that sends nothing after `k_idleSeconds`, or spends as long on one PDU. While
 /// every association is taken, one that has sent no instance of the study `k_requestSeconds` after it was accepted
-/// yields, whatever else it sends, such as echoes, unless its first instance is under way: it then yields where it
-/// falls silent for `k_requestSeconds`, or has not sent that instance whole `k_archiveIdleSeconds` after it began. The
-/// archive's associations may be silent for `k_archiveIdleSeconds`,
-/// as long as the move's own association may, and spend as long on a PDU: one that has sent an instance of the study,
-/// and one that calls from the archive's title or from that of an association that has sent an instance, while the
-/// store has room. Strangers may call from those titles too, so while every association is taken only one such
-/// association at a time that has sent nothing keeps that patience: the first of them to wait for its peer while the
-/// store is full, which is the archive's own only where no stranger under its title came first. The others, and the
-/// archive's behind such a stranger until it has sent an instance, yield as strangers do. Once the store stops, a
-/// connection still open is cut off after `k_stopSeconds`. Each cut is told in the log, once for each caller and
-/// reason, and counted; so is what became of each connection, such as a request received or refused, or a peer that
-/// left inside it, and what came more than once is counted in the log as the store stops. Callers are named by their
-/// titles, the archive's and the first `k_namedCallers` others; those from any other title are told of and counted
-/// together, so that the words and the tally behind them stay as short whatever titles strangers choose. Connections
-/// beyond those served wait at the port in the order they came, as many as the system lets a port hold, so that peers
-/// which connect anew each time they are cut off never take the archive's place.
+/// yields, whatever else it sends, such as echoes, unless its first instance is under way in full PDUs, as a sender of
+/// a large instance or one over a slow link sends it: it then yields where it falls silent for `k_requestSeconds`, or
+/// has not sent that instance whole `k_archiveIdleSeconds` after it began. The archive's associations may be silent for
+/// `k_archiveIdleSeconds`, as long as the move's own association may, and spend as long on a PDU: one that has sent an
+/// instance of the study, and one that calls from the archive's title or from that of an association that has sent an
+/// instance, while the store has room. Strangers may call from those titles too, so while every association is taken
+/// only one such association at a time that has sent nothing keeps that patience: the first of them to wait for its
+/// peer while the store is full, which is the archive's own only where no stranger under its title came first. The
+/// others, and the archive's behind such a stranger until it has sent an instance, yield as strangers do. Once the
+/// store stops, a connection still open is cut off after `k_stopSeconds`. Each cut is told in the log, once for each
+/// caller and reason, and counted; so is what became of each connection, such as a request received or refused, or a
+/// peer that left inside it, and what came more than once is counted in the log as the store stops. Callers are named
+/// by their titles, the archive's and the first `k_namedCallers` others; those from any other title are told of and
+/// counted together, so that the words and the tally behind them stay as short whatever titles strangers choose.
+/// Connections beyond those served wait at the port in the order they came, as many as the system lets a port hold, so
+/// that peers which connect anew each time they are cut off never take the archive's place.
 class DicomStore
 {
 public:

@@ -46,6 +46,10 @@ size_t GetRequestLimit()
     return toolkitLimit == 0 ? k_maxRequestBytes : std::min(k_maxRequestBytes, k_pduHeaderBytes + toolkitLimit);
 }
 
+/// The length of a P-DATA PDU's body that a sender of a large instance reaches in each PDU but its last: half of what
+/// the store takes in one, so that a sender that leaves room in each for its own reasons is not taken for a trickler.
+constexpr uint64_t k_fullPduBytes = ASC_DEFAULTMAXPDU / 2;
+
 /// The connection that this thread serves, while it lives.
 thread_local StoreConnection* t_connection = nullptr;
 } // namespace
@@ -156,14 +160,26 @@ void StoreConnection::FollowPdus(const void* bytes, size_t size)
     while (next < end)
     {
         if (m_pdu.headerBytes == 0)
+        {
             m_pdu.start = Clock::now();
+            m_pdu.type = *next;
+        }
         if (m_pdu.headerBytes < k_pduHeaderBytes)
         {
             // The last four bytes of the header give the length of the body.
             if (m_pdu.headerBytes >= k_pduHeaderBytes - 4)
-                m_pdu.bodyLeft = m_pdu.bodyLeft << 8 | *next;
+                m_pdu.bodyLength = m_pdu.bodyLength << 8 | *next;
+            m_pdu.bodyLeft = m_pdu.bodyLength;
             ++m_pdu.headerBytes;
             ++next;
+        }
+        else if (m_pdu.firstValueBytes < m_pdu.firstValue.size() && m_pdu.bodyLeft > 0)
+        {
+            m_pdu.firstValue[m_pdu.firstValueBytes++] = *next;
+            --m_pdu.bodyLeft;
+            ++next;
+            if (m_pdu.firstValueBytes == m_pdu.firstValue.size())
+                JudgePdu();
         }
         else
         {
@@ -174,6 +190,16 @@ void StoreConnection::FollowPdus(const void* bytes, size_t size)
         if (m_pdu.headerBytes == k_pduHeaderBytes && m_pdu.bodyLeft == 0)
             m_pdu = {};
     }
+}
+
+void StoreConnection::JudgePdu()
+{
+    // The header of a value: its length, its presentation context and whether it is a command and the last fragment.
+    constexpr uint8_t k_isCommand = 0x01, k_isLast = 0x02;
+    const uint8_t control = m_pdu.firstValue[5];
+    if (m_instanceStart && m_pdu.type == DUL_TYPEDATA && !(control & (k_isCommand | k_isLast)) &&
+        m_pdu.bodyLength < k_fullPduBytes)
+        m_isInstanceTrickled = true;
 }
 
 void StoreConnection::TakeRequest()
@@ -262,7 +288,7 @@ std::optional<DicomStore::Cut> StoreConnection::FindYield(Clock::time_point sile
         return std::nullopt;
     const Clock::time_point now = Clock::now();
     const seconds strangersPause(DicomStore::k_requestSeconds);
-    if (!m_instanceStart)
+    if (!m_instanceStart || m_isInstanceTrickled)
         return now >= m_answeredAt + strangersPause ? std::optional(DicomStore::Cut::NoInstanceWhileCrowded)
                                                     : std::nullopt;
     if (now >= silentSince + strangersPause)

@@ -7,6 +7,7 @@
 #include <dcmtk/dcmnet/dcmtrans.h>
 #include <dcmtk/dcmnet/scp.h>
 
+#include <array>
 #include <chrono>
 #include <optional>
 #include <string>
@@ -82,8 +83,12 @@ public:
     /// study has: it never yields to make room for another.
     void TakeForArchive() { m_isTakenForArchive = true; }
     /// Tells that the data set of a store request is arriving, or has ended: while every association is taken, one
-    /// whose first instance is under way is given the archive's patience for it, however long it takes to come.
-    void BeginInstance() { m_instanceStart = Clock::now(); }
+    /// whose first instance is under way in full PDUs is given the archive's patience for it, however long it takes.
+    void BeginInstance()
+    {
+        m_instanceStart = Clock::now();
+        m_isInstanceTrickled = false;
+    }
     void EndInstance() { m_instanceStart.reset(); }
 
     /// Answers the association request with a refusal for the toolkit's reason.
@@ -113,8 +118,13 @@ private:
     struct Pdu
     {
         size_t headerBytes = 0;
-        /// The bytes of its body that are still to come, once its header is whole.
+        uint8_t type = 0;
+        /// The length of its body, once its header is whole, and the bytes of it that are still to come.
+        uint64_t bodyLength = 0;
         uint64_t bodyLeft = 0;
+        /// The header of the first value that the body of a P-DATA PDU carries, as far as it came.
+        std::array<uint8_t, 6> firstValue{};
+        size_t firstValueBytes = 0;
         Clock::time_point start;
     };
 
@@ -135,6 +145,9 @@ private:
     bool IsTakenForArchive();
     /// Follows the PDUs that the peer sends through the bytes read from it.
     void FollowPdus(const void* bytes, size_t size);
+    /// Takes the instance under way for one that the peer trickles, where a PDU of its data set other than the last
+    /// is far from full, as no sender of a large instance sends one.
+    void JudgePdu();
     void TakeRequest();
     bool IsAssociationRequest();
     /// The length of the whole request, by its PDU header.
@@ -158,8 +171,9 @@ private:
     Clock::time_point m_answeredAt;
     bool m_hasCutPeer = false;
     bool m_isTakenForArchive = false;
-    /// When the data set of the store request under way began to arrive.
+    /// When the data set of the store request under way began to arrive, and whether it comes in PDUs far from full.
     std::optional<Clock::time_point> m_instanceStart;
+    bool m_isInstanceTrickled = false;
     Request m_request;
     Pdu m_pdu;
 };

@@ -379,7 +379,8 @@ TEST_F(Pacs, TheStoreServesABoundedNumberOfAssociationsSideBySide)
                                              {"idle", "SILENT"},
                                              {"pdu-trickle", "ARCHIVE"},
                                              {"echo-loop", "ARCHIVE"},
-                                             {"echo-loop", "SILENT"}})
+                                             {"echo-loop", "SILENT"},
+                                             {"store-trickle", "ARCHIVE"}})
     {
         const int port = FreePort();
         DicomStore store({uint16_t(port), k_ownTitle, StoreFolder(), k_janesCT, archiveTitle});

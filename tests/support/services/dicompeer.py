@@ -46,8 +46,8 @@
                            fails unless it is stored
         as-stored          the whole data set in FILE's own transfer syntax, the only one proposed, deflated where
                            that syntax is; fails unless it is stored
-        spread             the whole data set in PDUs of SPREAD_BYTES, spread evenly over HOLD seconds once the
-                           association is accepted; fails unless it is stored
+        spread             the whole data set spread evenly over HOLD seconds once the association is accepted,
+                           SPREAD_BYTES at a time, as over a slow link; fails unless it is stored
         pause-inside       the request and the data set in two PDUs, with a pause of HOLD seconds between them; fails
                            unless it is stored
     dicompeer.py stall MODE PORT TITLE READYFILE [COUNT [again|once [each|silent [FILE]]]]
@@ -73,6 +73,8 @@
                            each TRICKLE_PAUSE after the last
         echo-loop          a whole association for verification, and then an echo request each ECHO_PAUSE, each
                            answered before the next
+        store-trickle      a whole association for CT storage, and then a store request whose data set comes two
+                           bytes a PDU, each TRICKLE_PAUSE after the last
 """
 import io
 import itertools
@@ -101,6 +103,7 @@ DEFLATED_EXPLICIT_LITTLE_ENDIAN = "1.2.840.10008.1.2.1.99"
 STUDY_ROOT_FIND = "1.2.840.10008.5.1.4.1.2.2.1"
 PATIENT_ROOT_MOVE = "1.2.840.10008.5.1.4.1.2.1.2"
 VERIFICATION = "1.2.840.10008.1.1"
+CT_IMAGE_STORAGE = "1.2.840.10008.5.1.4.1.1.2"
 IMPLEMENTATION_CLASS = b"1.2.826.0.1.3680043.2.1125.99"
 ASSOCIATE_RQ, ASSOCIATE_AC, ASSOCIATE_RJ, P_DATA, RELEASE_RQ, RELEASE_RP, ABORT = 1, 2, 3, 4, 5, 6, 7
 COMMAND, LAST = 1, 2
@@ -461,11 +464,10 @@ def run_store(mode, port, called, path, calling="MISCHIEF", hold="12", originato
         link.send(pdu(RELEASE_RQ, bytes(4)))
     elif mode == "spread":
         link.send(p_data(1, COMMAND, request))
-        pieces = p_data(1, 0, data_set, SPREAD_BYTES)
-        size = SPREAD_BYTES + 12
-        count = (len(pieces) + size - 1) // size
-        for at in range(0, len(pieces), size):
-            link.send(pieces[at:at + size])
+        data = p_data(1, 0, data_set)
+        count = (len(data) + SPREAD_BYTES - 1) // SPREAD_BYTES
+        for at in range(0, len(data), SPREAD_BYTES):
+            link.send(data[at:at + SPREAD_BYTES])
             time.sleep(float(hold) / count)
         check_stored(link)
     elif mode == "pause-inside":
@@ -570,12 +572,26 @@ def echo_again_and_again(link):
         time.sleep(ECHO_PAUSE)
 
 
+def store_a_trickle(link):
+    """Sends a store request, then its data set two bytes a PDU, each TRICKLE_PAUSE after the last."""
+    uid = "1.2.826.0.1.3680043.2.1125.9.9"
+    link.send(p_data(1, COMMAND, command(AffectedSOPClassUID=CT_IMAGE_STORAGE, CommandField=C_STORE_RQ, MessageID=1,
+                                         Priority=0, CommandDataSetType=HAS_DATA_SET, AffectedSOPInstanceUID=uid)))
+    data_set = element(0x0008, 0x0016, CT_IMAGE_STORAGE.encode() + b"\0") + element(0x7FE0, 0x0010, bytes(4096))
+    for at in range(0, len(data_set), 2):
+        piece = data_set[at:at + 2]
+        control = LAST if at + 2 >= len(data_set) else 0
+        link.send(pdu(P_DATA, struct.pack(">IBB", len(piece) + 2, 1, control) + piece))
+        time.sleep(TRICKLE_PAUSE)
+
+
 def stall_once(mode, port, called, on_silent, calling, instance):
     try:
         link = Link(connect_when_listening(port))
     except OSError:
         return
-    offered = instance.SOPClassUID if mode == "stored" else VERIFICATION
+    offered = {"stored": instance.SOPClassUID if instance else None, "store-trickle": CT_IMAGE_STORAGE}.get(
+        mode, VERIFICATION)
     context = item(0x20, struct.pack(">BBBB", 1, 0, 0, 0) + item(0x30, offered.encode()) +
                    item(0x40, IMPLICIT_LITTLE_ENDIAN.encode()))
     request = associate(ASSOCIATE_RQ, title(called), title(calling), [context])
@@ -620,6 +636,8 @@ def stall_once(mode, port, called, on_silent, calling, instance):
             trickle(link, echo_request())
         elif mode == "echo-loop":
             echo_again_and_again(link)
+        elif mode == "store-trickle":
+            store_a_trickle(link)
         while link.connection.recv(4096):
             pass
     except (OSError, EOFError):
