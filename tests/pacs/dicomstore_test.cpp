@@ -491,64 +491,58 @@ TEST_F(Pacs, TheStoreKeepsOneCopyOfAnInstanceTheArchivesWhereOneCame)
     };
     struct Row
     {
-        const char* name;
+        std::string name;
         std::vector<Copy> copies;
         const bfs::path& kept;
         int counted;
     };
-    for (const Row& row : std::vector<Row>{
-             {"the archive's first",
-              {{"hold", "ARCHIVE", archives, true},
-               {"hold", "EVIL", strangers, false},
-               {"hold", "EVIL", strangers, false},
-               {"hold", "ARCHIVE", archives, true}},
-              archives,
-              2},
-             {"a stranger's first",
-              {{"hold", "EVIL", strangers, true},
-               {"hold", "ARCHIVE", archives, true},
-               {"hold", "EVIL", strangers, false}},
-              archives,
-              2},
-             {"the archive's again in another transfer syntax",
-              {{"hold", "ARCHIVE", archives, true}, {"explicit", "ARCHIVE", archives, true}},
-              archives,
-              2},
-             {"strangers alone",
-              {{"hold", "EVIL", strangers, true}, {"hold", "MISCHIEF", archives, false}},
-              strangers,
-              1},
-             {"a copy cut short first",
-              {{"cut-data-set", "ARCHIVE", archives, true}, {"hold", "EVIL", strangers, true}},
-              strangers,
-              1},
-             {"a stranger's under the archive's title first, then the move's",
-              {{"hold", "ARCHIVE", strangers, true}, {"hold", "ELSEWHERE", archives, true, move}},
-              archives,
-              2},
-             {"one alike the archive's that names the move, then the archive's that names none",
-              {{"hold", "MISCHIEF", archives, true, move}, {"hold", "ARCHIVE", archives, true}},
-              archives,
-              2},
-             {"the move's from another title first, then a stranger's under the archive's title",
-              {{"hold", "ELSEWHERE", archives, true, move},
-               {"hold", "ARCHIVE", strangers, false},
-               {"explicit", "ELSEWHERE", archives, true, move}},
-              archives,
-              2},
-             {"a stranger's under the archive's title, then a copy that names another move",
-              {{"hold", "ARCHIVE", strangers, true}, {"hold", "ELSEWHERE", archives, false, otherMove}},
-              strangers,
-              1},
-             {"a stranger's of another class first",
-              {{"hold", "EVIL", strangersMR, true}, {"hold", "ARCHIVE", archives, true}},
-              archives,
-              2},
-             {"a stranger's of another class under the archive's title first, then the move's",
-              {{"hold", "ARCHIVE", strangersMR, true}, {"hold", "ELSEWHERE", archives, true, move}},
-              archives,
-              2},
-         })
+    std::vector<Row> rows{
+        {"the archive's first",
+         {{"hold", "ARCHIVE", archives, true},
+          {"hold", "EVIL", strangers, false},
+          {"hold", "EVIL", strangers, false},
+          {"hold", "ARCHIVE", archives, true}},
+         archives,
+         2},
+        {"the archive's again in another transfer syntax",
+         {{"hold", "ARCHIVE", archives, true}, {"explicit", "ARCHIVE", archives, true}},
+         archives,
+         2},
+        {"strangers alone", {{"hold", "EVIL", strangers, true}, {"hold", "MISCHIEF", archives, false}}, strangers, 1},
+        {"a copy cut short first",
+         {{"cut-data-set", "ARCHIVE", archives, true}, {"hold", "EVIL", strangers, true}},
+         strangers,
+         1},
+        {"one alike the archive's that names the move, then the archive's that names none",
+         {{"hold", "MISCHIEF", archives, true, move}, {"hold", "ARCHIVE", archives, true}},
+         archives,
+         2},
+        {"the move's from another title first, then a stranger's under the archive's title",
+         {{"hold", "ELSEWHERE", archives, true, move},
+          {"hold", "ARCHIVE", strangers, false},
+          {"explicit", "ELSEWHERE", archives, true, move}},
+         archives,
+         2},
+        {"a stranger's under the archive's title, then a copy that names another move",
+         {{"hold", "ARCHIVE", strangers, true}, {"hold", "ELSEWHERE", archives, false, otherMove}},
+         strangers,
+         1},
+    };
+    // The archive's copy takes the place of a stranger's that came first, of the archive's class or of another.
+    for (const auto& [classWords, file] : {std::pair<const char*, const bfs::path&>{"", strangers},
+                                           std::pair<const char*, const bfs::path&>{" of another class", strangersMR}})
+    {
+        rows.push_back(
+            {std::string("a stranger's") + classWords + " first",
+             {{"hold", "EVIL", file, true}, {"hold", "ARCHIVE", archives, true}, {"hold", "EVIL", file, false}},
+             archives,
+             2});
+        rows.push_back({std::string("a stranger's") + classWords + " under the archive's title first, then the move's",
+                        {{"hold", "ARCHIVE", file, true}, {"hold", "ELSEWHERE", archives, true, move}},
+                        archives,
+                        2});
+    }
+    for (const Row& row : rows)
     {
         const int port = FreePort();
         const bfs::path folder = StoreFolder();
@@ -574,7 +568,7 @@ TEST_F(Pacs, TheStoreKeepsOneCopyOfAnInstanceTheArchivesWhereOneCame)
     const std::string log = m_log->GetText();
     EXPECT_EQ(Occurrences(log, "EVIL sent a copy of an instance that the store holds from this retrieve, which differs "
                                "from it and was refused"),
-              2u)
+              3u)
         << "once in each store that refused it";
     EXPECT_THAT(log, HasSubstr("EVIL 2 times sent a copy of an instance"));
 }
