@@ -382,6 +382,26 @@ std::vector<Dicom::Slice> DriftingPastAGap(float step, std::optional<float> loca
     return slices;
 }
 
+/// Slices "s0" to "s10", 3 mm apart along their own normals and each turned by `pace` degrees about `axis` from the
+/// last, as a head nods, but for `missing` in a row after "s5"; their cosines rounded to six places, as writers store
+/// them.
+std::vector<Dicom::Slice> Nodding(glm::dvec3 axis, double pace, size_t missing)
+{
+    static const char* const names[] = {"s0", "s1", "s2", "s3", "s4", "s5", "s6", "s7", "s8", "s9", "s10"};
+    const auto rounded = [](glm::dvec3 direction) { return glm::vec3(glm::round(direction * 1e6) / 1e6); };
+    std::vector<Dicom::Slice> slices;
+    for (size_t i = 0; i < std::size(names); ++i)
+    {
+        const double place = static_cast<double>(i <= 5 ? i : i + missing);
+        const glm::dquat turn = glm::angleAxis(glm::radians(pace * place), glm::normalize(axis));
+        const Dicom::Orientation orientation{rounded(turn * glm::dvec3(k_axial.rows)),
+                                             rounded(turn * glm::dvec3(k_axial.columns))};
+        slices.push_back(LyingAt(names[i], orientation, Dicom::FindSliceNormal(orientation.rows, orientation.columns),
+                                 static_cast<float>(3 * place)));
+    }
+    return slices;
+}
+
 TEST(SliceChoice, KeepsTheOrientationAndShapeOfMostSlicesAndNamesTheOthers)
 {
     const Dicom::Orientation rounded{{1, 1e-6f, 0}, {-1e-6f, 1, 1e-6f}};
@@ -459,6 +479,17 @@ TEST(SliceChoice, KeepsTheOrientationAndShapeOfMostSlicesAndNamesTheOthers)
          past,
          {0, 0, 1},
          ""},
+        {"a nod of 0.26 degrees a slice about x with a slice missing, whose paces beside the gap are parallel, is one "
+         "orientation",
+         Nodding({1, 0, 0}, 0.26, 1),
+         past,
+         {0, 0, 1},
+         ""},
+        {"the same at 0.19 degrees about z with two missing", Nodding({0, 0, 1}, 0.19, 2), past, {0, 0, 1}, ""},
+        {"the same at 0.22 degrees about x with three missing", Nodding({1, 0, 0}, 0.22, 3), past, {0, 0, 1}, ""},
+        {"the same at 0.11 degrees about y with four missing", Nodding({0, 1, 0}, 0.11, 4), past, {0, 0, 1}, ""},
+        {"the same at 0.25 degrees about z with five missing", Nodding({0, 0, 1}, 0.25, 5), past, {0, 0, 1}, ""},
+        {"the same at 0.28 degrees about x with six missing", Nodding({1, 0, 0}, 0.28, 6), past, {0, 0, 1}, ""},
         {"a turn of 1.2 degrees from the slices beside it is another orientation, though the slices three steps away "
          "might turn as much",
          {LyingAt("a", k_axial, {0, 0, 1}, 0), LyingAt("b", k_axial, {0, 0, 1}, 2), LyingAt("c", k_axial, {0, 0, 1}, 4),

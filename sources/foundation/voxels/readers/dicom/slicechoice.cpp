@@ -28,6 +28,9 @@ constexpr float k_leastLength = 1e-3f;
 constexpr double k_samePlace = 1e-3;
 /// How many times as fast as beside a gap a series may turn across it.
 constexpr double k_fasterAcrossAGap = 2;
+/// A triangle whose determinant is below this part of the product of its sides' squared lengths is flat: its sides lie
+/// within some 0.002 degrees of one another, and a solve there gives the rounding of doubles.
+constexpr double k_flatTriangle = 1e-9;
 
 /// A file of many frames weighs as much as as many files of one.
 int64_t CountPlanes(const Slice& slice) { return std::max(slice.frames, 1); }
@@ -265,12 +268,13 @@ glm::dvec3 NearestOnSegment(glm::dvec3 from, glm::dvec3 to, glm::dvec3 point)
     return from + (length > 0 ? std::clamp(glm::dot(point - from, span) / length, 0.0, 1.0) : 0.0) * span;
 }
 
-/// Of the points of the triangle of 0, `a` and `b`, that nearest to `point`.
+/// Of the points of the triangle of 0, `a` and `b`, that nearest to `point`. A triangle whose sides are parallel but
+/// for rounding is flat: the solve would give noise there, so its edges are taken.
 glm::dvec3 NearestInTriangle(glm::dvec3 a, glm::dvec3 b, glm::dvec3 point)
 {
     const double aa = glm::dot(a, a), ab = glm::dot(a, b), bb = glm::dot(b, b);
     const double determinant = aa * bb - ab * ab;
-    if (determinant > 0)
+    if (determinant > k_flatTriangle * aa * bb)
     {
         const double u = (bb * glm::dot(point, a) - ab * glm::dot(point, b)) / determinant;
         const double v = (aa * glm::dot(point, b) - ab * glm::dot(point, a)) / determinant;
