@@ -73,8 +73,10 @@ samples = np.frombuffer(raw[data:data + (len(raw) - data) // 8 * 8], dtype='<f4'
 samples = samples[int(float(sys.argv[1]) * 44100):]
 loud = samples[np.abs(samples).max(axis=1) > 1e-4]
 level = lambda channel: 10 * np.log10(np.mean(loud[:, channel] ** 2) + 1e-20)
-spectrum = np.abs(np.fft.rfft(loud[:, 0] + loud[:, 1]))
-peak = np.fft.rfftfreq(len(loud), 1 / 44100)[np.argmax(spectrum)]
+# A short sound spreads into bins some hertz wide; padded, its spectrum peaks at its pitch however long it is.
+padded = max(len(loud), 1 << 20)
+spectrum = np.abs(np.fft.rfft(loud[:, 0] + loud[:, 1], padded))
+peak = np.fft.rfftfreq(padded, 1 / 44100)[np.argmax(spectrum)]
 print(round(level(0), 1), round(level(1), 1), round(peak))
 )";
         return Execute("/usr/bin/python3 analyse.py " + std::to_string(fromSeconds));
