@@ -402,6 +402,22 @@ std::vector<Dicom::Slice> Nodding(glm::dvec3 axis, double pace, size_t missing)
     return slices;
 }
 
+/// Slices "s0" to "s10", 2 mm apart along their own normals and each turned by `drift` degrees from the last, as in
+/// Turned, and by `step` degrees more from "s5" on, after `missing` in a row.
+std::vector<Dicom::Slice> Stepping(float drift, float step, size_t missing = 0)
+{
+    static const char* const names[] = {"s0", "s1", "s2", "s3", "s4", "s5", "s6", "s7", "s8", "s9", "s10"};
+    std::vector<Dicom::Slice> slices;
+    for (size_t i = 0; i < std::size(names); ++i)
+    {
+        const float place = static_cast<float>(i < 5 ? i : i + missing);
+        const Dicom::Orientation orientation = Turned(drift * place + (i < 5 ? 0 : step));
+        slices.push_back(
+            LyingAt(names[i], orientation, Dicom::FindSliceNormal(orientation.rows, orientation.columns), 2 * place));
+    }
+    return slices;
+}
+
 TEST(SliceChoice, KeepsTheOrientationAndShapeOfMostSlicesAndNamesTheOthers)
 {
     const Dicom::Orientation rounded{{1, 1e-6f, 0}, {-1e-6f, 1, 1e-6f}};
@@ -490,6 +506,33 @@ TEST(SliceChoice, KeepsTheOrientationAndShapeOfMostSlicesAndNamesTheOthers)
         {"the same at 0.11 degrees about y with four missing", Nodding({0, 1, 0}, 0.11, 4), past, {0, 0, 1}, ""},
         {"the same at 0.25 degrees about z with five missing", Nodding({0, 0, 1}, 0.25, 5), past, {0, 0, 1}, ""},
         {"the same at 0.28 degrees about x with six missing", Nodding({1, 0, 0}, 0.28, 6), past, {0, 0, 1}, ""},
+        {"a step of 1.2 degrees between two runs of a series that does not turn is one orientation, and told",
+         Stepping(0, 1.2f),
+         past,
+         {0, 0, 1},
+         "The orientation of the DICOM series of s0 steps by 1.20 degrees from s4 to s5, beyond what the turning of "
+         "its slices brings"},
+        {"the same beside a drift of 0.3 degrees a slice",
+         Stepping(0.3f, 1.2f),
+         past,
+         {0, 0, 1},
+         "The orientation of the DICOM series of s0 steps by 1.20 degrees from s4 to s5"},
+        {"a step of 0.8 degrees across two missing slices",
+         Stepping(0, 0.8f, 2),
+         past,
+         {0, 0, 1},
+         "The orientation of the DICOM series of s0 steps by 0.80 degrees from s4 to s5"},
+        {"a step of 1.5 degrees before the last two slices",
+         {LyingAt("a", k_axial, {0, 0, 1}, 0), LyingAt("b", k_axial, {0, 0, 1}, 2), LyingAt("c", k_axial, {0, 0, 1}, 4),
+          LyingAt("d", Turned(1.5f), {0, 0, 1}, 6), LyingAt("e", Turned(1.5f), {0, 0, 1}, 8)},
+         {"a", "b", "c", "d", "e"},
+         {0, 0, 1},
+         "The orientation of the DICOM series of a steps by 1.50 degrees from c to d"},
+        {"a step of 2 degrees is another orientation",
+         Stepping(0, 2),
+         {"s5", "s6", "s7", "s8", "s9", "s10"},
+         Dicom::FindSliceNormal(Turned(2).rows, Turned(2).columns),
+         "The series of s5 leaves out s0, which lies in another orientation"},
         {"a turn of 1.2 degrees from the slices beside it is another orientation, though the slices three steps away "
          "might turn as much",
          {LyingAt("a", k_axial, {0, 0, 1}, 0), LyingAt("b", k_axial, {0, 0, 1}, 2), LyingAt("c", k_axial, {0, 0, 1}, 4),

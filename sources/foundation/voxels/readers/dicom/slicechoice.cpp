@@ -8,6 +8,7 @@
 #include <glm/gtc/quaternion.hpp>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <iterator>
 #include <limits>
@@ -28,6 +29,9 @@ constexpr float k_leastLength = 1e-3f;
 constexpr double k_samePlace = 1e-3;
 /// How many times as fast as beside a gap a series may turn across it.
 constexpr double k_fasterAcrossAGap = 2;
+/// How far, in radians, the orientation of a series may step at once between two runs of its slices, beyond what its
+/// turning brings, as where the patient moved once: three times what is alike, as slices three steps apart may turn.
+const double k_steppedTurn = 3 * k_sameTurn;
 /// A triangle whose determinant is below this part of the product of its sides' squared lengths is flat: its sides lie
 /// within some 0.002 degrees of one another, and a solve there gives the rounding of doubles.
 constexpr double k_flatTriangle = 1e-9;
@@ -210,24 +214,32 @@ glm::dquat FindTurn(const Orientation& from, const Orientation& to)
     return turn.w < 0 ? -turn : turn;
 }
 
-/// Of the slices alike to one, the nearest on its far side from another along its normal, and how many usual steps on.
+/// Of the slices alike to one, the nearest beyond it along its normal, and how many usual steps on.
 struct Next
 {
     const Slice& slice;
     double steps = 0;
 };
 
-std::optional<Next> FindNextBeyond(const Layout& layout, const Slice& slice, const Slice& other)
+/// Of a slice, the side along its normal on which another lies, or the far side from it.
+enum class Side
+{
+    Toward,
+    Away,
+};
+
+std::optional<Next> FindNextBeyond(const Layout& layout, const Slice& slice, const Slice& other, Side side = Side::Away)
 {
     const glm::vec3 normal = NormalOf(slice.orientation);
     const double at = MeasureAlong(*slice.position, normal);
-    const double away = at < MeasureAlong(*other.position, normal) ? -1 : 1;
+    const double toward = at < MeasureAlong(*other.position, normal) ? 1 : -1;
+    const double onward = side == Side::Toward ? toward : -toward;
     const Slice* nearest = nullptr;
     double least = std::numeric_limits<double>::infinity();
     for (const size_t i : layout.placed)
     {
         const Slice& beyond = layout.slices[i];
-        const double apart = (MeasureAlong(*beyond.position, normal) - at) * away;
+        const double apart = (MeasureAlong(*beyond.position, normal) - at) * onward;
         if (apart > k_samePlace && apart < least && AreAlike(beyond.orientation, slice.orientation))
         {
             nearest = &beyond;
@@ -304,22 +316,47 @@ bool FollowsTheTurn(const Layout& layout, const Slice& slice, const Slice& neigh
     return AreAlike(Turn(slice.orientation, turn), neighbour.orientation);
 }
 
+/// Of a slice and a neighbour `steps` usual steps from it across a gap, or beside it, each the last of a run of slices
+/// alike to one another toward the other: by how much, in radians, the orientation steps between them beyond what the
+/// turning of the series brings at the mean of the paces on both sides, 0 where that brings it there. None where either
+/// ends no run, as a lone turned slice and a localizer do not, or where the step is larger than `k_steppedTurn`.
+std::optional<double> MeasureStep(const Layout& layout, const Slice& slice, const Slice& neighbour, double steps)
+{
+    const std::optional<glm::dvec3> leaving = FindPace(layout, slice, neighbour);
+    const std::optional<glm::dvec3> arriving = FindPace(layout, neighbour, slice);
+    if (!leaving || !arriving || FindNextBeyond(layout, slice, neighbour, Side::Toward) ||
+        FindNextBeyond(layout, neighbour, slice, Side::Toward))
+        return std::nullopt;
+    const Orientation carried = Turn(slice.orientation, steps / 2 * (*leaving - *arriving));
+    if (AreAlike(carried, neighbour.orientation))
+        return 0;
+    if (MeasureTurn(carried, neighbour.orientation) > k_steppedTurn)
+        return std::nullopt;
+    return glm::angle(FindTurn(carried, neighbour.orientation));
+}
+
 /// Whether a slice keeps to the orientation of a neighbour: where the two are alike, or where they lie across a gap of
 /// however many usual steps, are turned by no more than what is alike for each of those steps, and the one lies in an
 /// orientation that the turning of the series beside the gap brings the other to. So the slices beside missing ones of
 /// a series that turns a little from one slice to the next keep to one another, and a slice turned from those beside
 /// it keeps to none of them nor to those beyond them; nor does a localizer lying far beyond the end of its series.
-bool KeepsTo(const Layout& layout, const Slice& slice, const Slice& neighbour)
+/// The last slices of two runs of the series, beside one another or across a gap, keep to one another where the
+/// orientation steps between them by no more than `k_steppedTurn`, as where the patient moved once. None where the
+/// slice does not keep to the neighbour; else by how much, in radians, the orientation steps between them, 0 where it
+/// does not step.
+std::optional<double> KeepsTo(const Layout& layout, const Slice& slice, const Slice& neighbour)
 {
     if (AreAlike(slice.orientation, neighbour.orientation))
-        return true;
+        return 0;
     if (layout.usualStep <= 0 || !slice.position || !neighbour.position)
-        return false;
+        return std::nullopt;
     const double steps = std::round(MeasureApart(slice, neighbour) / layout.usualStep);
-    if (steps < 2 || MeasureTurn(slice.orientation, neighbour.orientation) > steps * k_sameTurn ||
-        !LieAcrossAGap(layout, slice, neighbour))
-        return false;
-    return FollowsTheTurn(layout, slice, neighbour, steps);
+    const double turn = MeasureTurn(slice.orientation, neighbour.orientation);
+    if (steps < 1 || turn > steps * k_sameTurn + k_steppedTurn || !LieAcrossAGap(layout, slice, neighbour))
+        return std::nullopt;
+    if (steps >= 2 && turn <= steps * k_sameTurn && FollowsTheTurn(layout, slice, neighbour, steps))
+        return 0;
+    return MeasureStep(layout, slice, neighbour, steps);
 }
 
 /// The orientations of the slices of a series, in families: a slice that keeps to another's orientation is of its
@@ -328,10 +365,20 @@ bool KeepsTo(const Layout& layout, const Slice& slice, const Slice& neighbour)
 /// and however many of its slices are missing.
 struct Families
 {
+    /// Between two slices of a family that keep to one another across a step of the orientation.
+    struct Step
+    {
+        size_t from = 0;
+        size_t to = 0;
+        /// In radians.
+        double turn = 0;
+    };
+
     /// Of each slice, its family; none where it has no sound orientation.
     std::vector<std::optional<size_t>> ofSlice;
     /// Of each family, that of its first slice, in the order of their first slices.
     std::vector<Orientation> orientations;
+    std::vector<Step> steps;
 };
 
 Families FindFamilies(const std::vector<Slice>& slices)
@@ -348,11 +395,16 @@ Families FindFamilies(const std::vector<Slice>& slices)
         unplaced.erase(unplaced.begin());
         for (size_t next = 0; next < members.size(); ++next)
         {
-            const Slice& member = slices[members[next]];
-            const auto alike =
-                std::ranges::stable_partition(unplaced, [&](size_t i) { return !KeepsTo(layout, slices[i], member); });
-            members.insert(members.end(), alike.begin(), alike.end());
-            unplaced.erase(alike.begin(), alike.end());
+            const size_t member = members[next];
+            std::vector<size_t> others;
+            for (const size_t i : unplaced)
+            {
+                const std::optional<double> step = KeepsTo(layout, slices[i], slices[member]);
+                (step ? members : others).push_back(i);
+                if (step && *step > 0)
+                    families.steps.push_back({member, i, *step});
+            }
+            unplaced = std::move(others);
         }
         for (const size_t member : members)
             families.ofSlice[member] = families.orientations.size();
@@ -466,6 +518,37 @@ glm::vec3 FindStackNormal(const std::vector<Slice>& kept, const std::optional<Or
     return lead < 0 ? alongNone : first;
 }
 
+/// As "by 1.20 degrees from s9.dcm to s10.dcm", in their order along the normal: each step of the orientation between
+/// two slices that are kept.
+std::vector<std::string> NameSteps(const std::vector<Slice>& slices, const Families& families,
+                                   const std::vector<std::string>& reasons)
+{
+    std::vector<std::pair<double, std::string>> named;
+    for (const Families::Step& step : families.steps)
+        if (reasons[step.from].empty() && reasons[step.to].empty())
+        {
+            const glm::vec3 normal = NormalOf(slices[step.from].orientation);
+            const auto [from, to] =
+                std::ranges::minmax(std::array{&slices[step.from], &slices[step.to]}, {},
+                                    [&](const Slice* slice) { return MeasureAlong(*slice->position, normal); });
+            named.emplace_back(MeasureAlong(*from->position, normal),
+                               ZR::Format("by %.2f degrees from %s to %s", glm::degrees(step.turn),
+                                          BareName(from->path).c_str(), BareName(to->path).c_str()));
+        }
+    std::ranges::sort(named);
+    std::vector<std::string> texts;
+    std::ranges::transform(named, std::back_inserter(texts), [](auto& step) { return std::move(step.second); });
+    return texts;
+}
+
+std::string DescribeSteps(const std::string& first, const std::vector<std::string>& steps)
+{
+    constexpr size_t k_namedSteps = 3;
+    return ZR::Format("The orientation of the DICOM series of %s steps %s, beyond what the turning of its slices "
+                      "brings, as where the patient moved: the slices on both sides are kept in one volume",
+                      first.c_str(), ZR::JoinFirstAsList(steps, k_namedSteps, ZR::ListPunctuation::Semicolons).c_str());
+}
+
 std::string DescribeOrientations(const std::vector<Slice>& slices, size_t count)
 {
     const char* first = slices.front().path.c_str();
@@ -490,6 +573,7 @@ SliceChoice ChooseSlices(std::vector<Slice> slices)
         MarkOtherOrientations(slices, families, *usual, reasons);
     if (const std::optional<Shape> shape = TallyShapes(slices, reasons).FindMajority())
         MarkOtherShapes(slices, *shape, reasons);
+    const std::vector<std::string> steps = NameSteps(slices, families, reasons);
 
     std::vector<LeftOutFile> leftOut;
     for (size_t i = 0; i < slices.size(); ++i)
@@ -500,6 +584,8 @@ SliceChoice ChooseSlices(std::vector<Slice> slices)
     choice.normal = FindStackNormal(choice.slices, usual ? std::optional(families.orientations[*usual]) : std::nullopt);
     if (std::string notice = DescribeLeftOutFiles(choice.slices.front().path, leftOut); !notice.empty())
         choice.notices.push_back(std::move(notice));
+    if (!steps.empty())
+        choice.notices.push_back(DescribeSteps(choice.slices.front().path, steps));
     if (!usual && families.orientations.size() > 1)
         choice.notices.push_back(DescribeOrientations(choice.slices, families.orientations.size()));
     return choice;
