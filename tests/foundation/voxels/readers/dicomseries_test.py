@@ -23,10 +23,10 @@ def normal_of(orientation):
     return np.cross(orientation[:3], orientation[3:])
 
 
-def turned(orientation, degrees):
-    """Rows and columns turned by so many degrees about an oblique axis, as a head turns in the scanner, and rounded as
-    writers round them."""
-    axis, angle = np.array([1, 2, 3]) / np.sqrt(14), np.radians(degrees)
+def turned(orientation, degrees, axis=(1, 2, 3)):
+    """Rows and columns turned by so many degrees about an axis, oblique unless it is given, as a head turns in the
+    scanner, and rounded as writers round them."""
+    axis, angle = np.array(axis) / np.linalg.norm(axis), np.radians(degrees)
 
     def turn(direction):
         return (direction * np.cos(angle) + np.cross(axis, direction) * np.sin(angle) +
@@ -35,14 +35,14 @@ def turned(orientation, degrees):
     return [round(float(value), 6) for value in [*turn(np.array(orientation[:3])), *turn(np.array(orientation[3:]))]]
 
 
-def write_series(folder, distances, orientation=AXIAL, instances=None, name="s", drift=0, **elements):
-    """Planes at those distances along the normal, shifted within their plane as well, each turned `drift` degrees
-    from the last; 1 mm thick, and without Slice Location unless it is given. Returns the planes in the order of the
-    distances."""
+def write_series(folder, distances, orientation=AXIAL, instances=None, name="s", drift=0, shear=0, **elements):
+    """Planes at those distances along the normal, each `shear` mm further along its rows than the last and turned
+    `drift` degrees from it; 1 mm thick, and without Slice Location unless it is given. Returns the planes in the
+    order of the distances."""
     planes = noise((len(distances), 1, 7, 13, 1), np.uint16, seed=len(distances))
     row = np.array(orientation[:3])
     for i, distance in enumerate(distances):
-        position = distance * normal_of(orientation) + 0.7 * i * row + [-120, 80, 40]
+        position = distance * normal_of(orientation) + shear * i * row + [-120, 80, 40]
         write_dicom(folder / f"{name}{i:02}.dcm", planes[i], InstanceNumber=instances[i] if instances else i + 1,
                     ImagePositionPatient=[round(float(p), 4) for p in position],
                     ImageOrientationPatient=turned(orientation, drift * i) if drift else orientation,
@@ -74,11 +74,12 @@ class ProbedFolderTest(FolderTest):
 
 class Spacing(ProbedFolderTest):
     def test_comes_from_the_positions_along_the_slice_normal(self):
+        """Each slice lies further along its rows than the last, as well."""
         for name, orientation, instances in [("axial", AXIAL, None), ("tilted", TILTED, None),
                                              ("sagittal, numbered from the far end", SAGITTAL, [5, 4, 3, 2, 1])]:
             with self.subTest(name):
                 folder = self.new_folder()
-                expected = write_series(folder, [0, 2.5, 5, 7.5, 10], orientation, instances)
+                expected = write_series(folder, [0, 2.5, 5, 7.5, 10], orientation, instances, shear=0.7)
                 volume, description, told = self.read(folder / "s00.dcm")
                 self.assert_same(volume, expected)
                 self.assertAlmostEqual(spacing_by_pydicom(folder), 2.5, places=3)
@@ -120,6 +121,44 @@ class Spacing(ProbedFolderTest):
         self.assert_same(volume, np.concatenate([pixels for _, pixels in by_pydicom])[None, ..., None])
         self.assertAlmostEqual(description["spacing"][2], 1.5, places=3)
         self.assertEqual(told, [])
+
+
+#: Of a head: the slices' centres lie 120 mm from their corners along their rows and their columns.
+HEAD_FIELD = {"Rows": 16, "Columns": 16, "PixelSpacing": [16, 16]}
+
+
+def write_turning(folder, count, spacing, degrees, axis, interleaved=False):
+    """Slices of a head's field, `spacing` apart at their centres, each turned `degrees` about `axis` through the
+    isocentre, their middle, from the one acquired before it: in their order, or the even ones and then the odd ones,
+    as their instance numbers say. Returns the planes in their order."""
+    acquired = sorted(range(count), key=lambda i: (i % 2, i)) if interleaved else list(range(count))
+    planes = noise((count, 1, 16, 16, 1), np.uint16, seed=count)
+    for time, i in enumerate(acquired):
+        orientation = turned(AXIAL, degrees * time, axis)
+        rows, columns = np.array(orientation[:3]), np.array(orientation[3:])
+        centre = [-3, 20, 40] + (i - (count - 1) / 2) * spacing * normal_of(orientation)
+        write_dicom(folder / f"s{i:02}.dcm", planes[i], InstanceNumber=time + 1, ImageOrientationPatient=orientation,
+                    ImagePositionPatient=[round(float(p), 4) for p in centre - 120 * rows - 120 * columns],
+                    **HEAD_FIELD)
+    return planes[None, :, 0]
+
+
+class Geometry(ProbedFolderTest):
+    def test_a_series_that_turns_about_the_isocentre_is_spaced_at_the_slices_centres(self):
+        """Their corners move along the normal by half the field for each radian of the turn."""
+        for name, count, spacing, degrees, axis, interleaved in [
+            ("a nod of 0.2 degrees a slice at 3 mm", 30, 3, 0.2, (1, 0, 0), False),
+            ("0.05 degrees a slice at 1 mm", 40, 1, 0.05, (1, 0, 0), False),
+            ("0.05 degrees a slice at 1 mm, interleaved", 31, 1, 0.05, (1, 0, 0), True),
+            ("0.3 degrees a slice about an oblique axis at 2 mm", 20, 2, 0.3, (1, 2, 3), False),
+        ]:
+            with self.subTest(name):
+                folder = self.new_folder()
+                expected = write_turning(folder, count, spacing, degrees, axis, interleaved)
+                volume, description, told = self.read(folder / "s00.dcm")
+                self.assert_same(volume, expected)
+                self.assertAlmostEqual(description["spacing"][2], spacing, delta=spacing / 1000)
+                self.assertEqual(told, [])
 
 
 def write_enhanced(path, syntax, measures, undefined_lengths, top_level=False, instance=1, seed=1):

@@ -47,7 +47,8 @@ Dicom::Slice DescribeSlice(const DICOMFileInfo& info, const Dicom::Placement& pl
             .location = has(placement.hasSliceLocation, info.m_fSliceLocation),
             .frames = info.m_ivSize.z,
             .orientation = placement.orientation,
-            .shape = {info.m_ivSize.x, info.m_ivSize.y, info.m_iAllocated, info.m_iComponentCount}};
+            .shape = {info.m_ivSize.x, info.m_ivSize.y, info.m_iAllocated, info.m_iComponentCount},
+            .pixelSpacing = {info.m_fvfAspect.x, info.m_fvfAspect.y}};
 }
 
 /// Of the files of a series that are rounded to its scale, or whose slope is taken as 1, so many are named; the rest

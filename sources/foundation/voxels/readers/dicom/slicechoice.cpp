@@ -18,12 +18,8 @@ namespace Dicom
 {
 namespace
 {
-/// Directions less than about half a degree apart are one: writers round the cosines that they store.
-constexpr float k_sameDirection = 0.99996f;
 /// The angle of `k_sameDirection`, in radians.
 const double k_sameTurn = std::acos(static_cast<double>(k_sameDirection));
-/// Shorter directions, and their cross product, tell no orientation.
-constexpr float k_leastLength = 1e-3f;
 /// Positions less than a micrometre apart along a normal are at one place: writers round the coordinates and the
 /// cosines that they store, which moves a position along another normal than its own by a little.
 constexpr double k_samePlace = 1e-3;
@@ -69,19 +65,6 @@ struct Tally
     std::vector<Group> groups;
     int64_t total = 0;
 };
-
-bool IsLong(glm::vec3 direction)
-{
-    const float length = glm::length(direction);
-    return length > k_leastLength && std::isfinite(length);
-}
-
-/// Whether it gives a normal along which planes can be stacked.
-bool IsSound(const Orientation& orientation)
-{
-    return IsLong(orientation.rows) && IsLong(orientation.columns) &&
-           IsLong(glm::cross(glm::normalize(orientation.rows), glm::normalize(orientation.columns)));
-}
 
 /// Of sound orientations: whether their rows and their columns each lie closer than `k_sameDirection`.
 bool AreAlike(const Orientation& a, const Orientation& b)

@@ -16,11 +16,16 @@ namespace
 constexpr float k_stepTolerance = 0.05f;
 /// Of the uneven steps, shared positions or files without one, so many are named; the rest are counted.
 constexpr size_t k_namedSteps = 3;
+/// Shorter directions, and their cross product, tell no orientation.
+constexpr float k_leastLength = 1e-3f;
+/// The cosine of 45 degrees: a slice whose normal lies further than that from the stack's lies across the stack, not
+/// in it, and spans its field along the normal, as a localizer does, so that no place along it is its own.
+constexpr float k_acrossTheStack = 0.70710678f;
 
 struct PlacedSlice
 {
     Slice slice;
-    /// Of its position along the normal.
+    /// Of its centre along the normal.
     double distance = 0;
 };
 
@@ -34,12 +39,37 @@ struct Step
     float perPlane = 0;
 };
 
+bool IsLong(glm::vec3 direction)
+{
+    const float length = glm::length(direction);
+    return length > k_leastLength && std::isfinite(length);
+}
+
+bool IsFinite(glm::dvec3 vector)
+{
+    return std::isfinite(vector.x) && std::isfinite(vector.y) && std::isfinite(vector.z);
+}
+
+/// From the slice's position, the centre of its first pixel, to the centre of that plane: along its rows by half its
+/// columns, and along its columns by half its rows. None where its orientation or its pixel spacing tells no such
+/// place.
+glm::dvec3 FindOffsetToCentre(const Slice& slice)
+{
+    if (!IsSound(slice.orientation))
+        return {};
+    const glm::dvec2 pixels(std::max(slice.shape.columns - 1, 0), std::max(slice.shape.rows - 1, 0));
+    const glm::dvec2 half = pixels / 2.0 * glm::dvec2(slice.pixelSpacing);
+    const glm::dvec3 offset = glm::normalize(glm::dvec3(slice.orientation.rows)) * half.x +
+                              glm::normalize(glm::dvec3(slice.orientation.columns)) * half.y;
+    return IsFinite(offset) ? offset : glm::dvec3(0);
+}
+
 std::vector<PlacedSlice> Place(std::vector<Slice> slices, glm::vec3 normal)
 {
     std::vector<PlacedSlice> placed;
     for (Slice& slice : slices)
     {
-        const double distance = MeasureAlong(slice.position.value_or(glm::vec3(0)), normal);
+        const double distance = MeasureAlong(slice, normal);
         placed.push_back({std::move(slice), distance});
     }
     return placed;
@@ -59,15 +89,29 @@ void Order(std::vector<PlacedSlice>& placed, bool byPosition)
         std::ranges::stable_sort(placed, {}, &PlacedSlice::distance);
 }
 
-/// Slices that share a position tell nothing of the spacing, and make no step.
-std::vector<Step> ListSteps(const std::vector<PlacedSlice>& placed)
+/// Along which the step from a slice to the next is measured: where the next is turned from it by a little, as in a
+/// series that turns from one slice to the next, along the slice's own normal, which tells how far apart the two lie
+/// wherever in the series the stack's normal was taken; else along the stack's.
+glm::vec3 FindStepNormal(const Slice& from, const Slice& to, glm::vec3 normal)
+{
+    if (!IsSound(from.orientation) || !IsSound(to.orientation))
+        return normal;
+    const glm::vec3 own = FindSliceNormal(from.orientation.rows, from.orientation.columns);
+    const glm::vec3 next = FindSliceNormal(to.orientation.rows, to.orientation.columns);
+    return own != next && glm::dot(own, next) > k_sameDirection ? own : normal;
+}
+
+/// Slices that share a place tell nothing of the spacing, and make no step.
+std::vector<Step> ListSteps(const std::vector<PlacedSlice>& placed, glm::vec3 normal)
 {
     std::vector<Step> steps;
     for (size_t i = 1; i < placed.size(); ++i)
         if (placed[i].distance != placed[i - 1].distance)
         {
-            const auto length = static_cast<float>(placed[i].distance - placed[i - 1].distance);
-            steps.push_back({i - 1, length, length / static_cast<float>(placed[i - 1].slice.frames)});
+            const Slice& from = placed[i - 1].slice;
+            const glm::vec3 along = FindStepNormal(from, placed[i].slice, normal);
+            const auto length = static_cast<float>(MeasureAlong(placed[i].slice, along) - MeasureAlong(from, along));
+            steps.push_back({i - 1, length, length / static_cast<float>(from.frames)});
         }
     return steps;
 }
@@ -188,11 +232,28 @@ std::string DescribeMissingPositions(const std::vector<PlacedSlice>& placed)
 }
 } // namespace
 
+bool IsSound(const Orientation& orientation)
+{
+    return IsLong(orientation.rows) && IsLong(orientation.columns) &&
+           IsLong(glm::cross(glm::normalize(orientation.rows), glm::normalize(orientation.columns)));
+}
+
 double MeasureAlong(glm::vec3 position, glm::vec3 normal) { return glm::dot(glm::dvec3(position), glm::dvec3(normal)); }
+
+// The rows and the columns of a slice lie across its own normal, so its centre lies off its corner along another
+// normal by as much as it does along the difference between the two; and exactly where its corner does along its own.
+double MeasureAlong(const Slice& slice, glm::vec3 normal)
+{
+    const double corner = MeasureAlong(slice.position.value_or(glm::vec3(0)), normal);
+    const glm::vec3 own = FindSliceNormal(slice.orientation.rows, slice.orientation.columns);
+    if (std::abs(glm::dot(own, normal)) < k_acrossTheStack)
+        return corner;
+    const double centre = corner + glm::dot(FindOffsetToCentre(slice), glm::dvec3(normal) - glm::dvec3(own));
+    return std::isfinite(centre) ? centre : corner;
+}
 
 glm::vec3 FindSliceNormal(glm::vec3 rowDirection, glm::vec3 columnDirection)
 {
-    constexpr float k_leastLength = 1e-3f;
     const glm::vec3 normal = glm::cross(rowDirection, columnDirection);
     const float length = glm::length(normal);
     return length > k_leastLength && std::isfinite(length) ? normal / length : glm::vec3(0, 0, 1);
@@ -216,7 +277,7 @@ SliceStack StackSlices(std::vector<Slice> slices, glm::vec3 normal)
         return stack;
     }
 
-    const std::vector<Step> steps = byPosition ? ListSteps(placed) : std::vector<Step>();
+    const std::vector<Step> steps = byPosition ? ListSteps(placed, normal) : std::vector<Step>();
     stack.spacing = byPosition ? FindUsualStep(steps) : MeasureByLocation(placed);
     // Of places that no scanner writes, the slice thickness tells more.
     if (!std::isfinite(stack.spacing))

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <glm/vec2.hpp>
 #include <glm/vec3.hpp>
 
 #include <cstdint>
@@ -9,6 +10,9 @@
 
 namespace Dicom
 {
+/// Directions less than about half a degree apart are one: writers round the cosines that they store.
+constexpr float k_sameDirection = 0.99996f;
+
 /// Image Orientation (Patient): the directions of a file's rows and of its columns; zero where it has none.
 struct Orientation
 {
@@ -40,6 +44,8 @@ struct Slice
     int32_t frames = 1;
     Orientation orientation;
     Shape shape;
+    /// Pixel Spacing: between its columns, along its rows, and between its rows, along its columns.
+    glm::vec2 pixelSpacing{1};
 };
 
 /// The files of a series in the order of their planes, and how far apart those lie.
@@ -59,12 +65,23 @@ struct SliceStack
 /// what a float holds.
 glm::vec3 FindSliceNormal(glm::vec3 rowDirection, glm::vec3 columnDirection);
 
+/// Whether it gives a normal along which planes can be stacked.
+bool IsSound(const Orientation& orientation);
+
 /// Where a position lies along the normal, in double precision, which no product of such floats overflows.
 double MeasureAlong(glm::vec3 position, glm::vec3 normal);
 
-/// Orders the slices by their position along `normal`, those that share one by instance number, where every file has
-/// a position; else all by instance number. The spacing is the usual step from one plane to the next between the
-/// positions, else that between the slice locations of the slice acquired first and its neighbour. Slices that share
-/// a position, lack one or lie further apart or closer are told.
+/// Where the centre of the slice's first plane lies along the normal. Its corner, the position, lies elsewhere where
+/// the slice is turned from the normal, by half its field for each radian of the turn, as in a series that turns
+/// about the isocentre; a slice of the normal's orientation lies exactly where its position does, and so does one
+/// without a sound orientation or one that lies across the normal rather than along it, as a localizer does. At the
+/// origin where it has no position.
+double MeasureAlong(const Slice& slice, glm::vec3 normal);
+
+/// Orders the slices by where their centres lie along `normal`, those that share a place by instance number, where
+/// every file has a position; else all by instance number. The spacing is the usual step from one plane to the next
+/// between those places, measured along the slice's own normal where the next is turned from it by a little, else that
+/// between the slice locations of the slice acquired first and its neighbour. Slices that share a place, lack a
+/// position or lie further apart or closer are told.
 SliceStack StackSlices(std::vector<Slice> slices, glm::vec3 normal);
 } // namespace Dicom
