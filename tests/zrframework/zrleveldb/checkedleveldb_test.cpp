@@ -712,15 +712,21 @@ TEST_F(CheckedLevelDBTest, AnInfoLogThatLevelDBWouldAddToInPlaceIsSetAsideWhereI
         fs::remove(elsewhere);
         fs::create_hard_link(target, elsewhere);
     };
+    // Where no database was finished, no file of LevelDB's is there to link to: a link to one leads to nothing under
+    // its name. Where LevelDB writes at every name of its own, such a link is damage of itself, and is not tried there.
+    enum class Unfinished
+    {
+        AsFinished,
+        OpensWhole,
+        NotTried,
+    };
     const struct
     {
         const char* state;
         Make info;
         Make oldInfo;
         bool isDamage;
-        /// Where none was finished, no file of LevelDB's is there to link to, and LevelDB writes at every name of its
-        /// own, where a link is damage of itself.
-        bool isInUnfinished = true;
+        Unfinished unfinished = Unfinished::AsFinished;
     } cases[] = {
         // clang-format off
         {"a file as the info log, beside a folder as the old one", file, folder, false},
@@ -738,7 +744,7 @@ TEST_F(CheckedLevelDBTest, AnInfoLogThatLevelDBWouldAddToInPlaceIsSetAsideWhereI
          linkInside(fs::path("..") / m_folder.filename() / notes), folder, false},
         // LevelDB reads these as its own while it adds its info log to them, and removes them at the end of the opening.
         {"a link to the live log as the info log, beside a folder as the old one", linkTo(FindFile(last, ".log")),
-         folder, true, false},
+         folder, true, Unfinished::OpensWhole},
         {"a link to the MANIFEST as the info log, beside a folder as the old one", linkTo(FindFile(last, "MANIFEST-")),
          folder, true},
         {"a link that leads nowhere as the info log, beside a folder as the old one", linkTo(nowhere), folder, true},
@@ -771,13 +777,13 @@ TEST_F(CheckedLevelDBTest, AnInfoLogThatLevelDBWouldAddToInPlaceIsSetAsideWhereI
          linkTo("999999.log"), folder, false},
         {"a link to nothing through a link under the name of a log of LevelDB's as the info log, beside a folder as "
          "the old one",
-         linkToLink("000001.log", "made"), folder, false, false},
+         linkToLink("000001.log", "made"), folder, false, Unfinished::NotTried},
         {"a link to a file of the folder through a link under the name of a log of LevelDB's as the info log, beside "
          "a folder as the old one",
-         linkToLink("000001.log", notes), folder, false, false},
+         linkToLink("000001.log", notes), folder, false, Unfinished::NotTried},
         {"a link to a file of the folder through a link under a name of LevelDB's own as the info log, beside a folder "
          "as the old one",
-         linkToLink("MANIFEST-000001", notes), folder, true, false},
+         linkToLink("MANIFEST-000001", notes), folder, true, Unfinished::NotTried},
         // What LevelDB adds to the file shows under each of its names.
         {"a hard link to a file elsewhere as the info log, beside a folder as the old one", hardLinkTo(elsewhere),
          folder, true},
@@ -793,7 +799,7 @@ TEST_F(CheckedLevelDBTest, AnInfoLogThatLevelDBWouldAddToInPlaceIsSetAsideWhereI
          hardLinkInside(notes, alone), folder, false},
         // LevelDB removes the live log once it has read it, and the info log keeps the file.
         {"a hard link to the live log as the info log, beside a folder as the old one",
-         hardLinkInside(FindFile(last, ".log"), alone), folder, false, false},
+         hardLinkInside(FindFile(last, ".log"), alone), folder, false, Unfinished::NotTried},
         {"a link to a FIFO elsewhere as the info log, beside a folder as the old one", linkToFifo, folder, true},
         // LevelDB cannot open these, and goes on without an info log.
         {"a folder as the info log, beside a folder as the old one", folder, folder, false},
@@ -811,11 +817,12 @@ TEST_F(CheckedLevelDBTest, AnInfoLogThatLevelDBWouldAddToInPlaceIsSetAsideWhereI
         {"a folder as the info log, beside a file as the old one", folder, file, false},
         // clang-format on
     };
-    for (const auto& [state, info, oldInfo, isDamage, isInUnfinished] : cases)
+    for (const auto& [state, info, oldInfo, isDamageWhereFinished, unfinished] : cases)
         for (const bool isFinished : {true, false})
         {
-            if (!isFinished && !isInUnfinished)
+            if (!isFinished && unfinished == Unfinished::NotTried)
                 continue;
+            const bool isDamage = isDamageWhereFinished && (isFinished || unfinished == Unfinished::AsFinished);
             const std::string where = std::string(state) + (isFinished ? "" : ", where no database was finished");
             SaveFolder(m_folder, isFinished ? last : Files());
             fs::remove(m_folder / "LOG");
