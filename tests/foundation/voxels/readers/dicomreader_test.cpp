@@ -746,6 +746,11 @@ TEST(CommonScale, MapsEveryPlaneOntoWhatItsFileMeansByOneLinearMap)
          k_sixteenBits,
          {0.2, 0},
          false},
+        {"slopes 1 and 10^30 over 16 signed bits, of which no step gives both",
+         {{{1, -1024}, -32768, 32767}, {{1e30, -1024}, -32768, 32767}},
+         k_sixteenBits,
+         {1e30, -3.2768e34},
+         false},
         {"slopes of many sizes that no step of theirs divides",
          {{{0.0123457, 0}, 0, 65535},
           {{0.0234568, 0}, 0, 65535},
@@ -803,6 +808,104 @@ TEST(CommonScale, NamesWhatTheFilesStoreTheirPlanesBy)
     };
     for (const auto& [forms, differences] : cases)
         EXPECT_EQ(Dicom::ListDifferences(forms), differences);
+}
+
+// Any other is as the file gives it, and may stand for values that no float can hold: a series of such planes among
+// others would be spread so thin that the others all read as one value.
+TEST(CommonScale, TakesARescaleForAMapOnlyWhereItGivesEveryStoredValueANumberThatAFloatHolds)
+{
+    using Dicom::FindStoredRange;
+    using Dicom::Rescale;
+    constexpr double nan = std::numeric_limits<double>::quiet_NaN();
+    constexpr double infinity = std::numeric_limits<double>::infinity();
+    const double greatestFloat = std::numeric_limits<float>::max();
+    const struct
+    {
+        const char* name;
+        Rescale given;
+        Dicom::StoredRange range;
+        bool isAMap;
+        Rescale taken;
+    } cases[] = {
+        {"CT", {1, -1024}, FindStoredRange(12, false), true, {1, -1024}},
+        {"a slope of 0, taken as 1 elsewhere", {0, -1024}, FindStoredRange(16, true), true, {0, -1024}},
+        {"a slope that takes the greatest value to the greatest float",
+         {greatestFloat / 65535, 0},
+         FindStoredRange(16, false),
+         true,
+         {greatestFloat / 65535, 0}},
+        {"a slope of 10^35 over 8 bits", {1e35, -1024}, FindStoredRange(8, false), true, {1e35, -1024}},
+        {"the same over 16", {1e35, -1024}, FindStoredRange(16, false), false, {1, -1024}},
+        {"a slope of -10^35 over 16 signed bits, whose least value passes the floats",
+         {-1e35, 0},
+         FindStoredRange(16, true),
+         false,
+         {1, 0}},
+        {"a slope of 10^308 over 12 bits, whose values pass the doubles",
+         {1e308, -1024},
+         FindStoredRange(12, false),
+         false,
+         {1, -1024}},
+        {"an intercept of -10^308, a double", {2, -1e308}, FindStoredRange(12, true), false, {2, 0}},
+        {"an intercept of the greatest float", {1, greatestFloat}, FindStoredRange(8, true), true, {1, greatestFloat}},
+        {"a slope and an intercept each within the floats, but not the two",
+         {1e34, 3e38},
+         FindStoredRange(12, false),
+         false,
+         {1, 0}},
+        {"no number as the slope", {nan, -1024}, FindStoredRange(12, false), false, {1, -1024}},
+        {"an infinite intercept", {0.5, -infinity}, FindStoredRange(8, false), false, {0.5, 0}},
+    };
+    for (const auto& row : cases)
+    {
+        EXPECT_EQ(Dicom::IsAMap(row.given, row.range), row.isAMap) << row.name;
+        EXPECT_EQ(Dicom::TakeAsMap(row.given, row.range), row.taken) << row.name;
+    }
+
+    const std::pair<std::pair<uint32_t, bool>, Dicom::StoredRange> ranges[] = {
+        {{12, true}, {-2048, 2047}}, {{16, false}, {0, 65535}},      {{8, true}, {-128, 127}},
+        {{0, false}, {0, 1}},        {{32, false}, {0, 4294967295}},
+    };
+    for (const auto& [bits, range] : ranges)
+        EXPECT_EQ(FindStoredRange(bits.first, bits.second), range) << bits.first << (bits.second ? " signed" : "");
+}
+
+TEST(CommonScale, SaysWhatAFileGivesThatIsNoMapWhyAndWhatIsTaken)
+{
+    constexpr double nan = std::numeric_limits<double>::quiet_NaN();
+    const Dicom::StoredRange twelveBits = Dicom::FindStoredRange(12, false);
+    const std::string beyond = "by which the stored values from 0 to 4095 would stand for numbers beyond those that a "
+                               "float holds";
+    const struct
+    {
+        Dicom::Rescale rescale;
+        Dicom::RescaleTexts texts;
+        std::string said;
+    } cases[] = {
+        {{1, -1024}, {"1 ", "-1024 "}, ""},
+        {{nan, -1024},
+         {"abc ", "-1024 "},
+         "a Rescale Slope of \"abc\", which is no finite number; the project takes the "
+         "slope as 1"},
+        {{nan, nan},
+         {" ", std::string()},
+         "an empty Rescale Slope and an empty Rescale Intercept, which are no finite numbers; the project takes the "
+         "slope as 1 and the intercept as 0"},
+        {{1e308, 0},
+         {"1e308 ", std::nullopt},
+         "a Rescale Slope of \"1e308\", " + beyond + "; the project takes the slope as 1"},
+        {{1, -1e308},
+         {"1 ", "-1e308"},
+         "a Rescale Intercept of \"-1e308\", " + beyond +
+             "; the project takes the "
+             "intercept as 0"},
+        {{1e308, nan},
+         {"1e308", "NaN"},
+         "a Rescale Intercept of \"NaN\", which is no finite number and a Rescale Slope of \"1e308\", " + beyond +
+             "; the project takes the slope as 1 and the intercept as 0"},
+    };
+    for (const auto& row : cases)
+        EXPECT_EQ(Dicom::DescribeNoMap(row.rescale, row.texts, twelveBits), row.said);
 }
 
 // Of a 12-bit JPEG 2000 frame, which the decoder stretches, the stored values are what its planes are scaled from.

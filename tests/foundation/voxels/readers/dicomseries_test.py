@@ -466,6 +466,14 @@ def write_slices(folder, planes, bits=None, rescales=None):
     return sorted(folder.glob("s*.dcm"))
 
 
+def give_rescale(data, slope, intercept):
+    """Rescale Slope and Intercept as the texts stand, which pydicom would not write where they are no numbers."""
+    for keyword, text in [("RescaleSlope", slope), ("RescaleIntercept", intercept)]:
+        tag = pydicom.datadict.tag_for_keyword(keyword)
+        value = text.encode() + b" " * (len(text) % 2)
+        data[tag] = pydicom.dataelem.RawDataElement(pydicom.tag.Tag(tag), "DS", len(value), value, 0, False, True)
+
+
 def write_scaled_enhanced(path, frames, rescales, where, lacking=()):
     """An enhanced file whose Pixel Value Transformation is "shared" by its frames or given "per frame", but for the
     frames that lack one."""
@@ -559,6 +567,70 @@ class Scales(ProbedFolderTest):
         self.assert_same(volume, planes[None, ..., None])
         self.assertEqual(told, ["s01.dcm gives a Rescale Slope of 0, by which every value would stand for the "
                                 "intercept; the project takes the slope as 1"])
+
+    def read_on_one_map(self, path, alike=(1, -1024)):
+        """What the voxels stand for, by the scale that the notices give, or else by the rescale that every slice
+        shares, and the notices."""
+        volume, _, told = self.read(path)
+        scale = SCALE.search(told[-1])
+        slope, intercept = (float(scale[1]), float(scale[2] + scale[3])) if scale else alike
+        return volume[0, ..., 0] * slope + intercept, told
+
+    def test_a_rescale_that_is_no_map_of_the_values_is_taken_without_what_makes_it_none(self):
+        """A slope or intercept that is no number at all, or takes the values beyond what a float holds, is taken as
+        if it were not given; the other slices keep their values."""
+        beyond = "by which the stored values from 0 to 65535 would stand for numbers beyond those that a float holds"
+        slope_as_1, intercept_as_0 = "; the project takes the slope as 1", "; the project takes the intercept as 0"
+        for slope, intercept, given, taken in [
+            ("1e308", "-1024", f'a Rescale Slope of "1e308", {beyond}{slope_as_1}', (1, -1024)),
+            ("1e35", "-1024", f'a Rescale Slope of "1e35", {beyond}{slope_as_1}', (1, -1024)),
+            ("NaN", "-1024", f'a Rescale Slope of "NaN", which is no finite number{slope_as_1}', (1, -1024)),
+            ("-Inf", "-1024", f'a Rescale Slope of "-Inf", which is no finite number{slope_as_1}', (1, -1024)),
+            ("1e400", "-1024", f'a Rescale Slope of "1e400", which is no finite number{slope_as_1}', (1, -1024)),
+            ("abc", "-1024", f'a Rescale Slope of "abc", which is no finite number{slope_as_1}', (1, -1024)),
+            ("", "-1024", f"an empty Rescale Slope, which is no finite number{slope_as_1}", (1, -1024)),
+            ("1", "-1e308", f'a Rescale Intercept of "-1e308", {beyond}{intercept_as_0}', (1, 0)),
+            ("2", "abc", f'a Rescale Intercept of "abc", which is no finite number{intercept_as_0}', (2, 0)),
+        ]:
+            with self.subTest(slope=slope, intercept=intercept):
+                folder = self.new_folder()
+                planes = noise((6, 7, 13), np.uint16, seed=14) // 16
+                paths = write_slices(folder, planes, rescales=[(1, -1024)] * 6)
+                data = pydicom.dcmread(paths[3])
+                give_rescale(data, slope, intercept)
+                data.save_as(paths[3])
+                meant, told = self.read_on_one_map(paths[0])
+                self.assertEqual(told[0], f"s03.dcm gives {given}", told)
+                self.assertNotIn("rounded", told[-1])
+                np.testing.assert_array_equal(np.delete(meant, 3, axis=0), meant_by_pydicom(paths[:3] + paths[4:]))
+                np.testing.assert_array_equal(meant[3], planes[3] * taken[0] + taken[1])
+
+    def test_the_frames_of_a_rescale_that_is_no_map_are_taken_so_wherever_it_is_given(self):
+        frames = noise((4, 7, 13), np.uint16, seed=15) // 16
+        path = self.new_folder() / "e.dcm"
+        write_scaled_enhanced(path, frames, [(2, -1024)] * 4, "per frame")
+        data = pydicom.dcmread(path)
+        give_rescale(data.PerFrameFunctionalGroupsSequence[1].PixelValueTransformationSequence[0], "abc", "-1024")
+        data.save_as(path)
+        meant, told = self.read_on_one_map(path)
+        self.assertEqual(told[0], 'e.dcm gives a Rescale Slope of "abc", which is no finite number; the project takes '
+                                  "the slope as 1")
+        np.testing.assert_array_equal(np.delete(meant, 1, axis=0), np.delete(frames, 1, axis=0) * 2.0 - 1024)
+        np.testing.assert_array_equal(meant[1], frames[1] - 1024.0)
+
+        # Where every slice gives one, they are told together.
+        folder = self.new_folder()
+        planes = noise((6, 7, 13), np.uint8, seed=16)
+        paths = write_slices(folder, planes)
+        for path in paths:
+            data = pydicom.dcmread(path)
+            give_rescale(data, "1e308", "0")
+            data.save_as(path)
+        meant, told = self.read_on_one_map(paths[0], alike=(1, 0))
+        np.testing.assert_array_equal(meant, planes)
+        self.assertEqual(told, ['s00.dcm, s01.dcm, s02.dcm and 3 more give a Rescale Slope of "1e308", by which the '
+                                "stored values from 0 to 255 would stand for numbers beyond those that a float holds; "
+                                "the project takes the slope as 1"])
 
     def test_signed_and_unsigned_slices_over_all_16_bits_stand_for_their_values_within_the_bound_said(self):
         signed, unsigned = noise((2, 7, 13), np.int16, seed=9), noise((2, 7, 13), np.uint16, seed=10)

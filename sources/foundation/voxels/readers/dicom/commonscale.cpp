@@ -1,6 +1,8 @@
 #include "foundation/voxels/readers/dicom/commonscale.h"
 
 #include "foundation/voxels/j2khelper/j2khelper.h"
+#include "foundation/voxels/readers/dicom/dicomseries.h"
+#include "zrframework/zrstrings.h"
 
 #include <algorithm>
 #include <cmath>
@@ -82,7 +84,9 @@ std::pair<double, double> FindMisses(const StoredPlane& plane, const PlaneMap& m
     return {miss(plane.least), miss(plane.greatest)};
 }
 
-/// Whether the map gives the plane's values as far as doubles tell.
+/// Whether the map gives the plane's values as far as doubles tell. Where the voxels' values are far greater than the
+/// plane's, its least and greatest may agree only to the rounding of those, however many voxels lie between them: the
+/// distance between them must agree too.
 bool GivesItsValues(const StoredPlane& plane, const PlaneMap& map, double step, double zero)
 {
     const auto [atLeast, atGreatest] = FindMisses(plane, map, step, zero);
@@ -90,8 +94,12 @@ bool GivesItsValues(const StoredPlane& plane, const PlaneMap& map, double step, 
         return std::abs(stored * plane.rescale.slope) + std::abs(plane.rescale.intercept) +
                std::abs((stored * std::round(map.gain) + std::round(map.offset)) * step) + std::abs(zero);
     };
+    const double stored = static_cast<double>(plane.greatest) - plane.least;
+    const double meant = stored * plane.rescale.slope;
+    const double given = stored * std::round(map.gain) * step;
     return std::abs(atLeast) <= k_doublePrecision * terms(plane.least) &&
-           std::abs(atGreatest) <= k_doublePrecision * terms(plane.greatest);
+           std::abs(atGreatest) <= k_doublePrecision * terms(plane.greatest) &&
+           std::abs(given - meant) <= k_doublePrecision * (std::abs(given) + std::abs(meant));
 }
 
 /// Of a bound on how far voxels of that map stand from the values, what lifts it over the rounding of any double that
@@ -182,6 +190,69 @@ CommonScale SpreadOverRange(std::span<const StoredPlane> planes, VoxelRange rang
     return {voxels, std::move(maps), false, range.greatest, ReckonedWithPrecision(error, voxels, range.greatest)};
 }
 } // namespace
+
+StoredRange FindStoredRange(uint32_t bitsStored, bool isSigned)
+{
+    constexpr uint32_t mostBits = 32;
+    const int64_t values = int64_t{1} << std::clamp(bitsStored, 1u, mostBits);
+    return isSigned ? StoredRange{-values / 2, values / 2 - 1} : StoredRange{0, values - 1};
+}
+
+bool IsAMap(const Rescale& rescale, StoredRange range)
+{
+    const auto holds = [&](int64_t stored) {
+        const double value = static_cast<double>(stored) * rescale.slope + rescale.intercept;
+        return std::abs(value) <= std::numeric_limits<float>::max();
+    };
+    return holds(range.least) && holds(range.greatest);
+}
+
+Rescale TakeAsMap(const Rescale& given, StoredRange range)
+{
+    const Rescale taken{IsAMap({given.slope, 0}, range) ? given.slope : 1,
+                        IsAMap({0, given.intercept}, range) ? given.intercept : 0};
+    return IsAMap(taken, range) ? taken : Rescale{};
+}
+
+std::string DescribeNoMap(const Rescale& given, const RescaleTexts& texts, StoredRange range)
+{
+    const Rescale taken = TakeAsMap(given, range);
+    const struct
+    {
+        const char* name;
+        const std::optional<std::string>& text;
+        double given;
+        double taken;
+        const char* takenAs;
+    } elements[] = {
+        {"Rescale Slope", texts.slope, given.slope, taken.slope, "the slope as 1"},
+        {"Rescale Intercept", texts.intercept, given.intercept, taken.intercept, "the intercept as 0"},
+    };
+    std::vector<std::string> noNumbers;
+    std::vector<std::string> beyondFloats;
+    std::vector<std::string> takenAs;
+    for (const auto& element : elements)
+        if (!(element.taken == element.given))
+        {
+            const std::string value(WithoutPadding(element.text.value_or("")));
+            (std::isfinite(element.given) ? beyondFloats : noNumbers)
+                .push_back(value.empty() ? std::string("an empty ") + element.name
+                                         : ZR::Format("a %s of \"%s\"", element.name, value.c_str()));
+            takenAs.emplace_back(element.takenAs);
+        }
+    if (takenAs.empty())
+        return {};
+    std::vector<std::string> whys;
+    if (!noNumbers.empty())
+        whys.push_back(ZR::JoinAsList(noNumbers) +
+                       (noNumbers.size() == 1 ? ", which is no finite number" : ", which are no finite numbers"));
+    if (!beyondFloats.empty())
+        whys.push_back(ZR::JoinAsList(beyondFloats) +
+                       ZR::Format(", by which the stored values from %lld to %lld would stand for numbers beyond those "
+                                  "that a float holds",
+                                  static_cast<long long>(range.least), static_cast<long long>(range.greatest)));
+    return ZR::JoinAsList(whys) + "; the project takes " + ZR::JoinAsList(takenAs);
+}
 
 std::vector<std::string> ListDifferences(const std::vector<StoredForm>& forms)
 {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string>
 #include <vector>
@@ -15,6 +16,39 @@ struct Rescale
 
     bool operator==(const Rescale&) const = default;
 };
+
+/// The least and greatest value that a plane stores in its bits, with their sign.
+struct StoredRange
+{
+    int64_t least = 0;
+    int64_t greatest = 0;
+
+    bool operator==(const StoredRange&) const = default;
+};
+
+/// Of so many bits stored, 1 to 32; with a sign, in two's complement.
+StoredRange FindStoredRange(uint32_t bitsStored, bool isSigned);
+
+/// Whether v * slope + intercept is a number that a float holds for every v of the range, as what a file's values
+/// stand for must be. A slope of 0 makes one.
+bool IsAMap(const Rescale& rescale, StoredRange range);
+
+/// What the values of a plane stand for by the rescale that its file gives: of its slope and intercept, each that is
+/// no finite number, or takes the stored values beyond what a float holds, is taken as if it were not given, as 1 and
+/// 0, and both where each alone is a map but not the two.
+Rescale TakeAsMap(const Rescale& given, StoredRange range);
+
+/// Rescale Slope and Rescale Intercept as a file gives them, padding and all; none where it does not give one.
+struct RescaleTexts
+{
+    std::optional<std::string> slope;
+    std::optional<std::string> intercept;
+};
+
+/// Of a rescale read from those texts that TakeAsMap does not take as given, what the file gives, why that is no map
+/// and what is taken instead, as `a Rescale Slope of "abc", which is no finite number; the project takes the slope as
+/// 1`; empty where it is taken as given.
+std::string DescribeNoMap(const Rescale& given, const RescaleTexts& texts, StoredRange range);
 
 /// How the planes of a file are stored, as its header tells.
 struct StoredForm

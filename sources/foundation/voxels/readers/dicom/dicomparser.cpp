@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <limits>
 #include <optional>
 
 using Readers::Require;
@@ -174,6 +175,24 @@ Number AsNumber(std::string_view text, int index = 0)
     Number value = 0;
     std::from_chars(text.data(), text.data() + text.size(), value);
     return std::isfinite(value) ? value : 0;
+}
+
+/// The number that a decimal text starts with, to every digit that a double holds: NaN where it starts with none, and
+/// infinite where it is too large for a double.
+double AsDecimal(std::string_view text)
+{
+    text.remove_prefix(std::min(text.find_first_not_of(" +"), text.size()));
+    double value = std::numeric_limits<double>::quiet_NaN();
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (error != std::errc::result_out_of_range)
+        return value;
+    // Beyond the doubles, at one end or the other, as its exponent tells.
+    const std::string_view number(text.data(), static_cast<size_t>(end - text.data()));
+    const size_t exponent = number.find_first_of("eE");
+    const double size = exponent != number.npos && number.substr(exponent + 1).starts_with('-')
+                            ? 0
+                            : std::numeric_limits<double>::infinity();
+    return number.starts_with('-') ? -size : size;
 }
 
 struct ElementHeader
@@ -380,6 +399,14 @@ void StorePlacement(const ElementHeader& element, std::string_view text, Placeme
     }
 }
 
+/// The text as given, and its number, NaN where it holds none.
+void StoreRescale(uint32_t tag, std::string_view text, Layout& layout)
+{
+    const bool isSlope = tag == RescaleSlope;
+    (isSlope ? layout.rescale.slope : layout.rescale.intercept) = AsDecimal(text);
+    (isSlope ? layout.rescaleTexts.slope : layout.rescaleTexts.intercept) = std::string(text);
+}
+
 void StoreElement(const ElementHeader& element, Bytes value, Encoding encoding, DICOMFileInfo& info, Layout& layout)
 {
     const std::string_view text = AsText(value);
@@ -416,8 +443,8 @@ void StoreElement(const ElementHeader& element, Bytes value, Encoding encoding, 
     case PixelRepresentation: info.m_bSigned = integer(TYPE_US) == 1; break;
     case WindowCenter:        info.m_fWindowCenter = real(); layout.window.center = exact(); break;
     case WindowWidth:         info.m_fWindowWidth = real(); layout.window.width = exact(); break;
-    case RescaleIntercept:    info.m_fBias = real(); layout.rescale.intercept = exact(); layout.hasRescale = true; break;
-    case RescaleSlope:        info.m_fScale = real(); layout.rescale.slope = exact(); layout.hasRescale = true; break;
+    case RescaleIntercept:    info.m_fBias = real(); StoreRescale(element.tag, text, layout); layout.hasRescale = true; break;
+    case RescaleSlope:        info.m_fScale = real(); StoreRescale(element.tag, text, layout); layout.hasRescale = true; break;
     case SliceThickness:      info.m_fvfAspect.z = real(); layout.hasSliceThickness = true; break;
     case PixelSpacing:        info.m_fvfAspect = {real(1), real(0), info.m_fvfAspect.z}; layout.hasPixelSpacing = true; break;
     }
@@ -467,13 +494,28 @@ void AdoptPixelMeasures(const ElementHeader& groups, Bytes value, Encoding encod
     }
 }
 
+StoredRange FindStoredRangeOf(const DICOMFileInfo& info)
+{
+    return FindStoredRange(CountStoredBits(info), info.m_bSigned);
+}
+
+/// Where `noMap` tells of none yet, it is told what the file gives, where that is no map.
+void TakeRescale(Rescale& rescale, const RescaleTexts& texts, StoredRange range, std::string& noMap)
+{
+    if (noMap.empty())
+        noMap = DescribeNoMap(rescale, texts, range);
+    rescale = TakeAsMap(rescale, range);
+}
+
 /// The Rescale Slope and Intercept that the Pixel Value Transformation of each item of the groups gives, none of an
 /// item without one; empty where no item gives one. Damage within the groups' items gives none at all, and is no
 /// damage of the file.
 std::vector<std::optional<Rescale>> ListPixelValueTransformations(const ElementHeader& groups, Bytes value,
-                                                                  Encoding encoding)
+                                                                  Encoding encoding, StoredRange range,
+                                                                  std::string& noMap)
 {
     std::vector<std::optional<Rescale>> rescales;
+    std::string itemsNoMap;
     const Encoding itemEncoding = GetItemEncoding(groups, encoding);
     try
     {
@@ -484,6 +526,7 @@ std::vector<std::optional<Rescale>> ListPixelValueTransformations(const ElementH
                 DICOMFileInfo transformation;
                 Layout found;
                 StoreFunctionalGroup(group, groupValue, itemEncoding, transformation, found);
+                TakeRescale(found.rescale, found.rescaleTexts, range, itemsNoMap);
                 rescales.resize(std::max(rescales.size(), item + 1));
                 rescales[item] = found.rescale;
             });
@@ -494,6 +537,8 @@ std::vector<std::optional<Rescale>> ListPixelValueTransformations(const ElementH
     {
         return {};
     }
+    if (noMap.empty())
+        noMap = std::move(itemsNoMap);
     return rescales;
 }
 
@@ -503,7 +548,8 @@ std::vector<std::optional<Rescale>> ListPixelValueTransformations(const ElementH
 void AdoptPixelValueTransformations(const ElementHeader& groups, Bytes value, Encoding encoding, DICOMFileInfo& info,
                                     Layout& layout)
 {
-    const std::vector<std::optional<Rescale>> rescales = ListPixelValueTransformations(groups, value, encoding);
+    const std::vector<std::optional<Rescale>> rescales =
+        ListPixelValueTransformations(groups, value, encoding, FindStoredRangeOf(info), layout.noMap);
     if (rescales.empty())
         return;
     if (groups.tag == PerFrameFunctionalGroups)
@@ -553,7 +599,15 @@ Layout ReadDataSet(ZR::ByteReader& reader, const TransferSyntax& syntax, DICOMFi
             StoreUid(element, AsText(value), uids);
             StorePlacement(element, AsText(value), layout.placement);
         }
+        else if (element.tag == RescaleSlope || element.tag == RescaleIntercept)
+            // Given, but empty: no number.
+            StoreRescale(element.tag, {}, layout);
     }
+    // Frames without a transformation of their own took the top level's as it came.
+    const StoredRange range = FindStoredRangeOf(info);
+    TakeRescale(layout.rescale, layout.rescaleTexts, range, layout.noMap);
+    for (Rescale& rescale : layout.frameRescales)
+        rescale = TakeAsMap(rescale, range);
     return layout;
 }
 
@@ -598,6 +652,11 @@ Layout ParseHeader(Bytes file, DICOMFileInfo& info, Uids& uids)
     if (syntax.reading != Reading::Whole)
         throw NotDecoded(NameTransferSyntax(syntax.uid));
     return layout;
+}
+
+uint32_t CountStoredBits(const DICOMFileInfo& info)
+{
+    return info.m_iStored == 0 || info.m_iStored > info.m_iAllocated ? info.m_iAllocated : info.m_iStored;
 }
 
 std::vector<Bytes> ListFragments(Bytes pixelData)

@@ -38,11 +38,17 @@ struct Layout
     /// Whether Rescale Slope or Intercept is given at the top level, or in the functional groups.
     bool hasRescale = false;
     /// Those of the top level, or of the functional groups where it gives none, as doubles: the record keeps floats,
-    /// which miss the values of large intercepts, and of slopes of many digits, by more than a step.
+    /// which miss the values of large intercepts, and of slopes of many digits, by more than a step. As TakeAsMap
+    /// takes them.
     Rescale rescale;
+    /// Of the top level, as the file gives them.
+    RescaleTexts rescaleTexts;
+    /// Where a Rescale of the file, at the top level or of a frame, is not taken as given, what the file gives there,
+    /// why that is no map and what is taken (DescribeNoMap), of one such; empty where all are taken as given.
+    std::string noMap;
     Window window;
-    /// Of each frame of an enhanced file whose per-frame groups transform its values, in their order; empty where
-    /// every frame has the file's.
+    /// Of each frame of an enhanced file whose per-frame groups transform its values, in their order, each as TakeAsMap
+    /// takes it; empty where every frame has the file's.
     std::vector<Rescale> frameRescales;
     Placement placement;
 };
@@ -75,6 +81,9 @@ struct NotDecoded : NotAnImage
 /// its pixels are in a transfer syntax that is not read, and std::runtime_error if its header is damaged, after storing
 /// the elements that come before the damage; whether the pixels are all there is not checked.
 Layout ParseHeader(Bytes file, DICOMFileInfo& info, Uids& uids);
+
+/// Bits Stored, or Bits Allocated where it gives none or more than those.
+uint32_t CountStoredBits(const DICOMFileInfo& info);
 
 /// The pieces into which compressed pixel data is cut. Throws if they do not end properly.
 std::vector<Bytes> ListFragments(Bytes pixelData);

@@ -117,8 +117,7 @@ void AddOnce(std::vector<Dicom::Rescale>& rescales, const Dicom::Rescale& rescal
 
 Dicom::StoredForm DescribeForm(const DICOMFileInfo& info, const DICOMReader::Header& header)
 {
-    const bool isStoredWhole = info.m_iStored == 0 || info.m_iStored > info.m_iAllocated;
-    Dicom::StoredForm form{{}, isStoredWhole ? info.m_iAllocated : info.m_iStored, info.m_bSigned};
+    Dicom::StoredForm form{{}, Dicom::CountStoredBits(info), info.m_bSigned};
     for (size_t frame = 0; frame < header.frameRescales.size(); ++frame)
         AddOnce(form.rescales, Dicom::FindRescale(header.rescale, header.frameRescales, static_cast<int>(frame)));
     if (std::ssize(header.frameRescales) < info.m_ivSize.z)
@@ -170,6 +169,7 @@ DICOMReader::Header DICOMReader::ReadHeader(const std::string& path, DICOMFileIn
         header.placement = layout.placement;
         header.rescale = layout.rescale;
         header.frameRescales = layout.frameRescales;
+        header.noMap = layout.noMap;
         header.hasSpacing = layout.hasPixelSpacing || layout.hasSliceThickness || layout.placement.hasImagePosition;
         if (layout.hasPixelSpacing)
             m_voxelSize = {info.m_fvfAspect.x, info.m_fvfAspect.y, m_voxelSize.z};
@@ -215,7 +215,7 @@ void DICOMReader::OpenFiles(const std::vector<std::string>& paths)
     m_scale.reset();
     m_scaleNotice.clear();
     m_stackNotices.clear();
-    m_slopeNotice.clear();
+    m_rescaleNotices.clear();
     m_refusal.clear();
     m_refusedSource.clear();
     m_isInMillimetres = false;
@@ -225,6 +225,7 @@ void DICOMReader::OpenFiles(const std::vector<std::string>& paths)
     std::vector<UndecodedFile> undecoded;
     std::map<std::string, Dicom::StoredForm> forms;
     std::set<std::string> withoutSlope;
+    std::map<std::string, std::string> withoutMap;
     for (const std::string& path : paths)
     {
         DICOMFileInfo info(path);
@@ -246,6 +247,8 @@ void DICOMReader::OpenFiles(const std::vector<std::string>& paths)
         forms.emplace(path, DescribeForm(info, header));
         if (HasNoSlope(header))
             withoutSlope.insert(path);
+        if (!header.noMap.empty())
+            withoutMap.emplace(path, header.noMap);
         Dicom::AddToSeries(series,
                            {info.m_iSeries, header.uids.series, info.m_strSeriesDesc, info.m_strModality, {path}});
         m_isInMillimetres = m_isInMillimetres || header.hasSpacing;
@@ -274,6 +277,7 @@ void DICOMReader::OpenFiles(const std::vector<std::string>& paths)
         return m_files.clear();
     }
     DescribeSlopesOfZero(withoutSlope);
+    DescribeRescalesOfNoMap(withoutMap);
     try
     {
         std::vector<Dicom::StoredForm> stored;
@@ -286,7 +290,7 @@ void DICOMReader::OpenFiles(const std::vector<std::string>& paths)
         // Nothing of what was found before the failure is read.
         const auto* unreadable = dynamic_cast<const UnreadableFile*>(&error);
         Refuse(unreadable ? unreadable->path : m_files.front(), error.what());
-        m_slopeNotice.clear();
+        m_rescaleNotices.clear();
         m_description = {};
         m_scale.reset();
         m_scaleNotice.clear();
@@ -308,10 +312,27 @@ void DICOMReader::DescribeSlopesOfZero(const std::set<std::string>& paths)
         if (paths.contains(path))
             names.push_back(Dicom::BareName(path));
     if (!names.empty())
-        m_slopeNotice =
+        m_rescaleNotices.push_back(
             ZR::Format("%s %s a Rescale Slope of 0, by which every value would stand for the intercept; "
                        "the project takes the slope as 1",
-                       ZR::JoinFirstAsList(names, k_namedFiles).c_str(), names.size() == 1 ? "gives" : "give");
+                       ZR::JoinFirstAsList(names, k_namedFiles).c_str(), names.size() == 1 ? "gives" : "give"));
+}
+
+void DICOMReader::DescribeRescalesOfNoMap(const std::map<std::string, std::string>& noMaps)
+{
+    // The files that give alike are named together, in their order.
+    std::vector<std::pair<std::string, std::vector<std::string>>> alike;
+    for (const std::string& path : m_files)
+        if (const auto found = noMaps.find(path); found != noMaps.end())
+        {
+            auto group = std::ranges::find(alike, found->second, &decltype(alike)::value_type::first);
+            if (group == alike.end())
+                group = alike.insert(alike.end(), {found->second, {}});
+            group->second.push_back(Dicom::BareName(path));
+        }
+    for (const auto& [noMap, names] : alike)
+        m_rescaleNotices.push_back(ZR::Format("%s %s %s", ZR::JoinFirstAsList(names, k_namedFiles).c_str(),
+                                              names.size() == 1 ? "gives" : "give", noMap.c_str()));
 }
 
 void DICOMReader::DescribeFirstFile(const std::vector<Dicom::StoredForm>& forms)
@@ -477,8 +498,7 @@ std::vector<std::string> DICOMReader::GetNotices() const
                                      m_files.front().c_str(), m_isInMillimetres ? " mm" : ""));
     if (m_shift != 0)
         notices.push_back(DescribeShift());
-    if (!m_slopeNotice.empty())
-        notices.push_back(m_slopeNotice);
+    notices.insert(notices.end(), m_rescaleNotices.begin(), m_rescaleNotices.end());
     if (!m_scaleNotice.empty())
         notices.push_back(m_scaleNotice);
     return notices;

@@ -5,6 +5,7 @@
 #include "foundation/voxels/readers/dicom/dicomfileinfo.h"
 #include "foundation/voxels/readers/dicom/dicomparser.h"
 
+#include <map>
 #include <mutex>
 #include <optional>
 #include <set>
@@ -76,6 +77,8 @@ public:
         /// Of the file, and of each frame of an enhanced file that gives its own.
         Dicom::Rescale rescale;
         std::vector<Dicom::Rescale> frameRescales;
+        /// Where a rescale of the file is no map of its values, what it gives, why that is none and what is taken.
+        std::string noMap;
         /// Whether the file gives any of the voxel's sizes, which DICOM gives in millimetres.
         bool hasSpacing = false;
     };
@@ -111,6 +114,8 @@ private:
     void Refuse(const std::string& path, const std::string& reason);
     /// Of those of `paths` that are stacked, in their order.
     void DescribeSlopesOfZero(const std::set<std::string>& paths);
+    /// Of the stacked files among the keys, what each gives that is no map, in their order.
+    void DescribeRescalesOfNoMap(const std::map<std::string, std::string>& noMaps);
     /// Of `forms`, those of the files in their order.
     void DescribeFirstFile(const std::vector<Dicom::StoredForm>& forms);
     std::string DescribeShift() const;
@@ -143,7 +148,8 @@ private:
     /// Of a series whose planes are stored on different scales; none where they are stored alike.
     std::optional<Dicom::CommonScale> m_scale;
     std::string m_scaleNotice;
-    std::string m_slopeNotice;
+    /// Of the files whose slope is taken as 1, or whose rescale is no map.
+    std::vector<std::string> m_rescaleNotices;
 
     std::mutex m_mutex;
     /// The file read last, so that one of many frames is decompressed once.
