@@ -53,6 +53,11 @@ public:
     /// dozen peers that stall at once leave the archive room.
     static constexpr size_t k_maxAssociations = 64;
     static constexpr uint32_t k_stopSeconds = 2;
+    /// The length of a P-DATA PDU's body that makes it full: every sender of a large instance reaches it in each PDU
+    /// of the data set but the last. It is half of the least PDU that the toolkit lets a peer hold a sender to, so
+    /// that a sender held to that, as a stock one may be by its settings, or one that leaves room in each PDU for its
+    /// own reasons, is not taken for one that trickles its instance a few bytes a PDU.
+    static constexpr uint32_t k_fullPduBytes = 2048;
     /// The titles besides the archive's that the store names in its words.
     static constexpr size_t k_namedCallers = 5;
 
@@ -64,6 +69,8 @@ public:
         ArchiveIdle,
         SlowPdu,
         NoInstanceWhileCrowded,
+        /// Its first instance under way in PDUs shorter than `k_fullPduBytes`.
+        TrickledInstanceWhileCrowded,
         SilentWhileCrowded,
         SlowInstanceWhileCrowded,
         StillOpenAtStop

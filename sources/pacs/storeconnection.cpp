@@ -46,9 +46,7 @@ size_t GetRequestLimit()
     return toolkitLimit == 0 ? k_maxRequestBytes : std::min(k_maxRequestBytes, k_pduHeaderBytes + toolkitLimit);
 }
 
-/// The length of a P-DATA PDU's body that a sender of a large instance reaches in each PDU but its last: half of what
-/// the store takes in one, so that a sender that leaves room in each for its own reasons is not taken for a trickler.
-constexpr uint64_t k_fullPduBytes = ASC_DEFAULTMAXPDU / 2;
+static_assert(DicomStore::k_fullPduBytes == ASC_MINIMUMPDUSIZE / 2);
 
 /// The connection that this thread serves, while it lives.
 thread_local StoreConnection* t_connection = nullptr;
@@ -198,7 +196,7 @@ void StoreConnection::JudgePdu()
     constexpr uint8_t k_isCommand = 0x01, k_isLast = 0x02;
     const uint8_t control = m_pdu.firstValue[5];
     if (m_instanceStart && m_pdu.type == DUL_TYPEDATA && !(control & (k_isCommand | k_isLast)) &&
-        m_pdu.bodyLength < k_fullPduBytes)
+        m_pdu.bodyLength < DicomStore::k_fullPduBytes)
         m_isInstanceTrickled = true;
 }
 
@@ -289,8 +287,12 @@ std::optional<DicomStore::Cut> StoreConnection::FindYield(Clock::time_point sile
     const Clock::time_point now = Clock::now();
     const seconds strangersPause(DicomStore::k_requestSeconds);
     if (!m_instanceStart || m_isInstanceTrickled)
-        return now >= m_answeredAt + strangersPause ? std::optional(DicomStore::Cut::NoInstanceWhileCrowded)
-                                                    : std::nullopt;
+    {
+        if (now < m_answeredAt + strangersPause)
+            return std::nullopt;
+        return m_instanceStart ? DicomStore::Cut::TrickledInstanceWhileCrowded
+                               : DicomStore::Cut::NoInstanceWhileCrowded;
+    }
     if (now >= silentSince + strangersPause)
         return DicomStore::Cut::SilentWhileCrowded;
     if (now >= *m_instanceStart + seconds(DicomStore::k_archiveIdleSeconds))

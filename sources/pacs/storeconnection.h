@@ -83,7 +83,8 @@ public:
     /// study has: it never yields to make room for another.
     void TakeForArchive() { m_isTakenForArchive = true; }
     /// Tells that the data set of a store request is arriving, or has ended: while every association is taken, one
-    /// whose first instance is under way in full PDUs is given the archive's patience for it, however long it takes.
+    /// whose first instance is under way in PDUs as long as a sender of a large instance sends is given the archive's
+    /// patience for it, however long it takes.
     void BeginInstance()
     {
         m_instanceStart = Clock::now();
@@ -146,7 +147,7 @@ private:
     /// Follows the PDUs that the peer sends through the bytes read from it.
     void FollowPdus(const void* bytes, size_t size);
     /// Takes the instance under way for one that the peer trickles, where a PDU of its data set other than the last
-    /// is far from full, as no sender of a large instance sends one.
+    /// is shorter than `DicomStore::k_fullPduBytes`, as no sender of a large instance sends one.
     void JudgePdu();
     void TakeRequest();
     bool IsAssociationRequest();
@@ -171,7 +172,8 @@ private:
     Clock::time_point m_answeredAt;
     bool m_hasCutPeer = false;
     bool m_isTakenForArchive = false;
-    /// When the data set of the store request under way began to arrive, and whether it comes in PDUs far from full.
+    /// When the data set of the store request under way began to arrive, and whether it comes in PDUs too short for a
+    /// sender of a large instance.
     std::optional<Clock::time_point> m_instanceStart;
     bool m_isInstanceTrickled = false;
     Request m_request;

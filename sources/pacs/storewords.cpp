@@ -49,6 +49,49 @@ constexpr EventWords k_eventWords[] = {
 };
 static_assert(std::size(k_eventWords) == size_t(StoreWords::Event::SentOtherCopy) + 1);
 
+/// Why the store cut a caller off, and the two things that the words then add: that every association was taken, and
+/// that an instance was under way, which is lost.
+struct CutWords
+{
+    std::string what;
+    bool isWhileCrowded = false;
+    bool isInsideInstance = false;
+};
+
+CutWords WordsOf(DicomStore::Cut reason)
+{
+    using std::to_string;
+    switch (reason)
+    {
+    case DicomStore::Cut::SlowRequest:
+        return {"with the association request not whole " + to_string(DicomStore::k_requestSeconds) +
+                " s after connecting"};
+    case DicomStore::Cut::Idle:
+        return {"silent for " + to_string(DicomStore::k_idleSeconds) + " s"};
+    case DicomStore::Cut::ArchiveIdle:
+        return {"silent for " + to_string(DicomStore::k_archiveIdleSeconds) + " s, as long as the archive may be"};
+    case DicomStore::Cut::SlowPdu:
+        return {"with a PDU not whole as long after it began as the association may be silent"};
+    case DicomStore::Cut::NoInstanceWhileCrowded:
+        return {"with no instance of the study sent " + to_string(DicomStore::k_requestSeconds) +
+                    " s after the association was accepted",
+                true};
+    case DicomStore::Cut::TrickledInstanceWhileCrowded:
+        return {"with an instance coming in PDUs shorter than " + to_string(DicomStore::k_fullPduBytes) + " bytes " +
+                    to_string(DicomStore::k_requestSeconds) + " s after the association was accepted",
+                true, true};
+    case DicomStore::Cut::SilentWhileCrowded:
+        return {"silent for " + to_string(DicomStore::k_requestSeconds) + " s in the middle of an instance", true,
+                true};
+    case DicomStore::Cut::SlowInstanceWhileCrowded:
+        return {"with an instance not whole " + to_string(DicomStore::k_archiveIdleSeconds) + " s after it began", true,
+                true};
+    case DicomStore::Cut::StillOpenAtStop:
+        return {"still connected " + to_string(DicomStore::k_stopSeconds) + " s after the store began to stop"};
+    }
+    return {};
+}
+
 } // namespace
 
 namespace StoreWords
@@ -100,30 +143,9 @@ std::string DescribeCounts(const CallerCounts& counts)
 
 std::string DescribeReason(DicomStore::Cut reason)
 {
-    switch (reason)
-    {
-    case DicomStore::Cut::SlowRequest:
-        return "with the association request not whole " + std::to_string(DicomStore::k_requestSeconds) +
-               " s after connecting";
-    case DicomStore::Cut::Idle:
-        return "silent for " + std::to_string(DicomStore::k_idleSeconds) + " s";
-    case DicomStore::Cut::ArchiveIdle:
-        return "silent for " + std::to_string(DicomStore::k_archiveIdleSeconds) + " s, as long as the archive may be";
-    case DicomStore::Cut::SlowPdu:
-        return "with a PDU not whole as long after it began as the association may be silent";
-    case DicomStore::Cut::NoInstanceWhileCrowded:
-        return "with no instance of the study sent " + std::to_string(DicomStore::k_requestSeconds) +
-               " s after the association was accepted, while every association was taken";
-    case DicomStore::Cut::SilentWhileCrowded:
-        return "silent for " + std::to_string(DicomStore::k_requestSeconds) +
-               " s while every association was taken, before it had sent an instance of the study";
-    case DicomStore::Cut::SlowInstanceWhileCrowded:
-        return "with an instance not whole " + std::to_string(DicomStore::k_archiveIdleSeconds) +
-               " s after it began, while every association was taken";
-    case DicomStore::Cut::StillOpenAtStop:
-        return "still connected " + std::to_string(DicomStore::k_stopSeconds) + " s after the store began to stop";
-    }
-    return {};
+    const CutWords words = WordsOf(reason);
+    return words.what + (words.isWhileCrowded ? ", while every association was taken" : "") +
+           (words.isInsideInstance ? ", and that instance was not stored" : "");
 }
 
 std::string DescribeFirst(const Caller& caller, Event event)

@@ -3,6 +3,9 @@
 #include "pacs/pacstest.h"
 #include "support/data/jsontext.h"
 
+#include <dcmtk/dcmdata/dcdeftag.h>
+#include <dcmtk/dcmdata/dcfilefo.h>
+
 #include <algorithm>
 #include <fstream>
 #include <future>
@@ -23,19 +26,39 @@ using namespace PacsTests;
 size_t ThreadCount() { return std::distance(bfs::directory_iterator("/proc/self/task"), bfs::directory_iterator()); }
 
 /// The command of tests/support/services/dicompeer.py that offers one instance to the store at `port`, calling from
-/// `calling`, after a pause of `holdSeconds` once the association is accepted, or, `spread`, spread over as long.
+/// `calling`, after a pause of `holdSeconds` once the association is accepted, or, `spread`, spread over as long, in
+/// PDUs as full as a sender held to `pduLimit` bytes fills them, if one is given.
 enum class Offer
 {
     hold,
     spread
 };
 std::vector<std::string> HoldingStoreCommand(int port, const bfs::path& instance, const std::string& calling,
-                                             uint32_t holdSeconds, Offer offer = Offer::hold)
+                                             uint32_t holdSeconds, Offer offer = Offer::hold,
+                                             std::optional<uint32_t> pduLimit = std::nullopt)
 {
+    std::string mode = offer == Offer::hold ? "hold" : "spread";
+    if (pduLimit)
+        mode += ":" + std::to_string(*pduLimit);
     std::vector<std::string> command = TestService("dicompeer.py");
-    command.insert(command.end(), {"store", offer == Offer::hold ? "hold" : "spread", std::to_string(port), k_ownTitle,
-                                   instance.string(), calling, std::to_string(holdSeconds)});
+    command.insert(command.end(), {"store", mode, std::to_string(port), k_ownTitle, instance.string(), calling,
+                                   std::to_string(holdSeconds)});
     return command;
+}
+
+/// A copy of `instance` at `path` whose pixels fill many PDUs.
+bfs::path Enlarged(const bfs::path& instance, const bfs::path& path)
+{
+    constexpr Uint16 k_side = 256;
+    DcmFileFormat file;
+    EXPECT_TRUE(file.loadFile(instance.c_str()).good());
+    DcmDataset& dataset = *file.getDataset();
+    const std::vector<Uint8> pixels(k_side * k_side, 0x5A);
+    EXPECT_TRUE(dataset.putAndInsertUint16(DCM_Rows, k_side).good());
+    EXPECT_TRUE(dataset.putAndInsertUint16(DCM_Columns, k_side).good());
+    EXPECT_TRUE(dataset.putAndInsertUint8Array(DCM_PixelData, pixels.data(), pixels.size()).good());
+    EXPECT_TRUE(file.saveFile(path.c_str(), dataset.getOriginalXfer()).good());
+    return path;
 }
 
 /// A store that awaits Jane's CT from the archive while strangers, calling as SILENT and connecting anew each time they
@@ -334,16 +357,26 @@ TEST_F(Pacs, AnArchiveThatCallsFromAnotherTitleIsKnownByTheStudyItSends)
 }
 
 /// While every association is taken, an association whose first instance is coming, without a pause as long as a
-/// stranger may make, is not cut off in the middle of it, however long the whole takes, so that an archive that sends a
-/// large instance, or over a slow link, gets the study through a crowd, whatever title it calls from.
+/// stranger may make, in PDUs as full as a sender of a large instance fills them, is not cut off in the middle of it,
+/// however long the whole takes, so that an archive that sends a large instance, or over a slow link, gets the study
+/// through a crowd, whatever title it calls from and whatever PDU its settings hold it to.
 TEST_F(Pacs, AFirstInstanceThatTakesLongerThanAStrangerMayPauseComesWholeBehindACrowd)
 {
     const CrowdedStore crowded(StoreFolder());
+    const bfs::path instance = Enlarged(crowded.instance, bfs::absolute("enlarged.dcm"));
     const uint32_t spread = 2 * DicomStore::k_requestSeconds;
-    EXPECT_EQ(RunToCompletion(HoldingStoreCommand(crowded.port, crowded.instance, "ARCHSTORE", spread, Offer::spread)),
-              0)
-        << "stored, its PDUs spread over " << spread << " s";
-    EXPECT_EQ(crowded.store.GetStoredCount(), 1);
+    // Each from a title of its own, so that none is the archive's for an instance that another sent. A stock sender
+    // may be held to PDUs of 4 KiB, the least that the toolkit lets a peer ask for.
+    for (const auto& [calling, pduLimit] : {std::pair{"ARCHSTORE", std::optional<uint32_t>()},
+                                            {"ARCH8192", std::optional<uint32_t>(8192)},
+                                            {"ARCH4096", std::optional<uint32_t>(4096)}})
+    {
+        EXPECT_EQ(
+            RunToCompletion(HoldingStoreCommand(crowded.port, instance, calling, spread, Offer::spread, pduLimit)), 0)
+            << calling << ": stored, its PDUs spread over " << spread << " s";
+    }
+    EXPECT_EQ(crowded.store.GetStoredCount(), 3);
+    EXPECT_THAT(crowded.store.DescribeCuts(), Not(HasSubstr("ARCH")));
 }
 
 /// A request that names the move as its originator makes its association the archive's at once, whatever title it
@@ -397,6 +430,10 @@ TEST_F(Pacs, TheStoreServesABoundedNumberOfAssociationsSideBySide)
         EXPECT_EQ(RunToCompletion(impatientEcho), 0) << mode << ", " << archiveTitle << " awaited";
         EXPECT_EQ(ThreadCount(), threadsBefore + DicomStore::k_maxAssociations) << mode;
     }
+    EXPECT_THAT(m_log->GetText(),
+                HasSubstr("Cut off SILENT, with an instance coming in PDUs shorter than 2048 bytes 2 s "
+                          "after the association was accepted, while every association was taken, "
+                          "and that instance was not stored"));
 }
 
 /// While every association is taken, many more connections than the toolkit lets its port hold wait there whole, so

@@ -46,8 +46,9 @@
                            fails unless it is stored
         as-stored          the whole data set in FILE's own transfer syntax, the only one proposed, deflated where
                            that syntax is; fails unless it is stored
-        spread             the whole data set spread evenly over HOLD seconds once the association is accepted,
-                           SPREAD_BYTES at a time, as over a slow link; fails unless it is stored
+        spread[:LIMIT]     the whole data set spread evenly over HOLD seconds once the association is accepted,
+                           SPREAD_BYTES at a time, as over a slow link, in PDUs as full as the store takes, or as a
+                           sender held to PDUs of LIMIT bytes fills them; fails unless it is stored
         pause-inside       the request and the data set in two PDUs, with a pause of HOLD seconds between them; fails
                            unless it is stored
     dicompeer.py stall MODE PORT TITLE READYFILE [COUNT [again|once [each|silent [FILE]]]]
@@ -434,6 +435,7 @@ def store_and_check(link, request, data_set):
 
 
 def run_store(mode, port, called, path, calling="MISCHIEF", hold="12", originator=None):
+    mode, _, pdu_limit = mode.partition(":")
     instance = pydicom.dcmread(path)
     storage_class = instance.SOPClassUID
     link = Link(socket.create_connection(("127.0.0.1", int(port)), timeout=30))
@@ -464,7 +466,7 @@ def run_store(mode, port, called, path, calling="MISCHIEF", hold="12", originato
         link.send(pdu(RELEASE_RQ, bytes(4)))
     elif mode == "spread":
         link.send(p_data(1, COMMAND, request))
-        data = p_data(1, 0, data_set)
+        data = p_data(1, 0, data_set, *([int(pdu_limit) - 6 - 6] if pdu_limit else []))
         count = (len(data) + SPREAD_BYTES - 1) // SPREAD_BYTES
         for at in range(0, len(data), SPREAD_BYTES):
             link.send(data[at:at + SPREAD_BYTES])
