@@ -74,7 +74,7 @@ class ProbedFolderTest(FolderTest):
 
 class Spacing(ProbedFolderTest):
     def test_comes_from_the_positions_along_the_slice_normal(self):
-        """Each slice lies further along its rows than the last, as well."""
+        """Each slice lies further along its rows than the last, as well, which is told."""
         for name, orientation, instances in [("axial", AXIAL, None), ("tilted", TILTED, None),
                                              ("sagittal, numbered from the far end", SAGITTAL, [5, 4, 3, 2, 1])]:
             with self.subTest(name):
@@ -84,7 +84,11 @@ class Spacing(ProbedFolderTest):
                 self.assert_same(volume, expected)
                 self.assertAlmostEqual(spacing_by_pydicom(folder), 2.5, places=3)
                 np.testing.assert_allclose(description["spacing"], [0.25, 0.5, spacing_by_pydicom(folder)], rtol=1e-4)
-                self.assertEqual((description["unit"], told), ("mm", []))
+                self.assertEqual(description["unit"], "mm")
+                self.assertEqual(len(told), 1, told)
+                self.assertRegex(told[0], r"are sheared by 15\.6 degrees: each lies 0\.7 mm along its rows from the "
+                                          r"last, as well as 2\.50?\d* mm along their normal\. The project stacks them "
+                                          r"straight along their normal and does not correct the shear$")
 
     def test_a_missing_slice_is_told(self):
         folder = self.new_folder()
@@ -159,6 +163,30 @@ class Geometry(ProbedFolderTest):
                 self.assert_same(volume, expected)
                 self.assertAlmostEqual(description["spacing"][2], spacing, delta=spacing / 1000)
                 self.assertEqual(told, [])
+
+    def test_a_ct_of_a_tilted_gantry_keeps_its_voxels_and_is_said_to_be_sheared(self):
+        """Each slice 2.5 mm further along the table than the last, tilted about its rows."""
+        for degrees, shift in [(0, None), (15, "-0.647"), (-20, "0.855"), (27, "-1.13")]:
+            with self.subTest(degrees=degrees):
+                folder = self.new_folder()
+                tilt = np.radians(degrees)
+                orientation = [1, 0, 0, 0, round(np.cos(tilt), 6), round(-np.sin(tilt), 6)]
+                planes = noise((8, 1, 7, 13, 1), np.uint16, seed=degrees + 30)
+                for i, plane in enumerate(planes):
+                    write_dicom(folder / f"s{i}.dcm", plane, InstanceNumber=i + 1, ImageOrientationPatient=orientation,
+                                ImagePositionPatient=[-120, -120, 2.5 * i])
+                volume, description, told = self.read(folder / "s0.dcm")
+                self.assert_same(volume, planes[None, :, 0])
+                spacing = 2.5 * np.cos(tilt)
+                self.assertAlmostEqual(description["spacing"][2], spacing, places=4)
+                if shift is None:
+                    self.assertEqual(told, [])
+                    continue
+                self.assertEqual(len(told), 1, told)
+                self.assertRegex(told[0], rf"are sheared by {abs(degrees)} degrees: each lies {shift} mm along its "
+                                          rf"columns from the last, as well as {spacing:.4f}\d* mm along their "
+                                          r"normal\. The project stacks them straight along their normal and does not "
+                                          r"correct the shear$")
 
 
 def write_enhanced(path, syntax, measures, undefined_lengths, top_level=False, instance=1, seed=1):

@@ -4,9 +4,12 @@
 #include "zrframework/zrstrings.h"
 
 #include <glm/geometric.hpp>
+#include <glm/mat2x3.hpp>
+#include <glm/trigonometric.hpp>
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
 namespace Dicom
 {
@@ -21,6 +24,8 @@ constexpr float k_leastLength = 1e-3f;
 /// The cosine of 45 degrees: a slice whose normal lies further than that from the stack's lies across the stack, not
 /// in it, and spans its field along the normal, as a localizer does, so that no place along it is its own.
 constexpr float k_acrossTheStack = 0.70710678f;
+/// A shear that moves the last slice from the first by less than this part of a pixel does not show.
+constexpr double k_leastShear = 0.5;
 
 struct PlacedSlice
 {
@@ -230,6 +235,85 @@ std::string DescribeMissingPositions(const std::vector<PlacedSlice>& placed)
         ZR::JoinFirstAsList(missing, k_namedSteps).c_str(), placed.front().slice.path.c_str(),
         missing.size() == 1 ? "has" : "have");
 }
+
+/// The directions of the stack's rows and columns: those of the first slice that has an orientation, or those of an
+/// axial slice where none has, made square to the normal. None where its rows lie along the normal.
+std::optional<glm::dmat2x3> FindAcross(const std::vector<PlacedSlice>& placed, glm::vec3 normal)
+{
+    const glm::dvec3 along(normal);
+    const auto first =
+        std::ranges::find_if(placed, [](const PlacedSlice& placed) { return IsSound(placed.slice.orientation); });
+    const glm::dvec3 rows = first == placed.end() ? glm::dvec3(1, 0, 0) : glm::dvec3(first->slice.orientation.rows);
+    const glm::dvec3 across = rows - glm::dot(rows, along) * along;
+    if (glm::length(across) < k_leastLength)
+        return std::nullopt;
+    const glm::dvec3 squared = glm::normalize(across);
+    return glm::dmat2x3(squared, glm::cross(along, squared));
+}
+
+/// The line that fits the slices' centres best, across the normal: how far they move along the stack's rows and its
+/// columns for each millimetre along the normal, and how far the one furthest off it lies off it along each.
+struct Fit
+{
+    glm::dvec2 slope;
+    glm::dvec2 worstMiss;
+};
+
+/// None where the slices lie at one place along the normal.
+std::optional<Fit> FitCentres(const std::vector<PlacedSlice>& placed, const glm::dmat2x3& across)
+{
+    const auto count = static_cast<double>(placed.size());
+    double meanDistance = 0;
+    glm::dvec2 meanAcross(0);
+    std::vector<glm::dvec2> centres;
+    for (const PlacedSlice& slice : placed)
+    {
+        centres.push_back((glm::dvec3(*slice.slice.position) + FindOffsetToCentre(slice.slice)) * across);
+        meanDistance += slice.distance / count;
+        meanAcross += centres.back() / count;
+    }
+    double spread = 0;
+    glm::dvec2 moved(0);
+    for (size_t i = 0; i < placed.size(); ++i)
+    {
+        const double distance = placed[i].distance - meanDistance;
+        spread += distance * distance;
+        moved += distance * (centres[i] - meanAcross);
+    }
+    Fit fit{moved / spread, glm::dvec2(0)};
+    for (size_t i = 0; i < placed.size(); ++i)
+        fit.worstMiss = glm::max(fit.worstMiss,
+                                 glm::abs(centres[i] - meanAcross - fit.slope * (placed[i].distance - meanDistance)));
+    const bool isFinite = std::isfinite(fit.slope.x + fit.slope.y + fit.worstMiss.x + fit.worstMiss.y);
+    return spread > 0 && isFinite ? std::optional(fit) : std::nullopt;
+}
+
+/// Empty unless the slices lie sheared, as a CT of a tilted gantry writes them: their centres lie along a line
+/// slanted from the normal, each within `k_leastShear` of a pixel of it, and the last at least that far from where the
+/// first would bring it along the normal. One slice off the others' line, as a localizer is, is no shear.
+std::string DescribeShear(const std::vector<PlacedSlice>& placed, glm::vec3 normal, float spacing)
+{
+    const std::optional<glm::dmat2x3> across = FindAcross(placed, normal);
+    const std::optional<Fit> fit = across ? FitCentres(placed, *across) : std::nullopt;
+    if (!fit || spacing <= 0)
+        return {};
+    const double span = placed.back().distance - placed.front().distance;
+    const glm::dvec2 least = k_leastShear * glm::abs(glm::dvec2(placed.front().slice.pixelSpacing));
+    if (fit->worstMiss.x > least.x || fit->worstMiss.y > least.y)
+        return {};
+    static const char* const k_directions[] = {"rows", "columns"};
+    std::vector<std::string> shifts;
+    for (const int i : {0, 1})
+        if (std::abs(fit->slope[i] * span) >= least[i])
+            shifts.push_back(ZR::Format("%.3g mm along its %s", fit->slope[i] * spacing, k_directions[i]));
+    if (shifts.empty())
+        return {};
+    return ZR::Format("The slices of the DICOM series of %s are sheared by %.3g degrees: each lies %s from the last, "
+                      "as well as %g mm along their normal. The project stacks them straight along their normal and "
+                      "does not correct the shear",
+                      placed.front().slice.path.c_str(), glm::degrees(std::atan(glm::length(fit->slope))),
+                      ZR::JoinAsList(shifts).c_str(), spacing);
+}
 } // namespace
 
 bool IsSound(const Orientation& orientation)
@@ -283,8 +367,9 @@ SliceStack StackSlices(std::vector<Slice> slices, glm::vec3 normal)
     if (!std::isfinite(stack.spacing))
         stack.spacing = 0;
     const std::string shared = byPosition ? DescribeSharedPositions(placed, stack.spacing) : std::string();
+    const std::string sheared = byPosition ? DescribeShear(placed, normal, stack.spacing) : std::string();
     for (const std::string& notice :
-         {DescribeMissingPositions(placed), shared, DescribeUnevenSteps(placed, steps, stack.spacing)})
+         {DescribeMissingPositions(placed), shared, DescribeUnevenSteps(placed, steps, stack.spacing), sheared})
         if (!notice.empty())
             stack.notices.push_back(notice);
     return stack;

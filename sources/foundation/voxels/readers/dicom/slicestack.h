@@ -82,6 +82,7 @@ double MeasureAlong(const Slice& slice, glm::vec3 normal);
 /// every file has a position; else all by instance number. The spacing is the usual step from one plane to the next
 /// between those places, measured along the slice's own normal where the next is turned from it by a little, else that
 /// between the slice locations of the slice acquired first and its neighbour. Slices that share a place, lack a
-/// position or lie further apart or closer are told.
+/// position or lie further apart or closer are told, and so are slices that lie sheared, each further across the normal
+/// than the last, as those of a CT of a tilted gantry do: they are stacked straight.
 SliceStack StackSlices(std::vector<Slice> slices, glm::vec3 normal);
 } // namespace Dicom
