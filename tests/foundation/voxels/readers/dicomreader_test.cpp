@@ -725,6 +725,12 @@ TEST(CommonScale, MapsEveryPlaneOntoWhatItsFileMeansByOneLinearMap)
          {UINT16_MAX, true},
          {0.1, 1e6},
          true},
+        {"slopes 0.004 and 0.001 with intercepts near -47,511.8 on 12 bits, on the thousandth that the greatest slope "
+         "gives, where the greatest distance misses it",
+         {{{0.004, -47511.701}, 0, 4095}, {{0.001, -47511.884}, 0, 4095}},
+         {UINT16_MAX, true},
+         {0.001, -47511.884},
+         true},
         {"intercepts a whole step apart",
          {{{2, -1000}, 0, 100}, {{2, -1010}, 0, 100}},
          k_sixteenBits,
