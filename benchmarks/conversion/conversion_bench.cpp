@@ -124,6 +124,24 @@ void ReadBlocks(benchmark::State& state)
     state.SetBytesProcessed(bytes);
 }
 
+/// A plane of 512 x 512 samples whose corner lies at `corner`.
+Dicom::Slice MakeSlice(int64_t number, const Dicom::Orientation& orientation, glm::vec3 corner)
+{
+    Dicom::Slice slice;
+    slice.path = std::to_string(number);
+    slice.orientation = orientation;
+    slice.position = corner;
+    slice.shape = {512, 512, 16, 1};
+    return slice;
+}
+
+void ChooseEverySlice(benchmark::State& state, const std::vector<Dicom::Slice>& slices)
+{
+    for (auto _ : state)
+        benchmark::DoNotOptimize(Dicom::ChooseSlices(slices));
+    state.SetItemsProcessed(state.iterations() * std::ssize(slices));
+}
+
 /// The argument is the slices of a DICOM series that turns 0.05 degrees a slice, as motion correction writes it, four
 /// of them missing in a row.
 void ChooseDriftingSlices(benchmark::State& state)
@@ -135,15 +153,60 @@ void ChooseDriftingSlices(benchmark::State& state)
             continue;
         const glm::quat turn =
             glm::angleAxis(glm::radians(0.05f * static_cast<float>(i)), glm::vec3(0.27f, 0.53f, 0.8f));
-        Dicom::Slice& slice = slices.emplace_back();
-        slice.path = std::to_string(i);
-        slice.orientation = {turn * glm::vec3(1, 0, 0), turn * glm::vec3(0, 1, 0)};
-        slice.position = turn * glm::vec3(0, 0, 0.5f * static_cast<float>(i));
-        slice.shape = {512, 512, 16, 1};
+        slices.push_back(MakeSlice(i, {turn * glm::vec3(1, 0, 0), turn * glm::vec3(0, 1, 0)},
+                                   turn * glm::vec3(0, 0, 0.5f * static_cast<float>(i))));
     }
-    for (auto _ : state)
-        benchmark::DoNotOptimize(Dicom::ChooseSlices(slices));
-    state.SetItemsProcessed(state.iterations() * std::ssize(slices));
+    ChooseEverySlice(state, slices);
+}
+
+/// Slices 1/8 mm apart across a head, their corners on one face of it.
+constexpr float k_thinStep = 0.125f;
+constexpr float k_headCorner = -128;
+const Dicom::Orientation k_axial{{1, 0, 0}, {0, 1, 0}};
+
+/// The arguments are the slices of each of two stacks of one DICOM series, an axial one and a coronal one, and
+/// whether the coronal one comes first among the files.
+void ChooseSlicesOfTwoStacks(benchmark::State& state)
+{
+    const Dicom::Orientation coronal{{1, 0, 0}, {0, 0, -1}};
+    std::vector<Dicom::Slice> axialSlices, coronalSlices;
+    for (int64_t i = 0; i < state.range(0); ++i)
+    {
+        const float place = k_headCorner + k_thinStep * static_cast<float>(i);
+        axialSlices.push_back(MakeSlice(i, k_axial, {k_headCorner, k_headCorner, place}));
+        coronalSlices.push_back(MakeSlice(state.range(0) + i, coronal, {k_headCorner, place, -k_headCorner}));
+    }
+    if (state.range(1))
+        std::swap(axialSlices, coronalSlices);
+    axialSlices.insert(axialSlices.end(), coronalSlices.begin(), coronalSlices.end());
+    ChooseEverySlice(state, axialSlices);
+}
+
+/// The argument is the localizers, of random orientations and lying anywhere in the head, among the files of 2,000
+/// axial slices.
+void ChooseSlicesAmongLocalizers(benchmark::State& state)
+{
+    constexpr int64_t k_slices = 2000;
+    std::minstd_rand random;
+    std::uniform_real_distribution<float> anywhere(k_headCorner, -k_headCorner);
+    const auto direction = [&] {
+        return glm::normalize(glm::vec3(anywhere(random), anywhere(random), anywhere(random)));
+    };
+    std::vector<Dicom::Slice> slices;
+    for (int64_t i = 0; i < k_slices; ++i)
+    {
+        const float place = k_headCorner + k_thinStep * static_cast<float>(i);
+        slices.push_back(MakeSlice(i, k_axial, {k_headCorner, k_headCorner, place}));
+    }
+    for (int64_t i = 0; i < state.range(0); ++i)
+    {
+        const glm::vec3 rows = direction();
+        const glm::vec3 columns = glm::normalize(glm::cross(rows, direction()));
+        const glm::vec3 corner{anywhere(random), anywhere(random), anywhere(random)};
+        const auto at = slices.begin() + static_cast<ptrdiff_t>(random() % slices.size());
+        slices.insert(at, MakeSlice(k_slices + i, {rows, columns}, corner));
+    }
+    ChooseEverySlice(state, slices);
 }
 } // namespace
 
@@ -158,3 +221,5 @@ BENCHMARK(DownSample)
 BENCHMARK(Convert)->Arg(4096)->Arg(256)->UseRealTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(ReadBlocks)->Unit(benchmark::kMillisecond);
 BENCHMARK(ChooseDriftingSlices)->Arg(500)->Arg(4000)->Unit(benchmark::kMillisecond);
+BENCHMARK(ChooseSlicesOfTwoStacks)->Args({2000, 0})->Args({2000, 1})->Unit(benchmark::kMillisecond);
+BENCHMARK(ChooseSlicesAmongLocalizers)->Arg(400)->Unit(benchmark::kMillisecond);
