@@ -533,6 +533,16 @@ TEST(SliceChoice, KeepsTheOrientationAndShapeOfMostSlicesAndNamesTheOthers)
          {"s5", "s6", "s7", "s8", "s9", "s10"},
          Dicom::FindSliceNormal(Turned(2).rows, Turned(2).columns),
          "The series of s5 leaves out s0, which lies in another orientation"},
+        {"a drift of 0.15 degrees a slice with six missing after four, beside a slice of the first one's orientation "
+         "that lies half a step beyond the gap, is one orientation",
+         [] {
+             std::vector<Dicom::Slice> slices = DriftingPastAGap(0.15f, {}, 6, 4);
+             slices.push_back(LyingAt("loc", Turned(0), {0, 0, 1}, 21));
+             return slices;
+         }(),
+         {"s0", "s1", "s2", "s3", "s4", "s5", "s6", "s7", "s8", "s9", "s10", "loc"},
+         {0, 0, 1},
+         ""},
         {"a turn of 1.2 degrees from the slices beside it is another orientation, though the slices three steps away "
          "might turn as much",
          {LyingAt("a", k_axial, {0, 0, 1}, 0), LyingAt("b", k_axial, {0, 0, 1}, 2), LyingAt("c", k_axial, {0, 0, 1}, 4),

@@ -1,6 +1,7 @@
 #include "foundation/voxels/readers/dicom/slicechoice.h"
 
 #include "foundation/voxels/readers/dicom/dicomseries.h"
+#include "foundation/voxels/readers/dicom/slicetree.h"
 #include "foundation/voxels/readers/seriesnotices.h"
 #include "zrframework/zrstrings.h"
 
@@ -94,20 +95,62 @@ double MeasureApart(const Slice& slice, const Slice& neighbour)
     return std::abs(MeasureAlong(*slice.position, normal) - MeasureAlong(*neighbour.position, normal));
 }
 
-/// The step from one slice to the next along their normal: of each slice that has a position, the least distance to
-/// another of an orientation alike to its own at another place; and of those, the median. 0 where no slice has one.
-double FindUsualStep(const std::vector<Slice>& slices, const std::vector<size_t>& sound)
+/// How far apart, as the distance between unit vectors, two directions alike by `k_sameDirection` may lie, with room
+/// for the rounding of floats.
+const double k_alikeReach = std::sqrt(2 * (1 - static_cast<double>(k_sameDirection))) + 1e-4;
+
+/// The slices of a series that have a sound orientation and a position, and the usual step between them, as they tell
+/// which slices lie beside one another along their normal.
+struct Layout
+{
+    const std::vector<Slice>& slices;
+    /// Holds each at its position, where every distance along a normal here is measured.
+    SliceTree tree;
+    double usualStep = 0;
+};
+
+/// Of the slices of the layout alike to one, the nearest to it along its normal on one side, `away` being 1 for the
+/// side that the normal points to and -1 for the other, of those that lie more than `beyond` from it; of several as
+/// near, the first.
+struct Nearest
+{
+    size_t slice = 0;
+    double apart = 0;
+};
+
+std::optional<Nearest> FindNearestAlike(const Layout& layout, const Slice& slice, double away,
+                                        double beyond = k_samePlace)
+{
+    const glm::vec3 normal = NormalOf(slice.orientation);
+    const double at = MeasureAlong(*slice.position, normal);
+    TreeRegion region{.normal = normal, .from = at, .near = {Directions(slice.orientation)}, .reach = k_alikeReach};
+    (away > 0 ? region.low : region.high) = at + away * beyond;
+    std::optional<Nearest> nearest;
+    layout.tree.Search(region, [&](size_t i) {
+        const Slice& other = layout.slices[i];
+        const double apart = (MeasureAlong(*other.position, normal) - at) * away;
+        const bool isNearer = !nearest || apart < nearest->apart || (apart == nearest->apart && i < nearest->slice);
+        if (apart > beyond && isNearer && AreAlike(other.orientation, slice.orientation))
+        {
+            nearest = Nearest{i, apart};
+            (away > 0 ? region.high : region.low) = at + away * apart;
+        }
+        return false;
+    });
+    return nearest;
+}
+
+/// The step from one slice to the next along their normal: of each slice of the layout, the least distance to another
+/// of an orientation alike to its own at another place; and of those, the median. 0 where the layout has no slice.
+double FindUsualStep(const Layout& layout, const std::vector<size_t>& placed)
 {
     std::vector<double> nearest;
-    for (const size_t i : sound)
+    for (const size_t i : placed)
     {
-        if (!slices[i].position)
-            continue;
         std::optional<double> least;
-        for (const size_t j : sound)
-            if (slices[j].position && AreAlike(slices[i].orientation, slices[j].orientation))
-                if (const double apart = MeasureApart(slices[j], slices[i]); apart > k_samePlace)
-                    least = std::min(apart, least.value_or(apart));
+        for (const double away : {-1.0, 1.0})
+            if (const std::optional<Nearest> next = FindNearestAlike(layout, layout.slices[i], away))
+                least = std::min(next->apart, least.value_or(next->apart));
         if (least)
             nearest.push_back(*least);
     }
@@ -118,49 +161,19 @@ double FindUsualStep(const std::vector<Slice>& slices, const std::vector<size_t>
     return *middle;
 }
 
-/// The slices of a series that have a sound orientation and a position, and the usual step between them, as they tell
-/// which slices lie beside one another along their normal.
-struct Layout
-{
-    const std::vector<Slice>& slices;
-    std::vector<size_t> placed;
-    double usualStep = 0;
-    /// The normal of the first of `placed`, and `placed` in their order along it with how far each lies.
-    glm::vec3 axis{};
-    std::vector<std::pair<double, size_t>> inOrder;
-};
-
 Layout LayOut(const std::vector<Slice>& slices, const std::vector<size_t>& sound)
 {
-    Layout layout{slices, {}, FindUsualStep(slices, sound)};
-    std::ranges::copy_if(sound, std::back_inserter(layout.placed),
-                         [&](size_t i) { return slices[i].position.has_value(); });
-    if (layout.placed.empty())
-        return layout;
-    layout.axis = NormalOf(slices[layout.placed.front()].orientation);
-    for (const size_t i : layout.placed)
-        layout.inOrder.emplace_back(MeasureAlong(*slices[i].position, layout.axis), i);
-    std::ranges::sort(layout.inOrder);
+    std::vector<size_t> placed;
+    std::vector<TreeSlice> held;
+    for (const size_t i : sound)
+        if (slices[i].position)
+        {
+            placed.push_back(i);
+            held.push_back({i, *slices[i].position, Directions(slices[i].orientation)});
+        }
+    Layout layout{slices, SliceTree(held, slices.size())};
+    layout.usualStep = FindUsualStep(layout, placed);
     return layout;
-}
-
-/// Whether `test` holds of any of the placed slices, asked first of those that lie nearest to `slice` along the
-/// layout's axis: of two slices of a series, those between them are found soonest there.
-template <class Test>
-bool HoldsOfAnyNearestFirst(const Layout& layout, const Slice& slice, Test test)
-{
-    const auto& inOrder = layout.inOrder;
-    const double at = MeasureAlong(*slice.position, layout.axis);
-    size_t above = static_cast<size_t>(std::ranges::lower_bound(inOrder, at, {}, &std::pair<double, size_t>::first) -
-                                       inOrder.begin());
-    for (size_t below = above; below > 0 || above < inOrder.size();)
-    {
-        if (above < inOrder.size() && test(inOrder[above++].second))
-            return true;
-        if (below > 0 && test(inOrder[--below].second))
-            return true;
-    }
-    return false;
 }
 
 /// Whether the two lie across a gap: no slice alike to either lies between them along the normal of the second, as
@@ -172,7 +185,13 @@ bool LieAcrossAGap(const Layout& layout, const Slice& slice, const Slice& neighb
     const double to = MeasureAlong(*neighbour.position, normal);
     const double nearer = std::min(from, to) + k_samePlace;
     const double farther = std::max(from, to) - k_samePlace;
-    return !HoldsOfAnyNearestFirst(layout, slice, [&](size_t i) {
+    TreeRegion region{.normal = normal,
+                      .low = nearer,
+                      .high = farther,
+                      .from = from,
+                      .near = {Directions(slice.orientation), Directions(neighbour.orientation)},
+                      .reach = k_alikeReach};
+    return !layout.tree.Search(region, [&](size_t i) {
         const Slice& other = layout.slices[i];
         const double distance = MeasureAlong(*other.position, normal);
         return distance > nearer && distance < farther &&
@@ -214,24 +233,11 @@ enum class Side
 std::optional<Next> FindNextBeyond(const Layout& layout, const Slice& slice, const Slice& other, Side side = Side::Away)
 {
     const glm::vec3 normal = NormalOf(slice.orientation);
-    const double at = MeasureAlong(*slice.position, normal);
-    const double toward = at < MeasureAlong(*other.position, normal) ? 1 : -1;
-    const double onward = side == Side::Toward ? toward : -toward;
-    const Slice* nearest = nullptr;
-    double least = std::numeric_limits<double>::infinity();
-    for (const size_t i : layout.placed)
-    {
-        const Slice& beyond = layout.slices[i];
-        const double apart = (MeasureAlong(*beyond.position, normal) - at) * onward;
-        if (apart > k_samePlace && apart < least && AreAlike(beyond.orientation, slice.orientation))
-        {
-            nearest = &beyond;
-            least = apart;
-        }
-    }
+    const double toward = MeasureAlong(*slice.position, normal) < MeasureAlong(*other.position, normal) ? 1 : -1;
+    const std::optional<Nearest> nearest = FindNearestAlike(layout, slice, side == Side::Toward ? toward : -toward);
     if (!nearest)
         return std::nullopt;
-    return Next{*nearest, std::max(std::round(least / layout.usualStep), 1.0)};
+    return Next{layout.slices[nearest->slice], std::max(std::round(nearest->apart / layout.usualStep), 1.0)};
 }
 
 /// A turn as a rotation vector: along its axis, as long as its angle in radians.
@@ -364,34 +370,81 @@ struct Families
     std::vector<Step> steps;
 };
 
+/// Of the placed slices not yet in a family, those that may keep to a member of one: those alike to it, and those that
+/// lie along its normal no farther on either side than the nearest slice alike to it there, and a little, as one
+/// across a gap from it does. Beyond that slice, KeepsTo holds of none, as they do not lie across a gap.
+std::vector<size_t> FindWhoMayKeepTo(const Layout& layout, const Slice& member)
+{
+    std::vector<size_t> found;
+    TreeRegion alike{.near = {Directions(member.orientation)}, .reach = k_alikeReach, .untakenOnly = true};
+    layout.tree.Search(alike, [&](size_t i) {
+        found.push_back(i);
+        return false;
+    });
+    if (!member.position)
+        return found;
+
+    constexpr double k_beyondRounding = 2 * k_samePlace;
+    const glm::vec3 normal = NormalOf(member.orientation);
+    TreeRegion across{.normal = normal, .from = MeasureAlong(*member.position, normal), .untakenOnly = true};
+    if (const std::optional<Nearest> ahead = FindNearestAlike(layout, member, 1, k_beyondRounding))
+        across.high = across.from + ahead->apart + k_beyondRounding;
+    if (const std::optional<Nearest> behind = FindNearestAlike(layout, member, -1, k_beyondRounding))
+        across.low = across.from - behind->apart - k_beyondRounding;
+    layout.tree.Search(across, [&](size_t i) {
+        if (const double distance = MeasureAlong(*layout.slices[i].position, normal);
+            distance >= across.low && distance <= across.high)
+            found.push_back(i);
+        return false;
+    });
+    return found;
+}
+
 Families FindFamilies(const std::vector<Slice>& slices)
 {
-    std::vector<size_t> unplaced;
+    std::vector<size_t> sound;
     for (size_t i = 0; i < slices.size(); ++i)
         if (IsSound(slices[i].orientation))
-            unplaced.push_back(i);
-    const Layout layout = LayOut(slices, unplaced);
+            sound.push_back(i);
+    Layout layout = LayOut(slices, sound);
+    std::vector<size_t> withoutPosition;
+    std::ranges::copy_if(sound, std::back_inserter(withoutPosition), [&](size_t i) { return !slices[i].position; });
+
     Families families{std::vector<std::optional<size_t>>(slices.size()), {}};
-    while (!unplaced.empty())
+    for (const size_t first : sound)
     {
-        std::vector<size_t> members = {unplaced.front()};
-        unplaced.erase(unplaced.begin());
+        if (families.ofSlice[first])
+            continue;
+        std::vector<size_t> members;
+        const auto join = [&](size_t i) {
+            families.ofSlice[i] = families.orientations.size();
+            members.push_back(i);
+            if (slices[i].position)
+                layout.tree.Take(i);
+        };
+        join(first);
         for (size_t next = 0; next < members.size(); ++next)
         {
             const size_t member = members[next];
-            std::vector<size_t> others;
-            for (const size_t i : unplaced)
+            std::vector<size_t> candidates = FindWhoMayKeepTo(layout, slices[member]);
+            candidates.insert(candidates.end(), withoutPosition.begin(), withoutPosition.end());
+            std::ranges::sort(candidates);
+            const auto repeated = std::ranges::unique(candidates);
+            candidates.erase(repeated.begin(), repeated.end());
+            for (const size_t i : candidates)
             {
+                if (families.ofSlice[i])
+                    continue;
                 const std::optional<double> step = KeepsTo(layout, slices[i], slices[member]);
-                (step ? members : others).push_back(i);
-                if (step && *step > 0)
+                if (!step)
+                    continue;
+                join(i);
+                if (*step > 0)
                     families.steps.push_back({member, i, *step});
             }
-            unplaced = std::move(others);
+            std::erase_if(withoutPosition, [&](size_t i) { return families.ofSlice[i].has_value(); });
         }
-        for (const size_t member : members)
-            families.ofSlice[member] = families.orientations.size();
-        families.orientations.push_back(slices[members.front()].orientation);
+        families.orientations.push_back(slices[first].orientation);
     }
     return families;
 }
