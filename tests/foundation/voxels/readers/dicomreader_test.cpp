@@ -356,6 +356,8 @@ std::vector<Dicom::Slice> Drifting(float step, float localizer, size_t at)
     return slices;
 }
 
+const std::vector<std::string> k_past = {"s0", "s1", "s2", "s3", "s4", "s5", "s6", "s7", "s8", "s9", "s10"};
+
 /// Slices "s0" to "s10", 2 mm apart along their own normals and each turned by `step` degrees from the last, but for
 /// `missing` in a row before the slice `after` of them; with a localizer first, turned by `localizer` degrees and lying
 /// where the first missing one would. Beyond the middle of the gap, each is turned by `beyond` degrees from the last
@@ -363,66 +365,64 @@ std::vector<Dicom::Slice> Drifting(float step, float localizer, size_t at)
 std::vector<Dicom::Slice> DriftingPastAGap(float step, std::optional<float> localizer, size_t missing = 1,
                                            size_t after = 6, std::optional<float> beyond = {})
 {
-    static const char* const names[] = {"s0", "s1", "s2", "s3", "s4", "s5", "s6", "s7", "s8", "s9", "s10"};
-    const auto lying = [](const char* name, float degrees, float place) {
+    const auto lying = [](const std::string& name, float degrees, float place) {
         const Dicom::Orientation orientation = Turned(degrees);
-        return LyingAt(name, orientation, Dicom::FindSliceNormal(orientation.rows, orientation.columns), place);
+        return LyingAt(name.c_str(), orientation, Dicom::FindSliceNormal(orientation.rows, orientation.columns), place);
     };
     constexpr float k_step = 2;
     std::vector<Dicom::Slice> slices;
     if (localizer)
         slices.push_back(lying("loc", *localizer, k_step * static_cast<float>(after)));
-    for (size_t i = 0; i < std::size(names); ++i)
+    for (size_t i = 0; i < k_past.size(); ++i)
     {
         const float place = static_cast<float>(i < after ? i : i + missing);
         const float middle = static_cast<float>(after) + static_cast<float>(missing) / 2;
         const float turn = step * std::min(place, middle) + beyond.value_or(step) * std::max(place - middle, 0.f);
-        slices.push_back(lying(names[i], turn, k_step * place));
+        slices.push_back(lying(k_past[i], turn, k_step * place));
     }
     return slices;
 }
 
-/// Slices "s0" to "s10", 3 mm apart along their own normals and each turned by `pace` degrees about `axis` from the
-/// last, as a head nods, but for `missing` in a row after "s5"; their cosines rounded to six places, as writers store
-/// them.
-std::vector<Dicom::Slice> Nodding(glm::dvec3 axis, double pace, size_t missing)
+/// Slices "s0" to "s10", 3 mm apart along their own normals and each turned from axial by what `turn` gives for its
+/// place, but for `missing` in a row after "s5"; their cosines rounded to six places, as writers store them.
+template <class TurnAt>
+std::vector<Dicom::Slice> Turning(size_t missing, TurnAt turn)
 {
-    static const char* const names[] = {"s0", "s1", "s2", "s3", "s4", "s5", "s6", "s7", "s8", "s9", "s10"};
     const auto rounded = [](glm::dvec3 direction) { return glm::vec3(glm::round(direction * 1e6) / 1e6); };
     std::vector<Dicom::Slice> slices;
-    for (size_t i = 0; i < std::size(names); ++i)
+    for (size_t i = 0; i < k_past.size(); ++i)
     {
         const double place = static_cast<double>(i <= 5 ? i : i + missing);
-        const glm::dquat turn = glm::angleAxis(glm::radians(pace * place), glm::normalize(axis));
-        const Dicom::Orientation orientation{rounded(turn * glm::dvec3(k_axial.rows)),
-                                             rounded(turn * glm::dvec3(k_axial.columns))};
-        slices.push_back(LyingAt(names[i], orientation, Dicom::FindSliceNormal(orientation.rows, orientation.columns),
+        const glm::dquat at = turn(place);
+        const Dicom::Orientation orientation{rounded(at * glm::dvec3(k_axial.rows)),
+                                             rounded(at * glm::dvec3(k_axial.columns))};
+        slices.push_back(LyingAt(k_past[i].c_str(), orientation,
+                                 Dicom::FindSliceNormal(orientation.rows, orientation.columns),
                                  static_cast<float>(3 * place)));
     }
     return slices;
 }
 
-/// Slices "s0" to "s10", 2 mm apart along their own normals and each turned by `drift` degrees from the last, as in
-/// Turned, and by `step` degrees more from "s5" on, after `missing` in a row.
-std::vector<Dicom::Slice> Stepping(float drift, float step, size_t missing = 0)
+/// Turning by `pace` degrees a slice about `axis`, as a head nods.
+std::vector<Dicom::Slice> Nodding(glm::dvec3 axis, double pace, size_t missing)
 {
-    static const char* const names[] = {"s0", "s1", "s2", "s3", "s4", "s5", "s6", "s7", "s8", "s9", "s10"};
-    std::vector<Dicom::Slice> slices;
-    for (size_t i = 0; i < std::size(names); ++i)
-    {
-        const float place = static_cast<float>(i < 5 ? i : i + missing);
-        const Dicom::Orientation orientation = Turned(drift * place + (i < 5 ? 0 : step));
-        slices.push_back(
-            LyingAt(names[i], orientation, Dicom::FindSliceNormal(orientation.rows, orientation.columns), 2 * place));
-    }
-    return slices;
+    return Turning(missing,
+                   [&](double place) { return glm::angleAxis(glm::radians(pace * place), glm::normalize(axis)); });
+}
+
+/// Turning by `drift` degrees a slice about the axis of Turned, and by `step` degrees more from "s6" on.
+std::vector<Dicom::Slice> Stepping(double drift, double step, size_t missing = 0)
+{
+    return Turning(missing, [&](double place) {
+        return glm::angleAxis(glm::radians(drift * place + (place > 5 ? step : 0)),
+                              glm::normalize(glm::dvec3(1, 2, 3)));
+    });
 }
 
 TEST(SliceChoice, KeepsTheOrientationAndShapeOfMostSlicesAndNamesTheOthers)
 {
     const Dicom::Orientation rounded{{1, 1e-6f, 0}, {-1e-6f, 1, 1e-6f}};
     const std::vector<std::string> drifting = {"s0", "s2", "s4", "s6", "s8", "s1", "s3", "s5", "s7", "s9"};
-    const std::vector<std::string> past = {"s0", "s1", "s2", "s3", "s4", "s5", "s6", "s7", "s8", "s9", "s10"};
     const ChoiceCase cases[] = {
         {"a localizer numbered first",
          {Lying("loc", k_sagittal), Lying("a", k_axial), Lying("b", k_axial), Lying("c", k_axial)},
@@ -465,63 +465,63 @@ TEST(SliceChoice, KeepsTheOrientationAndShapeOfMostSlicesAndNamesTheOthers)
          "The series of s0 leaves out loc, which lies in another orientation"},
         {"a drift of 0.3 degrees a slice with a slice missing, 0.6 degrees across the gap, is one orientation",
          DriftingPastAGap(0.3f, {}),
-         past,
+         k_past,
          {0, 0, 1},
          ""},
         {"the same beside a localizer first that is 20 degrees off and lies in the gap",
          DriftingPastAGap(0.3f, 20),
-         past,
+         k_past,
          {0, 0, 1},
          "The series of s0 leaves out loc, which lies in another orientation"},
         {"a drift of 0.2 degrees a slice with three slices missing in a row, 0.8 degrees across the gap, is one "
          "orientation",
          DriftingPastAGap(0.2f, {}, 3),
-         past,
+         k_past,
          {0, 0, 1},
          ""},
         {"the same with the three missing after the first slice",
          DriftingPastAGap(0.2f, {}, 3, 1),
-         past,
+         k_past,
          {0, 0, 1},
          ""},
         {"a drift of 0.4 degrees a slice that stops in a gap of five, 1.4 degrees across it, is one orientation",
          DriftingPastAGap(0.4f, {}, 5, 6, 0),
-         past,
+         k_past,
          {0, 0, 1},
          ""},
         {"a drift of 0.1 degrees a slice that quickens to 0.4 in a gap of five, 1.35 degrees across it, is one "
          "orientation",
          DriftingPastAGap(0.1f, {}, 5, 6, 0.4f),
-         past,
+         k_past,
          {0, 0, 1},
          ""},
         {"a nod of 0.26 degrees a slice about x with a slice missing, whose paces beside the gap are parallel, is one "
          "orientation",
          Nodding({1, 0, 0}, 0.26, 1),
-         past,
+         k_past,
          {0, 0, 1},
          ""},
-        {"the same at 0.19 degrees about z with two missing", Nodding({0, 0, 1}, 0.19, 2), past, {0, 0, 1}, ""},
-        {"the same at 0.22 degrees about x with three missing", Nodding({1, 0, 0}, 0.22, 3), past, {0, 0, 1}, ""},
-        {"the same at 0.11 degrees about y with four missing", Nodding({0, 1, 0}, 0.11, 4), past, {0, 0, 1}, ""},
-        {"the same at 0.25 degrees about z with five missing", Nodding({0, 0, 1}, 0.25, 5), past, {0, 0, 1}, ""},
-        {"the same at 0.28 degrees about x with six missing", Nodding({1, 0, 0}, 0.28, 6), past, {0, 0, 1}, ""},
+        {"the same at 0.19 degrees about z with two missing", Nodding({0, 0, 1}, 0.19, 2), k_past, {0, 0, 1}, ""},
+        {"the same at 0.22 degrees about x with three missing", Nodding({1, 0, 0}, 0.22, 3), k_past, {0, 0, 1}, ""},
+        {"the same at 0.11 degrees about y with four missing", Nodding({0, 1, 0}, 0.11, 4), k_past, {0, 0, 1}, ""},
+        {"the same at 0.25 degrees about z with five missing", Nodding({0, 0, 1}, 0.25, 5), k_past, {0, 0, 1}, ""},
+        {"the same at 0.28 degrees about x with six missing", Nodding({1, 0, 0}, 0.28, 6), k_past, {0, 0, 1}, ""},
         {"a step of 1.2 degrees between two runs of a series that does not turn is one orientation, and told",
-         Stepping(0, 1.2f),
-         past,
+         Stepping(0, 1.2),
+         k_past,
          {0, 0, 1},
-         "The orientation of the DICOM series of s0 steps by 1.20 degrees from s4 to s5, beyond what the turning of "
+         "The orientation of the DICOM series of s0 steps by 1.20 degrees from s5 to s6, beyond what the turning of "
          "its slices brings"},
         {"the same beside a drift of 0.3 degrees a slice",
-         Stepping(0.3f, 1.2f),
-         past,
+         Stepping(0.3, 1.2),
+         k_past,
          {0, 0, 1},
-         "The orientation of the DICOM series of s0 steps by 1.20 degrees from s4 to s5"},
+         "The orientation of the DICOM series of s0 steps by 1.20 degrees from s5 to s6"},
         {"a step of 0.8 degrees across two missing slices",
-         Stepping(0, 0.8f, 2),
-         past,
+         Stepping(0, 0.8, 2),
+         k_past,
          {0, 0, 1},
-         "The orientation of the DICOM series of s0 steps by 0.80 degrees from s4 to s5"},
+         "The orientation of the DICOM series of s0 steps by 0.80 degrees from s5 to s6"},
         {"a step of 1.5 degrees before the last two slices",
          {LyingAt("a", k_axial, {0, 0, 1}, 0), LyingAt("b", k_axial, {0, 0, 1}, 2), LyingAt("c", k_axial, {0, 0, 1}, 4),
           LyingAt("d", Turned(1.5f), {0, 0, 1}, 6), LyingAt("e", Turned(1.5f), {0, 0, 1}, 8)},
@@ -530,9 +530,9 @@ TEST(SliceChoice, KeepsTheOrientationAndShapeOfMostSlicesAndNamesTheOthers)
          "The orientation of the DICOM series of a steps by 1.50 degrees from c to d"},
         {"a step of 2 degrees is another orientation",
          Stepping(0, 2),
-         {"s5", "s6", "s7", "s8", "s9", "s10"},
-         Dicom::FindSliceNormal(Turned(2).rows, Turned(2).columns),
-         "The series of s5 leaves out s0, which lies in another orientation"},
+         {"s0", "s1", "s2", "s3", "s4", "s5"},
+         {0, 0, 1},
+         "The series of s0 leaves out s6, which lies in another orientation"},
         {"a drift of 0.15 degrees a slice with six missing after four, beside a slice of the first one's orientation "
          "that lies half a step beyond the gap, is one orientation",
          [] {

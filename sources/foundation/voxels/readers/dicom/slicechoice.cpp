@@ -287,52 +287,69 @@ glm::dvec3 NearestInTriangle(glm::dvec3 a, glm::dvec3 b, glm::dvec3 point)
     return *std::ranges::min_element(edges, {}, [&](glm::dvec3 near) { return glm::distance(near, point); });
 }
 
-/// Whether the neighbour, `steps` usual steps from a slice across a gap, lies in an orientation that the turning of
-/// the series brings the slice to. Where only one of them has a slice beyond it, that is at the pace of the series
-/// there. Where both have, the turning may take any pace between theirs, or a slower one, or a faster one up to
-/// `k_fasterAcrossAGap` times theirs, as a series that follows an uneven motion turns one way but not evenly; a
-/// localizer beyond a series has no slice beyond it, or none that turns. False where neither has.
-bool FollowsTheTurn(const Layout& layout, const Slice& slice, const Slice& neighbour, double steps)
+/// The turns of the series for each usual step as it comes to a slice and to a neighbour, each from beyond it.
+struct Paces
 {
-    const std::optional<glm::dvec3> leaving = FindPace(layout, slice, neighbour);
-    const std::optional<glm::dvec3> arriving = FindPace(layout, neighbour, slice);
+    std::optional<glm::dvec3> leaving;
+    std::optional<glm::dvec3> arriving;
+};
+
+/// The turn that the turning of the series brings a slice to across `steps` usual steps toward a neighbour, as a
+/// rotation vector. Where only one of them has a slice beyond it, that is at the pace of the series there. Where both
+/// have and lie beside one another, at the mean of their paces; across a gap, the turning may take any pace between
+/// theirs, or a slower one, or a faster one up to `k_fasterAcrossAGap` times theirs, as a series that follows an uneven
+/// motion turns one way but not evenly, and of those turns it is the one nearest to that from the slice to the
+/// neighbour. None where neither has, as a localizer beyond a series has no slice beyond it, or none that turns.
+std::optional<glm::dvec3> FindTurnBrought(const Slice& slice, const Slice& neighbour, const Paces& paces, double steps)
+{
+    const auto& [leaving, arriving] = paces;
     if (!leaving && !arriving)
-        return false;
+        return std::nullopt;
+    if (!leaving || !arriving)
+        return steps * leaving.value_or(-*arriving);
+    if (steps < 2)
+        return steps / 2 * (*leaving - *arriving);
     const glm::dvec3 across = AsVector(FindTurn(slice.orientation, neighbour.orientation));
-    glm::dvec3 turn = steps * leaving.value_or(-*arriving);
-    if (leaving && arriving)
-        turn = NearestInTriangle(k_fasterAcrossAGap * turn, -k_fasterAcrossAGap * steps * *arriving, across);
-    return AreAlike(Turn(slice.orientation, turn), neighbour.orientation);
+    return NearestInTriangle(k_fasterAcrossAGap * steps * *leaving, -k_fasterAcrossAGap * steps * *arriving, across);
 }
 
-/// Of a slice and a neighbour `steps` usual steps from it across a gap, or beside it, each the last of a run of slices
-/// alike to one another toward the other: by how much, in radians, the orientation steps between them beyond what the
-/// turning of the series brings at the mean of the paces on both sides, 0 where that brings it there. None where either
-/// ends no run, as a lone turned slice and a localizer do not, or where the step is larger than `k_steppedTurn`.
-std::optional<double> MeasureStep(const Layout& layout, const Slice& slice, const Slice& neighbour, double steps)
+/// Whether each of the two is the last of a run of slices alike to one another toward the other: a slice alike to it
+/// lies beyond it away from the other, and none toward the other.
+bool EndRunsTowardEachOther(const Layout& layout, const Slice& slice, const Slice& neighbour, const Paces& paces)
 {
-    const std::optional<glm::dvec3> leaving = FindPace(layout, slice, neighbour);
-    const std::optional<glm::dvec3> arriving = FindPace(layout, neighbour, slice);
-    if (!leaving || !arriving || FindNextBeyond(layout, slice, neighbour, Side::Toward) ||
-        FindNextBeyond(layout, neighbour, slice, Side::Toward))
-        return std::nullopt;
-    const Orientation carried = Turn(slice.orientation, steps / 2 * (*leaving - *arriving));
-    if (AreAlike(carried, neighbour.orientation))
-        return 0;
-    if (MeasureTurn(carried, neighbour.orientation) > k_steppedTurn)
-        return std::nullopt;
-    return glm::angle(FindTurn(carried, neighbour.orientation));
+    return paces.leaving && paces.arriving && !FindNextBeyond(layout, slice, neighbour, Side::Toward) &&
+           !FindNextBeyond(layout, neighbour, slice, Side::Toward);
 }
 
-/// Whether a slice keeps to the orientation of a neighbour: where the two are alike, or where they lie across a gap of
-/// however many usual steps, are turned by no more than what is alike for each of those steps, and the one lies in an
-/// orientation that the turning of the series beside the gap brings the other to. So the slices beside missing ones of
-/// a series that turns a little from one slice to the next keep to one another, and a slice turned from those beside
-/// it keeps to none of them nor to those beyond them; nor does a localizer lying far beyond the end of its series.
-/// The last slices of two runs of the series, beside one another or across a gap, keep to one another where the
-/// orientation steps between them by no more than `k_steppedTurn`, as where the patient moved once. None where the
-/// slice does not keep to the neighbour; else by how much, in radians, the orientation steps between them, 0 where it
-/// does not step.
+/// Of a slice and a neighbour `steps` usual steps from it and turned by `turn` radians, with no slice alike to either
+/// between them: whether the slice keeps to the neighbour's orientation, and by how much it steps between them. It does
+/// where they lie across a gap, are turned by no more than what is alike for each step, and the neighbour lies in an
+/// orientation that the turning of the series beside the gap brings the slice to; and where each is the last of a run
+/// of the series toward the other and the orientation steps between them, beyond what the turning brings, by no more
+/// than `k_steppedTurn`. A lone turned slice and a localizer end no run.
+std::optional<double> KeepsAcross(const Layout& layout, const Slice& slice, const Slice& neighbour, double steps,
+                                  double turn)
+{
+    const Paces paces{FindPace(layout, slice, neighbour), FindPace(layout, neighbour, slice)};
+    const std::optional<glm::dvec3> brought = FindTurnBrought(slice, neighbour, paces, steps);
+    if (!brought)
+        return std::nullopt;
+    const Orientation carried = Turn(slice.orientation, *brought);
+    const bool turnsThere = AreAlike(carried, neighbour.orientation);
+    if (steps >= 2 && turn <= steps * k_sameTurn && turnsThere)
+        return 0;
+    if (!EndRunsTowardEachOther(layout, slice, neighbour, paces) ||
+        MeasureTurn(carried, neighbour.orientation) > k_steppedTurn)
+        return std::nullopt;
+    return turnsThere ? 0 : glm::angle(FindTurn(carried, neighbour.orientation));
+}
+
+/// Whether a slice keeps to the orientation of a neighbour: where the two are alike, or as KeepsAcross tells where no
+/// slice alike to either lies between them. So the slices beside missing ones of a series that turns a little from one
+/// slice to the next keep to one another, and so do the two runs of a series whose orientation steps once, as where
+/// the patient moved; a slice turned from those beside it keeps to none of them nor to those beyond them, nor does a
+/// localizer lying far beyond the end of its series. None where the slice does not keep to the neighbour; else by how
+/// much, in radians, the orientation steps between them, 0 where it does not step.
 std::optional<double> KeepsTo(const Layout& layout, const Slice& slice, const Slice& neighbour)
 {
     if (AreAlike(slice.orientation, neighbour.orientation))
@@ -343,9 +360,7 @@ std::optional<double> KeepsTo(const Layout& layout, const Slice& slice, const Sl
     const double turn = MeasureTurn(slice.orientation, neighbour.orientation);
     if (steps < 1 || turn > steps * k_sameTurn + k_steppedTurn || !LieAcrossAGap(layout, slice, neighbour))
         return std::nullopt;
-    if (steps >= 2 && turn <= steps * k_sameTurn && FollowsTheTurn(layout, slice, neighbour, steps))
-        return 0;
-    return MeasureStep(layout, slice, neighbour, steps);
+    return KeepsAcross(layout, slice, neighbour, steps, turn);
 }
 
 /// The orientations of the slices of a series, in families: a slice that keeps to another's orientation is of its
