@@ -1,21 +1,17 @@
 #include "pacs/dicomstore.h"
 
-#include "foundation/voxels/readers/dicom/dicomreader.h"
+#include "pacs/copydigest.h"
 #include "pacs/dicomnetwork.h"
 #include "pacs/storeconnection.h"
 #include "pacs/storeport.h"
 #include "pacs/storewords.h"
 #include "taskmanager/threadstart.h"
-#include "zrframework/sha256.h"
 #include "zrframework/zrstrings.h"
 
 #include <dcmtk/dcmdata/dcdeftag.h>
 #include <dcmtk/dcmdata/dcfilefo.h>
 #include <dcmtk/dcmdata/dcistrmf.h>
-#include <dcmtk/dcmdata/dcostrmb.h>
-#include <dcmtk/dcmdata/dcrledrg.h>
 #include <dcmtk/dcmdata/dcuid.h>
-#include <dcmtk/dcmjpls/djdecode.h>
 #include <dcmtk/dcmnet/dcmlayer.h>
 #include <dcmtk/dcmnet/dcmtrans.h>
 #include <dcmtk/dcmnet/diutil.h>
@@ -38,6 +34,9 @@
 
 namespace
 {
+using CopyDigest::DigestAsItCame;
+using CopyDigest::DigestValuesOf;
+using CopyDigest::DigestValuesOfFile;
 using StoreWords::Caller;
 using StoreWords::CallerCounts;
 using StoreWords::DescribeCaller;
@@ -123,9 +122,6 @@ enum class Placement
     Failed
 };
 
-/// The bytes of a data set written at a time for its digest; enough that an instance takes a few rounds.
-constexpr size_t k_digestBufferBytes = 256 * 1024;
-
 std::string GetText(DcmDataset& dataset, const DcmTagKey& tag)
 {
     OFString value;
@@ -168,54 +164,28 @@ std::vector<std::pair<Kind, CallerCounts>> GroupByKind(const std::map<std::pair<
     return groups;
 }
 
-/// The toolkit's decoders, for the whole process, so that a compressed copy of an instance can be told by its values.
-void RegisterDecoders()
+/// A copy of an instance as the store compares it with the one held: its digest as it came, and that of its values,
+/// which is worked out only where the two differ as they came, and then once.
+class ArrivingCopy
 {
-    static std::once_flag s_registered;
-    std::call_once(s_registered, [] {
-        DICOMReader::RegisterDecoderCodecs();
-        DcmRLEDecoderRegistration::registerCodecs();
-        DJLSDecoderRegistration::registerCodecs();
-    });
-}
+public:
+    explicit ArrivingCopy(DcmDataset& dataset) : m_dataset(dataset), m_asItCame(DigestAsItCame(dataset)) {}
 
-/// The syntax in which a data set gives its values for a digest: Implicit VR Little Endian, which gives them without
-/// their VRs, so that the same instance sent in two uncompressed syntaxes is alike, whichever VR each gave its 8-bit
-/// pixels; for one sent compressed, once its pixels are decoded, where the toolkit can decode them, or else as it
-/// came.
-E_TransferSyntax ChooseDigestSyntax(DcmDataset& dataset)
-{
-    const E_TransferSyntax sent = dataset.getOriginalXfer();
-    if (!DcmXfer(sent).isEncapsulated())
-        return EXS_LittleEndianImplicit;
-    const bool isDecoded = dataset.chooseRepresentation(EXS_LittleEndianImplicit, nullptr).good() &&
-                           dataset.canWriteXfer(EXS_LittleEndianImplicit);
-    return isDecoded ? EXS_LittleEndianImplicit : sent;
-}
-
-/// A digest of the values of the data set, by which two copies of an instance are told apart; empty if it cannot be
-/// written. It leaves out the Derivation Description, which compressing an instance adds to say how. It decodes the
-/// pixels and drops that element in the data set itself, which is to be written before.
-std::string DigestValuesOf(DcmDataset& dataset)
-{
-    const E_TransferSyntax syntax = ChooseDigestSyntax(dataset);
-    dataset.findAndDeleteElement(DCM_DerivationDescription);
-    std::vector<Uint8> buffer(k_digestBufferBytes);
-    DcmOutputBufferStream stream(buffer.data(), buffer.size());
-    SHA256 digest;
-    dataset.transferInit();
-    OFCondition written = EC_StreamNotifyClient;
-    while (written == EC_StreamNotifyClient)
+    const std::string& GetDigestAsItCame() const { return m_asItCame; }
+    const std::string& GetValuesDigest()
     {
-        written = dataset.write(stream, syntax, EET_ExplicitLength, nullptr, EGL_recalcGL);
-        void* bytes = nullptr;
-        offile_off_t length = 0;
-        stream.flushBuffer(bytes, length);
-        digest.Append(bytes, size_t(length));
+        if (!m_values)
+            m_values = DigestValuesOf(m_dataset);
+        return *m_values;
     }
-    dataset.transferEnd();
-    return written.good() ? digest.FinalText() : std::string();
-}
+    /// The digest of its values, where it has been worked out.
+    std::optional<std::string> TakeValuesDigest() { return std::move(m_values); }
+
+private:
+    DcmDataset& m_dataset;
+    std::string m_asItCame;
+    std::optional<std::string> m_values;
+};
 
 void ShowProgress(const char* text)
 {
@@ -306,7 +276,8 @@ private:
     /// retrieve, or where this one takes the place of the one held, of whatever class: the move's copy that of anyone
     /// else, or one from the title that the archive is called by a stranger's that differs from it; otherwise removes
     /// it.
-    Placement Place(const std::string& instanceUid, Sender sender, const std::string& digest,
+    /// Copies of one instance are placed one at a time; those of others meanwhile.
+    Placement Place(const std::string& instanceUid, Sender sender, ArrivingCopy& copy,
                     const boost::filesystem::path& partial, const boost::filesystem::path& path);
     /// The caller under which the tally counts a title, with `m_tallyMutex` held: the title itself while it is the
     /// archive's or one of the first others, nothing once as many have come.
@@ -340,17 +311,29 @@ private:
     std::map<std::pair<Cut, Caller>, int> m_cuts;
     std::map<std::pair<Event, Caller>, int> m_events;
 
-    /// The copy of an instance that the store holds: the digest of its data set's values, who sent it, and where it
-    /// lies.
+    /// The copy of an instance that the store holds: the digests of its data set as it came and, once a copy that
+    /// differs from it as it came has asked for it, of its values; who sent it; and where it lies.
     struct HeldCopy
     {
-        std::string digest;
+        std::string asItCame;
+        std::optional<std::string> values;
         Sender sender;
         boost::filesystem::path path;
     };
-    std::mutex m_heldMutex;
-    /// By SOP Instance UID.
-    std::map<std::string, HeldCopy> m_held;
+    /// An instance of which copies come, and the one held, if any, which changes only under its lock.
+    struct Instance
+    {
+        std::mutex mutex;
+        std::optional<HeldCopy> held;
+    };
+    /// Whether the copy has the values of the one held, decoding either only where they differ as they came.
+    static bool IsAlike(HeldCopy& held, ArrivingCopy& copy);
+
+    /// Registered for as long as the store may compare copies.
+    const CopyDigest::Decoders m_decoders;
+    std::mutex m_instancesMutex;
+    /// By SOP Instance UID; an entry, once made, stays where it is.
+    std::map<std::string, Instance> m_instances;
 };
 
 thread_local std::unique_lock<std::mutex>* DicomStore::Service::t_turn = nullptr;
@@ -572,8 +555,9 @@ private:
         const boost::filesystem::path partial = PartialOf(path);
         const std::string callingTitle = ReadTitle(getPeerAETitle().c_str());
         const Sender sender = SenderOf(request, callingTitle);
+        ArrivingCopy copy(dataset);
         const Placement placement = WritePartial(dataset, partial)
-                                        ? m_service.Place(instanceUid, sender, DigestValuesOf(dataset), partial, path)
+                                        ? m_service.Place(instanceUid, sender, copy, partial, path)
                                         : Placement::Failed;
         if (placement == Placement::Placed || placement == Placement::Replaced || placement == Placement::Alike)
         {
@@ -620,7 +604,6 @@ private:
 
 DicomStore::Service::Service(Settings settings) : m_settings(std::move(settings)), m_transport(*this)
 {
-    RegisterDecoders();
     if (const std::string archive = ReadTitle(m_settings.archiveTitle); !archive.empty())
     {
         m_archiveTitles.insert(archive);
@@ -696,17 +679,21 @@ void DicomStore::Service::NoteArchive(const std::string& callingTitle)
                                                   "sent an instance of the study");
 }
 
-Placement DicomStore::Service::Place(const std::string& instanceUid, Sender sender, const std::string& digest,
+Placement DicomStore::Service::Place(const std::string& instanceUid, Sender sender, ArrivingCopy& copy,
                                      const boost::filesystem::path& partial, const boost::filesystem::path& path)
 {
-    const std::scoped_lock lock(m_heldMutex);
-    const auto held = m_held.find(instanceUid);
+    Instance& instance = [&]() -> Instance& {
+        const std::scoped_lock lock(m_instancesMutex);
+        return m_instances[instanceUid];
+    }();
+    const std::scoped_lock lock(instance.mutex);
     boost::system::error_code error;
-    if (held != m_held.end())
+    // The move's copy takes the place of anyone else's, whatever its values; another copy takes the place of a less
+    // trusted caller's only where it differs from it.
+    if (instance.held && !(sender == Sender::Move && sender > instance.held->sender))
     {
-        const bool isAlike = !digest.empty() && held->second.digest == digest;
-        const bool takesPlace = sender > held->second.sender && (sender == Sender::Move || !isAlike);
-        if (!takesPlace)
+        const bool isAlike = IsAlike(*instance.held, copy);
+        if (sender <= instance.held->sender || isAlike)
         {
             boost::filesystem::remove(partial, error);
             return isAlike ? Placement::Alike : Placement::Other;
@@ -718,15 +705,23 @@ Placement DicomStore::Service::Place(const std::string& instanceUid, Sender send
         boost::filesystem::remove(partial, error);
         return Placement::Failed;
     }
-    if (held == m_held.end())
-    {
-        m_held[instanceUid] = {digest, sender, path};
-        return Placement::Placed;
-    }
-    if (held->second.path != path)
-        boost::filesystem::remove(held->second.path, error);
-    held->second = {digest, sender, path};
-    return Placement::Replaced;
+    const bool isFirst = !instance.held;
+    if (!isFirst && instance.held->path != path)
+        boost::filesystem::remove(instance.held->path, error);
+    instance.held = HeldCopy{copy.GetDigestAsItCame(), copy.TakeValuesDigest(), sender, path};
+    return isFirst ? Placement::Placed : Placement::Replaced;
+}
+
+bool DicomStore::Service::IsAlike(HeldCopy& held, ArrivingCopy& copy)
+{
+    if (!copy.GetDigestAsItCame().empty() && copy.GetDigestAsItCame() == held.asItCame)
+        return true;
+    const std::string& values = copy.GetValuesDigest();
+    if (values.empty())
+        return false;
+    if (!held.values)
+        held.values = DigestValuesOfFile(held.path.string());
+    return *held.values == values;
 }
 
 std::vector<DicomStore::CutCount> DicomStore::Service::GetCuts() const

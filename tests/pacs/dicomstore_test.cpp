@@ -1,6 +1,8 @@
 #include "pacs/dicomstore.h"
 
+#include "foundation/voxels/readers/dicom/dicomreader.h"
 #include "pacs/pacstest.h"
+#include "support/base/fewthreads.h"
 #include "support/data/jsontext.h"
 
 #include <dcmtk/dcmdata/dcdeftag.h>
@@ -14,6 +16,8 @@
 #include <regex>
 #include <set>
 #include <utility>
+
+#include <malloc.h>
 
 using testing::ElementsAre;
 using testing::HasSubstr;
@@ -59,6 +63,26 @@ bfs::path Enlarged(const bfs::path& instance, const bfs::path& path)
     EXPECT_TRUE(dataset.putAndInsertUint8Array(DCM_PixelData, pixels.data(), pixels.size()).good());
     EXPECT_TRUE(file.saveFile(path.c_str(), dataset.getOriginalXfer()).good());
     return path;
+}
+
+/// The files of `studies.py --large-frames`: a stranger's small copies of one instance of Jane's CT that declare 256
+/// MiB of frames.
+bfs::path WriteLargeFrames()
+{
+    const bfs::path folder = bfs::absolute("large-frames");
+    std::vector<std::string> command = TestService("studies.py");
+    command.insert(command.end(), {folder.string(), "--large-frames"});
+    EXPECT_EQ(RunToCompletion(command), 0);
+    return folder;
+}
+
+/// The command of tests/support/services/dicompeer.py that offers the file to the store at `port` in its own
+/// transfer syntax, calling from EVIL.
+std::vector<std::string> OfferAsStoredCommand(int port, const bfs::path& file)
+{
+    std::vector<std::string> command = TestService("dicompeer.py");
+    command.insert(command.end(), {"store", "as-stored", std::to_string(port), k_ownTitle, file.string(), "EVIL"});
+    return command;
 }
 
 /// A store that awaits Jane's CT from the archive while strangers, calling as SILENT and connecting anew each time they
@@ -608,6 +632,103 @@ TEST_F(Pacs, TheStoreKeepsOneCopyOfAnInstanceTheArchivesWhereOneCame)
               3u)
         << "once in each store that refused it";
     EXPECT_THAT(log, HasSubstr("EVIL 2 times sent a copy of an instance"));
+}
+
+/// The store digests a copy as it came: it keeps the first copy of an instance, and answers one alike it as it came,
+/// without decoding their pixels, so that what a header declares costs it nothing. Only a copy that differs as it came
+/// has the two decoded, to tell whether their values are alike.
+TEST_F(Pacs, OnlyACopyThatDiffersAsItCameIsDecoded)
+{
+    const bfs::path copies = WriteLargeFrames();
+    const int port = FreePort();
+    DicomStore store({uint16_t(port), k_ownTitle, StoreFolder(), k_janesCT});
+    ASSERT_TRUE(store.Start());
+    // What the JPEG decoder says of the second frame of the copy, cut short.
+    const std::string decodersWords = "Corrupt JPEG data";
+    for (const char* copy : {"first", "again"})
+    {
+        EXPECT_EQ(RunToCompletion(OfferAsStoredCommand(port, copies / "jpeg-cut.dcm")), 0) << copy;
+        EXPECT_THAT(m_log->GetText(), Not(HasSubstr(decodersWords))) << copy;
+    }
+    EXPECT_NE(RunToCompletion(OfferAsStoredCommand(port, copies / "jpeg-ls.dcm")), 0) << "other values, refused";
+    EXPECT_THAT(m_log->GetText(), HasSubstr(decodersWords)) << "the copy held, decoded to be compared";
+    EXPECT_EQ(store.GetStoredCount(), 2);
+}
+
+/// Two copies that differ as they came, in JPEG-LS and in RLE, of a stranger's instance whose header declares 256 MiB
+/// of frames, are told alike by a store with room for half of that: each copy is decoded a frame at a time, whoever
+/// sends it.
+TEST_F(Pacs, CopiesAreComparedAFrameAtATimeWhateverTheirHeadersDeclare)
+{
+#ifdef __SANITIZE_ADDRESS__
+    GTEST_SKIP() << "The instrumented allocator stops for good when its address space runs out";
+#endif
+    constexpr rlim_t k_room = 128 << 20;
+    const bfs::path copies = WriteLargeFrames();
+    const int port = FreePort();
+    const bfs::path folder = StoreFolder();
+    int ready[2], stop[2];
+    ASSERT_EQ(pipe(ready), 0);
+    ASSERT_EQ(pipe(stop), 0);
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0)
+    {
+        // The store, in a child with the room: it says when it listens, and ends with the count of copies stored
+        // once the test closes its pipe.
+        close(ready[0]);
+        close(stop[1]);
+        // One heap for every thread, so that the room is not taken by the address space that each new thread's heap
+        // sets aside.
+        mallopt(M_ARENA_MAX, 1);
+        const rlimit limit{FewThreads::GetAddressSpace() + k_room, RLIM_INFINITY};
+        setrlimit(RLIMIT_AS, &limit);
+        int stored = -1;
+        {
+            DicomStore store({uint16_t(port), k_ownTitle, folder, k_janesCT});
+            char signal = 0;
+            if (store.Start() && write(ready[1], &signal, 1) == 1)
+                while (read(stop[0], &signal, 1) > 0)
+                    ;
+            stored = store.GetStoredCount();
+        }
+        _exit(stored);
+    }
+    close(ready[1]);
+    close(stop[0]);
+    char signal = 0;
+    EXPECT_EQ(read(ready[0], &signal, 1), 1) << "the store listens";
+    for (const char* file : {"jpeg-ls.dcm", "rle.dcm"})
+        EXPECT_EQ(RunToCompletion(OfferAsStoredCommand(port, copies / file)), 0) << file << " answered as stored";
+    close(stop[1]);
+    close(ready[0]);
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
+    EXPECT_EQ(WEXITSTATUS(status), 2) << "copies stored";
+    EXPECT_EQ(FilesIn(folder).size(), 1u);
+}
+
+/// The store's decoders are its own: the volume reader's cleaning up of the toolkit's decoders for the process, while
+/// the store serves, leaves it telling a copy in lossless JPEG alike the one it holds uncompressed.
+TEST_F(Pacs, TheStoreDecodesWhateverTheReaderCleansUp)
+{
+    const StudySet studies("studies");
+    const std::vector<std::string> instances = studies.GetInstances(k_janesCT);
+    const auto compressed = std::find_if(instances.begin(), instances.end(),
+                                         [&](const std::string& uid) { return studies.IsCompressed(uid); });
+    ASSERT_NE(compressed, instances.end());
+    const bfs::path jpeg = studies.folder / (*compressed + ".dcm");
+    const bfs::path plain = bfs::absolute("decompressed.dcm");
+    ASSERT_EQ(RunToCompletion({"dcmdjpeg", jpeg.string(), plain.string()}), 0);
+
+    const int port = FreePort();
+    DicomStore store({uint16_t(port), k_ownTitle, StoreFolder(), k_janesCT});
+    ASSERT_TRUE(store.Start());
+    DICOMReader::CleanupDecoderCodecs();
+    for (const bfs::path& file : {plain, jpeg})
+        EXPECT_EQ(RunToCompletion(OfferAsStoredCommand(port, file)), 0) << file << " answered as stored";
+    EXPECT_EQ(store.GetStoredCount(), 2);
 }
 
 TEST_F(Pacs, AClassTheStoreDoesNotKnowIsRefused)

@@ -1,6 +1,6 @@
 """Writes the picture archives' test study set, for tests.
 
-    studies.py FOLDER [--instances N | --each-syntax]
+    studies.py FOLDER [--instances N | --each-syntax | --large-frames]
 
 One patient, Doe^Jane (P1), with a CT study of two instances, the second of them compressed by dcmcjpeg as lossless JPEG, and
 an MR study; a second patient, Roe^Rick (P2), with a CT study; and, apart in FOLDER/unlisted, one instance of a
@@ -8,7 +8,11 @@ storage class that has no abbreviation, and in FOLDER/unsound two instances of t
 are not UIDs: one climbs out of a folder, the other is longer than 64 characters. With --instances N the set is instead one CT study of N small instances of
 P1. With --each-syntax it is instead the first instance of Jane's CT study written once in each transfer syntax that a
 store may be offered, as FOLDER/<transfer syntax UID>.dcm under a SOP Instance UID of its own: the compressed ones hold
-the pixels as one fragment, as they are, for a store keeps a compressed instance without decoding it.
+the pixels as one fragment, as they are, for a store keeps a compressed instance without decoding it. With
+--large-frames it is instead one instance of Jane's CT study as a stranger may send it, small files that declare
+large frames: 128 frames of 1024 x 1024 16-bit zeros, 256 MiB decoded, as FOLDER/jpeg-ls.dcm in lossless JPEG-LS
+(some 25 KB) and as FOLDER/rle.dcm in RLE (some 4 MB), and as FOLDER/jpeg-cut.dcm, two such frames in lossless JPEG
+whose second is cut short, which a decoder tells of as corrupt.
 
 Every instance is a file "<SOP Instance UID>.dcm" in FOLDER, and FOLDER/manifest.json lists what readers.py's
 "dicom" reader makes of each, for a test to compare with what it retrieved.
@@ -23,7 +27,8 @@ import warnings
 
 import numpy
 from pydicom.dataset import FileDataset, FileMetaDataset
-from pydicom.encaps import encapsulate
+import pydicom
+from pydicom.encaps import encapsulate, generate_pixel_data_frame
 from pydicom.uid import ExplicitVRLittleEndian, CTImageStorage, MRImageStorage, UID
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
@@ -45,7 +50,8 @@ def study(patient, number, modality, sop_class, count, description):
              "sop": f"{uid}.1.{i + 1}", "modality": modality, "description": description} for i in range(count)]
 
 
-def write_instance(instance, folder, name=None, syntax=ExplicitVRLittleEndian):
+def write_instance(instance, folder, name=None, syntax=ExplicitVRLittleEndian, frames=None, size=16, bits=8):
+    """Pixels that vary, or with `frames` given, that many frames of zeros."""
     meta = FileMetaDataset()
     meta.MediaStorageSOPClassUID = instance["sop_class"]
     meta.MediaStorageSOPInstanceUID = instance["sop"]
@@ -61,12 +67,16 @@ def write_instance(instance, folder, name=None, syntax=ExplicitVRLittleEndian):
     data.Modality, data.StudyDate, data.StudyID = instance["modality"], "20240307", "7"
     data.StudyDescription = instance["description"]
     data.SeriesNumber, data.InstanceNumber = 1, 1
-    rows = columns = 16
+    rows = columns = size
     data.Rows, data.Columns = rows, columns
     data.SamplesPerPixel, data.PhotometricInterpretation = 1, "MONOCHROME2"
-    data.BitsAllocated, data.BitsStored, data.HighBit, data.PixelRepresentation = 8, 8, 7, 0
+    data.BitsAllocated, data.BitsStored, data.HighBit, data.PixelRepresentation = bits, bits, bits - 1, 0
     seed = sum(map(ord, instance["sop"]))
-    data.PixelData = ((numpy.arange(rows * columns) * 7 + seed) % 251).astype(numpy.uint8).tobytes()
+    if frames:
+        data.NumberOfFrames = frames
+        data.PixelData = bytes(frames * rows * columns * bits // 8)
+    else:
+        data.PixelData = ((numpy.arange(rows * columns) * 7 + seed) % 251).astype(numpy.uint8).tobytes()
     if syntax in COMPRESSED_SYNTAXES:
         data.PixelData = encapsulate([data.PixelData])
         data["PixelData"].VR, data["PixelData"].is_undefined_length = "OB", True
@@ -89,13 +99,36 @@ def write_each_syntax(folder):
     return manifest
 
 
+def write_large_frames(folder):
+    instance = study(("Doe^Jane", "P1"), 1, "CT", CTImageStorage, 1, "CT of the head")[0]
+    instance["sop"] += ".128"
+    path = write_instance(instance, folder, "zeros.dcm", frames=1, size=1024, bits=16)
+    for tool, name, frames in (("dcmcjpls", "jpeg-ls", 128), ("dcmcrle", "rle", 128), ("dcmcjpeg", "jpeg-cut", 2)):
+        packed = os.path.join(folder, name + ".dcm")
+        subprocess.run([tool, path, packed], check=True)
+        data = pydicom.dcmread(packed)
+        fragment = next(generate_pixel_data_frame(data.PixelData, 1))
+        fragments = [fragment] * frames
+        if name == "jpeg-cut":
+            # The middle of the second frame's codestream left out, its end kept.
+            fragments[1] = fragment[:len(fragment) // 2] + fragment[-2:]
+        data.NumberOfFrames = frames
+        data.PixelData = encapsulate(fragments)
+        data.save_as(packed)
+    os.remove(path)
+
+
 def main():
     arguments = argparse.ArgumentParser()
     arguments.add_argument("folder")
     arguments.add_argument("--instances", type=int, default=0)
     arguments.add_argument("--each-syntax", action="store_true")
+    arguments.add_argument("--large-frames", action="store_true")
     options = arguments.parse_args()
     os.makedirs(options.folder, exist_ok=True)
+    if options.large_frames:
+        write_large_frames(options.folder)
+        return
     if options.each_syntax:
         with open(os.path.join(options.folder, "manifest.json"), "w", encoding="utf-8") as out:
             json.dump(write_each_syntax(options.folder), out, indent=1)

@@ -1,0 +1,237 @@
+#include "pacs/copydigest.h"
+
+#include "zrframework/sha256.h"
+
+#include <dcmtk/dcmdata/dcdeftag.h>
+#include <dcmtk/dcmdata/dcfilefo.h>
+#include <dcmtk/dcmdata/dcostrmb.h>
+#include <dcmtk/dcmdata/dcpixel.h>
+#include <dcmtk/dcmdata/dcpixseq.h>
+#include <dcmtk/dcmdata/dcpxitem.h>
+#include <dcmtk/dcmdata/dcrleccd.h>
+#include <dcmtk/dcmdata/dcrlecp.h>
+#include <dcmtk/dcmdata/dcvrcs.h>
+#include <dcmtk/dcmdata/dcxfer.h>
+#include <dcmtk/dcmjpeg/djcparam.h>
+#include <dcmtk/dcmjpeg/djdecbas.h>
+#include <dcmtk/dcmjpeg/djdecext.h>
+#include <dcmtk/dcmjpeg/djdecsv1.h>
+#include <dcmtk/dcmjpls/djcodecd.h>
+#include <dcmtk/dcmjpls/djcparam.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <optional>
+
+namespace
+{
+/// The bytes of a data set written at a time for a digest; enough that an instance takes a few rounds.
+constexpr size_t k_bufferBytes = 256 * 1024;
+
+/// A digest of what the toolkit writes, a buffer at a time.
+class DigestWriter
+{
+public:
+    /// Each digest begins with what it digests, so that no stream of one kind is taken for one of another.
+    explicit DigestWriter(const std::string& kind) : m_buffer(k_bufferBytes)
+    {
+        m_digest.Append(kind.data(), kind.size());
+    }
+
+    /// Appends the object as `write` writes it to a stream; false if the toolkit cannot write it.
+    template <typename Write>
+    bool AppendWritten(DcmObject& object, Write write)
+    {
+        DcmOutputBufferStream stream(m_buffer.data(), m_buffer.size());
+        object.transferInit();
+        OFCondition written = EC_StreamNotifyClient;
+        while (written == EC_StreamNotifyClient)
+        {
+            written = write(stream);
+            void* bytes = nullptr;
+            offile_off_t length = 0;
+            stream.flushBuffer(bytes, length);
+            m_digest.Append(bytes, size_t(length));
+        }
+        object.transferEnd();
+        return written.good();
+    }
+    /// Appends the element as Implicit VR Little Endian gives it.
+    bool AppendImplicit(DcmObject& element)
+    {
+        return AppendWritten(element, [&element](DcmOutputStream& stream) {
+            return element.write(stream, EXS_LittleEndianImplicit, EET_ExplicitLength, nullptr);
+        });
+    }
+    void Append(const void* bytes, size_t length) { m_digest.Append(bytes, length); }
+    std::string Finish() { return m_digest.FinalText(); }
+
+private:
+    std::vector<Uint8> m_buffer;
+    SHA256 m_digest;
+};
+
+/// The bytes of one decoded frame, by the data set's Rows, Columns, Samples per Pixel and Bits Allocated; nothing if
+/// they are not whole bytes or exceed `CopyDigest::k_maxFrameBytes`.
+std::optional<size_t> FrameBytesOf(DcmDataset& dataset)
+{
+    Uint16 rows = 0, columns = 0, samples = 1, bitsAllocated = 0;
+    dataset.findAndGetUint16(DCM_Rows, rows);
+    dataset.findAndGetUint16(DCM_Columns, columns);
+    dataset.findAndGetUint16(DCM_SamplesPerPixel, samples);
+    dataset.findAndGetUint16(DCM_BitsAllocated, bitsAllocated);
+    if (bitsAllocated == 0 || bitsAllocated % 8 != 0)
+        return std::nullopt;
+    const uint64_t bytes = uint64_t(rows) * columns * samples * (bitsAllocated / 8);
+    if (bytes == 0 || bytes > CopyDigest::k_maxFrameBytes)
+        return std::nullopt;
+    return size_t(bytes);
+}
+
+int FrameCountOf(DcmDataset& dataset)
+{
+    Sint32 frames = 1;
+    dataset.findAndGetSint32(DCM_NumberOfFrames, frames);
+    return std::max<Sint32>(frames, 1);
+}
+
+/// Lets go of the compressed fragments from `first` to before `end`, which the toolkit reads again from the file where
+/// it needs them, so that no more of them stays in memory than one frame's.
+void LetGoOfFragments(DcmPixelSequence& fragments, Uint32 first, Uint32 end)
+{
+    for (Uint32 index = first; index < end && index < fragments.card(); ++index)
+    {
+        DcmPixelItem* fragment = nullptr;
+        if (fragments.getItem(fragment, index).good())
+            fragment->compact();
+    }
+}
+
+/// Appends the compressed pixel data as Implicit VR Little Endian gives it once decoded: its tag and length, then its
+/// frames, decoded one at a time into one buffer, and a byte that pads it to an even length.
+bool AppendDecodedFrames(DigestWriter& writer, DcmDataset& dataset, DcmPixelData& pixels)
+{
+    const std::optional<size_t> frameBytes = FrameBytesOf(dataset);
+    DcmPixelSequence* fragments = nullptr;
+    if (!frameBytes || pixels.getEncapsulatedRepresentation(dataset.getOriginalXfer(), nullptr, fragments).bad() ||
+        !fragments)
+        return false;
+    const int frames = FrameCountOf(dataset);
+    const uint64_t total = uint64_t(*frameBytes) * uint64_t(frames);
+    const uint64_t padded = total + total % 2;
+    const auto length = Uint32(std::min<uint64_t>(padded, UINT32_MAX));
+    const Uint8 header[] = {
+        0xE0, 0x7F, 0x10, 0x00, Uint8(length), Uint8(length >> 8), Uint8(length >> 16), Uint8(length >> 24)};
+    writer.Append(header, sizeof(header));
+
+    // The toolkit asks for a buffer of an even size.
+    std::vector<Uint8> frame(*frameBytes + *frameBytes % 2);
+    Uint32 fragment = 0;
+    for (int index = 0; index < frames; ++index)
+    {
+        const Uint32 first = fragment;
+        OFString colourModel;
+        const OFCondition decoded = pixels.getUncompressedFrame(&dataset, Uint32(index), fragment, frame.data(),
+                                                                Uint32(frame.size()), colourModel);
+        LetGoOfFragments(*fragments, first, fragment);
+        if (decoded.bad())
+            return false;
+        writer.Append(frame.data(), *frameBytes);
+    }
+    const Uint8 padding = 0;
+    if (padded != total)
+        writer.Append(&padding, 1);
+    return true;
+}
+
+/// Appends the Photometric Interpretation that the compressed pixels have once decoded.
+bool AppendDecodedColourModel(DigestWriter& writer, DcmDataset& dataset, DcmPixelData& pixels)
+{
+    OFString model;
+    if (pixels.getDecompressedColorModel(&dataset, model).bad())
+        return false;
+    DcmCodeString element(DCM_PhotometricInterpretation);
+    return element.putOFStringArray(model).good() && writer.AppendImplicit(element);
+}
+
+/// The top-level Pixel Data of the data set, or null.
+DcmPixelData* FindPixelData(DcmDataset& dataset)
+{
+    DcmElement* element = nullptr;
+    const bool isFound = dataset.findAndGetElement(DCM_PixelData, element).good() && element->ident() == EVR_PixelData;
+    return isFound ? static_cast<DcmPixelData*>(element) : nullptr;
+}
+
+/// The elements that a digest of values leaves out: those that compressing an instance adds or changes, and the
+/// group lengths, which depend on the syntax.
+bool IsLeftOutOfValues(const DcmTagKey& tag) { return tag.getElement() == 0 || tag == DCM_DerivationDescription; }
+} // namespace
+
+namespace CopyDigest
+{
+std::string DigestAsItCame(DcmDataset& dataset)
+{
+    const E_TransferSyntax sent = dataset.getOriginalXfer();
+    const E_TransferSyntax syntax = DcmXfer(sent).isEncapsulated() ? sent : EXS_LittleEndianImplicit;
+    DigestWriter writer(std::string("as it came in ") + DcmXfer(syntax).getXferID());
+    const bool isWritten = writer.AppendWritten(dataset, [&](DcmOutputStream& stream) {
+        return dataset.write(stream, syntax, EET_ExplicitLength, nullptr, EGL_recalcGL);
+    });
+    return isWritten ? writer.Finish() : std::string();
+}
+
+std::string DigestValuesOf(DcmDataset& dataset)
+{
+    DigestWriter writer("values");
+    const bool isCompressed = DcmXfer(dataset.getOriginalXfer()).isEncapsulated();
+    DcmPixelData* const compressed = isCompressed ? FindPixelData(dataset) : nullptr;
+    for (DcmObject* element = dataset.nextInContainer(nullptr); element; element = dataset.nextInContainer(element))
+    {
+        const DcmTagKey tag = element->getTag();
+        if (IsLeftOutOfValues(tag))
+            continue;
+        bool isAppended = false;
+        if (compressed && tag == DCM_PhotometricInterpretation)
+            isAppended = AppendDecodedColourModel(writer, dataset, *compressed);
+        else if (isCompressed && tag == DCM_PixelData)
+            isAppended = compressed && AppendDecodedFrames(writer, dataset, *compressed);
+        else
+            isAppended = writer.AppendImplicit(*element);
+        if (!isAppended)
+            return {};
+    }
+    return writer.Finish();
+}
+
+std::string DigestValuesOfFile(const std::string& path)
+{
+    DcmFileFormat file;
+    if (file.loadFile(path.c_str(), EXS_Unknown, EGL_noChange, DCM_MaxReadLength).bad())
+        return {};
+    return DigestValuesOf(*file.getDataset());
+}
+
+Decoders::Decoders()
+{
+    const auto& jpeg = *m_parameters.emplace_back(
+        std::make_unique<DJCodecParameter>(ECC_lossyYCbCr, EDC_photometricInterpretation, EUC_default, EPC_default));
+    const auto& jpegLs = *m_parameters.emplace_back(std::make_unique<DJLSCodecParameter>());
+    const auto& rle = *m_parameters.emplace_back(std::make_unique<DcmRLECodecParameter>());
+    std::pair<std::unique_ptr<DcmCodec>, const DcmCodecParameter*> codecs[] = {
+        {std::make_unique<DJDecoderBaseline>(), &jpeg},         {std::make_unique<DJDecoderExtended>(), &jpeg},
+        {std::make_unique<DJDecoderP14SV1>(), &jpeg},           {std::make_unique<DJLSLosslessDecoder>(), &jpegLs},
+        {std::make_unique<DJLSNearLosslessDecoder>(), &jpegLs}, {std::make_unique<DcmRLECodecDecoder>(), &rle},
+    };
+    for (auto& [codec, parameter] : codecs)
+    {
+        if (DcmCodecList::registerCodec(codec.get(), nullptr, parameter).good())
+            m_codecs.push_back(std::move(codec));
+    }
+}
+
+Decoders::~Decoders()
+{
+    for (const std::unique_ptr<DcmCodec>& codec : m_codecs)
+        DcmCodecList::deregisterCodec(codec.get());
+}
+} // namespace CopyDigest
