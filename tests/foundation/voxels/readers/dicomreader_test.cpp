@@ -383,11 +383,21 @@ std::vector<Dicom::Slice> DriftingPastAGap(float step, std::optional<float> loca
     return slices;
 }
 
-/// Slices "s0" to "s10", 3 mm apart along their own normals and each turned from axial by what `turn` gives for its
-/// place, but for `missing` in a row after "s5"; their cosines rounded to six places, as writers store them.
-template <class TurnAt>
-std::vector<Dicom::Slice> Turning(size_t missing, TurnAt turn)
+/// About what a series turns: the corner of its slices, which then lies on each one's own normal, or the isocentre, the
+/// middle of their field, as a head turns in the scanner.
+enum class Pivot
 {
+    Corner,
+    Isocentre,
+};
+
+/// Slices "s0" to "s10", 3 mm apart along their own normals and each turned from axial by what `turn` gives for its
+/// place, about `pivot`, but for `missing` in a row after "s5"; their cosines rounded to six places, as writers store
+/// them, and their field 256 mm wide.
+template <class TurnAt>
+std::vector<Dicom::Slice> Turning(size_t missing, TurnAt turn, Pivot pivot = Pivot::Corner)
+{
+    constexpr double k_halfField = 127.5;
     const auto rounded = [](glm::dvec3 direction) { return glm::vec3(glm::round(direction * 1e6) / 1e6); };
     std::vector<Dicom::Slice> slices;
     for (size_t i = 0; i < k_past.size(); ++i)
@@ -396,9 +406,12 @@ std::vector<Dicom::Slice> Turning(size_t missing, TurnAt turn)
         const glm::dquat at = turn(place);
         const Dicom::Orientation orientation{rounded(at * glm::dvec3(k_axial.rows)),
                                              rounded(at * glm::dvec3(k_axial.columns))};
-        slices.push_back(LyingAt(k_past[i].c_str(), orientation,
-                                 Dicom::FindSliceNormal(orientation.rows, orientation.columns),
-                                 static_cast<float>(3 * place)));
+        const glm::dvec3 normal(Dicom::FindSliceNormal(orientation.rows, orientation.columns));
+        const glm::dvec3 corner =
+            pivot == Pivot::Corner ? 3 * place * normal : at * glm::dvec3(-k_halfField, -k_halfField, 3 * place);
+        Dicom::Slice slice = LyingAt(k_past[i].c_str(), orientation, glm::vec3(corner), 1);
+        slice.shape = {256, 256, 16, 1};
+        slices.push_back(slice);
     }
     return slices;
 }
@@ -410,13 +423,14 @@ std::vector<Dicom::Slice> Nodding(glm::dvec3 axis, double pace, size_t missing)
                    [&](double place) { return glm::angleAxis(glm::radians(pace * place), glm::normalize(axis)); });
 }
 
-/// Turning by `drift` degrees a slice about the axis of Turned, and by `step` degrees more from "s6" on.
-std::vector<Dicom::Slice> Stepping(double drift, double step, size_t missing = 0)
+/// Turning by `drift` degrees a slice about `axis`, and by `step` degrees more from "s6" on.
+std::vector<Dicom::Slice> Stepping(double drift, double step, size_t missing = 0, glm::dvec3 axis = {1, 2, 3},
+                                   Pivot pivot = Pivot::Corner)
 {
-    return Turning(missing, [&](double place) {
-        return glm::angleAxis(glm::radians(drift * place + (place > 5 ? step : 0)),
-                              glm::normalize(glm::dvec3(1, 2, 3)));
-    });
+    const auto turn = [&](double place) {
+        return glm::angleAxis(glm::radians(drift * place + (place > 5 ? step : 0)), glm::normalize(axis));
+    };
+    return Turning(missing, turn, pivot);
 }
 
 TEST(SliceChoice, KeepsTheOrientationAndShapeOfMostSlicesAndNamesTheOthers)
@@ -522,6 +536,12 @@ TEST(SliceChoice, KeepsTheOrientationAndShapeOfMostSlicesAndNamesTheOthers)
          k_past,
          {0, 0, 1},
          "The orientation of the DICOM series of s0 steps by 0.80 degrees from s5 to s6"},
+        {"a step of 1 degree about x, the series turning about the isocentre, whose slices' corners then lie further "
+         "along the normal by half the field for each radian",
+         Stepping(0, 1, 0, {1, 0, 0}, Pivot::Isocentre),
+         k_past,
+         {0, 0, 1},
+         "The orientation of the DICOM series of s0 steps by 1.00 degrees from s5 to s6"},
         {"a step of 1.5 degrees before the last two slices",
          {LyingAt("a", k_axial, {0, 0, 1}, 0), LyingAt("b", k_axial, {0, 0, 1}, 2), LyingAt("c", k_axial, {0, 0, 1}, 4),
           LyingAt("d", Turned(1.5f), {0, 0, 1}, 6), LyingAt("e", Turned(1.5f), {0, 0, 1}, 8)},

@@ -88,11 +88,16 @@ double MeasureTurn(const Orientation& a, const Orientation& b)
 
 glm::vec3 NormalOf(const Orientation& orientation) { return FindSliceNormal(orientation.rows, orientation.columns); }
 
+/// Where a slice lies, as every distance along a normal is measured here: at the centre of its plane, which a series
+/// that turns about the isocentre keeps where its prescription puts it, while the corner, its position, moves along
+/// the normal by half the field for each radian of the turn.
+glm::vec3 PlaceOf(const Slice& slice) { return glm::vec3(FindCentre(slice)); }
+
 /// How far apart two slices lie along the normal of the second.
 double MeasureApart(const Slice& slice, const Slice& neighbour)
 {
     const glm::vec3 normal = NormalOf(neighbour.orientation);
-    return std::abs(MeasureAlong(*slice.position, normal) - MeasureAlong(*neighbour.position, normal));
+    return std::abs(MeasureAlong(PlaceOf(slice), normal) - MeasureAlong(PlaceOf(neighbour), normal));
 }
 
 /// How far apart, as the distance between unit vectors, two directions alike by `k_sameDirection` may lie, with room
@@ -104,7 +109,7 @@ const double k_alikeReach = std::sqrt(2 * (1 - static_cast<double>(k_sameDirecti
 struct Layout
 {
     const std::vector<Slice>& slices;
-    /// Holds each at its position, where every distance along a normal here is measured.
+    /// Holds each at its place.
     SliceTree tree;
     double usualStep = 0;
 };
@@ -122,13 +127,13 @@ std::optional<Nearest> FindNearestAlike(const Layout& layout, const Slice& slice
                                         double beyond = k_samePlace)
 {
     const glm::vec3 normal = NormalOf(slice.orientation);
-    const double at = MeasureAlong(*slice.position, normal);
+    const double at = MeasureAlong(PlaceOf(slice), normal);
     TreeRegion region{.normal = normal, .from = at, .near = {Directions(slice.orientation)}, .reach = k_alikeReach};
     (away > 0 ? region.low : region.high) = at + away * beyond;
     std::optional<Nearest> nearest;
     layout.tree.Search(region, [&](size_t i) {
         const Slice& other = layout.slices[i];
-        const double apart = (MeasureAlong(*other.position, normal) - at) * away;
+        const double apart = (MeasureAlong(PlaceOf(other), normal) - at) * away;
         const bool isNearer = !nearest || apart < nearest->apart || (apart == nearest->apart && i < nearest->slice);
         if (apart > beyond && isNearer && AreAlike(other.orientation, slice.orientation))
         {
@@ -169,7 +174,7 @@ Layout LayOut(const std::vector<Slice>& slices, const std::vector<size_t>& sound
         if (slices[i].position)
         {
             placed.push_back(i);
-            held.push_back({i, *slices[i].position, Directions(slices[i].orientation)});
+            held.push_back({i, PlaceOf(slices[i]), Directions(slices[i].orientation)});
         }
     Layout layout{slices, SliceTree(held, slices.size())};
     layout.usualStep = FindUsualStep(layout, placed);
@@ -181,8 +186,8 @@ Layout LayOut(const std::vector<Slice>& slices, const std::vector<size_t>& sound
 bool LieAcrossAGap(const Layout& layout, const Slice& slice, const Slice& neighbour)
 {
     const glm::vec3 normal = NormalOf(neighbour.orientation);
-    const double from = MeasureAlong(*slice.position, normal);
-    const double to = MeasureAlong(*neighbour.position, normal);
+    const double from = MeasureAlong(PlaceOf(slice), normal);
+    const double to = MeasureAlong(PlaceOf(neighbour), normal);
     const double nearer = std::min(from, to) + k_samePlace;
     const double farther = std::max(from, to) - k_samePlace;
     TreeRegion region{.normal = normal,
@@ -193,7 +198,7 @@ bool LieAcrossAGap(const Layout& layout, const Slice& slice, const Slice& neighb
                       .reach = k_alikeReach};
     return !layout.tree.Search(region, [&](size_t i) {
         const Slice& other = layout.slices[i];
-        const double distance = MeasureAlong(*other.position, normal);
+        const double distance = MeasureAlong(PlaceOf(other), normal);
         return distance > nearer && distance < farther &&
                (AreAlike(other.orientation, slice.orientation) || AreAlike(other.orientation, neighbour.orientation));
     });
@@ -233,7 +238,7 @@ enum class Side
 std::optional<Next> FindNextBeyond(const Layout& layout, const Slice& slice, const Slice& other, Side side = Side::Away)
 {
     const glm::vec3 normal = NormalOf(slice.orientation);
-    const double toward = MeasureAlong(*slice.position, normal) < MeasureAlong(*other.position, normal) ? 1 : -1;
+    const double toward = MeasureAlong(PlaceOf(slice), normal) < MeasureAlong(PlaceOf(other), normal) ? 1 : -1;
     const std::optional<Nearest> nearest = FindNearestAlike(layout, slice, side == Side::Toward ? toward : -toward);
     if (!nearest)
         return std::nullopt;
@@ -401,13 +406,13 @@ std::vector<size_t> FindWhoMayKeepTo(const Layout& layout, const Slice& member)
 
     constexpr double k_beyondRounding = 2 * k_samePlace;
     const glm::vec3 normal = NormalOf(member.orientation);
-    TreeRegion across{.normal = normal, .from = MeasureAlong(*member.position, normal), .untakenOnly = true};
+    TreeRegion across{.normal = normal, .from = MeasureAlong(PlaceOf(member), normal), .untakenOnly = true};
     if (const std::optional<Nearest> ahead = FindNearestAlike(layout, member, 1, k_beyondRounding))
         across.high = across.from + ahead->apart + k_beyondRounding;
     if (const std::optional<Nearest> behind = FindNearestAlike(layout, member, -1, k_beyondRounding))
         across.low = across.from - behind->apart - k_beyondRounding;
     layout.tree.Search(across, [&](size_t i) {
-        if (const double distance = MeasureAlong(*layout.slices[i].position, normal);
+        if (const double distance = MeasureAlong(PlaceOf(layout.slices[i]), normal);
             distance >= across.low && distance <= across.high)
             found.push_back(i);
         return false;
@@ -531,13 +536,13 @@ void MarkOtherShapes(const std::vector<Slice>& slices, const Shape& usual, std::
             reasons[i] = DescribeOtherShape(slices[i].shape, usual);
 }
 
-/// How many places the slices' positions take along `normal`.
+/// How many places the slices take along `normal`.
 size_t CountPlaces(const std::vector<Slice>& slices, glm::vec3 normal)
 {
     std::vector<double> distances;
     for (const Slice& slice : slices)
         if (slice.position)
-            distances.push_back(MeasureAlong(*slice.position, normal));
+            distances.push_back(MeasureAlong(PlaceOf(slice), normal));
     std::ranges::sort(distances);
     size_t places = 0;
     for (size_t i = 0; i < distances.size(); ++i)
@@ -581,8 +586,8 @@ std::vector<std::string> NameSteps(const std::vector<Slice>& slices, const Famil
             const glm::vec3 normal = NormalOf(slices[step.from].orientation);
             const auto [from, to] =
                 std::ranges::minmax(std::array{&slices[step.from], &slices[step.to]}, {},
-                                    [&](const Slice* slice) { return MeasureAlong(*slice->position, normal); });
-            named.emplace_back(MeasureAlong(*from->position, normal),
+                                    [&](const Slice* slice) { return MeasureAlong(PlaceOf(*slice), normal); });
+            named.emplace_back(MeasureAlong(PlaceOf(*from), normal),
                                ZR::Format("by %.2f degrees from %s to %s", glm::degrees(step.turn),
                                           BareName(from->path).c_str(), BareName(to->path).c_str()));
         }

@@ -268,7 +268,7 @@ std::optional<Fit> FitCentres(const std::vector<PlacedSlice>& placed, const glm:
     std::vector<glm::dvec2> centres;
     for (const PlacedSlice& slice : placed)
     {
-        centres.push_back((glm::dvec3(*slice.slice.position) + FindOffsetToCentre(slice.slice)) * across);
+        centres.push_back(FindCentre(slice.slice) * across);
         meanDistance += slice.distance / count;
         meanAcross += centres.back() / count;
     }
@@ -334,6 +334,11 @@ double MeasureAlong(const Slice& slice, glm::vec3 normal)
         return corner;
     const double centre = corner + glm::dot(FindOffsetToCentre(slice), glm::dvec3(normal) - glm::dvec3(own));
     return std::isfinite(centre) ? centre : corner;
+}
+
+glm::dvec3 FindCentre(const Slice& slice)
+{
+    return glm::dvec3(slice.position.value_or(glm::vec3(0))) + FindOffsetToCentre(slice);
 }
 
 glm::vec3 FindSliceNormal(glm::vec3 rowDirection, glm::vec3 columnDirection)

@@ -78,6 +78,11 @@ double MeasureAlong(glm::vec3 position, glm::vec3 normal);
 /// origin where it has no position.
 double MeasureAlong(const Slice& slice, glm::vec3 normal);
 
+/// Where the centre of the slice's first plane lies: its position, the centre of its first pixel, moved along its rows
+/// by half its columns and along its columns by half its rows. Its position where its orientation or its pixel spacing
+/// tells no such place, and the origin where it has no position.
+glm::dvec3 FindCentre(const Slice& slice);
+
 /// Orders the slices by where their centres lie along `normal`, those that share a place by instance number, where
 /// every file has a position; else all by instance number. The spacing is the usual step from one plane to the next
 /// between those places, measured along the slice's own normal where the next is turned from it by a little, else that
