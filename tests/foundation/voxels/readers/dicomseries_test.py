@@ -127,38 +127,45 @@ class Spacing(ProbedFolderTest):
         self.assertEqual(told, [])
 
 
-#: Of a head: the slices' centres lie 120 mm from their corners along their rows and their columns.
-HEAD_FIELD = {"Rows": 16, "Columns": 16, "PixelSpacing": [16, 16]}
+#: Of a head, as so many square pixels of so many millimetres: the slices' centres lie 120 mm from their corners along
+#: their rows and their columns.
+HEAD_FIELD = (16, 16)
+#: Of a head, in pixels of a millimetre, as scanners write it; its centre lies 127.5 mm from its corner.
+FINE_HEAD_FIELD = (256, 1)
 
 
-def write_turning(folder, count, spacing, degrees, axis, interleaved=False):
+def write_turning(folder, count, spacing, degrees, axis, interleaved=False, field=HEAD_FIELD):
     """Slices of a head's field, `spacing` apart at their centres, each turned `degrees` about `axis` through the
     isocentre, their middle, from the one acquired before it: in their order, or the even ones and then the odd ones,
     as their instance numbers say. Returns the planes in their order."""
     acquired = sorted(range(count), key=lambda i: (i % 2, i)) if interleaved else list(range(count))
-    planes = noise((count, 1, 16, 16, 1), np.uint16, seed=count)
+    pixels, pixel_spacing = field
+    half = (pixels - 1) / 2 * pixel_spacing
+    planes = noise((count, 1, pixels, pixels, 1), np.uint16, seed=count)
     for time, i in enumerate(acquired):
         orientation = turned(AXIAL, degrees * time, axis)
         rows, columns = np.array(orientation[:3]), np.array(orientation[3:])
         centre = [-3, 20, 40] + (i - (count - 1) / 2) * spacing * normal_of(orientation)
         write_dicom(folder / f"s{i:02}.dcm", planes[i], InstanceNumber=time + 1, ImageOrientationPatient=orientation,
-                    ImagePositionPatient=[round(float(p), 4) for p in centre - 120 * rows - 120 * columns],
-                    **HEAD_FIELD)
+                    ImagePositionPatient=[round(float(p), 4) for p in centre - half * rows - half * columns],
+                    PixelSpacing=[pixel_spacing] * 2)
     return planes[None, :, 0]
 
 
 class Geometry(ProbedFolderTest):
     def test_a_series_that_turns_about_the_isocentre_is_spaced_at_the_slices_centres(self):
-        """Their corners move along the normal by half the field for each radian of the turn."""
-        for name, count, spacing, degrees, axis, interleaved in [
-            ("a nod of 0.2 degrees a slice at 3 mm", 30, 3, 0.2, (1, 0, 0), False),
-            ("0.05 degrees a slice at 1 mm", 40, 1, 0.05, (1, 0, 0), False),
-            ("0.05 degrees a slice at 1 mm, interleaved", 31, 1, 0.05, (1, 0, 0), True),
-            ("0.3 degrees a slice about an oblique axis at 2 mm", 20, 2, 0.3, (1, 2, 3), False),
+        """Their corners move along the normal by half the field for each radian of the turn. Their centres lie on an
+        arc, which is no shear, though a line fits it within half a millimetre."""
+        for name, count, spacing, degrees, axis, interleaved, field in [
+            ("a nod of 0.2 degrees a slice at 3 mm", 30, 3, 0.2, (1, 0, 0), False, HEAD_FIELD),
+            ("0.05 degrees a slice at 1 mm", 40, 1, 0.05, (1, 0, 0), False, HEAD_FIELD),
+            ("0.05 degrees a slice at 1 mm, in pixels of 1 mm", 40, 1, 0.05, (1, 0, 0), False, FINE_HEAD_FIELD),
+            ("0.05 degrees a slice at 1 mm, interleaved", 31, 1, 0.05, (1, 0, 0), True, HEAD_FIELD),
+            ("0.3 degrees a slice about an oblique axis at 2 mm", 20, 2, 0.3, (1, 2, 3), False, HEAD_FIELD),
         ]:
             with self.subTest(name):
                 folder = self.new_folder()
-                expected = write_turning(folder, count, spacing, degrees, axis, interleaved)
+                expected = write_turning(folder, count, spacing, degrees, axis, interleaved, field)
                 volume, description, told = self.read(folder / "s00.dcm")
                 self.assert_same(volume, expected)
                 self.assertAlmostEqual(description["spacing"][2], spacing, delta=spacing / 1000)

@@ -67,15 +67,6 @@ struct Tally
     int64_t total = 0;
 };
 
-/// Of sound orientations: whether their rows and their columns each lie closer than `k_sameDirection`.
-bool AreAlike(const Orientation& a, const Orientation& b)
-{
-    const auto parallel = [](glm::vec3 x, glm::vec3 y) {
-        return glm::dot(glm::normalize(x), glm::normalize(y)) > k_sameDirection;
-    };
-    return parallel(a.rows, b.rows) && parallel(a.columns, b.columns);
-}
-
 /// Of sound orientations: the greater of the angles between their rows and between their columns, in radians, as
 /// AreAlike weighs them.
 double MeasureTurn(const Orientation& a, const Orientation& b)

@@ -236,14 +236,23 @@ std::string DescribeMissingPositions(const std::vector<PlacedSlice>& placed)
         missing.size() == 1 ? "has" : "have");
 }
 
-/// The directions of the stack's rows and columns: those of the first slice that has an orientation, or those of an
-/// axial slice where none has, made square to the normal. None where its rows lie along the normal.
-std::optional<glm::dmat2x3> FindAcross(const std::vector<PlacedSlice>& placed, glm::vec3 normal)
+/// Whether every slice has a sound orientation alike to the first one's, as a CT of a tilted gantry writes one for all
+/// of them. The centres of a series that turns lie on an arc, which a line may fit within half a pixel where the
+/// pixels are fine or the turn is slow; that is no shear.
+bool ShareOneOrientation(const std::vector<PlacedSlice>& placed)
+{
+    const Orientation& first = placed.front().slice.orientation;
+    return std::ranges::all_of(placed, [&first](const PlacedSlice& placed) {
+        return IsSound(placed.slice.orientation) && AreAlike(placed.slice.orientation, first);
+    });
+}
+
+/// The directions of the stack's rows and columns: those of the orientation, made square to the normal. None where its
+/// rows lie along the normal.
+std::optional<glm::dmat2x3> FindAcross(const Orientation& orientation, glm::vec3 normal)
 {
     const glm::dvec3 along(normal);
-    const auto first =
-        std::ranges::find_if(placed, [](const PlacedSlice& placed) { return IsSound(placed.slice.orientation); });
-    const glm::dvec3 rows = first == placed.end() ? glm::dvec3(1, 0, 0) : glm::dvec3(first->slice.orientation.rows);
+    const glm::dvec3 rows(orientation.rows);
     const glm::dvec3 across = rows - glm::dot(rows, along) * along;
     if (glm::length(across) < k_leastLength)
         return std::nullopt;
@@ -288,14 +297,17 @@ std::optional<Fit> FitCentres(const std::vector<PlacedSlice>& placed, const glm:
     return spread > 0 && isFinite ? std::optional(fit) : std::nullopt;
 }
 
-/// Empty unless the slices lie sheared, as a CT of a tilted gantry writes them: their centres lie along a line
-/// slanted from the normal, each within `k_leastShear` of a pixel of it, and the last at least that far from where the
-/// first would bring it along the normal. One slice off the others' line, as a localizer is, is no shear.
+/// Empty unless the slices lie sheared, as a CT of a tilted gantry writes them: they share one orientation, and their
+/// centres lie along a line slanted from the normal, each within `k_leastShear` of a pixel of it, and the last at least
+/// that far from where the first would bring it along the normal. One slice off the others' line, as a localizer is,
+/// is no shear.
 std::string DescribeShear(const std::vector<PlacedSlice>& placed, glm::vec3 normal, float spacing)
 {
-    const std::optional<glm::dmat2x3> across = FindAcross(placed, normal);
+    if (spacing <= 0 || !ShareOneOrientation(placed))
+        return {};
+    const std::optional<glm::dmat2x3> across = FindAcross(placed.front().slice.orientation, normal);
     const std::optional<Fit> fit = across ? FitCentres(placed, *across) : std::nullopt;
-    if (!fit || spacing <= 0)
+    if (!fit)
         return {};
     const double span = placed.back().distance - placed.front().distance;
     const glm::dvec2 least = k_leastShear * glm::abs(glm::dvec2(placed.front().slice.pixelSpacing));
@@ -320,6 +332,14 @@ bool IsSound(const Orientation& orientation)
 {
     return IsLong(orientation.rows) && IsLong(orientation.columns) &&
            IsLong(glm::cross(glm::normalize(orientation.rows), glm::normalize(orientation.columns)));
+}
+
+bool AreAlike(const Orientation& a, const Orientation& b)
+{
+    const auto parallel = [](glm::vec3 x, glm::vec3 y) {
+        return glm::dot(glm::normalize(x), glm::normalize(y)) > k_sameDirection;
+    };
+    return parallel(a.rows, b.rows) && parallel(a.columns, b.columns);
 }
 
 double MeasureAlong(glm::vec3 position, glm::vec3 normal) { return glm::dot(glm::dvec3(position), glm::dvec3(normal)); }

@@ -68,6 +68,9 @@ glm::vec3 FindSliceNormal(glm::vec3 rowDirection, glm::vec3 columnDirection);
 /// Whether it gives a normal along which planes can be stacked.
 bool IsSound(const Orientation& orientation);
 
+/// Of sound orientations: whether their rows and their columns each lie closer than `k_sameDirection`.
+bool AreAlike(const Orientation& a, const Orientation& b);
+
 /// Where a position lies along the normal, in double precision, which no product of such floats overflows.
 double MeasureAlong(glm::vec3 position, glm::vec3 normal);
 
@@ -87,7 +90,7 @@ glm::dvec3 FindCentre(const Slice& slice);
 /// every file has a position; else all by instance number. The spacing is the usual step from one plane to the next
 /// between those places, measured along the slice's own normal where the next is turned from it by a little, else that
 /// between the slice locations of the slice acquired first and its neighbour. Slices that share a place, lack a
-/// position or lie further apart or closer are told, and so are slices that lie sheared, each further across the normal
-/// than the last, as those of a CT of a tilted gantry do: they are stacked straight.
+/// position or lie further apart or closer are told, and so are slices of one orientation that lie sheared, each
+/// further across the normal than the last, as those of a CT of a tilted gantry do: they are stacked straight.
 SliceStack StackSlices(std::vector<Slice> slices, glm::vec3 normal);
 } // namespace Dicom
