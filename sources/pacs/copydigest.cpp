@@ -27,6 +27,8 @@ namespace
 {
 /// The bytes of a data set written at a time for a digest; enough that an instance takes a few rounds.
 constexpr size_t k_bufferBytes = 256 * 1024;
+/// The most that a Pixel Data element of defined length holds.
+constexpr uint64_t k_mostPixelBytes = 0xFFFFFFFE;
 
 /// A digest of what the toolkit writes, a buffer at a time.
 class DigestWriter
@@ -119,7 +121,10 @@ bool AppendDecodedFrames(DigestWriter& writer, DcmDataset& dataset, DcmPixelData
     const int frames = FrameCountOf(dataset);
     const uint64_t total = uint64_t(*frameBytes) * uint64_t(frames);
     const uint64_t padded = total + total % 2;
-    const auto length = Uint32(std::min<uint64_t>(padded, UINT32_MAX));
+    // No uncompressed copy holds more; beyond it, what a header declares is not decoded.
+    if (padded > k_mostPixelBytes)
+        return false;
+    const auto length = Uint32(padded);
     const Uint8 header[] = {
         0xE0, 0x7F, 0x10, 0x00, Uint8(length), Uint8(length >> 8), Uint8(length >> 16), Uint8(length >> 24)};
     writer.Append(header, sizeof(header));

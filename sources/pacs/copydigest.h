@@ -27,7 +27,8 @@ std::string DigestAsItCame(DcmDataset& dataset);
 /// frame at a time, and with the colour model that decoding gives them, so that the same instance sent compressed and
 /// uncompressed, or in two compressed syntaxes, is alike. It leaves out the Derivation Description, which compressing
 /// an instance adds to say how, and the group lengths, which depend on the syntax. Empty where the values cannot be
-/// told: pixels that the toolkit cannot decode, and frames larger than `k_maxFrameBytes`.
+/// told: pixels that the toolkit cannot decode, frames larger than `k_maxFrameBytes`, and more decoded pixels than an
+/// uncompressed copy can hold, 4 GiB.
 std::string DigestValuesOf(DcmDataset& dataset);
 
 /// `DigestValuesOf` the data set of the file, read a value at a time as the digest needs it; empty if it cannot be

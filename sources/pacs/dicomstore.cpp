@@ -24,6 +24,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdio>
+#include <future>
 #include <iomanip>
 #include <map>
 #include <mutex>
@@ -276,7 +277,6 @@ private:
     /// retrieve, or where this one takes the place of the one held, of whatever class: the move's copy that of anyone
     /// else, or one from the title that the archive is called by a stranger's that differs from it; otherwise removes
     /// it.
-    /// Copies of one instance are placed one at a time; those of others meanwhile.
     Placement Place(const std::string& instanceUid, Sender sender, ArrivingCopy& copy,
                     const boost::filesystem::path& partial, const boost::filesystem::path& path);
     /// The caller under which the tally counts a title, with `m_tallyMutex` held: the title itself while it is the
@@ -320,14 +320,20 @@ private:
         Sender sender;
         boost::filesystem::path path;
     };
-    /// An instance of which copies come, and the one held, if any, which changes only under its lock.
+    /// An instance of which copies come: the copy held, if any, and how many have been put in place, both under its
+    /// lock, which no decoding holds.
     struct Instance
     {
         std::mutex mutex;
         std::optional<HeldCopy> held;
+        int placements = 0;
     };
-    /// Whether the copy has the values of the one held, decoding either only where they differ as they came.
+    /// Whether the copy has the values of the one held, decoding either only where they differ as they came; keeps
+    /// the digest of the held copy's values in it where it works it out.
     static bool IsAlike(HeldCopy& held, ArrivingCopy& copy);
+    /// Puts the copy in place of the one held, if any, with the instance's lock held.
+    static Placement PutInPlace(Instance& instance, Sender sender, ArrivingCopy& copy,
+                                const boost::filesystem::path& partial, const boost::filesystem::path& path);
 
     /// Registered for as long as the store may compare copies.
     const CopyDigest::Decoders m_decoders;
@@ -686,19 +692,42 @@ Placement DicomStore::Service::Place(const std::string& instanceUid, Sender send
         const std::scoped_lock lock(m_instancesMutex);
         return m_instances[instanceUid];
     }();
-    const std::scoped_lock lock(instance.mutex);
-    boost::system::error_code error;
-    // The move's copy takes the place of anyone else's, whatever its values; another copy takes the place of a less
-    // trusted caller's only where it differs from it.
-    if (instance.held && !(sender == Sender::Move && sender > instance.held->sender))
+    // The copies are compared outside the instance's lock, so that no decoding holds up another copy of it; where a
+    // copy was put in place meanwhile, this one is compared with that one.
+    for (;;)
     {
-        const bool isAlike = IsAlike(*instance.held, copy);
-        if (sender <= instance.held->sender || isAlike)
+        std::optional<HeldCopy> held;
+        int placements = 0;
         {
-            boost::filesystem::remove(partial, error);
-            return isAlike ? Placement::Alike : Placement::Other;
+            const std::scoped_lock lock(instance.mutex);
+            held = instance.held;
+            placements = instance.placements;
         }
+        // The move's copy takes the place of anyone else's, whatever its values; another copy takes the place of a
+        // less trusted caller's only where it differs from it.
+        std::optional<bool> isAlike;
+        if (held && !(sender == Sender::Move && sender > held->sender))
+            isAlike = IsAlike(*held, copy);
+
+        const std::scoped_lock lock(instance.mutex);
+        if (instance.placements != placements)
+            continue;
+        if (held && held->values)
+            instance.held->values = held->values;
+        if (isAlike && (sender <= held->sender || *isAlike))
+        {
+            boost::system::error_code error;
+            boost::filesystem::remove(partial, error);
+            return *isAlike ? Placement::Alike : Placement::Other;
+        }
+        return PutInPlace(instance, sender, copy, partial, path);
     }
+}
+
+Placement DicomStore::Service::PutInPlace(Instance& instance, Sender sender, ArrivingCopy& copy,
+                                          const boost::filesystem::path& partial, const boost::filesystem::path& path)
+{
+    boost::system::error_code error;
     boost::filesystem::rename(partial, path, error);
     if (error)
     {
@@ -709,6 +738,7 @@ Placement DicomStore::Service::Place(const std::string& instanceUid, Sender send
     if (!isFirst && instance.held->path != path)
         boost::filesystem::remove(instance.held->path, error);
     instance.held = HeldCopy{copy.GetDigestAsItCame(), copy.TakeValuesDigest(), sender, path};
+    ++instance.placements;
     return isFirst ? Placement::Placed : Placement::Replaced;
 }
 
@@ -716,12 +746,14 @@ bool DicomStore::Service::IsAlike(HeldCopy& held, ArrivingCopy& copy)
 {
     if (!copy.GetDigestAsItCame().empty() && copy.GetDigestAsItCame() == held.asItCame)
         return true;
-    const std::string& values = copy.GetValuesDigest();
-    if (values.empty())
-        return false;
+    // The held copy is decoded beside the arriving one, where the system can start a thread for it.
+    std::future<std::string> heldValues;
     if (!held.values)
-        held.values = DigestValuesOfFile(held.path.string());
-    return *held.values == values;
+        heldValues = std::async(std::launch::async | std::launch::deferred, DigestValuesOfFile, held.path.string());
+    const std::string& values = copy.GetValuesDigest();
+    if (heldValues.valid())
+        held.values = heldValues.get();
+    return !values.empty() && *held.values == values;
 }
 
 std::vector<DicomStore::CutCount> DicomStore::Service::GetCuts() const
