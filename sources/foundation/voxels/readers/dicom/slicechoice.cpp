@@ -82,14 +82,7 @@ glm::vec3 NormalOf(const Orientation& orientation) { return FindSliceNormal(orie
 /// Where a slice lies, as every distance along a normal is measured here: at the centre of its plane, which a series
 /// that turns about the isocentre keeps where its prescription puts it, while the corner, its position, moves along
 /// the normal by half the field for each radian of the turn.
-glm::vec3 PlaceOf(const Slice& slice) { return glm::vec3(FindCentre(slice)); }
-
-/// How far apart two slices lie along the normal of the second.
-double MeasureApart(const Slice& slice, const Slice& neighbour)
-{
-    const glm::vec3 normal = NormalOf(neighbour.orientation);
-    return std::abs(MeasureAlong(PlaceOf(slice), normal) - MeasureAlong(PlaceOf(neighbour), normal));
-}
+glm::vec3 FindPlace(const Slice& slice) { return glm::vec3(FindCentre(slice)); }
 
 /// How far apart, as the distance between unit vectors, two directions alike by `k_sameDirection` may lie, with room
 /// for the rounding of floats.
@@ -99,11 +92,23 @@ const double k_alikeReach = std::sqrt(2 * (1 - static_cast<double>(k_sameDirecti
 /// which slices lie beside one another along their normal.
 struct Layout
 {
+    /// Of one of `slices`.
+    glm::vec3 PlaceOf(const Slice& slice) const { return places[static_cast<size_t>(&slice - slices.data())]; }
+
     const std::vector<Slice>& slices;
+    /// Of each of `slices` that has a sound orientation and a position, as FindPlace finds it.
+    std::vector<glm::vec3> places;
     /// Holds each at its place.
     SliceTree tree;
     double usualStep = 0;
 };
+
+/// How far apart two slices lie along the normal of the second.
+double MeasureApart(const Layout& layout, const Slice& slice, const Slice& neighbour)
+{
+    const glm::vec3 normal = NormalOf(neighbour.orientation);
+    return std::abs(MeasureAlong(layout.PlaceOf(slice), normal) - MeasureAlong(layout.PlaceOf(neighbour), normal));
+}
 
 /// Of the slices of the layout alike to one, the nearest to it along its normal on one side, `away` being 1 for the
 /// side that the normal points to and -1 for the other, of those that lie more than `beyond` from it; of several as
@@ -118,13 +123,13 @@ std::optional<Nearest> FindNearestAlike(const Layout& layout, const Slice& slice
                                         double beyond = k_samePlace)
 {
     const glm::vec3 normal = NormalOf(slice.orientation);
-    const double at = MeasureAlong(PlaceOf(slice), normal);
+    const double at = MeasureAlong(layout.PlaceOf(slice), normal);
     TreeRegion region{.normal = normal, .from = at, .near = {Directions(slice.orientation)}, .reach = k_alikeReach};
     (away > 0 ? region.low : region.high) = at + away * beyond;
     std::optional<Nearest> nearest;
     layout.tree.Search(region, [&](size_t i) {
         const Slice& other = layout.slices[i];
-        const double apart = (MeasureAlong(PlaceOf(other), normal) - at) * away;
+        const double apart = (MeasureAlong(layout.PlaceOf(other), normal) - at) * away;
         const bool isNearer = !nearest || apart < nearest->apart || (apart == nearest->apart && i < nearest->slice);
         if (apart > beyond && isNearer && AreAlike(other.orientation, slice.orientation))
         {
@@ -159,15 +164,17 @@ double FindUsualStep(const Layout& layout, const std::vector<size_t>& placed)
 
 Layout LayOut(const std::vector<Slice>& slices, const std::vector<size_t>& sound)
 {
+    std::vector<glm::vec3> places(slices.size());
     std::vector<size_t> placed;
     std::vector<TreeSlice> held;
     for (const size_t i : sound)
         if (slices[i].position)
         {
+            places[i] = FindPlace(slices[i]);
             placed.push_back(i);
-            held.push_back({i, PlaceOf(slices[i]), Directions(slices[i].orientation)});
+            held.push_back({i, places[i], Directions(slices[i].orientation)});
         }
-    Layout layout{slices, SliceTree(held, slices.size())};
+    Layout layout{slices, std::move(places), SliceTree(held, slices.size())};
     layout.usualStep = FindUsualStep(layout, placed);
     return layout;
 }
@@ -177,8 +184,8 @@ Layout LayOut(const std::vector<Slice>& slices, const std::vector<size_t>& sound
 bool LieAcrossAGap(const Layout& layout, const Slice& slice, const Slice& neighbour)
 {
     const glm::vec3 normal = NormalOf(neighbour.orientation);
-    const double from = MeasureAlong(PlaceOf(slice), normal);
-    const double to = MeasureAlong(PlaceOf(neighbour), normal);
+    const double from = MeasureAlong(layout.PlaceOf(slice), normal);
+    const double to = MeasureAlong(layout.PlaceOf(neighbour), normal);
     const double nearer = std::min(from, to) + k_samePlace;
     const double farther = std::max(from, to) - k_samePlace;
     TreeRegion region{.normal = normal,
@@ -189,7 +196,7 @@ bool LieAcrossAGap(const Layout& layout, const Slice& slice, const Slice& neighb
                       .reach = k_alikeReach};
     return !layout.tree.Search(region, [&](size_t i) {
         const Slice& other = layout.slices[i];
-        const double distance = MeasureAlong(PlaceOf(other), normal);
+        const double distance = MeasureAlong(layout.PlaceOf(other), normal);
         return distance > nearer && distance < farther &&
                (AreAlike(other.orientation, slice.orientation) || AreAlike(other.orientation, neighbour.orientation));
     });
@@ -229,7 +236,8 @@ enum class Side
 std::optional<Next> FindNextBeyond(const Layout& layout, const Slice& slice, const Slice& other, Side side = Side::Away)
 {
     const glm::vec3 normal = NormalOf(slice.orientation);
-    const double toward = MeasureAlong(PlaceOf(slice), normal) < MeasureAlong(PlaceOf(other), normal) ? 1 : -1;
+    const double toward =
+        MeasureAlong(layout.PlaceOf(slice), normal) < MeasureAlong(layout.PlaceOf(other), normal) ? 1 : -1;
     const std::optional<Nearest> nearest = FindNearestAlike(layout, slice, side == Side::Toward ? toward : -toward);
     if (!nearest)
         return std::nullopt;
@@ -352,7 +360,7 @@ std::optional<double> KeepsTo(const Layout& layout, const Slice& slice, const Sl
         return 0;
     if (layout.usualStep <= 0 || !slice.position || !neighbour.position)
         return std::nullopt;
-    const double steps = std::round(MeasureApart(slice, neighbour) / layout.usualStep);
+    const double steps = std::round(MeasureApart(layout, slice, neighbour) / layout.usualStep);
     const double turn = MeasureTurn(slice.orientation, neighbour.orientation);
     if (steps < 1 || turn > steps * k_sameTurn + k_steppedTurn || !LieAcrossAGap(layout, slice, neighbour))
         return std::nullopt;
@@ -397,13 +405,13 @@ std::vector<size_t> FindWhoMayKeepTo(const Layout& layout, const Slice& member)
 
     constexpr double k_beyondRounding = 2 * k_samePlace;
     const glm::vec3 normal = NormalOf(member.orientation);
-    TreeRegion across{.normal = normal, .from = MeasureAlong(PlaceOf(member), normal), .untakenOnly = true};
+    TreeRegion across{.normal = normal, .from = MeasureAlong(layout.PlaceOf(member), normal), .untakenOnly = true};
     if (const std::optional<Nearest> ahead = FindNearestAlike(layout, member, 1, k_beyondRounding))
         across.high = across.from + ahead->apart + k_beyondRounding;
     if (const std::optional<Nearest> behind = FindNearestAlike(layout, member, -1, k_beyondRounding))
         across.low = across.from - behind->apart - k_beyondRounding;
     layout.tree.Search(across, [&](size_t i) {
-        if (const double distance = MeasureAlong(PlaceOf(layout.slices[i]), normal);
+        if (const double distance = MeasureAlong(layout.PlaceOf(layout.slices[i]), normal);
             distance >= across.low && distance <= across.high)
             found.push_back(i);
         return false;
@@ -533,7 +541,7 @@ size_t CountPlaces(const std::vector<Slice>& slices, glm::vec3 normal)
     std::vector<double> distances;
     for (const Slice& slice : slices)
         if (slice.position)
-            distances.push_back(MeasureAlong(PlaceOf(slice), normal));
+            distances.push_back(MeasureAlong(FindPlace(slice), normal));
     std::ranges::sort(distances);
     size_t places = 0;
     for (size_t i = 0; i < distances.size(); ++i)
@@ -577,8 +585,8 @@ std::vector<std::string> NameSteps(const std::vector<Slice>& slices, const Famil
             const glm::vec3 normal = NormalOf(slices[step.from].orientation);
             const auto [from, to] =
                 std::ranges::minmax(std::array{&slices[step.from], &slices[step.to]}, {},
-                                    [&](const Slice* slice) { return MeasureAlong(PlaceOf(*slice), normal); });
-            named.emplace_back(MeasureAlong(PlaceOf(*from), normal),
+                                    [&](const Slice* slice) { return MeasureAlong(FindPlace(*slice), normal); });
+            named.emplace_back(MeasureAlong(FindPlace(*from), normal),
                                ZR::Format("by %.2f degrees from %s to %s", glm::degrees(step.turn),
                                           BareName(from->path).c_str(), BareName(to->path).c_str()));
         }
