@@ -548,6 +548,12 @@ TEST(SliceChoice, KeepsTheOrientationAndShapeOfMostSlicesAndNamesTheOthers)
          {"a", "b", "c", "d", "e"},
          {0, 0, 1},
          "The orientation of the DICOM series of a steps by 1.50 degrees from c to d"},
+        {"a step of 2 degrees beside a drift of 0.3 degrees a slice with four missing is another orientation, though a "
+         "drift that quickens in the gap might turn as far",
+         Stepping(0.3, 2, 4),
+         {"s0", "s1", "s2", "s3", "s4", "s5"},
+         {0, 0, 1},
+         "The series of s0 leaves out s6, which lies in another orientation"},
         {"a step of 2 degrees is another orientation",
          Stepping(0, 2),
          {"s0", "s1", "s2", "s3", "s4", "s5"},

@@ -298,22 +298,31 @@ struct Paces
     std::optional<glm::dvec3> arriving;
 };
 
+/// How freely the turning of a series may change between two of its slices, as FindTurnBrought weighs it.
+enum class Latitude
+{
+    /// At any pace between those on their two sides: the steady turning, beyond which the orientation steps.
+    Steady,
+    /// Also at a slower one, or a faster one up to `k_fasterAcrossAGap` times theirs, as a series that follows an
+    /// uneven motion turns one way but not evenly across a gap.
+    Uneven,
+};
+
 /// The turn that the turning of the series brings a slice to across `steps` usual steps toward a neighbour, as a
-/// rotation vector. Where only one of them has a slice beyond it, that is at the pace of the series there. Where both
-/// have and lie beside one another, at the mean of their paces; across a gap, the turning may take any pace between
-/// theirs, or a slower one, or a faster one up to `k_fasterAcrossAGap` times theirs, as a series that follows an uneven
-/// motion turns one way but not evenly, and of those turns it is the one nearest to that from the slice to the
-/// neighbour. None where neither has, as a localizer beyond a series has no slice beyond it, or none that turns.
-std::optional<glm::dvec3> FindTurnBrought(const Slice& slice, const Slice& neighbour, const Paces& paces, double steps)
+/// rotation vector: where only one of them has a slice beyond it, at the pace of the series there; where both have,
+/// of the turns that `latitude` lets it take, the one nearest to that from the slice to the neighbour. None where
+/// neither has, as a localizer beyond a series has no slice beyond it, or none that turns.
+std::optional<glm::dvec3> FindTurnBrought(const Slice& slice, const Slice& neighbour, const Paces& paces, double steps,
+                                          Latitude latitude)
 {
     const auto& [leaving, arriving] = paces;
     if (!leaving && !arriving)
         return std::nullopt;
     if (!leaving || !arriving)
         return steps * leaving.value_or(-*arriving);
-    if (steps < 2)
-        return steps / 2 * (*leaving - *arriving);
     const glm::dvec3 across = AsVector(FindTurn(slice.orientation, neighbour.orientation));
+    if (latitude == Latitude::Steady)
+        return NearestOnSegment(steps * *leaving, -steps * *arriving, across);
     return NearestInTriangle(k_fasterAcrossAGap * steps * *leaving, -k_fasterAcrossAGap * steps * *arriving, across);
 }
 
@@ -326,26 +335,30 @@ bool EndRunsTowardEachOther(const Layout& layout, const Slice& slice, const Slic
 }
 
 /// Of a slice and a neighbour `steps` usual steps from it and turned by `turn` radians, with no slice alike to either
-/// between them: whether the slice keeps to the neighbour's orientation, and by how much it steps between them. It does
-/// where they lie across a gap, are turned by no more than what is alike for each step, and the neighbour lies in an
-/// orientation that the turning of the series beside the gap brings the slice to; and where each is the last of a run
-/// of the series toward the other and the orientation steps between them, beyond what the turning brings, by no more
-/// than `k_steppedTurn`. A lone turned slice and a localizer end no run.
+/// between them: whether the slice keeps to the neighbour's orientation, and by how much the orientation steps between
+/// them. It keeps to it without a step where they lie across a gap, are turned by no more than what is alike for each
+/// step, and the neighbour lies in an orientation that the uneven turning of the series beside the gap brings the slice
+/// to. It keeps to it across a step where each is the last of a run of the series toward the other and the orientation
+/// steps between them, beyond what the steady turning of the series brings, by no more than `k_steppedTurn`. A lone
+/// turned slice and a localizer end no run.
 std::optional<double> KeepsAcross(const Layout& layout, const Slice& slice, const Slice& neighbour, double steps,
                                   double turn)
 {
     const Paces paces{FindPace(layout, slice, neighbour), FindPace(layout, neighbour, slice)};
-    const std::optional<glm::dvec3> brought = FindTurnBrought(slice, neighbour, paces, steps);
-    if (!brought)
+    const auto turnsTo = [&](Latitude latitude) {
+        const std::optional<glm::dvec3> brought = FindTurnBrought(slice, neighbour, paces, steps, latitude);
+        return brought ? std::optional(Turn(slice.orientation, *brought)) : std::nullopt;
+    };
+    if (steps >= 2 && turn <= steps * k_sameTurn)
+        if (const std::optional<Orientation> carried = turnsTo(Latitude::Uneven);
+            carried && AreAlike(*carried, neighbour.orientation))
+            return 0;
+    if (!EndRunsTowardEachOther(layout, slice, neighbour, paces))
         return std::nullopt;
-    const Orientation carried = Turn(slice.orientation, *brought);
-    const bool turnsThere = AreAlike(carried, neighbour.orientation);
-    if (steps >= 2 && turn <= steps * k_sameTurn && turnsThere)
-        return 0;
-    if (!EndRunsTowardEachOther(layout, slice, neighbour, paces) ||
-        MeasureTurn(carried, neighbour.orientation) > k_steppedTurn)
+    const Orientation carried = *turnsTo(Latitude::Steady);
+    if (MeasureTurn(carried, neighbour.orientation) > k_steppedTurn)
         return std::nullopt;
-    return turnsThere ? 0 : glm::angle(FindTurn(carried, neighbour.orientation));
+    return glm::angle(FindTurn(carried, neighbour.orientation));
 }
 
 /// Whether a slice keeps to the orientation of a neighbour: where the two are alike, or as KeepsAcross tells where no
