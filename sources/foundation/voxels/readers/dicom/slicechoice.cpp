@@ -3,6 +3,7 @@
 #include "foundation/voxels/readers/dicom/dicomseries.h"
 #include "foundation/voxels/readers/dicom/slicetree.h"
 #include "foundation/voxels/readers/seriesnotices.h"
+#include "zrframework/zrassert.h"
 #include "zrframework/zrstrings.h"
 
 #include <glm/geometric.hpp>
@@ -11,6 +12,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <functional>
 #include <iterator>
 #include <limits>
 #include <optional>
@@ -92,8 +94,14 @@ const double k_alikeReach = std::sqrt(2 * (1 - static_cast<double>(k_sameDirecti
 /// which slices lie beside one another along their normal.
 struct Layout
 {
-    /// Of one of `slices`.
-    glm::vec3 PlaceOf(const Slice& slice) const { return places[static_cast<size_t>(&slice - slices.data())]; }
+    /// Of one of `slices`, as found once; of any other slice, found again.
+    glm::vec3 PlaceOf(const Slice& slice) const
+    {
+        const bool isHeld =
+            std::less_equal<>()(slices.data(), &slice) && std::less<>()(&slice, slices.data() + slices.size());
+        QZASSERT(isHeld, "A slice of another series is measured");
+        return isHeld ? places[static_cast<size_t>(&slice - slices.data())] : FindPlace(slice);
+    }
 
     const std::vector<Slice>& slices;
     /// Of each of `slices` that has a sound orientation and a position, as FindPlace finds it.
