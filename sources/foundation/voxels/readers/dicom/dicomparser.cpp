@@ -165,23 +165,18 @@ uint32_t AsUnsigned(Bytes bytes, Encoding encoding)
     return value;
 }
 
-/// The number that one of the values, which backslashes separate, starts with; 0 if there is none.
-template <class Number>
-Number AsNumber(std::string_view text, int index = 0)
+/// Where the number that a text starts with begins, as from_chars reads it: after spaces and a plus sign.
+std::string_view FromSign(std::string_view text)
 {
-    for (; index > 0; --index)
-        text.remove_prefix(text.find('\\') == text.npos ? text.size() : text.find('\\') + 1);
     text.remove_prefix(std::min(text.find_first_not_of(" +"), text.size()));
-    Number value = 0;
-    std::from_chars(text.data(), text.data() + text.size(), value);
-    return std::isfinite(value) ? value : 0;
+    return text;
 }
 
 /// The number that a decimal text starts with, to every digit that a double holds: NaN where it starts with none, and
 /// infinite where it is too large for a double.
 double AsDecimal(std::string_view text)
 {
-    text.remove_prefix(std::min(text.find_first_not_of(" +"), text.size()));
+    text = FromSign(text);
     double value = std::numeric_limits<double>::quiet_NaN();
     const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
     if (error != std::errc::result_out_of_range)
@@ -193,6 +188,23 @@ double AsDecimal(std::string_view text)
                             ? 0
                             : std::numeric_limits<double>::infinity();
     return number.starts_with('-') ? -size : size;
+}
+
+/// The number that one of the values, which backslashes separate, starts with; 0 if there is none, or it is not finite.
+template <class Number>
+Number AsNumber(std::string_view text, int index = 0)
+{
+    for (; index > 0; --index)
+        text.remove_prefix(text.find('\\') == text.npos ? text.size() : text.find('\\') + 1);
+    Number value = 0;
+    if constexpr (std::is_same_v<Number, double>)
+        value = AsDecimal(text);
+    else
+    {
+        text = FromSign(text);
+        std::from_chars(text.data(), text.data() + text.size(), value);
+    }
+    return std::isfinite(value) ? value : 0;
 }
 
 struct ElementHeader
