@@ -943,11 +943,36 @@ TEST(CommonScale, SaysWhatAFileGivesThatIsNoMapWhyAndWhatIsTaken)
              "intercept as 0"},
         {{1e308, nan},
          {"1e308", "NaN"},
-         "a Rescale Intercept of \"NaN\", which is no finite number and a Rescale Slope of \"1e308\", " + beyond +
-             "; the project takes the slope as 1 and the intercept as 0"},
+         "a Rescale Slope of \"1e308\", " + beyond +
+             ", and a Rescale Intercept of \"NaN\", which is no finite number; the project takes the slope as 1 and "
+             "the intercept as 0"},
+        {{0, -1024},
+         {"0.000 ", "-1024"},
+         "a Rescale Slope of 0, by which every value would stand for the intercept; the project takes the slope as 1"},
+        {{0, nan},
+         {"0", "abc"},
+         "a Rescale Slope of 0, by which every value would stand for the intercept, and a Rescale Intercept of "
+         "\"abc\", which is no finite number; the project takes the slope as 1 and the intercept as 0"},
     };
     for (const auto& row : cases)
         EXPECT_EQ(Dicom::DescribeNoMap(row.rescale, row.texts, twelveBits), row.said);
+
+    // Of several rescales of one file, as its frames give them: each element once, what several give alike once.
+    const Dicom::GivenRescale zero{{0, 0}, {}};
+    const Dicom::GivenRescale abc{{nan, -1024}, {"abc", "-1024"}};
+    const Dicom::GivenRescale zeroAndNaN{{0, nan}, {"0", "NaN"}};
+    const std::pair<std::vector<Dicom::GivenRescale>, std::string> several[] = {
+        {{zero, abc},
+         "a Rescale Slope of 0, by which every value would stand for the intercept, and a Rescale Slope of \"abc\", "
+         "which is no finite number; the project takes the slope as 1"},
+        {{zero, zeroAndNaN, abc},
+         "a Rescale Slope of 0, by which every value would stand for the intercept, and a Rescale Slope of \"abc\" "
+         "and a Rescale Intercept of \"NaN\", which are no finite numbers; the project takes the slope as 1 and the "
+         "intercept as 0"},
+        {{}, ""},
+    };
+    for (const auto& [given, said] : several)
+        EXPECT_EQ(Dicom::DescribeNoMap(given, twelveBits), said);
 }
 
 // Of a 12-bit JPEG 2000 frame, which the decoder stretches, the stored values are what its planes are scaled from.

@@ -189,6 +189,58 @@ CommonScale SpreadOverRange(std::span<const StoredPlane> planes, VoxelRange rang
     const double error = std::ranges::all_of(maps, &PlaneMap::isExact) ? 0 : step / 2;
     return {voxels, std::move(maps), false, range.greatest, ReckonedWithPrecision(error, voxels, range.greatest)};
 }
+
+/// As the frames are read: as TakeAsMap takes it, and a slope of 0, which it keeps, as 1.
+Rescale TakeAsRead(const Rescale& given, StoredRange range)
+{
+    const Rescale taken = TakeAsMap(given, range);
+    return {taken.slope != 0 ? taken.slope : 1, taken.intercept};
+}
+
+/// Why a value that a file gives for its Rescale Slope or Intercept is not taken as given.
+enum class NoMap
+{
+    NoNumber,
+    BeyondFloats,
+    /// Of a slope only, which is taken as 1.
+    SlopeOfZero,
+};
+
+/// Why the value given is not the value taken; none where it is.
+std::optional<NoMap> FindWhyNoMap(double given, double taken)
+{
+    if (given == taken)
+        return std::nullopt;
+    if (!std::isfinite(given))
+        return NoMap::NoNumber;
+    return given == 0 ? NoMap::SlopeOfZero : NoMap::BeyondFloats;
+}
+
+/// What the file gives, as a notice names it: its text, or a slope of 0 as 0 whatever its digits.
+std::string NameGiven(const char* element, const std::optional<std::string>& text, NoMap why)
+{
+    if (why == NoMap::SlopeOfZero)
+        return ZR::Format("a %s of 0", element);
+    const std::string value(WithoutPadding(text.value_or("")));
+    return value.empty() ? std::string("an empty ") + element : ZR::Format("a %s of \"%s\"", element, value.c_str());
+}
+
+/// What follows the names of so many values given for that why.
+std::string SayWhyNoMap(NoMap why, size_t count, StoredRange range)
+{
+    switch (why)
+    {
+    case NoMap::NoNumber:
+        return count == 1 ? ", which is no finite number" : ", which are no finite numbers";
+    case NoMap::BeyondFloats:
+        return ZR::Format(", by which the stored values from %lld to %lld would stand for numbers beyond those that a "
+                          "float holds",
+                          static_cast<long long>(range.least), static_cast<long long>(range.greatest));
+    case NoMap::SlopeOfZero:
+        return ", by which every value would stand for the intercept";
+    }
+    return {};
+}
 } // namespace
 
 StoredRange FindStoredRange(uint32_t bitsStored, bool isSigned)
@@ -214,44 +266,52 @@ Rescale TakeAsMap(const Rescale& given, StoredRange range)
     return IsAMap(taken, range) ? taken : Rescale{};
 }
 
-std::string DescribeNoMap(const Rescale& given, const RescaleTexts& texts, StoredRange range)
+std::string DescribeNoMap(std::span<const GivenRescale> given, StoredRange range)
 {
-    const Rescale taken = TakeAsMap(given, range);
     const struct
     {
         const char* name;
-        const std::optional<std::string>& text;
-        double given;
-        double taken;
+        std::optional<std::string> RescaleTexts::*text;
+        double Rescale::*value;
         const char* takenAs;
     } elements[] = {
-        {"Rescale Slope", texts.slope, given.slope, taken.slope, "the slope as 1"},
-        {"Rescale Intercept", texts.intercept, given.intercept, taken.intercept, "the intercept as 0"},
+        {"Rescale Slope", &RescaleTexts::slope, &Rescale::slope, "the slope as 1"},
+        {"Rescale Intercept", &RescaleTexts::intercept, &Rescale::intercept, "the intercept as 0"},
     };
-    std::vector<std::string> noNumbers;
-    std::vector<std::string> beyondFloats;
+    // Those of one why are named together; the whys follow the elements.
+    std::vector<std::pair<NoMap, std::vector<std::string>>> whys;
     std::vector<std::string> takenAs;
     for (const auto& element : elements)
-        if (!(element.taken == element.given))
+        for (const GivenRescale& rescale : given)
         {
-            const std::string value(WithoutPadding(element.text.value_or("")));
-            (std::isfinite(element.given) ? beyondFloats : noNumbers)
-                .push_back(value.empty() ? std::string("an empty ") + element.name
-                                         : ZR::Format("a %s of \"%s\"", element.name, value.c_str()));
-            takenAs.emplace_back(element.takenAs);
+            const std::optional<NoMap> why =
+                FindWhyNoMap(rescale.rescale.*element.value, TakeAsRead(rescale.rescale, range).*element.value);
+            if (!why)
+                continue;
+            const std::string name = NameGiven(element.name, rescale.texts.*element.text, *why);
+            if (std::ranges::any_of(whys, [&](const auto& told) {
+                    return told.first == *why && std::ranges::find(told.second, name) != told.second.end();
+                }))
+                continue;
+            if (whys.empty() || whys.back().first != *why)
+                whys.push_back({*why, {}});
+            whys.back().second.push_back(name);
+            if (std::ranges::find(takenAs, element.takenAs) == takenAs.end())
+                takenAs.emplace_back(element.takenAs);
         }
     if (takenAs.empty())
         return {};
-    std::vector<std::string> whys;
-    if (!noNumbers.empty())
-        whys.push_back(ZR::JoinAsList(noNumbers) +
-                       (noNumbers.size() == 1 ? ", which is no finite number" : ", which are no finite numbers"));
-    if (!beyondFloats.empty())
-        whys.push_back(ZR::JoinAsList(beyondFloats) +
-                       ZR::Format(", by which the stored values from %lld to %lld would stand for numbers beyond those "
-                                  "that a float holds",
-                                  static_cast<long long>(range.least), static_cast<long long>(range.greatest)));
-    return ZR::JoinAsList(whys) + "; the project takes " + ZR::JoinAsList(takenAs);
+    // Each why ends on a clause of its own, which a comma closes before the next.
+    std::string said;
+    for (const auto& [why, names] : whys)
+        said += (said.empty() ? "" : ", and ") + ZR::JoinAsList(names) + SayWhyNoMap(why, names.size(), range);
+    return said + "; the project takes " + ZR::JoinAsList(takenAs);
+}
+
+std::string DescribeNoMap(const Rescale& given, const RescaleTexts& texts, StoredRange range)
+{
+    const GivenRescale rescale{given, texts};
+    return DescribeNoMap({&rescale, 1}, range);
 }
 
 std::vector<std::string> ListDifferences(const std::vector<StoredForm>& forms)

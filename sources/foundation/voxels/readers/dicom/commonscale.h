@@ -45,9 +45,19 @@ struct RescaleTexts
     std::optional<std::string> intercept;
 };
 
-/// Of a rescale read from those texts that TakeAsMap does not take as given, what the file gives, why that is no map
-/// and what is taken instead, as `a Rescale Slope of "abc", which is no finite number; the project takes the slope as
-/// 1`; empty where it is taken as given.
+/// A Rescale Slope and Intercept as a file gives them: as numbers, and as texts.
+struct GivenRescale
+{
+    Rescale rescale;
+    RescaleTexts texts;
+};
+
+/// Of rescales read from their texts, what a file gives that TakeAsMap does not take as given, or a slope of 0,
+/// which is taken as 1: what it is, why it is not taken and what is taken instead, element by element, as `a Rescale
+/// Slope of "abc", which is no finite number; the project takes the slope as 1`; empty where all are taken as given.
+/// What several give alike is told once.
+std::string DescribeNoMap(std::span<const GivenRescale> given, StoredRange range);
+/// Of one.
 std::string DescribeNoMap(const Rescale& given, const RescaleTexts& texts, StoredRange range);
 
 /// How the planes of a file are stored, as its header tells.

@@ -511,12 +511,25 @@ StoredRange FindStoredRangeOf(const DICOMFileInfo& info)
     return FindStoredRange(CountStoredBits(info), info.m_bSigned);
 }
 
-/// Where `noMap` tells of none yet, it is told what the file gives, where that is no map.
-void TakeRescale(Rescale& rescale, const RescaleTexts& texts, StoredRange range, std::string& noMap)
+/// Where none is found yet, `noMap` is what the file gives, where that is not taken as given.
+void TakeRescale(Rescale& rescale, const RescaleTexts& texts, StoredRange range, std::optional<GivenRescale>& noMap)
 {
-    if (noMap.empty())
-        noMap = DescribeNoMap(rescale, texts, range);
-    rescale = TakeAsMap(rescale, range);
+    const Rescale taken = TakeAsMap(rescale, range);
+    if (!noMap && !(taken == rescale))
+        noMap = GivenRescale{rescale, texts};
+    rescale = taken;
+}
+
+/// Of a slope of 0, wherever the file or a frame gives one, and of the first rescale that is not taken as given.
+std::string DescribeNoMapOfFile(const Layout& layout, StoredRange range)
+{
+    std::vector<GivenRescale> given;
+    const auto isOfSlopeZero = [](const Rescale& rescale) { return rescale.slope == 0; };
+    if (isOfSlopeZero(layout.rescale) || std::ranges::any_of(layout.frameRescales, isOfSlopeZero))
+        given.push_back({{0, 0}, {}});
+    if (layout.firstNoMap)
+        given.push_back(*layout.firstNoMap);
+    return DescribeNoMap(given, range);
 }
 
 /// The Rescale Slope and Intercept that the Pixel Value Transformation of each item of the groups gives, none of an
@@ -524,10 +537,10 @@ void TakeRescale(Rescale& rescale, const RescaleTexts& texts, StoredRange range,
 /// damage of the file.
 std::vector<std::optional<Rescale>> ListPixelValueTransformations(const ElementHeader& groups, Bytes value,
                                                                   Encoding encoding, StoredRange range,
-                                                                  std::string& noMap)
+                                                                  std::optional<GivenRescale>& noMap)
 {
     std::vector<std::optional<Rescale>> rescales;
-    std::string itemsNoMap;
+    std::optional<GivenRescale> itemsNoMap;
     const Encoding itemEncoding = GetItemEncoding(groups, encoding);
     try
     {
@@ -549,7 +562,7 @@ std::vector<std::optional<Rescale>> ListPixelValueTransformations(const ElementH
     {
         return {};
     }
-    if (noMap.empty())
+    if (!noMap)
         noMap = std::move(itemsNoMap);
     return rescales;
 }
@@ -561,7 +574,7 @@ void AdoptPixelValueTransformations(const ElementHeader& groups, Bytes value, En
                                     Layout& layout)
 {
     const std::vector<std::optional<Rescale>> rescales =
-        ListPixelValueTransformations(groups, value, encoding, FindStoredRangeOf(info), layout.noMap);
+        ListPixelValueTransformations(groups, value, encoding, FindStoredRangeOf(info), layout.firstNoMap);
     if (rescales.empty())
         return;
     if (groups.tag == PerFrameFunctionalGroups)
@@ -617,9 +630,10 @@ Layout ReadDataSet(ZR::ByteReader& reader, const TransferSyntax& syntax, DICOMFi
     }
     // Frames without a transformation of their own took the top level's as it came.
     const StoredRange range = FindStoredRangeOf(info);
-    TakeRescale(layout.rescale, layout.rescaleTexts, range, layout.noMap);
+    TakeRescale(layout.rescale, layout.rescaleTexts, range, layout.firstNoMap);
     for (Rescale& rescale : layout.frameRescales)
         rescale = TakeAsMap(rescale, range);
+    layout.noMap = DescribeNoMapOfFile(layout, range);
     return layout;
 }
 

@@ -43,8 +43,11 @@ struct Layout
     Rescale rescale;
     /// Of the top level, as the file gives them.
     RescaleTexts rescaleTexts;
-    /// Where a Rescale of the file, at the top level or of a frame, is not taken as given, what the file gives there,
-    /// why that is no map and what is taken (DescribeNoMap), of one such; empty where all are taken as given.
+    /// The first Rescale of the file, of its functional groups or else of the top level, that TakeAsMap does not take
+    /// as given, as the file gives it.
+    std::optional<GivenRescale> firstNoMap;
+    /// Of firstNoMap, and of a slope of 0 of the file or of a frame, which is taken as 1, what the file gives, why it
+    /// is not taken and what is (DescribeNoMap); empty where all are taken as given.
     std::string noMap;
     Window window;
     /// Of each frame of an enhanced file whose per-frame groups transform its values, in their order, each as TakeAsMap

@@ -18,7 +18,6 @@
 #include <mutex>
 #include <optional>
 #include <ranges>
-#include <set>
 
 namespace
 {
@@ -51,8 +50,8 @@ Dicom::Slice DescribeSlice(const DICOMFileInfo& info, const Dicom::Placement& pl
             .pixelSpacing = {info.m_fvfAspect.x, info.m_fvfAspect.y}};
 }
 
-/// Of the files of a series that are rounded to its scale, or whose slope is taken as 1, so many are named; the rest
-/// are counted.
+/// Of the files of a series that are rounded to its scale, or whose rescale is not taken as given, so many are named;
+/// the rest are counted.
 constexpr size_t k_namedFiles = 3;
 
 /// Thrown where one file of a series cannot be read, which refuses them all by its name.
@@ -69,12 +68,6 @@ std::string FormatBound(double bound)
     constexpr int digits = 9;
     const double unit = std::pow(10.0, std::floor(std::log10(bound)) - (digits - 1));
     return ZR::Format("%.*g", digits, std::ceil(bound / unit) * unit);
-}
-
-bool HasNoSlope(const DICOMReader::Header& header)
-{
-    return header.rescale.slope == 0 ||
-           std::ranges::any_of(header.frameRescales, [](const Dicom::Rescale& rescale) { return rescale.slope == 0; });
 }
 
 /// A file of a series whose pixels are in a transfer syntax that is not read.
@@ -224,7 +217,6 @@ void DICOMReader::OpenFiles(const std::vector<std::string>& paths)
     std::vector<Dicom::SeriesSummary> series;
     std::vector<UndecodedFile> undecoded;
     std::map<std::string, Dicom::StoredForm> forms;
-    std::set<std::string> withoutSlope;
     std::map<std::string, std::string> withoutMap;
     for (const std::string& path : paths)
     {
@@ -245,8 +237,6 @@ void DICOMReader::OpenFiles(const std::vector<std::string>& paths)
         }
         slices.push_back(DescribeSlice(info, header.placement));
         forms.emplace(path, DescribeForm(info, header));
-        if (HasNoSlope(header))
-            withoutSlope.insert(path);
         if (!header.noMap.empty())
             withoutMap.emplace(path, header.noMap);
         Dicom::AddToSeries(series,
@@ -276,7 +266,6 @@ void DICOMReader::OpenFiles(const std::vector<std::string>& paths)
         Refuse(m_files.front(), "its files hold more frames than a volume can have planes");
         return m_files.clear();
     }
-    DescribeSlopesOfZero(withoutSlope);
     DescribeRescalesOfNoMap(withoutMap);
     try
     {
@@ -303,19 +292,6 @@ void DICOMReader::Refuse(const std::string& path, const std::string& reason)
     m_refusal = reason;
     m_refusedSource = path;
     Print(LogError, "Cannot read %s: %s", path.c_str(), reason.c_str());
-}
-
-void DICOMReader::DescribeSlopesOfZero(const std::set<std::string>& paths)
-{
-    std::vector<std::string> names;
-    for (const std::string& path : m_files)
-        if (paths.contains(path))
-            names.push_back(Dicom::BareName(path));
-    if (!names.empty())
-        m_rescaleNotices.push_back(
-            ZR::Format("%s %s a Rescale Slope of 0, by which every value would stand for the intercept; "
-                       "the project takes the slope as 1",
-                       ZR::JoinFirstAsList(names, k_namedFiles).c_str(), names.size() == 1 ? "gives" : "give"));
 }
 
 void DICOMReader::DescribeRescalesOfNoMap(const std::map<std::string, std::string>& noMaps)

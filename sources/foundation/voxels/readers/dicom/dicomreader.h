@@ -8,7 +8,6 @@
 #include <map>
 #include <mutex>
 #include <optional>
-#include <set>
 
 namespace Dicom
 {
@@ -77,7 +76,7 @@ public:
         /// Of the file, and of each frame of an enhanced file that gives its own.
         Dicom::Rescale rescale;
         std::vector<Dicom::Rescale> frameRescales;
-        /// Where a rescale of the file is no map of its values, what it gives, why that is none and what is taken.
+        /// Where a rescale of the file is not taken as given, what it gives, why and what is taken (DescribeNoMap).
         std::string noMap;
         /// Whether the file gives any of the voxel's sizes, which DICOM gives in millimetres.
         bool hasSpacing = false;
@@ -112,9 +111,7 @@ public:
 
 private:
     void Refuse(const std::string& path, const std::string& reason);
-    /// Of those of `paths` that are stacked, in their order.
-    void DescribeSlopesOfZero(const std::set<std::string>& paths);
-    /// Of the stacked files among the keys, what each gives that is no map, in their order.
+    /// Of the stacked files among the keys, what each gives that is not taken as given, in their order.
     void DescribeRescalesOfNoMap(const std::map<std::string, std::string>& noMaps);
     /// Of `forms`, those of the files in their order.
     void DescribeFirstFile(const std::vector<Dicom::StoredForm>& forms);
@@ -148,7 +145,7 @@ private:
     /// Of a series whose planes are stored on different scales; none where they are stored alike.
     std::optional<Dicom::CommonScale> m_scale;
     std::string m_scaleNotice;
-    /// Of the files whose slope is taken as 1, or whose rescale is no map.
+    /// Of the files whose rescale is not taken as given.
     std::vector<std::string> m_rescaleNotices;
 
     std::mutex m_mutex;
