@@ -1,6 +1,7 @@
 #include "pacs/dicomstore.h"
 
 #include "pacs/copydigest.h"
+#include "pacs/decodercatch.h"
 #include "pacs/dicomnetwork.h"
 #include "pacs/storeconnection.h"
 #include "pacs/storeport.h"
@@ -165,27 +166,55 @@ std::vector<std::pair<Kind, CallerCounts>> GroupByKind(const std::map<std::pair<
     return groups;
 }
 
-/// A copy of an instance as the store compares it with the one held: its digest as it came, and that of its values,
-/// which is worked out only where the two differ as they came, and then once.
+/// A digest of a copy's values, and what the decoders logged as they decoded it.
+struct ValuesDigest
+{
+    std::string digest;
+    std::vector<std::string> decoderLines;
+};
+
+/// The digest that `digestValues` works out, with what the decoders logged on this thread meanwhile.
+template <typename DigestValues>
+ValuesDigest CatchDecoders(DigestValues digestValues)
+{
+    const DecoderCatch caught;
+    std::string digest = digestValues();
+    return {std::move(digest), caught.GetLines()};
+}
+
+/// A copy of an instance as the store compares it with the one held: who sent it, its digest as it came, and that of
+/// its values, which is worked out only where the two differ as they came, and then once.
 class ArrivingCopy
 {
 public:
-    explicit ArrivingCopy(DcmDataset& dataset) : m_dataset(dataset), m_asItCame(DigestAsItCame(dataset)) {}
+    ArrivingCopy(DcmDataset& dataset, std::string callingTitle)
+        : m_dataset(dataset), m_callingTitle(std::move(callingTitle)), m_asItCame(DigestAsItCame(dataset))
+    {
+    }
 
+    const std::string& GetCallingTitle() const { return m_callingTitle; }
     const std::string& GetDigestAsItCame() const { return m_asItCame; }
     const std::string& GetValuesDigest()
     {
         if (!m_values)
-            m_values = DigestValuesOf(m_dataset);
+        {
+            ValuesDigest values = CatchDecoders([this] { return DigestValuesOf(m_dataset); });
+            m_values = std::move(values.digest);
+            m_decoderLines = std::move(values.decoderLines);
+        }
         return *m_values;
     }
     /// The digest of its values, where it has been worked out.
     std::optional<std::string> TakeValuesDigest() { return std::move(m_values); }
+    /// What the decoders logged as they decoded it, if they did.
+    const std::vector<std::string>& GetDecoderLines() const { return m_decoderLines; }
 
 private:
     DcmDataset& m_dataset;
+    std::string m_callingTitle;
     std::string m_asItCame;
     std::optional<std::string> m_values;
+    std::vector<std::string> m_decoderLines;
 };
 
 void ShowProgress(const char* text)
@@ -246,7 +275,12 @@ public:
     /// Counts the event. Where it is the first of its kind from the caller, which is then to be told, the caller as the
     /// store's words name it; nothing otherwise.
     std::optional<Caller> NoteEvent(const std::string& callingTitle, Event event);
-    void TellFirst(const std::string& callingTitle, Event event) override;
+    void TellFirst(const std::string& callingTitle, Event event) override { TellFirst(callingTitle, event, {}); }
+    /// With what the store has to add of the event, if anything.
+    void TellFirst(const std::string& callingTitle, Event event, const std::string& detail);
+    /// Tells what the decoders logged of a copy that the caller sent, if anything, once for the caller, so that a
+    /// caller's corrupt copies cannot fill the log with the decoders' lines.
+    void TellDecoderLines(const std::string& callingTitle, const std::vector<std::string>& lines);
 
 private:
     class Provider;
@@ -312,12 +346,14 @@ private:
     std::map<std::pair<Event, Caller>, int> m_events;
 
     /// The copy of an instance that the store holds: the digests of its data set as it came and, once a copy that
-    /// differs from it as it came has asked for it, of its values; who sent it; and where it lies.
+    /// differs from it as it came has asked for it, of its values; who sent it, and from which title; and where it
+    /// lies.
     struct HeldCopy
     {
         std::string asItCame;
         std::optional<std::string> values;
         Sender sender;
+        std::string callingTitle;
         boost::filesystem::path path;
     };
     /// An instance of which copies come: the copy held, if any, and how many have been put in place, both under its
@@ -329,8 +365,8 @@ private:
         int placements = 0;
     };
     /// Whether the copy has the values of the one held, decoding either only where they differ as they came; keeps
-    /// the digest of the held copy's values in it where it works it out.
-    static bool IsAlike(HeldCopy& held, ArrivingCopy& copy);
+    /// the digest of the held copy's values in it where it works it out, and tells what the decoders logged of it.
+    bool IsAlike(HeldCopy& held, ArrivingCopy& copy);
     /// Puts the copy in place of the one held, if any, with the instance's lock held.
     static Placement PutInPlace(Instance& instance, Sender sender, ArrivingCopy& copy,
                                 const boost::filesystem::path& partial, const boost::filesystem::path& path);
@@ -561,10 +597,11 @@ private:
         const boost::filesystem::path partial = PartialOf(path);
         const std::string callingTitle = ReadTitle(getPeerAETitle().c_str());
         const Sender sender = SenderOf(request, callingTitle);
-        ArrivingCopy copy(dataset);
+        ArrivingCopy copy(dataset, callingTitle);
         const Placement placement = WritePartial(dataset, partial)
                                         ? m_service.Place(instanceUid, sender, copy, partial, path)
                                         : Placement::Failed;
+        m_service.TellDecoderLines(callingTitle, copy.GetDecoderLines());
         if (placement == Placement::Placed || placement == Placement::Replaced || placement == Placement::Alike)
         {
             TakeForArchive();
@@ -664,12 +701,12 @@ std::optional<Caller> DicomStore::Service::NoteEvent(const std::string& callingT
     return caller;
 }
 
-void DicomStore::Service::TellFirst(const std::string& callingTitle, Event event)
+void DicomStore::Service::TellFirst(const std::string& callingTitle, Event event, const std::string& detail)
 {
     const std::optional<Caller> caller = NoteEvent(callingTitle, event);
     if (!caller)
         return;
-    const std::string text = DescribeFirst(*caller, event);
+    const std::string text = DescribeFirst(*caller, event, detail);
     if (StoreWords::IsWarning(event))
         OFLOG_WARN(s_log, text);
     else
@@ -737,7 +774,7 @@ Placement DicomStore::Service::PutInPlace(Instance& instance, Sender sender, Arr
     const bool isFirst = !instance.held;
     if (!isFirst && instance.held->path != path)
         boost::filesystem::remove(instance.held->path, error);
-    instance.held = HeldCopy{copy.GetDigestAsItCame(), copy.TakeValuesDigest(), sender, path};
+    instance.held = HeldCopy{copy.GetDigestAsItCame(), copy.TakeValuesDigest(), sender, copy.GetCallingTitle(), path};
     ++instance.placements;
     return isFirst ? Placement::Placed : Placement::Replaced;
 }
@@ -747,13 +784,25 @@ bool DicomStore::Service::IsAlike(HeldCopy& held, ArrivingCopy& copy)
     if (!copy.GetDigestAsItCame().empty() && copy.GetDigestAsItCame() == held.asItCame)
         return true;
     // The held copy is decoded beside the arriving one, where the system can start a thread for it.
-    std::future<std::string> heldValues;
+    std::future<ValuesDigest> heldValues;
     if (!held.values)
-        heldValues = std::async(std::launch::async | std::launch::deferred, DigestValuesOfFile, held.path.string());
+        heldValues = std::async(std::launch::async | std::launch::deferred, [path = held.path.string()] {
+            return CatchDecoders([&path] { return DigestValuesOfFile(path); });
+        });
     const std::string& values = copy.GetValuesDigest();
     if (heldValues.valid())
-        held.values = heldValues.get();
+    {
+        ValuesDigest heldDigest = heldValues.get();
+        held.values = std::move(heldDigest.digest);
+        TellDecoderLines(held.callingTitle, heldDigest.decoderLines);
+    }
     return !values.empty() && *held.values == values;
+}
+
+void DicomStore::Service::TellDecoderLines(const std::string& callingTitle, const std::vector<std::string>& lines)
+{
+    if (!lines.empty())
+        TellFirst(callingTitle, Event::SentCopyTheDecoderFaulted, StoreWords::DescribeDecoderLines(lines));
 }
 
 std::vector<DicomStore::CutCount> DicomStore::Service::GetCuts() const

@@ -46,8 +46,9 @@ constexpr EventWords k_eventWords[] = {
     {"sent a copy of an instance that the store holds from this retrieve, which differs from it and was refused; the "
      "store keeps the first whole copy",
      true},
+    {"sent a compressed copy of an instance that the decoder complained of", true},
 };
-static_assert(std::size(k_eventWords) == size_t(StoreWords::Event::SentOtherCopy) + 1);
+static_assert(std::size(k_eventWords) == size_t(StoreWords::Event::SentCopyTheDecoderFaulted) + 1);
 
 /// Why the store cut a caller off, and the two things that the words then add: that every association was taken, and
 /// that an instance was under way, which is lost.
@@ -148,10 +149,19 @@ std::string DescribeReason(DicomStore::Cut reason)
            (words.isInsideInstance ? ", and that instance was not stored" : "");
 }
 
-std::string DescribeFirst(const Caller& caller, Event event)
+std::string DescribeFirst(const Caller& caller, Event event, const std::string& detail)
 {
-    return DescribeCaller(caller, true) + " " + DescribeEvent(event) + "; later ones alike" +
-           (caller ? "" : " from " + DescribeLater(caller)) + " are only counted";
+    return DescribeCaller(caller, true) + " " + DescribeEvent(event) + (detail.empty() ? "" : ", " + detail) +
+           "; later ones alike" + (caller ? "" : " from " + DescribeLater(caller)) + " are only counted";
+}
+
+std::string DescribeDecoderLines(const std::vector<std::string>& lines)
+{
+    if (lines.empty())
+        return {};
+    const size_t more = lines.size() - 1;
+    return "saying \"" + Printable(lines.front()) + "\"" +
+           (more == 0 ? "" : " and " + std::to_string(more) + (more == 1 ? " line" : " lines") + " more");
 }
 
 std::string DescribeEvent(Event event) { return std::string(k_eventWords[size_t(event)].words); }

@@ -55,7 +55,9 @@ enum class Event
     Released,
     Aborted,
     SentCopyAlike,
-    SentOtherCopy
+    SentOtherCopy,
+    /// A compressed copy that the toolkit's decoder logged lines about as the store decoded it.
+    SentCopyTheDecoderFaulted
 };
 
 /// What the caller did, or what befell it, in the words that follow its title.
@@ -64,6 +66,11 @@ std::string DescribeEvent(Event event);
 /// Whether the event is told as a warning, rather than as information.
 bool IsWarning(Event event);
 
-/// The line that tells of an event the first time it comes from a caller.
-std::string DescribeFirst(const Caller& caller, Event event);
+/// The line that tells of an event the first time it comes from a caller, with what the store has to add of it, if
+/// anything, after the event's words.
+std::string DescribeFirst(const Caller& caller, Event event, const std::string& detail = {});
+
+/// What a decoder logged, as the detail of the event that tells of it: its first line, quoted and shown printable, and
+/// how many more it logged.
+std::string DescribeDecoderLines(const std::vector<std::string>& lines);
 } // namespace StoreWords

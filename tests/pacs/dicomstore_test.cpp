@@ -731,6 +731,70 @@ TEST_F(Pacs, TheStoreDecodesWhateverTheReaderCleansUp)
     EXPECT_EQ(store.GetStoredCount(), 2);
 }
 
+/// A compressed copy of an instance whose pixels make the toolkit's decoders log lines of their own, as a stranger may
+/// send again and again: the store tells what they said once for each caller, rather than once for each copy.
+TEST_F(Pacs, WhatTheDecodersSayOfACallersCopiesIsToldOnceForTheCaller)
+{
+    const StudySet studies("studies");
+    const bfs::path instance = studies.folder / (studies.GetInstances(k_janesCT, false).at(0) + ".dcm");
+    // Each compressed by the toolkit's tool, then changed where its decoder logs it: the one segment of RLE said to
+    // begin further in, and a marker in the middle of the lossless JPEG's scan.
+    struct Corruption
+    {
+        const char* tool;
+        std::string (*change)(std::string bytes);
+    };
+    const Corruption corruptions[] = {
+        {"dcmcrle",
+         [](std::string bytes) {
+             const std::string oneSegmentAt64("\x01\0\0\0\x40\0\0\0", 8);
+             bytes.at(bytes.rfind(oneSegmentAt64) + 4) = '\x80';
+             return bytes;
+         }},
+        {"dcmcjpeg",
+         [](std::string bytes) {
+             const size_t end = bytes.rfind("\xFF\xD9");
+             bytes.replace(end - 40, 2, "\xFF\xD0");
+             return bytes;
+         }},
+    };
+    std::vector<bfs::path> copies;
+    for (const Corruption& corruption : corruptions)
+    {
+        const bfs::path compressed = bfs::absolute(std::string(corruption.tool) + ".dcm");
+        ASSERT_EQ(RunToCompletion({corruption.tool, instance.string(), compressed.string()}), 0) << corruption.tool;
+        copies.push_back(bfs::absolute(std::string("corrupt-") + corruption.tool + ".dcm"));
+        std::ofstream(copies.back().string(), std::ios::binary)
+            << corruption.change(ZR::ReadWholeFile(compressed).value());
+    }
+
+    const int port = FreePort();
+    std::optional<DicomStore> store(
+        std::in_place, DicomStore::Settings{uint16_t(port), k_ownTitle, StoreFolder(), k_janesCT, k_archiveTitle});
+    ASSERT_TRUE(store->Start());
+    const std::vector<std::string> callers{"EVIL", "MISCHIEF"};
+    for (const std::string& calling : callers)
+        for (int round = 0; round < 2; ++round)
+            for (const bfs::path& copy : copies)
+            {
+                std::vector<std::string> command = TestService("dicompeer.py");
+                command.insert(command.end(),
+                               {"store", "as-stored", std::to_string(port), k_ownTitle, copy.string(), calling, "0"});
+                RunToCompletion(command);
+            }
+    store.reset();
+
+    const std::string log = "\n" + m_log->GetText();
+    for (const std::string& calling : callers)
+        EXPECT_EQ(
+            Occurrences(log, "\n" + calling +
+                                 " sent a compressed copy of an instance that the decoder complained of, saying \""),
+            1u)
+            << calling;
+    for (const char* decoderLine : {"\nRLE decoder", "\nCorrupt JPEG data"})
+        EXPECT_EQ(Occurrences(log, decoderLine), 0u) << decoderLine;
+}
+
 TEST_F(Pacs, AClassTheStoreDoesNotKnowIsRefused)
 {
     const StudySet studies("studies");
