@@ -459,9 +459,8 @@ protected:
 
     void notifyDIMSEError(const OFCondition& condition) override
     {
-        if (StoreConnection::OfThisThread() && StoreConnection::OfThisThread()->HasCutPeer())
-            return;
-        OFLOG_ERROR(s_log, "DIMSE failure (aborting sub-association): " << condition.text());
+        if (!HasCutPeer())
+            OFLOG_ERROR(s_log, "DIMSE failure (aborting sub-association): " << condition.text());
     }
 
     OFCondition handleECHORequest(T_DIMSE_C_EchoRQ& request, const T_ASC_PresentationContextID context) override
@@ -498,7 +497,8 @@ protected:
         ShowProgress("\n");
         if (result.bad())
         {
-            OFLOG_ERROR(s_log, "Store SCP Failed: " << result.text());
+            if (!HasCutPeer())
+                OFLOG_ERROR(s_log, "Store SCP Failed: " << result.text());
             Remove(arriving);
             return result;
         }
@@ -508,6 +508,12 @@ protected:
     }
 
 private:
+    /// Whether the store has cut this thread's peer off, which it has told of, so that the toolkit's error at the cut
+    /// is not told again for each connection.
+    static bool HasCutPeer()
+    {
+        return StoreConnection::OfThisThread() && StoreConnection::OfThisThread()->HasCutPeer();
+    }
     static std::string CallingTitle()
     {
         return StoreConnection::OfThisThread() ? StoreConnection::OfThisThread()->GetCallingTitle() : std::string();

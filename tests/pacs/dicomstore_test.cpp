@@ -431,13 +431,25 @@ TEST_F(Pacs, TheStoreServesABoundedNumberOfAssociationsSideBySide)
     // Longer than a peer that has sent nothing may keep its association while the store is full, shorter than one may
     // pause otherwise.
     const std::string acseSeconds = std::to_string((DicomStore::k_requestSeconds + DicomStore::k_idleSeconds) / 2);
-    // The peers call as SILENT: strangers, or strangers under the archive's title.
-    for (const auto& [mode, archiveTitle] : {std::pair{"idle", "ARCHIVE"},
-                                             {"idle", "SILENT"},
-                                             {"pdu-trickle", "ARCHIVE"},
-                                             {"echo-loop", "ARCHIVE"},
-                                             {"echo-loop", "SILENT"},
-                                             {"store-trickle", "ARCHIVE"}})
+    // The peers call as SILENT: strangers, or strangers under the archive's title. The store tells why it cut them off,
+    // once, and no line of the toolkit's for each cut.
+    const std::string noInstance = "with no instance of the study sent 2 s after the association was accepted, while "
+                                   "every association was taken;";
+    const std::string trickled =
+        "with an instance coming in PDUs shorter than 2048 bytes 2 s after the association was "
+        "accepted, while every association was taken, and that instance was not stored;";
+    struct Row
+    {
+        const char* mode;
+        const char* archiveTitle;
+        const std::string& cut;
+    };
+    for (const auto& [mode, archiveTitle, cut] : {Row{"idle", "ARCHIVE", noInstance},
+                                                  {"idle", "SILENT", noInstance},
+                                                  {"pdu-trickle", "ARCHIVE", noInstance},
+                                                  {"echo-loop", "ARCHIVE", noInstance},
+                                                  {"echo-loop", "SILENT", noInstance},
+                                                  {"store-trickle", "ARCHIVE", trickled}})
     {
         const int port = FreePort();
         DicomStore store({uint16_t(port), k_ownTitle, StoreFolder(), k_janesCT, archiveTitle});
@@ -453,11 +465,10 @@ TEST_F(Pacs, TheStoreServesABoundedNumberOfAssociationsSideBySide)
         impatientEcho.insert(impatientEcho.end(), {"127.0.0.1", std::to_string(port)});
         EXPECT_EQ(RunToCompletion(impatientEcho), 0) << mode << ", " << archiveTitle << " awaited";
         EXPECT_EQ(ThreadCount(), threadsBefore + DicomStore::k_maxAssociations) << mode;
+        const std::string log = m_log->GetText();
+        EXPECT_THAT(log, HasSubstr("Cut off SILENT, " + cut)) << mode;
+        EXPECT_THAT(log, Not(HasSubstr("Store SCP Failed"))) << mode;
     }
-    EXPECT_THAT(m_log->GetText(),
-                HasSubstr("Cut off SILENT, with an instance coming in PDUs shorter than 2048 bytes 2 s "
-                          "after the association was accepted, while every association was taken, "
-                          "and that instance was not stored"));
 }
 
 /// While every association is taken, many more connections than the toolkit lets its port hold wait there whole, so
