@@ -12,7 +12,9 @@ the pixels as one fragment, as they are, for a store keeps a compressed instance
 --large-frames it is instead one instance of Jane's CT study as a stranger may send it, small files that declare
 large frames: 128 frames of 1024 x 1024 16-bit zeros, 256 MiB decoded, as FOLDER/jpeg-ls.dcm in lossless JPEG-LS
 (some 25 KB) and as FOLDER/rle.dcm in RLE (some 4 MB), and as FOLDER/jpeg-cut.dcm, two such frames in lossless JPEG
-whose second is cut short, which a decoder tells of as corrupt.
+whose second is cut short, which a decoder tells of as corrupt; and 2,049 such frames, 4 GiB and 2 MiB decoded, more
+than an uncompressed copy can hold, in lossless JPEG-LS (some 400 KB) twice, as FOLDER/beyond.dcm with a table of the
+frames' offsets and as FOLDER/beyond-untabled.dcm without, which differ only as they came.
 
 Every instance is a file "<SOP Instance UID>.dcm" in FOLDER, and FOLDER/manifest.json lists what readers.py's
 "dicom" reader makes of each, for a test to compare with what it retrieved.
@@ -103,7 +105,9 @@ def write_large_frames(folder):
     instance = study(("Doe^Jane", "P1"), 1, "CT", CTImageStorage, 1, "CT of the head")[0]
     instance["sop"] += ".128"
     path = write_instance(instance, folder, "zeros.dcm", frames=1, size=1024, bits=16)
-    for tool, name, frames in (("dcmcjpls", "jpeg-ls", 128), ("dcmcrle", "rle", 128), ("dcmcjpeg", "jpeg-cut", 2)):
+    copies = (("dcmcjpls", "jpeg-ls", 128, True), ("dcmcrle", "rle", 128, True), ("dcmcjpeg", "jpeg-cut", 2, True),
+              ("dcmcjpls", "beyond", 2049, True), ("dcmcjpls", "beyond-untabled", 2049, False))
+    for tool, name, frames, has_table in copies:
         packed = os.path.join(folder, name + ".dcm")
         subprocess.run([tool, path, packed], check=True)
         data = pydicom.dcmread(packed)
@@ -113,7 +117,7 @@ def write_large_frames(folder):
             # The middle of the second frame's codestream left out, its end kept.
             fragments[1] = fragment[:len(fragment) // 2] + fragment[-2:]
         data.NumberOfFrames = frames
-        data.PixelData = encapsulate(fragments)
+        data.PixelData = encapsulate(fragments, has_bot=has_table)
         data.save_as(packed)
     os.remove(path)
 
