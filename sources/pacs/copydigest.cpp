@@ -65,10 +65,26 @@ public:
             return element.write(stream, EXS_LittleEndianImplicit, EET_ExplicitLength, nullptr);
         });
     }
+    /// Appends the tag and length of an element as Implicit VR Little Endian gives them.
+    void AppendTagAndLength(const DcmTagKey& tag, Uint32 length)
+    {
+        AppendLittleEndian(tag.getGroup());
+        AppendLittleEndian(tag.getElement());
+        AppendLittleEndian(length);
+    }
     void Append(const void* bytes, size_t length) { m_digest.Append(bytes, length); }
     std::string Finish() { return m_digest.FinalText(); }
 
 private:
+    template <typename Number>
+    void AppendLittleEndian(Number value)
+    {
+        Uint8 bytes[sizeof(Number)];
+        for (size_t index = 0; index < sizeof(Number); ++index)
+            bytes[index] = Uint8(value >> (8 * index));
+        m_digest.Append(bytes, sizeof(bytes));
+    }
+
     std::vector<Uint8> m_buffer;
     SHA256 m_digest;
 };
@@ -124,10 +140,7 @@ bool AppendDecodedFrames(DigestWriter& writer, DcmDataset& dataset, DcmPixelData
     // No uncompressed copy holds more; beyond it, what a header declares is not decoded.
     if (padded > k_mostPixelBytes)
         return false;
-    const auto length = Uint32(padded);
-    const Uint8 header[] = {
-        0xE0, 0x7F, 0x10, 0x00, Uint8(length), Uint8(length >> 8), Uint8(length >> 16), Uint8(length >> 24)};
-    writer.Append(header, sizeof(header));
+    writer.AppendTagAndLength(DCM_PixelData, Uint32(padded));
 
     // The toolkit asks for a buffer of an even size.
     std::vector<Uint8> frame(*frameBytes + *frameBytes % 2);

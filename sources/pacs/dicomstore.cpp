@@ -364,9 +364,10 @@ private:
         std::optional<HeldCopy> held;
         int placements = 0;
     };
-    /// Whether the copy has the values of the one held, decoding either only where they differ as they came; keeps
-    /// the digest of the held copy's values in it where it works it out, and tells what the decoders logged of it.
-    bool IsAlike(HeldCopy& held, ArrivingCopy& copy);
+    /// Compares the copy with the one held: whether they have the same values. Only where they differ as they came
+    /// are the digests of their values worked out, the held copy's beside the arriving one's, and kept in `held` and
+    /// in `copy`, so that comparing them again decodes nothing; what the decoders logged of the held copy is told.
+    bool CompareValues(HeldCopy& held, ArrivingCopy& copy);
     /// Puts the copy in place of the one held, if any, with the instance's lock held.
     static Placement PutInPlace(Instance& instance, Sender sender, ArrivingCopy& copy,
                                 const boost::filesystem::path& partial, const boost::filesystem::path& path);
@@ -747,21 +748,26 @@ Placement DicomStore::Service::Place(const std::string& instanceUid, Sender send
             placements = instance.placements;
         }
         // The move's copy takes the place of anyone else's, whatever its values; another copy takes the place of a
-        // less trusted caller's only where it differs from it.
-        std::optional<bool> isAlike;
-        if (held && !(sender == Sender::Move && sender > held->sender))
-            isAlike = IsAlike(*held, copy);
+        // less trusted caller's only where it differs from it. Where it does not, it is alike the held one or another.
+        std::optional<Placement> setAside;
+        if (held)
+        {
+            const auto isAlike = [&] { return CompareValues(*held, copy); };
+            const bool takesPlace = sender > held->sender && (sender == Sender::Move || !isAlike());
+            if (!takesPlace)
+                setAside = isAlike() ? Placement::Alike : Placement::Other;
+        }
 
         const std::scoped_lock lock(instance.mutex);
         if (instance.placements != placements)
             continue;
         if (held && held->values)
             instance.held->values = held->values;
-        if (isAlike && (sender <= held->sender || *isAlike))
+        if (setAside)
         {
             boost::system::error_code error;
             boost::filesystem::remove(partial, error);
-            return *isAlike ? Placement::Alike : Placement::Other;
+            return *setAside;
         }
         return PutInPlace(instance, sender, copy, partial, path);
     }
@@ -785,7 +791,7 @@ Placement DicomStore::Service::PutInPlace(Instance& instance, Sender sender, Arr
     return isFirst ? Placement::Placed : Placement::Replaced;
 }
 
-bool DicomStore::Service::IsAlike(HeldCopy& held, ArrivingCopy& copy)
+bool DicomStore::Service::CompareValues(HeldCopy& held, ArrivingCopy& copy)
 {
     if (!copy.GetDigestAsItCame().empty() && copy.GetDigestAsItCame() == held.asItCame)
         return true;
