@@ -417,6 +417,7 @@ protected:
     /// did not come whole, which the connection has told of.
     void notifyAssociationRequest(const T_ASC_Parameters& parameters, DcmSCPActionType&) override
     {
+        m_peerTitle = StoreConnection::OfThisThread() ? StoreConnection::OfThisThread()->GetCallingTitle() : "";
         if (!StoreConnection::OfThisThread() || !StoreConnection::OfThisThread()->HasWholeRequest())
             return;
         const std::optional<Caller> caller = Note(Event::Received);
@@ -515,9 +516,9 @@ private:
     {
         return StoreConnection::OfThisThread() && StoreConnection::OfThisThread()->HasCutPeer();
     }
-    static std::string CallingTitle()
+    std::string CallingTitle() const
     {
-        return StoreConnection::OfThisThread() ? StoreConnection::OfThisThread()->GetCallingTitle() : std::string();
+        return StoreConnection::OfThisThread() ? StoreConnection::OfThisThread()->GetCallingTitle() : m_peerTitle;
     }
     /// Takes this thread's association for the archive's, it having sent an instance of the study that the store holds,
     /// or a request that names the move as its originator.
@@ -650,6 +651,9 @@ private:
     Service& m_service;
     const Settings& m_settings;
     const size_t m_index;
+    /// The calling title of the association that this thread serves, for what is told of it once the toolkit has
+    /// closed its connection, as where the peer aborted it.
+    std::string m_peerTitle;
 };
 
 DicomStore::Service::Service(Settings settings) : m_settings(std::move(settings)), m_transport(*this)

@@ -469,6 +469,8 @@ TEST_F(Pacs, TheStoreServesABoundedNumberOfAssociationsSideBySide)
         EXPECT_THAT(log, HasSubstr("Cut off SILENT, " + cut)) << mode;
         EXPECT_THAT(log, Not(HasSubstr("Store SCP Failed"))) << mode;
     }
+    EXPECT_THAT(m_log->GetText(), Not(HasSubstr("a peer that did not give its title")))
+        << "the peers that aborted, and every other, told of by their title";
 }
 
 /// While every association is taken, many more connections than the toolkit lets its port hold wait there whole, so
