@@ -5,13 +5,19 @@
 #include "support/base/fewthreads.h"
 #include "support/data/jsontext.h"
 
+#include <dcmtk/dcmdata/dccodec.h>
 #include <dcmtk/dcmdata/dcdeftag.h>
 #include <dcmtk/dcmdata/dcfilefo.h>
+#include <dcmtk/dcmjpls/djcodecd.h>
+#include <dcmtk/dcmjpls/djcparam.h>
 
 #include <algorithm>
+#include <chrono>
+#include <condition_variable>
 #include <fstream>
 #include <future>
 #include <iterator>
+#include <mutex>
 #include <optional>
 #include <regex>
 #include <set>
@@ -84,6 +90,62 @@ std::vector<std::string> OfferAsStoredCommand(int port, const bfs::path& file)
     command.insert(command.end(), {"store", "as-stored", std::to_string(port), k_ownTitle, file.string(), "EVIL"});
     return command;
 }
+
+/// A decoder of lossless JPEG-LS, registered before the store's own so that the toolkit asks it first, that holds up
+/// every frame until the test lets it go. It gives up waiting, for good, after a bound shorter than a peer waits for
+/// its answer, so that a store that waits for what the test waits for fails the test rather than hanging it or its
+/// peers.
+class HeldDecoder : public DJLSLosslessDecoder
+{
+public:
+    HeldDecoder() { DcmCodecList::registerCodec(this, nullptr, &m_parameter); }
+    ~HeldDecoder() override { DcmCodecList::deregisterCodec(this); }
+    HeldDecoder(const HeldDecoder&) = delete;
+    HeldDecoder& operator=(const HeldDecoder&) = delete;
+
+    /// Whether a frame came to be decoded before the bound.
+    bool AwaitAFrame()
+    {
+        std::unique_lock lock(m_mutex);
+        return m_changed.wait_for(lock, k_bound, [this] { return m_isHolding; });
+    }
+    void LetGo()
+    {
+        const std::scoped_lock lock(m_mutex);
+        m_isLetGo = true;
+        m_changed.notify_all();
+    }
+    /// Whether every frame that it held was let go before it gave up waiting.
+    bool WasLetGoInTime() const
+    {
+        const std::scoped_lock lock(m_mutex);
+        return !m_hasGivenUp;
+    }
+
+    OFCondition decodeFrame(const DcmRepresentationParameter* fromParameter, DcmPixelSequence* fragments,
+                            const DcmCodecParameter* parameter, DcmItem* dataset, Uint32 frame, Uint32& startFragment,
+                            void* buffer, Uint32 bufferBytes, OFString& colourModel) const override
+    {
+        {
+            std::unique_lock lock(m_mutex);
+            m_isHolding = true;
+            m_changed.notify_all();
+            if (!m_hasGivenUp && !m_changed.wait_for(lock, k_bound, [this] { return m_isLetGo; }))
+                m_hasGivenUp = true;
+        }
+        return DJLSLosslessDecoder::decodeFrame(fromParameter, fragments, parameter, dataset, frame, startFragment,
+                                                buffer, bufferBytes, colourModel);
+    }
+
+private:
+    static constexpr std::chrono::seconds k_bound{15};
+    const DJLSCodecParameter m_parameter;
+    mutable std::mutex m_mutex;
+    mutable std::condition_variable m_changed;
+    mutable bool m_isHolding = false;
+    mutable bool m_hasGivenUp = false;
+    bool m_isLetGo = false;
+};
 
 /// A store that awaits Jane's CT from the archive while strangers, calling as SILENT and connecting anew each time they
 /// are cut off, keep every association that it serves taken.
@@ -736,6 +798,33 @@ TEST_F(Pacs, NoCopyIsDecodedBeyondThePixelsOfAnUncompressedCopy)
     EXPECT_EQ(store.GetStoredCount(), 1);
     EXPECT_THAT(m_log->GetText(), HasSubstr("EVIL sent a copy of an instance that the store holds from this retrieve, "
                                             "which differs from it and was refused"));
+}
+
+/// A copy that differs from the one held as it came holds up no other copy of its instance while the two are decoded
+/// to be compared: the move's copy, which takes the place of a stranger's whatever its values, is put in place and
+/// answered while the held copy's decoding is held up, and the stranger's copy is then compared with it.
+TEST_F(Pacs, TheMovesCopyIsAnsweredWhileAnotherCopyOfItsInstanceIsCompared)
+{
+    const bfs::path copies = WriteLargeFrames();
+    HeldDecoder decoder;
+    constexpr uint16_t k_move = 7;
+    const int port = FreePort();
+    DicomStore store({uint16_t(port), k_ownTitle, StoreFolder(), k_janesCT, "ARCHIVE", k_move});
+    ASSERT_TRUE(store.Start());
+    ASSERT_EQ(RunToCompletion(OfferAsStoredCommand(port, copies / "jpeg-ls.dcm")), 0) << "the stranger's first copy";
+    std::future<int> compared =
+        std::async(std::launch::async, RunToCompletion, OfferAsStoredCommand(port, copies / "rle.dcm"));
+    ASSERT_TRUE(decoder.AwaitAFrame()) << "the held copy in JPEG-LS decoded to be compared";
+
+    std::vector<std::string> moves = TestService("dicompeer.py");
+    moves.insert(moves.end(),
+                 {"store", "as-stored", std::to_string(port), k_ownTitle, (copies / "jpeg-ls.dcm").string(), "ARCHIVE",
+                  "0", std::string(k_ownTitle) + "/" + std::to_string(k_move)});
+    EXPECT_EQ(RunToCompletion(moves), 0) << "the move's copy answered as stored";
+    decoder.LetGo();
+    EXPECT_EQ(compared.get(), 0) << "the stranger's copy in RLE, alike the move's in its values";
+    EXPECT_TRUE(decoder.WasLetGoInTime()) << "the move's copy was answered while the held copy's decoding was held up";
+    EXPECT_EQ(store.GetStoredCount(), 3);
 }
 
 /// The store's decoders are its own: the volume reader's cleaning up of the toolkit's decoders for the process, while
