@@ -404,8 +404,13 @@ public:
             addPresentationContext(dcmLongSCUStorageSOPClassUIDs[i], syntaxes);
     }
 
-    /// Waits a moment for a connection and serves its association to the end, if one comes.
-    void ServeOne(T_ASC_Network* network) { waitForAssociationRQ(network); }
+    /// Waits a moment for a connection and serves its association to the end, if one comes; its calling title is
+    /// then forgotten, so that nothing told later on this thread names that peer.
+    void ServeOne(T_ASC_Network* network)
+    {
+        waitForAssociationRQ(network);
+        m_peerTitle.clear();
+    }
 
 protected:
     OFBool checkCalledAETitleAccepted(const OFString& calledTitle) override
@@ -652,7 +657,7 @@ private:
     const Settings& m_settings;
     const size_t m_index;
     /// The calling title of the association that this thread serves, for what is told of it once the toolkit has
-    /// closed its connection, as where the peer aborted it.
+    /// closed its connection, as where the peer aborted it; empty between associations.
     std::string m_peerTitle;
 };
 
