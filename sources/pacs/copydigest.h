@@ -13,9 +13,9 @@ class DcmDataset;
 /// given, and neither holds more of its pixels decoded than one frame, whatever size its header declares.
 namespace CopyDigest
 {
-/// The most that one decoded frame may take: several times what any modality makes, far below what a stranger's
-/// header may declare.
-inline constexpr size_t k_maxFrameBytes = size_t(256) << 20;
+/// The most that one decoded frame may take: more than twice what a mammograph or a flat-panel detector makes, far
+/// below what a stranger's header may declare.
+inline constexpr size_t k_maxFrameBytes = size_t(64) << 20;
 
 /// A digest of the data set as it came, which costs no decoding: one sent uncompressed in Implicit VR Little Endian,
 /// which gives its values without their VRs, so that the same instance sent in two uncompressed syntaxes is alike,

@@ -374,6 +374,9 @@ private:
 
     /// Registered for as long as the store may compare copies.
     const CopyDigest::Decoders m_decoders;
+    /// Held by the one comparison that decodes, so that the store holds no more than a frame of each of two copies
+    /// decoded, however many callers send copies that differ as they came.
+    std::mutex m_decodingMutex;
     std::mutex m_instancesMutex;
     /// By SOP Instance UID; an entry, once made, stays where it is.
     std::map<std::string, Instance> m_instances;
@@ -804,6 +807,7 @@ bool DicomStore::Service::CompareValues(HeldCopy& held, ArrivingCopy& copy)
 {
     if (!copy.GetDigestAsItCame().empty() && copy.GetDigestAsItCame() == held.asItCame)
         return true;
+    const std::scoped_lock decoding(m_decodingMutex);
     // The held copy is decoded beside the arriving one, where the system can start a thread for it.
     std::future<ValuesDigest> heldValues;
     if (!held.values)

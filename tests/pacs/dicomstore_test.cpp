@@ -784,18 +784,22 @@ TEST_F(Pacs, CopiesAreComparedAFrameAtATimeWhateverTheirHeadersDeclare)
     EXPECT_EQ(FilesIn(folder).size(), 1u);
 }
 
-/// A copy whose header declares more pixels than an uncompressed copy can hold is not decoded to be compared: of two
-/// such copies of a stranger's instance, whose frames are alike but which differ as they came, the second is refused as
-/// another.
+/// A copy whose header declares more pixels than an uncompressed copy can hold, or a frame larger than a frame may
+/// take, is not decoded to be compared: of two such copies of a stranger's instance, whose frames are alike but which
+/// differ as they came, the second is refused as another.
 TEST_F(Pacs, NoCopyIsDecodedBeyondThePixelsOfAnUncompressedCopy)
 {
     const bfs::path copies = WriteLargeFrames();
-    const int port = FreePort();
-    DicomStore store({uint16_t(port), k_ownTitle, StoreFolder(), k_janesCT});
-    ASSERT_TRUE(store.Start());
-    EXPECT_EQ(RunToCompletion(OfferAsStoredCommand(port, copies / "beyond.dcm")), 0) << "the first copy, kept";
-    EXPECT_NE(RunToCompletion(OfferAsStoredCommand(port, copies / "beyond-untabled.dcm")), 0) << "not decoded";
-    EXPECT_EQ(store.GetStoredCount(), 1);
+    for (const auto& [first, second] :
+         {std::pair("beyond.dcm", "beyond-untabled.dcm"), std::pair("wide.dcm", "wide-untabled.dcm")})
+    {
+        const int port = FreePort();
+        DicomStore store({uint16_t(port), k_ownTitle, StoreFolder(), k_janesCT});
+        ASSERT_TRUE(store.Start());
+        EXPECT_EQ(RunToCompletion(OfferAsStoredCommand(port, copies / first)), 0) << first << ", the first, kept";
+        EXPECT_NE(RunToCompletion(OfferAsStoredCommand(port, copies / second)), 0) << second << " not decoded";
+        EXPECT_EQ(store.GetStoredCount(), 1) << second;
+    }
     EXPECT_THAT(m_log->GetText(), HasSubstr("EVIL sent a copy of an instance that the store holds from this retrieve, "
                                             "which differs from it and was refused"));
 }

@@ -14,7 +14,9 @@ large frames: 128 frames of 1024 x 1024 16-bit zeros, 256 MiB decoded, as FOLDER
 (some 25 KB) and as FOLDER/rle.dcm in RLE (some 4 MB), and as FOLDER/jpeg-cut.dcm, two such frames in lossless JPEG
 whose second is cut short, which a decoder tells of as corrupt; and 2,049 such frames, 4 GiB and 2 MiB decoded, more
 than an uncompressed copy can hold, in lossless JPEG-LS (some 400 KB) twice, as FOLDER/beyond.dcm with a table of the
-frames' offsets and as FOLDER/beyond-untabled.dcm without, which differ only as they came.
+frames' offsets and as FOLDER/beyond-untabled.dcm without, which differ only as they came; and one frame of 8192 x
+8192 16-bit zeros, 128 MiB decoded, more than a frame may take, likewise as FOLDER/wide.dcm and
+FOLDER/wide-untabled.dcm.
 
 Every instance is a file "<SOP Instance UID>.dcm" in FOLDER, and FOLDER/manifest.json lists what readers.py's
 "dicom" reader makes of each, for a test to compare with what it retrieved.
@@ -104,12 +106,15 @@ def write_each_syntax(folder):
 def write_large_frames(folder):
     instance = study(("Doe^Jane", "P1"), 1, "CT", CTImageStorage, 1, "CT of the head")[0]
     instance["sop"] += ".128"
-    path = write_instance(instance, folder, "zeros.dcm", frames=1, size=1024, bits=16)
-    copies = (("dcmcjpls", "jpeg-ls", 128, True), ("dcmcrle", "rle", 128, True), ("dcmcjpeg", "jpeg-cut", 2, True),
-              ("dcmcjpls", "beyond", 2049, True), ("dcmcjpls", "beyond-untabled", 2049, False))
-    for tool, name, frames, has_table in copies:
+    zeros = {size: write_instance(instance, folder, f"zeros-{size}.dcm", frames=1, size=size, bits=16)
+             for size in (1024, 8192)}
+    copies = (("dcmcjpls", "jpeg-ls", 1024, 128, True), ("dcmcrle", "rle", 1024, 128, True),
+              ("dcmcjpeg", "jpeg-cut", 1024, 2, True), ("dcmcjpls", "beyond", 1024, 2049, True),
+              ("dcmcjpls", "beyond-untabled", 1024, 2049, False), ("dcmcjpls", "wide", 8192, 1, True),
+              ("dcmcjpls", "wide-untabled", 8192, 1, False))
+    for tool, name, size, frames, has_table in copies:
         packed = os.path.join(folder, name + ".dcm")
-        subprocess.run([tool, path, packed], check=True)
+        subprocess.run([tool, zeros[size], packed], check=True)
         data = pydicom.dcmread(packed)
         fragment = next(generate_pixel_data_frame(data.PixelData, 1))
         fragments = [fragment] * frames
@@ -119,7 +124,8 @@ def write_large_frames(folder):
         data.NumberOfFrames = frames
         data.PixelData = encapsulate(fragments, has_bot=has_table)
         data.save_as(packed)
-    os.remove(path)
+    for path in zeros.values():
+        os.remove(path)
 
 
 def main():
