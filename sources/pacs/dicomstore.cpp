@@ -367,16 +367,19 @@ private:
     /// Compares the copy with the one held: whether they have the same values. Only where they differ as they came
     /// are the digests of their values worked out, the held copy's beside the arriving one's, and kept in `held` and
     /// in `copy`, so that comparing them again decodes nothing; what the decoders logged of the held copy is told.
-    bool CompareValues(HeldCopy& held, ArrivingCopy& copy);
+    /// `sender` sent the arriving copy.
+    bool CompareValues(HeldCopy& held, ArrivingCopy& copy, Sender sender);
     /// Puts the copy in place of the one held, if any, with the instance's lock held.
     static Placement PutInPlace(Instance& instance, Sender sender, ArrivingCopy& copy,
                                 const boost::filesystem::path& partial, const boost::filesystem::path& path);
 
     /// Registered for as long as the store may compare copies.
     const CopyDigest::Decoders m_decoders;
-    /// Held by the one comparison that decodes, so that the store holds no more than a frame of each of two copies
-    /// decoded, however many callers send copies that differ as they came.
-    std::mutex m_decodingMutex;
+    /// Held by the one comparison that decodes for a stranger's copy, and by the one for a copy of the archive's, so
+    /// that the store holds no more than a frame of each of four copies decoded, however many callers send copies that
+    /// differ as they came, and the archive's copies never wait on a stranger's decoding.
+    std::mutex m_strangersDecoding;
+    std::mutex m_archivesDecoding;
     std::mutex m_instancesMutex;
     /// By SOP Instance UID; an entry, once made, stays where it is.
     std::map<std::string, Instance> m_instances;
@@ -764,7 +767,7 @@ Placement DicomStore::Service::Place(const std::string& instanceUid, Sender send
         std::optional<Placement> setAside;
         if (held)
         {
-            const auto isAlike = [&] { return CompareValues(*held, copy); };
+            const auto isAlike = [&] { return CompareValues(*held, copy, sender); };
             const bool takesPlace = sender > held->sender && (sender == Sender::Move || !isAlike());
             if (!takesPlace)
                 setAside = isAlike() ? Placement::Alike : Placement::Other;
@@ -803,11 +806,11 @@ Placement DicomStore::Service::PutInPlace(Instance& instance, Sender sender, Arr
     return isFirst ? Placement::Placed : Placement::Replaced;
 }
 
-bool DicomStore::Service::CompareValues(HeldCopy& held, ArrivingCopy& copy)
+bool DicomStore::Service::CompareValues(HeldCopy& held, ArrivingCopy& copy, Sender sender)
 {
     if (!copy.GetDigestAsItCame().empty() && copy.GetDigestAsItCame() == held.asItCame)
         return true;
-    const std::scoped_lock decoding(m_decodingMutex);
+    const std::scoped_lock decoding(sender == Sender::Stranger ? m_strangersDecoding : m_archivesDecoding);
     // The held copy is decoded beside the arriving one, where the system can start a thread for it.
     std::future<ValuesDigest> heldValues;
     if (!held.values)
