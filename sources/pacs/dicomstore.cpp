@@ -1,8 +1,7 @@
 #include "pacs/dicomstore.h"
 
-#include "pacs/copydigest.h"
-#include "pacs/decodercatch.h"
 #include "pacs/dicomnetwork.h"
+#include "pacs/heldcopies.h"
 #include "pacs/storeconnection.h"
 #include "pacs/storeport.h"
 #include "pacs/storewords.h"
@@ -25,7 +24,6 @@
 #include <atomic>
 #include <chrono>
 #include <cstdio>
-#include <future>
 #include <iomanip>
 #include <map>
 #include <mutex>
@@ -36,9 +34,9 @@
 
 namespace
 {
-using CopyDigest::DigestAsItCame;
-using CopyDigest::DigestValuesOf;
-using CopyDigest::DigestValuesOfFile;
+using StoreCopies::ArrivingCopy;
+using StoreCopies::Placement;
+using StoreCopies::Sender;
 using StoreWords::Caller;
 using StoreWords::CallerCounts;
 using StoreWords::DescribeCaller;
@@ -100,30 +98,6 @@ enum StoreStatus : Uint16
     k_duplicate = STATUS_N_DuplicateSOPInstance,
 };
 
-/// Who sent a copy of an instance, as far as the store can tell, the least trusted first.
-enum class Sender
-{
-    Stranger,
-    /// A caller from the title that the archive is called by, whose request does not name the move as its originator.
-    ArchivesTitle,
-    /// A request that names the move as its originator, as the archive's sub-operations do.
-    Move
-};
-
-/// What became of a copy of an instance that the store was to keep.
-enum class Placement
-{
-    /// The first whole copy, now in the folder.
-    Placed,
-    /// The archive's copy, which takes the place of another caller's.
-    Replaced,
-    /// A copy alike the one held, which stays as it is.
-    Alike,
-    /// A copy that differs from the one held, which is kept.
-    Other,
-    Failed
-};
-
 std::string GetText(DcmDataset& dataset, const DcmTagKey& tag)
 {
     OFString value;
@@ -165,57 +139,6 @@ std::vector<std::pair<Kind, CallerCounts>> GroupByKind(const std::map<std::pair<
                               [](const std::pair<Caller, int>& entry) { return entry.first.has_value(); });
     return groups;
 }
-
-/// A digest of a copy's values, and what the decoders logged as they decoded it.
-struct ValuesDigest
-{
-    std::string digest;
-    std::vector<std::string> decoderLines;
-};
-
-/// The digest that `digestValues` works out, with what the decoders logged on this thread meanwhile.
-template <typename DigestValues>
-ValuesDigest CatchDecoders(DigestValues digestValues)
-{
-    const DecoderCatch caught;
-    std::string digest = digestValues();
-    return {std::move(digest), caught.GetLines()};
-}
-
-/// A copy of an instance as the store compares it with the one held: who sent it, its digest as it came, and that of
-/// its values, which is worked out only where the two differ as they came, and then once.
-class ArrivingCopy
-{
-public:
-    ArrivingCopy(DcmDataset& dataset, std::string callingTitle)
-        : m_dataset(dataset), m_callingTitle(std::move(callingTitle)), m_asItCame(DigestAsItCame(dataset))
-    {
-    }
-
-    const std::string& GetCallingTitle() const { return m_callingTitle; }
-    const std::string& GetDigestAsItCame() const { return m_asItCame; }
-    const std::string& GetValuesDigest()
-    {
-        if (!m_values)
-        {
-            ValuesDigest values = CatchDecoders([this] { return DigestValuesOf(m_dataset); });
-            m_values = std::move(values.digest);
-            m_decoderLines = std::move(values.decoderLines);
-        }
-        return *m_values;
-    }
-    /// The digest of its values, where it has been worked out.
-    std::optional<std::string> TakeValuesDigest() { return std::move(m_values); }
-    /// What the decoders logged as they decoded it, if they did.
-    const std::vector<std::string>& GetDecoderLines() const { return m_decoderLines; }
-
-private:
-    DcmDataset& m_dataset;
-    std::string m_callingTitle;
-    std::string m_asItCame;
-    std::optional<std::string> m_values;
-    std::vector<std::string> m_decoderLines;
-};
 
 void ShowProgress(const char* text)
 {
@@ -307,12 +230,6 @@ private:
     void EndAssociation();
     /// Takes associations that call from the title for the archive's, one of them having sent an instance of the study.
     void NoteArchive(const std::string& callingTitle);
-    /// Puts a whole copy of an instance, written at `partial`, at `path`, where no copy of it is held from this
-    /// retrieve, or where this one takes the place of the one held, of whatever class: the move's copy that of anyone
-    /// else, or one from the title that the archive is called by a stranger's that differs from it; otherwise removes
-    /// it.
-    Placement Place(const std::string& instanceUid, Sender sender, ArrivingCopy& copy,
-                    const boost::filesystem::path& partial, const boost::filesystem::path& path);
     /// The caller under which the tally counts a title, with `m_tallyMutex` held: the title itself while it is the
     /// archive's or one of the first others, nothing once as many have come.
     Caller CountedAs(const std::string& callingTitle);
@@ -345,44 +262,7 @@ private:
     std::map<std::pair<Cut, Caller>, int> m_cuts;
     std::map<std::pair<Event, Caller>, int> m_events;
 
-    /// The copy of an instance that the store holds: the digests of its data set as it came and, once a copy that
-    /// differs from it as it came has asked for it, of its values; who sent it, and from which title; and where it
-    /// lies.
-    struct HeldCopy
-    {
-        std::string asItCame;
-        std::optional<std::string> values;
-        Sender sender;
-        std::string callingTitle;
-        boost::filesystem::path path;
-    };
-    /// An instance of which copies come: the copy held, if any, and how many have been put in place, both under its
-    /// lock, which no decoding holds.
-    struct Instance
-    {
-        std::mutex mutex;
-        std::optional<HeldCopy> held;
-        int placements = 0;
-    };
-    /// Compares the copy with the one held: whether they have the same values. Only where they differ as they came
-    /// are the digests of their values worked out, the held copy's beside the arriving one's, and kept in `held` and
-    /// in `copy`, so that comparing them again decodes nothing; what the decoders logged of the held copy is told.
-    /// `sender` sent the arriving copy.
-    bool CompareValues(HeldCopy& held, ArrivingCopy& copy, Sender sender);
-    /// Puts the copy in place of the one held, if any, with the instance's lock held.
-    static Placement PutInPlace(Instance& instance, Sender sender, ArrivingCopy& copy,
-                                const boost::filesystem::path& partial, const boost::filesystem::path& path);
-
-    /// Registered for as long as the store may compare copies.
-    const CopyDigest::Decoders m_decoders;
-    /// Held by the one comparison that decodes for a stranger's copy, and by the one for a copy of the archive's, so
-    /// that the store holds no more than a frame of each of four copies decoded, however many callers send copies that
-    /// differ as they came, and the archive's copies never wait on a stranger's decoding.
-    std::mutex m_strangersDecoding;
-    std::mutex m_archivesDecoding;
-    std::mutex m_instancesMutex;
-    /// By SOP Instance UID; an entry, once made, stays where it is.
-    std::map<std::string, Instance> m_instances;
+    StoreCopies::HeldCopies m_copies;
 };
 
 thread_local std::unique_lock<std::mutex>* DicomStore::Service::t_turn = nullptr;
@@ -618,7 +498,7 @@ private:
         const Sender sender = SenderOf(request, callingTitle);
         ArrivingCopy copy(dataset, callingTitle);
         const Placement placement = WritePartial(dataset, partial)
-                                        ? m_service.Place(instanceUid, sender, copy, partial, path)
+                                        ? m_service.m_copies.Place(instanceUid, sender, copy, partial, path)
                                         : Placement::Failed;
         m_service.TellDecoderLines(callingTitle, copy.GetDecoderLines());
         if (placement == Placement::Placed || placement == Placement::Replaced || placement == Placement::Alike)
@@ -667,7 +547,12 @@ private:
     std::string m_peerTitle;
 };
 
-DicomStore::Service::Service(Settings settings) : m_settings(std::move(settings)), m_transport(*this)
+DicomStore::Service::Service(Settings settings)
+    : m_settings(std::move(settings)),
+      m_transport(*this),
+      m_copies([this](const std::string& callingTitle, const std::vector<std::string>& lines) {
+          TellDecoderLines(callingTitle, lines);
+      })
 {
     if (const std::string archive = ReadTitle(m_settings.archiveTitle); !archive.empty())
     {
@@ -742,89 +627,6 @@ void DicomStore::Service::NoteArchive(const std::string& callingTitle)
         OFLOG_INFO(s_log, "Associations from " << Printable(callingTitle)
                                                << " are taken for the archive's, one of them having "
                                                   "sent an instance of the study");
-}
-
-Placement DicomStore::Service::Place(const std::string& instanceUid, Sender sender, ArrivingCopy& copy,
-                                     const boost::filesystem::path& partial, const boost::filesystem::path& path)
-{
-    Instance& instance = [&]() -> Instance& {
-        const std::scoped_lock lock(m_instancesMutex);
-        return m_instances[instanceUid];
-    }();
-    // The copies are compared outside the instance's lock, so that no decoding holds up another copy of it; where a
-    // copy was put in place meanwhile, this one is compared with that one.
-    for (;;)
-    {
-        std::optional<HeldCopy> held;
-        int placements = 0;
-        {
-            const std::scoped_lock lock(instance.mutex);
-            held = instance.held;
-            placements = instance.placements;
-        }
-        // The move's copy takes the place of anyone else's, whatever its values; another copy takes the place of a
-        // less trusted caller's only where it differs from it. Where it does not, it is alike the held one or another.
-        std::optional<Placement> setAside;
-        if (held)
-        {
-            const auto isAlike = [&] { return CompareValues(*held, copy, sender); };
-            const bool takesPlace = sender > held->sender && (sender == Sender::Move || !isAlike());
-            if (!takesPlace)
-                setAside = isAlike() ? Placement::Alike : Placement::Other;
-        }
-
-        const std::scoped_lock lock(instance.mutex);
-        if (instance.placements != placements)
-            continue;
-        if (held && held->values)
-            instance.held->values = held->values;
-        if (setAside)
-        {
-            boost::system::error_code error;
-            boost::filesystem::remove(partial, error);
-            return *setAside;
-        }
-        return PutInPlace(instance, sender, copy, partial, path);
-    }
-}
-
-Placement DicomStore::Service::PutInPlace(Instance& instance, Sender sender, ArrivingCopy& copy,
-                                          const boost::filesystem::path& partial, const boost::filesystem::path& path)
-{
-    boost::system::error_code error;
-    boost::filesystem::rename(partial, path, error);
-    if (error)
-    {
-        boost::filesystem::remove(partial, error);
-        return Placement::Failed;
-    }
-    const bool isFirst = !instance.held;
-    if (!isFirst && instance.held->path != path)
-        boost::filesystem::remove(instance.held->path, error);
-    instance.held = HeldCopy{copy.GetDigestAsItCame(), copy.TakeValuesDigest(), sender, copy.GetCallingTitle(), path};
-    ++instance.placements;
-    return isFirst ? Placement::Placed : Placement::Replaced;
-}
-
-bool DicomStore::Service::CompareValues(HeldCopy& held, ArrivingCopy& copy, Sender sender)
-{
-    if (!copy.GetDigestAsItCame().empty() && copy.GetDigestAsItCame() == held.asItCame)
-        return true;
-    const std::scoped_lock decoding(sender == Sender::Stranger ? m_strangersDecoding : m_archivesDecoding);
-    // The held copy is decoded beside the arriving one, where the system can start a thread for it.
-    std::future<ValuesDigest> heldValues;
-    if (!held.values)
-        heldValues = std::async(std::launch::async | std::launch::deferred, [path = held.path.string()] {
-            return CatchDecoders([&path] { return DigestValuesOfFile(path); });
-        });
-    const std::string& values = copy.GetValuesDigest();
-    if (heldValues.valid())
-    {
-        ValuesDigest heldDigest = heldValues.get();
-        held.values = std::move(heldDigest.digest);
-        TellDecoderLines(held.callingTitle, heldDigest.decoderLines);
-    }
-    return !values.empty() && *held.values == values;
 }
 
 void DicomStore::Service::TellDecoderLines(const std::string& callingTitle, const std::vector<std::string>& lines)

@@ -1,0 +1,125 @@
+#pragma once
+
+#include "pacs/copydigest.h"
+
+#include <boost/filesystem/path.hpp>
+
+#include <functional>
+#include <map>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+class DcmDataset;
+
+/// The one copy of each instance of a retrieve that the DICOM store keeps, and the rule of which copy takes the place
+/// of the one held.
+namespace StoreCopies
+{
+/// Who sent a copy of an instance, as far as the store can tell, the least trusted first.
+enum class Sender
+{
+    Stranger,
+    /// A caller from the title that the archive is called by, whose request does not name the move as its originator.
+    ArchivesTitle,
+    /// A request that names the move as its originator, as the archive's sub-operations do.
+    Move
+};
+
+/// What became of a copy of an instance that the store was to keep.
+enum class Placement
+{
+    /// The first whole copy, now in the folder.
+    Placed,
+    /// The archive's copy, which takes the place of another caller's.
+    Replaced,
+    /// A copy alike the one held, which stays as it is.
+    Alike,
+    /// A copy that differs from the one held, which is kept.
+    Other,
+    Failed
+};
+
+/// A copy of an instance as the store compares it with the one held: who sent it, its digest as it came, and that of
+/// its values, which is worked out only where the two differ as they came, and then once.
+class ArrivingCopy
+{
+public:
+    ArrivingCopy(DcmDataset& dataset, std::string callingTitle);
+
+    const std::string& GetCallingTitle() const { return m_callingTitle; }
+    const std::string& GetDigestAsItCame() const { return m_asItCame; }
+    const std::string& GetValuesDigest();
+    /// The digest of its values, where it has been worked out.
+    std::optional<std::string> TakeValuesDigest() { return std::move(m_values); }
+    /// What the decoders logged as they decoded it, if they did.
+    const std::vector<std::string>& GetDecoderLines() const { return m_decoderLines; }
+
+private:
+    DcmDataset& m_dataset;
+    std::string m_callingTitle;
+    std::string m_asItCame;
+    std::optional<std::string> m_values;
+    std::vector<std::string> m_decoderLines;
+};
+
+/// The copies held, one of each instance by its SOP Instance UID.
+class HeldCopies
+{
+public:
+    /// Tells what the decoders logged of a held copy that the caller sent, when it is decoded to be compared.
+    using TellDecoderLines =
+        std::function<void(const std::string& callingTitle, const std::vector<std::string>& lines)>;
+
+    explicit HeldCopies(TellDecoderLines tellDecoderLines) : m_tellDecoderLines(std::move(tellDecoderLines)) {}
+
+    /// Puts a whole copy of an instance, written at `partial`, at `path`, where no copy of it is held from this
+    /// retrieve, or where this one takes the place of the one held, of whatever class: the move's copy that of anyone
+    /// else, or one from the title that the archive is called by a stranger's that differs from it; otherwise removes
+    /// it.
+    Placement Place(const std::string& instanceUid, Sender sender, ArrivingCopy& copy,
+                    const boost::filesystem::path& partial, const boost::filesystem::path& path);
+
+private:
+    /// The copy of an instance that the store holds: the digests of its data set as it came and, once a copy that
+    /// differs from it as it came has asked for it, of its values; who sent it, and from which title; and where it
+    /// lies.
+    struct HeldCopy
+    {
+        std::string asItCame;
+        std::optional<std::string> values;
+        Sender sender;
+        std::string callingTitle;
+        boost::filesystem::path path;
+    };
+    /// An instance of which copies come: the copy held, if any, and how many have been put in place, both under its
+    /// lock, which no decoding holds.
+    struct Instance
+    {
+        std::mutex mutex;
+        std::optional<HeldCopy> held;
+        int placements = 0;
+    };
+    /// Compares the copy with the one held: whether they have the same values. Only where they differ as they came
+    /// are the digests of their values worked out, the held copy's beside the arriving one's, and kept in `held` and
+    /// in `copy`, so that comparing them again decodes nothing; what the decoders logged of the held copy is told.
+    /// `sender` sent the arriving copy.
+    bool CompareValues(HeldCopy& held, ArrivingCopy& copy, Sender sender);
+    /// Puts the copy in place of the one held, if any, with the instance's lock held.
+    static Placement PutInPlace(Instance& instance, Sender sender, ArrivingCopy& copy,
+                                const boost::filesystem::path& partial, const boost::filesystem::path& path);
+
+    /// Registered for as long as copies may be compared.
+    const CopyDigest::Decoders m_decoders;
+    /// Held by the one comparison that decodes for a stranger's copy, and by the one for a copy of the archive's, so
+    /// that the store holds no more than a frame of each of four copies decoded, however many callers send copies that
+    /// differ as they came, and the archive's copies never wait on a stranger's decoding.
+    std::mutex m_strangersDecoding;
+    std::mutex m_archivesDecoding;
+    std::mutex m_instancesMutex;
+    /// By SOP Instance UID; an entry, once made, stays where it is.
+    std::map<std::string, Instance> m_instances;
+    const TellDecoderLines m_tellDecoderLines;
+};
+} // namespace StoreCopies
