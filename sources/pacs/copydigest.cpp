@@ -25,29 +25,33 @@
 
 namespace
 {
+using CopyDigest::Outcome;
+
 /// The bytes of a data set written at a time for a digest; enough that an instance takes a few rounds.
 constexpr size_t k_bufferBytes = 256 * 1024;
 /// The most that a Pixel Data element of defined length holds.
 constexpr uint64_t k_mostPixelBytes = 0xFFFFFFFE;
 
-/// A digest of what the toolkit writes, a buffer at a time.
+/// A digest of what the toolkit writes, a buffer at a time, until its owner asks it to stop.
 class DigestWriter
 {
 public:
     /// Each digest begins with what it digests, so that no stream of one kind is taken for one of another.
-    explicit DigestWriter(const std::string& kind) : m_buffer(k_bufferBytes)
+    DigestWriter(const std::string& kind, std::stop_token stop) : m_stop(std::move(stop)), m_buffer(k_bufferBytes)
     {
         m_digest.Append(kind.data(), kind.size());
     }
 
-    /// Appends the object as `write` writes it to a stream; false if the toolkit cannot write it.
+    bool IsStopped() const { return m_stop.stop_requested(); }
+
+    /// Appends the object as `write` writes it to a stream; unreadable if the toolkit cannot write it.
     template <typename Write>
-    bool AppendWritten(DcmObject& object, Write write)
+    Outcome AppendWritten(DcmObject& object, Write write)
     {
         DcmOutputBufferStream stream(m_buffer.data(), m_buffer.size());
         object.transferInit();
         OFCondition written = EC_StreamNotifyClient;
-        while (written == EC_StreamNotifyClient)
+        while (written == EC_StreamNotifyClient && !IsStopped())
         {
             written = write(stream);
             void* bytes = nullptr;
@@ -56,10 +60,12 @@ public:
             m_digest.Append(bytes, size_t(length));
         }
         object.transferEnd();
-        return written.good();
+        if (written == EC_StreamNotifyClient)
+            return Outcome::Stopped;
+        return written.good() ? Outcome::Told : Outcome::Unreadable;
     }
     /// Appends the element as Implicit VR Little Endian gives it.
-    bool AppendImplicit(DcmObject& element)
+    Outcome AppendImplicit(DcmObject& element)
     {
         return AppendWritten(element, [&element](DcmOutputStream& stream) {
             return element.write(stream, EXS_LittleEndianImplicit, EET_ExplicitLength, nullptr);
@@ -85,13 +91,14 @@ private:
         m_digest.Append(bytes, sizeof(bytes));
     }
 
+    const std::stop_token m_stop;
     std::vector<Uint8> m_buffer;
     SHA256 m_digest;
 };
 
 /// The bytes of one decoded frame, by the data set's Rows, Columns, Samples per Pixel and Bits Allocated; nothing if
-/// they are not whole bytes or exceed `CopyDigest::k_maxFrameBytes`.
-std::optional<size_t> FrameBytesOf(DcmDataset& dataset)
+/// they are not whole bytes.
+std::optional<uint64_t> FrameBytesOf(DcmDataset& dataset)
 {
     Uint16 rows = 0, columns = 0, samples = 1, bitsAllocated = 0;
     dataset.findAndGetUint16(DCM_Rows, rows);
@@ -101,9 +108,9 @@ std::optional<size_t> FrameBytesOf(DcmDataset& dataset)
     if (bitsAllocated == 0 || bitsAllocated % 8 != 0)
         return std::nullopt;
     const uint64_t bytes = uint64_t(rows) * columns * samples * (bitsAllocated / 8);
-    if (bytes == 0 || bytes > CopyDigest::k_maxFrameBytes)
+    if (bytes == 0)
         return std::nullopt;
-    return size_t(bytes);
+    return bytes;
 }
 
 int FrameCountOf(DcmDataset& dataset)
@@ -127,19 +134,20 @@ void LetGoOfFragments(DcmPixelSequence& fragments, Uint32 first, Uint32 end)
 
 /// Appends the compressed pixel data as Implicit VR Little Endian gives it once decoded: its tag and length, then its
 /// frames, decoded one at a time into one buffer, and a byte that pads it to an even length.
-bool AppendDecodedFrames(DigestWriter& writer, DcmDataset& dataset, DcmPixelData& pixels)
+Outcome AppendDecodedFrames(DigestWriter& writer, DcmDataset& dataset, DcmPixelData& pixels)
 {
-    const std::optional<size_t> frameBytes = FrameBytesOf(dataset);
-    DcmPixelSequence* fragments = nullptr;
-    if (!frameBytes || pixels.getEncapsulatedRepresentation(dataset.getOriginalXfer(), nullptr, fragments).bad() ||
-        !fragments)
-        return false;
+    const std::optional<uint64_t> frameBytes = FrameBytesOf(dataset);
+    if (!frameBytes)
+        return Outcome::Unreadable;
     const int frames = FrameCountOf(dataset);
-    const uint64_t total = uint64_t(*frameBytes) * uint64_t(frames);
+    const uint64_t total = *frameBytes * uint64_t(frames);
     const uint64_t padded = total + total % 2;
     // No uncompressed copy holds more; beyond it, what a header declares is not decoded.
-    if (padded > k_mostPixelBytes)
-        return false;
+    if (*frameBytes > CopyDigest::k_maxFrameBytes || padded > k_mostPixelBytes)
+        return Outcome::TooLarge;
+    DcmPixelSequence* fragments = nullptr;
+    if (pixels.getEncapsulatedRepresentation(dataset.getOriginalXfer(), nullptr, fragments).bad() || !fragments)
+        return Outcome::Unreadable;
     writer.AppendTagAndLength(DCM_PixelData, Uint32(padded));
 
     // The toolkit asks for a buffer of an even size.
@@ -147,29 +155,31 @@ bool AppendDecodedFrames(DigestWriter& writer, DcmDataset& dataset, DcmPixelData
     Uint32 fragment = 0;
     for (int index = 0; index < frames; ++index)
     {
+        if (writer.IsStopped())
+            return Outcome::Stopped;
         const Uint32 first = fragment;
         OFString colourModel;
         const OFCondition decoded = pixels.getUncompressedFrame(&dataset, Uint32(index), fragment, frame.data(),
                                                                 Uint32(frame.size()), colourModel);
         LetGoOfFragments(*fragments, first, fragment);
         if (decoded.bad())
-            return false;
-        writer.Append(frame.data(), *frameBytes);
+            return Outcome::Unreadable;
+        writer.Append(frame.data(), size_t(*frameBytes));
     }
     const Uint8 padding = 0;
     if (padded != total)
         writer.Append(&padding, 1);
-    return true;
+    return Outcome::Told;
 }
 
 /// Appends the Photometric Interpretation that the compressed pixels have once decoded.
-bool AppendDecodedColourModel(DigestWriter& writer, DcmDataset& dataset, DcmPixelData& pixels)
+Outcome AppendDecodedColourModel(DigestWriter& writer, DcmDataset& dataset, DcmPixelData& pixels)
 {
     OFString model;
-    if (pixels.getDecompressedColorModel(&dataset, model).bad())
-        return false;
     DcmCodeString element(DCM_PhotometricInterpretation);
-    return element.putOFStringArray(model).good() && writer.AppendImplicit(element);
+    if (pixels.getDecompressedColorModel(&dataset, model).bad() || element.putOFStringArray(model).bad())
+        return Outcome::Unreadable;
+    return writer.AppendImplicit(element);
 }
 
 /// The top-level Pixel Data of the data set, or null.
@@ -191,16 +201,16 @@ std::string DigestAsItCame(DcmDataset& dataset)
 {
     const E_TransferSyntax sent = dataset.getOriginalXfer();
     const E_TransferSyntax syntax = DcmXfer(sent).isEncapsulated() ? sent : EXS_LittleEndianImplicit;
-    DigestWriter writer(std::string("as it came in ") + DcmXfer(syntax).getXferID());
-    const bool isWritten = writer.AppendWritten(dataset, [&](DcmOutputStream& stream) {
+    DigestWriter writer(std::string("as it came in ") + DcmXfer(syntax).getXferID(), {});
+    const Outcome written = writer.AppendWritten(dataset, [&](DcmOutputStream& stream) {
         return dataset.write(stream, syntax, EET_ExplicitLength, nullptr, EGL_recalcGL);
     });
-    return isWritten ? writer.Finish() : std::string();
+    return written == Outcome::Told ? writer.Finish() : std::string();
 }
 
-std::string DigestValuesOf(DcmDataset& dataset)
+Values DigestValuesOf(DcmDataset& dataset, std::stop_token stop)
 {
-    DigestWriter writer("values");
+    DigestWriter writer("values", std::move(stop));
     const bool isCompressed = DcmXfer(dataset.getOriginalXfer()).isEncapsulated();
     DcmPixelData* const compressed = isCompressed ? FindPixelData(dataset) : nullptr;
     for (DcmObject* element = dataset.nextInContainer(nullptr); element; element = dataset.nextInContainer(element))
@@ -208,25 +218,25 @@ std::string DigestValuesOf(DcmDataset& dataset)
         const DcmTagKey tag = element->getTag();
         if (IsLeftOutOfValues(tag))
             continue;
-        bool isAppended = false;
+        Outcome appended = Outcome::Unreadable;
         if (compressed && tag == DCM_PhotometricInterpretation)
-            isAppended = AppendDecodedColourModel(writer, dataset, *compressed);
+            appended = AppendDecodedColourModel(writer, dataset, *compressed);
         else if (isCompressed && tag == DCM_PixelData)
-            isAppended = compressed && AppendDecodedFrames(writer, dataset, *compressed);
+            appended = compressed ? AppendDecodedFrames(writer, dataset, *compressed) : Outcome::Unreadable;
         else
-            isAppended = writer.AppendImplicit(*element);
-        if (!isAppended)
-            return {};
+            appended = writer.AppendImplicit(*element);
+        if (appended != Outcome::Told)
+            return {appended};
     }
-    return writer.Finish();
+    return {Outcome::Told, writer.Finish()};
 }
 
-std::string DigestValuesOfFile(const std::string& path)
+Values DigestValuesOfFile(const std::string& path, std::stop_token stop)
 {
     DcmFileFormat file;
     if (file.loadFile(path.c_str(), EXS_Unknown, EGL_noChange, DCM_MaxReadLength).bad())
-        return {};
-    return DigestValuesOf(*file.getDataset());
+        return {Outcome::Unreadable};
+    return DigestValuesOf(*file.getDataset(), std::move(stop));
 }
 
 Decoders::Decoders()

@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <memory>
+#include <stop_token>
 #include <string>
 #include <vector>
 
@@ -23,17 +24,38 @@ inline constexpr size_t k_maxFrameBytes = size_t(64) << 20;
 /// came are alike in their values. Empty if the data set cannot be written.
 std::string DigestAsItCame(DcmDataset& dataset);
 
+/// What came of a digest of a copy's values.
+enum class Outcome
+{
+    /// The digest holds them.
+    Told,
+    /// Pixels that the toolkit cannot decode, or a data set that it cannot write.
+    Unreadable,
+    /// A frame larger than `k_maxFrameBytes`, or more decoded pixels than an uncompressed copy can hold, 4 GiB, which
+    /// is not decoded, whatever it would come to.
+    TooLarge,
+    /// The digest was stopped before its end.
+    Stopped
+};
+
+/// A digest of a copy's values, or why there is none.
+struct Values
+{
+    Outcome outcome = Outcome::Told;
+    /// Empty where they are not told.
+    std::string digest;
+};
+
 /// A digest of the data set's values, as Implicit VR Little Endian gives them once compressed pixels are decoded, a
 /// frame at a time, and with the colour model that decoding gives them, so that the same instance sent compressed and
 /// uncompressed, or in two compressed syntaxes, is alike. It leaves out the Derivation Description, which compressing
-/// an instance adds to say how, and the group lengths, which depend on the syntax. Empty where the values cannot be
-/// told: pixels that the toolkit cannot decode, frames larger than `k_maxFrameBytes`, and more decoded pixels than an
-/// uncompressed copy can hold, 4 GiB.
-std::string DigestValuesOf(DcmDataset& dataset);
+/// an instance adds to say how, and the group lengths, which depend on the syntax. It ends, stopped, between two frames
+/// or two rounds of writing once `stop` is asked to stop, so that its owner can stop however large the copy.
+Values DigestValuesOf(DcmDataset& dataset, std::stop_token stop = {});
 
-/// `DigestValuesOf` the data set of the file, read a value at a time as the digest needs it; empty if it cannot be
+/// `DigestValuesOf` the data set of the file, read a value at a time as the digest needs it; unreadable if it cannot be
 /// read.
-std::string DigestValuesOfFile(const std::string& path);
+Values DigestValuesOfFile(const std::string& path, std::stop_token stop = {});
 
 /// The toolkit's decoders of the compressed syntaxes that the store accepts, registered while this lives. They are its
 /// own, so that no other part's registering or cleaning up the toolkit's decoders for the process takes them away.

@@ -520,6 +520,12 @@ private:
         case Placement::Other:
             m_service.TellFirst(callingTitle, Event::SentOtherCopy);
             return k_duplicate;
+        case Placement::TooLargeToCompare:
+            m_service.TellFirst(callingTitle, Event::SentCopyTooLargeToCompare);
+            return k_duplicate;
+        case Placement::ComparisonStopped:
+            m_service.TellFirst(callingTitle, Event::SentCopyAtStop);
+            return k_duplicate;
         case Placement::Failed:
             break;
         }
@@ -571,6 +577,8 @@ DicomStore::Service::~Service()
         m_isStopping = true;
         workers.swap(m_workers);
     }
+    // Whatever the strangers' comparisons would tell, the archive has sent what it was to send.
+    m_copies.StopComparing();
     for (std::thread& worker : workers)
         worker.join();
     if (m_network)

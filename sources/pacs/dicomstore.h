@@ -99,7 +99,8 @@ public:
 
     explicit DicomStore(Settings settings);
     /// Stops listening and returns once every association has ended: one still open is cut off `k_stopSeconds` after
-    /// the call.
+    /// the call. A comparison of two copies of an instance, under way or waiting for its turn, ends at once, and its
+    /// copy is refused as not compared, the one held kept.
     ~DicomStore();
 
     /// Opens the port and starts serving; false, with the toolkit's message logged, if the port cannot be had.

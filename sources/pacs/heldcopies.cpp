@@ -10,10 +10,12 @@ namespace StoreCopies
 {
 namespace
 {
+using CopyDigest::Outcome;
+
 /// A digest of a copy's values, and what the decoders logged as they decoded it.
 struct ValuesDigest
 {
-    std::string digest;
+    CopyDigest::Values values;
     std::vector<std::string> decoderLines;
 };
 
@@ -22,8 +24,39 @@ template <typename DigestValues>
 ValuesDigest CatchDecoders(DigestValues digestValues)
 {
     const DecoderCatch caught;
-    std::string digest = digestValues();
-    return {std::move(digest), caught.GetLines()};
+    CopyDigest::Values values = digestValues();
+    return {std::move(values), caught.GetLines()};
+}
+
+/// The placement of a copy that does not take the place of the one held, by how the two compare.
+Placement SetAside(Comparison comparison)
+{
+    switch (comparison)
+    {
+    case Comparison::Alike:
+        return Placement::Alike;
+    case Comparison::Differs:
+        return Placement::Other;
+    case Comparison::TooLarge:
+        return Placement::TooLargeToCompare;
+    case Comparison::Stopped:
+        return Placement::ComparisonStopped;
+    }
+    return Placement::Other;
+}
+
+/// How the two copies compare by their digests: where either was stopped, or is too large to decode, they are not
+/// compared; where either cannot be read, they differ.
+Comparison Compare(const CopyDigest::Values& held, const CopyDigest::Values& arriving)
+{
+    const auto either = [&](Outcome outcome) { return held.outcome == outcome || arriving.outcome == outcome; };
+    if (either(Outcome::Stopped))
+        return Comparison::Stopped;
+    if (either(Outcome::TooLarge))
+        return Comparison::TooLarge;
+    if (either(Outcome::Unreadable))
+        return Comparison::Differs;
+    return held.digest == arriving.digest ? Comparison::Alike : Comparison::Differs;
 }
 } // namespace
 
@@ -32,15 +65,22 @@ ArrivingCopy::ArrivingCopy(DcmDataset& dataset, std::string callingTitle)
 {
 }
 
-const std::string& ArrivingCopy::GetValuesDigest()
+const CopyDigest::Values& ArrivingCopy::GetValuesDigest(std::stop_token stop)
 {
     if (!m_values)
     {
-        ValuesDigest values = CatchDecoders([this] { return CopyDigest::DigestValuesOf(m_dataset); });
-        m_values = std::move(values.digest);
+        ValuesDigest values = CatchDecoders([&] { return CopyDigest::DigestValuesOf(m_dataset, std::move(stop)); });
+        m_values = std::move(values.values);
         m_decoderLines = std::move(values.decoderLines);
     }
     return *m_values;
+}
+
+std::optional<CopyDigest::Values> ArrivingCopy::TakeValuesDigest()
+{
+    if (m_values && m_values->outcome == Outcome::Stopped)
+        return std::nullopt;
+    return std::move(m_values);
 }
 
 Placement HeldCopies::Place(const std::string& instanceUid, Sender sender, ArrivingCopy& copy,
@@ -66,10 +106,13 @@ Placement HeldCopies::Place(const std::string& instanceUid, Sender sender, Arriv
         std::optional<Placement> setAside;
         if (held)
         {
-            const auto isAlike = [&] { return CompareValues(*held, copy, sender); };
-            const bool takesPlace = sender > held->sender && (sender == Sender::Move || !isAlike());
+            std::optional<Comparison> compared;
+            const auto compare = [&] {
+                return compared ? *compared : *(compared = CompareValues(*held, copy, sender));
+            };
+            const bool takesPlace = sender > held->sender && (sender == Sender::Move || compare() != Comparison::Alike);
             if (!takesPlace)
-                setAside = isAlike() ? Placement::Alike : Placement::Other;
+                setAside = SetAside(compare());
         }
 
         const std::scoped_lock lock(instance.mutex);
@@ -105,24 +148,48 @@ Placement HeldCopies::PutInPlace(Instance& instance, Sender sender, ArrivingCopy
     return isFirst ? Placement::Placed : Placement::Replaced;
 }
 
-bool HeldCopies::CompareValues(HeldCopy& held, ArrivingCopy& copy, Sender sender)
+Comparison HeldCopies::CompareValues(HeldCopy& held, ArrivingCopy& copy, Sender sender)
 {
     if (!copy.GetDigestAsItCame().empty() && copy.GetDigestAsItCame() == held.asItCame)
-        return true;
-    const std::scoped_lock decoding(sender == Sender::Stranger ? m_strangersDecoding : m_archivesDecoding);
+        return Comparison::Alike;
+    const std::stop_token stop = m_stopping.get_token();
+    const Lane::Turn turn(sender == Sender::Stranger ? m_strangersLane : m_archivesLane, stop);
+    if (!turn.IsHad())
+        return Comparison::Stopped;
     // The held copy is decoded beside the arriving one, where the system can start a thread for it.
     std::future<ValuesDigest> heldValues;
     if (!held.values)
-        heldValues = std::async(std::launch::async | std::launch::deferred, [path = held.path.string()] {
-            return CatchDecoders([&path] { return CopyDigest::DigestValuesOfFile(path); });
+        heldValues = std::async(std::launch::async | std::launch::deferred, [path = held.path.string(), stop] {
+            return CatchDecoders([&] { return CopyDigest::DigestValuesOfFile(path, stop); });
         });
-    const std::string& values = copy.GetValuesDigest();
-    if (heldValues.valid())
+    const CopyDigest::Values& values = copy.GetValuesDigest(stop);
+    if (!heldValues.valid())
+        return Compare(*held.values, values);
+    ValuesDigest heldDigest = heldValues.get();
+    m_tellDecoderLines(held.callingTitle, heldDigest.decoderLines);
+    const Comparison comparison = Compare(heldDigest.values, values);
+    if (heldDigest.values.outcome != Outcome::Stopped)
+        held.values = std::move(heldDigest.values);
+    return comparison;
+}
+
+HeldCopies::Lane::Turn::Turn(Lane& lane, std::stop_token stop)
+{
+    std::unique_lock lock(lane.m_mutex);
+    if (!lane.m_left.wait(lock, stop, [&lane] { return !lane.m_isTaken; }))
+        return;
+    lane.m_isTaken = true;
+    m_lane = &lane;
+}
+
+HeldCopies::Lane::Turn::~Turn()
+{
+    if (!m_lane)
+        return;
     {
-        ValuesDigest heldDigest = heldValues.get();
-        held.values = std::move(heldDigest.digest);
-        m_tellDecoderLines(held.callingTitle, heldDigest.decoderLines);
+        const std::scoped_lock lock(m_lane->m_mutex);
+        m_lane->m_isTaken = false;
     }
-    return !values.empty() && *held.values == values;
+    m_lane->m_left.notify_one();
 }
 } // namespace StoreCopies

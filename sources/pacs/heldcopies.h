@@ -4,10 +4,12 @@
 
 #include <boost/filesystem/path.hpp>
 
+#include <condition_variable>
 #include <functional>
 #include <map>
 #include <mutex>
 #include <optional>
+#include <stop_token>
 #include <string>
 #include <vector>
 
@@ -38,7 +40,24 @@ enum class Placement
     Alike,
     /// A copy that differs from the one held, which is kept.
     Other,
+    /// A copy that differs from the one held as it came, whose values are not compared with the held one's, as one of
+    /// the two declares more pixels than the store decodes; the one held is kept.
+    TooLargeToCompare,
+    /// A copy that differs from the one held as it came, whose comparison with it the store's stopping ended; the one
+    /// held is kept.
+    ComparisonStopped,
     Failed
+};
+
+/// How the values of two copies of an instance compare, or why they were not compared.
+enum class Comparison
+{
+    Alike,
+    Differs,
+    /// One of them declares more pixels than the store decodes.
+    TooLarge,
+    /// The store stopped comparing.
+    Stopped
 };
 
 /// A copy of an instance as the store compares it with the one held: who sent it, its digest as it came, and that of
@@ -50,9 +69,10 @@ public:
 
     const std::string& GetCallingTitle() const { return m_callingTitle; }
     const std::string& GetDigestAsItCame() const { return m_asItCame; }
-    const std::string& GetValuesDigest();
-    /// The digest of its values, where it has been worked out.
-    std::optional<std::string> TakeValuesDigest() { return std::move(m_values); }
+    /// Worked out once, unless `stop` ends it.
+    const CopyDigest::Values& GetValuesDigest(std::stop_token stop);
+    /// The digest of its values, where it has been worked out to its end.
+    std::optional<CopyDigest::Values> TakeValuesDigest();
     /// What the decoders logged as they decoded it, if they did.
     const std::vector<std::string>& GetDecoderLines() const { return m_decoderLines; }
 
@@ -60,7 +80,7 @@ private:
     DcmDataset& m_dataset;
     std::string m_callingTitle;
     std::string m_asItCame;
-    std::optional<std::string> m_values;
+    std::optional<CopyDigest::Values> m_values;
     std::vector<std::string> m_decoderLines;
 };
 
@@ -81,14 +101,44 @@ public:
     Placement Place(const std::string& instanceUid, Sender sender, ArrivingCopy& copy,
                     const boost::filesystem::path& partial, const boost::filesystem::path& path);
 
+    /// Ends every comparison under way or waiting for its turn to decode, and every one to come, untold, so that the
+    /// store stops at once however many large copies callers sent. Any thread may call it.
+    void StopComparing() { m_stopping.request_stop(); }
+
 private:
+    /// Where one comparison at a time decodes, the others waiting for their turn.
+    class Lane
+    {
+    public:
+        /// The lane, held while this lives, if it was had before the stop.
+        class Turn
+        {
+        public:
+            /// Waits for the lane and takes it, unless `stop` is asked to stop first.
+            Turn(Lane& lane, std::stop_token stop);
+            ~Turn();
+            Turn(const Turn&) = delete;
+            Turn& operator=(const Turn&) = delete;
+
+            bool IsHad() const { return m_lane != nullptr; }
+
+        private:
+            Lane* m_lane = nullptr;
+        };
+
+    private:
+        std::mutex m_mutex;
+        std::condition_variable_any m_left;
+        bool m_isTaken = false;
+    };
+
     /// The copy of an instance that the store holds: the digests of its data set as it came and, once a copy that
     /// differs from it as it came has asked for it, of its values; who sent it, and from which title; and where it
     /// lies.
     struct HeldCopy
     {
         std::string asItCame;
-        std::optional<std::string> values;
+        std::optional<CopyDigest::Values> values;
         Sender sender;
         std::string callingTitle;
         boost::filesystem::path path;
@@ -105,18 +155,19 @@ private:
     /// are the digests of their values worked out, the held copy's beside the arriving one's, and kept in `held` and
     /// in `copy`, so that comparing them again decodes nothing; what the decoders logged of the held copy is told.
     /// `sender` sent the arriving copy.
-    bool CompareValues(HeldCopy& held, ArrivingCopy& copy, Sender sender);
+    Comparison CompareValues(HeldCopy& held, ArrivingCopy& copy, Sender sender);
     /// Puts the copy in place of the one held, if any, with the instance's lock held.
     static Placement PutInPlace(Instance& instance, Sender sender, ArrivingCopy& copy,
                                 const boost::filesystem::path& partial, const boost::filesystem::path& path);
 
     /// Registered for as long as copies may be compared.
     const CopyDigest::Decoders m_decoders;
-    /// Held by the one comparison that decodes for a stranger's copy, and by the one for a copy of the archive's, so
+    /// Taken by the one comparison that decodes for a stranger's copy, and by the one for a copy of the archive's, so
     /// that the store holds no more than a frame of each of four copies decoded, however many callers send copies that
     /// differ as they came, and the archive's copies never wait on a stranger's decoding.
-    std::mutex m_strangersDecoding;
-    std::mutex m_archivesDecoding;
+    Lane m_strangersLane;
+    Lane m_archivesLane;
+    std::stop_source m_stopping;
     std::mutex m_instancesMutex;
     /// By SOP Instance UID; an entry, once made, stays where it is.
     std::map<std::string, Instance> m_instances;

@@ -1,5 +1,6 @@
 #include "pacs/storewords.h"
 
+#include "pacs/copydigest.h"
 #include "zrframework/zrstrings.h"
 
 #include <cstdint>
@@ -46,9 +47,17 @@ constexpr EventWords k_eventWords[] = {
     {"sent a copy of an instance that the store holds from this retrieve, which differs from it and was refused; the "
      "store keeps the first whole copy",
      true},
+    {"sent a copy of an instance that the store holds from this retrieve, which differs from it as it came and was "
+     "refused without their values being compared, as one of the two declares a frame of more than 64 MiB or more "
+     "than 4 GiB of pixels, which the store does not decode; the store keeps the first whole copy",
+     true},
+    {"sent a copy of an instance that the store holds from this retrieve, which differs from it as it came and was "
+     "refused without their values being compared, as the store was stopping; the store keeps the first whole copy",
+     true},
     {"sent a compressed copy of an instance that the decoder complained of", true},
 };
 static_assert(std::size(k_eventWords) == size_t(StoreWords::Event::SentCopyTheDecoderFaulted) + 1);
+static_assert(CopyDigest::k_maxFrameBytes == size_t(64) << 20, "the words of a copy too large to compare");
 
 /// Why the store cut a caller off, and the two things that the words then add: that every association was taken, and
 /// that an instance was under way, which is lost.

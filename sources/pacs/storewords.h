@@ -56,6 +56,11 @@ enum class Event
     Aborted,
     SentCopyAlike,
     SentOtherCopy,
+    /// Another copy that differs as it came, which was refused without its values being compared, as one of the two
+    /// declares more pixels than the store decodes.
+    SentCopyTooLargeToCompare,
+    /// Another copy that differs as it came, which was refused as the store stopped comparing.
+    SentCopyAtStop,
     /// A compressed copy that the toolkit's decoder logged lines about as the store decoded it.
     SentCopyTheDecoderFaulted
 };

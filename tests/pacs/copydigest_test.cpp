@@ -2,11 +2,16 @@
 
 #include "pacs/pacstest.h"
 
+#include <dcmtk/dcmdata/dccodec.h>
 #include <dcmtk/dcmdata/dcdeftag.h>
 #include <dcmtk/dcmdata/dcfilefo.h>
 #include <dcmtk/dcmdata/dcxfer.h>
+#include <dcmtk/dcmjpls/djcodecd.h>
+#include <dcmtk/dcmjpls/djcparam.h>
 
 #include <algorithm>
+#include <atomic>
+#include <stop_token>
 
 namespace
 {
@@ -68,7 +73,7 @@ Digests DigestsOf(const bfs::path& file)
     DcmDataset& dataset = *read.getDataset();
     const bool cameCompressed = DcmXfer(dataset.getCurrentXfer()).isEncapsulated();
     const bool hadDerivation = dataset.tagExists(DCM_DerivationDescription);
-    Digests digests{CopyDigest::DigestAsItCame(dataset), CopyDigest::DigestValuesOf(dataset)};
+    Digests digests{CopyDigest::DigestAsItCame(dataset), CopyDigest::DigestValuesOf(dataset).digest};
     digests.keepsItsPixelsAsTheyCame = DcmXfer(dataset.getCurrentXfer()).isEncapsulated() == cameCompressed;
     digests.keepsItsDerivation = dataset.tagExists(DCM_DerivationDescription) == hadDerivation;
     return digests;
@@ -89,4 +94,75 @@ TEST_F(CopiesOfAnInstance, AreAlikeInTheirValuesWhateverTheirSyntax)
         EXPECT_TRUE(digests.keepsItsPixelsAsTheyCame) << copy.name;
         EXPECT_TRUE(digests.keepsItsDerivation) << copy.name;
     }
+}
+
+/// A digest of values says why it holds none: a copy whose header declares more than the store decodes is not decoded,
+/// and one whose owner has asked it to stop ends before its pixels, however many frames they hold.
+TEST_F(Pacs, ADigestOfValuesSaysWhyItHoldsNone)
+{
+    const CopyDigest::Decoders decoders;
+    const bfs::path copies = WriteLargeFrames();
+    std::stop_source stopped;
+    stopped.request_stop();
+    struct Row
+    {
+        const char* file;
+        bool isStopped;
+        CopyDigest::Outcome outcome;
+    };
+    const Row rows[] = {
+        {"jpeg-ls.dcm", false, CopyDigest::Outcome::Told},      {"rle.dcm", true, CopyDigest::Outcome::Stopped},
+        {"beyond.dcm", false, CopyDigest::Outcome::TooLarge},   {"wide.dcm", false, CopyDigest::Outcome::TooLarge},
+        {"absent.dcm", false, CopyDigest::Outcome::Unreadable},
+    };
+    for (const Row& row : rows)
+    {
+        const CopyDigest::Values values = CopyDigest::DigestValuesOfFile(
+            (copies / row.file).string(), row.isStopped ? stopped.get_token() : std::stop_token());
+        EXPECT_EQ(values.outcome, row.outcome) << row.file << (row.isStopped ? ", stopped" : "");
+        EXPECT_EQ(values.digest.empty(), row.outcome != CopyDigest::Outcome::Told) << row.file;
+    }
+}
+
+/// A decoder of lossless JPEG-LS, registered before the digest's own so that the toolkit asks it first, that counts
+/// the frames it decodes and asks the digest to stop at the third.
+class StoppingDecoder : public DJLSLosslessDecoder
+{
+public:
+    static constexpr int k_stopAt = 3;
+
+    StoppingDecoder() { DcmCodecList::registerCodec(this, nullptr, &m_parameter); }
+    ~StoppingDecoder() override { DcmCodecList::deregisterCodec(this); }
+    StoppingDecoder(const StoppingDecoder&) = delete;
+    StoppingDecoder& operator=(const StoppingDecoder&) = delete;
+
+    std::stop_token GetToken() const { return m_stop.get_token(); }
+    int GetFrames() const { return m_frames; }
+
+    OFCondition decodeFrame(const DcmRepresentationParameter* fromParameter, DcmPixelSequence* fragments,
+                            const DcmCodecParameter* parameter, DcmItem* dataset, Uint32 frame, Uint32& startFragment,
+                            void* buffer, Uint32 bufferBytes, OFString& colourModel) const override
+    {
+        if (++m_frames == k_stopAt)
+            m_stop.request_stop();
+        return DJLSLosslessDecoder::decodeFrame(fromParameter, fragments, parameter, dataset, frame, startFragment,
+                                                buffer, bufferBytes, colourModel);
+    }
+
+private:
+    const DJLSCodecParameter m_parameter;
+    mutable std::stop_source m_stop;
+    mutable std::atomic<int> m_frames = 0;
+};
+
+/// A digest asked to stop in the middle of a copy's frames decodes no further frame, of the 128 that it declares.
+TEST_F(Pacs, ADigestOfValuesStopsBetweenTwoFrames)
+{
+    const bfs::path copies = WriteLargeFrames();
+    const StoppingDecoder decoder;
+    const CopyDigest::Decoders decoders;
+    const CopyDigest::Values values =
+        CopyDigest::DigestValuesOfFile((copies / "jpeg-ls.dcm").string(), decoder.GetToken());
+    EXPECT_EQ(values.outcome, CopyDigest::Outcome::Stopped);
+    EXPECT_EQ(decoder.GetFrames(), StoppingDecoder::k_stopAt);
 }

@@ -71,17 +71,6 @@ bfs::path Enlarged(const bfs::path& instance, const bfs::path& path)
     return path;
 }
 
-/// The files of `studies.py --large-frames`: a stranger's small copies of one instance of Jane's CT that declare 256
-/// MiB of frames.
-bfs::path WriteLargeFrames()
-{
-    const bfs::path folder = bfs::absolute("large-frames");
-    std::vector<std::string> command = TestService("studies.py");
-    command.insert(command.end(), {folder.string(), "--large-frames"});
-    EXPECT_EQ(RunToCompletion(command), 0);
-    return folder;
-}
-
 /// The command of tests/support/services/dicompeer.py that offers the file to the store at `port` in its own
 /// transfer syntax, calling from EVIL.
 std::vector<std::string> OfferAsStoredCommand(int port, const bfs::path& file)
@@ -786,7 +775,7 @@ TEST_F(Pacs, CopiesAreComparedAFrameAtATimeWhateverTheirHeadersDeclare)
 
 /// A copy whose header declares more pixels than an uncompressed copy can hold, or a frame larger than a frame may
 /// take, is not decoded to be compared: of two such copies of a stranger's instance, whose frames are alike but which
-/// differ as they came, the second is refused as another.
+/// differ as they came, the second is refused, and said to be so without being compared.
 TEST_F(Pacs, NoCopyIsDecodedBeyondThePixelsOfAnUncompressedCopy)
 {
     const bfs::path copies = WriteLargeFrames();
@@ -800,8 +789,13 @@ TEST_F(Pacs, NoCopyIsDecodedBeyondThePixelsOfAnUncompressedCopy)
         EXPECT_NE(RunToCompletion(OfferAsStoredCommand(port, copies / second)), 0) << second << " not decoded";
         EXPECT_EQ(store.GetStoredCount(), 1) << second;
     }
-    EXPECT_THAT(m_log->GetText(), HasSubstr("EVIL sent a copy of an instance that the store holds from this retrieve, "
-                                            "which differs from it and was refused"));
+    const std::string log = m_log->GetText();
+    EXPECT_EQ(Occurrences(log, "\nEVIL sent a copy of an instance that the store holds from this retrieve, which "
+                               "differs from it as it came and was refused without their values being compared, as "
+                               "one of the two declares a frame of more than 64 MiB or more than 4 GiB of pixels"),
+              2u)
+        << "once in each store";
+    EXPECT_THAT(log, Not(HasSubstr("which differs from it and was refused")));
 }
 
 /// A copy that differs from the one held as it came holds up no other copy of its instance while the two are decoded
@@ -829,6 +823,59 @@ TEST_F(Pacs, TheMovesCopyIsAnsweredWhileAnotherCopyOfItsInstanceIsCompared)
     EXPECT_EQ(compared.get(), 0) << "the stranger's copy in RLE, alike the move's in its values";
     EXPECT_TRUE(decoder.WasLetGoInTime()) << "the move's copy was answered while the held copy's decoding was held up";
     EXPECT_EQ(store.GetStoredCount(), 3);
+}
+
+/// A store that stops ends the comparisons under way and those waiting for their turn, rather than waiting for a
+/// stranger's decoding: a stranger's copy that waits behind another's comparison, whose decoding the test holds up, is
+/// refused as not compared once the store is told to stop, and so is the one under way, once it is let go. The copies
+/// held stay, the archive's among them.
+TEST_F(Pacs, AStoreThatStopsEndsTheComparisonsOfStrangersCopies)
+{
+    const bfs::path copies = WriteLargeFrames();
+    HeldDecoder decoder;
+    const StudySet studies("studies");
+    const bfs::path archives = studies.folder / (studies.GetInstances(k_janesCT, false).at(0) + ".dcm");
+    constexpr uint16_t k_move = 7;
+    const int port = FreePort();
+    const bfs::path folder = StoreFolder();
+    std::optional<DicomStore> store(
+        std::in_place, DicomStore::Settings{uint16_t(port), k_ownTitle, folder, k_janesCT, "ARCHIVE", k_move});
+    ASSERT_TRUE(store->Start());
+    std::vector<std::string> moves = TestService("dicompeer.py");
+    moves.insert(moves.end(), {"store", "as-stored", std::to_string(port), k_ownTitle, archives.string(), "ARCHIVE",
+                               "0", std::string(k_ownTitle) + "/" + std::to_string(k_move)});
+    ASSERT_EQ(RunToCompletion(moves), 0) << "the move's copy";
+    ASSERT_EQ(RunToCompletion(OfferAsStoredCommand(port, copies / "jpeg-ls.dcm")), 0) << "the stranger's first copy";
+
+    std::future<int> underWay =
+        std::async(std::launch::async, RunToCompletion, OfferAsStoredCommand(port, copies / "rle.dcm"));
+    ASSERT_TRUE(decoder.AwaitAFrame()) << "the held copy in JPEG-LS decoded to be compared";
+    std::future<int> waiting =
+        std::async(std::launch::async, RunToCompletion, OfferAsStoredCommand(port, copies / "rle.dcm"));
+    const auto deadline = std::chrono::steady_clock::now() + k_startTimeout;
+    while (Occurrences(m_log->GetText(), "Received Store Request (") < 4 && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    std::future<void> stopped = std::async(std::launch::async, [&store] { store.reset(); });
+    EXPECT_NE(waiting.get(), 0) << "the copy that waited for its turn refused";
+    decoder.LetGo();
+    EXPECT_NE(underWay.get(), 0) << "the copy under way refused";
+    stopped.get();
+    EXPECT_TRUE(decoder.WasLetGoInTime()) << "the waiting copy was answered while the other's decoding was held up";
+
+    const std::string notCompared = "sent a copy of an instance that the store holds from this retrieve, which "
+                                    "differs from it as it came and was refused without their values being compared, "
+                                    "as the store was stopping";
+    const std::string log = m_log->GetText();
+    EXPECT_EQ(Occurrences(log, "\nEVIL " + notCompared), 1u);
+    EXPECT_THAT(log, HasSubstr("EVIL 2 times " + notCompared));
+    const auto ending = [](const bfs::path& file) {
+        const std::string all = ZR::ReadWholeFile(file).value_or("");
+        return all.substr(all.size() - std::min<size_t>(all.size(), 256));
+    };
+    std::set<std::string> kept;
+    for (const std::string& file : FilesIn(folder))
+        kept.insert(ending(folder / file));
+    EXPECT_EQ(kept, (std::set<std::string>{ending(archives), ending(copies / "jpeg-ls.dcm")}));
 }
 
 /// The store's decoders are its own: the volume reader's cleaning up of the toolkit's decoders for the process, while

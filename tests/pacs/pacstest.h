@@ -48,6 +48,17 @@ inline size_t Occurrences(const std::string& text, const std::string& part)
     return count;
 }
 
+/// The files of `studies.py --large-frames`: a stranger's small copies of one instance of Jane's CT that declare 256
+/// MiB of frames, and more than the store decodes.
+inline bfs::path WriteLargeFrames()
+{
+    const bfs::path folder = bfs::absolute("large-frames");
+    std::vector<std::string> command = TestService("studies.py");
+    command.insert(command.end(), {folder.string(), "--large-frames"});
+    EXPECT_EQ(RunToCompletion(command), 0);
+    return folder;
+}
+
 /// What the DICOM toolkit's loggers say, for as long as it lives.
 class ToolkitLog : public dcmtk::log4cplus::Appender
 {
