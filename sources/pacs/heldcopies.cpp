@@ -101,18 +101,16 @@ Placement HeldCopies::Place(const std::string& instanceUid, Sender sender, Arriv
             held = instance.held;
             placements = instance.placements;
         }
-        // The move's copy takes the place of anyone else's, whatever its values; another copy takes the place of a
-        // less trusted caller's only where it differs from it. Where it does not, it is alike the held one or another.
+        // The move's copy takes the place of anyone else's, whatever its values. Another copy takes the place of a less
+        // trusted caller's where it differs from it as it came, without either being decoded, so that what a stranger
+        // sent before costs the archive's copies nothing; the values kept are the more trusted caller's either way.
+        // Where it does not take the place, it is set aside by how their values compare.
         std::optional<Placement> setAside;
         if (held)
         {
-            std::optional<Comparison> compared;
-            const auto compare = [&] {
-                return compared ? *compared : *(compared = CompareValues(*held, copy, sender));
-            };
-            const bool takesPlace = sender > held->sender && (sender == Sender::Move || compare() != Comparison::Alike);
+            const bool takesPlace = sender > held->sender && (sender == Sender::Move || !IsAlikeAsItCame(*held, copy));
             if (!takesPlace)
-                setAside = SetAside(compare());
+                setAside = SetAside(CompareValues(*held, copy, sender));
         }
 
         const std::scoped_lock lock(instance.mutex);
@@ -148,9 +146,14 @@ Placement HeldCopies::PutInPlace(Instance& instance, Sender sender, ArrivingCopy
     return isFirst ? Placement::Placed : Placement::Replaced;
 }
 
+bool HeldCopies::IsAlikeAsItCame(const HeldCopy& held, const ArrivingCopy& copy)
+{
+    return !copy.GetDigestAsItCame().empty() && copy.GetDigestAsItCame() == held.asItCame;
+}
+
 Comparison HeldCopies::CompareValues(HeldCopy& held, ArrivingCopy& copy, Sender sender)
 {
-    if (!copy.GetDigestAsItCame().empty() && copy.GetDigestAsItCame() == held.asItCame)
+    if (IsAlikeAsItCame(held, copy))
         return Comparison::Alike;
     const std::stop_token stop = m_stopping.get_token();
     const Lane::Turn turn(sender == Sender::Stranger ? m_strangersLane : m_archivesLane, stop);

@@ -96,8 +96,8 @@ public:
 
     /// Puts a whole copy of an instance, written at `partial`, at `path`, where no copy of it is held from this
     /// retrieve, or where this one takes the place of the one held, of whatever class: the move's copy that of anyone
-    /// else, or one from the title that the archive is called by a stranger's that differs from it; otherwise removes
-    /// it.
+    /// else, or one from the title that the archive is called by a stranger's that differs from it as it came, neither
+    /// of them decoded; otherwise removes it.
     Placement Place(const std::string& instanceUid, Sender sender, ArrivingCopy& copy,
                     const boost::filesystem::path& partial, const boost::filesystem::path& path);
 
@@ -151,6 +151,7 @@ private:
         std::optional<HeldCopy> held;
         int placements = 0;
     };
+    static bool IsAlikeAsItCame(const HeldCopy& held, const ArrivingCopy& copy);
     /// Compares the copy with the one held: whether they have the same values. Only where they differ as they came
     /// are the digests of their values worked out, the held copy's beside the arriving one's, and kept in `held` and
     /// in `copy`, so that comparing them again decodes nothing; what the decoders logged of the held copy is told.

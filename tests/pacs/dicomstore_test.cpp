@@ -6,6 +6,7 @@
 #include "support/data/jsontext.h"
 
 #include <dcmtk/dcmdata/dccodec.h>
+#include <dcmtk/dcmdata/dcdatset.h>
 #include <dcmtk/dcmdata/dcdeftag.h>
 #include <dcmtk/dcmdata/dcfilefo.h>
 #include <dcmtk/dcmjpls/djcodecd.h>
@@ -103,6 +104,12 @@ public:
         const std::scoped_lock lock(m_mutex);
         m_isLetGo = true;
         m_changed.notify_all();
+    }
+    /// Whether a frame came to be decoded.
+    bool WasAskedForAFrame() const
+    {
+        const std::scoped_lock lock(m_mutex);
+        return m_isHolding;
     }
     /// Whether every frame that it held was let go before it gave up waiting.
     bool WasLetGoInTime() const
@@ -876,6 +883,36 @@ TEST_F(Pacs, AStoreThatStopsEndsTheComparisonsOfStrangersCopies)
     for (const std::string& file : FilesIn(folder))
         kept.insert(ending(folder / file));
     EXPECT_EQ(kept, (std::set<std::string>{ending(archives), ending(copies / "jpeg-ls.dcm")}));
+}
+
+/// A copy from the archive's title that differs as it came from a stranger's held copy takes its place with neither of
+/// them decoded, so that what a stranger sent before costs the archive's copies nothing: the stranger's copy in
+/// JPEG-LS, which declares 256 MiB of frames, gives the decoder no frame, and the archive's in RLE is kept, though
+/// their values are alike.
+TEST_F(Pacs, TheArchivesCopyTakesTheStrangersPlaceWithoutEitherDecoded)
+{
+    const bfs::path copies = WriteLargeFrames();
+    HeldDecoder decoder;
+    decoder.LetGo();
+    const int port = FreePort();
+    const bfs::path folder = StoreFolder();
+    std::optional<DicomStore> store(std::in_place,
+                                    DicomStore::Settings{uint16_t(port), k_ownTitle, folder, k_janesCT, "ARCHIVE"});
+    ASSERT_TRUE(store->Start());
+    ASSERT_EQ(RunToCompletion(OfferAsStoredCommand(port, copies / "jpeg-ls.dcm")), 0) << "the stranger's copy";
+    std::vector<std::string> archives = TestService("dicompeer.py");
+    archives.insert(archives.end(),
+                    {"store", "as-stored", std::to_string(port), k_ownTitle, (copies / "rle.dcm").string(), "ARCHIVE"});
+    EXPECT_EQ(RunToCompletion(archives), 0) << "the archive's copy answered as stored";
+    EXPECT_FALSE(decoder.WasAskedForAFrame()) << "the stranger's copy decoded";
+    EXPECT_EQ(store->GetStoredCount(), 2);
+    store.reset();
+
+    const std::vector<std::string> files = FilesIn(folder);
+    ASSERT_EQ(files.size(), 1u);
+    DcmFileFormat kept;
+    ASSERT_TRUE(kept.loadFile((folder / files.at(0)).c_str()).good());
+    EXPECT_EQ(kept.getDataset()->getOriginalXfer(), EXS_RLELossless) << "the archive's copy kept";
 }
 
 /// The store's decoders are its own: the volume reader's cleaning up of the toolkit's decoders for the process, while
