@@ -106,25 +106,35 @@ Placement HeldCopies::Place(const std::string& instanceUid, Sender sender, Arriv
         // sent before costs the archive's copies nothing; the values kept are the more trusted caller's either way.
         // Where it does not take the place, it is set aside by how their values compare.
         std::optional<Placement> setAside;
+        std::vector<std::string> heldLines;
         if (held)
         {
             const bool takesPlace = sender > held->sender && (sender == Sender::Move || !IsAlikeAsItCame(*held, copy));
             if (!takesPlace)
-                setAside = SetAside(CompareValues(*held, copy, sender));
+                setAside = SetAside(CompareValues(*held, copy, sender, heldLines));
         }
 
-        const std::scoped_lock lock(instance.mutex);
-        if (instance.placements != placements)
-            continue;
-        if (held && held->values)
-            instance.held->values = held->values;
-        if (setAside)
+        Placement placement = Placement::Failed;
         {
-            boost::system::error_code error;
-            boost::filesystem::remove(partial, error);
-            return *setAside;
+            const std::scoped_lock lock(instance.mutex);
+            if (instance.placements != placements)
+                continue;
+            if (held && held->values)
+                instance.held->values = held->values;
+            if (setAside)
+            {
+                boost::system::error_code error;
+                boost::filesystem::remove(partial, error);
+                placement = *setAside;
+            }
+            else
+                placement = PutInPlace(instance, sender, copy, partial, path);
         }
-        return PutInPlace(instance, sender, copy, partial, path);
+        // Only now is the comparison known to count: where another copy took the held one's place meanwhile, the
+        // decoders may have read the rest of the held copy from the new one's file.
+        if (!heldLines.empty())
+            m_tellDecoderLines(held->callingTitle, heldLines);
+        return placement;
     }
 }
 
@@ -151,7 +161,8 @@ bool HeldCopies::IsAlikeAsItCame(const HeldCopy& held, const ArrivingCopy& copy)
     return !copy.GetDigestAsItCame().empty() && copy.GetDigestAsItCame() == held.asItCame;
 }
 
-Comparison HeldCopies::CompareValues(HeldCopy& held, ArrivingCopy& copy, Sender sender)
+Comparison HeldCopies::CompareValues(HeldCopy& held, ArrivingCopy& copy, Sender sender,
+                                     std::vector<std::string>& heldLines)
 {
     if (IsAlikeAsItCame(held, copy))
         return Comparison::Alike;
@@ -169,7 +180,7 @@ Comparison HeldCopies::CompareValues(HeldCopy& held, ArrivingCopy& copy, Sender 
     if (!heldValues.valid())
         return Compare(*held.values, values);
     ValuesDigest heldDigest = heldValues.get();
-    m_tellDecoderLines(held.callingTitle, heldDigest.decoderLines);
+    heldLines = std::move(heldDigest.decoderLines);
     const Comparison comparison = Compare(heldDigest.values, values);
     if (heldDigest.values.outcome != Outcome::Stopped)
         held.values = std::move(heldDigest.values);

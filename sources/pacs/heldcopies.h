@@ -88,7 +88,8 @@ private:
 class HeldCopies
 {
 public:
-    /// Tells what the decoders logged of a held copy that the caller sent, when it is decoded to be compared.
+    /// Tells what the decoders logged of a held copy that the caller sent, where it was decoded for a comparison that
+    /// counted: one made while no other copy took its place.
     using TellDecoderLines =
         std::function<void(const std::string& callingTitle, const std::vector<std::string>& lines)>;
 
@@ -154,9 +155,9 @@ private:
     static bool IsAlikeAsItCame(const HeldCopy& held, const ArrivingCopy& copy);
     /// Compares the copy with the one held: whether they have the same values. Only where they differ as they came
     /// are the digests of their values worked out, the held copy's beside the arriving one's, and kept in `held` and
-    /// in `copy`, so that comparing them again decodes nothing; what the decoders logged of the held copy is told.
-    /// `sender` sent the arriving copy.
-    Comparison CompareValues(HeldCopy& held, ArrivingCopy& copy, Sender sender);
+    /// in `copy`, so that comparing them again decodes nothing. What the decoders logged of the held copy, where this
+    /// decoded it, is left in `heldLines`, to be told only if the comparison counts. `sender` sent the arriving copy.
+    Comparison CompareValues(HeldCopy& held, ArrivingCopy& copy, Sender sender, std::vector<std::string>& heldLines);
     /// Puts the copy in place of the one held, if any, with the instance's lock held.
     static Placement PutInPlace(Instance& instance, Sender sender, ArrivingCopy& copy,
                                 const boost::filesystem::path& partial, const boost::filesystem::path& path);

@@ -9,6 +9,8 @@
 #include <dcmtk/dcmdata/dcdatset.h>
 #include <dcmtk/dcmdata/dcdeftag.h>
 #include <dcmtk/dcmdata/dcfilefo.h>
+#include <dcmtk/dcmdata/dcrleccd.h>
+#include <dcmtk/dcmdata/dcrlecp.h>
 #include <dcmtk/dcmjpls/djcodecd.h>
 #include <dcmtk/dcmjpls/djcparam.h>
 
@@ -81,11 +83,12 @@ std::vector<std::string> OfferAsStoredCommand(int port, const bfs::path& file)
     return command;
 }
 
-/// A decoder of lossless JPEG-LS, registered before the store's own so that the toolkit asks it first, that holds up
-/// every frame until the test lets it go. It gives up waiting, for good, after a bound shorter than a peer waits for
-/// its answer, so that a store that waits for what the test waits for fails the test rather than hanging it or its
-/// peers.
-class HeldDecoder : public DJLSLosslessDecoder
+/// A decoder of the toolkit's, of lossless JPEG-LS or of RLE, registered before the store's own so that the toolkit
+/// asks it first, that holds up every frame until the test lets it go. It gives up waiting, for good, after a bound
+/// shorter than a peer waits for its answer, so that a store that waits for what the test waits for fails the test
+/// rather than hanging it or its peers.
+template <typename Decoder, typename Parameter>
+class HeldDecoder : public Decoder
 {
 public:
     HeldDecoder() { DcmCodecList::registerCodec(this, nullptr, &m_parameter); }
@@ -129,19 +132,22 @@ public:
             if (!m_hasGivenUp && !m_changed.wait_for(lock, k_bound, [this] { return m_isLetGo; }))
                 m_hasGivenUp = true;
         }
-        return DJLSLosslessDecoder::decodeFrame(fromParameter, fragments, parameter, dataset, frame, startFragment,
-                                                buffer, bufferBytes, colourModel);
+        return Decoder::decodeFrame(fromParameter, fragments, parameter, dataset, frame, startFragment, buffer,
+                                    bufferBytes, colourModel);
     }
 
 private:
     static constexpr std::chrono::seconds k_bound{15};
-    const DJLSCodecParameter m_parameter;
+    const Parameter m_parameter;
     mutable std::mutex m_mutex;
     mutable std::condition_variable m_changed;
     mutable bool m_isHolding = false;
     mutable bool m_hasGivenUp = false;
     bool m_isLetGo = false;
 };
+
+using HeldJpegLsDecoder = HeldDecoder<DJLSLosslessDecoder, DJLSCodecParameter>;
+using HeldRleDecoder = HeldDecoder<DcmRLECodecDecoder, DcmRLECodecParameter>;
 
 /// A store that awaits Jane's CT from the archive while strangers, calling as SILENT and connecting anew each time they
 /// are cut off, keep every association that it serves taken.
@@ -807,19 +813,21 @@ TEST_F(Pacs, NoCopyIsDecodedBeyondThePixelsOfAnUncompressedCopy)
 
 /// A copy that differs from the one held as it came holds up no other copy of its instance while the two are decoded
 /// to be compared: the move's copy, which takes the place of a stranger's whatever its values, is put in place and
-/// answered while the held copy's decoding is held up, and the stranger's copy is then compared with it.
+/// answered while the held copy's decoding is held up, and the stranger's copy is then compared with it. What the
+/// decoder then makes of the rest of the held copy, read from the move's shorter file that took its place, is of a
+/// comparison that does not count, and is not told of the stranger's whole copy.
 TEST_F(Pacs, TheMovesCopyIsAnsweredWhileAnotherCopyOfItsInstanceIsCompared)
 {
     const bfs::path copies = WriteLargeFrames();
-    HeldDecoder decoder;
+    HeldRleDecoder decoder;
     constexpr uint16_t k_move = 7;
     const int port = FreePort();
     DicomStore store({uint16_t(port), k_ownTitle, StoreFolder(), k_janesCT, "ARCHIVE", k_move});
     ASSERT_TRUE(store.Start());
-    ASSERT_EQ(RunToCompletion(OfferAsStoredCommand(port, copies / "jpeg-ls.dcm")), 0) << "the stranger's first copy";
+    ASSERT_EQ(RunToCompletion(OfferAsStoredCommand(port, copies / "rle.dcm")), 0) << "the stranger's first copy";
     std::future<int> compared =
-        std::async(std::launch::async, RunToCompletion, OfferAsStoredCommand(port, copies / "rle.dcm"));
-    ASSERT_TRUE(decoder.AwaitAFrame()) << "the held copy in JPEG-LS decoded to be compared";
+        std::async(std::launch::async, RunToCompletion, OfferAsStoredCommand(port, copies / "jpeg-ls.dcm"));
+    ASSERT_TRUE(decoder.AwaitAFrame()) << "the held copy in RLE decoded to be compared";
 
     std::vector<std::string> moves = TestService("dicompeer.py");
     moves.insert(moves.end(),
@@ -827,9 +835,10 @@ TEST_F(Pacs, TheMovesCopyIsAnsweredWhileAnotherCopyOfItsInstanceIsCompared)
                   "0", std::string(k_ownTitle) + "/" + std::to_string(k_move)});
     EXPECT_EQ(RunToCompletion(moves), 0) << "the move's copy answered as stored";
     decoder.LetGo();
-    EXPECT_EQ(compared.get(), 0) << "the stranger's copy in RLE, alike the move's in its values";
+    EXPECT_EQ(compared.get(), 0) << "the stranger's copy in JPEG-LS, alike the move's";
     EXPECT_TRUE(decoder.WasLetGoInTime()) << "the move's copy was answered while the held copy's decoding was held up";
     EXPECT_EQ(store.GetStoredCount(), 3);
+    EXPECT_THAT(m_log->GetText(), Not(HasSubstr("decoder complained of")));
 }
 
 /// A store that stops ends the comparisons under way and those waiting for their turn, rather than waiting for a
@@ -839,7 +848,7 @@ TEST_F(Pacs, TheMovesCopyIsAnsweredWhileAnotherCopyOfItsInstanceIsCompared)
 TEST_F(Pacs, AStoreThatStopsEndsTheComparisonsOfStrangersCopies)
 {
     const bfs::path copies = WriteLargeFrames();
-    HeldDecoder decoder;
+    HeldJpegLsDecoder decoder;
     const StudySet studies("studies");
     const bfs::path archives = studies.folder / (studies.GetInstances(k_janesCT, false).at(0) + ".dcm");
     constexpr uint16_t k_move = 7;
@@ -892,7 +901,7 @@ TEST_F(Pacs, AStoreThatStopsEndsTheComparisonsOfStrangersCopies)
 TEST_F(Pacs, TheArchivesCopyTakesTheStrangersPlaceWithoutEitherDecoded)
 {
     const bfs::path copies = WriteLargeFrames();
-    HeldDecoder decoder;
+    HeldJpegLsDecoder decoder;
     decoder.LetGo();
     const int port = FreePort();
     const bfs::path folder = StoreFolder();
