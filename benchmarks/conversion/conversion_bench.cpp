@@ -208,6 +208,36 @@ void ChooseSlicesAmongLocalizers(benchmark::State& state)
     }
     ChooseEverySlice(state, slices);
 }
+
+/// The argument is the repeats of 40 positions 3 mm apart of a DICOM series, as an fMRI or perfusion series written as
+/// single slices holds them, each repeat turned 0.01 degrees more about x through the isocentre, as prospective motion
+/// correction writes it, where the second argument is 1, or held still.
+void StackRepeatedSlices(benchmark::State& state)
+{
+    constexpr int64_t k_positions = 40;
+    std::vector<Dicom::Slice> slices;
+    for (int64_t repeat = 0; repeat < state.range(0); ++repeat)
+    {
+        const float degrees = state.range(1) ? 0.01f * static_cast<float>(repeat) : 0;
+        const glm::quat turn = glm::angleAxis(glm::radians(degrees), glm::vec3(1, 0, 0));
+        for (int64_t i = 0; i < k_positions; ++i)
+        {
+            const glm::vec3 centre = turn * glm::vec3(0, 0, 3 * static_cast<float>(i - k_positions / 2));
+            const glm::vec3 rows = turn * glm::vec3(1, 0, 0), columns = turn * glm::vec3(0, 1, 0);
+            Dicom::Slice slice =
+                MakeSlice(repeat * k_positions + i, {rows, columns}, centre + k_headCorner * (rows + columns));
+            slice.instance = static_cast<int32_t>(repeat * k_positions + i + 1);
+            slice.pixelSpacing = glm::vec2(0.5f);
+            slice.positionDigit = 0.01f;
+            slices.push_back(slice);
+        }
+    }
+    const glm::vec3 normal =
+        Dicom::FindSliceNormal(slices.front().orientation.rows, slices.front().orientation.columns);
+    for (auto _ : state)
+        benchmark::DoNotOptimize(Dicom::StackSlices(slices, normal));
+    state.SetItemsProcessed(state.iterations() * std::ssize(slices));
+}
 } // namespace
 
 BENCHMARK(ReadTiffPlanes)->Unit(benchmark::kMillisecond);
@@ -223,3 +253,4 @@ BENCHMARK(ReadBlocks)->Unit(benchmark::kMillisecond);
 BENCHMARK(ChooseDriftingSlices)->Arg(500)->Arg(4000)->Unit(benchmark::kMillisecond);
 BENCHMARK(ChooseSlicesOfTwoStacks)->Args({2000, 0})->Args({2000, 1})->Unit(benchmark::kMillisecond);
 BENCHMARK(ChooseSlicesAmongLocalizers)->Arg(400)->Unit(benchmark::kMillisecond);
+BENCHMARK(StackRepeatedSlices)->Args({100, 0})->Args({100, 1})->Unit(benchmark::kMillisecond);

@@ -307,6 +307,185 @@ TEST(SliceStack, TakesTheNormalOfTheOrientationWhereItHasOne)
         EXPECT_EQ(Dicom::FindSliceNormal(row, column), vec3(0, 0, 1));
 }
 
+/// As a writer rounds a value: to so many significant digits, or places after the point.
+double ToDigits(double value, int digits)
+{
+    if (value == 0)
+        return 0;
+    const double unit = std::pow(10.0, std::floor(std::log10(std::abs(value))) + 1 - digits);
+    return std::round(value / unit) * unit;
+}
+
+double ToPlaces(double value, int places)
+{
+    return std::round(value * std::pow(10.0, places)) / std::pow(10.0, places);
+}
+
+/// A slice of a field of 256 pixels of 0.97 mm, whose centre lies at `centre`, as a writer gives it: its cosines to
+/// `digits` significant digits, each first moved by `nudge` as where they are worked out anew, and its position to
+/// `places` decimals.
+Dicom::Slice Written(const std::string& path, int32_t instance, const glm::dmat2x3& cosines, glm::dvec3 centre,
+                     int digits = 6, int places = 2, double nudge = 0)
+{
+    constexpr double k_half = 255 / 2.0 * 0.97;
+    const auto written = [&](glm::dvec3 direction) {
+        return glm::vec3(ToDigits(direction.x + nudge, digits), ToDigits(direction.y + nudge, digits),
+                         ToDigits(direction.z + nudge, digits));
+    };
+    const glm::dvec3 corner = centre - k_half * cosines[0] - k_half * cosines[1];
+    Dicom::Slice slice{path, instance,
+                       glm::vec3(ToPlaces(corner.x, places), ToPlaces(corner.y, places), ToPlaces(corner.z, places))};
+    slice.orientation = {written(cosines[0]), written(cosines[1])};
+    slice.shape = {256, 256, 16, 1};
+    slice.pixelSpacing = glm::vec2(0.97f);
+    slice.positionDigit = static_cast<float>(std::pow(10.0, -places));
+    return slice;
+}
+
+/// The rows and the columns of an axial slice turned so many degrees about `axis`.
+glm::dmat2x3 TurnedAbout(glm::dvec3 axis, double degrees)
+{
+    const glm::dquat turn = glm::angleAxis(glm::radians(degrees), glm::normalize(axis));
+    return {turn * glm::dvec3(1, 0, 0), turn * glm::dvec3(0, 1, 0)};
+}
+
+struct PlaceCase
+{
+    const char* name;
+    std::vector<Dicom::Slice> slices;
+    std::vector<std::string> order;
+    float spacing;
+    /// Empty where nothing is to be told.
+    std::string notice;
+};
+
+/// Echoes "p0e1", "p0e2", ... at so many positions `step` mm apart along `normal`, numbered position by position, each
+/// as its writer of `echoes` gives it; in the order of their echoes, as some scanners write them.
+PlaceCase Echoes(const char* name, size_t positions, double step,
+                 const std::vector<std::function<Dicom::Slice(std::string, int32_t, glm::dvec3)>>& echoes,
+                 glm::dvec3 normal)
+{
+    PlaceCase test{name, {}, {}, static_cast<float>(step), "share a position along their normal: p0e1"};
+    for (size_t e = 0; e < echoes.size(); ++e)
+        for (size_t p = 0; p < positions; ++p)
+        {
+            const std::string path = "p" + std::to_string(p) + "e" + std::to_string(e + 1);
+            const auto instance = static_cast<int32_t>(p * echoes.size() + e + 1);
+            test.slices.push_back(echoes[e](path, instance, glm::dvec3(-3, 20, 40) + step * double(p) * normal));
+        }
+    for (size_t p = 0; p < positions; ++p)
+        for (size_t e = 0; e < echoes.size(); ++e)
+            test.order.push_back("p" + std::to_string(p) + "e" + std::to_string(e + 1));
+    return test;
+}
+
+/// Of `cosines`, as one writer rounds them, each in the same way.
+auto Echo(const glm::dmat2x3& cosines, int digits = 6, double nudge = 0)
+{
+    return [=](std::string path, int32_t instance, glm::dvec3 centre) {
+        return Written(path, instance, cosines, centre, digits, 2, nudge);
+    };
+}
+
+/// Of `written`, as the file gives them.
+auto EchoAsGiven(const Dicom::Orientation& written)
+{
+    return [=](std::string path, int32_t instance, glm::dvec3 centre) {
+        Dicom::Slice slice = Written(path, instance, {written.rows, written.columns}, centre, 8);
+        slice.orientation = written;
+        return slice;
+    };
+}
+
+/// 8 positions 3 mm apart, "r0p0" to "r9p7", repeated 10 times, each repeat turned `pace` degrees more about x through
+/// the isocentre, as prospective motion correction writes them, with cosines of 6 digits and positions of `places`.
+PlaceCase Repeats(const char* name, double pace, int places)
+{
+    PlaceCase test{name, {}, {}, 3, "share a position along their normal: r0p0, r1p0, r2p0 and 7 more at"};
+    for (int r = 0; r < 10; ++r)
+        for (int p = 0; p < 8; ++p)
+        {
+            const glm::dmat2x3 cosines = TurnedAbout({1, 0, 0}, pace * r);
+            const glm::dvec3 centre = glm::dvec3(-3, 20, 40) + 3.0 * (p - 3.5) * glm::cross(cosines[0], cosines[1]);
+            test.slices.push_back(
+                Written("r" + std::to_string(r) + "p" + std::to_string(p), r * 8 + p + 1, cosines, centre, 6, places));
+        }
+    for (int p = 0; p < 8; ++p)
+        for (int r = 0; r < 10; ++r)
+            test.order.push_back("r" + std::to_string(r) + "p" + std::to_string(p));
+    return test;
+}
+
+/// Slices "s0", "s1", ... `step` mm apart, each turned `pace` degrees from the last about x through the isocentre,
+/// with cosines of `digits` and positions of `places`.
+PlaceCase Turning(const char* name, int count, double step, double pace, int digits, int places)
+{
+    PlaceCase test{name, {}, {}, static_cast<float>(step), ""};
+    for (int i = 0; i < count; ++i)
+    {
+        const glm::dmat2x3 cosines = TurnedAbout({1, 0, 0}, pace * i);
+        const glm::dvec3 centre = glm::dvec3(-3, 20, 40) + step * (i - count / 2) * glm::cross(cosines[0], cosines[1]);
+        test.slices.push_back(Written("s" + std::to_string(i), i + 1, cosines, centre, digits, places));
+        test.order.push_back(test.slices.back().path);
+    }
+    return test;
+}
+
+TEST(SliceStack, TakesSlicesAsOnePlaceWhereTheirWriterRoundedThemApartAndNoStepThatItsDigitsTell)
+{
+    const glm::dmat2x3 axial{{1, 0, 0}, {0, 1, 0}};
+    const glm::dmat2x3 coronal{{1, 0, 0}, {0, 0, -1}};
+    const glm::dmat2x3 nearAxial = TurnedAbout({1, 0, 0}, 0.5);
+    const glm::dmat2x3 oblique = TurnedAbout({1, 2, 3}, 20);
+    const glm::dmat2x3 sagittalOblique{{0.0174524, 0.9998477, 0}, {0, 0, -1}};
+    const auto normal = [](const glm::dmat2x3& cosines) { return glm::cross(cosines[0], cosines[1]); };
+    PlaceCase resent{"a CT slice sent again with its cosines rounded anew, after the first",
+                     {},
+                     {},
+                     2.5,
+                     "share a position along their normal: s2 and copy at"};
+    for (int i = 0; i < 5; ++i)
+        resent.slices.push_back(Written("s" + std::to_string(i), i + 1, oblique, 2.5 * i * normal(oblique), 6, 2));
+    resent.slices.push_back(Written("copy", 3, oblique, 5.0 * normal(oblique), 6, 2, 4e-7));
+    resent.order = {"s0", "s1", "s2", "copy", "s3", "s4"};
+
+    const PlaceCase cases[] = {
+        Echoes("axial echoes, the first written 1\\0\\0.000001\\0\\1\\0.000001", 3, 3,
+               {EchoAsGiven({{1, 0, 1e-6f}, {0, 1, 1e-6f}}), EchoAsGiven({{1, 0, 0}, {0, 1, 0}})}, normal(axial)),
+        Echoes("coronal echoes, the second writing 6.123234e-17 for 0", 3, 4,
+               {EchoAsGiven({{1, 0, 0}, {0, 0, -1}}), EchoAsGiven({{1, 6.123234e-17f, 0}, {0, 6.123234e-17f, -1}})},
+               normal(coronal)),
+        Echoes("sagittal-oblique echoes, the second writing 0.0174525 for 0.0174524", 3, 5,
+               {EchoAsGiven({{0.0174524f, 0.9998477f, 0}, {0, 0, -1}}),
+                EchoAsGiven({{0.0174525f, 0.9998477f, 0}, {0, 0, -1}})},
+               normal(sagittalOblique)),
+        Echoes("three echoes near axial, turned 0.5 degrees, of 5 digits worked out anew", 4, 2.5,
+               {Echo(nearAxial, 5), Echo(nearAxial, 5, -4e-6), Echo(nearAxial, 5, 4e-6)}, normal(nearAxial)),
+        Echoes("oblique echoes of 5 digits worked out anew", 4, 8, {Echo(oblique, 5, 4e-6), Echo(oblique, 5)},
+               normal(oblique)),
+        resent,
+        Repeats("repeats turned 0.01 degrees more each, positions of 2 decimals", 0.01, 2),
+        Repeats("repeats turned 0.05 degrees more each, positions of 4 decimals", 0.05, 4),
+        Repeats("repeats turned 0.001 degrees more each, positions of 6 decimals", 0.001, 6),
+        Turning("0.5 degrees a slice at 1 mm, of 5 digits", 20, 1, 0.5, 5, 2),
+        Turning("0.3 degrees a slice at 0.5 mm", 20, 0.5, 0.3, 6, 3),
+        Turning("still at 0.01 mm, positions of 3 decimals", 20, 0.01, 0, 6, 3),
+    };
+    for (const PlaceCase& test : cases)
+    {
+        const Dicom::Orientation& first = test.slices.front().orientation;
+        const Dicom::SliceStack stack =
+            Dicom::StackSlices(test.slices, Dicom::FindSliceNormal(first.rows, first.columns));
+        EXPECT_EQ(stack.files, test.order) << test.name;
+        // Within what the positions' last digits move two of them apart along an oblique normal.
+        EXPECT_NEAR(stack.spacing, test.spacing, test.spacing / 100) << test.name;
+        if (test.notice.empty())
+            EXPECT_THAT(stack.notices, testing::IsEmpty()) << test.name;
+        else
+            EXPECT_THAT(stack.notices, testing::ElementsAre(testing::HasSubstr(test.notice))) << test.name;
+    }
+}
+
 struct ChoiceCase
 {
     const char* name;

@@ -196,6 +196,71 @@ class Geometry(ProbedFolderTest):
                                           r"correct the shear$")
 
 
+def to_digits(value, digits):
+    """As a writer of so many significant digits gives a cosine."""
+    return float(f"{value:.{digits}g}")
+
+
+def write_at_places(folder, places, digits=6, decimals=4, field=HEAD_FIELD):
+    """Slices of a head's field, one a (centre, rows, columns) in the order of their instance numbers, their cosines to
+    `digits` significant digits and their positions to `decimals` decimals. Returns the planes in that order."""
+    pixels, pixel_spacing = field
+    half = (pixels - 1) / 2 * pixel_spacing
+    planes = noise((len(places), 1, pixels, pixels, 1), np.uint16, seed=len(places))
+    for i, (centre, rows, columns) in enumerate(places):
+        corner = np.asarray(centre) - half * np.asarray(rows) - half * np.asarray(columns)
+        write_dicom(folder / f"s{i:03}.dcm", planes[i], InstanceNumber=i + 1, PixelSpacing=[pixel_spacing] * 2,
+                    ImageOrientationPatient=[to_digits(v, digits) for v in [*rows, *columns]],
+                    ImagePositionPatient=[f"{p:.{decimals}f}" for p in corner])
+    return planes[:, 0]
+
+
+def rotation_about(axis, degrees):
+    axis, angle = np.array(axis) / np.linalg.norm(axis), np.radians(degrees)
+    cross = np.array([[0, -axis[2], axis[1]], [axis[2], 0, -axis[0]], [-axis[1], axis[0], 0]])
+    return np.eye(3) + np.sin(angle) * cross + (1 - np.cos(angle)) * cross @ cross
+
+
+class Places(ProbedFolderTest):
+    """Slices at one position, as echoes, phases and repeats lie, whose writer worked their cosines and positions out
+    apart and rounded them, lie at one place: they are read in the order of their instance numbers there, spaced by the
+    step from one position to the next, and said to share it."""
+
+    def assert_places(self, folder, planes, order, spacing, first_shared):
+        volume, description, told = self.read(folder / "s000.dcm")
+        self.assert_same(volume, planes[order][None, ...])
+        self.assertAlmostEqual(description["spacing"][2], spacing, delta=spacing / 1000)
+        self.assertEqual(len(told), 1, told)
+        self.assertRegex(told[0], r"share a position along their normal: " + first_shared)
+
+    def test_echoes_whose_cosines_are_worked_out_anew_lie_at_one_place(self):
+        """Two echoes at each of 6 positions of an oblique stack, their cosines of 5 digits, the second echo's each
+        moved by less than that digit before it is rounded, as where it was worked out anew."""
+        for name, degrees, axis in [("oblique", 20, (1, 2, 3)), ("near axial", 0.5, (1, 0, 0))]:
+            with self.subTest(name):
+                folder = self.new_folder()
+                turn = rotation_about(axis, degrees)
+                rows, columns = turn @ [1, 0, 0], turn @ [0, 1, 0]
+                normal = np.cross(rows, columns)
+                places = [([-3, 20, 40] + 2.5 * p * normal, rows + nudge, columns + nudge)
+                          for p in range(6) for nudge in (0, 4e-6)]
+                planes = write_at_places(folder, places, digits=5, decimals=3)
+                self.assert_places(folder, planes, list(range(12)), 2.5, r"s000\.dcm and s001\.dcm at")
+
+    def test_repeats_that_turn_a_little_about_the_isocentre_lie_at_one_place(self):
+        """10 repeats of 8 positions 3 mm apart, each repeat turned 0.01 degrees more about x through the middle of the
+        stack, as prospective motion correction writes them, their positions of 2 decimals."""
+        folder = self.new_folder()
+        places = []
+        for repeat in range(10):
+            turn = rotation_about((1, 0, 0), 0.01 * repeat)
+            places += [([-3, 20, 40] + turn @ [0, 0, 3.0 * (p - 3.5)], turn @ [1, 0, 0], turn @ [0, 1, 0])
+                       for p in range(8)]
+        planes = write_at_places(folder, places, digits=6, decimals=2)
+        self.assert_places(folder, planes, [r * 8 + p for p in range(8) for r in range(10)], 3,
+                           r"s000\.dcm, s008\.dcm, s016\.dcm and 7 more at")
+
+
 def write_enhanced(path, syntax, measures, undefined_lengths, top_level=False, instance=1, seed=1):
     """Four frames whose Pixel Measures are in the functional groups, "shared" by all frames or "per frame", or
     nowhere; at the top level as well only where asked. Returns the frames."""

@@ -190,12 +190,19 @@ double AsDecimal(std::string_view text)
     return number.starts_with('-') ? -size : size;
 }
 
+/// The values after the first `index` of those that backslashes separate.
+std::string_view SkipValues(std::string_view text, int index)
+{
+    for (; index > 0; --index)
+        text.remove_prefix(text.find('\\') == text.npos ? text.size() : text.find('\\') + 1);
+    return text;
+}
+
 /// The number that one of the values, which backslashes separate, starts with; 0 if there is none, or it is not finite.
 template <class Number>
 Number AsNumber(std::string_view text, int index = 0)
 {
-    for (; index > 0; --index)
-        text.remove_prefix(text.find('\\') == text.npos ? text.size() : text.find('\\') + 1);
+    text = SkipValues(text, index);
     Number value = 0;
     if constexpr (std::is_same_v<Number, double>)
         value = AsDecimal(text);
@@ -395,6 +402,35 @@ void StoreUid(const ElementHeader& element, std::string_view text, Uids& uids)
         uids.series = WithoutPadding(text);
 }
 
+/// Of the number that a decimal text starts with, a unit of its last digit, as "-120.25" gives 0.01 and "1.5e2" 10; 0
+/// where it starts with no number.
+double FindLastDigit(std::string_view text)
+{
+    text = FromSign(text);
+    text.remove_prefix(text.starts_with('-') ? 1 : 0);
+    const size_t end = std::min(text.find_first_not_of("0123456789.eE+-"), text.size());
+    const std::string_view number = text.substr(0, end);
+    const size_t mark = number.find_first_of("eE");
+    const std::string_view mantissa = number.substr(0, mark);
+    if (mantissa.find_first_of("0123456789") == mantissa.npos)
+        return 0;
+    const size_t point = mantissa.find('.');
+    const auto decimals = static_cast<int>(point == mantissa.npos ? 0 : mantissa.size() - point - 1);
+    const int exponent = mark == number.npos ? 0 : AsNumber<int>(number.substr(mark + 1));
+    return std::pow(10.0, exponent - decimals);
+}
+
+/// Of the three coordinates, that of the one written to the finest digit: a writer writes them alike, and drops the
+/// zeros that end the others.
+float FindPositionDigit(std::string_view text)
+{
+    double finest = 0;
+    for (const int i : {0, 1, 2})
+        if (const double digit = FindLastDigit(SkipValues(text, i)); digit > 0 && std::isfinite(digit))
+            finest = finest > 0 ? std::min(finest, digit) : digit;
+    return static_cast<float>(finest);
+}
+
 void StorePlacement(const ElementHeader& element, std::string_view text, Placement& placement)
 {
     const auto direction = [&](int first) {
@@ -402,7 +438,10 @@ void StorePlacement(const ElementHeader& element, std::string_view text, Placeme
                          AsNumber<float>(text, first + 2));
     };
     if (element.tag == ImagePosition)
+    {
         placement.hasImagePosition = true;
+        placement.positionDigit = FindPositionDigit(text);
+    }
     else if (element.tag == SliceLocation)
         placement.hasSliceLocation = true;
     else if (element.tag == ImageOrientation)

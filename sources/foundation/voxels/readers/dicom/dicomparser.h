@@ -18,6 +18,8 @@ struct Placement
     bool hasImagePosition = false;
     bool hasSliceLocation = false;
     Orientation orientation;
+    /// Of its Image Position, as Slice holds it.
+    float positionDigit = 0;
 };
 
 /// Window Center and Width, in the units of the values that the stored ones stand for.

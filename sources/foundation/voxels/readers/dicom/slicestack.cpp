@@ -4,11 +4,13 @@
 #include "zrframework/zrstrings.h"
 
 #include <glm/geometric.hpp>
+#include <glm/gtx/component_wise.hpp>
 #include <glm/mat2x3.hpp>
 #include <glm/trigonometric.hpp>
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <optional>
 
 namespace Dicom
@@ -26,6 +28,12 @@ constexpr float k_leastLength = 1e-3f;
 constexpr float k_acrossTheStack = 0.70710678f;
 /// A shear that moves the last slice from the first by less than this part of a pixel does not show.
 constexpr double k_leastShear = 0.5;
+/// How far apart the normals of slices of one orientation may lie where a writer works out the cosines of each apart
+/// and rounds them to five significant digits, each within 5e-6 of what it stands for: the rows and the columns of
+/// each then lie within sqrt(3) times that of their own, its normal within twice that, and the two normals within
+/// twice that again. The writer moves the centres along a normal by as much for each millimetre that they lie off the
+/// corners.
+constexpr double k_roundedNormals = 4 * 1.7320508 * 5e-6;
 
 struct PlacedSlice
 {
@@ -34,10 +42,10 @@ struct PlacedSlice
     double distance = 0;
 };
 
-/// From the position of one slice to that of the next, where they differ.
+/// From one place of the slices to the next, as the first slices acquired at each lie apart.
 struct Step
 {
-    /// The slice that it starts from.
+    /// The last slice of the place that it starts from.
     size_t from = 0;
     float length = 0;
     /// From one plane to the next: the length over the planes of the slice that it starts from.
@@ -106,17 +114,44 @@ glm::vec3 FindStepNormal(const Slice& from, const Slice& to, glm::vec3 normal)
     return own != next && glm::dot(own, next) > k_sameDirection ? own : normal;
 }
 
+/// Whether the slice lies at the place of one of those from `begin` on.
+bool JoinsPlace(const std::vector<PlacedSlice>& placed, size_t begin, size_t slice, glm::vec3 normal)
+{
+    for (size_t i = slice; i-- > begin;)
+        if (LieAtOnePlace(placed[i].slice, placed[slice].slice, normal))
+            return true;
+    return false;
+}
+
+/// Of the ordered slices, those that lie at one place, each with one before it, as the repeats at a position of a
+/// series that turns a little from one repeat to the next do: gives them the distance of the first of them acquired,
+/// and orders them by instance number there.
+void GatherPlaces(std::vector<PlacedSlice>& placed, glm::vec3 normal)
+{
+    for (size_t begin = 0, end = 1; begin < placed.size(); begin = end++)
+    {
+        while (end < placed.size() && JoinsPlace(placed, begin, end, normal))
+            ++end;
+        const auto place = std::ranges::subrange(placed.begin() + static_cast<ptrdiff_t>(begin),
+                                                 placed.begin() + static_cast<ptrdiff_t>(end));
+        std::ranges::stable_sort(place, {}, [](const PlacedSlice& placed) { return placed.slice.instance; });
+        for (PlacedSlice& slice : place)
+            slice.distance = place.front().distance;
+    }
+}
+
 /// Slices that share a place tell nothing of the spacing, and make no step.
 std::vector<Step> ListSteps(const std::vector<PlacedSlice>& placed, glm::vec3 normal)
 {
     std::vector<Step> steps;
-    for (size_t i = 1; i < placed.size(); ++i)
+    for (size_t first = 0, i = 1; i < placed.size(); ++i)
         if (placed[i].distance != placed[i - 1].distance)
         {
-            const Slice& from = placed[i - 1].slice;
+            const Slice& from = placed[first].slice;
             const glm::vec3 along = FindStepNormal(from, placed[i].slice, normal);
             const auto length = static_cast<float>(MeasureAlong(placed[i].slice, along) - MeasureAlong(from, along));
-            steps.push_back({i - 1, length, length / static_cast<float>(from.frames)});
+            steps.push_back({i - 1, length, length / static_cast<float>(placed[i - 1].slice.frames)});
+            first = i;
         }
     return steps;
 }
@@ -361,6 +396,38 @@ glm::dvec3 FindCentre(const Slice& slice)
     return glm::dvec3(slice.position.value_or(glm::vec3(0))) + FindOffsetToCentre(slice);
 }
 
+// Two positions that a writer works out apart for one place and rounds differ in each coordinate by less than a unit
+// of its last digit, and a float's rounding: along a normal, by less than that times the sum of the normal's
+// coordinates. Cosines rounded apart move a centre along a normal by as much as it lies off the corner for each of
+// k_roundedNormals. Of repeats turned about the isocentre, the centre of one lies off the plane of the other by its
+// distance from the isocentre times half the square of the turn, which that holds for turns of up to what is alike.
+bool LieAtOnePlace(const Slice& a, const Slice& b, glm::vec3 normal)
+{
+    if (!a.position || !b.position)
+        return false;
+    const bool isSound = IsSound(a.orientation) && IsSound(b.orientation);
+    if (*a.position == *b.position && (!isSound || AreAlike(a.orientation, b.orientation)))
+        return true;
+    const float largest = glm::compMax(glm::max(glm::abs(*a.position), glm::abs(*b.position)));
+    const double digit = std::min(a.positionDigit, b.positionDigit) +
+                         static_cast<double>(largest) * std::numeric_limits<float>::epsilon();
+    const glm::dvec3 offA = isSound ? FindOffsetToCentre(a) : glm::dvec3(0);
+    const glm::dvec3 offB = isSound ? FindOffsetToCentre(b) : glm::dvec3(0);
+    const glm::dvec3 apart = glm::dvec3(*b.position) + offB - glm::dvec3(*a.position) - offA;
+    const auto liesWithin = [&](glm::dvec3 along, double byCosines) {
+        return std::abs(glm::dot(apart, along)) < digit * glm::compAdd(glm::abs(along)) + byCosines;
+    };
+    if (!isSound)
+        return liesWithin(normal, 0);
+    const glm::dvec3 ownA(FindSliceNormal(a.orientation.rows, a.orientation.columns));
+    const glm::dvec3 ownB(FindSliceNormal(b.orientation.rows, b.orientation.columns));
+    if (glm::dot(ownA, ownB) < k_acrossTheStack)
+        return false;
+    const double byCosines =
+        std::max(glm::length(offA), glm::length(offB)) * std::min(glm::distance(ownA, ownB), k_roundedNormals);
+    return liesWithin(ownA, byCosines) && liesWithin(ownB, byCosines);
+}
+
 glm::vec3 FindSliceNormal(glm::vec3 rowDirection, glm::vec3 columnDirection)
 {
     const glm::vec3 normal = glm::cross(rowDirection, columnDirection);
@@ -373,6 +440,8 @@ SliceStack StackSlices(std::vector<Slice> slices, glm::vec3 normal)
     std::vector<PlacedSlice> placed = Place(std::move(slices), normal);
     const bool byPosition = HavePositions(placed);
     Order(placed, byPosition);
+    if (byPosition)
+        GatherPlaces(placed, normal);
 
     SliceStack stack;
     for (const PlacedSlice& slice : placed)

@@ -46,6 +46,10 @@ struct Slice
     Shape shape;
     /// Pixel Spacing: between its columns, along its rows, and between its rows, along its columns.
     glm::vec2 pixelSpacing{1};
+    /// A unit of the last digit to which its Image Position is written, as "-120.25\80.1\40" gives 0.01: two
+    /// positions of one place that a writer works out apart and rounds differ by less than that in each coordinate. 0
+    /// where it is not known, as where its position is exact but for the float that holds it.
+    float positionDigit = 0;
 };
 
 /// The files of a series in the order of their planes, and how far apart those lie.
@@ -86,11 +90,22 @@ double MeasureAlong(const Slice& slice, glm::vec3 normal);
 /// tells no such place, and the origin where it has no position.
 glm::dvec3 FindCentre(const Slice& slice);
 
-/// Orders the slices by where their centres lie along `normal`, those that share a place by instance number, where
+/// Whether two slices lie at one place, as the echoes, phases and repeats at one position of a series do, where their
+/// writer works out the position and the cosines of each apart and rounds them: their orientations are alike and their
+/// positions one, or, where neither lies across the other, each one's centre lies in the other's plane, along the
+/// other's normal, within what that rounding moves it, with positions rounded to their last written digit and cosines
+/// to five significant digits or more. So the repeats of a series that turn a little from one to the next about the
+/// isocentre, as prospective motion correction writes them, lie at one place, while no step that the writer's digits
+/// tell does. Slices without a sound orientation lie at one place where their positions do along `normal`, within
+/// their rounding.
+bool LieAtOnePlace(const Slice& a, const Slice& b, glm::vec3 normal);
+
+/// Orders the slices by where their centres lie along `normal`, those that lie at one place by instance number, where
 /// every file has a position; else all by instance number. The spacing is the usual step from one plane to the next
-/// between those places, measured along the slice's own normal where the next is turned from it by a little, else that
-/// between the slice locations of the slice acquired first and its neighbour. Slices that share a place, lack a
-/// position or lie further apart or closer are told, and so are slices of one orientation that lie sheared, each
-/// further across the normal than the last, as those of a CT of a tilted gantry do: they are stacked straight.
+/// between those places, from the first slice acquired at one to the first at the next, measured along the slice's own
+/// normal where the next is turned from it by a little, else that between the slice locations of the slice acquired
+/// first and its neighbour. Slices that share a place, lack a position or lie further apart or closer are told, and so
+/// are slices of one orientation that lie sheared, each further across the normal than the last, as those of a CT of a
+/// tilted gantry do: they are stacked straight.
 SliceStack StackSlices(std::vector<Slice> slices, glm::vec3 normal);
 } // namespace Dicom
