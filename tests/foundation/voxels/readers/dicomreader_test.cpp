@@ -486,6 +486,23 @@ TEST(SliceStack, TakesSlicesAsOnePlaceWhereTheirWriterRoundedThemApartAndNoStepT
     }
 }
 
+TEST(SliceStack, TellsOrientationsAlikeByHowFarTheyAreTurnedHoweverNearThatIsToWhatIsAlike)
+{
+    // What is alike is a turn of some 0.51244 degrees; floats round a dot product near 1 by as much as 0.0006 degrees.
+    for (int frame = 0; frame < 100; ++frame)
+    {
+        const glm::dquat placed = glm::angleAxis(0.1 * frame, glm::normalize(glm::dvec3(1, frame % 7, frame % 3 - 1)));
+        const glm::dvec3 rows = placed * glm::dvec3(1, 0, 0), columns = placed * glm::dvec3(0, 1, 0);
+        const Dicom::Orientation orientation{rows, columns};
+        for (const double degrees : {0.5120, 0.5129})
+        {
+            const glm::dquat turn = glm::angleAxis(glm::radians(degrees), glm::cross(rows, columns));
+            EXPECT_EQ(Dicom::AreAlike(orientation, {turn * rows, turn * columns}), degrees < 0.5124)
+                << degrees << " degrees from frame " << frame;
+        }
+    }
+}
+
 struct ChoiceCase
 {
     const char* name;

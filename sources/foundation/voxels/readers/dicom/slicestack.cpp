@@ -371,8 +371,10 @@ bool IsSound(const Orientation& orientation)
 
 bool AreAlike(const Orientation& a, const Orientation& b)
 {
-    const auto parallel = [](glm::vec3 x, glm::vec3 y) {
-        return glm::dot(glm::normalize(x), glm::normalize(y)) > k_sameDirection;
+    // In doubles: floats round a dot product near 1 by as much as a turn of 0.513 degrees lies beyond what is alike,
+    // which would leave some neighbours of a series that turns so far from one slice to the next alike and others not.
+    const auto parallel = [](glm::dvec3 x, glm::dvec3 y) {
+        return glm::dot(glm::normalize(x), glm::normalize(y)) > static_cast<double>(k_sameDirection);
     };
     return parallel(a.rows, b.rows) && parallel(a.columns, b.columns);
 }
