@@ -629,6 +629,17 @@ std::vector<Dicom::Slice> Stepping(double drift, double step, size_t missing = 0
     return Turning(missing, turn, pivot);
 }
 
+/// Turned by `step` degrees about `axis` through the isocentre at the slices `moved`, and not at the others, as a head
+/// that moves and comes back; beside that, turning by `drift` degrees a slice about an oblique axis.
+std::vector<Dicom::Slice> MovingBack(double step, glm::dvec3 axis, const std::vector<double>& moved, double drift = 0)
+{
+    const auto turn = [&](double place) {
+        return glm::angleAxis(glm::radians(drift * place), glm::normalize(glm::dvec3(1, 2, 3))) *
+               glm::angleAxis(glm::radians(std::ranges::count(moved, place) ? step : 0), glm::normalize(axis));
+    };
+    return Turning(0, turn, Pivot::Isocentre);
+}
+
 TEST(SliceChoice, KeepsTheOrientationAndShapeOfMostSlicesAndNamesTheOthers)
 {
     const Dicom::Orientation rounded{{1, 1e-6f, 0}, {-1e-6f, 1, 1e-6f}};
@@ -716,6 +727,18 @@ TEST(SliceChoice, KeepsTheOrientationAndShapeOfMostSlicesAndNamesTheOthers)
         {"the same at 0.11 degrees about y with four missing", Nodding({0, 1, 0}, 0.11, 4), k_past, {0, 0, 1}, ""},
         {"the same at 0.25 degrees about z with five missing", Nodding({0, 0, 1}, 0.25, 5), k_past, {0, 0, 1}, ""},
         {"the same at 0.28 degrees about x with six missing", Nodding({1, 0, 0}, 0.28, 6), k_past, {0, 0, 1}, ""},
+        {"a nod of 0.2 degrees a slice about z that turns 0.9 degrees more across four missing, slower than twice its "
+         "pace, is one orientation that steps nowhere, though its paces beside the gap are parallel",
+         Stepping(0.2, 0.9, 4, {0, 0, 1}, Pivot::Isocentre),
+         k_past,
+         {0, 0, 1},
+         ""},
+        {"a nod of 0.45 degrees a slice about x, one pair 0.53 degrees apart, steps by no more than what is alike and "
+         "so nowhere",
+         Stepping(0.45, 0.08, 0, {1, 0, 0}, Pivot::Isocentre),
+         k_past,
+         {0, 0, 1},
+         ""},
         {"a step of 1.2 degrees between two runs of a series that does not turn is one orientation, and told",
          Stepping(0, 1.2),
          k_past,
@@ -744,6 +767,32 @@ TEST(SliceChoice, KeepsTheOrientationAndShapeOfMostSlicesAndNamesTheOthers)
          {"a", "b", "c", "d", "e"},
          {0, 0, 1},
          "The orientation of the DICOM series of a steps by 1.50 degrees from c to d"},
+        {"a run of three slices turned 1.2 degrees about y and turned back is one orientation with the runs beside it, "
+         "though beyond it lie slices of theirs, and both steps are told",
+         MovingBack(1.2, {0, 1, 0}, {4, 5, 6}),
+         k_past,
+         {0, 0, 1},
+         "The orientation of the DICOM series of s0 steps by 1.20 degrees from s3 to s4; and by 1.20 degrees from s6 "
+         "to s7, beyond what the turning of its slices brings"},
+        {"a run of seven turned 0.8 degrees about x, more than those on either side of it",
+         MovingBack(0.8, {1, 0, 0}, {2, 3, 4, 5, 6, 7, 8}),
+         k_past,
+         {0, 0, 1},
+         "The orientation of the DICOM series of s0 steps by 0.80 degrees from s1 to s2; and by 0.80 degrees from s8 "
+         "to s9"},
+        {"a run of five turned a degree about x and back in a series that turns 0.1 degrees a slice, where the runs "
+         "beside it are not alike to one another",
+         MovingBack(1, {1, 0, 0}, {3, 4, 5, 6, 7}, 0.1),
+         k_past,
+         {0, 0, 1},
+         "The orientation of the DICOM series of s0 steps by 1.00 degrees from s2 to s3; and by 1.00 degrees from s7 "
+         "to s8"},
+        {"two lone slices turned 1.2 degrees, alike to one another, are another orientation, as slices of the others "
+         "lie between them",
+         MovingBack(1.2, {1, 0, 0}, {3, 7}),
+         {"s0", "s1", "s2", "s4", "s5", "s6", "s8", "s9", "s10"},
+         {0, 0, 1},
+         "The series of s0 leaves out s3, which lies in another orientation"},
         {"a step of 2 degrees beside a drift of 0.3 degrees a slice with four missing is another orientation, though a "
          "drift that quickens in the gap might turn as far",
          Stepping(0.3, 2, 4),

@@ -334,12 +334,25 @@ std::optional<glm::dvec3> FindTurnBrought(const Slice& slice, const Slice& neigh
     return NearestInTriangle(k_fasterAcrossAGap * steps * *leaving, -k_fasterAcrossAGap * steps * *arriving, across);
 }
 
+/// Whether the slices alike to a slice that lie toward a neighbour, if any, lie beyond the next slice of the
+/// neighbour's own run, as those of the first run lie beyond the turned one where the head moved and came back.
+bool ComesBackBeyondTheRun(const Layout& layout, const Slice& slice, const Slice& neighbour)
+{
+    const std::optional<Next> back = FindNextBeyond(layout, slice, neighbour, Side::Toward);
+    if (!back)
+        return true;
+    const std::optional<Next> run = FindNextBeyond(layout, neighbour, slice);
+    return run && MeasureApart(layout, run->slice, neighbour) < MeasureApart(layout, back->slice, neighbour);
+}
+
 /// Whether each of the two is the last of a run of slices alike to one another toward the other: a slice alike to it
-/// lies beyond it away from the other, and none toward the other.
+/// lies beyond it away from the other, and toward the other none before the other's run has gone on past the other.
+/// So the runs of a series whose orientation steps and steps back, as where the head moved and came back, end toward
+/// one another, while slices of two orientations that take turns from one place to the next end no run.
 bool EndRunsTowardEachOther(const Layout& layout, const Slice& slice, const Slice& neighbour, const Paces& paces)
 {
-    return paces.leaving && paces.arriving && !FindNextBeyond(layout, slice, neighbour, Side::Toward) &&
-           !FindNextBeyond(layout, neighbour, slice, Side::Toward);
+    return paces.leaving && paces.arriving && ComesBackBeyondTheRun(layout, slice, neighbour) &&
+           ComesBackBeyondTheRun(layout, neighbour, slice);
 }
 
 /// Of a slice and a neighbour `steps` usual steps from it and turned by `turn` radians, with no slice alike to either
@@ -440,6 +453,28 @@ std::vector<size_t> FindWhoMayKeepTo(const Layout& layout, const Slice& member)
     return found;
 }
 
+/// Of the members of a family, each step of its orientation: between two of them beside one another along the normal
+/// of the first that are not alike, where the one keeps to the other across a step. A step no greater than what is
+/// alike is none, as the slices on its two sides might be alike.
+void FindSteps(const Layout& layout, const std::vector<size_t>& members, std::vector<Families::Step>& steps)
+{
+    const glm::vec3 normal = NormalOf(layout.slices[members.front()].orientation);
+    std::vector<std::pair<double, size_t>> placed;
+    for (const size_t i : members)
+        if (layout.slices[i].position)
+            placed.emplace_back(MeasureAlong(layout.PlaceOf(layout.slices[i]), normal), i);
+    std::ranges::sort(placed);
+    for (size_t next = 1; next < placed.size(); ++next)
+    {
+        const size_t from = placed[next - 1].second, to = placed[next].second;
+        if (AreAlike(layout.slices[from].orientation, layout.slices[to].orientation))
+            continue;
+        if (const std::optional<double> turn = KeepsTo(layout, layout.slices[to], layout.slices[from]);
+            turn && *turn > k_sameTurn)
+            steps.push_back({from, to, *turn});
+    }
+}
+
 Families FindFamilies(const std::vector<Slice>& slices)
 {
     std::vector<size_t> sound;
@@ -456,6 +491,7 @@ Families FindFamilies(const std::vector<Slice>& slices)
         if (families.ofSlice[first])
             continue;
         std::vector<size_t> members;
+        bool isStepped = false;
         const auto join = [&](size_t i) {
             families.ofSlice[i] = families.orientations.size();
             members.push_back(i);
@@ -479,11 +515,13 @@ Families FindFamilies(const std::vector<Slice>& slices)
                 if (!step)
                     continue;
                 join(i);
-                if (*step > 0)
-                    families.steps.push_back({member, i, *step});
+                isStepped = isStepped || *step > k_sameTurn;
             }
             std::erase_if(withoutPosition, [&](size_t i) { return families.ofSlice[i].has_value(); });
         }
+        // A slice that joins the family across one step may be joined to it at another by slices that joined before.
+        if (isStepped)
+            FindSteps(layout, members, families.steps);
         families.orientations.push_back(slices[first].orientation);
     }
     return families;
