@@ -1214,6 +1214,9 @@ TEST(CommonScale, SaysWhatAFileGivesThatIsNoMapWhyAndWhatIsTaken)
          "a Rescale Slope of 0, by which every value would stand for the intercept, and a Rescale Slope of \"abc\" "
          "and a Rescale Intercept of \"NaN\", which are no finite numbers; the project takes the slope as 1 and the "
          "intercept as 0"},
+        {{abc, {{nan, 0}, {"x", "0"}}, {{nan, 0}, {"y", "0"}}, {{nan, 0}, {"z", "0"}}, {{nan, 0}, {"w", "0"}}},
+         "a Rescale Slope of \"abc\", a Rescale Slope of \"x\", a Rescale Slope of \"y\" and 2 more, which are no "
+         "finite numbers; the project takes the slope as 1"},
         {{}, ""},
     };
     for (const auto& [given, said] : several)

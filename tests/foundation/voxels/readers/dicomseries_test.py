@@ -718,6 +718,20 @@ class Scales(ProbedFolderTest):
         np.testing.assert_array_equal(np.delete(meant, 1, axis=0), np.delete(frames, 1, axis=0) * 2.0 - 1024)
         np.testing.assert_array_equal(meant[1], frames[1] - 1024.0)
 
+        # Each that a file gives is told, as each is taken otherwise than given.
+        data = pydicom.dcmread(path)
+        for frame, slope, intercept in [(2, "xyz", "-1024"), (3, "2", "1e39")]:
+            give_rescale(data.PerFrameFunctionalGroupsSequence[frame].PixelValueTransformationSequence[0], slope,
+                         intercept)
+        data.save_as(path)
+        meant, told = self.read_on_one_map(path)
+        self.assertEqual(told[0], 'e.dcm gives a Rescale Slope of "abc" and a Rescale Slope of "xyz", which are no '
+                                  'finite numbers, and a Rescale Intercept of "1e39", by which the stored values from '
+                                  "0 to 65535 would stand for numbers beyond those that a float holds; the project "
+                                  "takes the slope as 1 and the intercept as 0")
+        np.testing.assert_array_equal(meant, [frames[0] * 2.0 - 1024, frames[1] - 1024.0, frames[2] - 1024.0,
+                                              frames[3] * 2.0])
+
         # Where every slice gives one, they are told together.
         folder = self.new_folder()
         planes = noise((6, 7, 13), np.uint8, seed=16)

@@ -197,6 +197,9 @@ Rescale TakeAsRead(const Rescale& given, StoredRange range)
     return {taken.slope != 0 ? taken.slope : 1, taken.intercept};
 }
 
+/// How many of the values given for one reason a notice names; it counts the others.
+constexpr size_t k_namedValues = 3;
+
 /// Why a value that a file gives for its Rescale Slope or Intercept is not taken as given.
 enum class NoMap
 {
@@ -304,7 +307,8 @@ std::string DescribeNoMap(std::span<const GivenRescale> given, StoredRange range
     // Each why ends on a clause of its own, which a comma closes before the next.
     std::string said;
     for (const auto& [why, names] : whys)
-        said += (said.empty() ? "" : ", and ") + ZR::JoinAsList(names) + SayWhyNoMap(why, names.size(), range);
+        said += (said.empty() ? "" : ", and ") + ZR::JoinFirstAsList(names, k_namedValues) +
+                SayWhyNoMap(why, names.size(), range);
     return said + "; the project takes " + ZR::JoinAsList(takenAs);
 }
 

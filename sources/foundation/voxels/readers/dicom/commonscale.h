@@ -43,6 +43,8 @@ struct RescaleTexts
 {
     std::optional<std::string> slope;
     std::optional<std::string> intercept;
+
+    bool operator==(const RescaleTexts&) const = default;
 };
 
 /// A Rescale Slope and Intercept as a file gives them: as numbers, and as texts.
@@ -55,7 +57,8 @@ struct GivenRescale
 /// Of rescales read from their texts, what a file gives that TakeAsMap does not take as given, or a slope of 0,
 /// which is taken as 1: what it is, why it is not taken and what is taken instead, element by element, as `a Rescale
 /// Slope of "abc", which is no finite number; the project takes the slope as 1`; empty where all are taken as given.
-/// What several give alike is told once.
+/// What several give alike is told once; of those not taken for one reason, the first three are named and the others
+/// counted.
 std::string DescribeNoMap(std::span<const GivenRescale> given, StoredRange range);
 /// Of one.
 std::string DescribeNoMap(const Rescale& given, const RescaleTexts& texts, StoredRange range);

@@ -550,36 +550,35 @@ StoredRange FindStoredRangeOf(const DICOMFileInfo& info)
     return FindStoredRange(CountStoredBits(info), info.m_bSigned);
 }
 
-/// Where none is found yet, `noMap` is what the file gives, where that is not taken as given.
-void TakeRescale(Rescale& rescale, const RescaleTexts& texts, StoredRange range, std::optional<GivenRescale>& noMap)
+/// Where what the file gives is not taken as given, `noMaps` holds it, unless it holds those texts already.
+void TakeRescale(Rescale& rescale, const RescaleTexts& texts, StoredRange range, std::vector<GivenRescale>& noMaps)
 {
     const Rescale taken = TakeAsMap(rescale, range);
-    if (!noMap && !(taken == rescale))
-        noMap = GivenRescale{rescale, texts};
+    if (!(taken == rescale) && std::ranges::find(noMaps, texts, &GivenRescale::texts) == noMaps.end())
+        noMaps.push_back({rescale, texts});
     rescale = taken;
 }
 
-/// Of a slope of 0, wherever the file or a frame gives one, and of the first rescale that is not taken as given.
+/// Of a slope of 0, wherever the file or a frame gives one, and of each rescale that is not taken as given.
 std::string DescribeNoMapOfFile(const Layout& layout, StoredRange range)
 {
     std::vector<GivenRescale> given;
     const auto isOfSlopeZero = [](const Rescale& rescale) { return rescale.slope == 0; };
     if (isOfSlopeZero(layout.rescale) || std::ranges::any_of(layout.frameRescales, isOfSlopeZero))
         given.push_back({{0, 0}, {}});
-    if (layout.firstNoMap)
-        given.push_back(*layout.firstNoMap);
+    given.insert(given.end(), layout.noMaps.begin(), layout.noMaps.end());
     return DescribeNoMap(given, range);
 }
 
 /// The Rescale Slope and Intercept that the Pixel Value Transformation of each item of the groups gives, none of an
-/// item without one; empty where no item gives one. Damage within the groups' items gives none at all, and is no
-/// damage of the file.
+/// item without one; empty where no item gives one; `noMaps` gains each that is not taken as given. Damage within the
+/// groups' items gives none at all, and is no damage of the file.
 std::vector<std::optional<Rescale>> ListPixelValueTransformations(const ElementHeader& groups, Bytes value,
                                                                   Encoding encoding, StoredRange range,
-                                                                  std::optional<GivenRescale>& noMap)
+                                                                  std::vector<GivenRescale>& noMaps)
 {
     std::vector<std::optional<Rescale>> rescales;
-    std::optional<GivenRescale> itemsNoMap;
+    std::vector<GivenRescale> itemsNoMaps = noMaps;
     const Encoding itemEncoding = GetItemEncoding(groups, encoding);
     try
     {
@@ -590,7 +589,7 @@ std::vector<std::optional<Rescale>> ListPixelValueTransformations(const ElementH
                 DICOMFileInfo transformation;
                 Layout found;
                 StoreFunctionalGroup(group, groupValue, itemEncoding, transformation, found);
-                TakeRescale(found.rescale, found.rescaleTexts, range, itemsNoMap);
+                TakeRescale(found.rescale, found.rescaleTexts, range, itemsNoMaps);
                 rescales.resize(std::max(rescales.size(), item + 1));
                 rescales[item] = found.rescale;
             });
@@ -601,8 +600,7 @@ std::vector<std::optional<Rescale>> ListPixelValueTransformations(const ElementH
     {
         return {};
     }
-    if (!noMap)
-        noMap = std::move(itemsNoMap);
+    noMaps = std::move(itemsNoMaps);
     return rescales;
 }
 
@@ -613,7 +611,7 @@ void AdoptPixelValueTransformations(const ElementHeader& groups, Bytes value, En
                                     Layout& layout)
 {
     const std::vector<std::optional<Rescale>> rescales =
-        ListPixelValueTransformations(groups, value, encoding, FindStoredRangeOf(info), layout.firstNoMap);
+        ListPixelValueTransformations(groups, value, encoding, FindStoredRangeOf(info), layout.noMaps);
     if (rescales.empty())
         return;
     if (groups.tag == PerFrameFunctionalGroups)
@@ -669,7 +667,7 @@ Layout ReadDataSet(ZR::ByteReader& reader, const TransferSyntax& syntax, DICOMFi
     }
     // Frames without a transformation of their own took the top level's as it came.
     const StoredRange range = FindStoredRangeOf(info);
-    TakeRescale(layout.rescale, layout.rescaleTexts, range, layout.firstNoMap);
+    TakeRescale(layout.rescale, layout.rescaleTexts, range, layout.noMaps);
     for (Rescale& rescale : layout.frameRescales)
         rescale = TakeAsMap(rescale, range);
     layout.noMap = DescribeNoMapOfFile(layout, range);
