@@ -19,8 +19,8 @@
 /// each names. A copy whose request names the move that the store serves as its originator is the archive's, whatever
 /// title it calls from: it takes the place of any copy whose request does not, and is never refused for one. Where the
 /// archive names no originator, only a copy from the title that the archive is called by takes the place of one that
-/// another caller sent, and one that differs from it. A stranger may name the move as it may borrow the archive's
-/// title, and one that does so first keeps its copy from the archive's.
+/// another caller sent, and one that differs from it as it came, without either being decoded. A stranger may name the
+/// move as it may borrow the archive's title, and one that does so first keeps its copy from the archive's.
 /// It serves associations side by side, each on a thread of its own, so that a peer that falls silent holds
 /// up no other; and it cuts such a peer off soon: one whose association request is not whole `k_requestSeconds` after
 /// it connected, and an accepted one that sends nothing after `k_idleSeconds`, or spends as long on one PDU. While
