@@ -453,9 +453,12 @@ std::vector<size_t> FindWhoMayKeepTo(const Layout& layout, const Slice& member)
     return found;
 }
 
+/// Whether the orientation steps by so many radians between slices that keep to one another: by more than what is
+/// alike, as slices on the two sides of a lesser step might be alike.
+bool IsAStep(double turn) { return turn > k_sameTurn; }
+
 /// Of the members of a family, each step of its orientation: between two of them beside one another along the normal
-/// of the first that are not alike, where the one keeps to the other across a step. A step no greater than what is
-/// alike is none, as the slices on its two sides might be alike.
+/// of the first that are not alike, where the one keeps to the other across a step.
 void FindSteps(const Layout& layout, const std::vector<size_t>& members, std::vector<Families::Step>& steps)
 {
     const glm::vec3 normal = NormalOf(layout.slices[members.front()].orientation);
@@ -470,7 +473,7 @@ void FindSteps(const Layout& layout, const std::vector<size_t>& members, std::ve
         if (AreAlike(layout.slices[from].orientation, layout.slices[to].orientation))
             continue;
         if (const std::optional<double> turn = KeepsTo(layout, layout.slices[to], layout.slices[from]);
-            turn && *turn > k_sameTurn)
+            turn && IsAStep(*turn))
             steps.push_back({from, to, *turn});
     }
 }
@@ -515,7 +518,7 @@ Families FindFamilies(const std::vector<Slice>& slices)
                 if (!step)
                     continue;
                 join(i);
-                isStepped = isStepped || *step > k_sameTurn;
+                isStepped = isStepped || IsAStep(*step);
             }
             std::erase_if(withoutPosition, [&](size_t i) { return families.ofSlice[i].has_value(); });
         }
