@@ -925,6 +925,51 @@ TEST(SliceChoice, KeepsTheOrientationAndShapeOfMostSlicesAndNamesTheOthers)
             EXPECT_THAT(choice.notices, testing::ElementsAre(testing::StartsWith(test.notice))) << test.name;
     }
 }
+
+/// Echoes "p0e1", "p0e2", ... at each of 20 positions 3 mm apart of an oblique stack but for "p10" and "p11", which
+/// are missing, each position turned `drift` degrees about x through the isocentre from the last and from "p12" on by
+/// `step` more; as a writer of 5 digits gives them that works out each echo's cosines anew.
+std::vector<Dicom::Slice> EchoesAcrossAGap(int echoes, double drift, double step)
+{
+    const glm::dquat oblique = glm::angleAxis(glm::radians(20.0), glm::normalize(glm::dvec3(1, 2, 3)));
+    std::vector<Dicom::Slice> slices;
+    for (int p = 0; p < 20; ++p)
+        for (int e = 0; e < echoes; ++e)
+            if (p != 10 && p != 11)
+            {
+                const glm::dquat turn = glm::angleAxis(glm::radians(drift * p + (p >= 12 ? step : 0)),
+                                                       glm::normalize(glm::dvec3(1, 2, 3))) *
+                                        oblique;
+                const glm::dmat2x3 cosines{turn * glm::dvec3(1, 0, 0), turn * glm::dvec3(0, 1, 0)};
+                const glm::dvec3 centre = 3.0 * (p - 10) * glm::cross(cosines[0], cosines[1]);
+                const std::string path = "p" + std::to_string(p) + "e" + std::to_string(e + 1);
+                slices.push_back(Written(path, p * echoes + e + 1, cosines, centre, 5, 3, (e % 5 - 2) * 3e-6));
+            }
+    return slices;
+}
+
+TEST(SliceChoice, KeepsTheEchoesOfEveryRunWhoseCosinesAWriterRoundedApart)
+{
+    const std::vector<Dicom::Slice> stepping = EchoesAcrossAGap(8, 0, 1.2);
+    const std::vector<Dicom::Slice> drifting = EchoesAcrossAGap(12, 0.3, 0);
+    const ChoiceCase cases[] = {
+        {"a step of 1.2 degrees across a gap",
+         stepping,
+         {},
+         {},
+         "The orientation of the DICOM series of p0e1 steps by 1.20 degrees from p9e"},
+        {"a drift of 0.3 degrees a position across a gap", drifting, {}, {}, ""},
+    };
+    for (const ChoiceCase& test : cases)
+    {
+        const Dicom::SliceChoice choice = Dicom::ChooseSlices(test.slices);
+        EXPECT_EQ(choice.slices.size(), test.slices.size()) << test.name;
+        if (test.notice.empty())
+            EXPECT_THAT(choice.notices, testing::IsEmpty()) << test.name;
+        else
+            EXPECT_THAT(choice.notices, testing::ElementsAre(testing::StartsWith(test.notice))) << test.name;
+    }
+}
 } // namespace
 
 namespace

@@ -109,6 +109,9 @@ struct Layout
     /// Holds each at its place.
     SliceTree tree;
     double usualStep = 0;
+    /// Twice the most that MeasureRoundingReach tells of any of `slices`: of two further apart than that along the
+    /// normal of either, LieAtOnePlace holds only where their positions are one.
+    double roundingReach = 0;
 };
 
 /// How far apart two slices lie along the normal of the second.
@@ -119,8 +122,8 @@ double MeasureApart(const Layout& layout, const Slice& slice, const Slice& neigh
 }
 
 /// Of the slices of the layout alike to one, the nearest to it along its normal on one side, `away` being 1 for the
-/// side that the normal points to and -1 for the other, of those that lie more than `beyond` from it; of several as
-/// near, the first.
+/// side that the normal points to and -1 for the other, of those that lie more than `beyond` from it and not at its
+/// place, as its echoes do; of several as near, the first.
 struct Nearest
 {
     size_t slice = 0;
@@ -139,7 +142,9 @@ std::optional<Nearest> FindNearestAlike(const Layout& layout, const Slice& slice
         const Slice& other = layout.slices[i];
         const double apart = (MeasureAlong(layout.PlaceOf(other), normal) - at) * away;
         const bool isNearer = !nearest || apart < nearest->apart || (apart == nearest->apart && i < nearest->slice);
-        if (apart > beyond && isNearer && AreAlike(other.orientation, slice.orientation))
+        const bool mayBeAtItsPlace = apart < layout.roundingReach || other.position == slice.position;
+        if (apart > beyond && isNearer && AreAlike(other.orientation, slice.orientation) &&
+            !(mayBeAtItsPlace && LieAtOnePlace(other, slice, normal)))
         {
             nearest = Nearest{i, apart};
             (away > 0 ? region.high : region.low) = at + away * apart;
@@ -183,6 +188,8 @@ Layout LayOut(const std::vector<Slice>& slices, const std::vector<size_t>& sound
             held.push_back({i, places[i], Directions(slices[i].orientation)});
         }
     Layout layout{slices, std::move(places), SliceTree(held, slices.size())};
+    for (const size_t i : placed)
+        layout.roundingReach = std::max(layout.roundingReach, 2 * MeasureRoundingReach(slices[i]));
     layout.usualStep = FindUsualStep(layout, placed);
     return layout;
 }

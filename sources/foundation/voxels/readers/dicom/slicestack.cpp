@@ -430,6 +430,17 @@ bool LieAtOnePlace(const Slice& a, const Slice& b, glm::vec3 normal)
     return liesWithin(ownA, byCosines) && liesWithin(ownB, byCosines);
 }
 
+// Beyond what LieAtOnePlace allows, by the rounding of the float that holds the centre, where the centre lies off the
+// corner by no more than the half field along the rows and along the columns together.
+double MeasureRoundingReach(const Slice& slice)
+{
+    const glm::dvec2 pixels(std::max(slice.shape.columns - 1, 0), std::max(slice.shape.rows - 1, 0));
+    const double offCorner = glm::compAdd(glm::abs(pixels / 2.0 * glm::dvec2(slice.pixelSpacing)));
+    const double largest = slice.position ? glm::compMax(glm::abs(glm::dvec3(*slice.position))) : 0;
+    constexpr double k_floats = 4 * std::numeric_limits<float>::epsilon();
+    return (slice.positionDigit + (largest + offCorner) * k_floats) * std::sqrt(3.0) + offCorner * k_roundedNormals;
+}
+
 glm::vec3 FindSliceNormal(glm::vec3 rowDirection, glm::vec3 columnDirection)
 {
     const glm::vec3 normal = glm::cross(rowDirection, columnDirection);

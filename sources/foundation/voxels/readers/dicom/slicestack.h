@@ -100,6 +100,11 @@ glm::dvec3 FindCentre(const Slice& slice);
 /// their rounding.
 bool LieAtOnePlace(const Slice& a, const Slice& b, glm::vec3 normal);
 
+/// How far the rounding of its writer may move the centre of the slice along a normal, and the floats that hold it: of
+/// two slices of different positions that lie further apart than the sum of this of each along the normal of either,
+/// LieAtOnePlace holds of none.
+double MeasureRoundingReach(const Slice& slice);
+
 /// Orders the slices by where their centres lie along `normal`, those that lie at one place by instance number, where
 /// every file has a position; else all by instance number. The spacing is the usual step from one plane to the next
 /// between those places, from the first slice acquired at one to the first at the next, measured along the slice's own
