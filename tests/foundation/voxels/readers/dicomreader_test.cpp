@@ -398,15 +398,18 @@ auto EchoAsGiven(const Dicom::Orientation& written)
 }
 
 /// 8 positions 3 mm apart, "r0p0" to "r9p7", repeated 10 times, each repeat turned `pace` degrees more about x through
-/// the isocentre, as prospective motion correction writes them, with cosines of 6 digits and positions of `places`.
-PlaceCase Repeats(const char* name, double pace, int places)
+/// the isocentre, or through a point `pivot` off it, as prospective motion correction writes them, with cosines of 6
+/// digits and positions of `places`.
+PlaceCase Repeats(const char* name, double pace, int places, glm::dvec3 pivot = {})
 {
     PlaceCase test{name, {}, {}, 3, "share a position along their normal: r0p0, r1p0, r2p0 and 7 more at"};
+    const glm::dvec3 isocentre(-3, 20, 40);
     for (int r = 0; r < 10; ++r)
         for (int p = 0; p < 8; ++p)
         {
+            const glm::dquat turn = glm::angleAxis(glm::radians(pace * r), glm::dvec3(1, 0, 0));
             const glm::dmat2x3 cosines = TurnedAbout({1, 0, 0}, pace * r);
-            const glm::dvec3 centre = glm::dvec3(-3, 20, 40) + 3.0 * (p - 3.5) * glm::cross(cosines[0], cosines[1]);
+            const glm::dvec3 centre = isocentre + pivot + turn * (glm::dvec3(0, 0, 3.0 * (p - 3.5)) - pivot);
             test.slices.push_back(
                 Written("r" + std::to_string(r) + "p" + std::to_string(p), r * 8 + p + 1, cosines, centre, 6, places));
         }
@@ -467,6 +470,8 @@ TEST(SliceStack, TakesSlicesAsOnePlaceWhereTheirWriterRoundedThemApartAndNoStepT
         Repeats("repeats turned 0.01 degrees more each, positions of 2 decimals", 0.01, 2),
         Repeats("repeats turned 0.05 degrees more each, positions of 4 decimals", 0.05, 4),
         Repeats("repeats turned 0.001 degrees more each, positions of 6 decimals", 0.001, 6),
+        Repeats("repeats turned 0.01 degrees more each about a point 80 mm off, as a head turns about the neck", 0.01,
+                3, {0, 80, -40}),
         Turning("0.5 degrees a slice at 1 mm, of 5 digits", 20, 1, 0.5, 5, 2),
         Turning("0.3 degrees a slice at 0.5 mm", 20, 0.5, 0.3, 6, 3),
         Turning("still at 0.01 mm, positions of 3 decimals", 20, 0.01, 0, 6, 3),

@@ -34,6 +34,9 @@ constexpr double k_leastShear = 0.5;
 /// twice that again. The writer moves the centres along a normal by as much for each millimetre that they lie off the
 /// corners.
 constexpr double k_roundedNormals = 4 * 1.7320508 * 5e-6;
+/// Of the usual step of a series, the part within which two slices whose planes meet within their field lie at one
+/// position, turned from one another: its steps are whole ones.
+constexpr double k_repeatsApart = 0.25;
 
 struct PlacedSlice
 {
@@ -123,17 +126,74 @@ bool JoinsPlace(const std::vector<PlacedSlice>& placed, size_t begin, size_t sli
     return false;
 }
 
-/// Of the ordered slices, those that lie at one place, each with one before it, as the repeats at a position of a
-/// series that turns a little from one repeat to the next do: gives them the distance of the first of them acquired,
-/// and orders them by instance number there.
-void GatherPlaces(std::vector<PlacedSlice>& placed, glm::vec3 normal)
+/// Where each place of the ordered slices begins, each slice lying at one place with one before it there.
+std::vector<size_t> FindPlaces(const std::vector<PlacedSlice>& placed, glm::vec3 normal)
 {
+    std::vector<size_t> begins;
     for (size_t begin = 0, end = 1; begin < placed.size(); begin = end++)
     {
+        begins.push_back(begin);
         while (end < placed.size() && JoinsPlace(placed, begin, end, normal))
             ++end;
-        const auto place = std::ranges::subrange(placed.begin() + static_cast<ptrdiff_t>(begin),
-                                                 placed.begin() + static_cast<ptrdiff_t>(end));
+    }
+    return begins;
+}
+
+/// Of one slice from the next along the normal of the first, as their centres lie, and whether their planes meet
+/// within their field, as those of two slices turned from one another about a point of it do.
+struct Apart
+{
+    double along = 0;
+    bool meet = false;
+};
+
+Apart MeasureApart(const Slice& from, const Slice& to, glm::vec3 normal)
+{
+    if (!IsSound(from.orientation) || !IsSound(to.orientation))
+        return {std::abs(MeasureAlong(to, normal) - MeasureAlong(from, normal)), false};
+    const glm::dvec3 own(FindSliceNormal(from.orientation.rows, from.orientation.columns));
+    const glm::dvec3 next(FindSliceNormal(to.orientation.rows, to.orientation.columns));
+    const double along = std::abs(glm::dot(FindCentre(to) - FindCentre(from), own));
+    const double offCorner = std::max(glm::length(FindOffsetToCentre(from)), glm::length(FindOffsetToCentre(to)));
+    return {along, along <= offCorner * glm::distance(own, next)};
+}
+
+/// Where each place begins once those next to one another are joined whose planes meet within their field and that
+/// lie apart by less than `k_repeatsApart` of the usual step between places whose planes do not, as the repeats of one
+/// position do that turn about a point far from their centres, as a head turns about the neck.
+std::vector<size_t> JoinTurnedRepeats(const std::vector<PlacedSlice>& placed, const std::vector<size_t>& begins,
+                                      glm::vec3 normal)
+{
+    std::vector<Apart> aparts;
+    std::vector<double> steps;
+    for (size_t i = 1; i < begins.size(); ++i)
+    {
+        aparts.push_back(MeasureApart(placed[begins[i - 1]].slice, placed[begins[i]].slice, normal));
+        if (!aparts.back().meet)
+            steps.push_back(aparts.back().along);
+    }
+    if (steps.empty())
+        return begins;
+    const auto middle = steps.begin() + static_cast<ptrdiff_t>(steps.size() / 2);
+    std::ranges::nth_element(steps, middle);
+    std::vector<size_t> joined{begins.front()};
+    for (size_t i = 1; i < begins.size(); ++i)
+        if (!aparts[i - 1].meet || aparts[i - 1].along >= k_repeatsApart * *middle)
+            joined.push_back(begins[i]);
+    return joined;
+}
+
+/// Of the ordered slices, those that lie at one place, each with one before it, as the repeats at a position of a
+/// series that turns a little from one repeat to the next do, or as JoinTurnedRepeats joins them: gives them the
+/// distance of the first of them acquired, and orders them by instance number there.
+void GatherPlaces(std::vector<PlacedSlice>& placed, glm::vec3 normal)
+{
+    std::vector<size_t> begins = JoinTurnedRepeats(placed, FindPlaces(placed, normal), normal);
+    begins.push_back(placed.size());
+    for (size_t i = 1; i < begins.size(); ++i)
+    {
+        const auto place = std::ranges::subrange(placed.begin() + static_cast<ptrdiff_t>(begins[i - 1]),
+                                                 placed.begin() + static_cast<ptrdiff_t>(begins[i]));
         std::ranges::stable_sort(place, {}, [](const PlacedSlice& placed) { return placed.slice.instance; });
         for (PlacedSlice& slice : place)
             slice.distance = place.front().distance;

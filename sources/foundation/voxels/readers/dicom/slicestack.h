@@ -106,11 +106,13 @@ bool LieAtOnePlace(const Slice& a, const Slice& b, glm::vec3 normal);
 double MeasureRoundingReach(const Slice& slice);
 
 /// Orders the slices by where their centres lie along `normal`, those that lie at one place by instance number, where
-/// every file has a position; else all by instance number. The spacing is the usual step from one plane to the next
-/// between those places, from the first slice acquired at one to the first at the next, measured along the slice's own
-/// normal where the next is turned from it by a little, else that between the slice locations of the slice acquired
-/// first and its neighbour. Slices that share a place, lack a position or lie further apart or closer are told, and so
-/// are slices of one orientation that lie sheared, each further across the normal than the last, as those of a CT of a
-/// tilted gantry do: they are stacked straight.
+/// every file has a position; else all by instance number. Slices lie at one place as LieAtOnePlace tells, and where
+/// they are turned from one another, their planes meet within their field and they lie apart by less than a quarter of
+/// the usual step, as repeats that turn about a point far from their centres do, as a head turns about the neck. The
+/// spacing is the usual step from one plane to the next between those places, from the first slice acquired at one to
+/// the first at the next, measured along the slice's own normal where the next is turned from it by a little, else that
+/// between the slice locations of the slice acquired first and its neighbour. Slices that share a place, lack a
+/// position or lie further apart or closer are told, and so are slices of one orientation that lie sheared, each
+/// further across the normal than the last, as those of a CT of a tilted gantry do: they are stacked straight.
 SliceStack StackSlices(std::vector<Slice> slices, glm::vec3 normal);
 } // namespace Dicom
