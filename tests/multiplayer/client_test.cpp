@@ -202,7 +202,9 @@ public:
         const Network::Packet first = Receive([](const Datagram&) { return true; });
         m_client = {first.address, first.port};
         SendSnapshot();
-        Deliver(client);
+        // The snapshot is a group of datagrams, which a loaded machine may hand the client over several updates.
+        for (int attempt = 0; attempt < 100 && client.GetUserId() != int(k_slot); ++attempt)
+            Deliver(client);
         ASSERT_EQ(client.GetUserId(), int(k_slot));
     }
 
