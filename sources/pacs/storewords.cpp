@@ -45,14 +45,14 @@ constexpr EventWords k_eventWords[] = {
      "stored and not written again",
      true},
     {"sent a copy of an instance that the store holds from this retrieve, which differs from it and was refused; the "
-     "store keeps the first whole copy",
+     "store keeps the copy that it holds",
      true},
     {"sent a copy of an instance that the store holds from this retrieve, which differs from it as it came and was "
-     "refused without their values being compared, as one of the two declares a frame of more than 64 MiB or more "
-     "than 4 GiB of pixels, which the store does not decode; the store keeps the first whole copy",
+     "refused without their values being compared, as one of the two declares a frame of more than 64 MiB, or 4 GiB "
+     "of pixels or more, which the store does not decode; the store keeps the copy that it holds",
      true},
     {"sent a copy of an instance that the store holds from this retrieve, which differs from it as it came and was "
-     "refused without their values being compared, as the store was stopping; the store keeps the first whole copy",
+     "refused without their values being compared, as the store was stopping; the store keeps the copy that it holds",
      true},
     {"sent a compressed copy of an instance that the decoder complained of", true},
 };

@@ -709,6 +709,9 @@ TEST_F(Pacs, TheStoreKeepsOneCopyOfAnInstanceTheArchivesWhereOneCame)
               3u)
         << "once in each store that refused it";
     EXPECT_THAT(log, HasSubstr("EVIL 2 times sent a copy of an instance"));
+    EXPECT_THAT(log, Not(HasSubstr("keeps the first whole copy")))
+        << "where a stranger's copy came first, the copy kept beside EVIL's refused one is the archive's, which came "
+           "later";
 }
 
 /// The store digests a copy as it came: it keeps the first copy of an instance, and answers one alike it as it came,
@@ -805,7 +808,7 @@ TEST_F(Pacs, NoCopyIsDecodedBeyondThePixelsOfAnUncompressedCopy)
     const std::string log = m_log->GetText();
     EXPECT_EQ(Occurrences(log, "\nEVIL sent a copy of an instance that the store holds from this retrieve, which "
                                "differs from it as it came and was refused without their values being compared, as "
-                               "one of the two declares a frame of more than 64 MiB or more than 4 GiB of pixels"),
+                               "one of the two declares a frame of more than 64 MiB, or 4 GiB of pixels or more"),
               2u)
         << "once in each store";
     EXPECT_THAT(log, Not(HasSubstr("which differs from it and was refused")));
