@@ -577,7 +577,8 @@ DicomStore::Service::~Service()
         m_isStopping = true;
         workers.swap(m_workers);
     }
-    // Whatever the strangers' comparisons would tell, the archive has sent what it was to send.
+    // No comparison decides which copy is kept, only how a copy set aside beside the one held is answered, so ending
+    // them loses nothing held.
     m_copies.StopComparing();
     for (std::thread& worker : workers)
         worker.join();
