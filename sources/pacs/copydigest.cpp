@@ -26,6 +26,7 @@
 namespace
 {
 using CopyDigest::Outcome;
+using CopyDigest::Values;
 
 /// The bytes of a data set written at a time for a digest; enough that an instance takes a few rounds.
 constexpr size_t k_bufferBytes = 256 * 1024;
@@ -193,6 +194,47 @@ DcmPixelData* FindPixelData(DcmDataset& dataset)
 /// The elements that a digest of values leaves out: those that compressing an instance adds or changes, and the
 /// group lengths, which depend on the syntax.
 bool IsLeftOutOfValues(const DcmTagKey& tag) { return tag.getElement() == 0 || tag == DCM_DerivationDescription; }
+
+/// What a digest of values makes of the pixels and of the colour model, which decoding them may change.
+enum class Pixels
+{
+    Decoded,
+    LeftOut
+};
+
+Values DigestValues(DcmDataset& dataset, Pixels pixels, std::stop_token stop)
+{
+    DigestWriter writer(pixels == Pixels::Decoded ? "values" : "values beside the pixels", std::move(stop));
+    const bool isCompressed = DcmXfer(dataset.getOriginalXfer()).isEncapsulated();
+    DcmPixelData* const compressed = isCompressed ? FindPixelData(dataset) : nullptr;
+    for (DcmObject* element = dataset.nextInContainer(nullptr); element; element = dataset.nextInContainer(element))
+    {
+        const DcmTagKey tag = element->getTag();
+        const bool isOfPixels = tag == DCM_PhotometricInterpretation || tag == DCM_PixelData;
+        if (IsLeftOutOfValues(tag) || (pixels == Pixels::LeftOut && isOfPixels))
+            continue;
+        Outcome appended = Outcome::Unreadable;
+        if (compressed && tag == DCM_PhotometricInterpretation)
+            appended = AppendDecodedColourModel(writer, dataset, *compressed);
+        else if (isCompressed && tag == DCM_PixelData)
+            appended = compressed ? AppendDecodedFrames(writer, dataset, *compressed) : Outcome::Unreadable;
+        else
+            appended = writer.AppendImplicit(*element);
+        if (appended != Outcome::Told)
+            return {appended};
+    }
+    return {Outcome::Told, writer.Finish()};
+}
+
+/// The digest of the data set of the file, read a value at a time as the digest needs it; unreadable if it cannot be
+/// read.
+Values DigestFile(const std::string& path, Pixels pixels, std::stop_token stop)
+{
+    DcmFileFormat file;
+    if (file.loadFile(path.c_str(), EXS_Unknown, EGL_noChange, DCM_MaxReadLength).bad())
+        return {Outcome::Unreadable};
+    return DigestValues(*file.getDataset(), pixels, std::move(stop));
+}
 } // namespace
 
 namespace CopyDigest
@@ -210,33 +252,22 @@ std::string DigestAsItCame(DcmDataset& dataset)
 
 Values DigestValuesOf(DcmDataset& dataset, std::stop_token stop)
 {
-    DigestWriter writer("values", std::move(stop));
-    const bool isCompressed = DcmXfer(dataset.getOriginalXfer()).isEncapsulated();
-    DcmPixelData* const compressed = isCompressed ? FindPixelData(dataset) : nullptr;
-    for (DcmObject* element = dataset.nextInContainer(nullptr); element; element = dataset.nextInContainer(element))
-    {
-        const DcmTagKey tag = element->getTag();
-        if (IsLeftOutOfValues(tag))
-            continue;
-        Outcome appended = Outcome::Unreadable;
-        if (compressed && tag == DCM_PhotometricInterpretation)
-            appended = AppendDecodedColourModel(writer, dataset, *compressed);
-        else if (isCompressed && tag == DCM_PixelData)
-            appended = compressed ? AppendDecodedFrames(writer, dataset, *compressed) : Outcome::Unreadable;
-        else
-            appended = writer.AppendImplicit(*element);
-        if (appended != Outcome::Told)
-            return {appended};
-    }
-    return {Outcome::Told, writer.Finish()};
+    return DigestValues(dataset, Pixels::Decoded, std::move(stop));
 }
 
 Values DigestValuesOfFile(const std::string& path, std::stop_token stop)
 {
-    DcmFileFormat file;
-    if (file.loadFile(path.c_str(), EXS_Unknown, EGL_noChange, DCM_MaxReadLength).bad())
-        return {Outcome::Unreadable};
-    return DigestValuesOf(*file.getDataset(), std::move(stop));
+    return DigestFile(path, Pixels::Decoded, std::move(stop));
+}
+
+std::string DigestValuesBesidePixelsOf(DcmDataset& dataset)
+{
+    return DigestValues(dataset, Pixels::LeftOut, {}).digest;
+}
+
+std::string DigestValuesBesidePixelsOfFile(const std::string& path)
+{
+    return DigestFile(path, Pixels::LeftOut, {}).digest;
 }
 
 Decoders::Decoders()

@@ -57,6 +57,15 @@ Values DigestValuesOf(DcmDataset& dataset, std::stop_token stop = {});
 /// read.
 Values DigestValuesOfFile(const std::string& path, std::stop_token stop = {});
 
+/// A digest of the data set's values as `DigestValuesOf` gives them, but with neither the pixels nor the colour model,
+/// which decoding may change, so that it decodes nothing, whatever size the header declares: copies alike in their
+/// values are alike in this, and copies that differ in it differ in their values. Empty if the data set cannot be
+/// written.
+std::string DigestValuesBesidePixelsOf(DcmDataset& dataset);
+
+/// `DigestValuesBesidePixelsOf` the data set of the file, which reads none of its pixels; empty if it cannot be read.
+std::string DigestValuesBesidePixelsOfFile(const std::string& path);
+
 /// The toolkit's decoders of the compressed syntaxes that the store accepts, registered while this lives. They are its
 /// own, so that no other part's registering or cleaning up the toolkit's decoders for the process takes them away.
 class Decoders

@@ -65,6 +65,13 @@ ArrivingCopy::ArrivingCopy(DcmDataset& dataset, std::string callingTitle)
 {
 }
 
+const std::string& ArrivingCopy::GetDigestBesidePixels()
+{
+    if (!m_besidePixels)
+        m_besidePixels = CopyDigest::DigestValuesBesidePixelsOf(m_dataset);
+    return *m_besidePixels;
+}
+
 const CopyDigest::Values& ArrivingCopy::GetValuesDigest(std::stop_token stop)
 {
     if (!m_values)
@@ -119,6 +126,8 @@ Placement HeldCopies::Place(const std::string& instanceUid, Sender sender, Arriv
             const std::scoped_lock lock(instance.mutex);
             if (instance.placements != placements)
                 continue;
+            if (held && held->besidePixels)
+                instance.held->besidePixels = held->besidePixels;
             if (held && held->values)
                 instance.held->values = held->values;
             if (setAside)
@@ -151,7 +160,12 @@ Placement HeldCopies::PutInPlace(Instance& instance, Sender sender, ArrivingCopy
     const bool isFirst = !instance.held;
     if (!isFirst && instance.held->path != path)
         boost::filesystem::remove(instance.held->path, error);
-    instance.held = HeldCopy{copy.GetDigestAsItCame(), copy.TakeValuesDigest(), sender, copy.GetCallingTitle(), path};
+    instance.held = HeldCopy{.asItCame = copy.GetDigestAsItCame(),
+                             .besidePixels = copy.TakeDigestBesidePixels(),
+                             .values = copy.TakeValuesDigest(),
+                             .sender = sender,
+                             .callingTitle = copy.GetCallingTitle(),
+                             .path = path};
     ++instance.placements;
     return isFirst ? Placement::Placed : Placement::Replaced;
 }
@@ -166,6 +180,13 @@ Comparison HeldCopies::CompareValues(HeldCopy& held, ArrivingCopy& copy, Sender 
 {
     if (IsAlikeAsItCame(held, copy))
         return Comparison::Alike;
+    // Copies that differ beside their pixels differ in their values, whatever pixels they declare, so that a stranger's
+    // held copy of other frames costs the copies compared with it no decoding and no turn.
+    if (!held.besidePixels)
+        held.besidePixels = CopyDigest::DigestValuesBesidePixelsOfFile(held.path.string());
+    const std::string& besidePixels = copy.GetDigestBesidePixels();
+    if (!besidePixels.empty() && !held.besidePixels->empty() && besidePixels != *held.besidePixels)
+        return Comparison::Differs;
     const std::stop_token stop = m_stopping.get_token();
     const Lane::Turn turn(sender == Sender::Stranger ? m_strangersLane : m_archivesLane, stop);
     if (!turn.IsHad())

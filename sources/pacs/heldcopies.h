@@ -60,8 +60,9 @@ enum class Comparison
     Stopped
 };
 
-/// A copy of an instance as the store compares it with the one held: who sent it, its digest as it came, and that of
-/// its values, which is worked out only where the two differ as they came, and then once.
+/// A copy of an instance as the store compares it with the one held: who sent it, its digest as it came, and those of
+/// its values beside its pixels and of its values, which are worked out only where the two differ as they came, and
+/// then once.
 class ArrivingCopy
 {
 public:
@@ -69,6 +70,9 @@ public:
 
     const std::string& GetCallingTitle() const { return m_callingTitle; }
     const std::string& GetDigestAsItCame() const { return m_asItCame; }
+    /// Worked out once.
+    const std::string& GetDigestBesidePixels();
+    std::optional<std::string> TakeDigestBesidePixels() { return std::move(m_besidePixels); }
     /// Worked out once, unless `stop` ends it.
     const CopyDigest::Values& GetValuesDigest(std::stop_token stop);
     /// The digest of its values, where it has been worked out to its end.
@@ -80,6 +84,7 @@ private:
     DcmDataset& m_dataset;
     std::string m_callingTitle;
     std::string m_asItCame;
+    std::optional<std::string> m_besidePixels;
     std::optional<CopyDigest::Values> m_values;
     std::vector<std::string> m_decoderLines;
 };
@@ -134,11 +139,12 @@ private:
     };
 
     /// The copy of an instance that the store holds: the digests of its data set as it came and, once a copy that
-    /// differs from it as it came has asked for it, of its values; who sent it, and from which title; and where it
-    /// lies.
+    /// differs from it as it came has asked for them, of its values beside its pixels and of its values; who sent it,
+    /// and from which title; and where it lies.
     struct HeldCopy
     {
         std::string asItCame;
+        std::optional<std::string> besidePixels;
         std::optional<CopyDigest::Values> values;
         Sender sender;
         std::string callingTitle;
@@ -153,10 +159,11 @@ private:
         int placements = 0;
     };
     static bool IsAlikeAsItCame(const HeldCopy& held, const ArrivingCopy& copy);
-    /// Compares the copy with the one held: whether they have the same values. Only where they differ as they came
-    /// are the digests of their values worked out, the held copy's beside the arriving one's, and kept in `held` and
-    /// in `copy`, so that comparing them again decodes nothing. What the decoders logged of the held copy, where this
-    /// decoded it, is left in `heldLines`, to be told only if the comparison counts. `sender` sent the arriving copy.
+    /// Compares the copy with the one held: whether they have the same values. Only where they differ as they came,
+    /// and not in their values beside their pixels, are the digests of their values worked out, the held copy's beside
+    /// the arriving one's, and kept in `held` and in `copy`, so that comparing them again decodes nothing. What the
+    /// decoders logged of the held copy, where this decoded it, is left in `heldLines`, to be told only if the
+    /// comparison counts. `sender` sent the arriving copy.
     Comparison CompareValues(HeldCopy& held, ArrivingCopy& copy, Sender sender, std::vector<std::string>& heldLines);
     /// Puts the copy in place of the one held, if any, with the instance's lock held.
     static Placement PutInPlace(Instance& instance, Sender sender, ArrivingCopy& copy,

@@ -60,6 +60,7 @@ protected:
 struct Digests
 {
     std::string asItCame;
+    std::string besidePixels;
     std::string values;
     /// Whether its pixels are still compressed where they came compressed, and not where they came uncompressed.
     bool keepsItsPixelsAsTheyCame;
@@ -73,23 +74,27 @@ Digests DigestsOf(const bfs::path& file)
     DcmDataset& dataset = *read.getDataset();
     const bool cameCompressed = DcmXfer(dataset.getCurrentXfer()).isEncapsulated();
     const bool hadDerivation = dataset.tagExists(DCM_DerivationDescription);
-    Digests digests{CopyDigest::DigestAsItCame(dataset), CopyDigest::DigestValuesOf(dataset).digest};
+    Digests digests{CopyDigest::DigestAsItCame(dataset), CopyDigest::DigestValuesBesidePixelsOfFile(file.string()),
+                    CopyDigest::DigestValuesOf(dataset).digest};
     digests.keepsItsPixelsAsTheyCame = DcmXfer(dataset.getCurrentXfer()).isEncapsulated() == cameCompressed;
     digests.keepsItsDerivation = dataset.tagExists(DCM_DerivationDescription) == hadDerivation;
     return digests;
 }
 } // namespace
 
-/// Copies of one instance in every lossless syntax have one digest of values, and the same digest as they came only
-/// where both came uncompressed; digesting a copy leaves its data set as it was.
+/// Copies of one instance in every lossless syntax have one digest of values, and one of their values beside their
+/// pixels, and the same digest as they came only where both came uncompressed; digesting a copy leaves its data set as
+/// it was.
 TEST_F(CopiesOfAnInstance, AreAlikeInTheirValuesWhateverTheirSyntax)
 {
     const Digests first = DigestsOf(m_copies.front().file);
     ASSERT_FALSE(first.values.empty());
+    ASSERT_FALSE(first.besidePixels.empty());
     for (const Copy& copy : m_copies)
     {
         const Digests digests = DigestsOf(copy.file);
         EXPECT_EQ(digests.values, first.values) << copy.name;
+        EXPECT_EQ(digests.besidePixels, first.besidePixels) << copy.name;
         EXPECT_EQ(digests.asItCame == first.asItCame, copy.name == "explicit" || copy.name == "implicit") << copy.name;
         EXPECT_TRUE(digests.keepsItsPixelsAsTheyCame) << copy.name;
         EXPECT_TRUE(digests.keepsItsDerivation) << copy.name;

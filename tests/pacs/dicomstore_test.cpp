@@ -897,34 +897,57 @@ TEST_F(Pacs, AStoreThatStopsEndsTheComparisonsOfStrangersCopies)
     EXPECT_EQ(kept, (std::set<std::string>{ending(archives), ending(copies / "jpeg-ls.dcm")}));
 }
 
-/// A copy from the archive's title that differs as it came from a stranger's held copy takes its place with neither of
-/// them decoded, so that what a stranger sent before costs the archive's copies nothing: the stranger's copy in
-/// JPEG-LS, which declares 256 MiB of frames, gives the decoder no frame, and the archive's in RLE is kept, though
-/// their values are alike.
-TEST_F(Pacs, TheArchivesCopyTakesTheStrangersPlaceWithoutEitherDecoded)
+/// What a stranger sent before costs the archive's copies no decoding. A copy from the archive's title that differs as
+/// it came from a stranger's held copy takes its place with neither of them decoded: the stranger's copy in JPEG-LS,
+/// which declares 256 MiB of frames, gives the decoder no frame, and the archive's in RLE is kept, though their values
+/// are alike. Where the stranger borrowed the archive's title, its copy is kept, and one that declares other frames is
+/// told from it by their values beside the pixels alone: the archive's two frames are refused with neither decoded.
+TEST_F(Pacs, WhatAStrangerSentBeforeCostsTheArchivesCopiesNoDecoding)
 {
     const bfs::path copies = WriteLargeFrames();
     HeldJpegLsDecoder decoder;
     decoder.LetGo();
-    const int port = FreePort();
-    const bfs::path folder = StoreFolder();
-    std::optional<DicomStore> store(std::in_place,
-                                    DicomStore::Settings{uint16_t(port), k_ownTitle, folder, k_janesCT, "ARCHIVE"});
-    ASSERT_TRUE(store->Start());
-    ASSERT_EQ(RunToCompletion(OfferAsStoredCommand(port, copies / "jpeg-ls.dcm")), 0) << "the stranger's copy";
-    std::vector<std::string> archives = TestService("dicompeer.py");
-    archives.insert(archives.end(),
-                    {"store", "as-stored", std::to_string(port), k_ownTitle, (copies / "rle.dcm").string(), "ARCHIVE"});
-    EXPECT_EQ(RunToCompletion(archives), 0) << "the archive's copy answered as stored";
-    EXPECT_FALSE(decoder.WasAskedForAFrame()) << "the stranger's copy decoded";
-    EXPECT_EQ(store->GetStoredCount(), 2);
-    store.reset();
+    struct Row
+    {
+        const char* strangersTitle;
+        const char* archivesCopy;
+        bool isStored;
+        E_TransferSyntax keptSyntax;
+        long keptFrames;
+    };
+    const Row rows[] = {
+        {"EVIL", "rle.dcm", true, EXS_RLELossless, 128},
+        {"ARCHIVE", "jpeg-ls-two.dcm", false, EXS_JPEGLSLossless, 128},
+    };
+    for (const Row& row : rows)
+    {
+        const int port = FreePort();
+        const bfs::path folder = StoreFolder();
+        std::optional<DicomStore> store(std::in_place,
+                                        DicomStore::Settings{uint16_t(port), k_ownTitle, folder, k_janesCT, "ARCHIVE"});
+        ASSERT_TRUE(store->Start());
+        const auto offer = [port](const bfs::path& file, const char* calling) {
+            std::vector<std::string> command = TestService("dicompeer.py");
+            command.insert(command.end(),
+                           {"store", "as-stored", std::to_string(port), k_ownTitle, file.string(), calling});
+            return RunToCompletion(command);
+        };
+        ASSERT_EQ(offer(copies / "jpeg-ls.dcm", row.strangersTitle), 0)
+            << row.strangersTitle << ": the stranger's copy";
+        EXPECT_EQ(offer(copies / row.archivesCopy, "ARCHIVE") == 0, row.isStored) << row.strangersTitle;
+        EXPECT_FALSE(decoder.WasAskedForAFrame()) << row.strangersTitle << ": a copy decoded";
+        EXPECT_EQ(store->GetStoredCount(), row.isStored ? 2 : 1) << row.strangersTitle;
+        store.reset();
 
-    const std::vector<std::string> files = FilesIn(folder);
-    ASSERT_EQ(files.size(), 1u);
-    DcmFileFormat kept;
-    ASSERT_TRUE(kept.loadFile((folder / files.at(0)).c_str()).good());
-    EXPECT_EQ(kept.getDataset()->getOriginalXfer(), EXS_RLELossless) << "the archive's copy kept";
+        const std::vector<std::string> files = FilesIn(folder);
+        ASSERT_EQ(files.size(), 1u) << row.strangersTitle;
+        DcmFileFormat kept;
+        ASSERT_TRUE(kept.loadFile((folder / files.at(0)).c_str()).good()) << row.strangersTitle;
+        long frames = 0;
+        kept.getDataset()->findAndGetLongInt(DCM_NumberOfFrames, frames);
+        EXPECT_EQ(kept.getDataset()->getOriginalXfer(), row.keptSyntax) << row.strangersTitle;
+        EXPECT_EQ(frames, row.keptFrames) << row.strangersTitle;
+    }
 }
 
 /// The store's decoders are its own: the volume reader's cleaning up of the toolkit's decoders for the process, while

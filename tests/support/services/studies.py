@@ -11,8 +11,8 @@ store may be offered, as FOLDER/<transfer syntax UID>.dcm under a SOP Instance U
 the pixels as one fragment, as they are, for a store keeps a compressed instance without decoding it. With
 --large-frames it is instead one instance of Jane's CT study as a stranger may send it, small files that declare
 large frames: 128 frames of 1024 x 1024 16-bit zeros, 256 MiB decoded, as FOLDER/jpeg-ls.dcm in lossless JPEG-LS
-(some 25 KB) and as FOLDER/rle.dcm in RLE (some 4 MB), and as FOLDER/jpeg-cut.dcm, two such frames in lossless JPEG
-whose second is cut short, which a decoder tells of as corrupt; and 2,049 such frames, 4 GiB and 2 MiB decoded, more
+(some 25 KB) and as FOLDER/rle.dcm in RLE (some 4 MB), and as FOLDER/jpeg-cut.dcm, the same frames in lossless JPEG
+whose second is cut short, which a decoder tells of as corrupt; two such frames as FOLDER/jpeg-ls-two.dcm; and 2,049 such frames, 4 GiB and 2 MiB decoded, more
 than an uncompressed copy can hold, in lossless JPEG-LS (some 400 KB) twice, as FOLDER/beyond.dcm with a table of the
 frames' offsets and as FOLDER/beyond-untabled.dcm without, which differ only as they came; and one frame of 8192 x
 8192 16-bit zeros, 128 MiB decoded, more than a frame may take, likewise as FOLDER/wide.dcm and
@@ -108,8 +108,9 @@ def write_large_frames(folder):
     instance["sop"] += ".128"
     zeros = {size: write_instance(instance, folder, f"zeros-{size}.dcm", frames=1, size=size, bits=16)
              for size in (1024, 8192)}
-    copies = (("dcmcjpls", "jpeg-ls", 1024, 128, True), ("dcmcrle", "rle", 1024, 128, True),
-              ("dcmcjpeg", "jpeg-cut", 1024, 2, True), ("dcmcjpls", "beyond", 1024, 2049, True),
+    copies = (("dcmcjpls", "jpeg-ls", 1024, 128, True), ("dcmcjpls", "jpeg-ls-two", 1024, 2, True),
+              ("dcmcrle", "rle", 1024, 128, True),
+              ("dcmcjpeg", "jpeg-cut", 1024, 128, True), ("dcmcjpls", "beyond", 1024, 2049, True),
               ("dcmcjpls", "beyond-untabled", 1024, 2049, False), ("dcmcjpls", "wide", 8192, 1, True),
               ("dcmcjpls", "wide-untabled", 8192, 1, False))
     for tool, name, size, frames, has_table in copies:
