@@ -905,8 +905,6 @@ TEST_F(Pacs, AStoreThatStopsEndsTheComparisonsOfStrangersCopies)
 TEST_F(Pacs, WhatAStrangerSentBeforeCostsTheArchivesCopiesNoDecoding)
 {
     const bfs::path copies = WriteLargeFrames();
-    HeldJpegLsDecoder decoder;
-    decoder.LetGo();
     struct Row
     {
         const char* strangersTitle;
@@ -921,6 +919,8 @@ TEST_F(Pacs, WhatAStrangerSentBeforeCostsTheArchivesCopiesNoDecoding)
     };
     for (const Row& row : rows)
     {
+        HeldJpegLsDecoder decoder;
+        decoder.LetGo();
         const int port = FreePort();
         const bfs::path folder = StoreFolder();
         std::optional<DicomStore> store(std::in_place,
