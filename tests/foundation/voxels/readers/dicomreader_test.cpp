@@ -475,6 +475,8 @@ TEST(SliceStack, TakesSlicesAsOnePlaceWhereTheirWriterRoundedThemApartAndNoStepT
         Turning("0.5 degrees a slice at 1 mm, of 5 digits", 20, 1, 0.5, 5, 2),
         Turning("0.3 degrees a slice at 0.5 mm", 20, 0.5, 0.3, 6, 3),
         Turning("still at 0.01 mm, positions of 3 decimals", 20, 0.01, 0, 6, 3),
+        Turning("still at 1 mm, positions of whole millimetres", 20, 1, 0, 6, 0),
+        Turning("still at 0.1 mm, positions of 1 decimal", 20, 0.1, 0, 6, 1),
     };
     for (const PlaceCase& test : cases)
     {

@@ -37,6 +37,10 @@ constexpr double k_roundedNormals = 4 * 1.7320508 * 5e-6;
 /// Of the usual step of a series, the part within which two slices whose planes meet within their field lie at one
 /// position, turned from one another: its steps are whole ones.
 constexpr double k_repeatsApart = 0.25;
+/// The coarsest last digit of a position that tells how a writer rounds one place: a writer that works the position of
+/// each slice out apart writes it to a hundredth of a millimetre or finer, while one that writes whole millimetres or
+/// tenths may step by just that digit from one slice to the next, a step that its rounding would hide.
+constexpr double k_coarsestRounding = 0.01;
 
 struct PlacedSlice
 {
@@ -115,6 +119,13 @@ glm::vec3 FindStepNormal(const Slice& from, const Slice& to, glm::vec3 normal)
     const glm::vec3 own = FindSliceNormal(from.orientation.rows, from.orientation.columns);
     const glm::vec3 next = FindSliceNormal(to.orientation.rows, to.orientation.columns);
     return own != next && glm::dot(own, next) > k_sameDirection ? own : normal;
+}
+
+/// By how much in each coordinate its writer may round the positions of two slices at its place apart: a unit of the
+/// last digit that it writes, of no more than k_coarsestRounding.
+double FindRounding(const Slice& slice)
+{
+    return std::min(static_cast<double>(slice.positionDigit), k_coarsestRounding);
 }
 
 /// Whether the slice lies at the place of one of those from `begin` on.
@@ -471,7 +482,7 @@ bool LieAtOnePlace(const Slice& a, const Slice& b, glm::vec3 normal)
     if (*a.position == *b.position && (!isSound || AreAlike(a.orientation, b.orientation)))
         return true;
     const float largest = glm::compMax(glm::max(glm::abs(*a.position), glm::abs(*b.position)));
-    const double digit = std::min(a.positionDigit, b.positionDigit) +
+    const double digit = std::min(FindRounding(a), FindRounding(b)) +
                          static_cast<double>(largest) * std::numeric_limits<float>::epsilon();
     const glm::dvec3 offA = isSound ? FindOffsetToCentre(a) : glm::dvec3(0);
     const glm::dvec3 offB = isSound ? FindOffsetToCentre(b) : glm::dvec3(0);
@@ -498,7 +509,7 @@ double MeasureRoundingReach(const Slice& slice)
     const double offCorner = glm::compAdd(glm::abs(pixels / 2.0 * glm::dvec2(slice.pixelSpacing)));
     const double largest = slice.position ? glm::compMax(glm::abs(glm::dvec3(*slice.position))) : 0;
     constexpr double k_floats = 4 * std::numeric_limits<float>::epsilon();
-    return (slice.positionDigit + (largest + offCorner) * k_floats) * std::sqrt(3.0) + offCorner * k_roundedNormals;
+    return (FindRounding(slice) + (largest + offCorner) * k_floats) * std::sqrt(3.0) + offCorner * k_roundedNormals;
 }
 
 glm::vec3 FindSliceNormal(glm::vec3 rowDirection, glm::vec3 columnDirection)
