@@ -477,6 +477,7 @@ TEST(SliceStack, TakesSlicesAsOnePlaceWhereTheirWriterRoundedThemApartAndNoStepT
         Turning("still at 0.01 mm, positions of 3 decimals", 20, 0.01, 0, 6, 3),
         Turning("still at 1 mm, positions of whole millimetres", 20, 1, 0, 6, 0),
         Turning("still at 0.1 mm, positions of 1 decimal", 20, 0.1, 0, 6, 1),
+        Turning("still at 0.01 mm, positions of 2 decimals", 20, 0.01, 0, 6, 2),
     };
     for (const PlaceCase& test : cases)
     {

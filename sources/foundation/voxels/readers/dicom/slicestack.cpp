@@ -37,10 +37,11 @@ constexpr double k_roundedNormals = 4 * 1.7320508 * 5e-6;
 /// Of the usual step of a series, the part within which two slices whose planes meet within their field lie at one
 /// position, turned from one another: its steps are whole ones.
 constexpr double k_repeatsApart = 0.25;
-/// The coarsest last digit of a position that tells how a writer rounds one place: a writer that works the position of
-/// each slice out apart writes it to a hundredth of a millimetre or finer, while one that writes whole millimetres or
-/// tenths may step by just that digit from one slice to the next, a step that its rounding would hide.
-constexpr double k_coarsestRounding = 0.01;
+/// The coarsest rounding of one place that the last digit of a position tells: a writer that works the position of
+/// each slice out apart writes it to a hundredth of a millimetre or finer, while one that writes whole millimetres,
+/// tenths or hundredths may step by just that digit from one slice to the next, as a micro-CT 0.01 mm apart written to
+/// hundredths does, a step that its rounding would hide. So it lies below a hundredth.
+constexpr double k_coarsestRounding = 0.005;
 
 struct PlacedSlice
 {

@@ -93,12 +93,12 @@ glm::dvec3 FindCentre(const Slice& slice);
 /// Whether two slices lie at one place, as the echoes, phases and repeats at one position of a series do, where their
 /// writer works out the position and the cosines of each apart and rounds them: their orientations are alike and their
 /// positions one, or, where neither lies across the other, each one's centre lies in the other's plane, along the
-/// other's normal, within what that rounding moves it, with positions rounded to their last written digit, or to a
-/// hundredth of a millimetre where that is coarser, and cosines to five significant digits or more. So the repeats of
-/// a series that turn a little from one to the next about the isocentre, as prospective motion correction writes them,
-/// lie at one place, while no step that the writer's digits tell does, nor a step of a millimetre between positions
-/// written in whole millimetres. Slices without a sound orientation lie at one place where their positions do along
-/// `normal`, within their rounding.
+/// other's normal, within what that rounding moves it, with positions rounded to their last written digit, or to
+/// half a hundredth of a millimetre where that is coarser, and cosines to five significant digits or more. So the
+/// repeats of a series that turn a little from one to the next about the isocentre, as prospective motion correction
+/// writes them, lie at one place, while no step that the writer's digits tell does, nor a step of a millimetre between
+/// positions written in whole millimetres. Slices without a sound orientation lie at one place where their positions do
+/// along `normal`, within their rounding.
 bool LieAtOnePlace(const Slice& a, const Slice& b, glm::vec3 normal);
 
 /// How far the rounding of its writer may move the centre of the slice along a normal, and the floats that hold it: of
