@@ -115,10 +115,17 @@ struct Layout
 };
 
 /// How far apart two slices lie along the normal of the second.
-double MeasureApart(const Layout& layout, const Slice& slice, const Slice& neighbour)
+inline double MeasureApart(const Layout& layout, const Slice& slice, const Slice& neighbour)
 {
     const glm::vec3 normal = NormalOf(neighbour.orientation);
     return std::abs(MeasureAlong(layout.PlaceOf(slice), normal) - MeasureAlong(layout.PlaceOf(neighbour), normal));
+}
+
+/// Whether `other`, `apart` from a slice along the slice's normal, lies at its place: only where it lies within the
+/// layout's rounding reach of it or at its position need LieAtOnePlace be asked.
+bool LiesAtItsPlace(const Layout& layout, const Slice& other, double apart, const Slice& slice, glm::vec3 normal)
+{
+    return (apart < layout.roundingReach || other.position == slice.position) && LieAtOnePlace(other, slice, normal);
 }
 
 /// Of the slices of the layout alike to one, the nearest to it along its normal on one side, `away` being 1 for the
@@ -142,9 +149,8 @@ std::optional<Nearest> FindNearestAlike(const Layout& layout, const Slice& slice
         const Slice& other = layout.slices[i];
         const double apart = (MeasureAlong(layout.PlaceOf(other), normal) - at) * away;
         const bool isNearer = !nearest || apart < nearest->apart || (apart == nearest->apart && i < nearest->slice);
-        const bool mayBeAtItsPlace = apart < layout.roundingReach || other.position == slice.position;
         if (apart > beyond && isNearer && AreAlike(other.orientation, slice.orientation) &&
-            !(mayBeAtItsPlace && LieAtOnePlace(other, slice, normal)))
+            !LiesAtItsPlace(layout, other, apart, slice, normal))
         {
             nearest = Nearest{i, apart};
             (away > 0 ? region.high : region.low) = at + away * apart;

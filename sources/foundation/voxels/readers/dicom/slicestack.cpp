@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <optional>
 
@@ -28,6 +29,10 @@ constexpr float k_leastLength = 1e-3f;
 constexpr float k_acrossTheStack = 0.70710678f;
 /// A shear that moves the last slice from the first by less than this part of a pixel does not show.
 constexpr double k_leastShear = 0.5;
+/// How far a cosine worked out in floats may lie from the one worked out in doubles, five times over: where the squared
+/// lengths of the two directions multiply to between a half and one and a half, as those of every written cosine do,
+/// the roundings of floats move it by less than 2e-6, even where one of them is as short as a float holds.
+constexpr float k_floatCosineMargin = 1e-5f;
 /// How far apart the normals of slices of one orientation may lie where a writer works out the cosines of each apart
 /// and rounds them to five significant digits, each within 5e-6 of what it stands for: the rows and the columns of
 /// each then lie within sqrt(3) times that of their own, its normal within twice that, and the two normals within
@@ -70,6 +75,13 @@ bool IsFinite(glm::dvec3 vector)
 {
     return std::isfinite(vector.x) && std::isfinite(vector.y) && std::isfinite(vector.z);
 }
+
+/// Whether the two are one to the bit.
+bool AreTheSame(const glm::vec3& x, const glm::vec3& y) { return std::memcmp(&x, &y, sizeof(glm::vec3)) == 0; }
+
+/// Whether directions whose squared lengths multiply to this are near enough unit ones for `k_floatCosineMargin` to
+/// hold.
+bool IsNearUnit(float squaredLengths) { return squaredLengths > 0.5f && squaredLengths < 1.5f; }
 
 /// From the slice's position, the centre of its first pixel, to the centre of that plane: along its rows by half its
 /// columns, and along its columns by half its rows. None where its orientation or its pixel spacing tells no such
@@ -433,6 +445,30 @@ std::string DescribeShear(const std::vector<PlacedSlice>& placed, glm::vec3 norm
                       placed.front().slice.path.c_str(), glm::degrees(std::atan(glm::length(fit->slope))),
                       ZR::JoinAsList(shifts).c_str(), spacing);
 }
+
+/// Whether the cosine between two directions is greater than `k_sameDirection`, worked out in doubles: floats round a
+/// cosine near 1 by as much as a turn of 0.513 degrees lies beyond what is alike, which would leave some neighbours of
+/// a series that turns so far from one slice to the next alike and others not.
+bool LieAlikeInDoubles(glm::dvec3 x, glm::dvec3 y)
+{
+    return glm::dot(glm::normalize(x), glm::normalize(y)) > static_cast<double>(k_sameDirection);
+}
+
+/// As LieAlikeInDoubles tells, where floats decide wherever the cosine lies clear of `k_sameDirection`, as it does
+/// for most pairs of a series.
+inline bool LieAlike(const glm::vec3& x, const glm::vec3& y)
+{
+    const float lengths = glm::dot(x, x) * glm::dot(y, y);
+    if (IsNearUnit(lengths))
+    {
+        const float cosine = glm::dot(x, y) / std::sqrt(lengths);
+        if (cosine < k_sameDirection - k_floatCosineMargin)
+            return false;
+        if (cosine > k_sameDirection + k_floatCosineMargin)
+            return true;
+    }
+    return LieAlikeInDoubles(x, y);
+}
 } // namespace
 
 bool IsSound(const Orientation& orientation)
@@ -443,12 +479,12 @@ bool IsSound(const Orientation& orientation)
 
 bool AreAlike(const Orientation& a, const Orientation& b)
 {
-    // In doubles: floats round a dot product near 1 by as much as a turn of 0.513 degrees lies beyond what is alike,
-    // which would leave some neighbours of a series that turns so far from one slice to the next alike and others not.
-    const auto parallel = [](glm::dvec3 x, glm::dvec3 y) {
-        return glm::dot(glm::normalize(x), glm::normalize(y)) > static_cast<double>(k_sameDirection);
-    };
-    return parallel(a.rows, b.rows) && parallel(a.columns, b.columns);
+    // Most writers write one orientation for every slice of a series: it is alike to itself where its directions are
+    // near unit ones.
+    if (AreTheSame(a.rows, b.rows) && AreTheSame(a.columns, b.columns) && IsNearUnit(glm::dot(a.rows, a.rows)) &&
+        IsNearUnit(glm::dot(a.columns, a.columns)))
+        return true;
+    return LieAlike(a.rows, b.rows) && LieAlike(a.columns, b.columns);
 }
 
 double MeasureAlong(glm::vec3 position, glm::vec3 normal) { return glm::dot(glm::dvec3(position), glm::dvec3(normal)); }
