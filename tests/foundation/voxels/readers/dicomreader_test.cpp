@@ -245,6 +245,9 @@ Dicom::Slice Frames(const char* path, int32_t instance, float z, int32_t frames)
     return At(path, instance, z, {}, frames);
 }
 
+/// At (0, y, 2y), as the positions of an oblique series lie, without an orientation.
+Dicom::Slice Slanted(const char* path, int32_t instance, float y) { return {path, instance, glm::vec3(0, y, 2 * y)}; }
+
 TEST(SliceStack, OrdersAlongTheNormalAndMeasuresTheUsualStep)
 {
     constexpr float k_far = 3e38f;
@@ -284,6 +287,13 @@ TEST(SliceStack, OrdersAlongTheNormalAndMeasuresTheUsualStep)
          1.5,
          "step 1.5 mm along their normal, but 12 mm from c to d, where 4 slices are missing."},
         {"steps beyond what a float holds: none", {At("a", 1, -k_far), At("b", 2, k_far)}, {"a", "b"}, 0, ""},
+        {"without an orientation, positions on a line off z: stacked along z, and said",
+         {Slanted("a", 1, 0), Slanted("b", 2, 1), Slanted("c", 3, 2)},
+         {"a", "b", "c"},
+         2,
+         "No slice of the DICOM series of a gives a usable Image Orientation (Patient), so the project stacks them as "
+         "axial slices, 2 mm apart along z; but their positions step 2.236 mm along a line 26.6 degrees from z, each "
+         "lying 1 mm along y from the last as well, as those of an oblique series do"},
     };
     for (const StackCase& test : cases)
     {

@@ -35,6 +35,21 @@ def turned(orientation, degrees, axis=(1, 2, 3)):
     return [round(float(value), 6) for value in [*turn(np.array(orientation[:3])), *turn(np.array(orientation[3:]))]]
 
 
+def give_text(data, keyword, text, vr="DS"):
+    """The element as the text stands, which pydicom would not write where it is no value of its kind."""
+    tag = pydicom.datadict.tag_for_keyword(keyword)
+    value = text.encode() + b" " * (len(text) % 2)
+    data[tag] = pydicom.dataelem.RawDataElement(pydicom.tag.Tag(tag), vr, len(value), value, 0, False, True)
+
+
+def rewrite(path, **texts):
+    """Gives the file's elements those texts."""
+    data = pydicom.dcmread(path)
+    for keyword, text in texts.items():
+        give_text(data, keyword, text)
+    data.save_as(path)
+
+
 def write_series(folder, distances, orientation=AXIAL, instances=None, name="s", drift=0, shear=0, **elements):
     """Planes at those distances along the normal, each `shear` mm further along its rows than the last and turned
     `drift` degrees from it; 1 mm thick, and without Slice Location unless it is given. Returns the planes in the
@@ -194,6 +209,35 @@ class Geometry(ProbedFolderTest):
                                           rf"columns from the last, as well as {spacing:.4f}\d* mm along their "
                                           r"normal\. The project stacks them straight along their normal and does not "
                                           r"correct the shear$")
+
+
+    def test_an_oblique_series_without_a_usable_orientation_is_stacked_along_z_and_said(self):
+        for text in [None, "0\\0\\0\\0\\0\\0", "1\\0\\0\\1\\0\\0", "NaN\\NaN\\NaN\\NaN\\NaN\\NaN"]:
+            with self.subTest(orientation=text):
+                folder = self.new_folder()
+                planes = write_series(folder, [0, 3, 6, 9, 12], TILTED)
+                for path in folder.glob("s*.dcm"):
+                    if text is None:
+                        data = pydicom.dcmread(path)
+                        del data.ImageOrientationPatient
+                        data.save_as(path)
+                    else:
+                        rewrite(path, ImageOrientationPatient=text)
+                volume, description, told = self.read(folder / "s00.dcm")
+                self.assert_same(volume, planes)
+                positions = np.array([[float(p) for p in pydicom.dcmread(path).ImagePositionPatient]
+                                      for path in sorted(folder.glob("s*.dcm"))])
+                along_z, along_line = np.diff(positions[:, 2]).mean(), np.linalg.norm(np.diff(positions, axis=0), axis=1)
+                self.assertAlmostEqual(description["spacing"][2], along_z, places=4)
+                self.assertEqual(len(told), 1, told)
+                said = re.fullmatch(r"No slice of the DICOM series of \S+ gives a usable Image Orientation \(Patient\), "
+                                    r"so the project stacks them as axial slices, (\S+) mm apart along z; but their "
+                                    r"positions step (\S+) mm along a line (\S+) degrees from z, each lying (\S+) mm "
+                                    r"along y from the last as well, as those of an oblique series do", told[0])
+                self.assertIsNotNone(said, told)
+                np.testing.assert_allclose([float(value) for value in said.groups()],
+                                           [along_z, along_line.mean(), 30, np.diff(positions[:, 1]).mean()],
+                                           rtol=1e-3)
 
 
 def to_digits(value, digits):

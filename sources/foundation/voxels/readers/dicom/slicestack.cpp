@@ -7,6 +7,7 @@
 #include <glm/gtx/component_wise.hpp>
 #include <glm/mat2x3.hpp>
 #include <glm/trigonometric.hpp>
+#include <glm/vector_relational.hpp>
 
 #include <algorithm>
 #include <cmath>
@@ -355,15 +356,29 @@ std::string DescribeMissingPositions(const std::vector<PlacedSlice>& placed)
         missing.size() == 1 ? "has" : "have");
 }
 
-/// Whether every slice has a sound orientation alike to the first one's, as a CT of a tilted gantry writes one for all
-/// of them. The centres of a series that turns lie on an arc, which a line may fit within half a pixel where the
-/// pixels are fine or the turn is slow; that is no shear.
-bool ShareOneOrientation(const std::vector<PlacedSlice>& placed)
+/// How the orientations of the slices tell which way they lie across the normal.
+enum class Orientations
 {
+    /// Every slice has a sound orientation alike to the first one's, as a CT of a tilted gantry writes one for all of
+    /// them. The centres of a series that turns lie on an arc, which a line may fit within half a pixel where the
+    /// pixels are fine or the turn is slow; that is no shear.
+    One,
+    /// No slice has a sound one, so that the slices are stacked as axial ones.
+    None,
+    Several
+};
+
+Orientations TellOrientations(const std::vector<PlacedSlice>& placed)
+{
+    const auto isSound = [](const PlacedSlice& placed) { return IsSound(placed.slice.orientation); };
+    if (std::ranges::none_of(placed, isSound))
+        return Orientations::None;
     const Orientation& first = placed.front().slice.orientation;
-    return std::ranges::all_of(placed, [&first](const PlacedSlice& placed) {
-        return IsSound(placed.slice.orientation) && AreAlike(placed.slice.orientation, first);
-    });
+    return std::ranges::all_of(
+               placed,
+               [&](const PlacedSlice& placed) { return isSound(placed) && AreAlike(placed.slice.orientation, first); })
+               ? Orientations::One
+               : Orientations::Several;
 }
 
 /// The directions of the stack's rows and columns: those of the orientation, made square to the normal. None where its
@@ -416,34 +431,93 @@ std::optional<Fit> FitCentres(const std::vector<PlacedSlice>& placed, const glm:
     return spread > 0 && isFinite ? std::optional(fit) : std::nullopt;
 }
 
-/// Empty unless the slices lie sheared, as a CT of a tilted gantry writes them: they share one orientation, and their
-/// centres lie along a line slanted from the normal, each within `k_leastShear` of a pixel of it, and the last at least
-/// that far from where the first would bring it along the normal. One slice off the others' line, as a localizer is,
-/// is no shear.
-std::string DescribeShear(const std::vector<PlacedSlice>& placed, glm::vec3 normal, float spacing)
+/// Of slices whose centres lie along a line slanted from the normal: how far they move along the stack's rows and its
+/// columns for each millimetre along the normal, and along which of the two the last lies far enough from where the
+/// first would bring it along the normal to show.
+struct Slant
 {
-    if (spacing <= 0 || !ShareOneOrientation(placed))
-        return {};
-    const std::optional<glm::dmat2x3> across = FindAcross(placed.front().slice.orientation, normal);
-    const std::optional<Fit> fit = across ? FitCentres(placed, *across) : std::nullopt;
+    glm::dvec2 slope;
+    glm::bvec2 shows;
+};
+
+/// None unless the centres lie along a line slanted from the normal, each within `k_leastShear` of a pixel of it, and
+/// the last at least that far from where the first would bring it along the normal. One slice off the others' line,
+/// as a localizer is, is no slant.
+std::optional<Slant> FindSlant(const std::vector<PlacedSlice>& placed, const glm::dmat2x3& across)
+{
+    const std::optional<Fit> fit = FitCentres(placed, across);
     if (!fit)
-        return {};
+        return std::nullopt;
     const double span = placed.back().distance - placed.front().distance;
     const glm::dvec2 least = k_leastShear * glm::abs(glm::dvec2(placed.front().slice.pixelSpacing));
     if (fit->worstMiss.x > least.x || fit->worstMiss.y > least.y)
-        return {};
-    static const char* const k_directions[] = {"rows", "columns"};
+        return std::nullopt;
+    const Slant slant{fit->slope, glm::greaterThanEqual(glm::abs(fit->slope * span), least)};
+    return slant.shows.x || slant.shows.y ? std::optional(slant) : std::nullopt;
+}
+
+/// As "0.5 mm along its rows and 1 mm along its columns": how far each slice lies from the last across the normal,
+/// along the directions so named, where that shows.
+std::string DescribeShifts(const Slant& slant, float spacing, const char* const (&directions)[2])
+{
     std::vector<std::string> shifts;
     for (const int i : {0, 1})
-        if (std::abs(fit->slope[i] * span) >= least[i])
-            shifts.push_back(ZR::Format("%.3g mm along its %s", fit->slope[i] * spacing, k_directions[i]));
-    if (shifts.empty())
+        if (slant.shows[i])
+            shifts.push_back(ZR::Format("%.3g mm along %s", slant.slope[i] * spacing, directions[i]));
+    return ZR::JoinAsList(shifts);
+}
+
+/// Empty unless the slices lie sheared, as a CT of a tilted gantry writes them: they share one orientation, and their
+/// centres lie along a line slanted from the normal.
+std::string DescribeShear(const std::vector<PlacedSlice>& placed, glm::vec3 normal, float spacing)
+{
+    const std::optional<glm::dmat2x3> across = FindAcross(placed.front().slice.orientation, normal);
+    const std::optional<Slant> slant = across ? FindSlant(placed, *across) : std::nullopt;
+    if (!slant)
         return {};
+    static const char* const k_directions[] = {"its rows", "its columns"};
     return ZR::Format("The slices of the DICOM series of %s are sheared by %.3g degrees: each lies %s from the last, "
                       "as well as %g mm along their normal. The project stacks them straight along their normal and "
                       "does not correct the shear",
-                      placed.front().slice.path.c_str(), glm::degrees(std::atan(glm::length(fit->slope))),
-                      ZR::JoinAsList(shifts).c_str(), spacing);
+                      placed.front().slice.path.c_str(), glm::degrees(std::atan(glm::length(slant->slope))),
+                      DescribeShifts(*slant, spacing, k_directions).c_str(), spacing);
+}
+
+/// Empty unless the positions of slices that give no sound orientation, and so are stacked as axial ones along z, lie
+/// along a line slanted from z, as those of an oblique series do: they step further along it than along z.
+std::string DescribeUnknownOrientation(const std::vector<PlacedSlice>& placed, glm::vec3 normal, float spacing)
+{
+    const Orientation axial{{1, 0, 0}, {0, 1, 0}};
+    const std::optional<glm::dmat2x3> across = FindAcross(axial, normal);
+    const std::optional<Slant> slant = across ? FindSlant(placed, *across) : std::nullopt;
+    if (!slant)
+        return {};
+    static const char* const k_directions[] = {"x", "y"};
+    const double alongLine = spacing * std::sqrt(1 + glm::dot(slant->slope, slant->slope));
+    return ZR::Format("No slice of the DICOM series of %s gives a usable Image Orientation (Patient), so the project "
+                      "stacks them as axial slices, %g mm apart along z; but their positions step %.4g mm along a "
+                      "line %.3g degrees from z, each lying %s from the last as well, as those of an oblique series do",
+                      placed.front().slice.path.c_str(), spacing, alongLine,
+                      glm::degrees(std::atan(glm::length(slant->slope))),
+                      DescribeShifts(*slant, spacing, k_directions).c_str());
+}
+
+/// Of slices that lie slanted from the normal: that they are sheared, or, where they give no orientation, how far
+/// they step. Empty where they do not, or lie in several orientations.
+std::string DescribeSlant(const std::vector<PlacedSlice>& placed, glm::vec3 normal, float spacing)
+{
+    if (spacing <= 0)
+        return {};
+    switch (TellOrientations(placed))
+    {
+    case Orientations::One:
+        return DescribeShear(placed, normal, spacing);
+    case Orientations::None:
+        return DescribeUnknownOrientation(placed, normal, spacing);
+    case Orientations::Several:
+        break;
+    }
+    return {};
 }
 
 /// Whether the cosine between two directions is greater than `k_sameDirection`, worked out in doubles: floats round a
@@ -582,7 +656,7 @@ SliceStack StackSlices(std::vector<Slice> slices, glm::vec3 normal)
     if (!std::isfinite(stack.spacing))
         stack.spacing = 0;
     const std::string shared = byPosition ? DescribeSharedPositions(placed, stack.spacing) : std::string();
-    const std::string sheared = byPosition ? DescribeShear(placed, normal, stack.spacing) : std::string();
+    const std::string sheared = byPosition ? DescribeSlant(placed, normal, stack.spacing) : std::string();
     for (const std::string& notice :
          {DescribeMissingPositions(placed), shared, DescribeUnevenSteps(placed, steps, stack.spacing), sheared})
         if (!notice.empty())
