@@ -1231,6 +1231,8 @@ TEST(CommonScale, SaysWhatAFileGivesThatIsNoMapWhyAndWhatIsTaken)
         Dicom::Rescale rescale;
         Dicom::RescaleTexts texts;
         std::string said;
+        /// Of a text that goes on past its number, that number.
+        Dicom::RescaleTexts read;
     } cases[] = {
         {{1, -1024}, {"1 ", "-1024 "}, ""},
         {{nan, -1024},
@@ -1261,9 +1263,30 @@ TEST(CommonScale, SaysWhatAFileGivesThatIsNoMapWhyAndWhatIsTaken)
          {"0", "abc"},
          "a Rescale Slope of 0, by which every value would stand for the intercept, and a Rescale Intercept of "
          "\"abc\", which is no finite number; the project takes the slope as 1 and the intercept as 0"},
+        {{1, -1024},
+         {"1,5 ", "-1024"},
+         "a Rescale Slope of \"1,5\", which is a number only as far as \"1\"; the project takes the slope as 1",
+         {"1", std::nullopt}},
+        {{1.5, -0.0},
+         {"1.5.2", "-0,5"},
+         "a Rescale Slope of \"1.5.2\", which is a number only as far as \"1.5\" and a Rescale Intercept of "
+         "\"-0,5\", which is a number only as far as \"-0\"; the project takes the slope as 1.5 and the intercept as 0",
+         {"1.5", "-0"}},
+        {{0, 0},
+         {"0,5", "0"},
+         "a Rescale Slope of \"0,5\", which is a number only as far as \"0\", by which every value would stand for "
+         "the intercept; the project takes the slope as 1",
+         {"0", std::nullopt}},
+        {{1e39, 0},
+         {"1e39.5", "0"},
+         "a Rescale Slope of \"1e39.5\", " + beyond + "; the project takes the slope as 1",
+         {"1e39", std::nullopt}},
     };
     for (const auto& row : cases)
-        EXPECT_EQ(Dicom::DescribeNoMap(row.rescale, row.texts, twelveBits), row.said);
+    {
+        const Dicom::GivenRescale given{row.rescale, row.texts, row.read};
+        EXPECT_EQ(Dicom::DescribeNoMap({&given, 1}, twelveBits), row.said);
+    }
 
     // Of several rescales of one file, as its frames give them: each element once, what several give alike once.
     const Dicom::GivenRescale zero{{0, 0}, {}};

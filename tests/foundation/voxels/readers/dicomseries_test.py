@@ -611,11 +611,9 @@ def write_slices(folder, planes, bits=None, rescales=None):
 
 
 def give_rescale(data, slope, intercept):
-    """Rescale Slope and Intercept as the texts stand, which pydicom would not write where they are no numbers."""
-    for keyword, text in [("RescaleSlope", slope), ("RescaleIntercept", intercept)]:
-        tag = pydicom.datadict.tag_for_keyword(keyword)
-        value = text.encode() + b" " * (len(text) % 2)
-        data[tag] = pydicom.dataelem.RawDataElement(pydicom.tag.Tag(tag), "DS", len(value), value, 0, False, True)
+    """Rescale Slope and Intercept as the texts stand."""
+    give_text(data, "RescaleSlope", slope)
+    give_text(data, "RescaleIntercept", intercept)
 
 
 def write_scaled_enhanced(path, frames, rescales, where, lacking=()):
@@ -722,7 +720,8 @@ class Scales(ProbedFolderTest):
 
     def test_a_rescale_that_is_no_map_of_the_values_is_taken_without_what_makes_it_none(self):
         """A slope or intercept that is no number at all, or takes the values beyond what a float holds, is taken as
-        if it were not given; the other slices keep their values."""
+        if it were not given, and one that goes on past its number as that number; the other slices keep their
+        values."""
         beyond = "by which the stored values from 0 to 65535 would stand for numbers beyond those that a float holds"
         slope_as_1, intercept_as_0 = "; the project takes the slope as 1", "; the project takes the intercept as 0"
         for slope, intercept, given, taken in [
@@ -735,6 +734,15 @@ class Scales(ProbedFolderTest):
             ("", "-1024", f"an empty Rescale Slope, which is no finite number{slope_as_1}", (1, -1024)),
             ("1", "-1e308", f'a Rescale Intercept of "-1e308", {beyond}{intercept_as_0}', (1, 0)),
             ("2", "abc", f'a Rescale Intercept of "abc", which is no finite number{intercept_as_0}', (2, 0)),
+            # Those that go on past the number that they start with are taken as that number, as every build before.
+            ("1,5", "-1024", f'a Rescale Slope of "1,5", which is a number only as far as "1"{slope_as_1}',
+             (1, -1024)),
+            ("1.5.2", "-1024", 'a Rescale Slope of "1.5.2", which is a number only as far as "1.5"; the project takes '
+             "the slope as 1.5", (1.5, -1024)),
+            ("0,5", "-1024", 'a Rescale Slope of "0,5", which is a number only as far as "0", by which every value '
+             f"would stand for the intercept{slope_as_1}", (1, -1024)),
+            ("2", "-1024,5", 'a Rescale Intercept of "-1024,5", which is a number only as far as "-1024"; the project '
+             "takes the intercept as -1024", (2, -1024)),
         ]:
             with self.subTest(slope=slope, intercept=intercept):
                 folder = self.new_folder()

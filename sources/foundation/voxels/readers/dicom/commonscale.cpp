@@ -207,25 +207,34 @@ enum class NoMap
     BeyondFloats,
     /// Of a slope only, which is taken as 1.
     SlopeOfZero,
+    /// A text that goes on past the number that it starts with, which is taken as that number.
+    GoesOn,
 };
 
-/// Why the value given is not the value taken; none where it is.
-std::optional<NoMap> FindWhyNoMap(double given, double taken)
+/// Why the value given is not the value taken, or its text not all of it; none where both are.
+std::optional<NoMap> FindWhyNoMap(double given, double taken, bool goesOn)
 {
     if (given == taken)
-        return std::nullopt;
+        return goesOn ? std::optional(NoMap::GoesOn) : std::nullopt;
     if (!std::isfinite(given))
         return NoMap::NoNumber;
     return given == 0 ? NoMap::SlopeOfZero : NoMap::BeyondFloats;
 }
 
-/// What the file gives, as a notice names it: its text, or a slope of 0 as 0 whatever its digits.
-std::string NameGiven(const char* element, const std::optional<std::string>& text, NoMap why)
+/// What the file gives, as a notice names it: its text, or a slope of 0 as 0 whatever its digits; with how much of a
+/// text that goes on past its number is read, where that number is taken, or is the 0 that is taken as 1.
+std::string NameGiven(const char* element, const std::optional<std::string>& text,
+                      const std::optional<std::string>& read, NoMap why)
 {
-    if (why == NoMap::SlopeOfZero)
+    if (why == NoMap::SlopeOfZero && !read)
         return ZR::Format("a %s of 0", element);
     const std::string value(WithoutPadding(text.value_or("")));
-    return value.empty() ? std::string("an empty ") + element : ZR::Format("a %s of \"%s\"", element, value.c_str());
+    if (value.empty())
+        return std::string("an empty ") + element;
+    std::string named = ZR::Format("a %s of \"%s\"", element, value.c_str());
+    if (read && (why == NoMap::GoesOn || why == NoMap::SlopeOfZero))
+        named += ZR::Format(", which is a number only as far as \"%s\"", read->c_str());
+    return named;
 }
 
 /// What follows the names of so many values given for that why.
@@ -241,6 +250,9 @@ std::string SayWhyNoMap(NoMap why, size_t count, StoredRange range)
                           static_cast<long long>(range.least), static_cast<long long>(range.greatest));
     case NoMap::SlopeOfZero:
         return ", by which every value would stand for the intercept";
+    case NoMap::GoesOn:
+        // Each name says how far it is read.
+        return {};
     }
     return {};
 }
@@ -274,12 +286,12 @@ std::string DescribeNoMap(std::span<const GivenRescale> given, StoredRange range
     const struct
     {
         const char* name;
+        const char* noun;
         std::optional<std::string> RescaleTexts::*text;
         double Rescale::*value;
-        const char* takenAs;
     } elements[] = {
-        {"Rescale Slope", &RescaleTexts::slope, &Rescale::slope, "the slope as 1"},
-        {"Rescale Intercept", &RescaleTexts::intercept, &Rescale::intercept, "the intercept as 0"},
+        {"Rescale Slope", "slope", &RescaleTexts::slope, &Rescale::slope},
+        {"Rescale Intercept", "intercept", &RescaleTexts::intercept, &Rescale::intercept},
     };
     // Those of one why are named together; the whys follow the elements.
     std::vector<std::pair<NoMap, std::vector<std::string>>> whys;
@@ -287,11 +299,12 @@ std::string DescribeNoMap(std::span<const GivenRescale> given, StoredRange range
     for (const auto& element : elements)
         for (const GivenRescale& rescale : given)
         {
-            const std::optional<NoMap> why =
-                FindWhyNoMap(rescale.rescale.*element.value, TakeAsRead(rescale.rescale, range).*element.value);
+            const std::optional<std::string>& read = rescale.read.*element.text;
+            const double taken = TakeAsRead(rescale.rescale, range).*element.value;
+            const std::optional<NoMap> why = FindWhyNoMap(rescale.rescale.*element.value, taken, read.has_value());
             if (!why)
                 continue;
-            const std::string name = NameGiven(element.name, rescale.texts.*element.text, *why);
+            const std::string name = NameGiven(element.name, rescale.texts.*element.text, read, *why);
             if (std::ranges::any_of(whys, [&](const auto& told) {
                     return told.first == *why && std::ranges::find(told.second, name) != told.second.end();
                 }))
@@ -299,8 +312,9 @@ std::string DescribeNoMap(std::span<const GivenRescale> given, StoredRange range
             if (whys.empty() || whys.back().first != *why)
                 whys.push_back({*why, {}});
             whys.back().second.push_back(name);
-            if (std::ranges::find(takenAs, element.takenAs) == takenAs.end())
-                takenAs.emplace_back(element.takenAs);
+            if (const std::string as = ZR::Format("the %s as %.15g", element.noun, taken + 0.0);
+                std::ranges::find(takenAs, as) == takenAs.end())
+                takenAs.push_back(as);
         }
     if (takenAs.empty())
         return {};
@@ -310,12 +324,6 @@ std::string DescribeNoMap(std::span<const GivenRescale> given, StoredRange range
         said += (said.empty() ? "" : ", and ") + ZR::JoinFirstAsList(names, k_namedValues) +
                 SayWhyNoMap(why, names.size(), range);
     return said + "; the project takes " + ZR::JoinAsList(takenAs);
-}
-
-std::string DescribeNoMap(const Rescale& given, const RescaleTexts& texts, StoredRange range)
-{
-    const GivenRescale rescale{given, texts};
-    return DescribeNoMap({&rescale, 1}, range);
 }
 
 std::vector<std::string> ListDifferences(const std::vector<StoredForm>& forms)

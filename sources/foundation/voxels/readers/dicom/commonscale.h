@@ -52,16 +52,19 @@ struct GivenRescale
 {
     Rescale rescale;
     RescaleTexts texts;
+    /// Of each text that goes on past the number that it starts with, which is all that is read of it, that number as
+    /// it is written, as "1" of the "1,5" of a writer of decimal commas; none of a text that is a number but for its
+    /// padding, or that starts with none.
+    RescaleTexts read;
 };
 
-/// Of rescales read from their texts, what a file gives that TakeAsMap does not take as given, or a slope of 0,
-/// which is taken as 1: what it is, why it is not taken and what is taken instead, element by element, as `a Rescale
-/// Slope of "abc", which is no finite number; the project takes the slope as 1`; empty where all are taken as given.
-/// What several give alike is told once; of those not taken for one reason, the first three are named and the others
-/// counted.
+/// Of rescales read from their texts, what a file gives that TakeAsMap does not take as given, a slope of 0, which is
+/// taken as 1, or a text that goes on past its number, which is taken as that number: what it is, why it is not taken
+/// and what is taken instead, element by element, as `a Rescale Slope of "abc", which is no finite number; the project
+/// takes the slope as 1` or `a Rescale Slope of "1,5", which is a number only as far as "1"; the project takes the
+/// slope as 1`; empty where all are taken as given. What several give alike is told once; of those not taken for one
+/// reason, the first three are named and the others counted.
 std::string DescribeNoMap(std::span<const GivenRescale> given, StoredRange range);
-/// Of one.
-std::string DescribeNoMap(const Rescale& given, const RescaleTexts& texts, StoredRange range);
 
 /// How the planes of a file are stored, as its header tells.
 struct StoredForm

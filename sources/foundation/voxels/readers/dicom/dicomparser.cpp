@@ -550,24 +550,30 @@ StoredRange FindStoredRangeOf(const DICOMFileInfo& info)
     return FindStoredRange(CountStoredBits(info), info.m_bSigned);
 }
 
-/// Where what the file gives is not taken as given, `noMaps` holds it, unless it holds those texts already.
+/// Of a decimal text that goes on past the number that it starts with, within its first value and but for its
+/// padding, as "1,5" of a writer of decimal commas, "1.5.2" or "1.5abc" do, that number as it is written; none where
+/// the text is that number, or starts with none.
+std::optional<std::string> FindNumberGoneOn(std::string_view text)
+{
+    text = FromSign(WithoutPadding(text.substr(0, text.find('\\'))));
+    double value = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (error == std::errc::invalid_argument || end == text.data() + text.size())
+        return std::nullopt;
+    return std::string(text.data(), end);
+}
+
+/// Where what the file gives is not taken as given, is a slope of 0, which is read as 1, or goes on past the number
+/// that it starts with, `noMaps` holds it, unless it holds those texts already.
 void TakeRescale(Rescale& rescale, const RescaleTexts& texts, StoredRange range, std::vector<GivenRescale>& noMaps)
 {
     const Rescale taken = TakeAsMap(rescale, range);
-    if (!(taken == rescale) && std::ranges::find(noMaps, texts, &GivenRescale::texts) == noMaps.end())
-        noMaps.push_back({rescale, texts});
+    const RescaleTexts read{texts.slope ? FindNumberGoneOn(*texts.slope) : std::nullopt,
+                            texts.intercept ? FindNumberGoneOn(*texts.intercept) : std::nullopt};
+    const bool isTold = !(taken == rescale) || rescale.slope == 0 || read.slope || read.intercept;
+    if (isTold && std::ranges::find(noMaps, texts, &GivenRescale::texts) == noMaps.end())
+        noMaps.push_back({rescale, texts, read});
     rescale = taken;
-}
-
-/// Of a slope of 0, wherever the file or a frame gives one, and of each rescale that is not taken as given.
-std::string DescribeNoMapOfFile(const Layout& layout, StoredRange range)
-{
-    std::vector<GivenRescale> given;
-    const auto isOfSlopeZero = [](const Rescale& rescale) { return rescale.slope == 0; };
-    if (isOfSlopeZero(layout.rescale) || std::ranges::any_of(layout.frameRescales, isOfSlopeZero))
-        given.push_back({{0, 0}, {}});
-    given.insert(given.end(), layout.noMaps.begin(), layout.noMaps.end());
-    return DescribeNoMap(given, range);
 }
 
 /// The Rescale Slope and Intercept that the Pixel Value Transformation of each item of the groups gives, none of an
@@ -665,12 +671,14 @@ Layout ReadDataSet(ZR::ByteReader& reader, const TransferSyntax& syntax, DICOMFi
             // Given, but empty: no number.
             StoreRescale(element.tag, {}, layout);
     }
-    // Frames without a transformation of their own took the top level's as it came.
+    // Frames without a transformation of their own took the top level's as it came. Where the top level gives none,
+    // the file's is that of the functional groups, taken and told with them.
     const StoredRange range = FindStoredRangeOf(info);
-    TakeRescale(layout.rescale, layout.rescaleTexts, range, layout.noMaps);
+    if (layout.rescaleTexts.slope || layout.rescaleTexts.intercept)
+        TakeRescale(layout.rescale, layout.rescaleTexts, range, layout.noMaps);
     for (Rescale& rescale : layout.frameRescales)
         rescale = TakeAsMap(rescale, range);
-    layout.noMap = DescribeNoMapOfFile(layout, range);
+    layout.noMap = DescribeNoMap(layout.noMaps, range);
     return layout;
 }
 

@@ -46,10 +46,11 @@ struct Layout
     /// Of the top level, as the file gives them.
     RescaleTexts rescaleTexts;
     /// Each Rescale of the file, of its functional groups and of the top level, that TakeAsMap does not take as given,
-    /// as the file gives it, once for each text that it gives.
+    /// whose slope is 0, which is taken as 1, or whose text goes on past the number that it starts with, as the file
+    /// gives it, once for each text that it gives.
     std::vector<GivenRescale> noMaps;
-    /// Of noMaps, and of a slope of 0 of the file or of a frame, which is taken as 1, what the file gives, why it is
-    /// not taken and what is (DescribeNoMap); empty where all are taken as given.
+    /// Of noMaps, what the file gives, why it is not taken and what is (DescribeNoMap); empty where all are taken as
+    /// given.
     std::string noMap;
     Window window;
     /// Of each frame of an enhanced file whose per-frame groups transform its values, in their order, each as TakeAsMap
