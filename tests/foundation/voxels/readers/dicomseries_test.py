@@ -227,16 +227,18 @@ class Geometry(ProbedFolderTest):
                 self.assert_same(volume, planes)
                 positions = np.array([[float(p) for p in pydicom.dcmread(path).ImagePositionPatient]
                                       for path in sorted(folder.glob("s*.dcm"))])
-                along_z, along_line = np.diff(positions[:, 2]).mean(), np.linalg.norm(np.diff(positions, axis=0), axis=1)
+                steps = np.diff(positions, axis=0)
+                along_z, along_line = steps[:, 2].mean(), np.linalg.norm(steps, axis=1)
                 self.assertAlmostEqual(description["spacing"][2], along_z, places=4)
                 self.assertEqual(len(told), 1, told)
-                said = re.fullmatch(r"No slice of the DICOM series of \S+ gives a usable Image Orientation \(Patient\), "
-                                    r"so the project stacks them as axial slices, (\S+) mm apart along z; but their "
-                                    r"positions step (\S+) mm along a line (\S+) degrees from z, each lying (\S+) mm "
-                                    r"along y from the last as well, as those of an oblique series do", told[0])
+                said = re.fullmatch(r"No slice of the DICOM series of \S+ gives a usable Image Orientation "
+                                    r"\(Patient\), so the project stacks them as axial slices, (\S+) mm apart along "
+                                    r"z; but their positions step (\S+) mm along a line (\S+) degrees from z, each "
+                                    r"lying (\S+) mm along y from the last as well, as those of an oblique series do",
+                                    told[0])
                 self.assertIsNotNone(said, told)
                 np.testing.assert_allclose([float(value) for value in said.groups()],
-                                           [along_z, along_line.mean(), 30, np.diff(positions[:, 1]).mean()],
+                                           [along_z, along_line.mean(), 30, steps[:, 1].mean()],
                                            rtol=1e-3)
 
 
@@ -358,10 +360,12 @@ class Enhanced(ProbedFolderTest):
                 frames = write_enhanced(folder / "e.dcm", syntax, measures, undefined_lengths, top_level)
                 volume, description, told = self.read(folder / "e.dcm")
                 self.assert_same(volume, frames[None])
-                # One file is spaced 1 mm, as before.
+                # One file is spaced 1 mm, as its frames' positions are not read, and that is said.
                 x, y, _ = pixel_measures_by_pydicom(folder / "e.dcm")
                 np.testing.assert_allclose(description["spacing"], [x, y, 1], rtol=1e-6)
-                self.assertEqual((description["unit"], told), ("mm", []))
+                self.assertEqual((description["unit"], told),
+                                 ("mm", [f"{folder / 'e.dcm'} is an enhanced DICOM file, whose frames' positions are "
+                                         "not read: the project places each of its 4 frames 1 mm from the last"]))
 
     def test_a_series_of_enhanced_files_is_as_thick_as_their_pixel_measures_say(self):
         folder = self.new_folder()
@@ -393,8 +397,27 @@ class Enhanced(ProbedFolderTest):
                 write(folder / "e.dcm")
                 _, description, told = self.read(folder / "e.dcm")
                 self.assertEqual((description["spacing"], description["unit"]), ([1, 1, 1], unit))
-                self.assertEqual(told, [f"{folder / 'e.dcm'} gives no Pixel Spacing, so the width and height of its "
-                                        f"voxels are not known: the project takes each as 1{' mm' if unit else ''}"])
+                self.assertEqual(told[0], f"{folder / 'e.dcm'} gives no Pixel Spacing, so the width and height of its "
+                                          f"voxels are not known: the project takes each as 1{' mm' if unit else ''}")
+                spaced = (f"{folder / 'e.dcm'} is an enhanced DICOM file, whose frames' positions are not read: the "
+                          "project places each of its 4 frames as far from the last as its pixels are wide")
+                self.assertEqual(told[1:], [spaced] if write is enhanced_without_measures else [])
+
+
+    def test_a_pixel_spacing_of_no_size_is_taken_as_none_and_the_slices_keep_their_spacing(self):
+        for orientation in (AXIAL, TILTED):
+            for text in ["0\\0", "-0.5\\-0.5", "NaN\\NaN", "abc\\abc", "0.5\\0"]:
+                with self.subTest(orientation=orientation, text=text):
+                    folder = self.new_folder()
+                    planes = write_series(folder, [0, 3, 6, 9], orientation)
+                    for path in folder.glob("s*.dcm"):
+                        rewrite(path, PixelSpacing=text)
+                    volume, description, told = self.read(folder / "s00.dcm")
+                    self.assert_same(volume, planes)
+                    np.testing.assert_allclose(description["spacing"], [1, 1, spacing_by_pydicom(folder)], rtol=1e-5)
+                    self.assertEqual(told, [f'{folder / "s00.dcm"} gives a Pixel Spacing of "{text}", which is no '
+                                            "size of a pixel, so the width and height of its voxels are not known: "
+                                            "the project takes each as 1 mm"])
 
 
 class TransferSyntaxes(FolderTest):
@@ -765,7 +788,8 @@ class Scales(ProbedFolderTest):
         give_rescale(data.PerFrameFunctionalGroupsSequence[1].PixelValueTransformationSequence[0], "abc", "-1024")
         data.save_as(path)
         meant, told = self.read_on_one_map(path)
-        self.assertEqual(told[0], 'e.dcm gives a Rescale Slope of "abc", which is no finite number; the project takes '
+        # After the notice that one enhanced file is spaced 1 mm.
+        self.assertEqual(told[1], 'e.dcm gives a Rescale Slope of "abc", which is no finite number; the project takes '
                                   "the slope as 1")
         np.testing.assert_array_equal(np.delete(meant, 1, axis=0), np.delete(frames, 1, axis=0) * 2.0 - 1024)
         np.testing.assert_array_equal(meant[1], frames[1] - 1024.0)
@@ -777,7 +801,7 @@ class Scales(ProbedFolderTest):
                          intercept)
         data.save_as(path)
         meant, told = self.read_on_one_map(path)
-        self.assertEqual(told[0], 'e.dcm gives a Rescale Slope of "abc" and a Rescale Slope of "xyz", which are no '
+        self.assertEqual(told[1], 'e.dcm gives a Rescale Slope of "abc" and a Rescale Slope of "xyz", which are no '
                                   'finite numbers, and a Rescale Intercept of "1e39", by which the stored values from '
                                   "0 to 65535 would stand for numbers beyond those that a float holds; the project "
                                   "takes the slope as 1 and the intercept as 0")

@@ -50,6 +50,8 @@ Image::Image(const std::string& path) : m_file(path), m_info(path)
     const Layout layout = ParseHeader(m_file.GetBytes(), m_info, uids);
     m_pixelData = layout.pixelData;
     m_isPixelSizeUnknown = !layout.hasPixelSpacing;
+    m_pixelSpacingOfNoSize = m_isPixelSizeUnknown ? layout.pixelSpacingOfNoSize : std::string();
+    m_isEnhanced = layout.isEnhanced;
     m_rescale = layout.rescale;
     m_frameRescales = layout.frameRescales;
     m_window = layout.window;

@@ -22,6 +22,10 @@ public:
     const DICOMFileInfo& GetInfo() const { return m_info; }
     /// A file that gives no Pixel Spacing, at the top level or, of an enhanced one, in its functional groups.
     bool IsPixelSizeUnknown() const { return m_isPixelSizeUnknown; }
+    /// Of one that is unknown, the Pixel Spacing that it gives as no size of a pixel; empty where it gives none.
+    const std::string& GetPixelSpacingOfNoSize() const { return m_pixelSpacingOfNoSize; }
+    /// An enhanced file, whose frames' positions, in its functional groups, are not read.
+    bool IsEnhanced() const { return m_isEnhanced; }
     Frame ReadFrame(int index) const;
     Rescale GetRescale(int index) const { return FindRescale(m_rescale, m_frameRescales, index); }
     /// Of the header, as it gives them.
@@ -61,6 +65,8 @@ private:
     /// One for all frames: of JPEG 2000 the least, until set.
     int m_shift = 0;
     bool m_isPixelSizeUnknown = false;
+    std::string m_pixelSpacingOfNoSize;
+    bool m_isEnhanced = false;
 };
 
 /// Takes the display window from the units of what the values stand for, by `rescale`, to those of the frame's

@@ -458,6 +458,21 @@ void StoreRescale(uint32_t tag, std::string_view text, Layout& layout)
     (isSlope ? layout.rescaleTexts.slope : layout.rescaleTexts.intercept) = std::string(text);
 }
 
+/// Between the rows, first, and between the columns. One that is zero, negative or no finite number gives no size of a
+/// pixel, and counts as not given, so that the pixels are taken as of 1 by 1 and said to be, as those of a file that
+/// gives none, and neither the voxels nor the centres of the slices are of no size.
+void StorePixelSpacing(std::string_view text, DICOMFileInfo& info, Layout& layout)
+{
+    const glm::vec2 spacing(AsNumber<float>(text, 1), AsNumber<float>(text, 0));
+    if (spacing.x > 0 && spacing.y > 0)
+    {
+        info.m_fvfAspect = {spacing, info.m_fvfAspect.z};
+        layout.hasPixelSpacing = true;
+    }
+    else if (layout.pixelSpacingOfNoSize.empty())
+        layout.pixelSpacingOfNoSize = WithoutPadding(text);
+}
+
 void StoreElement(const ElementHeader& element, Bytes value, Encoding encoding, DICOMFileInfo& info, Layout& layout)
 {
     const std::string_view text = AsText(value);
@@ -497,7 +512,7 @@ void StoreElement(const ElementHeader& element, Bytes value, Encoding encoding, 
     case RescaleIntercept:    info.m_fBias = real(); StoreRescale(element.tag, text, layout); layout.hasRescale = true; break;
     case RescaleSlope:        info.m_fScale = real(); StoreRescale(element.tag, text, layout); layout.hasRescale = true; break;
     case SliceThickness:      info.m_fvfAspect.z = real(); layout.hasSliceThickness = true; break;
-    case PixelSpacing:        info.m_fvfAspect = {real(1), real(0), info.m_fvfAspect.z}; layout.hasPixelSpacing = true; break;
+    case PixelSpacing:        StorePixelSpacing(text, info, layout); break;
     }
     // clang-format on
 }
@@ -538,6 +553,8 @@ void AdoptPixelMeasures(const ElementHeader& groups, Bytes value, Encoding encod
         info.m_fvfAspect = {measures.m_fvfAspect.x, measures.m_fvfAspect.y, info.m_fvfAspect.z};
         layout.hasPixelSpacing = true;
     }
+    if (layout.pixelSpacingOfNoSize.empty())
+        layout.pixelSpacingOfNoSize = found.pixelSpacingOfNoSize;
     if (found.hasSliceThickness && !layout.hasSliceThickness)
     {
         info.m_fvfAspect.z = measures.m_fvfAspect.z;
@@ -657,7 +674,10 @@ Layout ReadDataSet(ZR::ByteReader& reader, const TransferSyntax& syntax, DICOMFi
             break;
         }
         if (element.tag == SharedFunctionalGroups || element.tag == PerFrameFunctionalGroups)
+        {
+            layout.isEnhanced = true;
             AdoptFunctionalGroups(element, ReadValue(reader, element, encoding), encoding, info, layout);
+        }
         else if (element.length == k_undefinedLength)
             SkipValue(reader, element, encoding);
         else if (element.length > 0)

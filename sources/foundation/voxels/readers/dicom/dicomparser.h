@@ -34,8 +34,13 @@ struct Layout
 {
     /// The value of Pixel Data, or the rest of the file if that is compressed or cut short. Empty if there is none.
     Bytes pixelData;
-    /// At the top level, or in the functional groups of an enhanced file.
+    /// At the top level, or in the functional groups of an enhanced file, as the size of a pixel: one that is zero,
+    /// negative or no number counts as not given.
     bool hasPixelSpacing = false;
+    /// Where Pixel Spacing is given but not as the size of a pixel, the first such text, as the file gives it.
+    std::string pixelSpacingOfNoSize;
+    /// Whether it is an enhanced file, which gives its frames' positions in its functional groups.
+    bool isEnhanced = false;
     bool hasSliceThickness = false;
     /// Whether Rescale Slope or Intercept is given at the top level, or in the functional groups.
     bool hasRescale = false;

@@ -129,6 +129,13 @@ uint16_t ToWindowValue(double value)
     return value > 0 ? static_cast<uint16_t>(std::min<double>(value, UINT16_MAX)) : 0;
 }
 
+/// Of a file whose pixels are of no size that it gives, what it gives: the Pixel Spacing as it stands, if any.
+std::string DescribePixelSpacing(const std::string& ofNoSize)
+{
+    return ofNoSize.empty() ? std::string("no Pixel Spacing")
+                            : ZR::Format("a Pixel Spacing of \"%s\", which is no size of a pixel", ofNoSize.c_str());
+}
+
 /// With the window in the units of the frame's pixels.
 DICOMReader::Description Describe(const Dicom::Frame& frame, const Dicom::Window& window)
 {
@@ -214,6 +221,8 @@ void DICOMReader::OpenFiles(const std::vector<std::string>& paths)
     m_refusedSource.clear();
     m_isInMillimetres = false;
     m_isPixelSizeUnknown = false;
+    m_pixelSpacingOfNoSize.clear();
+    m_isOneEnhancedFile = false;
     std::vector<Dicom::Slice> slices;
     std::vector<Dicom::SeriesSummary> series;
     std::vector<UndecodedFile> undecoded;
@@ -329,6 +338,8 @@ void DICOMReader::DescribeFirstFile(const std::vector<Dicom::StoredForm>& forms)
     m_description.m_depth = static_cast<int>(m_firstPlanes.back());
     m_voxelSize = info.m_fvfAspect;
     m_isPixelSizeUnknown = m_image->IsPixelSizeUnknown();
+    m_pixelSpacingOfNoSize = m_image->GetPixelSpacingOfNoSize();
+    m_isOneEnhancedFile = m_files.size() == 1 && info.m_ivSize.z > 1 && m_image->IsEnhanced();
 }
 
 // A file whose planes cannot be measured would have no place on the scale, and refuses them all.
@@ -470,9 +481,16 @@ std::vector<std::string> DICOMReader::GetNotices() const
 {
     std::vector<std::string> notices = m_stackNotices;
     if (m_isPixelSizeUnknown)
-        notices.push_back(ZR::Format("%s gives no Pixel Spacing, so the width and height of its voxels are not known: "
-                                     "the project takes each as 1%s",
-                                     m_files.front().c_str(), m_isInMillimetres ? " mm" : ""));
+        notices.push_back(ZR::Format("%s gives %s, so the width and height of its voxels are not known: the project "
+                                     "takes each as 1%s",
+                                     m_files.front().c_str(), DescribePixelSpacing(m_pixelSpacingOfNoSize).c_str(),
+                                     m_isInMillimetres ? " mm" : ""));
+    if (m_isOneEnhancedFile)
+        notices.push_back(
+            ZR::Format("%s is an enhanced DICOM file, whose frames' positions are not read: the project "
+                       "places each of its %d frames %s",
+                       m_files.front().c_str(), m_description.m_depth,
+                       m_isInMillimetres ? "1 mm from the last" : "as far from the last as its pixels are wide"));
     if (m_shift != 0)
         notices.push_back(DescribeShift());
     notices.insert(notices.end(), m_rescaleNotices.begin(), m_rescaleNotices.end());

@@ -134,6 +134,11 @@ private:
     bool m_isInMillimetres = false;
     /// Whether the first file does not give the width and height of its pixels.
     bool m_isPixelSizeUnknown = false;
+    /// Of such a file, the Pixel Spacing that it gives as no size of a pixel, if any.
+    std::string m_pixelSpacingOfNoSize;
+    /// Whether the series is one enhanced file of several frames, which are placed 1 mm apart as its frames' positions
+    /// are not read.
+    bool m_isOneEnhancedFile = false;
     /// Of how the planes are stacked.
     std::vector<std::string> m_stackNotices;
     std::string m_refusal;
