@@ -20,7 +20,9 @@
 #include <boost/filesystem/operations.hpp>
 
 #include <cstdio>
+#include <iomanip>
 #include <mutex>
+#include <random>
 
 #include <unistd.h>
 
@@ -30,8 +32,6 @@ constexpr const char* k_serverListSetting = "dicomServerJsonStr";
 constexpr const char* k_retrieveFolder = "TempDCM";
 /// Where the archive sends the study during a retrieve.
 constexpr uint16_t k_storePort = 1117;
-/// The message ID of a retrieve's move, which is the first message of its association: the toolkit numbers them from 1.
-constexpr uint16_t k_moveMessageId = 1;
 
 OFLogger s_queryLog = OFLog::getLogger("dcmtk.dcmnet");
 OFLogger s_retrieveLog = OFLog::getLogger("dcmtk.apps.movescu");
@@ -66,9 +66,79 @@ bool HasMoveEndedBadly(Uint16 status)
     return !isClean;
 }
 
+/// A message ID for a move that no one but the archive it is sent to can know, so that a stranger cannot name the move
+/// as the originator of its copies: the archive names it as it came. Message IDs are 16 bits, and 0 is none.
+Uint16 DrawMoveMessageId()
+{
+    std::random_device source;
+    return std::uniform_int_distribution<Uint16>(1, 0xFFFF)(source);
+}
+
 /// The toolkit's service user, telling of each pending move response as it arrives.
 class ServiceUser : public DcmSCU
 {
+public:
+    /// As the toolkit's `sendMOVERequest`, which numbers a move as the association's next message, under a message
+    /// ID of the caller's.
+    OFCondition SendMove(T_ASC_PresentationContextID context, Uint16 messageId, const std::string& destination,
+                         DcmDataset& identifier, OFList<RetrieveResponse*>& responses)
+    {
+        if (!isConnected())
+            return DIMSE_ILLEGALASSOCIATION;
+        OFString sopClass, syntax;
+        findPresentationContext(context, sopClass, syntax);
+        if (sopClass.empty())
+            return DIMSE_NOVALIDPRESENTATIONCONTEXTID;
+        T_DIMSE_Message message{};
+        message.CommandField = DIMSE_C_MOVE_RQ;
+        T_DIMSE_C_MoveRQ& request = message.msg.CMoveRQ;
+        request.MessageID = messageId;
+        request.Priority = DIMSE_PRIORITY_MEDIUM;
+        request.DataSetType = DIMSE_DATASET_PRESENT;
+        OFStandard::strlcpy(request.AffectedSOPClassUID, sopClass.c_str(), sizeof request.AffectedSOPClassUID);
+        OFStandard::strlcpy(request.MoveDestination, destination.c_str(), sizeof request.MoveDestination);
+        OFLOG_INFO(s_retrieveLog, "Sending Move Request (MsgID " << messageId << ")");
+        OFCondition result = sendDIMSEMessage(context, &message, &identifier);
+        for (OFBool waitForNext = OFTrue; result.good() && waitForNext;)
+            result = ReceiveMoveResponse(responses, waitForNext);
+        return result;
+    }
+
+private:
+    /// Receives the next response to the move and hands it to `handleMOVEResponse`, which says whether another follows.
+    OFCondition ReceiveMoveResponse(OFList<RetrieveResponse*>& responses, OFBool& waitForNext)
+    {
+        T_ASC_PresentationContextID context = 0;
+        T_DIMSE_Message message{};
+        DcmDataset* statusDetail = nullptr;
+        OFCondition result = receiveDIMSECommand(&context, &message, &statusDetail);
+        if (result.bad())
+            return result;
+        if (message.CommandField != DIMSE_C_MOVE_RSP)
+        {
+            delete statusDetail;
+            OFLOG_ERROR(s_retrieveLog, "Expected C-MOVE response but received DIMSE command 0x"
+                                           << STD_NAMESPACE hex << STD_NAMESPACE setfill('0') << STD_NAMESPACE setw(4)
+                                           << OFstatic_cast(unsigned, message.CommandField));
+            return DIMSE_BADCOMMANDTYPE;
+        }
+        const T_DIMSE_C_MoveRSP& answer = message.msg.CMoveRSP;
+        auto* response = new RetrieveResponse;
+        response->m_affectedSOPClassUID = answer.AffectedSOPClassUID;
+        response->m_messageIDRespondedTo = answer.MessageIDBeingRespondedTo;
+        response->m_status = answer.DimseStatus;
+        response->m_numberOfRemainingSubops = answer.NumberOfRemainingSubOperations;
+        response->m_numberOfCompletedSubops = answer.NumberOfCompletedSubOperations;
+        response->m_numberOfFailedSubops = answer.NumberOfFailedSubOperations;
+        response->m_numberOfWarningSubops = answer.NumberOfWarningSubOperations;
+        response->m_statusDetail = statusDetail;
+        responses.push_back(response);
+        if (answer.DataSetType != DIMSE_DATASET_NULL)
+            if (result = receiveDIMSEDataset(&context, &response->m_dataset); result.bad())
+                return result;
+        return handleMOVEResponse(context, response, waitForNext);
+    }
+
     OFCondition handleMOVEResponse(const T_ASC_PresentationContextID context, RetrieveResponse* response,
                                    OFBool& waitForNext) override
     {
@@ -138,7 +208,7 @@ public:
         return 0;
     }
 
-    DcmSCU& Get() { return m_scu; }
+    ServiceUser& Get() { return m_scu; }
 
     /// Where `last` says that the archive fell silent for a whole timeout, closes the connection at once: a release or
     /// an abort would wait for the archive again.
@@ -361,7 +431,8 @@ Failure RetrieveDICOM(const DicomServerInfo& server, uint16_t port, const std::s
     }
 
     const std::string ownTitle = DicomNetwork::GetOwnTitle();
-    DicomStore store({k_storePort, ownTitle, folder, studyInstanceUid, server.aeTitle, k_moveMessageId});
+    const Uint16 moveMessageId = DrawMoveMessageId();
+    DicomStore store({k_storePort, ownTitle, folder, studyInstanceUid, server.aeTitle, moveMessageId});
     if (!store.Start())
         return "The store cannot listen on port " + std::to_string(k_storePort) + ".";
 
@@ -382,9 +453,8 @@ Failure RetrieveDICOM(const DicomServerInfo& server, uint16_t port, const std::s
     identifier.putAndInsertString(DCM_QueryRetrieveLevel, "STUDY");
     identifier.putAndInsertString(DCM_PatientID, patientID.c_str());
     identifier.putAndInsertString(DCM_StudyInstanceUID, studyInstanceUid.c_str());
-    OFLOG_INFO(s_retrieveLog, "Sending Move Request");
     OFList<RetrieveResponse*> responses;
-    const OFCondition moved = association.Get().sendMOVERequest(context, ownTitle.c_str(), &identifier, &responses);
+    const OFCondition moved = association.Get().SendMove(context, moveMessageId, ownTitle, identifier, responses);
     const MoveEnd end = ReadMoveEnd(responses);
     if (moved.bad())
         OFLOG_ERROR(s_retrieveLog, "Move Request Failed: " << moved.text());

@@ -21,6 +21,7 @@
 #include <boost/filesystem/operations.hpp>
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
@@ -35,7 +36,9 @@
 namespace
 {
 using StoreCopies::ArrivingCopy;
+using StoreCopies::CopySender;
 using StoreCopies::Placement;
+using StoreCopies::PlaceOutcome;
 using StoreCopies::Sender;
 using StoreWords::Caller;
 using StoreWords::CallerCounts;
@@ -160,7 +163,7 @@ public:
     ~Service() override;
 
     bool Start();
-    int GetStoredCount() const { return m_storedCount; }
+    int GetStoredCount() const;
     std::vector<CutCount> GetCuts() const;
     std::string DescribeCuts() const;
     /// A sentence that counts the events told once, where any came more than once; nothing otherwise.
@@ -204,6 +207,11 @@ public:
     /// Tells what the decoders logged of a copy that the caller sent, if anything, once for the caller, so that a
     /// caller's corrupt copies cannot fill the log with the decoders' lines.
     void TellDecoderLines(const std::string& callingTitle, const std::vector<std::string>& lines);
+    /// Who sent a copy, in the store's words.
+    std::string DescribeSent(const CopySender& sender);
+    /// Counts a copy answered as stored, and no longer the one that it took the place of, if any, which the folder
+    /// no longer holds.
+    void CountStored(Sender sender, const PlaceOutcome& outcome);
 
 private:
     class Provider;
@@ -243,8 +251,8 @@ private:
     /// Set before `m_isStopping`.
     std::chrono::steady_clock::time_point m_stopAt;
     std::atomic<bool> m_isStopping = false;
-    /// The copies answered as stored.
-    std::atomic<int> m_storedCount = 0;
+    /// The copies answered as stored that the folder holds, or that are alike the one it holds, by their senders.
+    std::array<std::atomic<int>, size_t(Sender::ArchivesMove) + 1> m_storedBySender{};
     std::mutex m_turnMutex;
 
     std::mutex m_workersMutex;
@@ -429,10 +437,11 @@ private:
     }
     Sender SenderOf(const T_DIMSE_C_StoreRQ& request, const std::string& callingTitle) const
     {
-        if (NamesTheMove(request))
-            return Sender::Move;
         const std::string archiveTitle = ReadTitle(m_settings.archiveTitle);
-        return !archiveTitle.empty() && callingTitle == archiveTitle ? Sender::ArchivesTitle : Sender::Stranger;
+        const bool isArchivesTitle = !archiveTitle.empty() && callingTitle == archiveTitle;
+        if (NamesTheMove(request))
+            return isArchivesTitle ? Sender::ArchivesMove : Sender::Move;
+        return isArchivesTitle ? Sender::ArchivesTitle : Sender::Stranger;
     }
 
     /// The peer as the words name it, where the event is the first of its kind from it, to be told.
@@ -497,34 +506,39 @@ private:
         const std::string callingTitle = ReadTitle(getPeerAETitle().c_str());
         const Sender sender = SenderOf(request, callingTitle);
         ArrivingCopy copy(dataset, callingTitle);
-        const Placement placement = WritePartial(dataset, partial)
-                                        ? m_service.m_copies.Place(instanceUid, sender, copy, partial, path)
-                                        : Placement::Failed;
+        const PlaceOutcome outcome = WritePartial(dataset, partial)
+                                         ? m_service.m_copies.Place(instanceUid, sender, copy, partial, path)
+                                         : PlaceOutcome{Placement::Failed, std::nullopt};
         m_service.TellDecoderLines(callingTitle, copy.GetDecoderLines());
+        const Placement placement = outcome.placement;
         if (placement == Placement::Placed || placement == Placement::Replaced || placement == Placement::Alike)
         {
             TakeForArchive();
-            ++m_service.m_storedCount;
+            m_service.CountStored(sender, outcome);
         }
+        // Where a copy is refused, the words say whose copy the store keeps in its place.
+        const auto kept = [&] { return "which " + m_service.DescribeSent(*outcome.other); };
         switch (placement)
         {
         case Placement::Placed:
             m_service.NoteArchive(callingTitle);
             return k_stored;
         case Placement::Replaced:
-            OFLOG_WARN(s_log, "DICOM file already exists, overwriting: " << path.string());
+            OFLOG_WARN(s_log, "DICOM file already exists, overwriting: "
+                                  << path.string() << ", which " << m_service.DescribeSent(*outcome.other)
+                                  << ", with the copy that " << m_service.DescribeSent({sender, callingTitle}));
             return k_stored;
         case Placement::Alike:
             m_service.TellFirst(callingTitle, Event::SentCopyAlike);
             return k_stored;
         case Placement::Other:
-            m_service.TellFirst(callingTitle, Event::SentOtherCopy);
+            m_service.TellFirst(callingTitle, Event::SentOtherCopy, kept());
             return k_duplicate;
         case Placement::TooLargeToCompare:
-            m_service.TellFirst(callingTitle, Event::SentCopyTooLargeToCompare);
+            m_service.TellFirst(callingTitle, Event::SentCopyTooLargeToCompare, kept());
             return k_duplicate;
         case Placement::ComparisonStopped:
-            m_service.TellFirst(callingTitle, Event::SentCopyAtStop);
+            m_service.TellFirst(callingTitle, Event::SentCopyAtStop, kept());
             return k_duplicate;
         case Placement::Failed:
             break;
@@ -642,6 +656,36 @@ void DicomStore::Service::TellDecoderLines(const std::string& callingTitle, cons
 {
     if (!lines.empty())
         TellFirst(callingTitle, Event::SentCopyTheDecoderFaulted, StoreWords::DescribeDecoderLines(lines));
+}
+
+std::string DicomStore::Service::DescribeSent(const CopySender& sender)
+{
+    Caller caller;
+    {
+        const std::scoped_lock lock(m_tallyMutex);
+        caller = CountedAs(sender.callingTitle);
+    }
+    return StoreWords::DescribeSent(caller, sender.sender >= Sender::Move);
+}
+
+void DicomStore::Service::CountStored(Sender sender, const PlaceOutcome& outcome)
+{
+    ++m_storedBySender[size_t(sender)];
+    if (outcome.placement == Placement::Replaced)
+        --m_storedBySender[size_t(outcome.other->sender)];
+}
+
+int DicomStore::Service::GetStoredCount() const
+{
+    // An archive sends every copy of a move alike: naming the move as their originator or not, and from the title that
+    // it is called by or from another. So where any copy answered as stored came as the archive's do, only those
+    // count, and no stranger's: the copies that name the move, else those from the archive's title, else every one.
+    const auto count = [this](Sender sender) { return m_storedBySender[size_t(sender)].load(); };
+    if (const int namingTheMove = count(Sender::Move) + count(Sender::ArchivesMove))
+        return namingTheMove;
+    if (const int fromTheArchivesTitle = count(Sender::ArchivesTitle))
+        return fromTheArchivesTitle;
+    return count(Sender::Stranger);
 }
 
 std::vector<DicomStore::CutCount> DicomStore::Service::GetCuts() const

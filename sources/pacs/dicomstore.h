@@ -17,10 +17,12 @@
 /// or absent, and holds the first whole copy of its instance that came while the store lives: a later copy alike it is
 /// answered as stored, one that differs is refused as a duplicate and told of once for each caller, whatever the class
 /// each names. A copy whose request names the move that the store serves as its originator is the archive's, whatever
-/// title it calls from: it takes the place of any copy whose request does not, and is never refused for one. Where the
+/// title it calls from: it takes the place of any copy whose request does not, and is never refused for one; of two
+/// that name it, one from the title that the archive is called by takes the place of one from another. Where the
 /// archive names no originator, only a copy from the title that the archive is called by takes the place of one that
-/// another caller sent, and one that differs from it as it came, without either being decoded. A stranger may name the
-/// move as it may borrow the archive's title, and one that does so first keeps its copy from the archive's.
+/// another caller sent, and one that differs from it as it came, without either being decoded. A stranger may borrow
+/// the archive's title, and one that does so first keeps its copy from the archive's where the archive names no move,
+/// or where the stranger learns the move's message ID, which the retrieve draws afresh for each move.
 /// It serves associations side by side, each on a thread of its own, so that a peer that falls silent holds
 /// up no other; and it cuts such a peer off soon: one whose association request is not whole `k_requestSeconds` after
 /// it connected, and an accepted one that sends nothing after `k_idleSeconds`, or spends as long on one PDU. While
@@ -105,8 +107,11 @@ public:
 
     /// Opens the port and starts serving; false, with the toolkit's message logged, if the port cannot be had.
     bool Start();
-    /// The copies of instances answered as stored, each of which counts toward what the archive counts of the move: a
-    /// copy alike one held among them.
+    /// The copies of instances answered as stored that came as the archive's do, each of which counts toward what the
+    /// archive counts of the move: a copy alike one held among them, but not one whose place another took. As an
+    /// archive sends every copy alike, only the copies that name the move count where any did, else only those from
+    /// the title that the archive is called by where any came, else every one; so no stranger's copy counts beside
+    /// the archive's.
     int GetStoredCount() const;
     /// By reason, then calling title, the titles beyond those named last.
     std::vector<CutCount> GetCuts() const;

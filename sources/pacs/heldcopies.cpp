@@ -90,8 +90,8 @@ std::optional<CopyDigest::Values> ArrivingCopy::TakeValuesDigest()
     return std::move(m_values);
 }
 
-Placement HeldCopies::Place(const std::string& instanceUid, Sender sender, ArrivingCopy& copy,
-                            const boost::filesystem::path& partial, const boost::filesystem::path& path)
+PlaceOutcome HeldCopies::Place(const std::string& instanceUid, Sender sender, ArrivingCopy& copy,
+                               const boost::filesystem::path& partial, const boost::filesystem::path& path)
 {
     Instance& instance = [&]() -> Instance& {
         const std::scoped_lock lock(m_instancesMutex);
@@ -108,15 +108,16 @@ Placement HeldCopies::Place(const std::string& instanceUid, Sender sender, Arriv
             held = instance.held;
             placements = instance.placements;
         }
-        // The move's copy takes the place of anyone else's, whatever its values. Another copy takes the place of a less
-        // trusted caller's where it differs from it as it came, without either being decoded, so that what a stranger
-        // sent before costs the archive's copies nothing; the values kept are the more trusted caller's either way.
-        // Where it does not take the place, it is set aside by how their values compare.
+        // A copy that names the move takes the place of a less trusted sender's, whatever its values, as the archive's
+        // own title outranks another where both name it. Another copy takes the place of a less trusted caller's where
+        // it differs from it as it came, without either being decoded, so that what a stranger sent before costs the
+        // archive's copies nothing; the values kept are the more trusted caller's either way. Where it does not take
+        // the place, it is set aside by how their values compare.
         std::optional<Placement> setAside;
         std::vector<std::string> heldLines;
         if (held)
         {
-            const bool takesPlace = sender > held->sender && (sender == Sender::Move || !IsAlikeAsItCame(*held, copy));
+            const bool takesPlace = sender > held->sender && (sender >= Sender::Move || !IsAlikeAsItCame(*held, copy));
             if (!takesPlace)
                 setAside = SetAside(CompareValues(*held, copy, sender, heldLines));
         }
@@ -143,7 +144,9 @@ Placement HeldCopies::Place(const std::string& instanceUid, Sender sender, Arriv
         // decoders may have read the rest of the held copy from the new one's file.
         if (!heldLines.empty())
             m_tellDecoderLines(held->callingTitle, heldLines);
-        return placement;
+        if (!held || placement == Placement::Failed)
+            return {placement, std::nullopt};
+        return {placement, CopySender{held->sender, held->callingTitle}};
     }
 }
 

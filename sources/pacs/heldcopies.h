@@ -25,8 +25,20 @@ enum class Sender
     Stranger,
     /// A caller from the title that the archive is called by, whose request does not name the move as its originator.
     ArchivesTitle,
-    /// A request that names the move as its originator, as the archive's sub-operations do.
-    Move
+    /// A request that names the move as its originator, as the archive's sub-operations do, from another title than
+    /// the one that the archive is called by, as an archive that sends from a title of its own does.
+    Move,
+    /// A request that names the move as its originator from the title that the archive is called by. The move's
+    /// message ID is drawn afresh for each move, so only a stranger that borrows the archive's title and learns it
+    /// comes so far.
+    ArchivesMove
+};
+
+/// Who sent a copy: as far as the store can tell, and from which title.
+struct CopySender
+{
+    Sender sender;
+    std::string callingTitle;
 };
 
 /// What became of a copy of an instance that the store was to keep.
@@ -47,6 +59,14 @@ enum class Placement
     /// held is kept.
     ComparisonStopped,
     Failed
+};
+
+/// What became of a copy of an instance, and who sent the copy held beside it: for a copy set aside, the one kept; for
+/// one that took the place of another, the one it took the place of.
+struct PlaceOutcome
+{
+    Placement placement;
+    std::optional<CopySender> other;
 };
 
 /// How the values of two copies of an instance compare, or why they were not compared.
@@ -101,11 +121,11 @@ public:
     explicit HeldCopies(TellDecoderLines tellDecoderLines) : m_tellDecoderLines(std::move(tellDecoderLines)) {}
 
     /// Puts a whole copy of an instance, written at `partial`, at `path`, where no copy of it is held from this
-    /// retrieve, or where this one takes the place of the one held, of whatever class: the move's copy that of anyone
-    /// else, or one from the title that the archive is called by a stranger's that differs from it as it came, neither
-    /// of them decoded; otherwise removes it.
-    Placement Place(const std::string& instanceUid, Sender sender, ArrivingCopy& copy,
-                    const boost::filesystem::path& partial, const boost::filesystem::path& path);
+    /// retrieve, or where this one takes the place of the one held, of whatever class: a copy that names the move that
+    /// of one sent by a less trusted sender, or one from the title that the archive is called by a stranger's that
+    /// differs from it as it came, neither of them decoded; otherwise removes it.
+    PlaceOutcome Place(const std::string& instanceUid, Sender sender, ArrivingCopy& copy,
+                       const boost::filesystem::path& partial, const boost::filesystem::path& path);
 
     /// Ends every comparison under way or waiting for its turn to decode, and every one to come, untold, so that the
     /// store stops at once however many large copies callers sent. Any thread may call it.

@@ -173,6 +173,11 @@ std::string DescribeDecoderLines(const std::vector<std::string>& lines)
            (more == 0 ? "" : " and " + std::to_string(more) + (more == 1 ? " line" : " lines") + " more");
 }
 
+std::string DescribeSent(const Caller& caller, bool namesTheMove)
+{
+    return DescribeCaller(caller) + " sent" + (namesTheMove ? " naming the move as its originator" : "");
+}
+
 std::string DescribeEvent(Event event) { return std::string(k_eventWords[size_t(event)].words); }
 
 bool IsWarning(Event event) { return k_eventWords[size_t(event)].isWarning; }

@@ -65,6 +65,9 @@ enum class Event
     SentCopyTheDecoderFaulted
 };
 
+/// That the caller sent a copy: "EVIL sent", and " naming the move as its originator" where it did.
+std::string DescribeSent(const Caller& caller, bool namesTheMove);
+
 /// What the caller did, or what befell it, in the words that follow its title.
 std::string DescribeEvent(Event event);
 

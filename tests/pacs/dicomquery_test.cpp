@@ -47,8 +47,9 @@ public:
     explicit BadArchive(const std::string& mode, const std::vector<std::string>& more = {})
     {
         const bfs::path portFile = bfs::absolute("bad-archive-" + mode);
-        // The port of an archive of the same mode before this one is none of this one's.
+        // The port of an archive of the same mode before this one is none of this one's, nor are its moves.
         bfs::remove(portFile);
+        bfs::remove(MovesFile(mode));
         std::vector<std::string> command = TestService("dicompeer.py");
         command.insert(command.end(), {"archive", mode, portFile.string()});
         command.insert(command.end(), more.begin(), more.end());
@@ -67,8 +68,19 @@ public:
     BadArchive& operator=(const BadArchive&) = delete;
 
     const DicomServerInfo& GetInfo() const { return m_info; }
+    /// The message IDs of the moves that it was sent, in the order they came.
+    std::vector<long> GetMoveMessageIds() const
+    {
+        std::istringstream lines(ZR::ReadWholeFile(MovesFile(m_info.name)).value_or(""));
+        std::vector<long> ids;
+        for (long id = 0; lines >> id;)
+            ids.push_back(id);
+        return ids;
+    }
 
 private:
+    static bfs::path MovesFile(const std::string& mode) { return bfs::absolute("bad-archive-" + mode + ".moves"); }
+
     pid_t m_child;
     DicomServerInfo m_info;
 };
@@ -321,8 +333,9 @@ TEST_F(Pacs, AnArchiveThatSendsAnInstanceAgainBringsTheStudy)
 }
 
 /// The toolkit's archive names the move as the originator of the instances it sends, so that its copies take the place
-/// of those that a stranger calling from its title sent first.
-TEST_F(Pacs, TheArchivesCopiesTakeThePlaceOfAStrangersUnderItsTitle)
+/// of those that a stranger sent first: one calling from the archive's title, and one calling from a title of its own
+/// that names this system's title and 1, the message ID that the toolkit gives a move, as their originator.
+TEST_F(Pacs, TheArchivesCopiesTakeThePlaceOfAStrangersThatCameFirst)
 {
     const StudySet studies("studies");
     Archive archive(k_toolkitArchive, studies);
@@ -332,23 +345,45 @@ TEST_F(Pacs, TheArchivesCopiesTakeThePlaceOfAStrangersUnderItsTitle)
     const bfs::path strangers = bfs::absolute("strangers-copy.dcm");
     std::ofstream(strangers.string(), std::ios::binary) << bytes;
 
-    archive.Pause();
-    std::future<std::optional<std::string>> loading =
-        std::async(std::launch::async, [&] { return m_query.Retrieve(archive.GetInfo(), "P1", k_janesCT); });
-    std::vector<std::string> stranger = TestService("dicompeer.py");
-    stranger.insert(stranger.end(), {"store", "hold", std::to_string(k_storePort), k_ownTitle, strangers.string(),
-                                     k_archiveTitle, "0"});
-    // Once the store listens.
-    const auto deadline = std::chrono::steady_clock::now() + k_startTimeout;
-    bool isStored = false;
-    while (!isStored && std::chrono::steady_clock::now() < deadline)
-        isStored = RunToCompletion(stranger) == 0;
-    EXPECT_TRUE(isStored) << "the stranger's copy, stored first";
-    archive.Resume();
-    EXPECT_EQ(loading.get(), std::nullopt);
-    for (const std::string& uid : sent)
-        EXPECT_EQ(ReadWithPython("dicom", RetrieveFolder() / ("CT." + uid)), studies.manifest[uid]) << uid;
-    EXPECT_EQ(Retrieved().size(), sent.size());
+    for (const auto& [calling, originator] :
+         {std::pair<std::string, std::string>{k_archiveTitle, ""}, {"MISCHIEF", std::string(k_ownTitle) + "/1"}})
+    {
+        archive.Pause();
+        std::future<std::optional<std::string>> loading =
+            std::async(std::launch::async, [&] { return m_query.Retrieve(archive.GetInfo(), "P1", k_janesCT); });
+        std::vector<std::string> stranger = TestService("dicompeer.py");
+        stranger.insert(stranger.end(),
+                        {"store", "hold", std::to_string(k_storePort), k_ownTitle, strangers.string(), calling, "0"});
+        if (!originator.empty())
+            stranger.push_back(originator);
+        // Once the store listens.
+        const auto deadline = std::chrono::steady_clock::now() + k_startTimeout;
+        bool isStored = false;
+        while (!isStored && std::chrono::steady_clock::now() < deadline)
+            isStored = RunToCompletion(stranger) == 0;
+        EXPECT_TRUE(isStored) << calling << ": the stranger's copy, stored first";
+        archive.Resume();
+        EXPECT_EQ(loading.get(), std::nullopt) << calling;
+        for (const std::string& uid : sent)
+            EXPECT_EQ(ReadWithPython("dicom", RetrieveFolder() / ("CT." + uid)), studies.manifest[uid])
+                << calling << ": " << uid;
+        EXPECT_EQ(Retrieved().size(), sent.size()) << calling;
+    }
+}
+
+/// Each move names a message ID drawn afresh, which the archive names as the originator of the copies it sends, so
+/// that a stranger cannot name it: three moves name three IDs that neither are all alike nor count up.
+TEST_F(Pacs, EachMoveNamesAMessageIdOfItsOwn)
+{
+    const BadArchive archive("moved-nothing");
+    for (int move = 0; move < 3; ++move)
+        m_query.Retrieve(archive.GetInfo(), "P1", k_janesCT);
+    const std::vector<long> ids = archive.GetMoveMessageIds();
+    ASSERT_EQ(ids.size(), 3u);
+    for (const long id : ids)
+        EXPECT_TRUE(id > 0 && id <= 0xFFFF) << id;
+    EXPECT_FALSE(ids[0] == ids[1] && ids[1] == ids[2]) << ids[0];
+    EXPECT_FALSE(ids[1] == ids[0] + 1 && ids[2] == ids[1] + 1) << ids[0];
 }
 
 /// Each call gives up once the archive has been silent for its timeout, rather than wait once more to end the

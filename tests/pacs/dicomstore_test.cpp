@@ -589,10 +589,13 @@ TEST_F(Pacs, TheStoreTakesOnlyTheStudyItWasToldOf)
 }
 
 /// Within one retrieve the store keeps one copy of an instance, of whatever class: the first whole one, unless the
-/// archive's comes later. Another caller's copy that differs is refused, and told of once for each caller, so that a
-/// stranger cannot put its pixels in the place of the archive's. The archive's copy is one whose request names the move
-/// as its originator, from whatever title; where the archive names none, one from the title that the archive is called
-/// by. A copy cut short counts for nothing; every other copy answered as stored counts toward what the archive counts.
+/// archive's comes later. Another caller's copy that differs is refused, and told of once for each caller with whose
+/// copy is kept, so that a stranger cannot put its pixels in the place of the archive's. The archive's copy is one
+/// whose request names the move as its originator, from whatever title, and of two that do, the one from the title that
+/// the archive is called by; where the archive names none, one from that title. A copy cut short counts for nothing. Of
+/// the copies answered as stored, those that came as the archive's do count toward what the archive counts, and no
+/// stranger's: those that name the move where any did, else those from the archive's title where any came, else every
+/// one; and a copy whose place another took counts no more.
 TEST_F(Pacs, TheStoreKeepsOneCopyOfAnInstanceTheArchivesWhereOneCame)
 {
     const StudySet studies("studies");
@@ -651,10 +654,10 @@ TEST_F(Pacs, TheStoreKeepsOneCopyOfAnInstanceTheArchivesWhereOneCame)
          {{"cut-data-set", "ARCHIVE", archives, true}, {"hold", "EVIL", strangers, true}},
          strangers,
          1},
-        {"one alike the archive's that names the move, then the archive's that names none",
+        {"one alike the archive's that names the move, then one from the archive's title that names none",
          {{"hold", "MISCHIEF", archives, true, move}, {"hold", "ARCHIVE", archives, true}},
          archives,
-         2},
+         1},
         {"the move's from another title first, then a stranger's under the archive's title",
          {{"hold", "ELSEWHERE", archives, true, move},
           {"hold", "ARCHIVE", strangers, false},
@@ -665,6 +668,20 @@ TEST_F(Pacs, TheStoreKeepsOneCopyOfAnInstanceTheArchivesWhereOneCame)
          {{"hold", "ARCHIVE", strangers, true}, {"hold", "ELSEWHERE", archives, false, otherMove}},
          strangers,
          1},
+        {"a stranger's that names the move first, then the archive's that names it",
+         {{"hold", "ELSEWHERE", strangers, true, move},
+          {"hold", "ARCHIVE", archives, true, move},
+          {"hold", "ELSEWHERE", strangers, false, move}},
+         archives,
+         1},
+        {"the archive's that names the move first, then a stranger's that names it",
+         {{"hold", "ARCHIVE", archives, true, move}, {"hold", "ELSEWHERE", strangers, false, move}},
+         archives,
+         1},
+        {"a stranger's alike the archive's first, then the archive's that names the move",
+         {{"hold", "EVIL", archives, true}, {"explicit", "ARCHIVE", archives, true, move}},
+         archives,
+         1},
     };
     // The archive's copy takes the place of a stranger's that came first, of the archive's class or of another.
     for (const auto& [classWords, file] : {std::pair<const char*, const bfs::path&>{"", strangers},
@@ -674,11 +691,11 @@ TEST_F(Pacs, TheStoreKeepsOneCopyOfAnInstanceTheArchivesWhereOneCame)
             {std::string("a stranger's") + classWords + " first",
              {{"hold", "EVIL", file, true}, {"hold", "ARCHIVE", archives, true}, {"hold", "EVIL", file, false}},
              archives,
-             2});
+             1});
         rows.push_back({std::string("a stranger's") + classWords + " under the archive's title first, then the move's",
                         {{"hold", "ARCHIVE", file, true}, {"hold", "ELSEWHERE", archives, true, move}},
                         archives,
-                        2});
+                        1});
     }
     for (const Row& row : rows)
     {
@@ -709,6 +726,10 @@ TEST_F(Pacs, TheStoreKeepsOneCopyOfAnInstanceTheArchivesWhereOneCame)
               3u)
         << "once in each store that refused it";
     EXPECT_THAT(log, HasSubstr("EVIL 2 times sent a copy of an instance"));
+    EXPECT_THAT(log, HasSubstr("\nELSEWHERE sent a copy of an instance that the store holds from this retrieve, which "
+                               "differs from it and was refused; the store keeps the copy that it holds, which ARCHIVE "
+                               "sent naming the move as its originator; later ones alike are only counted"))
+        << "who sent the copy kept";
     EXPECT_THAT(log, Not(HasSubstr("keeps the first whole copy")))
         << "where a stranger's copy came first, the copy kept beside EVIL's refused one is the archive's, which came "
            "later";
@@ -840,7 +861,7 @@ TEST_F(Pacs, TheMovesCopyIsAnsweredWhileAnotherCopyOfItsInstanceIsCompared)
     decoder.LetGo();
     EXPECT_EQ(compared.get(), 0) << "the stranger's copy in JPEG-LS, alike the move's";
     EXPECT_TRUE(decoder.WasLetGoInTime()) << "the move's copy was answered while the held copy's decoding was held up";
-    EXPECT_EQ(store.GetStoredCount(), 3);
+    EXPECT_EQ(store.GetStoredCount(), 1) << "the move's copy, and neither of the stranger's";
     EXPECT_THAT(m_log->GetText(), Not(HasSubstr("decoder complained of")));
 }
 
@@ -936,7 +957,8 @@ TEST_F(Pacs, WhatAStrangerSentBeforeCostsTheArchivesCopiesNoDecoding)
             << row.strangersTitle << ": the stranger's copy";
         EXPECT_EQ(offer(copies / row.archivesCopy, "ARCHIVE") == 0, row.isStored) << row.strangersTitle;
         EXPECT_FALSE(decoder.WasAskedForAFrame()) << row.strangersTitle << ": a copy decoded";
-        EXPECT_EQ(store->GetStoredCount(), row.isStored ? 2 : 1) << row.strangersTitle;
+        EXPECT_EQ(store->GetStoredCount(), 1)
+            << row.strangersTitle << ": the copy held, and not one whose place it took";
         store.reset();
 
         const std::vector<std::string> files = FilesIn(folder);

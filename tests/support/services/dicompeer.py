@@ -1,7 +1,8 @@
 """A picture-archive peer that misbehaves on purpose, speaking the DICOM upper layer itself, for tests.
 
     dicompeer.py archive MODE PORTFILE [STOREPORT TITLE FILE]
-        Listens on a free port of 127.0.0.1, writes the port to PORTFILE and answers each association as MODE says:
+        Listens on a free port of 127.0.0.1, writes the port to PORTFILE and answers each association as MODE says;
+        the message ID of each retrieve's move is added as a line to PORTFILE.moves:
         cut-association    the first bytes of an acceptance, then the connection ends
         huge-pdu           an acceptance that announces 4 GiB, of which a few bytes come
         not-dicom          an HTTP answer
@@ -320,9 +321,11 @@ def resend(store_port, called, path, calling="ARCHIVE", originator=None):
     return stored, len(copies) - stored
 
 
-def answer_move(link, mode, context, store, mover):
+def answer_move(link, mode, context, store, mover, moves_file):
     request_bytes, _ = link.read_message()
     request = pydicom.filereader.read_dataset(io.BytesIO(request_bytes), True, True)
+    with open(moves_file, "a", encoding="ascii") as moves:
+        moves.write(f"{request.MessageID}\n")
     completed, failed = COMPLETED_SUBOPERATIONS.get(mode, 0), 0
     if mode == "sent-part":
         run_store("whole", *store)
@@ -367,7 +370,7 @@ def answer_search(link, mode, context):
         link.send(pdu(RELEASE_RP, bytes(4)))
 
 
-def serve_archive(connection, mode, store):
+def serve_archive(connection, mode, store, moves_file):
     link = Link(connection)
     try:
         kind, body = link.read_pdu()
@@ -387,7 +390,7 @@ def serve_archive(connection, mode, store):
                 pass
         elif mode in ("moved-nothing", "counted-nothing", "cancelled", "sent-part") + RESENDING:
             mover = body[20:36].decode("ascii").strip()
-            answer_move(link, mode, accept(link, body, PATIENT_ROOT_MOVE), store, mover)
+            answer_move(link, mode, accept(link, body, PATIENT_ROOT_MOVE), store, mover, moves_file)
         else:
             context = accept(link, body, STUDY_ROOT_FIND)
             answer_search(link, mode, context)
@@ -407,7 +410,8 @@ def run_archive(mode, port_file, *store):
     os.replace(port_file + ".part", port_file)
     while True:
         connection, _ = server.accept()
-        threading.Thread(target=serve_archive, args=(connection, mode, store), daemon=True).start()
+        threading.Thread(target=serve_archive, args=(connection, mode, store, port_file + ".moves"),
+                         daemon=True).start()
 
 
 def pixel_data(instance):
