@@ -241,6 +241,19 @@ class Geometry(ProbedFolderTest):
                                            [along_z, along_line.mean(), 30, steps[:, 1].mean()],
                                            rtol=1e-3)
 
+        # A sagittal one lies at one place along z.
+        folder = self.new_folder()
+        planes = write_series(folder, [0, 3, 6, 9, 12], SAGITTAL)
+        for path in folder.glob("s*.dcm"):
+            rewrite(path, ImageOrientationPatient="0\\0\\0\\0\\0\\0")
+        volume, description, told = self.read(folder / "s00.dcm")
+        self.assert_same(volume, planes)
+        self.assertEqual(len(told), 2, told)
+        self.assertRegex(told[0], r"share a position along their normal: s00\.dcm, s01\.dcm, s02\.dcm and 2 more at ")
+        self.assertRegex(told[1], r"gives a usable Image Orientation \(Patient\), so the project stacks them as axial "
+                                  r"slices, along z, at one place along it; but their positions lie up to 12 mm apart "
+                                  r"across z, as those of a sagittal or a coronal series do$")
+
 
 def to_digits(value, digits):
     """As a writer of so many significant digits gives a cosine."""

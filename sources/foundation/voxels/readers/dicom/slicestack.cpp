@@ -483,10 +483,38 @@ std::string DescribeShear(const std::vector<PlacedSlice>& placed, glm::vec3 norm
                       DescribeShifts(*slant, spacing, k_directions).c_str(), spacing);
 }
 
+/// How far the centre of the slice furthest across the normal from the first one's lies from it.
+double MeasureWidestAcross(const std::vector<PlacedSlice>& placed, glm::vec3 normal)
+{
+    const glm::dvec3 along(normal);
+    const glm::dvec3 first = FindCentre(placed.front().slice);
+    double widest = 0;
+    for (const PlacedSlice& slice : placed)
+    {
+        const glm::dvec3 apart = FindCentre(slice.slice) - first;
+        widest = std::max(widest, glm::length(apart - glm::dot(apart, along) * along));
+    }
+    return widest;
+}
+
 /// Empty unless the positions of slices that give no sound orientation, and so are stacked as axial ones along z, lie
-/// along a line slanted from z, as those of an oblique series do: they step further along it than along z.
+/// along a line slanted from z, as those of an oblique series do, so that they step further along it than along z, or
+/// lie at one place along z and apart across it, as those of a sagittal or a coronal one do.
 std::string DescribeUnknownOrientation(const std::vector<PlacedSlice>& placed, glm::vec3 normal, float spacing)
 {
+    const std::string stacked = ZR::Format("No slice of the DICOM series of %s gives a usable Image Orientation "
+                                           "(Patient), so the project stacks them as axial slices",
+                                           placed.front().slice.path.c_str());
+    if (spacing <= 0)
+    {
+        const double widest = MeasureWidestAcross(placed, normal);
+        const double least = k_leastShear * glm::compMin(glm::abs(glm::dvec2(placed.front().slice.pixelSpacing)));
+        return widest >= least && std::isfinite(widest)
+                   ? stacked + ZR::Format(", along z, at one place along it; but their positions lie up to %.4g mm "
+                                          "apart across z, as those of a sagittal or a coronal series do",
+                                          widest)
+                   : std::string();
+    }
     const Orientation axial{{1, 0, 0}, {0, 1, 0}};
     const std::optional<glm::dmat2x3> across = FindAcross(axial, normal);
     const std::optional<Slant> slant = across ? FindSlant(placed, *across) : std::nullopt;
@@ -494,24 +522,20 @@ std::string DescribeUnknownOrientation(const std::vector<PlacedSlice>& placed, g
         return {};
     static const char* const k_directions[] = {"x", "y"};
     const double alongLine = spacing * std::sqrt(1 + glm::dot(slant->slope, slant->slope));
-    return ZR::Format("No slice of the DICOM series of %s gives a usable Image Orientation (Patient), so the project "
-                      "stacks them as axial slices, %g mm apart along z; but their positions step %.4g mm along a "
-                      "line %.3g degrees from z, each lying %s from the last as well, as those of an oblique series do",
-                      placed.front().slice.path.c_str(), spacing, alongLine,
-                      glm::degrees(std::atan(glm::length(slant->slope))),
-                      DescribeShifts(*slant, spacing, k_directions).c_str());
+    return stacked + ZR::Format(", %g mm apart along z; but their positions step %.4g mm along a line %.3g degrees "
+                                "from z, each lying %s from the last as well, as those of an oblique series do",
+                                spacing, alongLine, glm::degrees(std::atan(glm::length(slant->slope))),
+                                DescribeShifts(*slant, spacing, k_directions).c_str());
 }
 
-/// Of slices that lie slanted from the normal: that they are sheared, or, where they give no orientation, how far
-/// they step. Empty where they do not, or lie in several orientations.
+/// Of slices that lie slanted from the normal: that they are sheared, or, where they give no orientation, how they
+/// lie. Empty where they do not, or lie in several orientations.
 std::string DescribeSlant(const std::vector<PlacedSlice>& placed, glm::vec3 normal, float spacing)
 {
-    if (spacing <= 0)
-        return {};
     switch (TellOrientations(placed))
     {
     case Orientations::One:
-        return DescribeShear(placed, normal, spacing);
+        return spacing > 0 ? DescribeShear(placed, normal, spacing) : std::string();
     case Orientations::None:
         return DescribeUnknownOrientation(placed, normal, spacing);
     case Orientations::Several:
