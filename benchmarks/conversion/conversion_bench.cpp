@@ -228,7 +228,7 @@ void StackRepeatedSlices(benchmark::State& state)
                 MakeSlice(repeat * k_positions + i, {rows, columns}, centre + k_headCorner * (rows + columns));
             slice.instance = static_cast<int32_t>(repeat * k_positions + i + 1);
             slice.pixelSpacing = glm::vec2(0.5f);
-            slice.positionDigit = 0.01f;
+            slice.positionDigits = glm::vec3(0.01f);
             slices.push_back(slice);
         }
     }

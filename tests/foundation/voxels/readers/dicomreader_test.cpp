@@ -2,11 +2,13 @@
 
 #include "foundation/voxels/j2khelper/j2khelper.h"
 #include "foundation/voxels/readers/dicom/commonscale.h"
+#include "foundation/voxels/readers/dicom/dicomparser.h"
 #include "foundation/voxels/readers/dicom/slicechoice.h"
 #include "foundation/voxels/readers/dicom/slicestack.h"
 
 #include "support/base/logcapture.h"
 #include "support/base/noassertions.h"
+#include "zrframework/zrstrings.h"
 
 #include <boost/filesystem.hpp>
 #include <glm/gtc/quaternion.hpp>
@@ -348,7 +350,7 @@ Dicom::Slice Written(const std::string& path, int32_t instance, const glm::dmat2
     slice.orientation = {written(cosines[0]), written(cosines[1])};
     slice.shape = {256, 256, 16, 1};
     slice.pixelSpacing = glm::vec2(0.97f);
-    slice.positionDigit = static_cast<float>(std::pow(10.0, -places));
+    slice.positionDigits = glm::vec3(static_cast<float>(std::pow(10.0, -places)));
     return slice;
 }
 
@@ -407,24 +409,29 @@ auto EchoAsGiven(const Dicom::Orientation& written)
     };
 }
 
-/// 8 positions 3 mm apart, "r0p0" to "r9p7", repeated 10 times, each repeat turned `pace` degrees more about x through
-/// the isocentre, or through a point `pivot` off it, as prospective motion correction writes them, with cosines of 6
-/// digits and positions of `places`.
-PlaceCase Repeats(const char* name, double pace, int places, glm::dvec3 pivot = {})
+/// So many positions 3 mm apart, "r0p0" on, 8 unless given, repeated 10 times unless given, each repeat turned `pace`
+/// degrees more about x through the isocentre, or through a point `pivot` off it, as prospective motion correction
+/// writes them, with cosines of 6 digits and positions of `places`.
+PlaceCase Repeats(const char* name, double pace, int places, glm::dvec3 pivot = {}, int repeats = 10, int positions = 8)
 {
-    PlaceCase test{name, {}, {}, 3, "share a position along their normal: r0p0, r1p0, r2p0 and 7 more at"};
+    PlaceCase test{name,
+                   {},
+                   {},
+                   3,
+                   ZR::Format("share a position along their normal: r0p0, r1p0, r2p0 and %d more at", repeats - 3)};
     const glm::dvec3 isocentre(-3, 20, 40);
-    for (int r = 0; r < 10; ++r)
-        for (int p = 0; p < 8; ++p)
+    for (int r = 0; r < repeats; ++r)
+        for (int p = 0; p < positions; ++p)
         {
             const glm::dquat turn = glm::angleAxis(glm::radians(pace * r), glm::dvec3(1, 0, 0));
             const glm::dmat2x3 cosines = TurnedAbout({1, 0, 0}, pace * r);
-            const glm::dvec3 centre = isocentre + pivot + turn * (glm::dvec3(0, 0, 3.0 * (p - 3.5)) - pivot);
-            test.slices.push_back(
-                Written("r" + std::to_string(r) + "p" + std::to_string(p), r * 8 + p + 1, cosines, centre, 6, places));
+            const glm::dvec3 centre =
+                isocentre + pivot + turn * (glm::dvec3(0, 0, 3.0 * (p - (positions - 1) / 2.0)) - pivot);
+            test.slices.push_back(Written("r" + std::to_string(r) + "p" + std::to_string(p), r * positions + p + 1,
+                                          cosines, centre, 6, places));
         }
-    for (int p = 0; p < 8; ++p)
-        for (int r = 0; r < 10; ++r)
+    for (int p = 0; p < positions; ++p)
+        for (int r = 0; r < repeats; ++r)
             test.order.push_back("r" + std::to_string(r) + "p" + std::to_string(p));
     return test;
 }
@@ -444,6 +451,54 @@ PlaceCase Turning(const char* name, int count, double step, double pace, int dig
     return test;
 }
 
+/// Of `echo`, with the slice's centre moved by `by` before its position is rounded.
+template <class Echo>
+auto Moved(Echo echo, glm::dvec3 by)
+{
+    return [=](std::string path, int32_t instance, glm::dvec3 centre) { return echo(path, instance, centre + by); };
+}
+
+/// Of `cosines` written to 5 significant digits, alike for every slice, where the writer works the position out to 4
+/// decimals from cosines of its own, each moved by `nudge` from `cosines`, as it works them out anew for each slice.
+auto WorkedOutAnew(const glm::dmat2x3& cosines, double nudge)
+{
+    return [=](std::string path, int32_t instance, glm::dvec3 centre) {
+        Dicom::Slice slice = Written(path, instance, {cosines[0] + nudge, cosines[1] + nudge}, centre, 5, 4);
+        slice.orientation = Written(path, instance, cosines, centre, 5, 4).orientation;
+        return slice;
+    };
+}
+
+/// Slices "s0", "s1", ... `step` mm apart along the normal of `cosines`, with cosines of 6 digits and positions of
+/// `places`.
+PlaceCase Still(const char* name, int count, double step, const glm::dmat2x3& cosines, int places)
+{
+    PlaceCase test{name, {}, {}, static_cast<float>(step), ""};
+    for (int i = 0; i < count; ++i)
+    {
+        const glm::dvec3 centre = glm::dvec3(-3, 20, 40) + step * (i - count / 2) * glm::cross(cosines[0], cosines[1]);
+        test.slices.push_back(Written("s" + std::to_string(i), i + 1, cosines, centre, 6, places));
+        test.order.push_back(test.slices.back().path);
+    }
+    return test;
+}
+
+TEST(DICOMParser, TakesTheLastDigitOfEachCoordinateOfAPosition)
+{
+    const std::pair<const char*, glm::vec3> cases[] = {
+        {"-120.25\\80.1\\40", {0.01f, 0.1f, 1}},
+        {"0\\0\\5.001", {1, 1, 0.001f}},
+        {"-0.45213\\12.3456\\123.456", {1e-5f, 1e-4f, 1e-3f}},
+        {" 1.5e2\\+2.50E-3\\-7.", {10, 1e-5f, 1}},
+        // Exponents beyond an int, whose digits a float does not hold.
+        {"1.5e-2147483648\\1.5e-2147483649\\1e2147483648", {0, 0, 0}},
+        {"\\abc\\.", {0, 0, 0}},
+    };
+    for (const auto& [text, digits] : cases)
+        for (const int i : {0, 1, 2})
+            EXPECT_FLOAT_EQ(Dicom::FindPositionDigits(text)[i], digits[i]) << text << " " << i;
+}
+
 TEST(SliceStack, TakesSlicesAsOnePlaceWhereTheirWriterRoundedThemApartAndNoStepThatItsDigitsTell)
 {
     const glm::dmat2x3 axial{{1, 0, 0}, {0, 1, 0}};
@@ -461,6 +516,19 @@ TEST(SliceStack, TakesSlicesAsOnePlaceWhereTheirWriterRoundedThemApartAndNoStepT
         resent.slices.push_back(Written("s" + std::to_string(i), i + 1, oblique, 2.5 * i * normal(oblique), 6, 2));
     resent.slices.push_back(Written("copy", 3, oblique, 5.0 * normal(oblique), 6, 2, 4e-7));
     resent.order = {"s0", "s1", "s2", "copy", "s3", "s4"};
+    PlaceCase rewritten = resent;
+    rewritten.name = "an axial CT slice sent again, its position rewritten to 2 decimals beside originals of 6";
+    for (Dicom::Slice& slice : rewritten.slices)
+    {
+        const bool isCopy = slice.path == "copy";
+        const glm::dvec3 centre(0, 0, 0.0037 + 2.5 * (slice.instance - 1));
+        slice = Written(slice.path, isCopy ? 6 : slice.instance, axial, centre, 6, isCopy ? 2 : 6);
+    }
+    const auto finerX = [&](std::string path, int32_t instance, glm::dvec3 centre) {
+        Dicom::Slice slice = Written(path, instance, axial, centre, 6, 3);
+        slice.positionDigits.x = 1e-5f;
+        return slice;
+    };
 
     const PlaceCase cases[] = {
         Echoes("axial echoes, the first written 1\\0\\0.000001\\0\\1\\0.000001", 3, 3,
@@ -482,12 +550,27 @@ TEST(SliceStack, TakesSlicesAsOnePlaceWhereTheirWriterRoundedThemApartAndNoStepT
         Repeats("repeats turned 0.001 degrees more each, positions of 6 decimals", 0.001, 6),
         Repeats("repeats turned 0.01 degrees more each about a point 80 mm off, as a head turns about the neck", 0.01,
                 3, {0, 80, -40}),
+        Repeats("40 repeats of 40 positions turned 0.025 degrees more each, a degree in all, positions of 6 decimals",
+                0.025, 6, {}, 40, 40),
         Turning("0.5 degrees a slice at 1 mm, of 5 digits", 20, 1, 0.5, 5, 2),
         Turning("0.3 degrees a slice at 0.5 mm", 20, 0.5, 0.3, 6, 3),
         Turning("still at 0.01 mm, positions of 3 decimals", 20, 0.01, 0, 6, 3),
         Turning("still at 1 mm, positions of whole millimetres", 20, 1, 0, 6, 0),
         Turning("still at 0.1 mm, positions of 1 decimal", 20, 0.1, 0, 6, 1),
         Turning("still at 0.01 mm, positions of 2 decimals", 20, 0.01, 0, 6, 2),
+        Turning("still at 0.001 mm, positions of 3 decimals", 30, 0.001, 0, 6, 3),
+        Turning("still at 0.0001 mm, positions of 4 decimals", 30, 0.0001, 0, 6, 4),
+        Still("an oblique stack 0.001 mm apart, positions of 6 decimals", 30, 0.001, oblique, 6),
+        Echoes("axial echoes 2.5 mm apart, the second a last digit of 2 decimals further", 4, 2.5,
+               {Echo(axial), Moved(Echo(axial), {0, 0, 0.01})}, normal(axial)),
+        Echoes("oblique echoes of one cosine text, the second a last digit of 2 decimals further", 4, 2.5,
+               {Echo(oblique), Moved(Echo(oblique), {0, 0, 0.01})}, normal(oblique)),
+        Echoes("axial echoes of z to 3 decimals a digit apart, x written to 5", 4, 2.5,
+               {finerX, Moved(finerX, {0, 0, 0.001})}, normal(axial)),
+        Echoes("oblique echoes of 5 digits, their positions of 4 decimals worked out from the cosines unrounded", 6, 3,
+               {WorkedOutAnew(oblique, 0), WorkedOutAnew(oblique, 4e-6), WorkedOutAnew(oblique, -4e-6)},
+               normal(oblique)),
+        rewritten,
     };
     for (const PlaceCase& test : cases)
     {

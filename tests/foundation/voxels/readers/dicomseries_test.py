@@ -306,6 +306,29 @@ class Places(ProbedFolderTest):
                 planes = write_at_places(folder, places, digits=5, decimals=3)
                 self.assert_places(folder, planes, list(range(12)), 2.5, r"s000\.dcm and s001\.dcm at")
 
+    def test_echoes_a_last_digit_apart_lie_at_one_place_and_slices_that_step_by_one_are_steps(self):
+        """The last digit of each coordinate of a position, as its text gives it: two echoes at each of 6 axial
+        positions 2.5 mm apart, the second's z a digit of 3 decimals further, where x is written to 5, as a writer of
+        six significant digits writes them; and 30 slices 0.001 mm apart, their positions written from floats with the
+        zeros that end them dropped, as a lab's script exports a microscope's stack."""
+        folder = self.new_folder()
+        planes = noise((12, 1, 7, 13, 1), np.uint16, seed=12)
+        for i in range(12):
+            z = f"{123.456 + 2.5 * (i // 2) + 0.001 * (i % 2):.3f}"
+            write_dicom(folder / f"s{i:03}.dcm", planes[i], InstanceNumber=i + 1, ImageOrientationPatient=AXIAL,
+                        ImagePositionPatient=["-0.45213", "80.2134", z])
+        self.assert_places(folder, planes[:, 0], list(range(12)), 2.5, r"s000\.dcm and s001\.dcm at")
+
+        folder = self.new_folder()
+        planes = noise((30, 1, 7, 13, 1), np.uint16, seed=30)
+        for i in range(30):
+            write_dicom(folder / f"s{i:03}.dcm", planes[i], InstanceNumber=i + 1, ImageOrientationPatient=AXIAL,
+                        ImagePositionPatient=[0.0, 0.0, round(5 + 0.001 * i, 3)], SliceThickness=0.001)
+        volume, description, told = self.read(folder / "s000.dcm")
+        self.assert_same(volume, planes[None, :, 0])
+        self.assertAlmostEqual(description["spacing"][2], 0.001, delta=1e-6)
+        self.assertEqual(told, [])
+
     def test_repeats_that_turn_a_little_about_the_isocentre_lie_at_one_place(self):
         """10 repeats of 8 positions 3 mm apart, each repeat turned 0.01 degrees more about x through the middle of the
         stack, as prospective motion correction writes them, their positions of 2 decimals."""

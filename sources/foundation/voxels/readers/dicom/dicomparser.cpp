@@ -403,7 +403,8 @@ void StoreUid(const ElementHeader& element, std::string_view text, Uids& uids)
 }
 
 /// Of the number that a decimal text starts with, a unit of its last digit, as "-120.25" gives 0.01 and "1.5e2" 10; 0
-/// where it starts with no number.
+/// where it starts with no number, or its digit is finer than a double holds. Worked out in doubles, which no exponent
+/// of a text overflows.
 double FindLastDigit(std::string_view text)
 {
     text = FromSign(text);
@@ -415,20 +416,9 @@ double FindLastDigit(std::string_view text)
     if (mantissa.find_first_of("0123456789") == mantissa.npos)
         return 0;
     const size_t point = mantissa.find('.');
-    const auto decimals = static_cast<int>(point == mantissa.npos ? 0 : mantissa.size() - point - 1);
-    const int exponent = mark == number.npos ? 0 : AsNumber<int>(number.substr(mark + 1));
+    const auto decimals = static_cast<double>(point == mantissa.npos ? 0 : mantissa.size() - point - 1);
+    const double exponent = mark == number.npos ? 0 : AsNumber<double>(number.substr(mark + 1));
     return std::pow(10.0, exponent - decimals);
-}
-
-/// Of the three coordinates, that of the one written to the finest digit: a writer writes them alike, and drops the
-/// zeros that end the others.
-float FindPositionDigit(std::string_view text)
-{
-    double finest = 0;
-    for (const int i : {0, 1, 2})
-        if (const double digit = FindLastDigit(SkipValues(text, i)); digit > 0 && std::isfinite(digit))
-            finest = finest > 0 ? std::min(finest, digit) : digit;
-    return static_cast<float>(finest);
 }
 
 void StorePlacement(const ElementHeader& element, std::string_view text, Placement& placement)
@@ -440,7 +430,7 @@ void StorePlacement(const ElementHeader& element, std::string_view text, Placeme
     if (element.tag == ImagePosition)
     {
         placement.hasImagePosition = true;
-        placement.positionDigit = FindPositionDigit(text);
+        placement.positionDigits = FindPositionDigits(text);
     }
     else if (element.tag == SliceLocation)
         placement.hasSliceLocation = true;
@@ -717,6 +707,15 @@ size_t FindStartOfImage(Bytes pixelData, bool isJ2K)
 NotDecoded::NotDecoded(const std::string& syntax)
     : NotAnImage("Its transfer syntax, " + syntax + ", is not read"), syntax(syntax)
 {
+}
+
+glm::vec3 FindPositionDigits(std::string_view text)
+{
+    glm::vec3 digits(0);
+    for (const int i : {0, 1, 2})
+        if (const double digit = FindLastDigit(SkipValues(text, i)); std::isfinite(digit))
+            digits[i] = static_cast<float>(digit);
+    return digits;
 }
 
 Layout ParseHeader(Bytes file, DICOMFileInfo& info, Uids& uids)

@@ -7,6 +7,7 @@
 #include <span>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 
 namespace Dicom
 {
@@ -18,8 +19,8 @@ struct Placement
     bool hasImagePosition = false;
     bool hasSliceLocation = false;
     Orientation orientation;
-    /// Of its Image Position, as Slice holds it.
-    float positionDigit = 0;
+    /// Of its Image Position, as Slice holds them.
+    glm::vec3 positionDigits{0};
 };
 
 /// Window Center and Width, in the units of the values that the stored ones stand for.
@@ -92,6 +93,11 @@ struct NotDecoded : NotAnImage
 /// its pixels are in a transfer syntax that is not read, and std::runtime_error if its header is damaged, after storing
 /// the elements that come before the damage; whether the pixels are all there is not checked.
 Layout ParseHeader(Bytes file, DICOMFileInfo& info, Uids& uids);
+
+/// Of each of the three coordinates of an Image Position (Patient), as "-120.25\80.1\40" gives 0.01, 0.1 and 1, a
+/// unit of the last digit that it is written to; 0 where that is not known, as where it holds no number or its digit
+/// lies beyond what a float holds.
+glm::vec3 FindPositionDigits(std::string_view text);
 
 /// Bits Stored, or Bits Allocated where it gives none or more than those.
 uint32_t CountStoredBits(const DICOMFileInfo& info);

@@ -48,7 +48,7 @@ Dicom::Slice DescribeSlice(const DICOMFileInfo& info, const Dicom::Placement& pl
             .orientation = placement.orientation,
             .shape = {info.m_ivSize.x, info.m_ivSize.y, info.m_iAllocated, info.m_iComponentCount},
             .pixelSpacing = {info.m_fvfAspect.x, info.m_fvfAspect.y},
-            .positionDigit = placement.positionDigit};
+            .positionDigits = placement.positionDigits};
 }
 
 /// Of the files of a series that are rounded to its scale, or whose rescale is not taken as given, so many are named;

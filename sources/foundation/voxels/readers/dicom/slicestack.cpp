@@ -10,6 +10,7 @@
 #include <glm/vector_relational.hpp>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -38,16 +39,13 @@ constexpr float k_floatCosineMargin = 1e-5f;
 /// and rounds them to five significant digits, each within 5e-6 of what it stands for: the rows and the columns of
 /// each then lie within sqrt(3) times that of their own, its normal within twice that, and the two normals within
 /// twice that again. The writer moves the centres along a normal by as much for each millimetre that they lie off the
-/// corners.
+/// corners, also where the written cosines agree, as they do where it rounds cosines that differ by less than a digit
+/// to one text and works the positions out from those it had.
 constexpr double k_roundedNormals = 4 * 1.7320508 * 5e-6;
-/// Of the usual step of a series, the part within which two slices whose planes meet within their field lie at one
-/// position, turned from one another: its steps are whole ones.
+/// Of the usual step between the positions of a series, the part within which slices lie at one position: those that
+/// their writer's rounding leaves apart, and those whose planes meet within their field, turned from one another. The
+/// series' steps are whole ones.
 constexpr double k_repeatsApart = 0.25;
-/// The coarsest rounding of one place that the last digit of a position tells: a writer that works the position of
-/// each slice out apart writes it to a hundredth of a millimetre or finer, while one that writes whole millimetres,
-/// tenths or hundredths may step by just that digit from one slice to the next, as a micro-CT 0.01 mm apart written to
-/// hundredths does, a step that its rounding would hide. So it lies below a hundredth.
-constexpr double k_coarsestRounding = 0.005;
 
 struct PlacedSlice
 {
@@ -136,30 +134,113 @@ glm::vec3 FindStepNormal(const Slice& from, const Slice& to, glm::vec3 normal)
 }
 
 /// By how much in each coordinate its writer may round the positions of two slices at its place apart: a unit of the
-/// last digit that it writes, of no more than k_coarsestRounding.
-double FindRounding(const Slice& slice)
+/// last digit that it writes there.
+glm::dvec3 FindRounding(const Slice& slice) { return glm::dvec3(slice.positionDigits); }
+
+/// Whether the cosines are written along the axes, each 0 or 1 or -1, as a writer gives an axial, coronal or sagittal
+/// slice: no rounding moves them.
+bool IsWrittenAlongTheAxes(const Orientation& orientation)
 {
-    return std::min(static_cast<double>(slice.positionDigit), k_coarsestRounding);
+    const auto isAxis = [](float cosine) { return cosine == 0 || std::abs(cosine) == 1; };
+    return std::ranges::all_of(std::array{orientation.rows, orientation.columns},
+                               [&](glm::vec3 d) { return isAxis(d.x) && isAxis(d.y) && isAxis(d.z); });
 }
 
-/// Whether the slice lies at the place of one of those from `begin` on.
-bool JoinsPlace(const std::vector<PlacedSlice>& placed, size_t begin, size_t slice, glm::vec3 normal)
+/// As LieAtOnePlace tells, with the positions of both rounded to `digits`.
+bool LieWithinRounding(const Slice& a, const Slice& b, glm::vec3 normal, glm::dvec3 digits)
 {
-    for (size_t i = slice; i-- > begin;)
-        if (LieAtOnePlace(placed[i].slice, placed[slice].slice, normal))
-            return true;
-    return false;
+    if (!a.position || !b.position)
+        return false;
+    const bool isSound = IsSound(a.orientation) && IsSound(b.orientation);
+    if (*a.position == *b.position && (!isSound || AreAlike(a.orientation, b.orientation)))
+        return true;
+    const double floats = static_cast<double>(glm::compMax(glm::max(glm::abs(*a.position), glm::abs(*b.position)))) *
+                          std::numeric_limits<float>::epsilon();
+    const glm::dvec3 offA = isSound ? FindOffsetToCentre(a) : glm::dvec3(0);
+    const glm::dvec3 offB = isSound ? FindOffsetToCentre(b) : glm::dvec3(0);
+    const glm::dvec3 apart = glm::dvec3(*b.position) + offB - glm::dvec3(*a.position) - offA;
+    const auto liesWithin = [&](glm::dvec3 along, double byCosines) {
+        const glm::dvec3 size = glm::abs(along);
+        return std::abs(glm::dot(apart, along)) < glm::dot(digits, size) + floats * glm::compAdd(size) + byCosines;
+    };
+    if (!isSound)
+        return liesWithin(normal, 0);
+    const glm::dvec3 ownA(FindSliceNormal(a.orientation.rows, a.orientation.columns));
+    const glm::dvec3 ownB(FindSliceNormal(b.orientation.rows, b.orientation.columns));
+    if (glm::dot(ownA, ownB) < k_acrossTheStack)
+        return false;
+    const bool areRounded = !IsWrittenAlongTheAxes(a.orientation) || !IsWrittenAlongTheAxes(b.orientation);
+    const double byCosines = areRounded ? std::max(glm::length(offA), glm::length(offB)) * k_roundedNormals : 0;
+    return liesWithin(ownA, byCosines) && liesWithin(ownB, byCosines);
 }
 
-/// Where each place of the ordered slices begins, each slice lying at one place with one before it there.
+/// Whether the slice joins the place of those from `begin` on, whose finest rounding in each coordinate is `finest`:
+/// it lies where the one before it does, or at one place with the first, each coordinate rounded to the coarser of
+/// its own rounding and that finest, so that no chain of slices each a rounding from the last reaches further than
+/// the rounding of any. Repeats that turn further from the first are joined as JoinTurnedRepeats tells.
+bool JoinsPlace(const std::vector<PlacedSlice>& placed, size_t begin, size_t slice, glm::dvec3 finest, glm::vec3 normal)
+{
+    const Slice& joining = placed[slice].slice;
+    const Slice& before = placed[slice - 1].slice;
+    const bool isSound = IsSound(joining.orientation) && IsSound(before.orientation);
+    if (joining.position && joining.position == before.position &&
+        (!isSound || AreAlike(joining.orientation, before.orientation)))
+        return true;
+    return LieWithinRounding(placed[begin].slice, joining, normal, glm::max(finest, FindRounding(joining)));
+}
+
+/// Where each place of the ordered slices begins, each slice joining a place as JoinsPlace tells.
 std::vector<size_t> FindPlaces(const std::vector<PlacedSlice>& placed, glm::vec3 normal)
 {
     std::vector<size_t> begins;
     for (size_t begin = 0, end = 1; begin < placed.size(); begin = end++)
     {
         begins.push_back(begin);
-        while (end < placed.size() && JoinsPlace(placed, begin, end, normal))
-            ++end;
+        glm::dvec3 finest = FindRounding(placed[begin].slice);
+        for (; end < placed.size() && JoinsPlace(placed, begin, end, finest, normal); ++end)
+            finest = glm::min(finest, FindRounding(placed[end].slice));
+    }
+    return begins;
+}
+
+/// The median of the steps from the first slice of each place to the first of the next; none where there is one place.
+std::optional<double> FindUsualStepBetween(const std::vector<PlacedSlice>& placed, const std::vector<size_t>& begins)
+{
+    std::vector<double> steps;
+    for (size_t i = 1; i < begins.size(); ++i)
+        steps.push_back(placed[begins[i]].distance - placed[begins[i - 1]].distance);
+    if (steps.empty())
+        return std::nullopt;
+    const auto middle = steps.begin() + static_cast<ptrdiff_t>(steps.size() / 2);
+    std::ranges::nth_element(steps, middle);
+    return *middle;
+}
+
+/// Where each place begins once those are taken apart that reach along the normal `k_repeatsApart` of the usual step
+/// between places or further, and so again with the usual step that that leaves, until none is: slices a writer's
+/// rounding leaves apart lie closer, while the slices of a series that steps by about the last digit of its positions,
+/// or by less than its rounding allows, lie as far apart as the places that they make. Slices at one position stay
+/// at one place.
+std::vector<size_t> SplitPlacesThatStep(const std::vector<PlacedSlice>& placed, std::vector<size_t> begins)
+{
+    for (size_t count = 0; count != begins.size();)
+    {
+        count = begins.size();
+        const std::optional<double> usual = FindUsualStepBetween(placed, begins);
+        if (!usual)
+            break;
+        std::vector<size_t> split;
+        for (size_t i = 0; i < begins.size(); ++i)
+        {
+            const size_t end = i + 1 < begins.size() ? begins[i + 1] : placed.size();
+            split.push_back(begins[i]);
+            if (placed[end - 1].distance - placed[begins[i]].distance < k_repeatsApart * *usual)
+                continue;
+            for (size_t slice = begins[i] + 1; slice < end; ++slice)
+                if (placed[slice].slice.position != placed[slice - 1].slice.position)
+                    split.push_back(slice);
+        }
+        begins = std::move(split);
     }
     return begins;
 }
@@ -213,7 +294,8 @@ std::vector<size_t> JoinTurnedRepeats(const std::vector<PlacedSlice>& placed, co
 /// distance of the first of them acquired, and orders them by instance number there.
 void GatherPlaces(std::vector<PlacedSlice>& placed, glm::vec3 normal)
 {
-    std::vector<size_t> begins = JoinTurnedRepeats(placed, FindPlaces(placed, normal), normal);
+    std::vector<size_t> begins =
+        JoinTurnedRepeats(placed, SplitPlacesThatStep(placed, FindPlaces(placed, normal)), normal);
     begins.push_back(placed.size());
     for (size_t i = 1; i < begins.size(); ++i)
     {
@@ -605,35 +687,13 @@ glm::dvec3 FindCentre(const Slice& slice)
 }
 
 // Two positions that a writer works out apart for one place and rounds differ in each coordinate by less than a unit
-// of its last digit, and a float's rounding: along a normal, by less than that times the sum of the normal's
+// of its last digit there, and a float's rounding: along a normal, by less than those times the size of the normal's
 // coordinates. Cosines rounded apart move a centre along a normal by as much as it lies off the corner for each of
 // k_roundedNormals. Of repeats turned about the isocentre, the centre of one lies off the plane of the other by its
 // distance from the isocentre times half the square of the turn, which that holds for turns of up to what is alike.
 bool LieAtOnePlace(const Slice& a, const Slice& b, glm::vec3 normal)
 {
-    if (!a.position || !b.position)
-        return false;
-    const bool isSound = IsSound(a.orientation) && IsSound(b.orientation);
-    if (*a.position == *b.position && (!isSound || AreAlike(a.orientation, b.orientation)))
-        return true;
-    const float largest = glm::compMax(glm::max(glm::abs(*a.position), glm::abs(*b.position)));
-    const double digit = std::min(FindRounding(a), FindRounding(b)) +
-                         static_cast<double>(largest) * std::numeric_limits<float>::epsilon();
-    const glm::dvec3 offA = isSound ? FindOffsetToCentre(a) : glm::dvec3(0);
-    const glm::dvec3 offB = isSound ? FindOffsetToCentre(b) : glm::dvec3(0);
-    const glm::dvec3 apart = glm::dvec3(*b.position) + offB - glm::dvec3(*a.position) - offA;
-    const auto liesWithin = [&](glm::dvec3 along, double byCosines) {
-        return std::abs(glm::dot(apart, along)) < digit * glm::compAdd(glm::abs(along)) + byCosines;
-    };
-    if (!isSound)
-        return liesWithin(normal, 0);
-    const glm::dvec3 ownA(FindSliceNormal(a.orientation.rows, a.orientation.columns));
-    const glm::dvec3 ownB(FindSliceNormal(b.orientation.rows, b.orientation.columns));
-    if (glm::dot(ownA, ownB) < k_acrossTheStack)
-        return false;
-    const double byCosines =
-        std::max(glm::length(offA), glm::length(offB)) * std::min(glm::distance(ownA, ownB), k_roundedNormals);
-    return liesWithin(ownA, byCosines) && liesWithin(ownB, byCosines);
+    return LieWithinRounding(a, b, normal, glm::max(FindRounding(a), FindRounding(b)));
 }
 
 // Beyond what LieAtOnePlace allows, by the rounding of the float that holds the centre, where the centre lies off the
@@ -644,7 +704,8 @@ double MeasureRoundingReach(const Slice& slice)
     const double offCorner = glm::compAdd(glm::abs(pixels / 2.0 * glm::dvec2(slice.pixelSpacing)));
     const double largest = slice.position ? glm::compMax(glm::abs(glm::dvec3(*slice.position))) : 0;
     constexpr double k_floats = 4 * std::numeric_limits<float>::epsilon();
-    return (FindRounding(slice) + (largest + offCorner) * k_floats) * std::sqrt(3.0) + offCorner * k_roundedNormals;
+    return glm::compAdd(FindRounding(slice)) + (largest + offCorner) * k_floats * std::sqrt(3.0) +
+           offCorner * k_roundedNormals;
 }
 
 glm::vec3 FindSliceNormal(glm::vec3 rowDirection, glm::vec3 columnDirection)

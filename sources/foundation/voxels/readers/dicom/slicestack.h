@@ -46,10 +46,11 @@ struct Slice
     Shape shape;
     /// Pixel Spacing: between its columns, along its rows, and between its rows, along its columns.
     glm::vec2 pixelSpacing{1};
-    /// A unit of the last digit to which its Image Position is written, as "-120.25\80.1\40" gives 0.01: two
-    /// positions of one place that a writer works out apart and rounds differ by less than that in each coordinate. 0
-    /// where it is not known, as where its position is exact but for the float that holds it.
-    float positionDigit = 0;
+    /// Of each coordinate of its Image Position, a unit of the last digit to which it is written, as
+    /// "-120.25\80.1\40" gives 0.01, 0.1 and 1: two positions of one place that a writer works out apart and rounds
+    /// differ by less than that in each, or by less than the coarser where two writers wrote them. 0 where it is not
+    /// known, as where its position is exact but for the float that holds it.
+    glm::vec3 positionDigits{0};
 };
 
 /// The files of a series in the order of their planes, and how far apart those lie.
@@ -90,15 +91,15 @@ double MeasureAlong(const Slice& slice, glm::vec3 normal);
 /// tells no such place, and the origin where it has no position.
 glm::dvec3 FindCentre(const Slice& slice);
 
-/// Whether two slices lie at one place, as the echoes, phases and repeats at one position of a series do, where their
-/// writer works out the position and the cosines of each apart and rounds them: their orientations are alike and their
-/// positions one, or, where neither lies across the other, each one's centre lies in the other's plane, along the
-/// other's normal, within what that rounding moves it, with positions rounded to their last written digit, or to
-/// half a hundredth of a millimetre where that is coarser, and cosines to five significant digits or more. So the
-/// repeats of a series that turn a little from one to the next about the isocentre, as prospective motion correction
-/// writes them, lie at one place, while no step that the writer's digits tell does, nor a step of a millimetre between
-/// positions written in whole millimetres. Slices without a sound orientation lie at one place where their positions do
-/// along `normal`, within their rounding.
+/// Whether two slices may lie at one place, as the echoes, phases and repeats at one position of a series do, where
+/// their writer works out the position and the cosines of each apart and rounds them: their orientations are alike and
+/// their positions one, or, where neither lies across the other, each one's centre lies in the other's plane, along the
+/// other's normal, within what that rounding moves it, with each coordinate of the positions rounded to the coarser of
+/// the two last digits written there, and cosines to five significant digits or more, also where they are written
+/// alike, unless both are written along the axes. So the repeats of a series that turn a little from one to the next
+/// about the isocentre, as prospective motion correction writes them, may lie at one place. A difference of a last
+/// digit may as well be a step: StackSlices tells which by the series' usual step. Slices without a sound orientation
+/// may lie at one place where their positions do along `normal`, within their rounding.
 bool LieAtOnePlace(const Slice& a, const Slice& b, glm::vec3 normal);
 
 /// How far the rounding of its writer may move the centre of the slice along a normal, and the floats that hold it: of
@@ -107,13 +108,17 @@ bool LieAtOnePlace(const Slice& a, const Slice& b, glm::vec3 normal);
 double MeasureRoundingReach(const Slice& slice);
 
 /// Orders the slices by where their centres lie along `normal`, those that lie at one place by instance number, where
-/// every file has a position; else all by instance number. Slices lie at one place as LieAtOnePlace tells, and where
-/// they are turned from one another, their planes meet within their field and they lie apart by less than a quarter of
-/// the usual step, as repeats that turn about a point far from their centres do, as a head turns about the neck. The
-/// spacing is the usual step from one plane to the next between those places, from the first slice acquired at one to
-/// the first at the next, measured along the slice's own normal where the next is turned from it by a little, else that
-/// between the slice locations of the slice acquired first and its neighbour. Slices that share a place, lack a
-/// position or lie further apart or closer are told, and so are slices of one orientation that lie sheared, each
-/// further across the normal than the last, as those of a CT of a tilted gantry do: they are stacked straight.
+/// every file has a position; else all by instance number. Slices lie at one place where LieAtOnePlace allows it of
+/// each and the first of that place, with the finer rounding of the place's slices, so that no chain of slices reaches
+/// further than the rounding, and where the place is short against the usual step between places, by less than a
+/// quarter of it: the slices of a series that steps by just the last digit of its positions, as a microscope's stack
+/// of 0.001 mm written to 3 decimals does, are steps. Slices turned from one another lie at one place as well where
+/// their planes meet within their field and they lie apart by less than a quarter of the usual step, as repeats that
+/// turn about a point far from their centres do, as a head turns about the neck. The spacing is the usual step from
+/// one plane to the next between those places, from the first slice acquired at one to the first at the next,
+/// measured along the slice's own normal where the next is turned from it by a little, else that between the slice
+/// locations of the slice acquired first and its neighbour. Slices that share a place, lack a position or lie further
+/// apart or closer are told, and so are slices of one orientation that lie sheared, each further across the normal
+/// than the last, as those of a CT of a tilted gantry do: they are stacked straight.
 SliceStack StackSlices(std::vector<Slice> slices, glm::vec3 normal);
 } // namespace Dicom
