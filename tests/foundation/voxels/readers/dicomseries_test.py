@@ -251,8 +251,8 @@ class Geometry(ProbedFolderTest):
         self.assertEqual(len(told), 2, told)
         self.assertRegex(told[0], r"share a position along their normal: s00\.dcm, s01\.dcm, s02\.dcm and 2 more at ")
         self.assertRegex(told[1], r"gives a usable Image Orientation \(Patient\), so the project stacks them as axial "
-                                  r"slices, along z, at one place along it; but their positions lie up to 12 mm apart "
-                                  r"across z, as those of a sagittal or a coronal series do$")
+                                  r"slices along z; but their positions lie at one place along z and up to 12 mm "
+                                  r"apart across it, as those of a sagittal or a coronal series do$")
 
 
 def to_digits(value, digits):

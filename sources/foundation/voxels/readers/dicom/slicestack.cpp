@@ -592,8 +592,8 @@ std::string DescribeUnknownOrientation(const std::vector<PlacedSlice>& placed, g
         const double widest = MeasureWidestAcross(placed, normal);
         const double least = k_leastShear * glm::compMin(glm::abs(glm::dvec2(placed.front().slice.pixelSpacing)));
         return widest >= least && std::isfinite(widest)
-                   ? stacked + ZR::Format(", along z, at one place along it; but their positions lie up to %.4g mm "
-                                          "apart across z, as those of a sagittal or a coronal series do",
+                   ? stacked + ZR::Format(" along z; but their positions lie at one place along z and up to %.4g mm "
+                                          "apart across it, as those of a sagittal or a coronal series do",
                                           widest)
                    : std::string();
     }
