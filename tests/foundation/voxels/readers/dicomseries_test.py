@@ -816,6 +816,21 @@ class Scales(ProbedFolderTest):
                 np.testing.assert_array_equal(np.delete(meant, 3, axis=0), meant_by_pydicom(paths[:3] + paths[4:]))
                 np.testing.assert_array_equal(meant[3], planes[3] * taken[0] + taken[1])
 
+    def test_a_rescale_whose_first_value_is_all_a_number_is_taken_without_a_word(self):
+        """Padding, a sign, a bare point and a second value are no text that goes on past its number."""
+        for slope, intercept, taken in [(" +1.5 ", "-1024", (1.5, -1024)), (".5", "1.", (0.5, 1)),
+                                        ("1.5\\2", "-1024\\0", (1.5, -1024)), ("2", "  -1e1 ", (2, -10))]:
+            with self.subTest(slope=slope, intercept=intercept):
+                folder = self.new_folder()
+                planes = noise((6, 7, 13), np.uint16, seed=14) // 16
+                paths = write_slices(folder, planes, rescales=[(1, -1024)] * 6)
+                data = pydicom.dcmread(paths[3])
+                give_rescale(data, slope, intercept)
+                data.save_as(paths[3])
+                meant, told = self.read_on_one_map(paths[0])
+                self.assertEqual([notice for notice in told if "gives" in notice], [])
+                np.testing.assert_array_equal(meant[3], planes[3] * taken[0] + taken[1])
+
     def test_the_frames_of_a_rescale_that_is_no_map_are_taken_so_wherever_it_is_given(self):
         frames = noise((4, 7, 13), np.uint16, seed=15) // 16
         path = self.new_folder() / "e.dcm"
