@@ -802,6 +802,11 @@ class Scales(ProbedFolderTest):
              f"would stand for the intercept{slope_as_1}", (1, -1024)),
             ("2", "-1024,5", 'a Rescale Intercept of "-1024,5", which is a number only as far as "-1024"; the project '
              "takes the intercept as -1024", (2, -1024)),
+            # Padding, a sign, a bare point or a second value does not go on past the number.
+            (" +1.5 ", "-1024", None, (1.5, -1024)),
+            (".5", "1.", None, (0.5, 1)),
+            ("1.5\\2", "-1024\\0", None, (1.5, -1024)),
+            ("2", "  -1e1 ", None, (2, -10)),
         ]:
             with self.subTest(slope=slope, intercept=intercept):
                 folder = self.new_folder()
@@ -811,24 +816,10 @@ class Scales(ProbedFolderTest):
                 give_rescale(data, slope, intercept)
                 data.save_as(paths[3])
                 meant, told = self.read_on_one_map(paths[0])
-                self.assertEqual(told[0], f"s03.dcm gives {given}", told)
+                self.assertEqual([notice for notice in told if notice.startswith("s03.dcm gives")],
+                                 [f"s03.dcm gives {given}"] if given else [])
                 self.assertNotIn("rounded", told[-1])
                 np.testing.assert_array_equal(np.delete(meant, 3, axis=0), meant_by_pydicom(paths[:3] + paths[4:]))
-                np.testing.assert_array_equal(meant[3], planes[3] * taken[0] + taken[1])
-
-    def test_a_rescale_whose_first_value_is_all_a_number_is_taken_without_a_word(self):
-        """Padding, a sign, a bare point and a second value are no text that goes on past its number."""
-        for slope, intercept, taken in [(" +1.5 ", "-1024", (1.5, -1024)), (".5", "1.", (0.5, 1)),
-                                        ("1.5\\2", "-1024\\0", (1.5, -1024)), ("2", "  -1e1 ", (2, -10))]:
-            with self.subTest(slope=slope, intercept=intercept):
-                folder = self.new_folder()
-                planes = noise((6, 7, 13), np.uint16, seed=14) // 16
-                paths = write_slices(folder, planes, rescales=[(1, -1024)] * 6)
-                data = pydicom.dcmread(paths[3])
-                give_rescale(data, slope, intercept)
-                data.save_as(paths[3])
-                meant, told = self.read_on_one_map(paths[0])
-                self.assertEqual([notice for notice in told if "gives" in notice], [])
                 np.testing.assert_array_equal(meant[3], planes[3] * taken[0] + taken[1])
 
     def test_the_frames_of_a_rescale_that_is_no_map_are_taken_so_wherever_it_is_given(self):
