@@ -21,7 +21,6 @@
 #include <boost/filesystem/operations.hpp>
 
 #include <algorithm>
-#include <array>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
@@ -163,7 +162,7 @@ public:
     ~Service() override;
 
     bool Start();
-    int GetStoredCount() const;
+    int GetStoredCount() const { return m_copies.CountStored(); }
     std::vector<CutCount> GetCuts() const;
     std::string DescribeCuts() const;
     /// A sentence that counts the events told once, where any came more than once; nothing otherwise.
@@ -209,9 +208,6 @@ public:
     void TellDecoderLines(const std::string& callingTitle, const std::vector<std::string>& lines);
     /// Who sent a copy, in the store's words.
     std::string DescribeSent(const CopySender& sender);
-    /// Counts a copy answered as stored, and no longer the one that it took the place of, if any, which the folder
-    /// no longer holds.
-    void CountStored(Sender sender, const PlaceOutcome& outcome);
 
 private:
     class Provider;
@@ -251,8 +247,6 @@ private:
     /// Set before `m_isStopping`.
     std::chrono::steady_clock::time_point m_stopAt;
     std::atomic<bool> m_isStopping = false;
-    /// The copies answered as stored that the folder holds, or that are alike the one it holds, by their senders.
-    std::array<std::atomic<int>, size_t(Sender::ArchivesMove) + 1> m_storedBySender{};
     std::mutex m_turnMutex;
 
     std::mutex m_workersMutex;
@@ -511,11 +505,8 @@ private:
                                          : PlaceOutcome{Placement::Failed, std::nullopt};
         m_service.TellDecoderLines(callingTitle, copy.GetDecoderLines());
         const Placement placement = outcome.placement;
-        if (placement == Placement::Placed || placement == Placement::Replaced || placement == Placement::Alike)
-        {
+        if (StoreCopies::IsAnsweredAsStored(placement))
             TakeForArchive();
-            m_service.CountStored(sender, outcome);
-        }
         // Where a copy is refused, the words say whose copy the store keeps in its place.
         const auto kept = [&] { return "which " + m_service.DescribeSent(*outcome.other); };
         switch (placement)
@@ -666,26 +657,6 @@ std::string DicomStore::Service::DescribeSent(const CopySender& sender)
         caller = CountedAs(sender.callingTitle);
     }
     return StoreWords::DescribeSent(caller, sender.sender >= Sender::Move);
-}
-
-void DicomStore::Service::CountStored(Sender sender, const PlaceOutcome& outcome)
-{
-    ++m_storedBySender[size_t(sender)];
-    if (outcome.placement == Placement::Replaced)
-        --m_storedBySender[size_t(outcome.other->sender)];
-}
-
-int DicomStore::Service::GetStoredCount() const
-{
-    // An archive sends every copy of a move alike: naming the move as their originator or not, and from the title that
-    // it is called by or from another. So where any copy answered as stored came as the archive's do, only those
-    // count, and no stranger's: the copies that name the move, else those from the archive's title, else every one.
-    const auto count = [this](Sender sender) { return m_storedBySender[size_t(sender)].load(); };
-    if (const int namingTheMove = count(Sender::Move) + count(Sender::ArchivesMove))
-        return namingTheMove;
-    if (const int fromTheArchivesTitle = count(Sender::ArchivesTitle))
-        return fromTheArchivesTitle;
-    return count(Sender::Stranger);
 }
 
 std::vector<DicomStore::CutCount> DicomStore::Service::GetCuts() const

@@ -107,11 +107,11 @@ public:
 
     /// Opens the port and starts serving; false, with the toolkit's message logged, if the port cannot be had.
     bool Start();
-    /// The copies of instances answered as stored that came as the archive's do, each of which counts toward what the
-    /// archive counts of the move: a copy alike one held among them, but not one whose place another took. As an
-    /// archive sends every copy alike, only the copies that name the move count where any did, else only those from
-    /// the title that the archive is called by where any came, else every one; so no stranger's copy counts beside
-    /// the archive's.
+    /// The copies of instances answered as stored, each of which counts toward what the archive counts of the move: a
+    /// copy alike one held among them. Of each instance only the copies from the most trusted sender that had one
+    /// answered so count, so that a stranger's copy beside one that names the move, or beside one from the archive's
+    /// title, counts for nothing, whichever came first and whether or not its place was taken; and every copy of an
+    /// archive counts, however it names the move on each and whichever titles it calls from.
     int GetStoredCount() const;
     /// By reason, then calling title, the titles beyond those named last.
     std::vector<CutCount> GetCuts() const;

@@ -139,6 +139,8 @@ PlaceOutcome HeldCopies::Place(const std::string& instanceUid, Sender sender, Ar
             }
             else
                 placement = PutInPlace(instance, sender, copy, partial, path);
+            if (IsAnsweredAsStored(placement))
+                instance.stored.Add(sender);
         }
         // Only now is the comparison known to count: where another copy took the held one's place meanwhile, the
         // decoders may have read the rest of the held copy from the new one's file.
@@ -148,6 +150,30 @@ PlaceOutcome HeldCopies::Place(const std::string& instanceUid, Sender sender, Ar
             return {placement, std::nullopt};
         return {placement, CopySender{held->sender, held->callingTitle}};
     }
+}
+
+int HeldCopies::CountStored() const
+{
+    const std::scoped_lock lock(m_instancesMutex);
+    int count = 0;
+    for (const auto& [uid, instance] : m_instances)
+    {
+        const std::scoped_lock instanceLock(instance.mutex);
+        count += instance.stored.count;
+    }
+    return count;
+}
+
+void HeldCopies::StoredCopies::Add(Sender from)
+{
+    if (count > 0 && from < sender)
+        return;
+    if (from != sender)
+    {
+        sender = from;
+        count = 0;
+    }
+    ++count;
 }
 
 Placement HeldCopies::PutInPlace(Instance& instance, Sender sender, ArrivingCopy& copy,

@@ -61,6 +61,12 @@ enum class Placement
     Failed
 };
 
+/// Whether the store answers a copy so placed as stored: the sender may count it among what it sent.
+constexpr bool IsAnsweredAsStored(Placement placement)
+{
+    return placement == Placement::Placed || placement == Placement::Replaced || placement == Placement::Alike;
+}
+
 /// What became of a copy of an instance, and who sent the copy held beside it: for a copy set aside, the one kept; for
 /// one that took the place of another, the one it took the place of.
 struct PlaceOutcome
@@ -126,6 +132,11 @@ public:
     /// differs from it as it came, neither of them decoded; otherwise removes it.
     PlaceOutcome Place(const std::string& instanceUid, Sender sender, ArrivingCopy& copy,
                        const boost::filesystem::path& partial, const boost::filesystem::path& path);
+    /// The copies answered as stored that count toward what the archive counts: of each instance, those from the most
+    /// trusted sender that had one answered so. A stranger's copy beside one from a more trusted sender counts for
+    /// nothing, whichever came first; an archive's count however it names the move on each instance and whichever
+    /// titles it calls from. Any thread may call it.
+    int CountStored() const;
 
     /// Ends every comparison under way or waiting for its turn to decode, and every one to come, untold, so that the
     /// store stops at once however many large copies callers sent. Any thread may call it.
@@ -170,13 +181,23 @@ private:
         std::string callingTitle;
         boost::filesystem::path path;
     };
-    /// An instance of which copies come: the copy held, if any, and how many have been put in place, both under its
-    /// lock, which no decoding holds.
+    /// The copies of an instance answered as stored from the most trusted sender that had one answered so, and who
+    /// that is; however the copies' answers follow each other, the same ones are counted.
+    struct StoredCopies
+    {
+        void Add(Sender from);
+
+        Sender sender = Sender::Stranger;
+        int count = 0;
+    };
+    /// An instance of which copies come: the copy held, if any, how many have been put in place and the copies answered
+    /// as stored, all under its lock, which no decoding holds.
     struct Instance
     {
-        std::mutex mutex;
+        mutable std::mutex mutex;
         std::optional<HeldCopy> held;
         int placements = 0;
+        StoredCopies stored;
     };
     static bool IsAlikeAsItCame(const HeldCopy& held, const ArrivingCopy& copy);
     /// Compares the copy with the one held: whether they have the same values. Only where they differ as they came,
@@ -197,7 +218,7 @@ private:
     Lane m_strangersLane;
     Lane m_archivesLane;
     std::stop_source m_stopping;
-    std::mutex m_instancesMutex;
+    mutable std::mutex m_instancesMutex;
     /// By SOP Instance UID; an entry, once made, stays where it is.
     std::map<std::string, Instance> m_instances;
     const TellDecoderLines m_tellDecoderLines;

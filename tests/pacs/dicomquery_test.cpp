@@ -351,11 +351,7 @@ TEST_F(Pacs, TheArchivesCopiesTakeThePlaceOfAStrangersThatCameFirst)
         archive.Pause();
         std::future<std::optional<std::string>> loading =
             std::async(std::launch::async, [&] { return m_query.Retrieve(archive.GetInfo(), "P1", k_janesCT); });
-        std::vector<std::string> stranger = TestService("dicompeer.py");
-        stranger.insert(stranger.end(),
-                        {"store", "hold", std::to_string(k_storePort), k_ownTitle, strangers.string(), calling, "0"});
-        if (!originator.empty())
-            stranger.push_back(originator);
+        const std::vector<std::string> stranger = OfferCommand("hold", k_storePort, strangers, calling, originator);
         // Once the store listens.
         const auto deadline = std::chrono::steady_clock::now() + k_startTimeout;
         bool isStored = false;

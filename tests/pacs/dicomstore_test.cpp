@@ -593,9 +593,8 @@ TEST_F(Pacs, TheStoreTakesOnlyTheStudyItWasToldOf)
 /// copy is kept, so that a stranger cannot put its pixels in the place of the archive's. The archive's copy is one
 /// whose request names the move as its originator, from whatever title, and of two that do, the one from the title that
 /// the archive is called by; where the archive names none, one from that title. A copy cut short counts for nothing. Of
-/// the copies answered as stored, those that came as the archive's do count toward what the archive counts, and no
-/// stranger's: those that name the move where any did, else those from the archive's title where any came, else every
-/// one; and a copy whose place another took counts no more.
+/// the copies answered as stored, those from the most trusted sender that had one answered so count toward what the
+/// archive counts, and no stranger's beside them, whether its place was taken or not.
 TEST_F(Pacs, TheStoreKeepsOneCopyOfAnInstanceTheArchivesWhereOneCame)
 {
     const StudySet studies("studies");
@@ -705,14 +704,9 @@ TEST_F(Pacs, TheStoreKeepsOneCopyOfAnInstanceTheArchivesWhereOneCame)
             std::in_place, DicomStore::Settings{uint16_t(port), k_ownTitle, folder, k_janesCT, "ARCHIVE", k_move});
         ASSERT_TRUE(store->Start());
         for (const Copy& copy : row.copies)
-        {
-            std::vector<std::string> command = TestService("dicompeer.py");
-            command.insert(command.end(), {"store", copy.mode, std::to_string(port), k_ownTitle, copy.file.string(),
-                                           copy.calling, "0"});
-            if (!copy.originator.empty())
-                command.push_back(copy.originator);
-            EXPECT_EQ(RunToCompletion(command) == 0, copy.peerSucceeds) << row.name << ": " << copy.calling;
-        }
+            EXPECT_EQ(RunToCompletion(OfferCommand(copy.mode, port, copy.file, copy.calling, copy.originator)) == 0,
+                      copy.peerSucceeds)
+                << row.name << ": " << copy.calling;
         EXPECT_EQ(store->GetStoredCount(), row.counted) << row.name;
         store.reset();
         const std::vector<std::string> files = FilesIn(folder);
@@ -733,6 +727,65 @@ TEST_F(Pacs, TheStoreKeepsOneCopyOfAnInstanceTheArchivesWhereOneCame)
     EXPECT_THAT(log, Not(HasSubstr("keeps the first whole copy")))
         << "where a stranger's copy came first, the copy kept beside EVIL's refused one is the archive's, which came "
            "later";
+}
+
+/// Of each instance, the copies answered as stored from the most trusted sender that had one answered so count toward
+/// what the archive counts, so that every copy of an archive counts, however it names the move on each instance and
+/// whichever titles it calls from, a copy that it sent again too; and a stranger's copy beside a more trusted one,
+/// before it or after, counts for nothing.
+TEST_F(Pacs, TheStoreCountsEveryCopyOfTheArchivesAndNoStrangersBesideThem)
+{
+    const StudySet studies("two-instances", 2);
+    const std::vector<std::string> instances = studies.GetInstances(k_janesCT);
+    ASSERT_EQ(instances.size(), 2u);
+    constexpr uint16_t k_move = 7;
+    const std::string move = std::string(k_ownTitle) + "/" + std::to_string(k_move);
+    struct Copy
+    {
+        const char* mode;
+        const char* calling;
+        size_t instance;
+        std::string originator = {};
+    };
+    struct Row
+    {
+        const char* name;
+        std::vector<Copy> copies;
+        int counted;
+    };
+    const Row rows[] = {
+        {"naming the move on one instance only", {{"hold", "ARCHIVE", 0, move}, {"hold", "ARCHIVE", 1}}, 2},
+        {"from another title, naming the move on one instance only",
+         {{"hold", "ELSEWHERE", 0, move}, {"hold", "ELSEWHERE", 1}},
+         2},
+        {"from the title it is called by and from another, naming no move",
+         {{"hold", "ARCHIVE", 0}, {"hold", "NODE2", 1}},
+         2},
+        {"sending an instance again",
+         {{"hold", "ARCHIVE", 0, move}, {"explicit", "ARCHIVE", 0, move}, {"hold", "ARCHIVE", 1, move}},
+         3},
+        {"a stranger's copies alike the archive's, before one and after the other",
+         {{"hold", "EVIL", 0}, {"hold", "ARCHIVE", 0, move}, {"hold", "ARCHIVE", 1, move}, {"hold", "EVIL", 1}},
+         2},
+        {"a stranger's alike under the archive's title, the archive calling from another and naming no move",
+         {{"hold", "ELSEWHERE", 0}, {"hold", "ELSEWHERE", 1}, {"hold", "ARCHIVE", 0}},
+         2},
+    };
+    for (const Row& row : rows)
+    {
+        const int port = FreePort();
+        const bfs::path folder = StoreFolder();
+        DicomStore store({uint16_t(port), k_ownTitle, folder, k_janesCT, k_archiveTitle, k_move});
+        ASSERT_TRUE(store.Start());
+        for (const Copy& copy : row.copies)
+        {
+            const bfs::path file = studies.folder / (instances.at(copy.instance) + ".dcm");
+            EXPECT_EQ(RunToCompletion(OfferCommand(copy.mode, port, file, copy.calling, copy.originator)), 0)
+                << row.name << ": " << copy.calling << " answered as stored";
+        }
+        EXPECT_EQ(store.GetStoredCount(), row.counted) << row.name;
+        EXPECT_EQ(FilesIn(folder).size(), instances.size()) << row.name;
+    }
 }
 
 /// The store digests a copy as it came: it keeps the first copy of an instance, and answers one alike it as it came,

@@ -48,6 +48,19 @@ inline size_t Occurrences(const std::string& text, const std::string& part)
     return count;
 }
 
+/// The command of tests/support/services/dicompeer.py that offers `file` to the store at `port` as `mode` says, at
+/// once, calling from `calling`, its request naming `originator` ("TITLE/ID") as the move's originator where one is
+/// given.
+inline std::vector<std::string> OfferCommand(const std::string& mode, int port, const bfs::path& file,
+                                             const std::string& calling, const std::string& originator = {})
+{
+    std::vector<std::string> command = TestService("dicompeer.py");
+    command.insert(command.end(), {"store", mode, std::to_string(port), k_ownTitle, file.string(), calling, "0"});
+    if (!originator.empty())
+        command.push_back(originator);
+    return command;
+}
+
 /// The files of `studies.py --large-frames`: a stranger's small copies of one instance of Jane's CT that declare 256
 /// MiB of frames, and more than the store decodes.
 inline bfs::path WriteLargeFrames()
