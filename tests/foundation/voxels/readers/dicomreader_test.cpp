@@ -490,8 +490,9 @@ TEST(DICOMParser, TakesTheLastDigitOfEachCoordinateOfAPosition)
         {"0\\0\\5.001", {1, 1, 0.001f}},
         {"-0.45213\\12.3456\\123.456", {1e-5f, 1e-4f, 1e-3f}},
         {" 1.5e2\\+2.50E-3\\-7.", {10, 1e-5f, 1}},
-        // Exponents beyond an int, whose digits a float does not hold.
+        // Digits that a float does not hold, of exponents beyond an int or beyond a float, where "1e39" reads as 0.
         {"1.5e-2147483648\\1.5e-2147483649\\1e2147483648", {0, 0, 0}},
+        {"1e39\\1.5e38\\1e400", {0, 1e37f, 0}},
         {"\\abc\\.", {0, 0, 0}},
     };
     for (const auto& [text, digits] : cases)

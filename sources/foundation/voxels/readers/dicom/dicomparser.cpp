@@ -713,8 +713,8 @@ glm::vec3 FindPositionDigits(std::string_view text)
 {
     glm::vec3 digits(0);
     for (const int i : {0, 1, 2})
-        if (const double digit = FindLastDigit(SkipValues(text, i)); std::isfinite(digit))
-            digits[i] = static_cast<float>(digit);
+        if (const auto digit = static_cast<float>(FindLastDigit(SkipValues(text, i))); std::isfinite(digit))
+            digits[i] = digit;
     return digits;
 }
 
