@@ -483,6 +483,13 @@ PlaceCase Still(const char* name, int count, double step, const glm::dmat2x3& co
     return test;
 }
 
+/// The slices of the case stacked along the normal of the first.
+Dicom::SliceStack StackAlongTheFirst(const PlaceCase& test)
+{
+    const Dicom::Orientation& first = test.slices.front().orientation;
+    return Dicom::StackSlices(test.slices, Dicom::FindSliceNormal(first.rows, first.columns));
+}
+
 TEST(DICOMParser, TakesTheLastDigitOfEachCoordinateOfAPosition)
 {
     const std::pair<const char*, glm::vec3> cases[] = {
@@ -575,9 +582,7 @@ TEST(SliceStack, TakesSlicesAsOnePlaceWhereTheirWriterRoundedThemApartAndNoStepT
     };
     for (const PlaceCase& test : cases)
     {
-        const Dicom::Orientation& first = test.slices.front().orientation;
-        const Dicom::SliceStack stack =
-            Dicom::StackSlices(test.slices, Dicom::FindSliceNormal(first.rows, first.columns));
+        const Dicom::SliceStack stack = StackAlongTheFirst(test);
         EXPECT_EQ(stack.files, test.order) << test.name;
         // Within what the positions' last digits move two of them apart along an oblique normal.
         EXPECT_NEAR(stack.spacing, test.spacing, test.spacing / 100) << test.name;
@@ -585,6 +590,22 @@ TEST(SliceStack, TakesSlicesAsOnePlaceWhereTheirWriterRoundedThemApartAndNoStepT
             EXPECT_THAT(stack.notices, testing::IsEmpty()) << test.name;
         else
             EXPECT_THAT(stack.notices, testing::ElementsAre(testing::HasSubstr(test.notice))) << test.name;
+    }
+}
+
+TEST(SliceStack, TakesStepsThatTheirRoundingCannotTellFromOnePlaceAsSteps)
+{
+    // Turned 1 degree a slice, the centres of a 248 mm field move by 2 mm, so that the last digits of whole
+    // millimetres set two slices 1 mm apart 0.1 mm apart, or as far as 2 mm.
+    const PlaceCase cases[] = {
+        Turning("1 degree a slice at 1 mm, positions of whole millimetres", 20, 1, 1, 6, 0),
+        Turning("0.2 degrees a slice at 0.1 mm, positions of 1 decimal", 20, 0.1, 0.2, 6, 1),
+    };
+    for (const PlaceCase& test : cases)
+    {
+        const Dicom::SliceStack stack = StackAlongTheFirst(test);
+        EXPECT_EQ(stack.files, test.order) << test.name;
+        EXPECT_THAT(stack.notices, testing::Each(testing::Not(testing::HasSubstr("share a position")))) << test.name;
     }
 }
 

@@ -146,14 +146,21 @@ bool IsWrittenAlongTheAxes(const Orientation& orientation)
                                [&](glm::vec3 d) { return isAxis(d.x) && isAxis(d.y) && isAxis(d.z); });
 }
 
+/// Whether both slices give one Image Position, and alike orientations where both give a sound one.
+bool AreAtOnePosition(const Slice& a, const Slice& b)
+{
+    const bool isSound = IsSound(a.orientation) && IsSound(b.orientation);
+    return a.position && a.position == b.position && (!isSound || AreAlike(a.orientation, b.orientation));
+}
+
 /// As LieAtOnePlace tells, with the positions of both rounded to `digits`.
 bool LieWithinRounding(const Slice& a, const Slice& b, glm::vec3 normal, glm::dvec3 digits)
 {
     if (!a.position || !b.position)
         return false;
-    const bool isSound = IsSound(a.orientation) && IsSound(b.orientation);
-    if (*a.position == *b.position && (!isSound || AreAlike(a.orientation, b.orientation)))
+    if (AreAtOnePosition(a, b))
         return true;
+    const bool isSound = IsSound(a.orientation) && IsSound(b.orientation);
     const double floats = static_cast<double>(glm::compMax(glm::max(glm::abs(*a.position), glm::abs(*b.position)))) *
                           std::numeric_limits<float>::epsilon();
     const glm::dvec3 offA = isSound ? FindOffsetToCentre(a) : glm::dvec3(0);
@@ -181,10 +188,7 @@ bool LieWithinRounding(const Slice& a, const Slice& b, glm::vec3 normal, glm::dv
 bool JoinsPlace(const std::vector<PlacedSlice>& placed, size_t begin, size_t slice, glm::dvec3 finest, glm::vec3 normal)
 {
     const Slice& joining = placed[slice].slice;
-    const Slice& before = placed[slice - 1].slice;
-    const bool isSound = IsSound(joining.orientation) && IsSound(before.orientation);
-    if (joining.position && joining.position == before.position &&
-        (!isSound || AreAlike(joining.orientation, before.orientation)))
+    if (AreAtOnePosition(placed[slice - 1].slice, joining))
         return true;
     return LieWithinRounding(placed[begin].slice, joining, normal, glm::max(finest, FindRounding(joining)));
 }
@@ -216,12 +220,26 @@ std::optional<double> FindUsualStepBetween(const std::vector<PlacedSlice>& place
     return *middle;
 }
 
-/// Where each place begins once those are taken apart that reach along the normal `k_repeatsApart` of the usual step
-/// between places or further, and so again with the usual step that that leaves, until none is: slices a writer's
-/// rounding leaves apart lie closer, while the slices of a series that steps by about the last digit of its positions,
-/// or by less than its rounding allows, lie as far apart as the places that they make. Slices at one position stay
-/// at one place.
-std::vector<size_t> SplitPlacesThatStep(const std::vector<PlacedSlice>& placed, std::vector<size_t> begins)
+/// How far apart along `normal` the last digits of their positions may set the slices of a place from `begin` to
+/// `end` and its first, each coordinate rounded to the coarser of the two.
+double MeasureRoundingAlong(const std::vector<PlacedSlice>& placed, size_t begin, size_t end, glm::vec3 normal)
+{
+    const glm::dvec3 size = glm::abs(glm::dvec3(normal));
+    double reach = 0;
+    for (size_t slice = begin + 1; slice < end; ++slice)
+        reach = std::max(
+            reach, glm::dot(glm::max(FindRounding(placed[begin].slice), FindRounding(placed[slice].slice)), size));
+    return reach;
+}
+
+/// Where each place begins once those are taken apart that reach along `normal` `k_repeatsApart` of the usual step
+/// between places or further, or whose rounding could bring slices a step apart as close as that, and so again with
+/// the usual step that that leaves, until none is: slices a writer's rounding leaves apart lie closer, while the slices
+/// of a series that steps by about the last digit of its positions, or by less than its rounding allows, lie as far
+/// apart as the places that they make, or a step that their rounding cannot tell from one place. Slices at one
+/// position stay at one place.
+std::vector<size_t> SplitPlacesThatStep(const std::vector<PlacedSlice>& placed, std::vector<size_t> begins,
+                                        glm::vec3 normal)
 {
     for (size_t count = 0; count != begins.size();)
     {
@@ -234,7 +252,8 @@ std::vector<size_t> SplitPlacesThatStep(const std::vector<PlacedSlice>& placed, 
         {
             const size_t end = i + 1 < begins.size() ? begins[i + 1] : placed.size();
             split.push_back(begins[i]);
-            if (placed[end - 1].distance - placed[begins[i]].distance < k_repeatsApart * *usual)
+            if (placed[end - 1].distance - placed[begins[i]].distance < k_repeatsApart * *usual &&
+                MeasureRoundingAlong(placed, begins[i], end, normal) < (1 - k_repeatsApart) * *usual)
                 continue;
             for (size_t slice = begins[i] + 1; slice < end; ++slice)
                 if (placed[slice].slice.position != placed[slice - 1].slice.position)
@@ -295,7 +314,7 @@ std::vector<size_t> JoinTurnedRepeats(const std::vector<PlacedSlice>& placed, co
 void GatherPlaces(std::vector<PlacedSlice>& placed, glm::vec3 normal)
 {
     std::vector<size_t> begins =
-        JoinTurnedRepeats(placed, SplitPlacesThatStep(placed, FindPlaces(placed, normal)), normal);
+        JoinTurnedRepeats(placed, SplitPlacesThatStep(placed, FindPlaces(placed, normal), normal), normal);
     begins.push_back(placed.size());
     for (size_t i = 1; i < begins.size(); ++i)
     {

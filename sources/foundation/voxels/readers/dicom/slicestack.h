@@ -111,14 +111,15 @@ double MeasureRoundingReach(const Slice& slice);
 /// every file has a position; else all by instance number. Slices lie at one place where LieAtOnePlace allows it of
 /// each and the first of that place, with the finer rounding of the place's slices, so that no chain of slices reaches
 /// further than the rounding, and where the place is short against the usual step between places, by less than a
-/// quarter of it: the slices of a series that steps by just the last digit of its positions, as a microscope's stack
-/// of 0.001 mm written to 3 decimals does, are steps. Slices turned from one another lie at one place as well where
-/// their planes meet within their field and they lie apart by less than a quarter of the usual step, as repeats that
-/// turn about a point far from their centres do, as a head turns about the neck. The spacing is the usual step from
-/// one plane to the next between those places, from the first slice acquired at one to the first at the next,
-/// measured along the slice's own normal where the next is turned from it by a little, else that between the slice
-/// locations of the slice acquired first and its neighbour. Slices that share a place, lack a position or lie further
-/// apart or closer are told, and so are slices of one orientation that lie sheared, each further across the normal
-/// than the last, as those of a CT of a tilted gantry do: they are stacked straight.
+/// quarter of it, and its rounding too short to bring slices a step apart as near: the slices of a series that steps
+/// by just the last digit of its positions, as a microscope's stack of 0.001 mm written to 3 decimals does, or a stack
+/// 1 mm apart written in whole millimetres whose slices turn, are steps. Slices turned from one another lie at one
+/// place as well where their planes meet within their field and they lie apart by less than a quarter of the usual
+/// step, as repeats that turn about a point far from their centres do, as a head turns about the neck. The spacing is
+/// the usual step from one plane to the next between those places, from the first slice acquired at one to the first at
+/// the next, measured along the slice's own normal where the next is turned from it by a little, else that between the
+/// slice locations of the slice acquired first and its neighbour. Slices that share a place, lack a position or lie
+/// further apart or closer are told, and so are slices of one orientation that lie sheared, each further across the
+/// normal than the last, as those of a CT of a tilted gantry do: they are stacked straight.
 SliceStack StackSlices(std::vector<Slice> slices, glm::vec3 normal);
 } // namespace Dicom
