@@ -130,7 +130,9 @@ bool LiesAtItsPlace(const Layout& layout, const Slice& other, double apart, cons
 
 /// Of the slices of the layout alike to one, the nearest to it along its normal on one side, `away` being 1 for the
 /// side that the normal points to and -1 for the other, of those that lie more than `beyond` from it and not at its
-/// place, as its echoes do; of several as near, the first.
+/// place, as its echoes do; of several as near, the first. Where `rounded` is given, it is brought to the least
+/// distance beyond `beyond` and short of that nearest to one of another position that the writer's rounding leaves at
+/// its place.
 struct Nearest
 {
     size_t slice = 0;
@@ -138,7 +140,7 @@ struct Nearest
 };
 
 std::optional<Nearest> FindNearestAlike(const Layout& layout, const Slice& slice, double away,
-                                        double beyond = k_samePlace)
+                                        double beyond = k_samePlace, std::optional<double>* rounded = nullptr)
 {
     const glm::vec3 normal = NormalOf(slice.orientation);
     const double at = MeasureAlong(layout.PlaceOf(slice), normal);
@@ -149,36 +151,59 @@ std::optional<Nearest> FindNearestAlike(const Layout& layout, const Slice& slice
         const Slice& other = layout.slices[i];
         const double apart = (MeasureAlong(layout.PlaceOf(other), normal) - at) * away;
         const bool isNearer = !nearest || apart < nearest->apart || (apart == nearest->apart && i < nearest->slice);
-        if (apart > beyond && isNearer && AreAlike(other.orientation, slice.orientation) &&
-            !LiesAtItsPlace(layout, other, apart, slice, normal))
+        if (!(apart > beyond && isNearer && AreAlike(other.orientation, slice.orientation)))
+            return false;
+        if (!LiesAtItsPlace(layout, other, apart, slice, normal))
         {
             nearest = Nearest{i, apart};
             (away > 0 ? region.high : region.low) = at + away * apart;
         }
+        else if (rounded && other.position != slice.position)
+            *rounded = std::min(apart, rounded->value_or(apart));
         return false;
     });
     return nearest;
 }
 
-/// The step from one slice to the next along their normal: of each slice of the layout, the least distance to another
-/// of an orientation alike to its own at another place; and of those, the median. 0 where the layout has no slice.
-double FindUsualStep(const Layout& layout, const std::vector<size_t>& placed)
+/// The median of the distances; 0 where there are none.
+double FindMedian(std::vector<double> distances)
 {
-    std::vector<double> nearest;
+    if (distances.empty())
+        return 0;
+    const auto middle = distances.begin() + static_cast<ptrdiff_t>(distances.size() / 2);
+    std::ranges::nth_element(distances, middle);
+    return *middle;
+}
+
+/// The step from one slice to the next along their normal, between places and between positions.
+struct UsualSteps
+{
+    double betweenPlaces = 0;
+    double betweenPositions = 0;
+};
+
+/// Of each slice of the layout, the least distance to another of an orientation alike to its own at another place,
+/// and that to another at another position, as the writer's rounding may leave at its place; and of each, the median.
+UsualSteps FindUsualSteps(const Layout& layout, const std::vector<size_t>& placed)
+{
+    std::vector<double> toPlaces;
+    std::vector<double> toPositions;
     for (const size_t i : placed)
     {
         std::optional<double> least;
+        std::optional<double> rounded;
         for (const double away : {-1.0, 1.0})
-            if (const std::optional<Nearest> next = FindNearestAlike(layout, layout.slices[i], away))
+            if (const std::optional<Nearest> next =
+                    FindNearestAlike(layout, layout.slices[i], away, k_samePlace, &rounded))
                 least = std::min(next->apart, least.value_or(next->apart));
         if (least)
-            nearest.push_back(*least);
+            toPlaces.push_back(*least);
+        if (rounded && (!least || *rounded < *least))
+            toPositions.push_back(*rounded);
+        else if (least)
+            toPositions.push_back(*least);
     }
-    if (nearest.empty())
-        return 0;
-    const auto middle = nearest.begin() + static_cast<ptrdiff_t>(nearest.size() / 2);
-    std::ranges::nth_element(nearest, middle);
-    return *middle;
+    return {FindMedian(std::move(toPlaces)), FindMedian(std::move(toPositions))};
 }
 
 Layout LayOut(const std::vector<Slice>& slices, const std::vector<size_t>& sound)
@@ -196,7 +221,18 @@ Layout LayOut(const std::vector<Slice>& slices, const std::vector<size_t>& sound
     Layout layout{slices, std::move(places), SliceTree(held, slices.size())};
     for (const size_t i : placed)
         layout.roundingReach = std::max(layout.roundingReach, 2 * MeasureRoundingReach(slices[i]));
-    layout.usualStep = FindUsualStep(layout, placed);
+    const UsualSteps usual = FindUsualSteps(layout, placed);
+    layout.usualStep = usual.betweenPlaces;
+    // Where the slices that the rounding leaves at one place lie `k_repeatsApart` of the step apart or further, as
+    // those of a series that steps by about the last digit of its positions do, they are steps, as StackSlices takes
+    // them: only slices of one position lie at one place.
+    const bool stepsByALastDigit = layout.roundingReach >= k_repeatsApart * usual.betweenPlaces &&
+                                   usual.betweenPositions >= k_repeatsApart * usual.betweenPlaces;
+    if (usual.betweenPlaces > 0 && stepsByALastDigit)
+    {
+        layout.roundingReach = 0;
+        layout.usualStep = usual.betweenPositions;
+    }
     return layout;
 }
 

@@ -42,10 +42,6 @@ constexpr float k_floatCosineMargin = 1e-5f;
 /// corners, also where the written cosines agree, as they do where it rounds cosines that differ by less than a digit
 /// to one text and works the positions out from those it had.
 constexpr double k_roundedNormals = 4 * 1.7320508 * 5e-6;
-/// Of the usual step between the positions of a series, the part within which slices lie at one position: those that
-/// their writer's rounding leaves apart, and those whose planes meet within their field, turned from one another. The
-/// series' steps are whole ones.
-constexpr double k_repeatsApart = 0.25;
 
 struct PlacedSlice
 {

@@ -12,6 +12,10 @@ namespace Dicom
 {
 /// Directions less than about half a degree apart are one: writers round the cosines that they store.
 constexpr float k_sameDirection = 0.99996f;
+/// Of the usual step between the positions of a series, the part within which slices lie at one position: those that
+/// their writer's rounding leaves apart, and those whose planes meet within their field, turned from one another. The
+/// series' steps are whole ones.
+constexpr double k_repeatsApart = 0.25;
 
 /// Image Orientation (Patient): the directions of a file's rows and of its columns; zero where it has none.
 struct Orientation
