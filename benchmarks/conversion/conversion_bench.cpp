@@ -209,6 +209,21 @@ void ChooseSlicesAmongLocalizers(benchmark::State& state)
     ChooseEverySlice(state, slices);
 }
 
+/// The argument is the slices of a DICOM series that all lie at one place, their positions written to 2 decimals and
+/// rounded apart by their writer, as "5.00" and "5.01" in turn.
+void ChooseRoundedRepeats(benchmark::State& state)
+{
+    std::vector<Dicom::Slice> slices;
+    for (int64_t i = 0; i < state.range(0); ++i)
+    {
+        Dicom::Slice slice = MakeSlice(i, k_axial, {-10, -10, i % 2 ? 5.01f : 5.0f});
+        slice.instance = static_cast<int32_t>(i + 1);
+        slice.positionDigits = glm::vec3(0.01f);
+        slices.push_back(slice);
+    }
+    ChooseEverySlice(state, slices);
+}
+
 /// The argument is the repeats of 40 positions 3 mm apart of a DICOM series, as an fMRI or perfusion series written as
 /// single slices holds them, each repeat turned 0.01 degrees more about x through the isocentre, as prospective motion
 /// correction writes it, where the second argument is 1, or held still.
@@ -253,4 +268,5 @@ BENCHMARK(ReadBlocks)->Unit(benchmark::kMillisecond);
 BENCHMARK(ChooseDriftingSlices)->Arg(500)->Arg(4000)->Unit(benchmark::kMillisecond);
 BENCHMARK(ChooseSlicesOfTwoStacks)->Args({2000, 0})->Args({2000, 1})->Unit(benchmark::kMillisecond);
 BENCHMARK(ChooseSlicesAmongLocalizers)->Arg(400)->Unit(benchmark::kMillisecond);
+BENCHMARK(ChooseRoundedRepeats)->Arg(5000)->Unit(benchmark::kMillisecond);
 BENCHMARK(StackRepeatedSlices)->Args({100, 0})->Args({100, 1})->Unit(benchmark::kMillisecond);

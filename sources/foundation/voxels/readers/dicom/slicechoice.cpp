@@ -97,15 +97,38 @@ struct Layout
     /// Of one of `slices`, as found once; of any other slice, found again.
     glm::vec3 PlaceOf(const Slice& slice) const
     {
-        const bool isHeld =
-            std::less_equal<>()(slices.data(), &slice) && std::less<>()(&slice, slices.data() + slices.size());
+        const bool isHeld = Holds(slice);
         QZASSERT(isHeld, "A slice of another series is measured");
-        return isHeld ? places[static_cast<size_t>(&slice - slices.data())] : FindPlace(slice);
+        return isHeld ? places[IndexOf(slice)] : FindPlace(slice);
     }
+
+    /// As PlaceOf, of what LieAtOnePlace weighs, found where it is first asked: of most series, few slices are.
+    PlaceMeasures MeasuresOf(const Slice& slice) const
+    {
+        const bool isHeld = Holds(slice);
+        QZASSERT(isHeld, "A slice of another series is measured");
+        if (!isHeld)
+            return MeasurePlace(slice);
+        if (measures.empty())
+            measures.resize(slices.size());
+        std::optional<PlaceMeasures>& measured = measures[IndexOf(slice)];
+        if (!measured)
+            measured = MeasurePlace(slice);
+        return *measured;
+    }
+
+    bool Holds(const Slice& slice) const
+    {
+        return std::less_equal<>()(slices.data(), &slice) && std::less<>()(&slice, slices.data() + slices.size());
+    }
+
+    size_t IndexOf(const Slice& slice) const { return static_cast<size_t>(&slice - slices.data()); }
 
     const std::vector<Slice>& slices;
     /// Of each of `slices` that has a sound orientation and a position, as FindPlace finds it.
     std::vector<glm::vec3> places;
+    /// Of each of `slices`, as MeasurePlace finds it, once asked; empty until one is.
+    mutable std::vector<std::optional<PlaceMeasures>> measures;
     /// Holds each at its place.
     SliceTree tree;
     double usualStep = 0;
@@ -125,7 +148,8 @@ inline double MeasureApart(const Layout& layout, const Slice& slice, const Slice
 /// layout's rounding reach of it or at its position need LieAtOnePlace be asked.
 bool LiesAtItsPlace(const Layout& layout, const Slice& other, double apart, const Slice& slice, glm::vec3 normal)
 {
-    return (apart < layout.roundingReach || other.position == slice.position) && LieAtOnePlace(other, slice, normal);
+    return (apart < layout.roundingReach || other.position == slice.position) &&
+           LieAtOnePlace(other, layout.MeasuresOf(other), slice, layout.MeasuresOf(slice), normal);
 }
 
 /// Of the slices of the layout alike to one, the nearest to it along its normal on one side, `away` being 1 for the
@@ -218,7 +242,7 @@ Layout LayOut(const std::vector<Slice>& slices, const std::vector<size_t>& sound
             placed.push_back(i);
             held.push_back({i, places[i], Directions(slices[i].orientation)});
         }
-    Layout layout{slices, std::move(places), SliceTree(held, slices.size())};
+    Layout layout{slices, std::move(places), {}, SliceTree(held, slices.size())};
     for (const size_t i : placed)
         layout.roundingReach = std::max(layout.roundingReach, 2 * MeasureRoundingReach(slices[i]));
     const UsualSteps usual = FindUsualSteps(layout, placed);

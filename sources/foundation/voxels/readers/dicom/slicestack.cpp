@@ -145,22 +145,24 @@ bool IsWrittenAlongTheAxes(const Orientation& orientation)
 /// Whether both slices give one Image Position, and alike orientations where both give a sound one.
 bool AreAtOnePosition(const Slice& a, const Slice& b)
 {
-    const bool isSound = IsSound(a.orientation) && IsSound(b.orientation);
-    return a.position && a.position == b.position && (!isSound || AreAlike(a.orientation, b.orientation));
+    if (!a.position || a.position != b.position)
+        return false;
+    return !IsSound(a.orientation) || !IsSound(b.orientation) || AreAlike(a.orientation, b.orientation);
 }
 
 /// As LieAtOnePlace tells, with the positions of both rounded to `digits`.
-bool LieWithinRounding(const Slice& a, const Slice& b, glm::vec3 normal, glm::dvec3 digits)
+bool LieWithinRounding(const Slice& a, const PlaceMeasures& ofA, const Slice& b, const PlaceMeasures& ofB,
+                       glm::vec3 normal, glm::dvec3 digits)
 {
     if (!a.position || !b.position)
         return false;
     if (AreAtOnePosition(a, b))
         return true;
-    const bool isSound = IsSound(a.orientation) && IsSound(b.orientation);
+    const bool isSound = ofA.isSound && ofB.isSound;
     const double floats = static_cast<double>(glm::compMax(glm::max(glm::abs(*a.position), glm::abs(*b.position)))) *
                           std::numeric_limits<float>::epsilon();
-    const glm::dvec3 offA = isSound ? FindOffsetToCentre(a) : glm::dvec3(0);
-    const glm::dvec3 offB = isSound ? FindOffsetToCentre(b) : glm::dvec3(0);
+    const glm::dvec3 offA = isSound ? ofA.offset : glm::dvec3(0);
+    const glm::dvec3 offB = isSound ? ofB.offset : glm::dvec3(0);
     const glm::dvec3 apart = glm::dvec3(*b.position) + offB - glm::dvec3(*a.position) - offA;
     const auto liesWithin = [&](glm::dvec3 along, double byCosines) {
         const glm::dvec3 size = glm::abs(along);
@@ -168,13 +170,16 @@ bool LieWithinRounding(const Slice& a, const Slice& b, glm::vec3 normal, glm::dv
     };
     if (!isSound)
         return liesWithin(normal, 0);
-    const glm::dvec3 ownA(FindSliceNormal(a.orientation.rows, a.orientation.columns));
-    const glm::dvec3 ownB(FindSliceNormal(b.orientation.rows, b.orientation.columns));
-    if (glm::dot(ownA, ownB) < k_acrossTheStack)
+    if (glm::dot(ofA.own, ofB.own) < k_acrossTheStack)
         return false;
-    const bool areRounded = !IsWrittenAlongTheAxes(a.orientation) || !IsWrittenAlongTheAxes(b.orientation);
-    const double byCosines = areRounded ? std::max(glm::length(offA), glm::length(offB)) * k_roundedNormals : 0;
-    return liesWithin(ownA, byCosines) && liesWithin(ownB, byCosines);
+    const bool areRounded = !ofA.isAlongTheAxes || !ofB.isAlongTheAxes;
+    const double byCosines = areRounded ? std::max(ofA.offCorner, ofB.offCorner) * k_roundedNormals : 0;
+    return liesWithin(ofA.own, byCosines) && liesWithin(ofB.own, byCosines);
+}
+
+bool LieWithinRounding(const Slice& a, const Slice& b, glm::vec3 normal, glm::dvec3 digits)
+{
+    return LieWithinRounding(a, MeasurePlace(a), b, MeasurePlace(b), normal, digits);
 }
 
 /// Whether the slice joins the place of those from `begin` on, whose finest rounding in each coordinate is `finest`:
@@ -706,9 +711,24 @@ glm::dvec3 FindCentre(const Slice& slice)
 // coordinates. Cosines rounded apart move a centre along a normal by as much as it lies off the corner for each of
 // k_roundedNormals. Of repeats turned about the isocentre, the centre of one lies off the plane of the other by its
 // distance from the isocentre times half the square of the turn, which that holds for turns of up to what is alike.
+bool LieAtOnePlace(const Slice& a, const PlaceMeasures& ofA, const Slice& b, const PlaceMeasures& ofB, glm::vec3 normal)
+{
+    return LieWithinRounding(a, ofA, b, ofB, normal, glm::max(FindRounding(a), FindRounding(b)));
+}
+
 bool LieAtOnePlace(const Slice& a, const Slice& b, glm::vec3 normal)
 {
-    return LieWithinRounding(a, b, normal, glm::max(FindRounding(a), FindRounding(b)));
+    return LieAtOnePlace(a, MeasurePlace(a), b, MeasurePlace(b), normal);
+}
+
+PlaceMeasures MeasurePlace(const Slice& slice)
+{
+    const glm::dvec3 offset = FindOffsetToCentre(slice);
+    return {.offset = offset,
+            .own = glm::dvec3(FindSliceNormal(slice.orientation.rows, slice.orientation.columns)),
+            .offCorner = glm::length(offset),
+            .isSound = IsSound(slice.orientation),
+            .isAlongTheAxes = IsWrittenAlongTheAxes(slice.orientation)};
 }
 
 // Beyond what LieAtOnePlace allows, by the rounding of the float that holds the centre, where the centre lies off the

@@ -106,6 +106,26 @@ glm::dvec3 FindCentre(const Slice& slice);
 /// may lie at one place where their positions do along `normal`, within their rounding.
 bool LieAtOnePlace(const Slice& a, const Slice& b, glm::vec3 normal);
 
+/// What LieAtOnePlace weighs of one slice, as MeasurePlace finds it: found once, it is weighed against many others.
+struct PlaceMeasures
+{
+    /// From its position to the centre of its plane.
+    glm::dvec3 offset{0};
+    /// Its normal.
+    glm::dvec3 own{0};
+    /// The length of `offset`.
+    double offCorner = 0;
+    bool isSound = false;
+    /// Whether its cosines are each 0, 1 or -1.
+    bool isAlongTheAxes = false;
+};
+
+PlaceMeasures MeasurePlace(const Slice& slice);
+
+/// As LieAtOnePlace above, of what MeasurePlace found of each.
+bool LieAtOnePlace(const Slice& a, const PlaceMeasures& ofA, const Slice& b, const PlaceMeasures& ofB,
+                   glm::vec3 normal);
+
 /// How far the rounding of its writer may move the centre of the slice along a normal, and the floats that hold it: of
 /// two slices of different positions that lie further apart than the sum of this of each along the normal of either,
 /// LieAtOnePlace holds of none.
