@@ -500,6 +500,10 @@ TEST(DICOMParser, TakesTheLastDigitOfEachCoordinateOfAPosition)
         // Digits that a float does not hold, of exponents beyond an int or beyond a float, where "1e39" reads as 0.
         {"1.5e-2147483648\\1.5e-2147483649\\1e2147483648", {0, 0, 0}},
         {"1e39\\1.5e38\\1e400", {0, 1e37f, 0}},
+        {"1.5e39\\9e38\\3.5e38", {0, 0, 0}},
+        // Only of the number that is read, as far as it is read.
+        {"-22.5.e5\\-22.5+5e9\\1e5.5", {0.1f, 0.1f, 1e5f}},
+        {"-7,75\\2,5 \\1.2.3", {1, 1, 0.1f}},
         {"\\abc\\.", {0, 0, 0}},
     };
     for (const auto& [text, digits] : cases)

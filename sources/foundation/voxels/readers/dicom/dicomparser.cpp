@@ -172,23 +172,90 @@ std::string_view FromSign(std::string_view text)
     return text;
 }
 
-/// The number that a decimal text starts with, to every digit that a double holds: NaN where it starts with none, and
-/// infinite where it is too large for a double.
-double AsDecimal(std::string_view text)
+/// Of the exponent of a number as from_chars reads it, its value in doubles, which no exponent of a text overflows but
+/// to the infinities.
+double ReadExponent(std::string_view digits)
+{
+    digits.remove_prefix(digits.starts_with('+') ? 1 : 0);
+    double exponent = 0;
+    if (std::from_chars(digits.data(), digits.data() + digits.size(), exponent).ec == std::errc::result_out_of_range)
+        exponent = digits.starts_with('-') ? -INFINITY : INFINITY;
+    return exponent;
+}
+
+/// A number as from_chars reads it, in its digits and the power of ten that they are scaled by.
+struct Notation
+{
+    std::string_view mantissa;
+    double exponent = 0;
+
+    explicit Notation(std::string_view number)
+        : mantissa(number.substr(0, number.find_first_of("eE"))),
+          exponent(mantissa.size() == number.size() ? 0 : ReadExponent(number.substr(mantissa.size() + 1)))
+    {
+    }
+
+    /// Where the point stands among the digits, or after them.
+    size_t FindPoint() const { return std::min(mantissa.find('.'), mantissa.size()); }
+
+    /// A unit of its last digit, as "-120.25" gives 0.01 and "1.5e2" 10.
+    double FindLastDigit() const
+    {
+        const size_t point = FindPoint();
+        const auto decimals = static_cast<double>(point == mantissa.size() ? 0 : mantissa.size() - point - 1);
+        return std::pow(10.0, exponent - decimals);
+    }
+
+    /// Of a number other than 0, whether it lies below 1 in size.
+    bool IsBelowOne() const
+    {
+        const size_t point = FindPoint();
+        const size_t first = mantissa.find_first_of("123456789");
+        const double power =
+            first < point ? static_cast<double>(point - first - 1) : -static_cast<double>(first - point);
+        return power + exponent < 0;
+    }
+};
+
+/// The number that a decimal text starts with, after its spaces and a plus sign, as far as it is one.
+template <class Number>
+struct Decimal
+{
+    /// As it is written; empty where the text starts with none.
+    std::string_view written;
+    /// To every digit that a Number holds: NaN where there is none, and beyond the Numbers, infinite or 0 as its
+    /// exponent tells.
+    Number value = std::numeric_limits<Number>::quiet_NaN();
+    /// A unit of its last digit, as "-120.25" gives 0.01 and "1.5e2" 10; 0 where that is not known: where the value is
+    /// not read, as it is no finite Number or lies beyond them, or where its digit lies beyond what a Number holds.
+    Number lastDigit = 0;
+};
+
+/// The value and its last digit both come from what is read of the text, so that they cannot disagree.
+template <class Number>
+Decimal<Number> ReadDecimal(std::string_view text)
 {
     text = FromSign(text);
-    double value = std::numeric_limits<double>::quiet_NaN();
-    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (error != std::errc::result_out_of_range)
-        return value;
-    // Beyond the doubles, at one end or the other, as its exponent tells.
-    const std::string_view number(text.data(), static_cast<size_t>(end - text.data()));
-    const size_t exponent = number.find_first_of("eE");
-    const double size = exponent != number.npos && number.substr(exponent + 1).starts_with('-')
-                            ? 0
-                            : std::numeric_limits<double>::infinity();
-    return number.starts_with('-') ? -size : size;
+    Decimal<Number> decimal;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), decimal.value);
+    if (error == std::errc::invalid_argument)
+        return decimal;
+    decimal.written = {text.data(), static_cast<size_t>(end - text.data())};
+    const Notation notation(decimal.written);
+    if (error == std::errc::result_out_of_range)
+    {
+        const Number size = notation.IsBelowOne() ? 0 : std::numeric_limits<Number>::infinity();
+        decimal.value = decimal.written.starts_with('-') ? -size : size;
+    }
+    else if (const auto digit = static_cast<Number>(notation.FindLastDigit());
+             std::isfinite(decimal.value) && std::isfinite(digit))
+        decimal.lastDigit = digit;
+    return decimal;
 }
+
+/// The number that a decimal text starts with, to every digit that a double holds: NaN where it starts with none, and
+/// infinite where it is too large for a double.
+double AsDecimal(std::string_view text) { return ReadDecimal<double>(text).value; }
 
 /// The values after the first `index` of those that backslashes separate.
 std::string_view SkipValues(std::string_view text, int index)
@@ -204,8 +271,8 @@ Number AsNumber(std::string_view text, int index = 0)
 {
     text = SkipValues(text, index);
     Number value = 0;
-    if constexpr (std::is_same_v<Number, double>)
-        value = AsDecimal(text);
+    if constexpr (std::is_floating_point_v<Number>)
+        value = ReadDecimal<Number>(text).value;
     else
     {
         text = FromSign(text);
@@ -400,25 +467,6 @@ void StoreUid(const ElementHeader& element, std::string_view text, Uids& uids)
         uids.study = WithoutPadding(text);
     else if (element.tag == SeriesInstanceUid)
         uids.series = WithoutPadding(text);
-}
-
-/// Of the number that a decimal text starts with, a unit of its last digit, as "-120.25" gives 0.01 and "1.5e2" 10; 0
-/// where it starts with no number, or its digit is finer than a double holds. Worked out in doubles, which no exponent
-/// of a text overflows.
-double FindLastDigit(std::string_view text)
-{
-    text = FromSign(text);
-    text.remove_prefix(text.starts_with('-') ? 1 : 0);
-    const size_t end = std::min(text.find_first_not_of("0123456789.eE+-"), text.size());
-    const std::string_view number = text.substr(0, end);
-    const size_t mark = number.find_first_of("eE");
-    const std::string_view mantissa = number.substr(0, mark);
-    if (mantissa.find_first_of("0123456789") == mantissa.npos)
-        return 0;
-    const size_t point = mantissa.find('.');
-    const auto decimals = static_cast<double>(point == mantissa.npos ? 0 : mantissa.size() - point - 1);
-    const double exponent = mark == number.npos ? 0 : AsNumber<double>(number.substr(mark + 1));
-    return std::pow(10.0, exponent - decimals);
 }
 
 void StorePlacement(const ElementHeader& element, std::string_view text, Placement& placement)
@@ -713,8 +761,7 @@ glm::vec3 FindPositionDigits(std::string_view text)
 {
     glm::vec3 digits(0);
     for (const int i : {0, 1, 2})
-        if (const auto digit = static_cast<float>(FindLastDigit(SkipValues(text, i))); std::isfinite(digit))
-            digits[i] = digit;
+        digits[i] = ReadDecimal<float>(SkipValues(text, i)).lastDigit;
     return digits;
 }
 

@@ -95,8 +95,9 @@ struct NotDecoded : NotAnImage
 Layout ParseHeader(Bytes file, DICOMFileInfo& info, Uids& uids);
 
 /// Of each of the three coordinates of an Image Position (Patient), as "-120.25\80.1\40" gives 0.01, 0.1 and 1, a
-/// unit of the last digit that it is written to; 0 where that is not known, as where it holds no number or its digit
-/// lies beyond what a float holds.
+/// unit of the last digit that it is written to, of the number that is read of it and as far as that is read, as
+/// "2,5" gives 1; 0 where that is not known: where the coordinate is not read, as it holds no number or one beyond what
+/// a float holds, or where its digit lies beyond what a float holds.
 glm::vec3 FindPositionDigits(std::string_view text);
 
 /// Bits Stored, or Bits Allocated where it gives none or more than those.
