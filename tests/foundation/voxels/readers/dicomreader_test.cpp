@@ -1413,16 +1413,25 @@ TEST(CommonScale, SaysWhatAFileGivesThatIsNoMapWhyAndWhatIsTaken)
          "a Rescale Slope of \"1e39.5\", " + beyond + "; the project takes the slope as 1",
          {"1e39", std::nullopt}},
     };
+    const auto describe = [&](std::span<const Dicom::GivenRescale> given) {
+        return DescribeToldValues(Dicom::ListNoMaps(given, twelveBits));
+    };
     for (const auto& row : cases)
     {
         const Dicom::GivenRescale given{row.rescale, row.texts, row.read};
-        EXPECT_EQ(Dicom::DescribeNoMap({&given, 1}, twelveBits), row.said);
+        EXPECT_EQ(describe({&given, 1}), row.said);
     }
 
     // Of several rescales of one file, as its frames give them: each element once, what several give alike once.
     const Dicom::GivenRescale zero{{0, 0}, {}};
     const Dicom::GivenRescale abc{{nan, -1024}, {"abc", "-1024"}};
     const Dicom::GivenRescale zeroAndNaN{{0, nan}, {"0", "NaN"}};
+    // As a writer of decimal commas gives "1,5", read as 1.
+    const auto commaSlope = [](int whole, const std::string& decimals) {
+        return Dicom::GivenRescale{{static_cast<double>(whole), 0},
+                                   {std::to_string(whole) + "," + decimals, "0"},
+                                   {std::to_string(whole), {}}};
+    };
     const std::pair<std::vector<Dicom::GivenRescale>, std::string> several[] = {
         {{zero, abc},
          "a Rescale Slope of 0, by which every value would stand for the intercept, and a Rescale Slope of \"abc\", "
@@ -1434,10 +1443,66 @@ TEST(CommonScale, SaysWhatAFileGivesThatIsNoMapWhyAndWhatIsTaken)
         {{abc, {{nan, 0}, {"x", "0"}}, {{nan, 0}, {"y", "0"}}, {{nan, 0}, {"z", "0"}}, {{nan, 0}, {"w", "0"}}},
          "a Rescale Slope of \"abc\", a Rescale Slope of \"x\", a Rescale Slope of \"y\" and 2 more, which are no "
          "finite numbers; the project takes the slope as 1"},
+        // One reason is told once, wherever its values come.
+        {{abc, zeroAndNaN},
+         "a Rescale Slope of \"abc\" and a Rescale Intercept of \"NaN\", which are no finite numbers, and a Rescale "
+         "Slope of 0, by which every value would stand for the intercept; the project takes the slope as 1 and the "
+         "intercept as 0"},
+        // What is taken, as far as each text is a number, is named as the values are.
+        {{commaSlope(1, "5"), commaSlope(2, "5"), commaSlope(3, "5"), commaSlope(4, "5"), commaSlope(5, "5")},
+         "a Rescale Slope of \"1,5\", which is a number only as far as \"1\", a Rescale Slope of \"2,5\", which is a "
+         "number only as far as \"2\", a Rescale Slope of \"3,5\", which is a number only as far as \"3\" and 2 more; "
+         "the project takes the slope as 1, the slope as 2, the slope as 3 and 2 more"},
         {{}, ""},
     };
     for (const auto& [given, said] : several)
-        EXPECT_EQ(Dicom::DescribeNoMap(given, twelveBits), said);
+        EXPECT_EQ(describe(given), said);
+
+    // Of the files of a series: one notice for those told for the same reasons, naming three of what they give, each
+    // with the files that give it alike, and counting the others.
+    const auto commaSlopes = [&](int count) {
+        std::vector<std::vector<Dicom::GivenRescale>> files;
+        for (int i = 1; i <= count; ++i)
+            files.push_back({commaSlope(1, ZR::Format("%02d", i))});
+        return files;
+    };
+    const Dicom::GivenRescale xyz{{nan, 0}, {"xyz", "0"}};
+    const Dicom::GivenRescale taken{{1, 0}, {"1", "0"}};
+    const std::pair<std::vector<std::vector<Dicom::GivenRescale>>, std::vector<std::string>> series[] = {
+        {commaSlopes(40),
+         {"s00.dcm gives a Rescale Slope of \"1,01\", which is a number only as far as \"1\", s01.dcm a Rescale Slope "
+          "of \"1,02\", which is a number only as far as \"1\", s02.dcm a Rescale Slope of \"1,03\", which is a "
+          "number only as far as \"1\" and 37 more files the like; the project takes the slope as 1"}},
+        {commaSlopes(4),
+         {"s00.dcm gives a Rescale Slope of \"1,01\", which is a number only as far as \"1\", s01.dcm a Rescale Slope "
+          "of \"1,02\", which is a number only as far as \"1\", s02.dcm a Rescale Slope of \"1,03\", which is a "
+          "number only as far as \"1\" and s03.dcm a Rescale Slope of \"1,04\", which is a number only as far as "
+          "\"1\"; the project takes the slope as 1"}},
+        {{{zero}, {abc}, {commaSlope(1, "5")}, {taken}, {zero}, {xyz}, {commaSlope(2, "5")}},
+         {"s00.dcm and s04.dcm give a Rescale Slope of 0, by which every value would stand for the intercept; the "
+          "project takes the slope as 1",
+          "s01.dcm gives a Rescale Slope of \"abc\" and s05.dcm a Rescale Slope of \"xyz\", which are no finite "
+          "numbers; the project takes the slope as 1",
+          "s02.dcm gives a Rescale Slope of \"1,5\", which is a number only as far as \"1\" and s06.dcm a Rescale "
+          "Slope of \"2,5\", which is a number only as far as \"2\"; the project takes the slope as 1 and the slope "
+          "as 2"}},
+        {{{abc}, {abc}, {abc}, {abc}, {abc}, {xyz}},
+         {"s00.dcm, s01.dcm, s02.dcm and 2 more give a Rescale Slope of \"abc\" and s05.dcm a Rescale Slope of "
+          "\"xyz\", which are no finite numbers; the project takes the slope as 1"}},
+        {{{zeroAndNaN}, {{{0, nan}, {"0", "xyz"}}}, {xyz}},
+         {"s00.dcm gives a Rescale Slope of 0, by which every value would stand for the intercept, and a Rescale "
+          "Intercept of \"NaN\", which is no finite number; and s01.dcm a Rescale Slope of 0, by which every value "
+          "would stand for the intercept, and a Rescale Intercept of \"xyz\", which is no finite number; the project "
+          "takes the slope as 1 and the intercept as 0",
+          "s02.dcm gives a Rescale Slope of \"xyz\", which is no finite number; the project takes the slope as 1"}},
+    };
+    for (const auto& [given, said] : series)
+    {
+        std::vector<ToldFile> files;
+        for (size_t i = 0; i < given.size(); ++i)
+            files.push_back({ZR::Format("s%02zu.dcm", i), Dicom::ListNoMaps(given[i], twelveBits)});
+        EXPECT_EQ(DescribeToldFiles(files), said);
+    }
 }
 
 // Of a 12-bit JPEG 2000 frame, which the decoder stretches, the stored values are what its planes are scaled from.

@@ -864,6 +864,61 @@ class Scales(ProbedFolderTest):
                                 "stored values from 0 to 255 would stand for numbers beyond those that a float holds; "
                                 "the project takes the slope as 1"])
 
+    def test_what_many_files_or_frames_give_is_told_once_for_each_reason_naming_three(self):
+        """As a writer of decimal commas gives PET and MR slopes slice by slice, and a mix of reasons across files: one
+        notice for each reason, three of what is given named with their files and the others counted."""
+        commas = [f"1,{i:02}" for i in range(1, 41)]
+        folder = self.new_folder()
+        planes = noise((40, 7, 13), np.uint16, seed=17) // 16
+        paths = write_slices(folder, planes, rescales=[(1, -1024)] * 40)
+        for path, slope in zip(paths, commas):
+            data = pydicom.dcmread(path)
+            give_rescale(data, slope, "-1024")
+            data.save_as(path)
+        meant, told = self.read_on_one_map(paths[0])
+        np.testing.assert_array_equal(meant, planes - 1024.0)
+        self.assertEqual(told, ['s00.dcm gives a Rescale Slope of "1,01", which is a number only as far as "1", s01.dcm '
+                                'a Rescale Slope of "1,02", which is a number only as far as "1", s02.dcm a Rescale '
+                                'Slope of "1,03", which is a number only as far as "1" and 37 more files the like; the '
+                                "project takes the slope as 1"])
+
+        folder = self.new_folder()
+        slopes = ["0", "abc", "1,5", "1e308", "0", "xyz", "2,5", "1", "1,5"]
+        planes = noise((len(slopes), 7, 13), np.uint16, seed=18) // 16
+        paths = write_slices(folder, planes, rescales=[(1, -1024)] * len(slopes))
+        for path, slope in zip(paths, slopes):
+            data = pydicom.dcmread(path)
+            give_rescale(data, slope, "-1024")
+            data.save_as(path)
+        meant, told = self.read_on_one_map(paths[0])
+        np.testing.assert_array_equal(meant, planes * np.array([1, 1, 1, 1, 1, 1, 2, 1, 1.0])[:, None, None] - 1024)
+        beyond = "by which the stored values from 0 to 65535 would stand for numbers beyond those that a float holds"
+        self.assertEqual(told[:-1], [
+            "s00.dcm and s04.dcm give a Rescale Slope of 0, by which every value would stand for the intercept; the "
+            "project takes the slope as 1",
+            's01.dcm gives a Rescale Slope of "abc" and s05.dcm a Rescale Slope of "xyz", which are no finite numbers; '
+            "the project takes the slope as 1",
+            's02.dcm and s08.dcm give a Rescale Slope of "1,5", which is a number only as far as "1" and s06.dcm a '
+            'Rescale Slope of "2,5", which is a number only as far as "2"; the project takes the slope as 1 and the '
+            "slope as 2",
+            f's03.dcm gives a Rescale Slope of "1e308", {beyond}; the project takes the slope as 1'])
+        self.assertRegex(told[-1], r"^The slices of the DICOM series of .* are stored on different scales")
+
+        # The frames of one file are told alike.
+        frames = noise((40, 7, 13), np.uint16, seed=19) // 16
+        path = self.new_folder() / "e.dcm"
+        write_scaled_enhanced(path, frames, [(2, -1024)] * 40, "per frame")
+        data = pydicom.dcmread(path)
+        for frame, slope in zip(data.PerFrameFunctionalGroupsSequence, commas):
+            give_rescale(frame.PixelValueTransformationSequence[0], slope, "-1024")
+        data.save_as(path)
+        meant, told = self.read_on_one_map(path)
+        np.testing.assert_array_equal(meant, frames - 1024.0)
+        self.assertEqual(told[1:], ['e.dcm gives a Rescale Slope of "1,01", which is a number only as far as "1", a '
+                                    'Rescale Slope of "1,02", which is a number only as far as "1", a Rescale Slope of '
+                                    '"1,03", which is a number only as far as "1" and 37 more; the project takes the '
+                                    "slope as 1"])
+
     def test_signed_and_unsigned_slices_over_all_16_bits_stand_for_their_values_within_the_bound_said(self):
         signed, unsigned = noise((2, 7, 13), np.int16, seed=9), noise((2, 7, 13), np.uint16, seed=10)
         signed[:, 0, 0], unsigned[:, 0, 0] = -32768, 65535

@@ -197,9 +197,6 @@ Rescale TakeAsRead(const Rescale& given, StoredRange range)
     return {taken.slope != 0 ? taken.slope : 1, taken.intercept};
 }
 
-/// How many of the values given for one reason a notice names; it counts the others.
-constexpr size_t k_namedValues = 3;
-
 /// Why a value that a file gives for its Rescale Slope or Intercept is not taken as given.
 enum class NoMap
 {
@@ -237,19 +234,20 @@ std::string NameGiven(const char* element, const std::optional<std::string>& tex
     return named;
 }
 
-/// What follows the names of so many values given for that why.
-std::string SayWhyNoMap(NoMap why, size_t count, StoredRange range)
+/// What follows the names of the values given for that why, of one and of several.
+ToldReason SayWhyNoMap(NoMap why, StoredRange range)
 {
+    const auto alike = [](std::string clause) { return ToldReason{clause, clause}; };
     switch (why)
     {
     case NoMap::NoNumber:
-        return count == 1 ? ", which is no finite number" : ", which are no finite numbers";
+        return {"which is no finite number", "which are no finite numbers"};
     case NoMap::BeyondFloats:
-        return ZR::Format(", by which the stored values from %lld to %lld would stand for numbers beyond those that a "
-                          "float holds",
-                          static_cast<long long>(range.least), static_cast<long long>(range.greatest));
+        return alike(ZR::Format("by which the stored values from %lld to %lld would stand for numbers beyond those "
+                                "that a float holds",
+                                static_cast<long long>(range.least), static_cast<long long>(range.greatest)));
     case NoMap::SlopeOfZero:
-        return ", by which every value would stand for the intercept";
+        return alike("by which every value would stand for the intercept");
     case NoMap::GoesOn:
         // Each name says how far it is read.
         return {};
@@ -281,7 +279,7 @@ Rescale TakeAsMap(const Rescale& given, StoredRange range)
     return IsAMap(taken, range) ? taken : Rescale{};
 }
 
-std::string DescribeNoMap(std::span<const GivenRescale> given, StoredRange range)
+std::vector<ToldValue> ListNoMaps(std::span<const GivenRescale> given, StoredRange range)
 {
     const struct
     {
@@ -293,37 +291,18 @@ std::string DescribeNoMap(std::span<const GivenRescale> given, StoredRange range
         {"Rescale Slope", "slope", &RescaleTexts::slope, &Rescale::slope},
         {"Rescale Intercept", "intercept", &RescaleTexts::intercept, &Rescale::intercept},
     };
-    // Those of one why are named together; the whys follow the elements.
-    std::vector<std::pair<NoMap, std::vector<std::string>>> whys;
-    std::vector<std::string> takenAs;
+    std::vector<ToldValue> told;
     for (const auto& element : elements)
         for (const GivenRescale& rescale : given)
         {
             const std::optional<std::string>& read = rescale.read.*element.text;
             const double taken = TakeAsRead(rescale.rescale, range).*element.value;
-            const std::optional<NoMap> why = FindWhyNoMap(rescale.rescale.*element.value, taken, read.has_value());
-            if (!why)
-                continue;
-            const std::string name = NameGiven(element.name, rescale.texts.*element.text, read, *why);
-            if (std::ranges::any_of(whys, [&](const auto& told) {
-                    return told.first == *why && std::ranges::find(told.second, name) != told.second.end();
-                }))
-                continue;
-            if (whys.empty() || whys.back().first != *why)
-                whys.push_back({*why, {}});
-            whys.back().second.push_back(name);
-            if (const std::string as = ZR::Format("the %s as %.15g", element.noun, taken + 0.0);
-                std::ranges::find(takenAs, as) == takenAs.end())
-                takenAs.push_back(as);
+            if (const std::optional<NoMap> why = FindWhyNoMap(rescale.rescale.*element.value, taken, read.has_value()))
+                told.push_back({SayWhyNoMap(*why, range),
+                                NameGiven(element.name, rescale.texts.*element.text, read, *why),
+                                ZR::Format("the %s as %.15g", element.noun, taken + 0.0)});
         }
-    if (takenAs.empty())
-        return {};
-    // Each why ends on a clause of its own, which a comma closes before the next.
-    std::string said;
-    for (const auto& [why, names] : whys)
-        said += (said.empty() ? "" : ", and ") + ZR::JoinFirstAsList(names, k_namedValues) +
-                SayWhyNoMap(why, names.size(), range);
-    return said + "; the project takes " + ZR::JoinAsList(takenAs);
+    return told;
 }
 
 std::vector<std::string> ListDifferences(const std::vector<StoredForm>& forms)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "foundation/voxels/readers/toldvalues.h"
+
 #include <cstdint>
 #include <optional>
 #include <span>
@@ -58,13 +60,12 @@ struct GivenRescale
     RescaleTexts read;
 };
 
-/// Of rescales read from their texts, what a file gives that TakeAsMap does not take as given, a slope of 0, which is
-/// taken as 1, or a text that goes on past its number, which is taken as that number: what it is, why it is not taken
-/// and what is taken instead, element by element, as `a Rescale Slope of "abc", which is no finite number; the project
-/// takes the slope as 1` or `a Rescale Slope of "1,5", which is a number only as far as "1"; the project takes the
-/// slope as 1`; empty where all are taken as given. What several give alike is told once; of those not taken for one
-/// reason, the first three are named and the others counted.
-std::string DescribeNoMap(std::span<const GivenRescale> given, StoredRange range);
+/// Of rescales read from their texts, each value that a file gives that TakeAsMap does not take as given, a slope of
+/// 0, which is taken as 1, or a text that goes on past its number, which is taken as that number, as a notice tells
+/// it, element by element: what it is, as `a Rescale Slope of "abc"` or `a Rescale Slope of "1,5", which is a number
+/// only as far as "1"`, why it is not taken, and what is taken instead, as `the slope as 1`; DescribeToldValues says
+/// them. Empty where all are taken as given.
+std::vector<ToldValue> ListNoMaps(std::span<const GivenRescale> given, StoredRange range);
 
 /// How the planes of a file are stored, as its header tells.
 struct StoredForm

@@ -736,7 +736,7 @@ Layout ReadDataSet(ZR::ByteReader& reader, const TransferSyntax& syntax, DICOMFi
         TakeRescale(layout.rescale, layout.rescaleTexts, range, layout.noMaps);
     for (Rescale& rescale : layout.frameRescales)
         rescale = TakeAsMap(rescale, range);
-    layout.noMap = DescribeNoMap(layout.noMaps, range);
+    layout.toldRescales = ListNoMaps(layout.noMaps, range);
     return layout;
 }
 

@@ -55,9 +55,9 @@ struct Layout
     /// whose slope is 0, which is taken as 1, or whose text goes on past the number that it starts with, as the file
     /// gives it, once for each text that it gives.
     std::vector<GivenRescale> noMaps;
-    /// Of noMaps, what the file gives, why it is not taken and what is (DescribeNoMap); empty where all are taken as
-    /// given.
-    std::string noMap;
+    /// Of noMaps, each value that is not taken as given, why, and what is taken instead (ListNoMaps); empty where all
+    /// are taken as given.
+    std::vector<ToldValue> toldRescales;
     Window window;
     /// Of each frame of an enhanced file whose per-frame groups transform its values, in their order, each as TakeAsMap
     /// takes it; empty where every frame has the file's.

@@ -51,8 +51,7 @@ Dicom::Slice DescribeSlice(const DICOMFileInfo& info, const Dicom::Placement& pl
             .positionDigits = placement.positionDigits};
 }
 
-/// Of the files of a series that are rounded to its scale, or whose rescale is not taken as given, so many are named;
-/// the rest are counted.
+/// Of the files of a series that are rounded to its scale, so many are named; the rest are counted.
 constexpr size_t k_namedFiles = 3;
 
 /// Thrown where one file of a series cannot be read, which refuses them all by its name.
@@ -170,7 +169,7 @@ DICOMReader::Header DICOMReader::ReadHeader(const std::string& path, DICOMFileIn
         header.placement = layout.placement;
         header.rescale = layout.rescale;
         header.frameRescales = layout.frameRescales;
-        header.noMap = layout.noMap;
+        header.toldRescales = layout.toldRescales;
         header.hasSpacing = layout.hasPixelSpacing || layout.hasSliceThickness || layout.placement.hasImagePosition;
         if (layout.hasPixelSpacing)
             m_voxelSize = {info.m_fvfAspect.x, info.m_fvfAspect.y, m_voxelSize.z};
@@ -227,7 +226,7 @@ void DICOMReader::OpenFiles(const std::vector<std::string>& paths)
     std::vector<Dicom::SeriesSummary> series;
     std::vector<UndecodedFile> undecoded;
     std::map<std::string, Dicom::StoredForm> forms;
-    std::map<std::string, std::string> withoutMap;
+    std::map<std::string, std::vector<ToldValue>> withoutMap;
     for (const std::string& path : paths)
     {
         DICOMFileInfo info(path);
@@ -247,8 +246,8 @@ void DICOMReader::OpenFiles(const std::vector<std::string>& paths)
         }
         slices.push_back(DescribeSlice(info, header.placement));
         forms.emplace(path, DescribeForm(info, header));
-        if (!header.noMap.empty())
-            withoutMap.emplace(path, header.noMap);
+        if (!header.toldRescales.empty())
+            withoutMap.emplace(path, header.toldRescales);
         Dicom::AddToSeries(series,
                            {info.m_iSeries, header.uids.series, info.m_strSeriesDesc, info.m_strModality, {path}});
         m_isInMillimetres = m_isInMillimetres || header.hasSpacing;
@@ -304,21 +303,13 @@ void DICOMReader::Refuse(const std::string& path, const std::string& reason)
     Print(LogError, "Cannot read %s: %s", path.c_str(), reason.c_str());
 }
 
-void DICOMReader::DescribeRescalesOfNoMap(const std::map<std::string, std::string>& noMaps)
+void DICOMReader::DescribeRescalesOfNoMap(const std::map<std::string, std::vector<ToldValue>>& noMaps)
 {
-    // The files that give alike are named together, in their order.
-    std::vector<std::pair<std::string, std::vector<std::string>>> alike;
+    std::vector<ToldFile> files;
     for (const std::string& path : m_files)
         if (const auto found = noMaps.find(path); found != noMaps.end())
-        {
-            auto group = std::ranges::find(alike, found->second, &decltype(alike)::value_type::first);
-            if (group == alike.end())
-                group = alike.insert(alike.end(), {found->second, {}});
-            group->second.push_back(Dicom::BareName(path));
-        }
-    for (const auto& [noMap, names] : alike)
-        m_rescaleNotices.push_back(ZR::Format("%s %s %s", ZR::JoinFirstAsList(names, k_namedFiles).c_str(),
-                                              names.size() == 1 ? "gives" : "give", noMap.c_str()));
+            files.push_back({Dicom::BareName(path), found->second});
+    m_rescaleNotices = DescribeToldFiles(files);
 }
 
 void DICOMReader::DescribeFirstFile(const std::vector<Dicom::StoredForm>& forms)

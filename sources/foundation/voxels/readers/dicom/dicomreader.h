@@ -76,8 +76,8 @@ public:
         /// Of the file, and of each frame of an enhanced file that gives its own.
         Dicom::Rescale rescale;
         std::vector<Dicom::Rescale> frameRescales;
-        /// Where a rescale of the file is not taken as given, what it gives, why and what is taken (DescribeNoMap).
-        std::string noMap;
+        /// Each value of a rescale of the file that is not taken as given, why, and what is taken (ListNoMaps).
+        std::vector<ToldValue> toldRescales;
         /// Whether the file gives any of the voxel's sizes, which DICOM gives in millimetres.
         bool hasSpacing = false;
     };
@@ -111,8 +111,8 @@ public:
 
 private:
     void Refuse(const std::string& path, const std::string& reason);
-    /// Of the stacked files among the keys, what each gives that is not taken as given, in their order.
-    void DescribeRescalesOfNoMap(const std::map<std::string, std::string>& noMaps);
+    /// Of the stacked files among the keys, what they give that is not taken as given, in their order.
+    void DescribeRescalesOfNoMap(const std::map<std::string, std::vector<ToldValue>>& noMaps);
     /// Of `forms`, those of the files in their order.
     void DescribeFirstFile(const std::vector<Dicom::StoredForm>& forms);
     std::string DescribeShift() const;
