@@ -51,6 +51,7 @@ Image::Image(const std::string& path) : m_file(path), m_info(path)
     m_pixelData = layout.pixelData;
     m_isPixelSizeUnknown = !layout.hasPixelSpacing;
     m_pixelSpacingOfNoSize = m_isPixelSizeUnknown ? layout.pixelSpacingOfNoSize : std::string();
+    m_pixelSpacingOfOneValue = layout.pixelSpacingOfOneValue;
     m_isEnhanced = layout.isEnhanced;
     m_rescale = layout.rescale;
     m_frameRescales = layout.frameRescales;

@@ -24,6 +24,9 @@ public:
     bool IsPixelSizeUnknown() const { return m_isPixelSizeUnknown; }
     /// Of one that is unknown, the Pixel Spacing that it gives as no size of a pixel; empty where it gives none.
     const std::string& GetPixelSpacingOfNoSize() const { return m_pixelSpacingOfNoSize; }
+    /// Where its Pixel Spacing gives one value, which is taken for the height and the width of a pixel, that value as
+    /// it is written; else empty.
+    const std::string& GetPixelSpacingOfOneValue() const { return m_pixelSpacingOfOneValue; }
     /// An enhanced file, whose frames' positions, in its functional groups, are not read.
     bool IsEnhanced() const { return m_isEnhanced; }
     Frame ReadFrame(int index) const;
@@ -66,6 +69,7 @@ private:
     int m_shift = 0;
     bool m_isPixelSizeUnknown = false;
     std::string m_pixelSpacingOfNoSize;
+    std::string m_pixelSpacingOfOneValue;
     bool m_isEnhanced = false;
 };
 

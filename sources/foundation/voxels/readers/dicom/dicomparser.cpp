@@ -496,16 +496,20 @@ void StoreRescale(uint32_t tag, std::string_view text, Layout& layout)
     (isSlope ? layout.rescaleTexts.slope : layout.rescaleTexts.intercept) = std::string(text);
 }
 
-/// Between the rows, first, and between the columns. One that is zero, negative or no finite number gives no size of a
-/// pixel, and counts as not given, so that the pixels are taken as of 1 by 1 and said to be, as those of a file that
-/// gives none, and neither the voxels nor the centres of the slices are of no size.
+/// Between the rows, first, and between the columns; a size given once, where the two are meant, is taken for both, as
+/// of square pixels. One that is zero, negative or no finite number gives no size of a pixel, and counts as not given,
+/// so that the pixels are taken as of 1 by 1 and said to be, as those of a file that gives none, and neither the voxels
+/// nor the centres of the slices are of no size.
 void StorePixelSpacing(std::string_view text, DICOMFileInfo& info, Layout& layout)
 {
-    const glm::vec2 spacing(AsNumber<float>(text, 1), AsNumber<float>(text, 0));
+    const bool isOneValue = text.find('\\') == text.npos;
+    const glm::vec2 spacing =
+        isOneValue ? glm::vec2(AsNumber<float>(text)) : glm::vec2(AsNumber<float>(text, 1), AsNumber<float>(text, 0));
     if (spacing.x > 0 && spacing.y > 0)
     {
         info.m_fvfAspect = {spacing, info.m_fvfAspect.z};
         layout.hasPixelSpacing = true;
+        layout.pixelSpacingOfOneValue = isOneValue ? WithoutPadding(text) : std::string();
     }
     else if (layout.pixelSpacingOfNoSize.empty())
         layout.pixelSpacingOfNoSize = WithoutPadding(text);
@@ -590,6 +594,7 @@ void AdoptPixelMeasures(const ElementHeader& groups, Bytes value, Encoding encod
     {
         info.m_fvfAspect = {measures.m_fvfAspect.x, measures.m_fvfAspect.y, info.m_fvfAspect.z};
         layout.hasPixelSpacing = true;
+        layout.pixelSpacingOfOneValue = found.pixelSpacingOfOneValue;
     }
     if (layout.pixelSpacingOfNoSize.empty())
         layout.pixelSpacingOfNoSize = found.pixelSpacingOfNoSize;

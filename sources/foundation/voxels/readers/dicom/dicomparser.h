@@ -40,6 +40,8 @@ struct Layout
     bool hasPixelSpacing = false;
     /// Where Pixel Spacing is given but not as the size of a pixel, the first such text, as the file gives it.
     std::string pixelSpacingOfNoSize;
+    /// Where the Pixel Spacing taken gives one value, which is taken for both, its text but for its padding.
+    std::string pixelSpacingOfOneValue;
     /// Whether it is an enhanced file, which gives its frames' positions in its functional groups.
     bool isEnhanced = false;
     bool hasSliceThickness = false;

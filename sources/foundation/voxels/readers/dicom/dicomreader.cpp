@@ -221,6 +221,7 @@ void DICOMReader::OpenFiles(const std::vector<std::string>& paths)
     m_isInMillimetres = false;
     m_isPixelSizeUnknown = false;
     m_pixelSpacingOfNoSize.clear();
+    m_pixelSpacingOfOneValue.clear();
     m_isOneEnhancedFile = false;
     std::vector<Dicom::Slice> slices;
     std::vector<Dicom::SeriesSummary> series;
@@ -330,6 +331,7 @@ void DICOMReader::DescribeFirstFile(const std::vector<Dicom::StoredForm>& forms)
     m_voxelSize = info.m_fvfAspect;
     m_isPixelSizeUnknown = m_image->IsPixelSizeUnknown();
     m_pixelSpacingOfNoSize = m_image->GetPixelSpacingOfNoSize();
+    m_pixelSpacingOfOneValue = m_image->GetPixelSpacingOfOneValue();
     m_isOneEnhancedFile = m_files.size() == 1 && info.m_ivSize.z > 1 && m_image->IsEnhanced();
 }
 
@@ -476,6 +478,11 @@ std::vector<std::string> DICOMReader::GetNotices() const
                                      "takes each as 1%s",
                                      m_files.front().c_str(), DescribePixelSpacing(m_pixelSpacingOfNoSize).c_str(),
                                      m_isInMillimetres ? " mm" : ""));
+    if (!m_pixelSpacingOfOneValue.empty())
+        notices.push_back(
+            ZR::Format("%s gives a Pixel Spacing of one value, \"%s\", where two are meant, the height and "
+                       "the width of its pixels: the project takes each as %g mm",
+                       m_files.front().c_str(), m_pixelSpacingOfOneValue.c_str(), m_voxelSize.x));
     if (m_isOneEnhancedFile)
         notices.push_back(
             ZR::Format("%s is an enhanced DICOM file, whose frames' positions are not read: the project "

@@ -136,6 +136,8 @@ private:
     bool m_isPixelSizeUnknown = false;
     /// Of such a file, the Pixel Spacing that it gives as no size of a pixel, if any.
     std::string m_pixelSpacingOfNoSize;
+    /// Where the first file's Pixel Spacing gives one value, which is taken for both sides of a pixel, that value.
+    std::string m_pixelSpacingOfOneValue;
     /// Whether the series is one enhanced file of several frames, which are placed 1 mm apart as its frames' positions
     /// are not read.
     bool m_isOneEnhancedFile = false;
