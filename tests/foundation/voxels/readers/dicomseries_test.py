@@ -442,7 +442,7 @@ class Enhanced(ProbedFolderTest):
 
     def test_a_pixel_spacing_of_no_size_is_taken_as_none_and_the_slices_keep_their_spacing(self):
         for orientation in (AXIAL, TILTED):
-            for text in ["0\\0", "-0.5\\-0.5", "NaN\\NaN", "abc\\abc", "0.5\\0", "0.5\\", "0"]:
+            for text in ["0\\0", "-0.5\\-0.5", "NaN\\NaN", "abc\\abc", "0.5\\0", "0"]:
                 with self.subTest(orientation=orientation, text=text):
                     folder = self.new_folder()
                     planes = write_series(folder, [0, 3, 6, 9], orientation)
@@ -457,7 +457,9 @@ class Enhanced(ProbedFolderTest):
 
 
     def test_a_pixel_spacing_of_one_value_is_taken_for_the_height_and_the_width_of_a_pixel(self):
-        for orientation, text in [(AXIAL, "0.5"), (TILTED, "0.3")]:
+        """Where the other is left empty, too."""
+        for orientation, text, size in [(AXIAL, "0.5", 0.5), (TILTED, "0.3", 0.3), (AXIAL, "0.5\\", 0.5),
+                                        (TILTED, "\\1.25 ", 1.25)]:
             with self.subTest(orientation=orientation, text=text):
                 folder = self.new_folder()
                 planes = write_series(folder, [0, 3, 6, 9], orientation)
@@ -465,11 +467,10 @@ class Enhanced(ProbedFolderTest):
                     rewrite(path, PixelSpacing=text)
                 volume, description, told = self.read(folder / "s00.dcm")
                 self.assert_same(volume, planes)
-                size = float(pydicom.dcmread(folder / "s00.dcm").PixelSpacing)
                 np.testing.assert_allclose(description["spacing"], [size, size, spacing_by_pydicom(folder)], rtol=1e-5)
-                self.assertEqual(told, [f'{folder / "s00.dcm"} gives a Pixel Spacing of one value, "{text}", where two '
-                                        f"are meant, the height and the width of its pixels: the project takes each as "
-                                        f"{text} mm"])
+                self.assertEqual(told, [f'{folder / "s00.dcm"} gives a Pixel Spacing of one value, "{text.strip()}", '
+                                        "where two are meant, the height and the width of its pixels: the project "
+                                        f"takes each as {size:g} mm"])
 
 
 class TransferSyntaxes(FolderTest):

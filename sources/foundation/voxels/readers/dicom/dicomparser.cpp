@@ -10,6 +10,7 @@
 #include <cmath>
 #include <limits>
 #include <optional>
+#include <ranges>
 
 using Readers::Require;
 
@@ -496,20 +497,35 @@ void StoreRescale(uint32_t tag, std::string_view text, Layout& layout)
     (isSlope ? layout.rescaleTexts.slope : layout.rescaleTexts.intercept) = std::string(text);
 }
 
+/// Of a text whose values backslashes separate, the one value that it gives, where any others are empty, as of "0.5"
+/// or "0.5\\"; none where it gives several, or none.
+std::optional<std::string_view> FindOnlyValue(std::string_view text)
+{
+    std::optional<std::string_view> only;
+    for (const auto part : std::views::split(text, '\\'))
+        if (const std::string_view value(part.begin(), part.end()); !WithoutPadding(value).empty())
+        {
+            if (only)
+                return std::nullopt;
+            only = value;
+        }
+    return only;
+}
+
 /// Between the rows, first, and between the columns; a size given once, where the two are meant, is taken for both, as
 /// of square pixels. One that is zero, negative or no finite number gives no size of a pixel, and counts as not given,
 /// so that the pixels are taken as of 1 by 1 and said to be, as those of a file that gives none, and neither the voxels
 /// nor the centres of the slices are of no size.
 void StorePixelSpacing(std::string_view text, DICOMFileInfo& info, Layout& layout)
 {
-    const bool isOneValue = text.find('\\') == text.npos;
+    const std::optional<std::string_view> only = FindOnlyValue(text);
     const glm::vec2 spacing =
-        isOneValue ? glm::vec2(AsNumber<float>(text)) : glm::vec2(AsNumber<float>(text, 1), AsNumber<float>(text, 0));
+        only ? glm::vec2(AsNumber<float>(*only)) : glm::vec2(AsNumber<float>(text, 1), AsNumber<float>(text, 0));
     if (spacing.x > 0 && spacing.y > 0)
     {
         info.m_fvfAspect = {spacing, info.m_fvfAspect.z};
         layout.hasPixelSpacing = true;
-        layout.pixelSpacingOfOneValue = isOneValue ? WithoutPadding(text) : std::string();
+        layout.pixelSpacingOfOneValue = only ? WithoutPadding(text) : std::string();
     }
     else if (layout.pixelSpacingOfNoSize.empty())
         layout.pixelSpacingOfNoSize = WithoutPadding(text);
