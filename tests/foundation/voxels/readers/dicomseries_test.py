@@ -280,6 +280,105 @@ def rotation_about(axis, degrees):
     return np.eye(3) + np.sin(angle) * cross + (1 - np.cos(angle)) * cross @ cross
 
 
+def as_far_as(element, text, read):
+    """What a notice says a file gives of a text that is a number only as far as `read`."""
+    article = "an" if element[0] in "AEIOU" else "a"
+    numbers = "whose values are numbers" if "\\" in read else "which is a number"
+    return f'{article} {element} of "{text}", {numbers} only as far as "{read}"'
+
+
+class Texts(ProbedFolderTest):
+    """Texts of a file's geometry that go on past the numbers that they start with, as a writer of decimal commas
+    writes them, or one that adds to a number: each is taken as far as it is a number, as every build took it, and
+    the conversion says so; a position's last digit is that of the number that is taken."""
+
+    def read_texts(self, count, texts, without=()):
+        """Slices 3 mm apart, each given the texts that `texts` gives it; returns the description and the notices."""
+        folder = self.new_folder()
+        planes = write_series(folder, [3 * i for i in range(count)])
+        for i, path in enumerate(sorted(folder.glob("s*.dcm"))):
+            data = pydicom.dcmread(path)
+            for keyword, text in texts(i).items():
+                give_text(data, keyword, text)
+            for keyword in without:
+                del data[keyword]
+            data.save_as(path)
+        volume, description, told = self.read(folder / "s00.dcm")
+        self.assert_same(volume, planes)
+        return description, told
+
+    def test_each_is_taken_as_far_as_it_is_a_number_and_told(self):
+        position = "Image Position (Patient)"
+        cosines = "0,939693\\0\\-0,34202\\0\\1\\0"
+        all_give = "s00.dcm, s01.dcm, s02.dcm and 13 more give "
+        for name, texts, without, spacing, said in [
+            ("a z that goes on as \"-22.5.e5\"", lambda i: {"ImagePositionPatient": f"-120\\80\\{3 * i - 22.5}.e5"},
+             (), [0.25, 0.5, 3],
+             "s00.dcm gives " + as_far_as(position, "-120\\80\\-22.5.e5", "-120\\80\\-22.5") + ", s01.dcm " +
+             as_far_as(position, "-120\\80\\-19.5.e5", "-120\\80\\-19.5") + ", s02.dcm " +
+             as_far_as(position, "-120\\80\\-16.5.e5", "-120\\80\\-16.5") +
+             " and 13 more files the like; the project takes the position as (-120, 80, -22.5) mm, the position as "
+             "(-120, 80, -19.5) mm, the position as (-120, 80, -16.5) mm and 13 more"),
+            ("a z that goes on as \"-22.5+5e9\"", lambda i: {"ImagePositionPatient": f"0\\0\\{3 * i - 22.5}+5e9"},
+             (), [0.25, 0.5, 3], None),
+            ("decimal commas", lambda i: {"ImagePositionPatient": f"-7,75\\-7,75\\{3 * i},5", "SliceThickness": "2,5"},
+             (), [0.25, 0.5, 3],
+             "s00.dcm gives " + as_far_as("Slice Thickness", "2,5", "2") + " and " +
+             as_far_as(position, "-7,75\\-7,75\\0,5", "-7\\-7\\0") + ", s01.dcm " +
+             as_far_as("Slice Thickness", "2,5", "2") + " and " +
+             as_far_as(position, "-7,75\\-7,75\\3,5", "-7\\-7\\3") + ", s02.dcm " +
+             as_far_as("Slice Thickness", "2,5", "2") + " and " +
+             as_far_as(position, "-7,75\\-7,75\\6,5", "-7\\-7\\6") +
+             " and 13 more files the like; the project takes the thickness as 2 mm, the position as (-7, -7, 0) mm, "
+             "the position as (-7, -7, 3) mm and 14 more"),
+            ("cosines of decimal commas", lambda i: {"ImageOrientationPatient": cosines}, (), [0.25, 0.5, 3],
+             all_give + as_far_as("Image Orientation (Patient)", cosines, "0\\0\\-0\\0\\1\\0") +
+             "; the project takes the cosines as (0, 0, 0) and (0, 1, 0)"),
+            ("a Pixel Spacing that goes on", lambda i: {"PixelSpacing": "0.5abc\\0.5"}, (), [0.5, 0.5, 3],
+             all_give + as_far_as("Pixel Spacing", "0.5abc\\0.5", "0.5\\0.5") +
+             "; the project takes the height and width of its pixels as 0.5 and 0.5 mm"),
+            ("a Pixel Spacing of a point after its exponent", lambda i: {"PixelSpacing": "1e5.5\\1e5.5"}, (),
+             [1e5, 1e5, 3], all_give + as_far_as("Pixel Spacing", "1e5.5\\1e5.5", "1e5\\1e5") +
+             "; the project takes the height and width of its pixels as 100000 and 100000 mm"),
+            ("a Slice Thickness of two points, which spaces slices without positions",
+             lambda i: {"SliceThickness": "1.2.3"}, ("ImagePositionPatient",), [0.25, 0.5, 1.2],
+             all_give + as_far_as("Slice Thickness", "1.2.3", "1.2") + "; the project takes the thickness as 1.2 mm"),
+            # Padding, a sign, a bare point and further values that are numbers do not go on past the number.
+            ("padding, a sign and a bare point", lambda i: {"ImagePositionPatient": f" -120 \\+80.\\{3 * i}. ",
+                                                            "SliceThickness": " +.5"}, (), [0.25, 0.5, 3], ""),
+            ("further values", lambda i: {"PixelSpacing": "0.5\\0.5\\0.7abc", "SliceThickness": "2.5\\3"}, (),
+             [0.5, 0.5, 3], ""),
+        ]:
+            with self.subTest(name):
+                description, told = self.read_texts(16, texts, without)
+                np.testing.assert_allclose(description["spacing"], spacing, rtol=1e-6)
+                gone_on = [notice for notice in told if "only as far as" in notice]
+                if said is None:
+                    self.assertEqual(len(gone_on), 1, told)
+                else:
+                    self.assertEqual(gone_on, [said] if said else [])
+
+
+    def test_only_what_is_taken_of_an_enhanced_files_pixel_measures_is_told(self):
+        """Those of its functional groups are taken where the top level gives none."""
+        for top_level, said in [
+            (False, ["e.dcm gives " + as_far_as("Pixel Spacing", "0.6abc\\0.3", "0.6\\0.3") +
+                     "; the project takes the height and width of its pixels as 0.6 and 0.3 mm"]),
+            (True, []),
+        ]:
+            with self.subTest(top_level=top_level):
+                path = self.new_folder() / "e.dcm"
+                frames = write_enhanced(path, pydicom.uid.ExplicitVRLittleEndian, "shared", False, top_level)
+                data = pydicom.dcmread(path)
+                give_text(data.SharedFunctionalGroupsSequence[0].PixelMeasuresSequence[0], "PixelSpacing",
+                          "0.6abc\\0.3")
+                data.save_as(path)
+                volume, description, told = self.read(path)
+                self.assert_same(volume, frames[None])
+                np.testing.assert_allclose(description["spacing"][:2], [0.25, 0.5] if top_level else [0.3, 0.6])
+                self.assertEqual([notice for notice in told if "only as far as" in notice], said)
+
+
 class Places(ProbedFolderTest):
     """Slices at one position, as echoes, phases and repeats lie, whose writer worked their cosines and positions out
     apart and rounded them, lie at one place: they are read in the order of their instance numbers there, spaced by the

@@ -225,13 +225,8 @@ std::string NameGiven(const char* element, const std::optional<std::string>& tex
 {
     if (why == NoMap::SlopeOfZero && !read)
         return ZR::Format("a %s of 0", element);
-    const std::string value(WithoutPadding(text.value_or("")));
-    if (value.empty())
-        return std::string("an empty ") + element;
-    std::string named = ZR::Format("a %s of \"%s\"", element, value.c_str());
-    if (read && (why == NoMap::GoesOn || why == NoMap::SlopeOfZero))
-        named += ZR::Format(", which is a number only as far as \"%s\"", read->c_str());
-    return named;
+    return QuoteText(element, text.value_or(""),
+                     why == NoMap::GoesOn || why == NoMap::SlopeOfZero ? read : std::nullopt);
 }
 
 /// What follows the names of the values given for that why, of one and of several.

@@ -4,6 +4,7 @@
 
 #include "foundation/voxels/readers/readersupport.h"
 #include "zrframework/zrbounds.h"
+#include "zrframework/zrstrings.h"
 
 #include <algorithm>
 #include <charconv>
@@ -470,6 +471,96 @@ void StoreUid(const ElementHeader& element, std::string_view text, Uids& uids)
         uids.series = WithoutPadding(text);
 }
 
+/// Of a decimal text, where any of its first `count` values, which backslashes separate, goes on past the number that
+/// it starts with, but for its padding, as "1,5" of a writer of decimal commas, "1.5.2" or "1.5abc" do, those numbers
+/// as they are written, one for each of those values that it gives, as "-7\\-7\\2" of "-7,75\\-7,75\\2,5"; none where
+/// each is the number that it starts with, or starts with none. Any further values are not read, and not looked at.
+std::optional<std::string> FindNumbersGoneOn(std::string_view text, int count = 1)
+{
+    const int given = std::min(count, static_cast<int>(std::ranges::count(text, '\\')) + 1);
+    std::string numbers;
+    bool goesOn = false;
+    for (int i = 0; i < given; ++i)
+    {
+        const std::string_view rest = SkipValues(text, i);
+        const std::string_view value = WithoutPadding(rest.substr(0, rest.find('\\')));
+        const std::string_view number = ReadDecimal<double>(value).written;
+        goesOn = goesOn || (!number.empty() && number.end() != value.end());
+        numbers.append(i == 0 ? "" : "\\").append(number);
+    }
+    return goesOn ? std::optional(numbers) : std::nullopt;
+}
+
+/// A number as a notice says what is taken: to as few digits as tell it from the floats beside it, and with an
+/// exponent only where it is very large or small.
+std::string FormatTaken(float value)
+{
+    constexpr float leastPlain = 1e-4f;
+    constexpr float beyondPlain = 1e15f;
+    const bool isPlain = value == 0 || (std::abs(value) >= leastPlain && std::abs(value) < beyondPlain);
+    char digits[64];
+    const auto written = std::to_chars(digits, std::end(digits), value + 0.0f,
+                                       isPlain ? std::chars_format::fixed : std::chars_format::general);
+    return {digits, written.ptr};
+}
+
+/// A geometry element whose values are each taken as far as they are numbers: how many are read, and what is taken
+/// of them, as a notice says it; none where they are not taken, as a Pixel Spacing that is no size of a pixel is not.
+struct GeometryElement
+{
+    Tag tag;
+    const char* name;
+    int values;
+    std::optional<std::string> (*sayTaken)(const DICOMFileInfo& info, const Layout& layout);
+};
+
+std::string SayCoordinates(const glm::vec3& coordinates)
+{
+    return ZR::Format("(%s, %s, %s)", FormatTaken(coordinates.x).c_str(), FormatTaken(coordinates.y).c_str(),
+                      FormatTaken(coordinates.z).c_str());
+}
+
+constexpr GeometryElement k_geometryElements[] = {
+    {ImagePosition, "Image Position (Patient)", 3,
+     [](const DICOMFileInfo& info, const Layout&) -> std::optional<std::string> {
+         return "the position as " + SayCoordinates(info.m_fvPatientPosition) + " mm";
+     }},
+    {ImageOrientation, "Image Orientation (Patient)", 6,
+     [](const DICOMFileInfo&, const Layout& layout) -> std::optional<std::string> {
+         const Orientation& orientation = layout.placement.orientation;
+         return "the cosines as " + SayCoordinates(orientation.rows) + " and " + SayCoordinates(orientation.columns);
+     }},
+    {SliceLocation, "Slice Location", 1,
+     [](const DICOMFileInfo& info, const Layout&) -> std::optional<std::string> {
+         return "the location as " + FormatTaken(info.m_fSliceLocation) + " mm";
+     }},
+    {SliceThickness, "Slice Thickness", 1,
+     [](const DICOMFileInfo& info, const Layout&) -> std::optional<std::string> {
+         return "the thickness as " + FormatTaken(info.m_fvfAspect.z) + " mm";
+     }},
+    {PixelSpacing, "Pixel Spacing", 2,
+     [](const DICOMFileInfo& info, const Layout& layout) -> std::optional<std::string> {
+         if (!layout.hasPixelSpacing)
+             return std::nullopt;
+         return "the height and width of its pixels as " + FormatTaken(info.m_fvfAspect.y) + " and " +
+                FormatTaken(info.m_fvfAspect.x) + " mm";
+     }},
+};
+
+/// Where the text of a geometry element, as stored, goes on past the numbers that its values start with, which are
+/// what is taken of it, `layout` holds what it gives and what is taken.
+void TellGeometryGoneOn(uint32_t tag, std::string_view text, const DICOMFileInfo& info, Layout& layout)
+{
+    const auto element = std::ranges::find(k_geometryElements, tag, &GeometryElement::tag);
+    if (element == std::end(k_geometryElements))
+        return;
+    if (const std::optional<std::string> read = FindNumbersGoneOn(text, element->values))
+        if (const std::optional<std::string> taken = element->sayTaken(info, layout))
+            // Its name says how far it is a number, as that of a rescale that goes on does: both are told as of
+            // one reason.
+            layout.geometryGoneOn.push_back({tag, {{}, QuoteText(element->name, text, read), *taken}});
+}
+
 void StorePlacement(const ElementHeader& element, std::string_view text, Placement& placement)
 {
     const auto direction = [&](int first) {
@@ -573,6 +664,7 @@ void StoreElement(const ElementHeader& element, Bytes value, Encoding encoding, 
     case PixelSpacing:        StorePixelSpacing(text, info, layout); break;
     }
     // clang-format on
+    TellGeometryGoneOn(element.tag, text, info, layout);
 }
 
 /// Stores the elements of the first item of a functional group, as it stands in an item of the shared or the
@@ -606,11 +698,18 @@ void AdoptPixelMeasures(const ElementHeader& groups, Bytes value, Encoding encod
     {
         return;
     }
+    // What is told of each is told where it is taken.
+    const auto adoptTold = [&](Tag tag) {
+        for (const GeometryGoneOn& told : found.geometryGoneOn)
+            if (told.tag == tag)
+                layout.geometryGoneOn.push_back(told);
+    };
     if (found.hasPixelSpacing && !layout.hasPixelSpacing)
     {
         info.m_fvfAspect = {measures.m_fvfAspect.x, measures.m_fvfAspect.y, info.m_fvfAspect.z};
         layout.hasPixelSpacing = true;
         layout.pixelSpacingOfOneValue = found.pixelSpacingOfOneValue;
+        adoptTold(PixelSpacing);
     }
     if (layout.pixelSpacingOfNoSize.empty())
         layout.pixelSpacingOfNoSize = found.pixelSpacingOfNoSize;
@@ -618,6 +717,7 @@ void AdoptPixelMeasures(const ElementHeader& groups, Bytes value, Encoding encod
     {
         info.m_fvfAspect.z = measures.m_fvfAspect.z;
         layout.hasSliceThickness = true;
+        adoptTold(SliceThickness);
     }
 }
 
@@ -626,26 +726,13 @@ StoredRange FindStoredRangeOf(const DICOMFileInfo& info)
     return FindStoredRange(CountStoredBits(info), info.m_bSigned);
 }
 
-/// Of a decimal text that goes on past the number that it starts with, within its first value and but for its
-/// padding, as "1,5" of a writer of decimal commas, "1.5.2" or "1.5abc" do, that number as it is written; none where
-/// the text is that number, or starts with none.
-std::optional<std::string> FindNumberGoneOn(std::string_view text)
-{
-    text = FromSign(WithoutPadding(text.substr(0, text.find('\\'))));
-    double value = 0;
-    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (error == std::errc::invalid_argument || end == text.data() + text.size())
-        return std::nullopt;
-    return std::string(text.data(), end);
-}
-
 /// Where what the file gives is not taken as given, is a slope of 0, which is read as 1, or goes on past the number
 /// that it starts with, `noMaps` holds it, unless it holds those texts already.
 void TakeRescale(Rescale& rescale, const RescaleTexts& texts, StoredRange range, std::vector<GivenRescale>& noMaps)
 {
     const Rescale taken = TakeAsMap(rescale, range);
-    const RescaleTexts read{texts.slope ? FindNumberGoneOn(*texts.slope) : std::nullopt,
-                            texts.intercept ? FindNumberGoneOn(*texts.intercept) : std::nullopt};
+    const RescaleTexts read{texts.slope ? FindNumbersGoneOn(*texts.slope) : std::nullopt,
+                            texts.intercept ? FindNumbersGoneOn(*texts.intercept) : std::nullopt};
     const bool isTold = !(taken == rescale) || rescale.slope == 0 || read.slope || read.intercept;
     if (isTold && std::ranges::find(noMaps, texts, &GivenRescale::texts) == noMaps.end())
         noMaps.push_back({rescale, texts, read});
@@ -742,9 +829,10 @@ Layout ReadDataSet(ZR::ByteReader& reader, const TransferSyntax& syntax, DICOMFi
         else if (element.length > 0)
         {
             const Bytes value = reader.ReadBytes(element.length);
+            // What is told of the orientation is what the placement holds.
+            StorePlacement(element, AsText(value), layout.placement);
             StoreElement(element, value, encoding, info, layout);
             StoreUid(element, AsText(value), uids);
-            StorePlacement(element, AsText(value), layout.placement);
         }
         else if (element.tag == RescaleSlope || element.tag == RescaleIntercept)
             // Given, but empty: no number.

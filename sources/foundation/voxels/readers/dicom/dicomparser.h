@@ -3,6 +3,7 @@
 #include "foundation/voxels/readers/dicom/commonscale.h"
 #include "foundation/voxels/readers/dicom/dicomfileinfo.h"
 #include "foundation/voxels/readers/dicom/slicestack.h"
+#include "foundation/voxels/readers/toldvalues.h"
 
 #include <span>
 #include <stdexcept>
@@ -21,6 +22,16 @@ struct Placement
     Orientation orientation;
     /// Of its Image Position, as Slice holds them.
     glm::vec3 positionDigits{0};
+};
+
+/// A text of a file's geometry that goes on past the numbers that its values start with, which are all that is taken
+/// of it.
+struct GeometryGoneOn
+{
+    /// Of its element, the group in the high half.
+    uint32_t tag = 0;
+    /// What it gives, and what is taken, as a notice tells it.
+    ToldValue told;
 };
 
 /// Window Center and Width, in the units of the values that the stored ones stand for.
@@ -60,6 +71,10 @@ struct Layout
     /// Of noMaps, each value that is not taken as given, why, and what is taken instead (ListNoMaps); empty where all
     /// are taken as given.
     std::vector<ToldValue> toldRescales;
+    /// Of the texts of the file's geometry that are taken, each that goes on past its numbers: Image Position
+    /// (Patient), Image Orientation (Patient), Slice Location, and the Pixel Spacing and Slice Thickness that are
+    /// taken, of the top level or of the functional groups.
+    std::vector<GeometryGoneOn> geometryGoneOn;
     Window window;
     /// Of each frame of an enhanced file whose per-frame groups transform its values, in their order, each as TakeAsMap
     /// takes it; empty where every frame has the file's.

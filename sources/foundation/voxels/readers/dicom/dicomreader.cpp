@@ -170,6 +170,8 @@ DICOMReader::Header DICOMReader::ReadHeader(const std::string& path, DICOMFileIn
         header.rescale = layout.rescale;
         header.frameRescales = layout.frameRescales;
         header.toldRescales = layout.toldRescales;
+        for (const Dicom::GeometryGoneOn& text : layout.geometryGoneOn)
+            header.toldGeometry.push_back(text.told);
         header.hasSpacing = layout.hasPixelSpacing || layout.hasSliceThickness || layout.placement.hasImagePosition;
         if (layout.hasPixelSpacing)
             m_voxelSize = {info.m_fvfAspect.x, info.m_fvfAspect.y, m_voxelSize.z};
@@ -215,7 +217,7 @@ void DICOMReader::OpenFiles(const std::vector<std::string>& paths)
     m_scale.reset();
     m_scaleNotice.clear();
     m_stackNotices.clear();
-    m_rescaleNotices.clear();
+    m_notTakenNotices.clear();
     m_refusal.clear();
     m_refusedSource.clear();
     m_isInMillimetres = false;
@@ -227,7 +229,7 @@ void DICOMReader::OpenFiles(const std::vector<std::string>& paths)
     std::vector<Dicom::SeriesSummary> series;
     std::vector<UndecodedFile> undecoded;
     std::map<std::string, Dicom::StoredForm> forms;
-    std::map<std::string, std::vector<ToldValue>> withoutMap;
+    std::map<std::string, std::vector<ToldValue>> notTaken;
     for (const std::string& path : paths)
     {
         DICOMFileInfo info(path);
@@ -247,8 +249,10 @@ void DICOMReader::OpenFiles(const std::vector<std::string>& paths)
         }
         slices.push_back(DescribeSlice(info, header.placement));
         forms.emplace(path, DescribeForm(info, header));
-        if (!header.toldRescales.empty())
-            withoutMap.emplace(path, header.toldRescales);
+        std::vector<ToldValue> told = header.toldRescales;
+        told.insert(told.end(), header.toldGeometry.begin(), header.toldGeometry.end());
+        if (!told.empty())
+            notTaken.emplace(path, std::move(told));
         Dicom::AddToSeries(series,
                            {info.m_iSeries, header.uids.series, info.m_strSeriesDesc, info.m_strModality, {path}});
         m_isInMillimetres = m_isInMillimetres || header.hasSpacing;
@@ -276,7 +280,7 @@ void DICOMReader::OpenFiles(const std::vector<std::string>& paths)
         Refuse(m_files.front(), "its files hold more frames than a volume can have planes");
         return m_files.clear();
     }
-    DescribeRescalesOfNoMap(withoutMap);
+    DescribeNotTakenAsGiven(notTaken);
     try
     {
         std::vector<Dicom::StoredForm> stored;
@@ -289,7 +293,7 @@ void DICOMReader::OpenFiles(const std::vector<std::string>& paths)
         // Nothing of what was found before the failure is read.
         const auto* unreadable = dynamic_cast<const UnreadableFile*>(&error);
         Refuse(unreadable ? unreadable->path : m_files.front(), error.what());
-        m_rescaleNotices.clear();
+        m_notTakenNotices.clear();
         m_description = {};
         m_scale.reset();
         m_scaleNotice.clear();
@@ -304,13 +308,13 @@ void DICOMReader::Refuse(const std::string& path, const std::string& reason)
     Print(LogError, "Cannot read %s: %s", path.c_str(), reason.c_str());
 }
 
-void DICOMReader::DescribeRescalesOfNoMap(const std::map<std::string, std::vector<ToldValue>>& noMaps)
+void DICOMReader::DescribeNotTakenAsGiven(const std::map<std::string, std::vector<ToldValue>>& told)
 {
     std::vector<ToldFile> files;
     for (const std::string& path : m_files)
-        if (const auto found = noMaps.find(path); found != noMaps.end())
+        if (const auto found = told.find(path); found != told.end())
             files.push_back({Dicom::BareName(path), found->second});
-    m_rescaleNotices = DescribeToldFiles(files);
+    m_notTakenNotices = DescribeToldFiles(files);
 }
 
 void DICOMReader::DescribeFirstFile(const std::vector<Dicom::StoredForm>& forms)
@@ -491,7 +495,7 @@ std::vector<std::string> DICOMReader::GetNotices() const
                        m_isInMillimetres ? "1 mm from the last" : "as far from the last as its pixels are wide"));
     if (m_shift != 0)
         notices.push_back(DescribeShift());
-    notices.insert(notices.end(), m_rescaleNotices.begin(), m_rescaleNotices.end());
+    notices.insert(notices.end(), m_notTakenNotices.begin(), m_notTakenNotices.end());
     if (!m_scaleNotice.empty())
         notices.push_back(m_scaleNotice);
     return notices;

@@ -78,6 +78,8 @@ public:
         std::vector<Dicom::Rescale> frameRescales;
         /// Each value of a rescale of the file that is not taken as given, why, and what is taken (ListNoMaps).
         std::vector<ToldValue> toldRescales;
+        /// Each text of the file's geometry that goes on past its numbers, and what is taken of it.
+        std::vector<ToldValue> toldGeometry;
         /// Whether the file gives any of the voxel's sizes, which DICOM gives in millimetres.
         bool hasSpacing = false;
     };
@@ -111,8 +113,9 @@ public:
 
 private:
     void Refuse(const std::string& path, const std::string& reason);
-    /// Of the stacked files among the keys, what they give that is not taken as given, in their order.
-    void DescribeRescalesOfNoMap(const std::map<std::string, std::vector<ToldValue>>& noMaps);
+    /// Of the stacked files among the keys, what they give that is not taken as given, in their order: rescales, and
+    /// texts of their geometry that go on past their numbers.
+    void DescribeNotTakenAsGiven(const std::map<std::string, std::vector<ToldValue>>& told);
     /// Of `forms`, those of the files in their order.
     void DescribeFirstFile(const std::vector<Dicom::StoredForm>& forms);
     std::string DescribeShift() const;
@@ -152,8 +155,8 @@ private:
     /// Of a series whose planes are stored on different scales; none where they are stored alike.
     std::optional<Dicom::CommonScale> m_scale;
     std::string m_scaleNotice;
-    /// Of the files whose rescale is not taken as given.
-    std::vector<std::string> m_rescaleNotices;
+    /// Of the files whose rescale or geometry is not taken as given.
+    std::vector<std::string> m_notTakenNotices;
 
     std::mutex m_mutex;
     /// The file read last, so that one of many frames is decompressed once.

@@ -43,6 +43,19 @@ std::string_view WithoutPadding(std::string_view text)
     return text.substr(0, text.find_last_not_of(std::string_view(" \0", 2)) + 1);
 }
 
+std::string QuoteText(std::string_view element, std::string_view text, const std::optional<std::string>& read)
+{
+    const std::string value(WithoutPadding(text));
+    if (value.empty())
+        return "an empty " + std::string(element);
+    const bool isVowel = std::string_view("AEIOU").find(element.front()) != std::string_view::npos;
+    std::string quoted = (isVowel ? "an " : "a ") + std::string(element) + " of \"" + value + "\"";
+    if (read)
+        quoted += (read->find('\\') == read->npos ? ", which is a number" : ", whose values are numbers") +
+                  std::string(" only as far as \"") + *read + "\"";
+    return quoted;
+}
+
 std::string NameSeries(const SeriesSummary& series, bool withUid)
 {
     std::string name = "series " + std::to_string(series.number);

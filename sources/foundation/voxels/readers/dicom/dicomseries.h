@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -26,6 +27,13 @@ SeriesSummary& AddToSeries(std::vector<SeriesSummary>& all, SeriesSummary file);
 
 /// A DICOM text without the spaces and NULs that pad it to an even length.
 std::string_view WithoutPadding(std::string_view text);
+
+/// A text that a file gives for an element, as a notice quotes it, but for its padding: `a Rescale Slope of "abc"`, or
+/// `an empty Rescale Slope`; where only the numbers that its values start with are `read`, as of a text that goes on
+/// past them, how far it is numbers: `a Slice Thickness of "2,5", which is a number only as far as "2"`, and of several
+/// values `an Image Position (Patient) of "-7,75\-7,75\2,5", whose values are numbers only as far as "-7\-7\2"`.
+std::string QuoteText(std::string_view element, std::string_view text,
+                      const std::optional<std::string>& read = std::nullopt);
 
 /// As `series 2 "T1 axial" (MR, 6 files: a1.dcm to a6.dcm)`. The UID is named, or its absence, when `withUid`: where
 /// two series share a number, nothing else tells them apart.
