@@ -515,9 +515,9 @@ private:
             m_service.NoteArchive(callingTitle);
             return k_stored;
         case Placement::Replaced:
-            OFLOG_WARN(s_log, "DICOM file already exists, overwriting: "
-                                  << path.string() << ", which " << m_service.DescribeSent(*outcome.other)
-                                  << ", with the copy that " << m_service.DescribeSent({sender, callingTitle}));
+            OFLOG_WARN(s_log,
+                       StoreWords::DescribeReplaced(outcome.otherPath.string(), m_service.DescribeSent(*outcome.other),
+                                                    path.string(), m_service.DescribeSent({sender, callingTitle})));
             return k_stored;
         case Placement::Alike:
             m_service.TellFirst(callingTitle, Event::SentCopyAlike);

@@ -148,7 +148,7 @@ PlaceOutcome HeldCopies::Place(const std::string& instanceUid, Sender sender, Ar
             m_tellDecoderLines(held->callingTitle, heldLines);
         if (!held || placement == Placement::Failed)
             return {placement, std::nullopt};
-        return {placement, CopySender{held->sender, held->callingTitle}};
+        return {placement, CopySender{held->sender, held->callingTitle}, held->path};
     }
 }
 

@@ -67,12 +67,14 @@ constexpr bool IsAnsweredAsStored(Placement placement)
     return placement == Placement::Placed || placement == Placement::Replaced || placement == Placement::Alike;
 }
 
-/// What became of a copy of an instance, and who sent the copy held beside it: for a copy set aside, the one kept; for
-/// one that took the place of another, the one it took the place of.
+/// What became of a copy of an instance, and who sent the copy held beside it and where that lies: for a copy set
+/// aside, the one kept; for one that took the place of another, the one it took the place of, whose file was removed
+/// where it was not overwritten, as that of a copy of another class.
 struct PlaceOutcome
 {
     Placement placement;
     std::optional<CopySender> other;
+    boost::filesystem::path otherPath = {};
 };
 
 /// How the values of two copies of an instance compare, or why they were not compared.

@@ -178,6 +178,15 @@ std::string DescribeSent(const Caller& caller, bool namesTheMove)
     return DescribeCaller(caller) + " sent" + (namesTheMove ? " naming the move as its originator" : "");
 }
 
+std::string DescribeReplaced(const std::string& heldPath, const std::string& heldSent, const std::string& path,
+                             const std::string& sent)
+{
+    const std::string copies = ", which " + heldSent + ", with the copy that " + sent;
+    if (heldPath == path)
+        return "DICOM file already exists, overwriting: " + path + copies;
+    return "DICOM file of the instance already exists, replacing: " + heldPath + copies + ", written to " + path;
+}
+
 std::string DescribeEvent(Event event) { return std::string(k_eventWords[size_t(event)].words); }
 
 bool IsWarning(Event event) { return k_eventWords[size_t(event)].isWarning; }

@@ -68,6 +68,12 @@ enum class Event
 /// That the caller sent a copy: "EVIL sent", and " naming the move as its originator" where it did.
 std::string DescribeSent(const Caller& caller, bool namesTheMove);
 
+/// That a copy took the place of the one held, who sent each, as `DescribeSent` says, and where each lies: "DICOM file
+/// already exists, overwriting: <path>, which EVIL sent, with the copy that ARCHIVE sent", or, where the held copy's
+/// file lies at another path, as that of a copy of another class does, the file replaced and where the new one lies.
+std::string DescribeReplaced(const std::string& heldPath, const std::string& heldSent, const std::string& path,
+                             const std::string& sent);
+
 /// What the caller did, or what befell it, in the words that follow its title.
 std::string DescribeEvent(Event event);
 

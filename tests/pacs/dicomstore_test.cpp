@@ -18,17 +18,20 @@
 #include <chrono>
 #include <condition_variable>
 #include <fstream>
+#include <functional>
 #include <future>
 #include <iterator>
 #include <mutex>
 #include <optional>
 #include <regex>
 #include <set>
+#include <sstream>
 #include <utility>
 
 #include <malloc.h>
 
 using testing::ElementsAre;
+using testing::ElementsAreArray;
 using testing::HasSubstr;
 using testing::Not;
 
@@ -75,11 +78,11 @@ bfs::path Enlarged(const bfs::path& instance, const bfs::path& path)
 }
 
 /// The command of tests/support/services/dicompeer.py that offers the file to the store at `port` in its own
-/// transfer syntax, calling from EVIL.
-std::vector<std::string> OfferAsStoredCommand(int port, const bfs::path& file)
+/// transfer syntax, calling from `calling`.
+std::vector<std::string> OfferAsStoredCommand(int port, const bfs::path& file, const std::string& calling = "EVIL")
 {
     std::vector<std::string> command = TestService("dicompeer.py");
-    command.insert(command.end(), {"store", "as-stored", std::to_string(port), k_ownTitle, file.string(), "EVIL"});
+    command.insert(command.end(), {"store", "as-stored", std::to_string(port), k_ownTitle, file.string(), calling});
     return command;
 }
 
@@ -590,7 +593,8 @@ TEST_F(Pacs, TheStoreTakesOnlyTheStudyItWasToldOf)
 
 /// Within one retrieve the store keeps one copy of an instance, of whatever class: the first whole one, unless the
 /// archive's comes later. Another caller's copy that differs is refused, and told of once for each caller with whose
-/// copy is kept, so that a stranger cannot put its pixels in the place of the archive's. The archive's copy is one
+/// copy is kept, so that a stranger cannot put its pixels in the place of the archive's; a copy whose place another
+/// takes is told of with who sent each. The archive's copy is one
 /// whose request names the move as its originator, from whatever title, and of two that do, the one from the title that
 /// the archive is called by; where the archive names none, one from that title. A copy cut short counts for nothing. Of
 /// the copies answered as stored, those from the most trusted sender that had one answered so count toward what the
@@ -619,6 +623,30 @@ TEST_F(Pacs, TheStoreKeepsOneCopyOfAnInstanceTheArchivesWhereOneCame)
     constexpr uint16_t k_move = 7;
     const std::string move = std::string(k_ownTitle) + "/" + std::to_string(k_move);
     const std::string otherMove = std::string(k_ownTitle) + "/" + std::to_string(k_move + 1);
+    // The lines that tell who sent the copy kept beside one refused, and who sent the copy whose place another took.
+    const std::string naming = " naming the move as its originator";
+    const auto refused = [](const std::string& calling, const std::string& kept) {
+        return calling +
+               " sent a copy of an instance that the store holds from this retrieve, which differs from it "
+               "and was refused; the store keeps the copy that it holds, which " +
+               kept + "; later ones alike are only counted";
+    };
+    const std::string instance = studies.GetInstances(k_janesCT, false).at(0);
+    const bfs::path stored = StoreFolder() / ("CT." + instance);
+    const auto replaced = [&stored](const std::string& held, const std::string& taking) {
+        return "DICOM file already exists, overwriting: " + stored.string() + ", which " + held +
+               ", with the copy that " + taking;
+    };
+    // A stranger's copy of another class lies at a path of its own, which the archive's does not overwrite.
+    const bfs::path storedMR = stored.parent_path() / ("MR." + instance);
+    const auto replacedMR = [&](const std::string& held, const std::string& taking) {
+        return "DICOM file of the instance already exists, replacing: " + storedMR.string() + ", which " + held +
+               ", with the copy that " + taking + ", written to " + stored.string();
+    };
+    const auto isToldOfACopyKept = [](const std::string& line) {
+        return line.find("already exists") != std::string::npos ||
+               line.find("the store keeps the copy that it holds, which") != std::string::npos;
+    };
     struct Copy
     {
         const char* mode;
@@ -635,6 +663,8 @@ TEST_F(Pacs, TheStoreKeepsOneCopyOfAnInstanceTheArchivesWhereOneCame)
         std::vector<Copy> copies;
         const bfs::path& kept;
         int counted;
+        /// The lines that tell who sent a copy kept or replaced, in turn.
+        std::vector<std::string> told = {};
     };
     std::vector<Row> rows{
         {"the archive's first",
@@ -643,12 +673,17 @@ TEST_F(Pacs, TheStoreKeepsOneCopyOfAnInstanceTheArchivesWhereOneCame)
           {"hold", "EVIL", strangers, false},
           {"hold", "ARCHIVE", archives, true}},
          archives,
-         2},
+         2,
+         {refused("EVIL", "ARCHIVE sent")}},
         {"the archive's again in another transfer syntax",
          {{"hold", "ARCHIVE", archives, true}, {"explicit", "ARCHIVE", archives, true}},
          archives,
          2},
-        {"strangers alone", {{"hold", "EVIL", strangers, true}, {"hold", "MISCHIEF", archives, false}}, strangers, 1},
+        {"strangers alone",
+         {{"hold", "EVIL", strangers, true}, {"hold", "MISCHIEF", archives, false}},
+         strangers,
+         1,
+         {refused("MISCHIEF", "EVIL sent")}},
         {"a copy cut short first",
          {{"cut-data-set", "ARCHIVE", archives, true}, {"hold", "EVIL", strangers, true}},
          strangers,
@@ -662,42 +697,56 @@ TEST_F(Pacs, TheStoreKeepsOneCopyOfAnInstanceTheArchivesWhereOneCame)
           {"hold", "ARCHIVE", strangers, false},
           {"explicit", "ELSEWHERE", archives, true, move}},
          archives,
-         2},
+         2,
+         {refused("ARCHIVE", "ELSEWHERE sent" + naming)}},
         {"a stranger's under the archive's title, then a copy that names another move",
          {{"hold", "ARCHIVE", strangers, true}, {"hold", "ELSEWHERE", archives, false, otherMove}},
          strangers,
-         1},
+         1,
+         {refused("ELSEWHERE", "ARCHIVE sent")}},
         {"a stranger's that names the move first, then the archive's that names it",
          {{"hold", "ELSEWHERE", strangers, true, move},
           {"hold", "ARCHIVE", archives, true, move},
           {"hold", "ELSEWHERE", strangers, false, move}},
          archives,
-         1},
+         1,
+         {replaced("ELSEWHERE sent" + naming, "ARCHIVE sent" + naming), refused("ELSEWHERE", "ARCHIVE sent" + naming)}},
         {"the archive's that names the move first, then a stranger's that names it",
          {{"hold", "ARCHIVE", archives, true, move}, {"hold", "ELSEWHERE", strangers, false, move}},
          archives,
-         1},
+         1,
+         {refused("ELSEWHERE", "ARCHIVE sent" + naming)}},
         {"a stranger's alike the archive's first, then the archive's that names the move",
          {{"hold", "EVIL", archives, true}, {"explicit", "ARCHIVE", archives, true, move}},
          archives,
-         1},
+         1,
+         {replaced("EVIL sent", "ARCHIVE sent" + naming)}},
     };
     // The archive's copy takes the place of a stranger's that came first, of the archive's class or of another.
-    for (const auto& [classWords, file] : {std::pair<const char*, const bfs::path&>{"", strangers},
-                                           std::pair<const char*, const bfs::path&>{" of another class", strangersMR}})
+    struct StrangersClass
+    {
+        const char* words;
+        const bfs::path& file;
+        std::function<std::string(const std::string& held, const std::string& taking)> replaced;
+    };
+    for (const auto& [classWords, file, replaced] :
+         {StrangersClass{"", strangers, replaced}, StrangersClass{" of another class", strangersMR, replacedMR}})
     {
         rows.push_back(
             {std::string("a stranger's") + classWords + " first",
              {{"hold", "EVIL", file, true}, {"hold", "ARCHIVE", archives, true}, {"hold", "EVIL", file, false}},
              archives,
-             1});
+             1,
+             {replaced("EVIL sent", "ARCHIVE sent"), refused("EVIL", "ARCHIVE sent")}});
         rows.push_back({std::string("a stranger's") + classWords + " under the archive's title first, then the move's",
                         {{"hold", "ARCHIVE", file, true}, {"hold", "ELSEWHERE", archives, true, move}},
                         archives,
-                        1});
+                        1,
+                        {replaced("ARCHIVE sent", "ELSEWHERE sent" + naming)}});
     }
     for (const Row& row : rows)
     {
+        const size_t logBefore = m_log->GetText().size();
         const int port = FreePort();
         const bfs::path folder = StoreFolder();
         std::optional<DicomStore> store(
@@ -713,6 +762,12 @@ TEST_F(Pacs, TheStoreKeepsOneCopyOfAnInstanceTheArchivesWhereOneCame)
         ASSERT_EQ(files.size(), 1u) << row.name;
         EXPECT_EQ(pixelsEndingOf(folder / files.at(0)), pixelsEndingOf(row.kept)) << row.name;
         EXPECT_THAT(files.at(0), testing::StartsWith("CT.")) << row.name;
+        std::vector<std::string> told;
+        std::istringstream lines(m_log->GetText().substr(logBefore));
+        for (std::string line; std::getline(lines, line);)
+            if (isToldOfACopyKept(line))
+                told.push_back(line);
+        EXPECT_THAT(told, ElementsAreArray(row.told)) << row.name;
     }
     const std::string log = m_log->GetText();
     EXPECT_EQ(Occurrences(log, "EVIL sent a copy of an instance that the store holds from this retrieve, which differs "
@@ -720,10 +775,6 @@ TEST_F(Pacs, TheStoreKeepsOneCopyOfAnInstanceTheArchivesWhereOneCame)
               3u)
         << "once in each store that refused it";
     EXPECT_THAT(log, HasSubstr("EVIL 2 times sent a copy of an instance"));
-    EXPECT_THAT(log, HasSubstr("\nELSEWHERE sent a copy of an instance that the store holds from this retrieve, which "
-                               "differs from it and was refused; the store keeps the copy that it holds, which ARCHIVE "
-                               "sent naming the move as its originator; later ones alike are only counted"))
-        << "who sent the copy kept";
     EXPECT_THAT(log, Not(HasSubstr("keeps the first whole copy")))
         << "where a stranger's copy came first, the copy kept beside EVIL's refused one is the archive's, which came "
            "later";
@@ -864,8 +915,9 @@ TEST_F(Pacs, CopiesAreComparedAFrameAtATimeWhateverTheirHeadersDeclare)
 }
 
 /// A copy whose header declares more pixels than an uncompressed copy can hold, or a frame larger than a frame may
-/// take, is not decoded to be compared: of two such copies of a stranger's instance, whose frames are alike but which
-/// differ as they came, the second is refused, and said to be so without being compared.
+/// take, is not decoded to be compared: of two such copies of an instance from two strangers, whose frames are alike
+/// but which differ as they came, the second is refused, and said to be so without being compared, with who sent the
+/// copy kept.
 TEST_F(Pacs, NoCopyIsDecodedBeyondThePixelsOfAnUncompressedCopy)
 {
     const bfs::path copies = WriteLargeFrames();
@@ -875,14 +927,17 @@ TEST_F(Pacs, NoCopyIsDecodedBeyondThePixelsOfAnUncompressedCopy)
         const int port = FreePort();
         DicomStore store({uint16_t(port), k_ownTitle, StoreFolder(), k_janesCT});
         ASSERT_TRUE(store.Start());
-        EXPECT_EQ(RunToCompletion(OfferAsStoredCommand(port, copies / first)), 0) << first << ", the first, kept";
+        EXPECT_EQ(RunToCompletion(OfferAsStoredCommand(port, copies / first, "MISCHIEF")), 0)
+            << first << ", the first, kept";
         EXPECT_NE(RunToCompletion(OfferAsStoredCommand(port, copies / second)), 0) << second << " not decoded";
         EXPECT_EQ(store.GetStoredCount(), 1) << second;
     }
     const std::string log = m_log->GetText();
     EXPECT_EQ(Occurrences(log, "\nEVIL sent a copy of an instance that the store holds from this retrieve, which "
                                "differs from it as it came and was refused without their values being compared, as "
-                               "one of the two declares a frame of more than 64 MiB, or 4 GiB of pixels or more"),
+                               "one of the two declares a frame of more than 64 MiB, or 4 GiB of pixels or more, which "
+                               "the store does not decode; the store keeps the copy that it holds, which MISCHIEF "
+                               "sent; later ones alike are only counted\n"),
               2u)
         << "once in each store";
     EXPECT_THAT(log, Not(HasSubstr("which differs from it and was refused")));
@@ -920,8 +975,8 @@ TEST_F(Pacs, TheMovesCopyIsAnsweredWhileAnotherCopyOfItsInstanceIsCompared)
 
 /// A store that stops ends the comparisons under way and those waiting for their turn, rather than waiting for a
 /// stranger's decoding: a stranger's copy that waits behind another's comparison, whose decoding the test holds up, is
-/// refused as not compared once the store is told to stop, and so is the one under way, once it is let go. The copies
-/// held stay, the archive's among them.
+/// refused as not compared once the store is told to stop, and so is the one under way, once it is let go, each told
+/// with who sent the copy kept. The copies held stay, the archive's among them.
 TEST_F(Pacs, AStoreThatStopsEndsTheComparisonsOfStrangersCopies)
 {
     const bfs::path copies = WriteLargeFrames();
@@ -938,7 +993,8 @@ TEST_F(Pacs, AStoreThatStopsEndsTheComparisonsOfStrangersCopies)
     moves.insert(moves.end(), {"store", "as-stored", std::to_string(port), k_ownTitle, archives.string(), "ARCHIVE",
                                "0", std::string(k_ownTitle) + "/" + std::to_string(k_move)});
     ASSERT_EQ(RunToCompletion(moves), 0) << "the move's copy";
-    ASSERT_EQ(RunToCompletion(OfferAsStoredCommand(port, copies / "jpeg-ls.dcm")), 0) << "the stranger's first copy";
+    ASSERT_EQ(RunToCompletion(OfferAsStoredCommand(port, copies / "jpeg-ls.dcm", "MISCHIEF")), 0)
+        << "the stranger's first copy";
 
     std::future<int> underWay =
         std::async(std::launch::async, RunToCompletion, OfferAsStoredCommand(port, copies / "rle.dcm"));
@@ -959,7 +1015,10 @@ TEST_F(Pacs, AStoreThatStopsEndsTheComparisonsOfStrangersCopies)
                                     "differs from it as it came and was refused without their values being compared, "
                                     "as the store was stopping";
     const std::string log = m_log->GetText();
-    EXPECT_EQ(Occurrences(log, "\nEVIL " + notCompared), 1u);
+    EXPECT_EQ(Occurrences(log, "\nEVIL " + notCompared +
+                                   "; the store keeps the copy that it holds, which MISCHIEF sent; later ones alike "
+                                   "are only counted\n"),
+              1u);
     EXPECT_THAT(log, HasSubstr("EVIL 2 times " + notCompared));
     const auto ending = [](const bfs::path& file) {
         const std::string all = ZR::ReadWholeFile(file).value_or("");
