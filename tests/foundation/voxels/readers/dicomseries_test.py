@@ -541,7 +541,12 @@ class Enhanced(ProbedFolderTest):
 
     def test_a_pixel_spacing_of_no_size_is_taken_as_none_and_the_slices_keep_their_spacing(self):
         for orientation in (AXIAL, TILTED):
-            for text in ["0\\0", "-0.5\\-0.5", "NaN\\NaN", "abc\\abc", "0.5\\0", "0"]:
+            for text, given in [
+                *((text, f'a Pixel Spacing of "{text}"')
+                  for text in ["0\\0", "-0.5\\-0.5", "NaN\\NaN", "abc\\abc", "0.5\\0", "0"]),
+                # Of a writer of decimal commas, what is read of it is no size.
+                ("0,5\\0,5", as_far_as("Pixel Spacing", "0,5\\0,5", "0\\0")),
+            ]:
                 with self.subTest(orientation=orientation, text=text):
                     folder = self.new_folder()
                     planes = write_series(folder, [0, 3, 6, 9], orientation)
@@ -550,9 +555,9 @@ class Enhanced(ProbedFolderTest):
                     volume, description, told = self.read(folder / "s00.dcm")
                     self.assert_same(volume, planes)
                     np.testing.assert_allclose(description["spacing"], [1, 1, spacing_by_pydicom(folder)], rtol=1e-5)
-                    self.assertEqual(told, [f'{folder / "s00.dcm"} gives a Pixel Spacing of "{text}", which is no '
-                                            "size of a pixel, so the width and height of its voxels are not known: "
-                                            "the project takes each as 1 mm"])
+                    self.assertEqual(told, [f'{folder / "s00.dcm"} gives {given}, which is no size of a pixel, so the '
+                                            "width and height of its voxels are not known: the project takes each as 1 "
+                                            "mm"])
 
 
     def test_a_pixel_spacing_of_one_value_is_taken_for_the_height_and_the_width_of_a_pixel(self):

@@ -22,7 +22,8 @@ public:
     const DICOMFileInfo& GetInfo() const { return m_info; }
     /// A file that gives no Pixel Spacing, at the top level or, of an enhanced one, in its functional groups.
     bool IsPixelSizeUnknown() const { return m_isPixelSizeUnknown; }
-    /// Of one that is unknown, the Pixel Spacing that it gives as no size of a pixel; empty where it gives none.
+    /// Of one that is unknown, the Pixel Spacing that it gives as no size of a pixel, as a notice names it; empty where
+    /// it gives none.
     const std::string& GetPixelSpacingOfNoSize() const { return m_pixelSpacingOfNoSize; }
     /// Where its Pixel Spacing gives one value, which is taken for the height and the width of a pixel, that value as
     /// it is written; else empty.

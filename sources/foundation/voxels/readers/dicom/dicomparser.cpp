@@ -547,18 +547,26 @@ constexpr GeometryElement k_geometryElements[] = {
      }},
 };
 
+/// Of a geometry element's text, what is read of it where it goes on past the numbers that its values start with
+/// (FindNumbersGoneOn); none where it does not, or the element is no geometry element.
+std::optional<std::string> ReadGeometryGoneOn(uint32_t tag, std::string_view text)
+{
+    const auto element = std::ranges::find(k_geometryElements, tag, &GeometryElement::tag);
+    return element == std::end(k_geometryElements) ? std::nullopt : FindNumbersGoneOn(text, element->values);
+}
+
 /// Where the text of a geometry element, as stored, goes on past the numbers that its values start with, which are
 /// what is taken of it, `layout` holds what it gives and what is taken.
 void TellGeometryGoneOn(uint32_t tag, std::string_view text, const DICOMFileInfo& info, Layout& layout)
 {
-    const auto element = std::ranges::find(k_geometryElements, tag, &GeometryElement::tag);
-    if (element == std::end(k_geometryElements))
-        return;
-    if (const std::optional<std::string> read = FindNumbersGoneOn(text, element->values))
-        if (const std::optional<std::string> taken = element->sayTaken(info, layout))
+    if (const std::optional<std::string> read = ReadGeometryGoneOn(tag, text))
+    {
+        const GeometryElement& element = *std::ranges::find(k_geometryElements, tag, &GeometryElement::tag);
+        if (const std::optional<std::string> taken = element.sayTaken(info, layout))
             // Its name says how far it is a number, as that of a rescale that goes on does: both are told as of
             // one reason.
-            layout.geometryGoneOn.push_back({tag, {{}, QuoteText(element->name, text, read), *taken}});
+            layout.geometryGoneOn.push_back({tag, {{}, QuoteText(element.name, text, read), *taken}});
+    }
 }
 
 void StorePlacement(const ElementHeader& element, std::string_view text, Placement& placement)
@@ -619,7 +627,7 @@ void StorePixelSpacing(std::string_view text, DICOMFileInfo& info, Layout& layou
         layout.pixelSpacingOfOneValue = only ? WithoutPadding(text) : std::string();
     }
     else if (layout.pixelSpacingOfNoSize.empty())
-        layout.pixelSpacingOfNoSize = WithoutPadding(text);
+        layout.pixelSpacingOfNoSize = QuoteText("Pixel Spacing", text, ReadGeometryGoneOn(PixelSpacing, text));
 }
 
 void StoreElement(const ElementHeader& element, Bytes value, Encoding encoding, DICOMFileInfo& info, Layout& layout)

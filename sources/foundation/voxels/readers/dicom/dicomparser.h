@@ -49,7 +49,8 @@ struct Layout
     /// At the top level, or in the functional groups of an enhanced file, as the size of a pixel: one that is zero,
     /// negative or no number counts as not given.
     bool hasPixelSpacing = false;
-    /// Where Pixel Spacing is given but not as the size of a pixel, the first such text, as the file gives it.
+    /// Where Pixel Spacing is given but not as the size of a pixel, the first such text, as a notice names it: as the
+    /// file gives it, and how far its values are numbers where it goes on past them.
     std::string pixelSpacingOfNoSize;
     /// Where the Pixel Spacing taken gives one value, which is taken for both, its text but for its padding.
     std::string pixelSpacingOfOneValue;

@@ -128,11 +128,10 @@ uint16_t ToWindowValue(double value)
     return value > 0 ? static_cast<uint16_t>(std::min<double>(value, UINT16_MAX)) : 0;
 }
 
-/// Of a file whose pixels are of no size that it gives, what it gives: the Pixel Spacing as it stands, if any.
+/// Of a file whose pixels are of no size that it gives, what it gives: the Pixel Spacing as a notice names it, if any.
 std::string DescribePixelSpacing(const std::string& ofNoSize)
 {
-    return ofNoSize.empty() ? std::string("no Pixel Spacing")
-                            : ZR::Format("a Pixel Spacing of \"%s\", which is no size of a pixel", ofNoSize.c_str());
+    return ofNoSize.empty() ? std::string("no Pixel Spacing") : ofNoSize + ", which is no size of a pixel";
 }
 
 /// With the window in the units of the frame's pixels.

@@ -137,7 +137,7 @@ private:
     bool m_isInMillimetres = false;
     /// Whether the first file does not give the width and height of its pixels.
     bool m_isPixelSizeUnknown = false;
-    /// Of such a file, the Pixel Spacing that it gives as no size of a pixel, if any.
+    /// Of such a file, the Pixel Spacing that it gives as no size of a pixel, as a notice names it, if any.
     std::string m_pixelSpacingOfNoSize;
     /// Where the first file's Pixel Spacing gives one value, which is taken for both sides of a pixel, that value.
     std::string m_pixelSpacingOfOneValue;
