@@ -177,7 +177,7 @@ def czi_tiles(frames, depth, channels):
 
 
 def dicom(dtype, channels=1, stored=None, reads_as=lambda volume: volume, **options):
-    """One file of three frames."""
+    """One file of three frames, as thick as they lie apart."""
     def write(folder):
         volume = noise((1, 3, 33, 35, channels), dtype)
         volume >>= volume.itemsize * 8 - stored if stored else 0
@@ -320,7 +320,7 @@ def every_case():
         ("JPEG", dicom(np.uint8, syntax=JPEG), True),
         ("JPEG 2000", dicom(np.uint16, syntax=JPEG_2000), True),
     ]:
-        yield Case(f"DICOM {name}", write, (0.25, 0.5, 1), "mm", is_abused=is_abused)
+        yield Case(f"DICOM {name}", write, (0.25, 0.5, 3), "mm", is_abused=is_abused)
     for name, write, z_spacing in [
         ("shuffled", dicom_series([5, 0, 7.5, 2.5], [2, 4, 1, 3], [1, 3, 0, 2]), 2.5),
         ("acquired odd slices first", dicom_series([0, 4, 2, 6], [1, 2, 3, 4], [0, 2, 1, 3]), 2),

@@ -442,10 +442,12 @@ class Places(ProbedFolderTest):
                            r"s000\.dcm, s008\.dcm, s016\.dcm and 7 more at")
 
 
-def write_enhanced(path, syntax, measures, undefined_lengths, top_level=False, instance=1, seed=1):
-    """Four frames whose Pixel Measures are in the functional groups, "shared" by all frames or "per frame", or
-    nowhere; at the top level as well only where asked. Returns the frames."""
-    frames = noise((4, 7, 13, 1), np.uint16, seed=seed)
+def write_enhanced(path, syntax, measures, undefined_lengths, top_level=False, instance=1, seed=1, count=4,
+                   between_slices=None):
+    """Four frames, or `count`, whose Pixel Measures are in the functional groups, "shared" by all frames or "per
+    frame", or nowhere, with a Spacing Between Slices only where it is given; at the top level as well only where
+    asked. Returns the frames."""
+    frames = noise((count, 7, 13, 1), np.uint16, seed=seed)
     write_dicom(path, frames, syntax, InstanceNumber=instance)
     data = pydicom.dcmread(path)
     if not top_level:
@@ -461,6 +463,8 @@ def write_enhanced(path, syntax, measures, undefined_lengths, top_level=False, i
     def groups():
         group, pixel_measures = pydicom.Dataset(), pydicom.Dataset()
         pixel_measures.PixelSpacing, pixel_measures.SliceThickness = [0.6, 0.3], 1.5
+        if between_slices is not None:
+            pixel_measures.SpacingBetweenSlices = between_slices
         group.PixelMeasuresSequence = sequence(pixel_measures)
         return group
 
@@ -495,12 +499,10 @@ class Enhanced(ProbedFolderTest):
                 frames = write_enhanced(folder / "e.dcm", syntax, measures, undefined_lengths, top_level)
                 volume, description, told = self.read(folder / "e.dcm")
                 self.assert_same(volume, frames[None])
-                # One file is spaced 1 mm, as its frames' positions are not read, and that is said.
-                x, y, _ = pixel_measures_by_pydicom(folder / "e.dcm")
-                np.testing.assert_allclose(description["spacing"], [x, y, 1], rtol=1e-6)
-                self.assertEqual((description["unit"], told),
-                                 ("mm", [f"{folder / 'e.dcm'} is an enhanced DICOM file, whose frames' positions are "
-                                         "not read: the project places each of its 4 frames 1 mm from the last"]))
+                # Its frames' positions are not read, and it is as thick as its measures say.
+                np.testing.assert_allclose(description["spacing"], pixel_measures_by_pydicom(folder / "e.dcm"),
+                                           rtol=1e-6)
+                self.assertEqual((description["unit"], told), ("mm", []))
 
     def test_a_series_of_enhanced_files_is_as_thick_as_their_pixel_measures_say(self):
         folder = self.new_folder()
@@ -534,8 +536,10 @@ class Enhanced(ProbedFolderTest):
                 self.assertEqual((description["spacing"], description["unit"]), ([1, 1, 1], unit))
                 self.assertEqual(told[0], f"{folder / 'e.dcm'} gives no Pixel Spacing, so the width and height of its "
                                           f"voxels are not known: the project takes each as 1{' mm' if unit else ''}")
-                spaced = (f"{folder / 'e.dcm'} is an enhanced DICOM file, whose frames' positions are not read: the "
-                          "project places each of its 4 frames as far from the last as its pixels are wide")
+                spaced = (f"{folder / 'e.dcm'} is an enhanced DICOM file, whose frames' positions are not read, and "
+                          "gives no Spacing Between Slices, Grid Frame Offset Vector or Slice Thickness, so the "
+                          "spacing of its frames is not known: the project places each of its 4 frames as far from "
+                          "the last as its pixels are wide")
                 self.assertEqual(told[1:], [spaced] if write is enhanced_without_measures else [])
 
 
@@ -575,6 +579,104 @@ class Enhanced(ProbedFolderTest):
                 self.assertEqual(told, [f'{folder / "s00.dcm"} gives a Pixel Spacing of one value, "{text.strip()}", '
                                         "where two are meant, the height and the width of its pixels: the project "
                                         f"takes each as {size:g} mm"])
+
+
+NM, RT_DOSE, MR = "1.2.840.10008.5.1.4.1.1.20", "1.2.840.10008.5.1.4.1.1.481.2", pydicom.uid.MRImageStorage
+
+
+def write_frames(sop_class, **texts):
+    """Of so many frames of that SOP Class, at one Image Position of z -40, 3 thick as write_dicom gives them: with
+    those elements as the texts stand, and without those whose text is None."""
+    def write(path, count):
+        frames = noise((count, 7, 13, 1), np.uint16, seed=count)
+        write_dicom(path, frames, SOPClassUID=sop_class, ImagePositionPatient=[-120, 80, -40],
+                    ImageOrientationPatient=AXIAL)
+        data = pydicom.dcmread(path)
+        for keyword, text in texts.items():
+            if text is not None:
+                give_text(data, keyword, text)
+            elif keyword in data:
+                delattr(data, keyword)
+        data.save_as(path)
+        return frames
+    return write
+
+
+def offsets(*values):
+    return "\\".join(map(str, values))
+
+
+def between_slices_by_pydicom(data):
+    """At the top level, else in the Pixel Measures that the frames share, else in the first frame's."""
+    groups = [*data.get("SharedFunctionalGroupsSequence", []), *data.get("PerFrameFunctionalGroupsSequence", [])[:1]]
+    measures = [group.get("PixelMeasuresSequence", [group])[0] for group in groups]
+    return next(float(each.SpacingBetweenSlices) for each in (data, *measures) if "SpacingBetweenSlices" in each)
+
+
+def usual_offset_step_by_pydicom(data):
+    """The lower median of the steps of the Grid Frame Offset Vector."""
+    steps = np.diff([float(value) for value in data.GridFrameOffsetVector])
+    return np.sort(steps)[(len(steps) - 1) // 2]
+
+
+class FilesOfFrames(ProbedFolderTest):
+    def test_lie_as_they_state_and_are_told_where_they_state_none(self):
+        """Ten frames 3 mm apart, as NM, RT Dose, MR and enhanced files state it, or not; beside each, a file of one
+        frame of the same elements, which lies 1 mm deep as it always has, and is told nothing."""
+        unknown = (", so the spacing of its frames is not known: the project places each of its 10 frames 1 mm from "
+                   "the last")
+        for name, write, spacing, by_pydicom, notice in [
+            ("an NM SPECT reconstruction", write_frames(NM, SpacingBetweenSlices="3", SliceThickness="3"), 3,
+             between_slices_by_pydicom, None),
+            ("MR slices with gaps between them", write_frames(MR, SpacingBetweenSlices="3", SliceThickness="2"), 3,
+             between_slices_by_pydicom, None),
+            ("an RT Dose, from its position",
+             write_frames(RT_DOSE, GridFrameOffsetVector=offsets(*range(0, 30, 3)), SliceThickness=None), 3,
+             usual_offset_step_by_pydicom, None),
+            ("an RT Dose, along z from the origin",
+             write_frames(RT_DOSE, GridFrameOffsetVector=offsets(*range(-40, -10, 3)), SliceThickness=None), 3,
+             usual_offset_step_by_pydicom, None),
+            ("an MR file of a thickness", write_frames(MR), 3, lambda data: float(data.SliceThickness), None),
+            ("an enhanced file's shared Pixel Measures",
+             lambda path, count: write_enhanced(path, IMPLICIT, "shared", True, count=count, between_slices=3), 3,
+             between_slices_by_pydicom, None),
+            ("an enhanced file's first frame's Pixel Measures",
+             lambda path, count: write_enhanced(path, BIG_ENDIAN, "per frame", False, count=count, between_slices=3),
+             3, between_slices_by_pydicom, None),
+            ("an uneven RT Dose",
+             write_frames(RT_DOSE, GridFrameOffsetVector=offsets(0, 3, 6, 9, 13, 16, 19, 22, 25, 28),
+                          SliceThickness=None), 3, usual_offset_step_by_pydicom,
+             "{path} gives a Grid Frame Offset Vector that steps 3 mm, but 4 mm from frame 4 to frame 5: the project "
+             "places each of its 10 frames 3 mm from the last, by the usual step of its Grid Frame Offset Vector, so "
+             "those beyond are out of place"),
+            ("an NM file of a Spacing Between Slices of none, of a thickness",
+             write_frames(NM, SpacingBetweenSlices="0", SliceThickness="3"), 3, lambda data: float(data.SliceThickness),
+             '{path} gives a Spacing Between Slices of "0", which is no spacing of frames: the project places each of '
+             "its 10 frames 3 mm from the last, by its Slice Thickness"),
+            ("an RT Dose that steps back",
+             write_frames(RT_DOSE, GridFrameOffsetVector=offsets(*range(0, -30, -3)), SliceThickness=None), 1, None,
+             "{path} gives a Grid Frame Offset Vector that steps -3 mm from frame 1 to frame 2, which is no spacing of "
+             "frames" + unknown),
+            ("an RT Dose of letters",
+             write_frames(RT_DOSE, GridFrameOffsetVector=offsets(0, 3, "abc", *range(9, 30, 3)), SliceThickness=None),
+             1, None, "{path} gives a Grid Frame Offset Vector whose offset of frame 3 is no finite number, which is "
+                      "no spacing of frames" + unknown),
+            ("an MR file that states none", write_frames(MR, SliceThickness=None), 1, None,
+             "{path} gives no Spacing Between Slices, Grid Frame Offset Vector or Slice Thickness" + unknown),
+        ]:
+            for count in (10, 1):
+                with self.subTest(name, frames=count):
+                    path = self.new_folder() / "f.dcm"
+                    frames = write(path, count)
+                    volume, description, told = self.read(path)
+                    self.assert_same(volume, frames[None])
+                    if count == 1:
+                        self.assertEqual((description["spacing"][2], told), (1, []))
+                        continue
+                    if by_pydicom:
+                        self.assertEqual(by_pydicom(pydicom.dcmread(path)), spacing)
+                    self.assertAlmostEqual(description["spacing"][2], spacing, places=6)
+                    self.assertEqual(told, [notice.format(path=path)] if notice else [])
 
 
 class TransferSyntaxes(FolderTest):
@@ -951,8 +1053,7 @@ class Scales(ProbedFolderTest):
         give_rescale(data.PerFrameFunctionalGroupsSequence[1].PixelValueTransformationSequence[0], "abc", "-1024")
         data.save_as(path)
         meant, told = self.read_on_one_map(path)
-        # After the notice that one enhanced file is spaced 1 mm.
-        self.assertEqual(told[1], 'e.dcm gives a Rescale Slope of "abc", which is no finite number; the project takes '
+        self.assertEqual(told[0], 'e.dcm gives a Rescale Slope of "abc", which is no finite number; the project takes '
                                   "the slope as 1")
         np.testing.assert_array_equal(np.delete(meant, 1, axis=0), np.delete(frames, 1, axis=0) * 2.0 - 1024)
         np.testing.assert_array_equal(meant[1], frames[1] - 1024.0)
@@ -964,7 +1065,7 @@ class Scales(ProbedFolderTest):
                          intercept)
         data.save_as(path)
         meant, told = self.read_on_one_map(path)
-        self.assertEqual(told[1], 'e.dcm gives a Rescale Slope of "abc" and a Rescale Slope of "xyz", which are no '
+        self.assertEqual(told[0], 'e.dcm gives a Rescale Slope of "abc" and a Rescale Slope of "xyz", which are no '
                                   'finite numbers, and a Rescale Intercept of "1e39", by which the stored values from '
                                   "0 to 65535 would stand for numbers beyond those that a float holds; the project "
                                   "takes the slope as 1 and the intercept as 0")
@@ -1035,10 +1136,10 @@ class Scales(ProbedFolderTest):
         data.save_as(path)
         meant, told = self.read_on_one_map(path)
         np.testing.assert_array_equal(meant, frames - 1024.0)
-        self.assertEqual(told[1:], ['e.dcm gives a Rescale Slope of "1,01", which is a number only as far as "1", a '
-                                    'Rescale Slope of "1,02", which is a number only as far as "1", a Rescale Slope of '
-                                    '"1,03", which is a number only as far as "1" and 37 more; the project takes the '
-                                    "slope as 1"])
+        self.assertEqual(told, ['e.dcm gives a Rescale Slope of "1,01", which is a number only as far as "1", a '
+                                'Rescale Slope of "1,02", which is a number only as far as "1", a Rescale Slope of '
+                                '"1,03", which is a number only as far as "1" and 37 more; the project takes the '
+                                "slope as 1"])
 
     def test_signed_and_unsigned_slices_over_all_16_bits_stand_for_their_values_within_the_bound_said(self):
         signed, unsigned = noise((2, 7, 13), np.int16, seed=9), noise((2, 7, 13), np.uint16, seed=10)

@@ -53,6 +53,7 @@ Image::Image(const std::string& path) : m_file(path), m_info(path)
     m_pixelSpacingOfNoSize = m_isPixelSizeUnknown ? layout.pixelSpacingOfNoSize : std::string();
     m_pixelSpacingOfOneValue = layout.pixelSpacingOfOneValue;
     m_isEnhanced = layout.isEnhanced;
+    m_frameSpacing = layout.frameSpacing;
     m_rescale = layout.rescale;
     m_frameRescales = layout.frameRescales;
     m_window = layout.window;

@@ -30,6 +30,8 @@ public:
     const std::string& GetPixelSpacingOfOneValue() const { return m_pixelSpacingOfOneValue; }
     /// An enhanced file, whose frames' positions, in its functional groups, are not read.
     bool IsEnhanced() const { return m_isEnhanced; }
+    /// What it says of how far apart its frames lie.
+    const FrameSpacing& GetFrameSpacing() const { return m_frameSpacing; }
     Frame ReadFrame(int index) const;
     Rescale GetRescale(int index) const { return FindRescale(m_rescale, m_frameRescales, index); }
     /// Of the header, as it gives them.
@@ -72,6 +74,7 @@ private:
     std::string m_pixelSpacingOfNoSize;
     std::string m_pixelSpacingOfOneValue;
     bool m_isEnhanced = false;
+    FrameSpacing m_frameSpacing;
 };
 
 /// Takes the display window from the units of what the values stand for, by `rescale`, to those of the frame's

@@ -42,6 +42,7 @@ enum Tag : uint32_t
     StudyDescription = 0x0008'1030,
     SeriesDescription = 0x0008'103E,
     SliceThickness = 0x0018'0050,
+    SpacingBetweenSlices = 0x0018'0088,
     StudyInstanceUid = 0x0020'000D,
     SeriesInstanceUid = 0x0020'000E,
     StudyId = 0x0020'0010,
@@ -67,6 +68,7 @@ enum Tag : uint32_t
     PixelValueTransformation = 0x0028'9145,
     SharedFunctionalGroups = 0x5200'9229,
     PerFrameFunctionalGroups = 0x5200'9230,
+    GridFrameOffsetVector = 0x3004'000C,
     PixelData = 0x7FE0'0010,
     Item = 0xFFFE'E000,
     ItemEnd = 0xFFFE'E00D,
@@ -630,6 +632,33 @@ void StorePixelSpacing(std::string_view text, DICOMFileInfo& info, Layout& layou
         layout.pixelSpacingOfNoSize = QuoteText("Pixel Spacing", text, ReadGeometryGoneOn(PixelSpacing, text));
 }
 
+/// Each of the values that backslashes separate, as AsDecimal reads it.
+std::vector<double> AsDecimals(std::string_view text)
+{
+    std::vector<double> values;
+    const auto count = static_cast<int>(std::ranges::count(text, '\\') + 1);
+    for (int index = 0; index < count; ++index)
+        values.push_back(AsDecimal(SkipValues(text, index)));
+    return values;
+}
+
+template <class Value>
+Given<Value> Give(std::string_view text, Value value)
+{
+    return {std::string(WithoutPadding(text)), std::move(value)};
+}
+
+/// The text as given, and its number or numbers.
+void StoreFrameSpacing(uint32_t tag, std::string_view text, FrameSpacing& spacing)
+{
+    if (tag == SliceThickness)
+        spacing.thickness = Give(text, AsNumber<float>(text));
+    else if (tag == SpacingBetweenSlices)
+        spacing.betweenSlices = Give(text, AsNumber<float>(text));
+    else if (tag == GridFrameOffsetVector)
+        spacing.offsets = Give(text, AsDecimals(text));
+}
+
 void StoreElement(const ElementHeader& element, Bytes value, Encoding encoding, DICOMFileInfo& info, Layout& layout)
 {
     const std::string_view text = AsText(value);
@@ -668,8 +697,10 @@ void StoreElement(const ElementHeader& element, Bytes value, Encoding encoding, 
     case WindowWidth:         info.m_fWindowWidth = real(); layout.window.width = exact(); break;
     case RescaleIntercept:    info.m_fBias = real(); StoreRescale(element.tag, text, layout); layout.hasRescale = true; break;
     case RescaleSlope:        info.m_fScale = real(); StoreRescale(element.tag, text, layout); layout.hasRescale = true; break;
-    case SliceThickness:      info.m_fvfAspect.z = real(); layout.hasSliceThickness = true; break;
+    case SliceThickness:      info.m_fvfAspect.z = real(); StoreFrameSpacing(element.tag, text, layout.frameSpacing); break;
     case PixelSpacing:        StorePixelSpacing(text, info, layout); break;
+    case SpacingBetweenSlices:
+    case GridFrameOffsetVector: StoreFrameSpacing(element.tag, text, layout.frameSpacing); break;
     }
     // clang-format on
     TellGeometryGoneOn(element.tag, text, info, layout);
@@ -686,10 +717,10 @@ void StoreFunctionalGroup(const ElementHeader& group, Bytes value, Encoding enco
     });
 }
 
-/// An enhanced file keeps Pixel Spacing and Slice Thickness in the Pixel Measures of its functional groups: those
-/// that all frames share, or each frame's, of which the first frame's are taken. They are the same elements one level
-/// down, and count where those that came before gave none. Damage within the groups' items gives no measures, and
-/// is no damage of the file.
+/// An enhanced file keeps Pixel Spacing, Slice Thickness and Spacing Between Slices in the Pixel Measures of its
+/// functional groups: those that all frames share, or each frame's, of which the first frame's are taken. They are the
+/// same elements one level down, and count where those that came before gave none. Damage within the groups' items
+/// gives no measures, and is no damage of the file.
 void AdoptPixelMeasures(const ElementHeader& groups, Bytes value, Encoding encoding, DICOMFileInfo& info,
                         Layout& layout)
 {
@@ -721,12 +752,15 @@ void AdoptPixelMeasures(const ElementHeader& groups, Bytes value, Encoding encod
     }
     if (layout.pixelSpacingOfNoSize.empty())
         layout.pixelSpacingOfNoSize = found.pixelSpacingOfNoSize;
-    if (found.hasSliceThickness && !layout.hasSliceThickness)
+    FrameSpacing& spacing = layout.frameSpacing;
+    if (found.frameSpacing.thickness && !spacing.thickness)
     {
         info.m_fvfAspect.z = measures.m_fvfAspect.z;
-        layout.hasSliceThickness = true;
+        spacing.thickness = found.frameSpacing.thickness;
         adoptTold(SliceThickness);
     }
+    if (!spacing.betweenSlices)
+        spacing.betweenSlices = found.frameSpacing.betweenSlices;
 }
 
 StoredRange FindStoredRangeOf(const DICOMFileInfo& info)

@@ -56,7 +56,8 @@ struct Layout
     std::string pixelSpacingOfOneValue;
     /// Whether it is an enhanced file, which gives its frames' positions in its functional groups.
     bool isEnhanced = false;
-    bool hasSliceThickness = false;
+    /// Of the top level, or of the functional groups' Pixel Measures where it gives none, as Layout::hasPixelSpacing.
+    FrameSpacing frameSpacing;
     /// Whether Rescale Slope or Intercept is given at the top level, or in the functional groups.
     bool hasRescale = false;
     /// Those of the top level, or of the functional groups where it gives none, as doubles: the record keeps floats,

@@ -171,10 +171,11 @@ DICOMReader::Header DICOMReader::ReadHeader(const std::string& path, DICOMFileIn
         header.toldRescales = layout.toldRescales;
         for (const Dicom::GeometryGoneOn& text : layout.geometryGoneOn)
             header.toldGeometry.push_back(text.told);
-        header.hasSpacing = layout.hasPixelSpacing || layout.hasSliceThickness || layout.placement.hasImagePosition;
+        const bool hasThickness = layout.frameSpacing.thickness.has_value();
+        header.hasSpacing = layout.hasPixelSpacing || hasThickness || layout.placement.hasImagePosition;
         if (layout.hasPixelSpacing)
             m_voxelSize = {info.m_fvfAspect.x, info.m_fvfAspect.y, m_voxelSize.z};
-        if (layout.hasSliceThickness)
+        if (hasThickness)
             m_voxelSize.z = info.m_fvfAspect.z;
     }
     catch (const Dicom::NotDecoded& error)
@@ -223,7 +224,7 @@ void DICOMReader::OpenFiles(const std::vector<std::string>& paths)
     m_isPixelSizeUnknown = false;
     m_pixelSpacingOfNoSize.clear();
     m_pixelSpacingOfOneValue.clear();
-    m_isOneEnhancedFile = false;
+    m_framesNotice.clear();
     std::vector<Dicom::Slice> slices;
     std::vector<Dicom::SeriesSummary> series;
     std::vector<UndecodedFile> undecoded;
@@ -335,7 +336,18 @@ void DICOMReader::DescribeFirstFile(const std::vector<Dicom::StoredForm>& forms)
     m_isPixelSizeUnknown = m_image->IsPixelSizeUnknown();
     m_pixelSpacingOfNoSize = m_image->GetPixelSpacingOfNoSize();
     m_pixelSpacingOfOneValue = m_image->GetPixelSpacingOfOneValue();
-    m_isOneEnhancedFile = m_files.size() == 1 && info.m_ivSize.z > 1 && m_image->IsEnhanced();
+    if (m_files.size() == 1 && info.m_ivSize.z > 1)
+        SpaceFramesOfOneFile();
+}
+
+void DICOMReader::SpaceFramesOfOneFile()
+{
+    const Dicom::FramesApart apart =
+        Dicom::SpaceFrames({m_files.front(), m_image->GetInfo().m_ivSize.z, m_image->GetFrameSpacing(),
+                            m_image->IsEnhanced(), m_isInMillimetres});
+    m_sliceSpacing = apart.spacing;
+    m_framesNotice = apart.notice;
+    m_isInMillimetres = m_isInMillimetres || apart.isStated;
 }
 
 // A file whose planes cannot be measured would have no place on the scale, and refuses them all.
@@ -486,12 +498,8 @@ std::vector<std::string> DICOMReader::GetNotices() const
             ZR::Format("%s gives a Pixel Spacing of one value, \"%s\", where two are meant, the height and "
                        "the width of its pixels: the project takes each as %g mm",
                        m_files.front().c_str(), m_pixelSpacingOfOneValue.c_str(), m_voxelSize.x));
-    if (m_isOneEnhancedFile)
-        notices.push_back(
-            ZR::Format("%s is an enhanced DICOM file, whose frames' positions are not read: the project "
-                       "places each of its %d frames %s",
-                       m_files.front().c_str(), m_description.m_depth,
-                       m_isInMillimetres ? "1 mm from the last" : "as far from the last as its pixels are wide"));
+    if (!m_framesNotice.empty())
+        notices.push_back(m_framesNotice);
     if (m_shift != 0)
         notices.push_back(DescribeShift());
     notices.insert(notices.end(), m_notTakenNotices.begin(), m_notTakenNotices.end());

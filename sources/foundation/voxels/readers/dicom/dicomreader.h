@@ -118,6 +118,8 @@ private:
     void DescribeNotTakenAsGiven(const std::map<std::string, std::vector<ToldValue>>& told);
     /// Of `forms`, those of the files in their order.
     void DescribeFirstFile(const std::vector<Dicom::StoredForm>& forms);
+    /// Of a series of one file of several frames, by what it states of them (Dicom::SpaceFrames).
+    void SpaceFramesOfOneFile();
     std::string DescribeShift() const;
     /// Where `differences` name how the files' planes are stored apart: brings them onto one scale, and the window
     /// of the first file with them.
@@ -141,9 +143,8 @@ private:
     std::string m_pixelSpacingOfNoSize;
     /// Where the first file's Pixel Spacing gives one value, which is taken for both sides of a pixel, that value.
     std::string m_pixelSpacingOfOneValue;
-    /// Whether the series is one enhanced file of several frames, which are placed 1 mm apart as its frames' positions
-    /// are not read.
-    bool m_isOneEnhancedFile = false;
+    /// Of a series of one file of several frames, where they do not lie as it states, how they lie.
+    std::string m_framesNotice;
     /// Of how the planes are stacked.
     std::vector<std::string> m_stackNotices;
     std::string m_refusal;

@@ -398,6 +398,9 @@ std::string DescribeStep(const PlacedSlice& from, const PlacedSlice& to, const S
     return text;
 }
 
+/// Whether the step from one plane to the next lies further from the spacing than rounding moves it.
+bool IsUneven(const Step& step, float spacing) { return std::abs(step.perPlane - spacing) > k_stepTolerance * spacing; }
+
 /// Empty if every step is the spacing, or there is none.
 std::string DescribeUnevenSteps(const std::vector<PlacedSlice>& placed, const std::vector<Step>& steps, float spacing)
 {
@@ -405,7 +408,7 @@ std::string DescribeUnevenSteps(const std::vector<PlacedSlice>& placed, const st
         return {};
     std::vector<std::string> uneven;
     for (const Step& step : steps)
-        if (std::abs(step.perPlane - spacing) > k_stepTolerance * spacing)
+        if (IsUneven(step, spacing))
             uneven.push_back(DescribeStep(placed[step.from], placed[step.from + 1], step, spacing));
     if (uneven.empty())
         return {};
@@ -646,6 +649,145 @@ std::string DescribeSlant(const std::vector<PlacedSlice>& placed, glm::vec3 norm
     return {};
 }
 
+/// The elements by which a file of several frames may state their spacing, in the order in which they are taken.
+enum class FrameSource
+{
+    BetweenSlices,
+    Offsets,
+    Thickness
+};
+
+struct FrameSourceWords
+{
+    /// As the user is told of what the file gives.
+    const char* element;
+    /// As the user is told of the spacing taken from it.
+    const char* taken;
+};
+
+/// In the order of FrameSource.
+constexpr FrameSourceWords k_frameSourceWords[] = {
+    {"Spacing Between Slices", "its Spacing Between Slices"},
+    {"Grid Frame Offset Vector", "the usual step of its Grid Frame Offset Vector"},
+    {"Slice Thickness", "its Slice Thickness"},
+};
+constexpr FrameSource k_frameSources[] = {FrameSource::BetweenSlices, FrameSource::Offsets, FrameSource::Thickness};
+static_assert(std::size(k_frameSourceWords) == std::size(k_frameSources));
+
+const FrameSourceWords& Words(FrameSource source) { return k_frameSourceWords[static_cast<size_t>(source)]; }
+
+/// What one element of a file gives of the spacing of its frames.
+struct FrameStep
+{
+    /// 0 where it gives none.
+    float spacing = 0;
+    /// Of one that gives none, what it gives, as "a Spacing Between Slices of \"-3\"".
+    std::string noSpacing;
+    /// Of offsets, the steps from frame to frame that are not the spacing, as "4 mm from frame 4 to frame 5".
+    std::vector<std::string> uneven;
+};
+
+bool IsSpacing(float length) { return length > 0 && std::isfinite(length); }
+
+FrameStep TakeSpacing(FrameSource source, const Given<float>& given)
+{
+    if (IsSpacing(given.value))
+        return {given.value};
+    return {0, ZR::Format("a %s of \"%s\"", Words(source).element, given.text.c_str())};
+}
+
+/// From each frame to the next, each of one plane.
+std::vector<Step> ListFrameSteps(const std::vector<double>& offsets)
+{
+    std::vector<Step> steps;
+    for (size_t frame = 1; frame < offsets.size(); ++frame)
+    {
+        const auto length = static_cast<float>(offsets[frame] - offsets[frame - 1]);
+        steps.push_back({frame - 1, length, length});
+    }
+    return steps;
+}
+
+/// Frames are counted from 1, as the user counts them.
+std::string NameFrameStep(const Step& step)
+{
+    return ZR::Format("frame %zu to frame %zu", step.from + 1, step.from + 2);
+}
+
+/// Offsets step from frame to frame by their usual step where each step is a spacing, and not at all where one is not.
+FrameStep TakeOffsets(const Given<std::vector<double>>& given)
+{
+    const char* vector = Words(FrameSource::Offsets).element;
+    const std::vector<double>& offsets = given.value;
+    if (offsets.size() < 2)
+        return {0, ZR::Format("a %s of one offset, \"%s\"", vector, given.text.c_str())};
+    if (const auto wrong = std::ranges::find_if(offsets, [](double offset) { return !std::isfinite(offset); });
+        wrong != offsets.end())
+        return {0,
+                ZR::Format("a %s whose offset of frame %td is no finite number", vector, wrong - offsets.begin() + 1)};
+    const std::vector<Step> steps = ListFrameSteps(offsets);
+    if (const auto wrong = std::ranges::find_if(steps, [](const Step& step) { return !IsSpacing(step.length); });
+        wrong != steps.end())
+        return {0, ZR::Format("a %s that steps %g mm from %s", vector, wrong->length, NameFrameStep(*wrong).c_str())};
+    FrameStep taken{FindUsualStep(steps)};
+    for (const Step& step : steps)
+        if (IsUneven(step, taken.spacing))
+            taken.uneven.push_back(ZR::Format("%g mm from %s", step.length, NameFrameStep(step).c_str()));
+    return taken;
+}
+
+/// None where the file does not give that element.
+std::optional<FrameStep> TakeFrom(const FrameSpacing& stated, FrameSource source)
+{
+    switch (source)
+    {
+    case FrameSource::BetweenSlices:
+        return stated.betweenSlices ? std::optional(TakeSpacing(source, *stated.betweenSlices)) : std::nullopt;
+    case FrameSource::Offsets:
+        return stated.offsets ? std::optional(TakeOffsets(*stated.offsets)) : std::nullopt;
+    case FrameSource::Thickness:
+        return stated.thickness ? std::optional(TakeSpacing(source, *stated.thickness)) : std::nullopt;
+    }
+    return std::nullopt;
+}
+
+/// What the file gives of the spacing of its frames that is not taken as it stands: those that are no spacing, and
+/// the uneven steps of the offsets taken. Empty where it gives nothing, or only the spacing taken.
+std::string DescribeGivenFrameSpacing(const std::vector<std::string>& noSpacings, const FrameStep& taken)
+{
+    std::string given;
+    if (!noSpacings.empty())
+        given = ZR::JoinAsList(noSpacings) +
+                (noSpacings.size() == 1 ? ", which is no spacing of frames" : ", which are no spacings of frames");
+    if (!taken.uneven.empty())
+        given += ZR::Format("%sa %s that steps %g mm, but %s", given.empty() ? "" : ", and ",
+                            Words(FrameSource::Offsets).element, taken.spacing,
+                            ZR::JoinFirstAsList(taken.uneven, k_namedSteps, ZR::ListPunctuation::Semicolons).c_str());
+    return given;
+}
+
+/// Of the frames of a file whose spacing `source` gives as `taken` after those that gave none, as the user is told
+/// where that is not as the file states; of `source` none where no element gives one. Empty where it is as stated.
+std::string DescribeFramesApart(const FramesOfAFile& file, const std::vector<std::string>& noSpacings,
+                                std::optional<FrameSource> source, const FrameStep& taken)
+{
+    std::string given = DescribeGivenFrameSpacing(noSpacings, taken);
+    if (source && given.empty())
+        return {};
+    if (given.empty())
+        given = "no Spacing Between Slices, Grid Frame Offset Vector or Slice Thickness";
+    const std::string subject =
+        file.path + (file.isEnhanced ? " is an enhanced DICOM file, whose frames' positions are not read, and" : "");
+    if (!source)
+        return ZR::Format("%s gives %s, so the spacing of its frames is not known: the project places each of its %d "
+                          "frames %s",
+                          subject.c_str(), given.c_str(), file.frames,
+                          file.isInMillimetres ? "1 mm from the last" : "as far from the last as its pixels are wide");
+    return ZR::Format("%s gives %s: the project places each of its %d frames %g mm from the last, by %s%s",
+                      subject.c_str(), given.c_str(), file.frames, taken.spacing, Words(*source).taken,
+                      taken.uneven.empty() ? "" : ", so those beyond are out of place");
+}
+
 /// Whether the cosine between two directions is greater than `k_sameDirection`, worked out in doubles: floats round a
 /// cosine near 1 by as much as a turn of 0.513 degrees lies beyond what is alike, which would leave some neighbours of
 /// a series that turns so far from one slice to the next alike and others not.
@@ -748,6 +890,20 @@ glm::vec3 FindSliceNormal(glm::vec3 rowDirection, glm::vec3 columnDirection)
     const glm::vec3 normal = glm::cross(rowDirection, columnDirection);
     const float length = glm::length(normal);
     return length > k_leastLength && std::isfinite(length) ? normal / length : glm::vec3(0, 0, 1);
+}
+
+FramesApart SpaceFrames(const FramesOfAFile& file)
+{
+    std::vector<std::string> noSpacings;
+    for (const FrameSource source : k_frameSources)
+    {
+        const std::optional<FrameStep> step = TakeFrom(file.stated, source);
+        if (step && step->spacing > 0)
+            return {step->spacing, true, DescribeFramesApart(file, noSpacings, source, *step)};
+        if (step)
+            noSpacings.push_back(step->noSpacing);
+    }
+    return {1, false, DescribeFramesApart(file, noSpacings, std::nullopt, {})};
 }
 
 SliceStack StackSlices(std::vector<Slice> slices, glm::vec3 normal)

@@ -63,11 +63,63 @@ struct SliceStack
     std::vector<std::string> files;
     /// Of each of the files, in their order.
     std::vector<int32_t> frames;
-    /// In millimetres; 0 where the files tell nothing of it, and 1 for a single file.
+    /// In millimetres; 0 where the files tell nothing of it, and 1 for a single file, whose frames SpaceFrames spaces.
     float spacing = 0;
     /// Where the planes do not lie one spacing apart, as the user should be told.
     std::vector<std::string> notices;
 };
+
+/// A value of a file's header: its text, as the file gives it but for its padding, and its number as it is read.
+template <class Value>
+struct Given
+{
+    std::string text;
+    Value value{};
+};
+
+/// What a file says of how far apart its frames lie, of the elements that it gives.
+struct FrameSpacing
+{
+    /// Spacing Between Slices, at the top level or in the Pixel Measures of an enhanced file's functional groups; 0
+    /// where it is no finite number.
+    std::optional<Given<float>> betweenSlices;
+    /// Grid Frame Offset Vector, as an RT Dose gives it: where each frame lies along the normal, from the file's
+    /// position or, where the first is the position's z, from the origin, so that its steps are the same either way;
+    /// NaN of each value that is no number.
+    std::optional<Given<std::vector<double>>> offsets;
+    /// Slice Thickness, at the top level or in the Pixel Measures, as DICOMFileInfo holds it: 0 where it is no finite
+    /// number.
+    std::optional<Given<float>> thickness;
+};
+
+/// One file of several frames, which makes a series by itself.
+struct FramesOfAFile
+{
+    std::string path;
+    int32_t frames = 0;
+    FrameSpacing stated;
+    /// Whether it is an enhanced file, whose frames' positions, in its functional groups, are not read.
+    bool isEnhanced = false;
+    /// Whether it gives any of the voxel's sizes, which DICOM gives in millimetres.
+    bool isInMillimetres = false;
+};
+
+/// How far apart the frames of a file lie, and where that is not as the file states, what it states and what is
+/// taken, as the user should be told.
+struct FramesApart
+{
+    float spacing = 1;
+    /// Whether it is a spacing that the file states, which DICOM gives in millimetres.
+    bool isStated = false;
+    /// Empty where the frames lie as the file states.
+    std::string notice;
+};
+
+/// The frames of a file lie its Spacing Between Slices apart, else the usual step of its Grid Frame Offset Vector,
+/// else its Slice Thickness, as slices without positions do: the first of them that is a spacing, longer than 0, and
+/// of the offsets each step. Where none is, they lie 1 mm apart, or as far as the pixels are wide where the file gives
+/// no size in millimetres. What the file states that is no spacing, and offsets that step unevenly, are told.
+FramesApart SpaceFrames(const FramesOfAFile& file);
 
 /// The direction in which the planes of a file of this Image Orientation (Patient) follow one another: the cross
 /// product of its rows' and its columns' directions. Along z where the orientation is missing, degenerate or beyond
