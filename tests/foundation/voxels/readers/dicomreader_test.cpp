@@ -1490,6 +1490,11 @@ TEST(CommonScale, SaysWhatAFileGivesThatIsNoMapWhyAndWhatIsTaken)
          {"1,5 ", "-1024"},
          "a Rescale Slope of \"1,5\", which is a number only as far as \"1\"; the project takes the slope as 1",
          {"1", std::nullopt}},
+        // Of several values only the first is read, and what is read of it is one number.
+        {{1, -1024},
+         {"1,5\\2", "-1024"},
+         "a Rescale Slope of \"1,5\\2\", which is a number only as far as \"1\"; the project takes the slope as 1",
+         {"1", std::nullopt}},
         {{1.5, -0.0},
          {"1.5.2", "-0,5"},
          "a Rescale Slope of \"1.5.2\", which is a number only as far as \"1.5\" and a Rescale Intercept of "
