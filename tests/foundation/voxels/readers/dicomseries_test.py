@@ -679,6 +679,26 @@ class FilesOfFrames(ProbedFolderTest):
                     self.assertEqual(told, [notice.format(path=path)] if notice else [])
 
 
+    def test_what_they_state_is_taken_as_far_as_it_is_a_number_and_told(self):
+        """As a writer of decimal commas states them."""
+        dose = "\\".join(f"{3 * i},{5 * (i % 2)}" for i in range(10))
+        for name, write, spacing, said in [
+            ("an NM SPECT reconstruction", write_frames(NM, SpacingBetweenSlices="3,5", SliceThickness="3,5"), 3,
+             as_far_as("Slice Thickness", "3,5", "3") + " and " + as_far_as("Spacing Between Slices", "3,5", "3") +
+             "; the project takes the thickness as 3 mm and the spacing between slices as 3 mm"),
+            ("an RT Dose", write_frames(RT_DOSE, GridFrameOffsetVector=dose, SliceThickness=None), 3,
+             as_far_as("Grid Frame Offset Vector", dose, "\\".join(str(3 * i) for i in range(10))) +
+             "; the project takes the offsets as 0, 3, 6, 9, 12, 15, 18, 21, 24 and 27 mm"),
+        ]:
+            with self.subTest(name):
+                path = self.new_folder() / "f.dcm"
+                frames = write(path, 10)
+                volume, description, told = self.read(path)
+                self.assert_same(volume, frames[None])
+                self.assertAlmostEqual(description["spacing"][2], spacing, places=6)
+                self.assertEqual([notice for notice in told if "only as far as" in notice], [f"f.dcm gives {said}"])
+
+
 class TransferSyntaxes(FolderTest):
     """Encodings that are not read: those that DCMTK's JPEG decoders do not decode, and those of which the parser reads
     the header but no pixels."""

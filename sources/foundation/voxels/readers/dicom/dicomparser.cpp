@@ -495,13 +495,14 @@ std::optional<std::string> FindNumbersGoneOn(std::string_view text, int count = 
 
 /// A number as a notice says what is taken: to as few digits as tell it from the floats beside it, and with an
 /// exponent only where it is very large or small.
-std::string FormatTaken(float value)
+template <class Number>
+std::string FormatTaken(Number value)
 {
-    constexpr float leastPlain = 1e-4f;
-    constexpr float beyondPlain = 1e15f;
+    constexpr Number leastPlain = 1e-4;
+    constexpr Number beyondPlain = 1e15;
     const bool isPlain = value == 0 || (std::abs(value) >= leastPlain && std::abs(value) < beyondPlain);
     char digits[64];
-    const auto written = std::to_chars(digits, std::end(digits), value + 0.0f,
+    const auto written = std::to_chars(digits, std::end(digits), value + Number{0},
                                        isPlain ? std::chars_format::fixed : std::chars_format::general);
     return {digits, written.ptr};
 }
@@ -539,6 +540,17 @@ constexpr GeometryElement k_geometryElements[] = {
     {SliceThickness, "Slice Thickness", 1,
      [](const DICOMFileInfo& info, const Layout&) -> std::optional<std::string> {
          return "the thickness as " + FormatTaken(info.m_fvfAspect.z) + " mm";
+     }},
+    {SpacingBetweenSlices, "Spacing Between Slices", 1,
+     [](const DICOMFileInfo&, const Layout& layout) -> std::optional<std::string> {
+         return "the spacing between slices as " + FormatTaken(layout.frameSpacing.betweenSlices->value) + " mm";
+     }},
+    {GridFrameOffsetVector, "Grid Frame Offset Vector", std::numeric_limits<int>::max(),
+     [](const DICOMFileInfo&, const Layout& layout) -> std::optional<std::string> {
+         std::vector<std::string> offsets;
+         for (const double offset : layout.frameSpacing.offsets->value)
+             offsets.push_back(std::isfinite(offset) ? FormatTaken(offset) : "no number");
+         return "the offsets as " + ZR::JoinAsList(offsets) + " mm";
      }},
     {PixelSpacing, "Pixel Spacing", 2,
      [](const DICOMFileInfo& info, const Layout& layout) -> std::optional<std::string> {
@@ -759,8 +771,11 @@ void AdoptPixelMeasures(const ElementHeader& groups, Bytes value, Encoding encod
         spacing.thickness = found.frameSpacing.thickness;
         adoptTold(SliceThickness);
     }
-    if (!spacing.betweenSlices)
+    if (found.frameSpacing.betweenSlices && !spacing.betweenSlices)
+    {
         spacing.betweenSlices = found.frameSpacing.betweenSlices;
+        adoptTold(SpacingBetweenSlices);
+    }
 }
 
 StoredRange FindStoredRangeOf(const DICOMFileInfo& info)
