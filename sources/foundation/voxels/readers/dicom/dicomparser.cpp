@@ -493,7 +493,7 @@ std::optional<std::string> FindNumbersGoneOn(std::string_view text, int count = 
     return goesOn ? std::optional(numbers) : std::nullopt;
 }
 
-/// A number as a notice says what is taken: to as few digits as tell it from the floats beside it, and with an
+/// A number as a notice says what is taken: to as few digits as tell it from the Numbers beside it, and with an
 /// exponent only where it is very large or small.
 template <class Number>
 std::string FormatTaken(Number value)
@@ -561,26 +561,31 @@ constexpr GeometryElement k_geometryElements[] = {
      }},
 };
 
-/// Of a geometry element's text, what is read of it where it goes on past the numbers that its values start with
-/// (FindNumbersGoneOn); none where it does not, or the element is no geometry element.
-std::optional<std::string> ReadGeometryGoneOn(uint32_t tag, std::string_view text)
+/// Of a geometry element, its entry; null of any other element.
+const GeometryElement* FindGeometryElement(uint32_t tag)
 {
     const auto element = std::ranges::find(k_geometryElements, tag, &GeometryElement::tag);
-    return element == std::end(k_geometryElements) ? std::nullopt : FindNumbersGoneOn(text, element->values);
+    return element == std::end(k_geometryElements) ? nullptr : &*element;
+}
+
+/// The text of a geometry element as a notice quotes it, with how far its values are numbers where it goes on past
+/// them.
+std::string QuoteGeometryText(const GeometryElement& element, std::string_view text)
+{
+    return QuoteText(element.name, text, FindNumbersGoneOn(text, element.values));
 }
 
 /// Where the text of a geometry element, as stored, goes on past the numbers that its values start with, which are
 /// what is taken of it, `layout` holds what it gives and what is taken.
 void TellGeometryGoneOn(uint32_t tag, std::string_view text, const DICOMFileInfo& info, Layout& layout)
 {
-    if (const std::optional<std::string> read = ReadGeometryGoneOn(tag, text))
-    {
-        const GeometryElement& element = *std::ranges::find(k_geometryElements, tag, &GeometryElement::tag);
-        if (const std::optional<std::string> taken = element.sayTaken(info, layout))
-            // Its name says how far it is a number, as that of a rescale that goes on does: both are told as of
-            // one reason.
-            layout.geometryGoneOn.push_back({tag, {{}, QuoteText(element.name, text, read), *taken}});
-    }
+    const GeometryElement* element = FindGeometryElement(tag);
+    if (!element || !FindNumbersGoneOn(text, element->values))
+        return;
+    if (const std::optional<std::string> taken = element->sayTaken(info, layout))
+        // Its quote says how far it is a number, as that of a rescale that goes on does: both are told as of one
+        // reason.
+        layout.geometryGoneOn.push_back({tag, {{}, QuoteGeometryText(*element, text), *taken}});
 }
 
 void StorePlacement(const ElementHeader& element, std::string_view text, Placement& placement)
@@ -641,7 +646,7 @@ void StorePixelSpacing(std::string_view text, DICOMFileInfo& info, Layout& layou
         layout.pixelSpacingOfOneValue = only ? WithoutPadding(text) : std::string();
     }
     else if (layout.pixelSpacingOfNoSize.empty())
-        layout.pixelSpacingOfNoSize = QuoteText("Pixel Spacing", text, ReadGeometryGoneOn(PixelSpacing, text));
+        layout.pixelSpacingOfNoSize = QuoteGeometryText(*FindGeometryElement(PixelSpacing), text);
 }
 
 /// Each of the values that backslashes separate, as AsDecimal reads it.
