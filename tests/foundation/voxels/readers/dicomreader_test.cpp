@@ -582,6 +582,46 @@ Dicom::SliceStack StackAlongTheFirst(const PlaceCase& test)
     return Dicom::StackSlices(test.slices, Dicom::FindSliceNormal(first.rows, first.columns));
 }
 
+/// That the slices of the case stack in its order, its spacing apart, within what the positions' last digits move two
+/// of them apart along an oblique normal, and with its notice.
+void ExpectStacked(const PlaceCase& test)
+{
+    const Dicom::SliceStack stack = StackAlongTheFirst(test);
+    EXPECT_EQ(stack.files, test.order) << test.name;
+    EXPECT_NEAR(stack.spacing, test.spacing, test.spacing / 100) << test.name;
+    if (test.notice.empty())
+        EXPECT_THAT(stack.notices, testing::IsEmpty()) << test.name;
+    else
+        EXPECT_THAT(stack.notices, testing::ElementsAre(testing::HasSubstr(test.notice))) << test.name;
+}
+
+/// An axial slice of 256 pixels of 0.97 mm at the Image Position (Patient) that `text` gives, as the parser reads it.
+Dicom::Slice AxialAt(const std::string& path, int32_t instance, const std::string& text)
+{
+    glm::vec3 position(0);
+    std::istringstream coordinates(text);
+    std::string coordinate;
+    for (int i = 0; i < 3 && std::getline(coordinates, coordinate, '\\'); ++i)
+        position[i] = std::stof(coordinate);
+    Dicom::Slice slice{path, instance, position};
+    slice.orientation = {{1, 0, 0}, {0, 1, 0}};
+    slice.shape = {256, 256, 16, 1};
+    slice.pixelSpacing = glm::vec2(0.97f);
+    slice.positionDigits = Dicom::FindPositionDigits(text);
+    return slice;
+}
+
+/// Axial slices "a", "b", ... in the order of their instance numbers, at z given by `texts`, x and y written "0".
+PlaceCase AxialTexts(const char* name, const std::vector<std::string>& texts, std::vector<std::string> order,
+                     float spacing, std::string notice = {})
+{
+    PlaceCase test{name, {}, std::move(order), spacing, std::move(notice)};
+    for (size_t i = 0; i < texts.size(); ++i)
+        test.slices.push_back(
+            AxialAt(std::string(1, static_cast<char>('a' + i)), static_cast<int32_t>(i + 1), "0\\0\\" + texts[i]));
+    return test;
+}
+
 TEST(DICOMParser, TakesTheLastDigitOfEachCoordinateOfAPosition)
 {
     const std::pair<const char*, glm::vec3> cases[] = {
@@ -633,6 +673,14 @@ TEST(SliceStack, TakesSlicesAsOnePlaceWhereTheirWriterRoundedThemApartAndNoStepT
         slice.positionDigits.x = 1e-5f;
         return slice;
     };
+    const auto sagittalOf3 = [&](std::string path, int32_t instance, glm::dvec3 centre) {
+        return Written(path, instance, sagittalOblique, centre, 7, 3);
+    };
+    const auto turnedADigit = [&](std::string path, int32_t instance, glm::dvec3 centre) {
+        Dicom::Slice slice = sagittalOf3(path, instance, centre);
+        slice.orientation.rows.x = 0.0174525f;
+        return slice;
+    };
 
     const PlaceCase cases[] = {
         Echoes("axial echoes, the first written 1\\0\\0.000001\\0\\1\\0.000001", 3, 3,
@@ -675,18 +723,13 @@ TEST(SliceStack, TakesSlicesAsOnePlaceWhereTheirWriterRoundedThemApartAndNoStepT
                {WorkedOutAnew(oblique, 0), WorkedOutAnew(oblique, 4e-6), WorkedOutAnew(oblique, -4e-6)},
                normal(oblique)),
         rewritten,
+        Echoes(
+            "a sagittal-oblique stack 0.001 mm apart at 3 decimals, of two echoes at each position whose cosines are "
+            "written a digit apart",
+            4, 0.001, {sagittalOf3, turnedADigit}, normal(sagittalOblique)),
     };
     for (const PlaceCase& test : cases)
-    {
-        const Dicom::SliceStack stack = StackAlongTheFirst(test);
-        EXPECT_EQ(stack.files, test.order) << test.name;
-        // Within what the positions' last digits move two of them apart along an oblique normal.
-        EXPECT_NEAR(stack.spacing, test.spacing, test.spacing / 100) << test.name;
-        if (test.notice.empty())
-            EXPECT_THAT(stack.notices, testing::IsEmpty()) << test.name;
-        else
-            EXPECT_THAT(stack.notices, testing::ElementsAre(testing::HasSubstr(test.notice))) << test.name;
-    }
+        ExpectStacked(test);
 }
 
 TEST(SliceStack, TakesStepsThatTheirRoundingCannotTellFromOnePlaceAsSteps)
@@ -703,6 +746,61 @@ TEST(SliceStack, TakesStepsThatTheirRoundingCannotTellFromOnePlaceAsSteps)
         EXPECT_EQ(stack.files, test.order) << test.name;
         EXPECT_THAT(stack.notices, testing::Each(testing::Not(testing::HasSubstr("share a position")))) << test.name;
     }
+}
+
+/// Slices "s0", "s1", ... of `cosines`, with cosines of 6 digits and positions of `places` decimals, each `digits` last
+/// digits further along z than the last, and so by those times the normal's z along the normal.
+PlaceCase DigitsApart(const char* name, int count, const glm::dmat2x3& cosines, int places, int digits = 1)
+{
+    const double along = digits * std::pow(10.0, -places);
+    PlaceCase test{name, {}, {}, static_cast<float>(along * std::abs(glm::cross(cosines[0], cosines[1]).z)), ""};
+    for (int i = 0; i < count; ++i)
+    {
+        const glm::dvec3 centre = glm::dvec3(-3, 20, 40) + glm::dvec3(0, 0, along * i);
+        test.slices.push_back(Written("s" + std::to_string(i), i + 1, cosines, centre, 6, places));
+        test.order.push_back(test.slices.back().path);
+    }
+    return test;
+}
+
+TEST(SliceStack, TellsThePositionsOfASeriesThatStepsNoFurtherThanTheRoundingOfItsTextsByThoseTexts)
+{
+    const glm::dmat2x3 oblique = TurnedAbout({1, 2, 3}, 20);
+    const glm::dmat2x3 turned = TurnedAbout({0, 1, 0}, 20);
+    const auto anew = [&](std::string path, int32_t instance, glm::dvec3 nudge) {
+        return Written(path, instance, oblique, glm::dvec3(-3, 20, 40) + nudge, 6, 6);
+    };
+    PlaceCase belowAnyStep = DigitsApart("six oblique slices two digits apart at 5 decimals", 6, turned, 5, 2);
+    belowAnyStep.spacing = 0;
+    belowAnyStep.notice = "share a position along their normal: s0, s1, s2 and 3 more at";
+    const PlaceCase cases[] = {
+        AxialTexts("two slices written in whole millimetres", {"5", "6"}, {"a", "b"}, 1),
+        AxialTexts("two slices of one decimal", {"5.0", "5.1"}, {"a", "b"}, 0.1f),
+        AxialTexts("two slices of one and of two decimals", {"5.0", "5.02"}, {"a", "b"}, 0.02f),
+        AxialTexts("two slices of two decimals", {"5.00", "5.01"}, {"a", "b"}, 0.01f),
+        AxialTexts("two places, each of two echoes of one text", {"5.00", "5.00", "5.01", "5.01"}, {"a", "b", "c", "d"},
+                   0.01f, "share a position along their normal: a and b at 5 mm; and c and d at 5.01 mm"),
+        AxialTexts("the same, the echoes acquired place by place in turn", {"5.00", "5.01", "5.00", "5.01"},
+                   {"a", "c", "b", "d"}, 0.01f,
+                   "share a position along their normal: a and c at 5 mm; and b and d at 5.01 mm"),
+        DigitsApart("three oblique slices a digit apart at 3 decimals", 3, oblique, 3),
+        DigitsApart("four oblique slices a digit apart at 3 decimals", 4, turned, 3),
+        DigitsApart("four oblique slices two digits apart at 4 decimals", 4, oblique, 4, 2),
+        AxialTexts("four echoes of one place worked out anew to six decimals",
+                   {"5.000000", "5.000001", "4.999999", "5.000000"}, {"a", "b", "c", "d"}, 0,
+                   "share a position along their normal: a, b, c and d at 5 mm"),
+        belowAnyStep,
+        AxialTexts("identical texts", {"5.00", "5.00", "5.00"}, {"a", "b", "c"}, 0,
+                   "share a position along their normal: a, b and c at 5 mm"),
+        {"four oblique echoes of one place worked out anew to six decimals",
+         {anew("e1", 1, {}), anew("e2", 2, {4e-7, -4e-7, 4e-7}), anew("e3", 3, {-8e-7, 8e-7, -8e-7}),
+          anew("e4", 4, {1.2e-6, -1.2e-6, 1.2e-6})},
+         {"e1", "e2", "e3", "e4"},
+         0,
+         "share a position along their normal: e1, e2, e3 and e4 at"},
+    };
+    for (const PlaceCase& test : cases)
+        ExpectStacked(test);
 }
 
 TEST(SliceStack, TellsOrientationsAlikeByHowFarTheyAreTurnedHoweverNearThatIsToWhatIsAlike)

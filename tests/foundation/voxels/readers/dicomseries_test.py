@@ -428,6 +428,34 @@ class Places(ProbedFolderTest):
         self.assertAlmostEqual(description["spacing"][2], 0.001, delta=1e-6)
         self.assertEqual(told, [])
 
+    def test_slices_a_last_digit_apart_with_no_step_beyond_it_lie_at_the_positions_written(self):
+        """Two to four axial slices whose z a writer gives a last digit apart, as pydicom writes floats and writers of
+        whole millimetres or of two decimals write them, with nothing of the series beyond that digit: each text is a
+        position, and echoes of one text share theirs. Echoes of one place worked out anew to six decimals share one."""
+        for zs, order, spacing, shared in [
+                (["5", "6"], [0, 1], 1, None),
+                ([5.0, 5.1], [0, 1], 0.1, None),
+                ([5.0, 5.02], [0, 1], 0.02, None),
+                (["5.00", "5.01"], [0, 1], 0.01, None),
+                (["5.00", "5.01", "5.00", "5.01"], [0, 2, 1, 3], 0.01,
+                 r"s000\.dcm and s002\.dcm at 5 mm; and s001\.dcm and s003\.dcm at 5\.01 mm"),
+                (["5.000000", "5.000001", "4.999999", "5.000000"], [0, 1, 2, 3], 3,
+                 r"s000\.dcm, s001\.dcm, s002\.dcm and s003\.dcm at 5 mm")]:
+            with self.subTest(zs):
+                folder = self.new_folder()
+                planes = noise((len(zs), 1, 7, 13, 1), np.uint16, seed=len(zs))
+                for i, z in enumerate(zs):
+                    write_dicom(folder / f"s{i:03}.dcm", planes[i], InstanceNumber=i + 1,
+                                ImageOrientationPatient=AXIAL, ImagePositionPatient=["0", "0", z])
+                volume, description, told = self.read(folder / "s000.dcm")
+                self.assert_same(volume, planes[order][None, :, 0])
+                self.assertAlmostEqual(description["spacing"][2], spacing, delta=spacing / 1000)
+                if shared:
+                    self.assertEqual(len(told), 1, told)
+                    self.assertRegex(told[0], r"share a position along their normal: " + shared)
+                else:
+                    self.assertEqual(told, [])
+
     def test_repeats_that_turn_a_little_about_the_isocentre_lie_at_one_place(self):
         """10 repeats of 8 positions 3 mm apart, each repeat turned 0.01 degrees more about x through the middle of the
         stack, as prospective motion correction writes them, their positions of 2 decimals."""

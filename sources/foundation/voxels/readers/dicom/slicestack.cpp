@@ -42,6 +42,10 @@ constexpr float k_floatCosineMargin = 1e-5f;
 /// corners, also where the written cosines agree, as they do where it rounds cosines that differ by less than a digit
 /// to one text and works the positions out from those it had.
 constexpr double k_roundedNormals = 4 * 1.7320508 * 5e-6;
+/// Slices that lie less than this apart along a normal lie at one place: half the step of the finest stacks, a
+/// microscope's of a tenth of a micrometre, while a writer that works each echo's position out anew to five or six
+/// decimals writes them a last digit or two apart.
+constexpr double k_belowAnyStep = 5e-5;
 
 struct PlacedSlice
 {
@@ -150,9 +154,19 @@ bool AreAtOnePosition(const Slice& a, const Slice& b)
     return !IsSound(a.orientation) || !IsSound(b.orientation) || AreAlike(a.orientation, b.orientation);
 }
 
+/// How LieWithinRounding weighs the cosines of two slices.
+enum class Cosines
+{
+    /// As their writer may have rounded them, which moves their centres along a normal by as much for each millimetre
+    /// that they lie off their corners.
+    Rounded,
+    /// As they are written.
+    AsWritten,
+};
+
 /// As LieAtOnePlace tells, with the positions of both rounded to `digits`.
 bool LieWithinRounding(const Slice& a, const PlaceMeasures& ofA, const Slice& b, const PlaceMeasures& ofB,
-                       glm::vec3 normal, glm::dvec3 digits)
+                       glm::vec3 normal, glm::dvec3 digits, Cosines cosines = Cosines::Rounded)
 {
     if (!a.position || !b.position)
         return false;
@@ -166,20 +180,22 @@ bool LieWithinRounding(const Slice& a, const PlaceMeasures& ofA, const Slice& b,
     const glm::dvec3 apart = glm::dvec3(*b.position) + offB - glm::dvec3(*a.position) - offA;
     const auto liesWithin = [&](glm::dvec3 along, double byCosines) {
         const glm::dvec3 size = glm::abs(along);
-        return std::abs(glm::dot(apart, along)) < glm::dot(digits, size) + floats * glm::compAdd(size) + byCosines;
+        const double rounding = std::max(glm::dot(digits, size) + byCosines, k_belowAnyStep);
+        return std::abs(glm::dot(apart, along)) < rounding + floats * glm::compAdd(size);
     };
     if (!isSound)
         return liesWithin(normal, 0);
     if (glm::dot(ofA.own, ofB.own) < k_acrossTheStack)
         return false;
-    const bool areRounded = !ofA.isAlongTheAxes || !ofB.isAlongTheAxes;
+    const bool areRounded = cosines == Cosines::Rounded && (!ofA.isAlongTheAxes || !ofB.isAlongTheAxes);
     const double byCosines = areRounded ? std::max(ofA.offCorner, ofB.offCorner) * k_roundedNormals : 0;
     return liesWithin(ofA.own, byCosines) && liesWithin(ofB.own, byCosines);
 }
 
-bool LieWithinRounding(const Slice& a, const Slice& b, glm::vec3 normal, glm::dvec3 digits)
+bool LieWithinRounding(const Slice& a, const Slice& b, glm::vec3 normal, glm::dvec3 digits,
+                       Cosines cosines = Cosines::Rounded)
 {
-    return LieWithinRounding(a, MeasurePlace(a), b, MeasurePlace(b), normal, digits);
+    return LieWithinRounding(a, MeasurePlace(a), b, MeasurePlace(b), normal, digits, cosines);
 }
 
 /// Whether the slice joins the place of those from `begin` on, whose finest rounding in each coordinate is `finest`:
@@ -204,6 +220,48 @@ std::vector<size_t> FindPlaces(const std::vector<PlacedSlice>& placed, glm::vec3
         glm::dvec3 finest = FindRounding(placed[begin].slice);
         for (; end < placed.size() && JoinsPlace(placed, begin, end, finest, normal); ++end)
             finest = glm::min(finest, FindRounding(placed[end].slice));
+    }
+    return begins;
+}
+
+/// Whether the cosines of the two are written alike, to the bit.
+bool AreWrittenAlike(const Orientation& a, const Orientation& b)
+{
+    return AreTheSame(a.rows, b.rows) && AreTheSame(a.columns, b.columns);
+}
+
+/// Whether the two lie less than `k_belowAnyStep` apart along the normal, or at one position.
+bool LieWithinAnyStep(const Slice& a, const Slice& b, glm::vec3 normal)
+{
+    return LieWithinRounding(a, b, normal, glm::dvec3(0), Cosines::AsWritten);
+}
+
+/// Whether the slice joins the position of those from `begin` on, of a series whose slices all lie at one place, so
+/// that no step tells their writer's rounding from a step and their texts alone tell where they lie: where it lies
+/// within `k_belowAnyStep` of the slice before it, which no stack steps by, or where its cosines are written apart from
+/// those of the first and it lies at one place with the first, as LieAtOnePlace tells, as a writer that works each
+/// position out from cosines of its own gives them, as those of repeats that turn about the isocentre. So slices of one
+/// orientation written "5.00" and "5.01" lie 0.01 mm apart, and echoes of one place whose positions their writer
+/// worked out anew to six decimals, a last digit or two apart, lie at one position.
+bool JoinsWrittenPosition(const std::vector<PlacedSlice>& placed, size_t begin, size_t slice, glm::vec3 normal)
+{
+    const Slice& joining = placed[slice].slice;
+    if (LieWithinAnyStep(placed[slice - 1].slice, joining, normal))
+        return true;
+    const Slice& first = placed[begin].slice;
+    return !AreWrittenAlike(first.orientation, joining.orientation) && LieAtOnePlace(first, joining, normal);
+}
+
+/// Where each position of the ordered slices of a series whose slices all lie at one place begins, each slice joining
+/// a position as JoinsWrittenPosition tells.
+std::vector<size_t> FindWrittenPositions(const std::vector<PlacedSlice>& placed, glm::vec3 normal)
+{
+    std::vector<size_t> begins;
+    for (size_t begin = 0, end = 1; begin < placed.size(); begin = end++)
+    {
+        begins.push_back(begin);
+        while (end < placed.size() && JoinsWrittenPosition(placed, begin, end, normal))
+            ++end;
     }
     return begins;
 }
@@ -311,11 +369,14 @@ std::vector<size_t> JoinTurnedRepeats(const std::vector<PlacedSlice>& placed, co
 
 /// Of the ordered slices, those that lie at one place, each with one before it, as the repeats at a position of a
 /// series that turns a little from one repeat to the next do, or as JoinTurnedRepeats joins them: gives them the
-/// distance of the first of them acquired, and orders them by instance number there.
+/// distance of the first of them acquired, and orders them by instance number there. Where every slice lies at the
+/// place of the first, no step tells the rounding from a step, and their texts tell their positions.
 void GatherPlaces(std::vector<PlacedSlice>& placed, glm::vec3 normal)
 {
-    std::vector<size_t> begins =
-        JoinTurnedRepeats(placed, SplitPlacesThatStep(placed, FindPlaces(placed, normal), normal), normal);
+    std::vector<size_t> places = SplitPlacesThatStep(placed, FindPlaces(placed, normal), normal);
+    if (places.size() == 1)
+        places = FindWrittenPositions(placed, normal);
+    std::vector<size_t> begins = JoinTurnedRepeats(placed, places, normal);
     begins.push_back(placed.size());
     for (size_t i = 1; i < begins.size(); ++i)
     {
@@ -881,8 +942,8 @@ double MeasureRoundingReach(const Slice& slice)
     const double offCorner = glm::compAdd(glm::abs(pixels / 2.0 * glm::dvec2(slice.pixelSpacing)));
     const double largest = slice.position ? glm::compMax(glm::abs(glm::dvec3(*slice.position))) : 0;
     constexpr double k_floats = 4 * std::numeric_limits<float>::epsilon();
-    return glm::compAdd(FindRounding(slice)) + (largest + offCorner) * k_floats * std::sqrt(3.0) +
-           offCorner * k_roundedNormals;
+    return std::max(glm::compAdd(FindRounding(slice)) + offCorner * k_roundedNormals, k_belowAnyStep) +
+           (largest + offCorner) * k_floats * std::sqrt(3.0);
 }
 
 glm::vec3 FindSliceNormal(glm::vec3 rowDirection, glm::vec3 columnDirection)

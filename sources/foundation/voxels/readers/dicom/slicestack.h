@@ -152,10 +152,11 @@ glm::dvec3 FindCentre(const Slice& slice);
 /// their positions one, or, where neither lies across the other, each one's centre lies in the other's plane, along the
 /// other's normal, within what that rounding moves it, with each coordinate of the positions rounded to the coarser of
 /// the two last digits written there, and cosines to five significant digits or more, also where they are written
-/// alike, unless both are written along the axes. So the repeats of a series that turn a little from one to the next
-/// about the isocentre, as prospective motion correction writes them, may lie at one place. A difference of a last
-/// digit may as well be a step: StackSlices tells which by the series' usual step. Slices without a sound orientation
-/// may lie at one place where their positions do along `normal`, within their rounding.
+/// alike, unless both are written along the axes; or within half a tenth of a micrometre, half the step of the finest
+/// stacks, where that is more. So the repeats of a series that turn a little from one to the next about the
+/// isocentre, as prospective motion correction writes them, may lie at one place. A difference of a last digit may as
+/// well be a step: StackSlices tells which by the series' usual step. Slices without a sound orientation may lie at one
+/// place where their positions do along `normal`, within their rounding.
 bool LieAtOnePlace(const Slice& a, const Slice& b, glm::vec3 normal);
 
 /// What LieAtOnePlace weighs of one slice, as MeasurePlace finds it: found once, it is weighed against many others.
@@ -189,7 +190,10 @@ double MeasureRoundingReach(const Slice& slice);
 /// further than the rounding, and where the place is short against the usual step between places, by less than a
 /// quarter of it, and its rounding too short to bring slices a step apart as near: the slices of a series that steps
 /// by just the last digit of its positions, as a microscope's stack of 0.001 mm written to 3 decimals does, or a stack
-/// 1 mm apart written in whole millimetres whose slices turn, are steps. Slices turned from one another lie at one
+/// 1 mm apart written in whole millimetres whose slices turn, are steps. Where every slice lies at the place of the
+/// first, as a few slices a last digit apart do, no step tells that rounding from a step, and their texts tell their
+/// positions: slices of one orientation as written lie at one position only within half a tenth of a micrometre of the
+/// one before, so that two written "5.00" and "5.01" lie 0.01 mm apart. Slices turned from one another lie at one
 /// place as well where their planes meet within their field and they lie apart by less than a quarter of the usual
 /// step, as repeats that turn about a point far from their centres do, as a head turns about the neck. The spacing is
 /// the usual step from one plane to the next between those places, from the first slice acquired at one to the first at
