@@ -1266,8 +1266,9 @@ std::vector<Dicom::Slice> EchoesAcrossAGap(int echoes, double drift, double step
 }
 
 /// 25 oblique slices "s0" on, `step` mm apart, whose positions are written to `places` decimals, a digit a step,
-/// and of which "s10" to "s14" are turned 1.2 degrees about their rows, as where the patient moved and came back.
-std::vector<Dicom::Slice> TurnedRun(double step, int places)
+/// and of which those from `from` to before `to` are turned 1.2 degrees about their rows, as where the patient moved
+/// and came back, or moved once.
+std::vector<Dicom::Slice> TurnedRun(double step, int places, int from = 10, int to = 15)
 {
     const glm::dmat2x3 oblique = TurnedAbout({1, 2, 3}, 20);
     const glm::dquat turn = glm::angleAxis(glm::radians(1.2), oblique[0]);
@@ -1276,7 +1277,7 @@ std::vector<Dicom::Slice> TurnedRun(double step, int places)
     for (int i = 0; i < 25; ++i)
     {
         const glm::dvec3 centre = glm::dvec3(-3, 20, 40) + step * (i - 12) * glm::cross(oblique[0], oblique[1]);
-        const glm::dmat2x3& cosines = i >= 10 && i < 15 ? turned : oblique;
+        const glm::dmat2x3& cosines = i >= from && i < to ? turned : oblique;
         slices.push_back(Written("s" + std::to_string(i), i + 1, cosines, centre, 6, places));
     }
     return slices;
@@ -1295,6 +1296,11 @@ TEST(SliceChoice, KeepsTheEchoesOfEveryRunWhoseCosinesAWriterRoundedApart)
         {"a drift of 0.3 degrees a position across a gap", drifting, {}, {}, ""},
         {"an oblique stack of whole millimetres 1 mm apart, 5 of its slices turned 1.2 degrees",
          TurnedRun(1, 0),
+         {},
+         {},
+         "The orientation of the DICOM series of s0 steps by 1.20 degrees from s"},
+        {"two oblique stacks of whole millimetres 1 mm apart, the second turned 1.2 degrees from the first",
+         TurnedRun(1, 0, 12, 25),
          {},
          {},
          "The orientation of the DICOM series of s0 steps by 1.20 degrees from s"},
