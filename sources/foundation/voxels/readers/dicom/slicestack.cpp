@@ -199,14 +199,12 @@ bool LieWithinRounding(const Slice& a, const Slice& b, glm::vec3 normal, glm::dv
 }
 
 /// Whether the slice joins the place of those from `begin` on, whose finest rounding in each coordinate is `finest`:
-/// it lies where the one before it does, or at one place with the first, each coordinate rounded to the coarser of
-/// its own rounding and that finest, so that no chain of slices each a rounding from the last reaches further than
-/// the rounding of any. Repeats that turn further from the first are joined as JoinTurnedRepeats tells.
+/// it lies at one place with the first, each coordinate rounded to the coarser of its own rounding and that finest, so
+/// that no chain of slices each a rounding from the last reaches further than the rounding of any. Repeats that turn
+/// further from the first are joined as JoinTurnedRepeats tells.
 bool JoinsPlace(const std::vector<PlacedSlice>& placed, size_t begin, size_t slice, glm::dvec3 finest, glm::vec3 normal)
 {
     const Slice& joining = placed[slice].slice;
-    if (AreAtOnePosition(placed[slice - 1].slice, joining))
-        return true;
     return LieWithinRounding(placed[begin].slice, joining, normal, glm::max(finest, FindRounding(joining)));
 }
 
@@ -295,8 +293,8 @@ double MeasureRoundingAlong(const std::vector<PlacedSlice>& placed, size_t begin
 /// between places or further, or whose rounding could bring slices a step apart as close as that, and so again with
 /// the usual step that that leaves, until none is: slices a writer's rounding leaves apart lie closer, while the slices
 /// of a series that steps by about the last digit of its positions, or by less than its rounding allows, lie as far
-/// apart as the places that they make, or a step that their rounding cannot tell from one place. Slices at one
-/// position stay at one place.
+/// apart as the places that they make, or a step that their rounding cannot tell from one place. Slices of one
+/// position taken apart so lie at one distance along the normal, or are joined again as JoinTurnedRepeats tells.
 std::vector<size_t> SplitPlacesThatStep(const std::vector<PlacedSlice>& placed, std::vector<size_t> begins,
                                         glm::vec3 normal)
 {
@@ -315,8 +313,7 @@ std::vector<size_t> SplitPlacesThatStep(const std::vector<PlacedSlice>& placed, 
                 MeasureRoundingAlong(placed, begins[i], end, normal) < (1 - k_repeatsApart) * *usual)
                 continue;
             for (size_t slice = begins[i] + 1; slice < end; ++slice)
-                if (placed[slice].slice.position != placed[slice - 1].slice.position)
-                    split.push_back(slice);
+                split.push_back(slice);
         }
         begins = std::move(split);
     }
