@@ -389,10 +389,10 @@ TEST(SliceStack, SpacesTheFramesOfAFileAsItStatesAndTellsWhereItStatesNone)
          "f gives a Grid Frame Offset Vector that steps -3 mm from frame 1 to frame 2, which is no spacing of frames" +
              oneMillimetre},
         {"a dose grid with frames at one place and a thickness of none",
-         {Number("0", 0), Offsets("", {0, 3, 3, 6, 9, 12}), Number("0", 0)},
+         {Number("0", 0), Offsets("", {0, 3, 3, 6, 9, 12}), Number("", 0)},
          1,
          "f gives a Spacing Between Slices of \"0\", a Grid Frame Offset Vector that steps 0 mm from frame 2 to frame "
-         "3 and a Slice Thickness of \"0\", which are no spacings of frames" +
+         "3 and an empty Slice Thickness, which are no spacings of frames" +
              oneMillimetre},
         {"a dose grid of no number",
          {{}, Offsets("", {0, 3, k_nan, 9, 12, 15})},

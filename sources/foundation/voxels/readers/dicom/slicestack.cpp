@@ -751,7 +751,7 @@ FrameStep TakeSpacing(FrameSource source, const Given<float>& given)
 {
     if (IsSpacing(given.value))
         return {given.value};
-    return {0, ZR::Format("a %s of \"%s\"", Words(source).element, given.text.c_str())};
+    return {0, QuoteText(Words(source).element, given.text)};
 }
 
 /// From each frame to the next, each of one plane.
