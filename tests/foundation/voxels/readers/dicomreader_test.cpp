@@ -770,6 +770,18 @@ TEST(SliceStack, TellsThePositionsOfASeriesThatStepsNoFurtherThanTheRoundingOfIt
     const auto anew = [&](std::string path, int32_t instance, glm::dvec3 nudge) {
         return Written(path, instance, oblique, glm::dvec3(-3, 20, 40) + nudge, 6, 6);
     };
+    PlaceCase repeatsAtOne =
+        Repeats("repeats at one position turned 0.01 degrees more each, positions of 2 decimals", 0.01, 2, {}, 10, 1);
+    repeatsAtOne.spacing = 0;
+    PlaceCase turning{"two slices of one pixel a digit of 1 decimal apart, the second turned 0.3 degrees about x",
+                      {AxialAt("a", 1, "0\\0\\40.0"), AxialAt("b", 2, "0\\0\\40.1")},
+                      {"a", "b"},
+                      0.1f,
+                      ""};
+    for (Dicom::Slice& slice : turning.slices)
+        slice.shape = {1, 1, 16, 1};
+    const glm::dmat2x3 nodded = TurnedAbout({1, 0, 0}, 0.3);
+    turning.slices[1].orientation = {glm::vec3(nodded[0]), glm::vec3(nodded[1])};
     PlaceCase belowAnyStep = DigitsApart("six oblique slices two digits apart at 5 decimals", 6, turned, 5, 2);
     belowAnyStep.spacing = 0;
     belowAnyStep.notice = "share a position along their normal: s0, s1, s2 and 3 more at";
@@ -790,6 +802,8 @@ TEST(SliceStack, TellsThePositionsOfASeriesThatStepsNoFurtherThanTheRoundingOfIt
                    {"5.000000", "5.000001", "4.999999", "5.000000"}, {"a", "b", "c", "d"}, 0,
                    "share a position along their normal: a, b, c and d at 5 mm"),
         belowAnyStep,
+        turning,
+        repeatsAtOne,
         AxialTexts("identical texts", {"5.00", "5.00", "5.00"}, {"a", "b", "c"}, 0,
                    "share a position along their normal: a, b and c at 5 mm"),
         {"four oblique echoes of one place worked out anew to six decimals",

@@ -46,6 +46,11 @@ constexpr double k_roundedNormals = 4 * 1.7320508 * 5e-6;
 /// microscope's of a tenth of a micrometre, while a writer that works each echo's position out anew to five or six
 /// decimals writes them a last digit or two apart.
 constexpr double k_belowAnyStep = 5e-5;
+/// Of slices turned from one another, of a series that steps nowhere beyond the rounding of their positions, the
+/// coarsest rounding of one place that the last digit of a coordinate tells: half a hundredth of a millimetre, so that
+/// two slices of a stack that turns, a tenth of a millimetre apart, are steps, while repeats at one position that turn
+/// about the isocentre, whose writer works each position out from cosines of its own, lie at one place.
+constexpr double k_coarsestRounding = 0.005;
 
 struct PlacedSlice
 {
@@ -237,17 +242,20 @@ bool LieWithinAnyStep(const Slice& a, const Slice& b, glm::vec3 normal)
 /// Whether the slice joins the position of those from `begin` on, of a series whose slices all lie at one place, so
 /// that no step tells their writer's rounding from a step and their texts alone tell where they lie: where it lies
 /// within `k_belowAnyStep` of the slice before it, which no stack steps by, or where its cosines are written apart from
-/// those of the first and it lies at one place with the first, as LieAtOnePlace tells, as a writer that works each
-/// position out from cosines of its own gives them, as those of repeats that turn about the isocentre. So slices of one
-/// orientation written "5.00" and "5.01" lie 0.01 mm apart, and echoes of one place whose positions their writer
-/// worked out anew to six decimals, a last digit or two apart, lie at one position.
+/// those of the first and it lies at one place with the first, as LieAtOnePlace tells, each coordinate rounded to no
+/// more than `k_coarsestRounding`, as a writer that works each position out from cosines of its own gives them. So
+/// slices of one orientation written "5.00" and "5.01" lie 0.01 mm apart, and echoes of one place whose positions their
+/// writer worked out anew to six decimals, a last digit or two apart, lie at one position.
 bool JoinsWrittenPosition(const std::vector<PlacedSlice>& placed, size_t begin, size_t slice, glm::vec3 normal)
 {
     const Slice& joining = placed[slice].slice;
     if (LieWithinAnyStep(placed[slice - 1].slice, joining, normal))
         return true;
     const Slice& first = placed[begin].slice;
-    return !AreWrittenAlike(first.orientation, joining.orientation) && LieAtOnePlace(first, joining, normal);
+    if (AreWrittenAlike(first.orientation, joining.orientation))
+        return false;
+    const glm::dvec3 digits = glm::max(FindRounding(first), FindRounding(joining));
+    return LieWithinRounding(first, joining, normal, glm::min(digits, glm::dvec3(k_coarsestRounding)));
 }
 
 /// Where each position of the ordered slices of a series whose slices all lie at one place begins, each slice joining
