@@ -151,12 +151,20 @@ bool IsWrittenAlongTheAxes(const Orientation& orientation)
                                [&](glm::vec3 d) { return isAxis(d.x) && isAxis(d.y) && isAxis(d.z); });
 }
 
-/// Whether both slices give one Image Position, and alike orientations where both give a sound one.
+/// Whether the cosines of the two are written alike, to the bit.
+bool AreWrittenAlike(const Orientation& a, const Orientation& b)
+{
+    return AreTheSame(a.rows, b.rows) && AreTheSame(a.columns, b.columns);
+}
+
+/// Whether both slices give one Image Position, and alike orientations where both give a sound one, as repeats of one
+/// text do.
 bool AreAtOnePosition(const Slice& a, const Slice& b)
 {
     if (!a.position || a.position != b.position)
         return false;
-    return !IsSound(a.orientation) || !IsSound(b.orientation) || AreAlike(a.orientation, b.orientation);
+    return AreWrittenAlike(a.orientation, b.orientation) || !IsSound(a.orientation) || !IsSound(b.orientation) ||
+           AreAlike(a.orientation, b.orientation);
 }
 
 /// How LieWithinRounding weighs the cosines of two slices.
@@ -197,10 +205,11 @@ bool LieWithinRounding(const Slice& a, const PlaceMeasures& ofA, const Slice& b,
     return liesWithin(ofA.own, byCosines) && liesWithin(ofB.own, byCosines);
 }
 
+// Most slices of a place are repeats at the position of its first, which need no measures.
 bool LieWithinRounding(const Slice& a, const Slice& b, glm::vec3 normal, glm::dvec3 digits,
                        Cosines cosines = Cosines::Rounded)
 {
-    return LieWithinRounding(a, MeasurePlace(a), b, MeasurePlace(b), normal, digits, cosines);
+    return AreAtOnePosition(a, b) || LieWithinRounding(a, MeasurePlace(a), b, MeasurePlace(b), normal, digits, cosines);
 }
 
 /// Whether the slice joins the place of those from `begin` on, whose finest rounding in each coordinate is `finest`:
@@ -225,12 +234,6 @@ std::vector<size_t> FindPlaces(const std::vector<PlacedSlice>& placed, glm::vec3
             finest = glm::min(finest, FindRounding(placed[end].slice));
     }
     return begins;
-}
-
-/// Whether the cosines of the two are written alike, to the bit.
-bool AreWrittenAlike(const Orientation& a, const Orientation& b)
-{
-    return AreTheSame(a.rows, b.rows) && AreTheSame(a.columns, b.columns);
 }
 
 /// Whether the two lie less than `k_belowAnyStep` apart along the normal, or at one position.
