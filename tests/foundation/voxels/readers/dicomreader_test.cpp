@@ -324,13 +324,18 @@ struct FramesCase
     const char* name;
     Dicom::FrameSpacing stated;
     float spacing;
+    /// The element that spaces them, if any.
+    std::optional<Dicom::FrameSource> by;
     /// Empty where nothing is to be told.
     std::string notice;
     bool isEnhanced = false;
     bool isInMillimetres = true;
 };
 
-Dicom::Given<float> Number(const char* text, float value) { return {text, value}; }
+Dicom::Given<float> Number(const char* text, float value, std::optional<std::string> read = std::nullopt)
+{
+    return {text, value, std::move(read)};
+}
 
 Dicom::Given<std::vector<double>> Offsets(const char* text, std::vector<double> offsets)
 {
@@ -343,60 +348,82 @@ TEST(SliceStack, SpacesTheFramesOfAFileAsItStatesAndTellsWhereItStatesNone)
     const std::string none = "no Spacing Between Slices, Grid Frame Offset Vector or Slice Thickness";
     const std::string unknown = ", so the spacing of its frames is not known: the project places each of its 6 frames ";
     const std::string oneMillimetre = unknown + "1 mm from the last";
+    constexpr auto byBetweenSlices = Dicom::FrameSource::BetweenSlices;
+    constexpr auto byOffsets = Dicom::FrameSource::Offsets;
+    constexpr auto byThickness = Dicom::FrameSource::Thickness;
     const FramesCase cases[] = {
-        {"a SPECT reconstruction", {Number("3", 3), {}, Number("3", 3)}, 3, ""},
-        {"slices with a gap between them", {Number("3", 3), {}, Number("2", 2)}, 3, ""},
-        {"a dose grid, from the first frame", {{}, Offsets("0\\3\\6\\9\\12\\15", {0, 3, 6, 9, 12, 15})}, 3, ""},
+        {"a SPECT reconstruction", {Number("3", 3), {}, Number("3", 3)}, 3, byBetweenSlices, ""},
+        {"slices with a gap between them", {Number("3", 3), {}, Number("2", 2)}, 3, byBetweenSlices, ""},
+        {"a dose grid, from the first frame",
+         {{}, Offsets("0\\3\\6\\9\\12\\15", {0, 3, 6, 9, 12, 15})},
+         3,
+         byOffsets,
+         ""},
         {"a dose grid, along z from the origin",
          {{}, Offsets("-40\\-37\\-34\\-31\\-28\\-25", {-40, -37, -34, -31, -28, -25})},
          3,
+         byOffsets,
          ""},
-        {"a dose grid rounded to a digit", {{}, Offsets("", {0, 2.5, 5.1, 7.6, 10, 12.5})}, 2.5f, ""},
-        {"slices of a thickness", {{}, {}, Number("3", 3)}, 3, ""},
-        {"an enhanced file's Pixel Measures", {Number("3", 3), {}, Number("1.5", 1.5f)}, 3, "", true},
+        {"a dose grid rounded to a digit", {{}, Offsets("", {0, 2.5, 5.1, 7.6, 10, 12.5})}, 2.5f, byOffsets, ""},
+        {"slices of a thickness", {{}, {}, Number("3", 3)}, 3, byThickness, ""},
+        {"an enhanced file's Pixel Measures", {Number("3", 3), {}, Number("1.5", 1.5f)}, 3, byBetweenSlices, "", true},
         {"an uneven dose grid: by its usual step",
          {{}, Offsets("", {0, 3, 6, 10, 13, 19})},
          3,
+         byOffsets,
          "f gives a Grid Frame Offset Vector that steps 3 mm, but 4 mm from frame 3 to frame 4; and 6 mm from frame 5 "
          "to frame 6: the project places each of its 6 frames 3 mm from the last, by the usual step of its Grid Frame "
          "Offset Vector, so those beyond are out of place"},
-        {"nothing", {}, 1, "f gives " + none + oneMillimetre},
+        {"nothing", {}, 1, {}, "f gives " + none + oneMillimetre},
         {"nothing, and no size",
          {},
          1,
+         {},
          "f gives " + none + unknown + "as far from the last as its pixels are wide",
          false,
          false},
         {"nothing, of an enhanced file",
          {},
          1,
+         {},
          "f is an enhanced DICOM file, whose frames' positions are not read, and gives " + none + oneMillimetre,
          true},
         {"no spacing, and the thickness taken",
          {Number("-3", -3), Offsets("0", {0}), Number("3", 3)},
          3,
+         byThickness,
          "f gives a Spacing Between Slices of \"-3\" and a Grid Frame Offset Vector of one offset, \"0\", which are no "
          "spacings of frames: the project places each of its 6 frames 3 mm from the last, by its Slice Thickness"},
+        {"no spacing as far as it is a number, and the thickness taken",
+         {Number("0,5", 0, "0"), {}, Number("3", 3)},
+         3,
+         byThickness,
+         "f gives a Spacing Between Slices of \"0,5\", which is a number only as far as \"0\", which is no spacing of "
+         "frames: the project places each of its 6 frames 3 mm from the last, by its Slice Thickness"},
         {"no spacing, and an uneven dose grid",
          {Number("NaN", 0), Offsets("", {0, 3, 6, 9, 12, 18})},
          3,
+         byOffsets,
          "f gives a Spacing Between Slices of \"NaN\", which is no spacing of frames, and a Grid Frame Offset Vector "
          "that steps 3 mm, but 6 mm from frame 5 to frame 6: the project places each of its 6 frames 3 mm from the "
          "last, by the usual step of its Grid Frame Offset Vector, so those beyond are out of place"},
         {"a dose grid that steps back",
          {{}, Offsets("", {0, -3, -6, -9, -12, -15})},
          1,
+         {},
          "f gives a Grid Frame Offset Vector that steps -3 mm from frame 1 to frame 2, which is no spacing of frames" +
              oneMillimetre},
         {"a dose grid with frames at one place and a thickness of none",
          {Number("0", 0), Offsets("", {0, 3, 3, 6, 9, 12}), Number("", 0)},
          1,
+         {},
          "f gives a Spacing Between Slices of \"0\", a Grid Frame Offset Vector that steps 0 mm from frame 2 to frame "
          "3 and an empty Slice Thickness, which are no spacings of frames" +
              oneMillimetre},
         {"a dose grid of no number",
          {{}, Offsets("", {0, 3, k_nan, 9, 12, 15})},
          1,
+         {},
          "f gives a Grid Frame Offset Vector whose offset of frame 3 is no finite number, which is no spacing of "
          "frames" +
              oneMillimetre},
@@ -406,7 +433,7 @@ TEST(SliceStack, SpacesTheFramesOfAFileAsItStatesAndTellsWhereItStatesNone)
         const Dicom::FramesApart apart =
             Dicom::SpaceFrames({"f", 6, test.stated, test.isEnhanced, test.isInMillimetres});
         EXPECT_EQ(apart.spacing, test.spacing) << test.name;
-        EXPECT_EQ(apart.isStated, test.spacing != 1) << test.name;
+        EXPECT_EQ(apart.source, test.by) << test.name;
         EXPECT_EQ(apart.notice, test.notice) << test.name;
     }
 }

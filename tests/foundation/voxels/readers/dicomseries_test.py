@@ -343,6 +343,8 @@ class Texts(ProbedFolderTest):
             ("a Slice Thickness of two points, which spaces slices without positions",
              lambda i: {"SliceThickness": "1.2.3"}, ("ImagePositionPatient",), [0.25, 0.5, 1.2],
              all_give + as_far_as("Slice Thickness", "1.2.3", "1.2") + "; the project takes the thickness as 1.2 mm"),
+            ("a Spacing Between Slices and a Grid Frame Offset Vector, which the positions leave unused",
+             lambda i: {"SpacingBetweenSlices": "3,5", "GridFrameOffsetVector": "0,0\\3,5"}, (), [0.25, 0.5, 3], ""),
             # Padding, a sign, a bare point and further values that are numbers do not go on past the number.
             ("padding, a sign and a bare point", lambda i: {"ImagePositionPatient": f" -120 \\+80.\\{3 * i}. ",
                                                             "SliceThickness": " +.5"}, (), [0.25, 0.5, 3], ""),
@@ -681,6 +683,11 @@ class FilesOfFrames(ProbedFolderTest):
              write_frames(NM, SpacingBetweenSlices="0", SliceThickness="3"), 3, lambda data: float(data.SliceThickness),
              '{path} gives a Spacing Between Slices of "0", which is no spacing of frames: the project places each of '
              "its 10 frames 3 mm from the last, by its Slice Thickness"),
+            ("an NM file of a Spacing Between Slices of none as far as it is a number, of a thickness",
+             write_frames(NM, SpacingBetweenSlices="0,5", SliceThickness="3"), 3,
+             lambda data: float(data.SliceThickness),
+             "{path} gives " + as_far_as("Spacing Between Slices", "0,5", "0") + ", which is no spacing of frames: "
+             "the project places each of its 10 frames 3 mm from the last, by its Slice Thickness"),
             ("an RT Dose that steps back",
              write_frames(RT_DOSE, GridFrameOffsetVector=offsets(*range(0, -30, -3)), SliceThickness=None), 1, None,
              "{path} gives a Grid Frame Offset Vector that steps -3 mm from frame 1 to frame 2, which is no spacing of "
@@ -708,23 +715,31 @@ class FilesOfFrames(ProbedFolderTest):
 
 
     def test_what_they_state_is_taken_as_far_as_it_is_a_number_and_told(self):
-        """As a writer of decimal commas states them."""
+        """As a writer of decimal commas states them, where they space the frames; of a file of one frame, only the
+        thickness."""
         dose = "\\".join(f"{3 * i},{5 * (i % 2)}" for i in range(10))
-        for name, write, spacing, said in [
+        thickness = as_far_as("Slice Thickness", "3,5", "3")
+        between = as_far_as("Spacing Between Slices", "3,5", "3")
+        for name, write, spacing, said, said_of_one in [
             ("an NM SPECT reconstruction", write_frames(NM, SpacingBetweenSlices="3,5", SliceThickness="3,5"), 3,
-             as_far_as("Slice Thickness", "3,5", "3") + " and " + as_far_as("Spacing Between Slices", "3,5", "3") +
-             "; the project takes the thickness as 3 mm and the spacing between slices as 3 mm"),
+             thickness + " and " + between +
+             "; the project takes the thickness as 3 mm and the spacing between slices as 3 mm",
+             thickness + "; the project takes the thickness as 3 mm"),
             ("an RT Dose", write_frames(RT_DOSE, GridFrameOffsetVector=dose, SliceThickness=None), 3,
              as_far_as("Grid Frame Offset Vector", dose, "\\".join(str(3 * i) for i in range(10))) +
-             "; the project takes the offsets as 0, 3, 6, 9, 12, 15, 18, 21, 24 and 27 mm"),
+             "; the project takes the offsets as 0 mm, 3 mm, 6 mm and 7 more", None),
+            ("an RT Dose whose Spacing Between Slices spaces its frames first",
+             write_frames(RT_DOSE, SpacingBetweenSlices="3,5", GridFrameOffsetVector=dose, SliceThickness=None), 3,
+             between + "; the project takes the spacing between slices as 3 mm", None),
         ]:
-            with self.subTest(name):
-                path = self.new_folder() / "f.dcm"
-                frames = write(path, 10)
-                volume, description, told = self.read(path)
-                self.assert_same(volume, frames[None])
-                self.assertAlmostEqual(description["spacing"][2], spacing, places=6)
-                self.assertEqual([notice for notice in told if "only as far as" in notice], [f"f.dcm gives {said}"])
+            for count, told_of_file in [(10, said), (1, said_of_one)]:
+                with self.subTest(name, frames=count):
+                    path = self.new_folder() / "f.dcm"
+                    frames = write(path, count)
+                    volume, description, told = self.read(path)
+                    self.assert_same(volume, frames[None])
+                    self.assertAlmostEqual(description["spacing"][2], spacing if count > 1 else 1, places=6)
+                    self.assertEqual(told, [f"f.dcm gives {told_of_file}"] if told_of_file else [])
 
 
 class TransferSyntaxes(FolderTest):

@@ -515,6 +515,8 @@ struct GeometryElement
     const char* name;
     int values;
     std::optional<std::string> (*sayTaken)(const DICOMFileInfo& info, const Layout& layout);
+    /// As GeometryGoneOn::spacesFrames.
+    std::optional<FrameSource> spacesFrames;
 };
 
 std::string SayCoordinates(const glm::vec3& coordinates)
@@ -544,14 +546,18 @@ constexpr GeometryElement k_geometryElements[] = {
     {SpacingBetweenSlices, "Spacing Between Slices", 1,
      [](const DICOMFileInfo&, const Layout& layout) -> std::optional<std::string> {
          return "the spacing between slices as " + FormatTaken(layout.frameSpacing.betweenSlices->value) + " mm";
-     }},
+     },
+     FrameSource::BetweenSlices},
     {GridFrameOffsetVector, "Grid Frame Offset Vector", std::numeric_limits<int>::max(),
      [](const DICOMFileInfo&, const Layout& layout) -> std::optional<std::string> {
+         // A dose grid gives an offset for each of its frames, which may be hundreds: as of every list told, the
+         // first are named and the others counted.
          std::vector<std::string> offsets;
          for (const double offset : layout.frameSpacing.offsets->value)
-             offsets.push_back(std::isfinite(offset) ? FormatTaken(offset) : "no number");
-         return "the offsets as " + ZR::JoinAsList(offsets) + " mm";
-     }},
+             offsets.push_back(std::isfinite(offset) ? FormatTaken(offset) + " mm" : "no number");
+         return "the offsets as " + ZR::JoinFirstAsList(offsets, k_namedToldValues);
+     },
+     FrameSource::Offsets},
     {PixelSpacing, "Pixel Spacing", 2,
      [](const DICOMFileInfo& info, const Layout& layout) -> std::optional<std::string> {
          if (!layout.hasPixelSpacing)
@@ -585,7 +591,7 @@ void TellGeometryGoneOn(uint32_t tag, std::string_view text, const DICOMFileInfo
     if (const std::optional<std::string> taken = element->sayTaken(info, layout))
         // Its quote says how far it is a number, as that of a rescale that goes on does: both are told as of one
         // reason.
-        layout.geometryGoneOn.push_back({tag, {{}, QuoteGeometryText(*element, text), *taken}});
+        layout.geometryGoneOn.push_back({tag, {{}, QuoteGeometryText(*element, text), *taken}, element->spacesFrames});
 }
 
 void StorePlacement(const ElementHeader& element, std::string_view text, Placement& placement)
@@ -660,20 +666,21 @@ std::vector<double> AsDecimals(std::string_view text)
 }
 
 template <class Value>
-Given<Value> Give(std::string_view text, Value value)
+Given<Value> Give(uint32_t tag, std::string_view text, Value value)
 {
-    return {std::string(WithoutPadding(text)), std::move(value)};
+    return {std::string(WithoutPadding(text)), std::move(value),
+            FindNumbersGoneOn(text, FindGeometryElement(tag)->values)};
 }
 
-/// The text as given, and its number or numbers.
+/// The text as given, its number or numbers, and how far they are numbers.
 void StoreFrameSpacing(uint32_t tag, std::string_view text, FrameSpacing& spacing)
 {
     if (tag == SliceThickness)
-        spacing.thickness = Give(text, AsNumber<float>(text));
+        spacing.thickness = Give(tag, text, AsNumber<float>(text));
     else if (tag == SpacingBetweenSlices)
-        spacing.betweenSlices = Give(text, AsNumber<float>(text));
+        spacing.betweenSlices = Give(tag, text, AsNumber<float>(text));
     else if (tag == GridFrameOffsetVector)
-        spacing.offsets = Give(text, AsDecimals(text));
+        spacing.offsets = Give(tag, text, AsDecimals(text));
 }
 
 void StoreElement(const ElementHeader& element, Bytes value, Encoding encoding, DICOMFileInfo& info, Layout& layout)

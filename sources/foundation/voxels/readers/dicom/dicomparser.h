@@ -32,6 +32,9 @@ struct GeometryGoneOn
     uint32_t tag = 0;
     /// What it gives, and what is taken, as a notice tells it.
     ToldValue told;
+    /// Of a Spacing Between Slices or a Grid Frame Offset Vector, which space nothing but the frames of a file of
+    /// several frames, the element that it is: it is told only of such a file whose frames it spaces (SpaceFrames).
+    std::optional<FrameSource> spacesFrames;
 };
 
 /// Window Center and Width, in the units of the values that the stored ones stand for.
@@ -74,8 +77,8 @@ struct Layout
     /// are taken as given.
     std::vector<ToldValue> toldRescales;
     /// Of the texts of the file's geometry that are taken, each that goes on past its numbers: Image Position
-    /// (Patient), Image Orientation (Patient), Slice Location, and the Pixel Spacing and Slice Thickness that are
-    /// taken, of the top level or of the functional groups.
+    /// (Patient), Image Orientation (Patient), Slice Location, and the Pixel Spacing, Slice Thickness and Spacing
+    /// Between Slices that are taken, of the top level or of the functional groups, and Grid Frame Offset Vector.
     std::vector<GeometryGoneOn> geometryGoneOn;
     Window window;
     /// Of each frame of an enhanced file whose per-frame groups transform its values, in their order, each as TakeAsMap

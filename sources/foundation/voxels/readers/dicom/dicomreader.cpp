@@ -169,8 +169,7 @@ DICOMReader::Header DICOMReader::ReadHeader(const std::string& path, DICOMFileIn
         header.rescale = layout.rescale;
         header.frameRescales = layout.frameRescales;
         header.toldRescales = layout.toldRescales;
-        for (const Dicom::GeometryGoneOn& text : layout.geometryGoneOn)
-            header.toldGeometry.push_back(text.told);
+        header.toldGeometry = layout.geometryGoneOn;
         const bool hasThickness = layout.frameSpacing.thickness.has_value();
         header.hasSpacing = layout.hasPixelSpacing || hasThickness || layout.placement.hasImagePosition;
         if (layout.hasPixelSpacing)
@@ -229,7 +228,7 @@ void DICOMReader::OpenFiles(const std::vector<std::string>& paths)
     std::vector<Dicom::SeriesSummary> series;
     std::vector<UndecodedFile> undecoded;
     std::map<std::string, Dicom::StoredForm> forms;
-    std::map<std::string, std::vector<ToldValue>> notTaken;
+    std::map<std::string, NotTaken> notTaken;
     for (const std::string& path : paths)
     {
         DICOMFileInfo info(path);
@@ -249,10 +248,7 @@ void DICOMReader::OpenFiles(const std::vector<std::string>& paths)
         }
         slices.push_back(DescribeSlice(info, header.placement));
         forms.emplace(path, DescribeForm(info, header));
-        std::vector<ToldValue> told = header.toldRescales;
-        told.insert(told.end(), header.toldGeometry.begin(), header.toldGeometry.end());
-        if (!told.empty())
-            notTaken.emplace(path, std::move(told));
+        notTaken.emplace(path, NotTaken{header.toldRescales, header.toldGeometry});
         Dicom::AddToSeries(series,
                            {info.m_iSeries, header.uids.series, info.m_strSeriesDesc, info.m_strModality, {path}});
         m_isInMillimetres = m_isInMillimetres || header.hasSpacing;
@@ -280,13 +276,13 @@ void DICOMReader::OpenFiles(const std::vector<std::string>& paths)
         Refuse(m_files.front(), "its files hold more frames than a volume can have planes");
         return m_files.clear();
     }
-    DescribeNotTakenAsGiven(notTaken);
     try
     {
         std::vector<Dicom::StoredForm> stored;
         for (const std::string& path : m_files)
             stored.push_back(forms.at(path));
         DescribeFirstFile(stored);
+        DescribeNotTakenAsGiven(notTaken, SpaceFramesOfOneFile());
     }
     catch (const std::exception& error)
     {
@@ -308,12 +304,20 @@ void DICOMReader::Refuse(const std::string& path, const std::string& reason)
     Print(LogError, "Cannot read %s: %s", path.c_str(), reason.c_str());
 }
 
-void DICOMReader::DescribeNotTakenAsGiven(const std::map<std::string, std::vector<ToldValue>>& told)
+void DICOMReader::DescribeNotTakenAsGiven(const std::map<std::string, NotTaken>& told,
+                                          std::optional<Dicom::FrameSource> framesBy)
 {
     std::vector<ToldFile> files;
     for (const std::string& path : m_files)
-        if (const auto found = told.find(path); found != told.end())
-            files.push_back({Dicom::BareName(path), found->second});
+    {
+        const auto found = told.find(path);
+        if (found == told.end())
+            continue;
+        ToldFile& file = files.emplace_back(ToldFile{Dicom::BareName(path), found->second.rescales});
+        for (const Dicom::GeometryGoneOn& text : found->second.geometry)
+            if (!text.spacesFrames || text.spacesFrames == framesBy)
+                file.values.push_back(text.told);
+    }
     m_notTakenNotices = DescribeToldFiles(files);
 }
 
@@ -336,18 +340,19 @@ void DICOMReader::DescribeFirstFile(const std::vector<Dicom::StoredForm>& forms)
     m_isPixelSizeUnknown = m_image->IsPixelSizeUnknown();
     m_pixelSpacingOfNoSize = m_image->GetPixelSpacingOfNoSize();
     m_pixelSpacingOfOneValue = m_image->GetPixelSpacingOfOneValue();
-    if (m_files.size() == 1 && info.m_ivSize.z > 1)
-        SpaceFramesOfOneFile();
 }
 
-void DICOMReader::SpaceFramesOfOneFile()
+std::optional<Dicom::FrameSource> DICOMReader::SpaceFramesOfOneFile()
 {
-    const Dicom::FramesApart apart =
-        Dicom::SpaceFrames({m_files.front(), m_image->GetInfo().m_ivSize.z, m_image->GetFrameSpacing(),
-                            m_image->IsEnhanced(), m_isInMillimetres});
+    if (m_files.size() != 1 || m_image->GetInfo().m_ivSize.z < 2)
+        return std::nullopt;
+    const int32_t frames = m_image->GetInfo().m_ivSize.z;
+    const Dicom::FramesApart apart = Dicom::SpaceFrames(
+        {m_files.front(), frames, m_image->GetFrameSpacing(), m_image->IsEnhanced(), m_isInMillimetres});
     m_sliceSpacing = apart.spacing;
     m_framesNotice = apart.notice;
-    m_isInMillimetres = m_isInMillimetres || apart.isStated;
+    m_isInMillimetres = m_isInMillimetres || apart.source.has_value();
+    return apart.source;
 }
 
 // A file whose planes cannot be measured would have no place on the scale, and refuses them all.

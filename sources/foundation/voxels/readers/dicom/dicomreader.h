@@ -79,7 +79,7 @@ public:
         /// Each value of a rescale of the file that is not taken as given, why, and what is taken (ListNoMaps).
         std::vector<ToldValue> toldRescales;
         /// Each text of the file's geometry that goes on past its numbers, and what is taken of it.
-        std::vector<ToldValue> toldGeometry;
+        std::vector<Dicom::GeometryGoneOn> toldGeometry;
         /// Whether the file gives any of the voxel's sizes, which DICOM gives in millimetres.
         bool hasSpacing = false;
     };
@@ -112,14 +112,24 @@ public:
     static void CleanupDecoderCodecs();
 
 private:
+    /// What a file gives that is not taken as given, as its Header tells it.
+    struct NotTaken
+    {
+        std::vector<ToldValue> rescales;
+        std::vector<Dicom::GeometryGoneOn> geometry;
+    };
+
     void Refuse(const std::string& path, const std::string& reason);
     /// Of the stacked files among the keys, what they give that is not taken as given, in their order: rescales, and
-    /// texts of their geometry that go on past their numbers.
-    void DescribeNotTakenAsGiven(const std::map<std::string, std::vector<ToldValue>>& told);
+    /// texts of their geometry that go on past their numbers, of those that space frames only the one by which the
+    /// frames of a file of several frames are spaced, `framesBy`.
+    void DescribeNotTakenAsGiven(const std::map<std::string, NotTaken>& told,
+                                 std::optional<Dicom::FrameSource> framesBy);
     /// Of `forms`, those of the files in their order.
     void DescribeFirstFile(const std::vector<Dicom::StoredForm>& forms);
-    /// Of a series of one file of several frames, by what it states of them (Dicom::SpaceFrames).
-    void SpaceFramesOfOneFile();
+    /// Of a series of one file of several frames, by what it states of them (Dicom::SpaceFrames): the element by which
+    /// they are spaced. None of any other series, or where the file states no spacing.
+    std::optional<Dicom::FrameSource> SpaceFramesOfOneFile();
     std::string DescribeShift() const;
     /// Where `differences` name how the files' planes are stored apart: brings them onto one scale, and the window
     /// of the first file with them.

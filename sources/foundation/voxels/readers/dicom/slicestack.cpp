@@ -718,14 +718,6 @@ std::string DescribeSlant(const std::vector<PlacedSlice>& placed, glm::vec3 norm
     return {};
 }
 
-/// The elements by which a file of several frames may state their spacing, in the order in which they are taken.
-enum class FrameSource
-{
-    BetweenSlices,
-    Offsets,
-    Thickness
-};
-
 struct FrameSourceWords
 {
     /// As the user is told of what the file gives.
@@ -762,7 +754,7 @@ FrameStep TakeSpacing(FrameSource source, const Given<float>& given)
 {
     if (IsSpacing(given.value))
         return {given.value};
-    return {0, QuoteText(Words(source).element, given.text)};
+    return {0, QuoteText(Words(source).element, given.text, given.read)};
 }
 
 /// From each frame to the next, each of one plane.
@@ -968,11 +960,11 @@ FramesApart SpaceFrames(const FramesOfAFile& file)
     {
         const std::optional<FrameStep> step = TakeFrom(file.stated, source);
         if (step && step->spacing > 0)
-            return {step->spacing, true, DescribeFramesApart(file, noSpacings, source, *step)};
+            return {step->spacing, source, DescribeFramesApart(file, noSpacings, source, *step)};
         if (step)
             noSpacings.push_back(step->noSpacing);
     }
-    return {1, false, DescribeFramesApart(file, noSpacings, std::nullopt, {})};
+    return {1, std::nullopt, DescribeFramesApart(file, noSpacings, std::nullopt, {})};
 }
 
 SliceStack StackSlices(std::vector<Slice> slices, glm::vec3 normal)

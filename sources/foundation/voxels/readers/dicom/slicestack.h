@@ -75,6 +75,9 @@ struct Given
 {
     std::string text;
     Value value{};
+    /// Of a text that goes on past the numbers that its values start with, those numbers as they are written, as
+    /// QuoteText takes them: "3" of "3,5".
+    std::optional<std::string> read;
 };
 
 /// What a file says of how far apart its frames lie, of the elements that it gives.
@@ -90,6 +93,14 @@ struct FrameSpacing
     /// Slice Thickness, at the top level or in the Pixel Measures, as DICOMFileInfo holds it: 0 where it is no finite
     /// number.
     std::optional<Given<float>> thickness;
+};
+
+/// The elements by which a file of several frames may state their spacing, in the order in which they are taken.
+enum class FrameSource
+{
+    BetweenSlices,
+    Offsets,
+    Thickness
 };
 
 /// One file of several frames, which makes a series by itself.
@@ -109,8 +120,8 @@ struct FramesOfAFile
 struct FramesApart
 {
     float spacing = 1;
-    /// Whether it is a spacing that the file states, which DICOM gives in millimetres.
-    bool isStated = false;
+    /// The element by which the file states that spacing, which DICOM gives in millimetres; none where it states none.
+    std::optional<FrameSource> source;
     /// Empty where the frames lie as the file states.
     std::string notice;
 };
