@@ -268,5 +268,5 @@ BENCHMARK(ReadBlocks)->Unit(benchmark::kMillisecond);
 BENCHMARK(ChooseDriftingSlices)->Arg(500)->Arg(4000)->Unit(benchmark::kMillisecond);
 BENCHMARK(ChooseSlicesOfTwoStacks)->Args({2000, 0})->Args({2000, 1})->Unit(benchmark::kMillisecond);
 BENCHMARK(ChooseSlicesAmongLocalizers)->Arg(400)->Unit(benchmark::kMillisecond);
-BENCHMARK(ChooseRoundedRepeats)->Arg(5000)->Unit(benchmark::kMillisecond);
+BENCHMARK(ChooseRoundedRepeats)->Arg(5000)->Arg(10000)->Unit(benchmark::kMillisecond);
 BENCHMARK(StackRepeatedSlices)->Args({100, 0})->Args({100, 1})->Unit(benchmark::kMillisecond);

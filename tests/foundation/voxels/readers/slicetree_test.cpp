@@ -59,9 +59,9 @@ Crowd MakeCrowd(std::mt19937& random)
     return crowd;
 }
 
-/// A region about one of the crowd's slices: along its normal or another, near its orientation or another's, or
-/// with none.
-Dicom::TreeRegion MakeRegion(const Crowd& crowd, std::mt19937& random)
+/// A region about one of the crowd's slices: along its normal or another, near its orientation or another's, held in
+/// `near`, or with none.
+Dicom::TreeRegion MakeRegion(const Crowd& crowd, std::mt19937& random, std::vector<Dicom::Directions>& near)
 {
     std::uniform_int_distribution<size_t> any(0, crowd.slices.size() - 1);
     std::uniform_real_distribution<double> unit(0, 1);
@@ -76,10 +76,11 @@ Dicom::TreeRegion MakeRegion(const Crowd& crowd, std::mt19937& random)
     region.high = region.from + 40 * unit(random) * unit(random);
     region.reach = k_reach;
     if (unit(random) < 0.8)
-        region.near.emplace_back(slice.orientation);
+        near.emplace_back(slice.orientation);
     if (unit(random) < 0.3)
-        region.near.emplace_back(
+        near.emplace_back(
             Turned(other.orientation, glm::angleAxis(glm::radians(0.4 * unit(random)), glm::dvec3(0, 0.6, 0.8))));
+    region.near = near;
     region.untakenOnly = unit(random) < 0.5;
     return region;
 }
@@ -115,7 +116,8 @@ TEST(SliceTree, HandsEverySliceOfARegionToItsSearchAndStopsWhereTheSearchHolds)
         tree.Take(i);
     for (int test = 0; test < 3000; ++test)
     {
-        Dicom::TreeRegion region = MakeRegion(crowd, random);
+        std::vector<Dicom::Directions> near;
+        Dicom::TreeRegion region = MakeRegion(crowd, random, near);
         const std::set<size_t> expected = FindOneByOne(crowd, tree, region);
         std::set<size_t> handed;
         EXPECT_FALSE(tree.Search(region, [&](size_t i) { return !handed.insert(i).second; }))
@@ -141,7 +143,8 @@ TEST(SliceTree, FindsTheNearestSliceWhereTheSearchNarrowsItsRegionAsItGoes)
     const Dicom::SliceTree tree(crowd.held, crowd.slices.size());
     for (int test = 0; test < 3000; ++test)
     {
-        Dicom::TreeRegion region = MakeRegion(crowd, random);
+        std::vector<Dicom::Directions> near;
+        Dicom::TreeRegion region = MakeRegion(crowd, random, near);
         region.untakenOnly = false;
         region.low = region.from + 0.01;
         region.high = std::numeric_limits<double>::infinity();

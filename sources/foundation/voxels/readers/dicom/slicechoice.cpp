@@ -11,11 +11,16 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cmath>
+#include <cstring>
 #include <functional>
 #include <iterator>
 #include <limits>
+#include <map>
 #include <optional>
+#include <string_view>
+#include <tuple>
 
 namespace Dicom
 {
@@ -90,6 +95,61 @@ glm::vec3 FindPlace(const Slice& slice) { return glm::vec3(FindCentre(slice)); }
 /// for the rounding of floats.
 const double k_alikeReach = std::sqrt(2 * (1 - static_cast<double>(k_sameDirection))) + 1e-4;
 
+/// Of two slices with positions: whether a search of the slices beside one finds what it finds of the other, all that
+/// it weighs of them being one to the bit: their positions, orientations, the sizes of their planes and of their
+/// pixels, and the last digits of their positions, as of the repeats of a position that their writer gives one text.
+bool AreTwins(const Slice& a, const Slice& b)
+{
+    const auto same = [](const auto& x, const auto& y) { return std::memcmp(&x, &y, sizeof(x)) == 0; };
+    return same(*a.position, *b.position) && same(a.orientation, b.orientation) &&
+           same(a.pixelSpacing, b.pixelSpacing) && same(a.positionDigits, b.positionDigits) &&
+           a.shape.columns == b.shape.columns && a.shape.rows == b.shape.rows;
+}
+
+size_t HashOf(glm::vec3 position)
+{
+    return std::hash<std::string_view>()(std::string_view(reinterpret_cast<const char*>(&position), sizeof(position)));
+}
+
+/// Of each of `placed` that has twins among them, the first of those; none for the others. Each is weighed only
+/// against those whose positions hash alike, in a table of the first of each kind open addressed by that hash.
+std::vector<std::optional<size_t>> FindTwins(const std::vector<Slice>& slices, const std::vector<size_t>& placed)
+{
+    const size_t open = slices.size();
+    const size_t mask = std::bit_ceil(2 * placed.size() + 1) - 1;
+    std::vector<size_t> firsts(mask + 1, open);
+    std::vector<std::optional<size_t>> twins(slices.size());
+    for (const size_t i : placed)
+    {
+        size_t at = HashOf(*slices[i].position) & mask;
+        while (firsts[at] != open && !AreTwins(slices[firsts[at]], slices[i]))
+            at = (at + 1) & mask;
+        if (firsts[at] == open)
+            firsts[at] = i;
+        else
+            twins[firsts[at]] = twins[i] = firsts[at];
+    }
+    return twins;
+}
+
+/// Of the slices alike to one, the nearest to it along its normal on one side.
+struct Nearest
+{
+    size_t slice = 0;
+    double apart = 0;
+};
+
+/// What a search from a slice toward one side finds: the nearest, and the least distance short of it to one of another
+/// position that the writer's rounding leaves at its place.
+struct Found
+{
+    std::optional<Nearest> nearest;
+    std::optional<double> rounded;
+};
+
+/// Of a search from a slice: the first of its twins, the side and how far beyond the slice it looks.
+using SearchOf = std::tuple<size_t, double, double>;
+
 /// The slices of a series that have a sound orientation and a position, and the usual step between them, as they tell
 /// which slices lie beside one another along their normal.
 struct Layout
@@ -125,6 +185,8 @@ struct Layout
     size_t IndexOf(const Slice& slice) const { return static_cast<size_t>(&slice - slices.data()); }
 
     const std::vector<Slice>& slices;
+    /// Of each of `slices`, as FindTwins finds it.
+    std::vector<std::optional<size_t>> twins;
     /// Of each of `slices` that has a sound orientation and a position, as FindPlace finds it.
     std::vector<glm::vec3> places;
     /// Of each of `slices`, as MeasurePlace finds it, once asked; empty until one is.
@@ -135,6 +197,9 @@ struct Layout
     /// Twice the most that MeasureRoundingReach tells of any of `slices`: of two further apart than that along the
     /// normal of either, LieAtOnePlace holds only where their positions are one.
     double roundingReach = 0;
+    /// What each search of the slices beside one of `slices` that has twins found with this `roundingReach`, as
+    /// FindNearestAlike searches: its twins share it.
+    mutable std::map<SearchOf, Found> found;
 };
 
 /// How far apart two slices lie along the normal of the second.
@@ -152,25 +217,16 @@ bool LiesAtItsPlace(const Layout& layout, const Slice& other, double apart, cons
            LieAtOnePlace(other, layout.MeasuresOf(other), slice, layout.MeasuresOf(slice), normal);
 }
 
-/// Of the slices of the layout alike to one, the nearest to it along its normal on one side, `away` being 1 for the
-/// side that the normal points to and -1 for the other, of those that lie more than `beyond` from it and not at its
-/// place, as its echoes do; of several as near, the first. Where `rounded` is given, it is brought to the least
-/// distance beyond `beyond` and short of that nearest to one of another position that the writer's rounding leaves at
-/// its place.
-struct Nearest
-{
-    size_t slice = 0;
-    double apart = 0;
-};
-
-std::optional<Nearest> FindNearestAlike(const Layout& layout, const Slice& slice, double away,
-                                        double beyond = k_samePlace, std::optional<double>* rounded = nullptr)
+/// As FindNearestAlike below, searched anew.
+Found SearchNearestAlike(const Layout& layout, const Slice& slice, double away, double beyond)
 {
     const glm::vec3 normal = NormalOf(slice.orientation);
     const double at = MeasureAlong(layout.PlaceOf(slice), normal);
-    TreeRegion region{.normal = normal, .from = at, .near = {Directions(slice.orientation)}, .reach = k_alikeReach};
+    const Directions near(slice.orientation);
+    TreeRegion region{.normal = normal, .from = at, .near = {&near, 1}, .reach = k_alikeReach};
     (away > 0 ? region.low : region.high) = at + away * beyond;
-    std::optional<Nearest> nearest;
+    Found found;
+    std::optional<Nearest>& nearest = found.nearest;
     layout.tree.Search(region, [&](size_t i) {
         const Slice& other = layout.slices[i];
         const double apart = (MeasureAlong(layout.PlaceOf(other), normal) - at) * away;
@@ -182,11 +238,38 @@ std::optional<Nearest> FindNearestAlike(const Layout& layout, const Slice& slice
             nearest = Nearest{i, apart};
             (away > 0 ? region.high : region.low) = at + away * apart;
         }
-        else if (rounded && other.position != slice.position)
-            *rounded = std::min(apart, rounded->value_or(apart));
+        else if (other.position != slice.position)
+            found.rounded = std::min(apart, found.rounded.value_or(apart));
         return false;
     });
-    return nearest;
+    return found;
+}
+
+/// As SearchNearestAlike, once of a slice and its twins in the layout: of many repeats at one place, each
+/// within the rounding of the others, each search would look at all of them.
+Found SearchOnce(const Layout& layout, const Slice& slice, double away, double beyond)
+{
+    const std::optional<size_t> twin = layout.Holds(slice) ? layout.twins[layout.IndexOf(slice)] : std::nullopt;
+    if (!twin)
+        return SearchNearestAlike(layout, slice, away, beyond);
+    const auto [searched, isNew] = layout.found.try_emplace({*twin, away, beyond});
+    if (isNew)
+        searched->second = SearchNearestAlike(layout, slice, away, beyond);
+    return searched->second;
+}
+
+/// Of the slices of the layout alike to one, the nearest to it along its normal on one side, `away` being 1 for the
+/// side that the normal points to and -1 for the other, of those that lie more than `beyond` from it and not at its
+/// place, as its echoes do; of several as near, the first. Where `rounded` is given, it is brought to the least
+/// distance beyond `beyond` and short of that nearest to one of another position that the writer's rounding leaves at
+/// its place.
+std::optional<Nearest> FindNearestAlike(const Layout& layout, const Slice& slice, double away,
+                                        double beyond = k_samePlace, std::optional<double>* rounded = nullptr)
+{
+    const Found found = SearchOnce(layout, slice, away, beyond);
+    if (rounded && found.rounded)
+        *rounded = std::min(*found.rounded, rounded->value_or(*found.rounded));
+    return found.nearest;
 }
 
 /// The median of the distances; 0 where there are none.
@@ -242,7 +325,7 @@ Layout LayOut(const std::vector<Slice>& slices, const std::vector<size_t>& sound
             placed.push_back(i);
             held.push_back({i, places[i], Directions(slices[i].orientation)});
         }
-    Layout layout{slices, std::move(places), {}, SliceTree(held, slices.size())};
+    Layout layout{slices, FindTwins(slices, placed), std::move(places), {}, SliceTree(held, slices.size())};
     for (const size_t i : placed)
         layout.roundingReach = std::max(layout.roundingReach, 2 * MeasureRoundingReach(slices[i]));
     const UsualSteps usual = FindUsualSteps(layout, placed);
@@ -256,6 +339,7 @@ Layout LayOut(const std::vector<Slice>& slices, const std::vector<size_t>& sound
     {
         layout.roundingReach = 0;
         layout.usualStep = usual.betweenPositions;
+        layout.found.clear();
     }
     return layout;
 }
@@ -269,12 +353,9 @@ bool LieAcrossAGap(const Layout& layout, const Slice& slice, const Slice& neighb
     const double to = MeasureAlong(layout.PlaceOf(neighbour), normal);
     const double nearer = std::min(from, to) + k_samePlace;
     const double farther = std::max(from, to) - k_samePlace;
-    TreeRegion region{.normal = normal,
-                      .low = nearer,
-                      .high = farther,
-                      .from = from,
-                      .near = {Directions(slice.orientation), Directions(neighbour.orientation)},
-                      .reach = k_alikeReach};
+    const std::array near{Directions(slice.orientation), Directions(neighbour.orientation)};
+    TreeRegion region{
+        .normal = normal, .low = nearer, .high = farther, .from = from, .near = near, .reach = k_alikeReach};
     return !layout.tree.Search(region, [&](size_t i) {
         const Slice& other = layout.slices[i];
         const double distance = MeasureAlong(layout.PlaceOf(other), normal);
@@ -502,7 +583,8 @@ struct Families
 std::vector<size_t> FindWhoMayKeepTo(const Layout& layout, const Slice& member)
 {
     std::vector<size_t> found;
-    TreeRegion alike{.near = {Directions(member.orientation)}, .reach = k_alikeReach, .untakenOnly = true};
+    const Directions near(member.orientation);
+    TreeRegion alike{.near = {&near, 1}, .reach = k_alikeReach, .untakenOnly = true};
     layout.tree.Search(alike, [&](size_t i) {
         found.push_back(i);
         return false;

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <limits>
 #include <optional>
+#include <span>
 #include <vector>
 
 namespace Dicom
@@ -33,7 +34,8 @@ struct TreeRegion
     double low = -std::numeric_limits<double>::infinity();
     double high = std::numeric_limits<double>::infinity();
     double from = 0;
-    std::vector<Directions> near;
+    /// Held by the caller while it searches.
+    std::span<const Directions> near;
     double reach = 0;
     /// Passes by the slices that are taken.
     bool untakenOnly = false;
