@@ -12,6 +12,7 @@
 #include <limits>
 #include <optional>
 #include <ranges>
+#include <utility>
 
 using Readers::Require;
 
@@ -269,6 +270,13 @@ std::string_view SkipValues(std::string_view text, int index)
     return text;
 }
 
+/// The values that backslashes separate, in one pass however many there are.
+auto SplitValues(std::string_view text)
+{
+    return std::views::split(text, '\\') |
+           std::views::transform([](const auto value) { return std::string_view(value.begin(), value.end()); });
+}
+
 /// The number that one of the values, which backslashes separate, starts with; 0 if there is none, or it is not finite.
 template <class Number>
 Number AsNumber(std::string_view text, int index = 0)
@@ -479,16 +487,15 @@ void StoreUid(const ElementHeader& element, std::string_view text, Uids& uids)
 /// each is the number that it starts with, or starts with none. Any further values are not read, and not looked at.
 std::optional<std::string> FindNumbersGoneOn(std::string_view text, int count = 1)
 {
-    const int given = std::min(count, static_cast<int>(std::ranges::count(text, '\\')) + 1);
     std::string numbers;
     bool goesOn = false;
-    for (int i = 0; i < given; ++i)
+    bool isFirst = true;
+    for (const std::string_view given : SplitValues(text) | std::views::take(count))
     {
-        const std::string_view rest = SkipValues(text, i);
-        const std::string_view value = WithoutPadding(rest.substr(0, rest.find('\\')));
+        const std::string_view value = WithoutPadding(given);
         const std::string_view number = ReadDecimal<double>(value).written;
         goesOn = goesOn || (!number.empty() && number.end() != value.end());
-        numbers.append(i == 0 ? "" : "\\").append(number);
+        numbers.append(std::exchange(isFirst, false) ? "" : "\\").append(number);
     }
     return goesOn ? std::optional(numbers) : std::nullopt;
 }
@@ -659,9 +666,8 @@ void StorePixelSpacing(std::string_view text, DICOMFileInfo& info, Layout& layou
 std::vector<double> AsDecimals(std::string_view text)
 {
     std::vector<double> values;
-    const auto count = static_cast<int>(std::ranges::count(text, '\\') + 1);
-    for (int index = 0; index < count; ++index)
-        values.push_back(AsDecimal(SkipValues(text, index)));
+    for (const std::string_view value : SplitValues(text))
+        values.push_back(AsDecimal(value));
     return values;
 }
 
