@@ -1594,6 +1594,13 @@ TEST(CommonScale, SaysWhatAFileGivesThatIsNoMapWhyAndWhatIsTaken)
     const Dicom::StoredRange twelveBits = Dicom::FindStoredRange(12, false);
     const std::string beyond = "by which the stored values from 0 to 4095 would stand for numbers beyond those that a "
                                "float holds";
+    // Of two bytes each.
+    const auto accents = [](int count) {
+        std::string accented;
+        for (int i = 0; i < count; ++i)
+            accented += "\u00e9";
+        return accented;
+    };
     const struct
     {
         Dicom::Rescale rescale;
@@ -1654,6 +1661,35 @@ TEST(CommonScale, SaysWhatAFileGivesThatIsNoMapWhyAndWhatIsTaken)
          {"1e39.5", "0"},
          "a Rescale Slope of \"1e39.5\", " + beyond + "; the project takes the slope as 1",
          {"1e39", std::nullopt}},
+        // Of a text of many values the first ten are quoted and the others counted, where more than one is left; of a
+        // value longer than any number, its first 32 bytes, but not part of a character.
+        {{1, 0},
+         {"1,5\\2\\3\\4\\5\\6\\7\\8\\9\\10\\11", "0"},
+         "a Rescale Slope of \"1,5\\2\\3\\4\\5\\6\\7\\8\\9\\10\\11\", which is a number only as far as \"1\"; the "
+         "project takes the slope as 1",
+         {"1", std::nullopt}},
+        {{1, 0},
+         {"1,5\\2\\3\\4\\5\\6\\7\\8\\9\\10\\11\\12", "0"},
+         "a Rescale Slope of \"1,5\\2\\3\\4\\5\\6\\7\\8\\9\\10\" and 2 more values, which is a number only as far as "
+         "\"1\"; the project takes the slope as 1",
+         {"1", std::nullopt}},
+        {{1, 1},
+         {"1", std::string(40, '0') + "1,5"},
+         "a Rescale Intercept of \"" + std::string(32, '0') + "...\", which is a number only as far as \"" +
+             std::string(32, '0') + "...\"; the project takes the intercept as 1",
+         {std::nullopt, std::string(40, '0') + "1"}},
+        {{1, 0},
+         {"1,5" + std::string(40, 'x'), "0"},
+         "a Rescale Slope of \"1,5" + std::string(29, 'x') +
+             "...\", which is a number only as far as \"1\"; the "
+             "project takes the slope as 1",
+         {"1", std::nullopt}},
+        {{1, 0},
+         {"1,5" + accents(16), "0"},
+         "a Rescale Slope of \"1,5" + accents(14) +
+             "...\", which is a "
+             "number only as far as \"1\"; the project takes the slope as 1",
+         {"1", std::nullopt}},
     };
     const auto describe = [&](std::span<const Dicom::GivenRescale> given) {
         return DescribeToldValues(Dicom::ListNoMaps(given, twelveBits));

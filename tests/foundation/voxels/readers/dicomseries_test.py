@@ -717,22 +717,31 @@ class FilesOfFrames(ProbedFolderTest):
     def test_what_they_state_is_taken_as_far_as_it_is_a_number_and_told(self):
         """As a writer of decimal commas states them, where they space the frames; of a file of one frame, only the
         thickness."""
-        dose = "\\".join(f"{3 * i},{5 * (i % 2)}" for i in range(10))
+        def doses(count):
+            return "\\".join(f"{3 * i},{5 * (i % 2)}" for i in range(count))
+
+        dose = doses(10)
         thickness = as_far_as("Slice Thickness", "3,5", "3")
         between = as_far_as("Spacing Between Slices", "3,5", "3")
-        for name, write, spacing, said, said_of_one in [
-            ("an NM SPECT reconstruction", write_frames(NM, SpacingBetweenSlices="3,5", SliceThickness="3,5"), 3,
+        for name, frames_of_many, write, spacing, said, said_of_one in [
+            ("an NM SPECT reconstruction", 10, write_frames(NM, SpacingBetweenSlices="3,5", SliceThickness="3,5"), 3,
              thickness + " and " + between +
              "; the project takes the thickness as 3 mm and the spacing between slices as 3 mm",
              thickness + "; the project takes the thickness as 3 mm"),
-            ("an RT Dose", write_frames(RT_DOSE, GridFrameOffsetVector=dose, SliceThickness=None), 3,
+            ("an RT Dose", 10, write_frames(RT_DOSE, GridFrameOffsetVector=dose, SliceThickness=None), 3,
              as_far_as("Grid Frame Offset Vector", dose, "\\".join(str(3 * i) for i in range(10))) +
              "; the project takes the offsets as 0 mm, 3 mm, 6 mm and 7 more", None),
-            ("an RT Dose whose Spacing Between Slices spaces its frames first",
+            # Of a text of many values, the first ten are quoted and the others counted.
+            ("an RT Dose of 200 frames", 200,
+             write_frames(RT_DOSE, GridFrameOffsetVector=doses(200), SliceThickness=None), 3,
+             f'a Grid Frame Offset Vector of "{dose}" and 190 more values, whose values are numbers only as far as '
+             f'"{offsets(*range(0, 30, 3))}" and 190 more; the project takes the offsets as 0 mm, 3 mm, 6 mm and 197 '
+             "more", None),
+            ("an RT Dose whose Spacing Between Slices spaces its frames first", 10,
              write_frames(RT_DOSE, SpacingBetweenSlices="3,5", GridFrameOffsetVector=dose, SliceThickness=None), 3,
              between + "; the project takes the spacing between slices as 3 mm", None),
         ]:
-            for count, told_of_file in [(10, said), (1, said_of_one)]:
+            for count, told_of_file in [(frames_of_many, said), (1, said_of_one)]:
                 with self.subTest(name, frames=count):
                     path = self.new_folder() / "f.dcm"
                     frames = write(path, count)

@@ -499,10 +499,10 @@ std::vector<std::string> DICOMReader::GetNotices() const
                                      m_files.front().c_str(), DescribePixelSpacing(m_pixelSpacingOfNoSize).c_str(),
                                      m_isInMillimetres ? " mm" : ""));
     if (!m_pixelSpacingOfOneValue.empty())
-        notices.push_back(
-            ZR::Format("%s gives a Pixel Spacing of one value, \"%s\", where two are meant, the height and "
-                       "the width of its pixels: the project takes each as %g mm",
-                       m_files.front().c_str(), m_pixelSpacingOfOneValue.c_str(), m_voxelSize.x));
+        notices.push_back(ZR::Format("%s gives a Pixel Spacing of one value, %s, where two are meant, the height and "
+                                     "the width of its pixels: the project takes each as %g mm",
+                                     m_files.front().c_str(), Dicom::QuoteValues(m_pixelSpacingOfOneValue).c_str(),
+                                     m_voxelSize.x));
     if (!m_framesNotice.empty())
         notices.push_back(m_framesNotice);
     if (m_shift != 0)

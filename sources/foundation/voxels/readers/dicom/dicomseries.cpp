@@ -3,6 +3,7 @@
 #include "platform/fs.h"
 
 #include <algorithm>
+#include <ranges>
 
 namespace Dicom
 {
@@ -18,6 +19,43 @@ std::string NameFiles(const std::vector<std::string>& files)
 std::string NameUid(const std::string& uid)
 {
     return uid.empty() ? " without a Series Instance UID" : " of Series Instance UID " + uid;
+}
+
+/// The first values of a text, and how many more it gives.
+struct QuotedValues
+{
+    std::string values;
+    size_t others = 0;
+};
+
+/// Cut where it is longer than k_quotedCharacters, and not inside a character of several bytes.
+std::string QuoteValue(std::string_view value)
+{
+    if (value.size() <= k_quotedCharacters)
+        return std::string(value);
+    constexpr uint8_t continuationMask = 0xC0;
+    constexpr uint8_t continuation = 0x80;
+    size_t end = k_quotedCharacters;
+    while (end > 0 && (static_cast<uint8_t>(value[end]) & continuationMask) == continuation)
+        --end;
+    return std::string(value.substr(0, end)) + "...";
+}
+
+/// As ZR::JoinFirstAsList names texts: each where no more than one would be left.
+QuotedValues QuoteFirstValues(std::string_view text)
+{
+    const auto given = static_cast<size_t>(std::ranges::count(text, '\\')) + 1;
+    const size_t quoted = given <= k_quotedValues + 1 ? given : k_quotedValues;
+    QuotedValues first{{}, given - quoted};
+    size_t index = 0;
+    for (const auto value : std::views::split(text, '\\') | std::views::take(quoted))
+        first.values.append(index++ == 0 ? "" : "\\").append(QuoteValue(std::string_view(value.begin(), value.end())));
+    return first;
+}
+
+std::string SayOthers(size_t others, const char* what)
+{
+    return others == 0 ? std::string() : " and " + std::to_string(others) + what;
 }
 
 bool SharesItsNumber(const SeriesSummary& series, const std::vector<SeriesSummary>& all)
@@ -43,16 +81,24 @@ std::string_view WithoutPadding(std::string_view text)
     return text.substr(0, text.find_last_not_of(std::string_view(" \0", 2)) + 1);
 }
 
+std::string QuoteValues(std::string_view text)
+{
+    const QuotedValues quoted = QuoteFirstValues(WithoutPadding(text));
+    return "\"" + quoted.values + "\"" + SayOthers(quoted.others, " more values");
+}
+
 std::string QuoteText(std::string_view element, std::string_view text, const std::optional<std::string>& read)
 {
-    const std::string value(WithoutPadding(text));
-    if (value.empty())
+    if (WithoutPadding(text).empty())
         return "an empty " + std::string(element);
     const bool isVowel = std::string_view("AEIOU").find(element.front()) != std::string_view::npos;
-    std::string quoted = (isVowel ? "an " : "a ") + std::string(element) + " of \"" + value + "\"";
+    std::string quoted = (isVowel ? "an " : "a ") + std::string(element) + " of " + QuoteValues(text);
     if (read)
+    {
+        const QuotedValues numbers = QuoteFirstValues(*read);
         quoted += (read->find('\\') == read->npos ? ", which is a number" : ", whose values are numbers") +
-                  std::string(" only as far as \"") + *read + "\"";
+                  std::string(" only as far as \"") + numbers.values + "\"" + SayOthers(numbers.others, " more");
+    }
     return quoted;
 }
 

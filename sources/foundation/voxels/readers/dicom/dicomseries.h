@@ -28,10 +28,22 @@ SeriesSummary& AddToSeries(std::vector<SeriesSummary>& all, SeriesSummary file);
 /// A DICOM text without the spaces and NULs that pad it to an even length.
 std::string_view WithoutPadding(std::string_view text);
 
-/// A text that a file gives for an element, as a notice quotes it, but for its padding: `a Rescale Slope of "abc"`, or
-/// `an empty Rescale Slope`; where only the numbers that its values start with are `read`, as of a text that goes on
-/// past them, how far it is numbers: `a Slice Thickness of "2,5", which is a number only as far as "2"`, and of several
-/// values `an Image Position (Patient) of "-7,75\-7,75\2,5", whose values are numbers only as far as "-7\-7\2"`.
+/// Of a text of many values, so many are quoted, and the others counted, as ZR::JoinFirstAsList names texts.
+constexpr size_t k_quotedValues = 10;
+/// Of a value longer than any number is written, so many characters are quoted.
+constexpr size_t k_quotedCharacters = 32;
+
+/// A text of values that backslashes separate, quoted as a notice quotes it, but for its padding: `"0,0\2,5"`; of
+/// more than k_quotedValues + 1 values only the first k_quotedValues, and how many more, as `"0,0\2,5\...\22,5" and
+/// 190 more values`, and of a value of more than k_quotedCharacters only as many, followed by "...", so that no text
+/// makes a notice long.
+std::string QuoteValues(std::string_view text);
+
+/// A text that a file gives for an element, as a notice quotes it by QuoteValues: `a Rescale Slope of "abc"`, or `an
+/// empty Rescale Slope`; where only the numbers that its values start with are `read`, as of a text that goes on past
+/// them, how far it is numbers, likewise bounded: `a Slice Thickness of "2,5", which is a number only as far as "2"`,
+/// and of several values `an Image Position (Patient) of "-7,75\-7,75\2,5", whose values are numbers only as far as
+/// "-7\-7\2"`.
 std::string QuoteText(std::string_view element, std::string_view text,
                       const std::optional<std::string>& read = std::nullopt);
 

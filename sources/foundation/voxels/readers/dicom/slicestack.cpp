@@ -781,7 +781,7 @@ FrameStep TakeOffsets(const Given<std::vector<double>>& given)
     const char* vector = Words(FrameSource::Offsets).element;
     const std::vector<double>& offsets = given.value;
     if (offsets.size() < 2)
-        return {0, ZR::Format("a %s of one offset, \"%s\"", vector, given.text.c_str())};
+        return {0, ZR::Format("a %s of one offset, %s", vector, QuoteValues(given.text).c_str())};
     if (const auto wrong = std::ranges::find_if(offsets, [](double offset) { return !std::isfinite(offset); });
         wrong != offsets.end())
         return {0,
