@@ -212,7 +212,12 @@ class Geometry(ProbedFolderTest):
 
 
     def test_an_oblique_series_without_a_usable_orientation_is_stacked_along_z_and_said(self):
-        for text in [None, "0\\0\\0\\0\\0\\0", "1\\0\\0\\1\\0\\0", "NaN\\NaN\\NaN\\NaN\\NaN\\NaN"]:
+        nan = "NaN\\NaN\\NaN\\NaN\\NaN\\NaN"
+        for text, texts_told in [
+            (None, []), ("0\\0\\0\\0\\0\\0", []), ("1\\0\\0\\1\\0\\0", []),
+            (nan, [f's00.dcm, s01.dcm, s02.dcm and 2 more give an Image Orientation (Patient) of "{nan}", whose '
+                   "values are no finite numbers; the project takes the cosines as (0, 0, 0) and (0, 0, 0)"]),
+        ]:
             with self.subTest(orientation=text):
                 folder = self.new_folder()
                 planes = write_series(folder, [0, 3, 6, 9, 12], TILTED)
@@ -230,7 +235,7 @@ class Geometry(ProbedFolderTest):
                 steps = np.diff(positions, axis=0)
                 along_z, along_line = steps[:, 2].mean(), np.linalg.norm(steps, axis=1)
                 self.assertAlmostEqual(description["spacing"][2], along_z, places=4)
-                self.assertEqual(len(told), 1, told)
+                self.assertEqual(told[1:], texts_told)
                 said = re.fullmatch(r"No slice of the DICOM series of \S+ gives a usable Image Orientation "
                                     r"\(Patient\), so the project stacks them as axial slices, (\S+) mm apart along "
                                     r"z; but their positions step (\S+) mm along a line (\S+) degrees from z, each "
@@ -287,10 +292,21 @@ def as_far_as(element, text, read):
     return f'{article} {element} of "{text}", {numbers} only as far as "{read}"'
 
 
+def not_read(element, text, said):
+    """What a notice says a file gives of a text of which a value is not read, as `said` of it."""
+    return f'an {element} of "{text}", whose {said}'
+
+
+def texts_told(told):
+    """The notices of what files give that is not taken as given, and what is taken instead."""
+    return [notice for notice in told if "; the project takes the" in notice]
+
+
 class Texts(ProbedFolderTest):
     """Texts of a file's geometry that go on past the numbers that they start with, as a writer of decimal commas
     writes them, or one that adds to a number: each is taken as far as it is a number, as every build took it, and
-    the conversion says so; a position's last digit is that of the number that is taken."""
+    the conversion says so; a position's last digit is that of the number that is taken. A coordinate or a cosine that
+    is no number, or none that a float holds, or is not given, is taken as 0, as every build took it, and told."""
 
     def read_texts(self, count, texts, without=()):
         """Slices 3 mm apart, each given the texts that `texts` gives it; returns the description and the notices."""
@@ -350,15 +366,48 @@ class Texts(ProbedFolderTest):
                                                             "SliceThickness": " +.5"}, (), [0.25, 0.5, 3], ""),
             ("further values", lambda i: {"PixelSpacing": "0.5\\0.5\\0.7abc", "SliceThickness": "2.5\\3"}, (),
              [0.5, 0.5, 3], ""),
+            # A coordinate or a cosine that is not read is taken as 0, as every build took it, and told.
+            ("a coordinate of no number", lambda i: {"ImagePositionPatient": f"abc\\80\\{40 + 3 * i}"}, (),
+             [0.25, 0.5, 3],
+             "s00.dcm gives " + not_read(position, "abc\\80\\40", "first value is no finite number") + ", s01.dcm " +
+             not_read(position, "abc\\80\\43", "first value is no finite number") + ", s02.dcm " +
+             not_read(position, "abc\\80\\46", "first value is no finite number") +
+             " and 13 more files the like; the project takes the position as (0, 80, 40) mm, the position as "
+             "(0, 80, 43) mm, the position as (0, 80, 46) mm and 13 more"),
+            ("an empty coordinate", lambda i: {"ImagePositionPatient": f"-120\\\\{40 + 3 * i}"}, (), [0.25, 0.5, 3],
+             "s00.dcm gives " + not_read(position, "-120\\\\40", "second value is no finite number") + ", s01.dcm " +
+             not_read(position, "-120\\\\43", "second value is no finite number") + ", s02.dcm " +
+             not_read(position, "-120\\\\46", "second value is no finite number") +
+             " and 13 more files the like; the project takes the position as (-120, 0, 40) mm, the position as "
+             "(-120, 0, 43) mm, the position as (-120, 0, 46) mm and 13 more"),
+            ("a coordinate beyond a float, and one that goes on",
+             lambda i: {"ImagePositionPatient": f"1.5e39\\80,5\\{40 + 3 * i}"}, (), [0.25, 0.5, 3],
+             "s00.dcm gives " + as_far_as(position, "1.5e39\\80,5\\40", "1.5e39\\80\\40") +
+             " and whose first value lies beyond what a float holds, s01.dcm " +
+             as_far_as(position, "1.5e39\\80,5\\43", "1.5e39\\80\\43") +
+             " and whose first value lies beyond what a float holds, s02.dcm " +
+             as_far_as(position, "1.5e39\\80,5\\46", "1.5e39\\80\\46") +
+             " and whose first value lies beyond what a float holds and 13 more files the like; the project takes the "
+             "position as (0, 80, 40) mm, the position as (0, 80, 43) mm, the position as (0, 80, 46) mm and 13 more"),
+            ("a position of padding alone, which places every slice at one position",
+             lambda i: {"ImagePositionPatient": "  "}, (), [0.25, 0.5, 1],
+             all_give + "an empty Image Position (Patient); the project takes the position as (0, 0, 0) mm"),
+            ("cosines of no number and not given", lambda i: {"ImageOrientationPatient": "1\\0\\inf\\0\\1"}, (),
+             [0.25, 0.5, 3],
+             all_give + not_read("Image Orientation (Patient)", "1\\0\\inf\\0\\1",
+                                 "third value is no finite number and whose sixth value is not given") +
+             "; the project takes the cosines as (1, 0, 0) and (0, 1, 0)"),
+            # A number below what a float holds is read as 0, as it stands; further values are not looked at.
+            ("a coordinate below a float, and a fourth of no number",
+             lambda i: {"ImagePositionPatient": f"1e-50\\80\\{40 + 3 * i}\\abc"}, (), [0.25, 0.5, 3], ""),
         ]:
             with self.subTest(name):
                 description, told = self.read_texts(16, texts, without)
                 np.testing.assert_allclose(description["spacing"], spacing, rtol=1e-6)
-                gone_on = [notice for notice in told if "only as far as" in notice]
                 if said is None:
-                    self.assertEqual(len(gone_on), 1, told)
+                    self.assertEqual(len(texts_told(told)), 1, told)
                 else:
-                    self.assertEqual(gone_on, [said] if said else [])
+                    self.assertEqual(texts_told(told), [said] if said else [])
 
 
     def test_only_what_is_taken_of_an_enhanced_files_pixel_measures_is_told(self):

@@ -514,8 +514,9 @@ std::string FormatTaken(Number value)
     return {digits, written.ptr};
 }
 
-/// A geometry element whose values are each taken as far as they are numbers: how many are read, and what is taken
-/// of them, as a notice says it; none where they are not taken, as a Pixel Spacing that is no size of a pixel is not.
+/// A geometry element whose values are each taken as far as they are numbers: how many are read, what is taken of
+/// them, as a notice says it, none where they are not taken, as a Pixel Spacing that is no size of a pixel is not; and
+/// whether a value that is not read, which is taken as 0, is told, as it places the slice.
 struct GeometryElement
 {
     Tag tag;
@@ -524,6 +525,7 @@ struct GeometryElement
     std::optional<std::string> (*sayTaken)(const DICOMFileInfo& info, const Layout& layout);
     /// As GeometryGoneOn::spacesFrames.
     std::optional<FrameSource> spacesFrames;
+    bool tellsValuesNotRead = false;
 };
 
 std::string SayCoordinates(const glm::vec3& coordinates)
@@ -536,12 +538,14 @@ constexpr GeometryElement k_geometryElements[] = {
     {ImagePosition, "Image Position (Patient)", 3,
      [](const DICOMFileInfo& info, const Layout&) -> std::optional<std::string> {
          return "the position as " + SayCoordinates(info.m_fvPatientPosition) + " mm";
-     }},
+     },
+     std::nullopt, true},
     {ImageOrientation, "Image Orientation (Patient)", 6,
      [](const DICOMFileInfo&, const Layout& layout) -> std::optional<std::string> {
          const Orientation& orientation = layout.placement.orientation;
          return "the cosines as " + SayCoordinates(orientation.rows) + " and " + SayCoordinates(orientation.columns);
-     }},
+     },
+     std::nullopt, true},
     {SliceLocation, "Slice Location", 1,
      [](const DICOMFileInfo& info, const Layout&) -> std::optional<std::string> {
          return "the location as " + FormatTaken(info.m_fSliceLocation) + " mm";
@@ -574,6 +578,12 @@ constexpr GeometryElement k_geometryElements[] = {
      }},
 };
 
+/// Of the values that a geometry element tells where they are not read, so many are named.
+constexpr const char* k_ordinals[] = {"first", "second", "third", "fourth", "fifth", "sixth"};
+static_assert(std::ranges::all_of(k_geometryElements, [](const GeometryElement& element) {
+    return !element.tellsValuesNotRead || element.values <= static_cast<int>(std::size(k_ordinals));
+}));
+
 /// Of a geometry element, its entry; null of any other element.
 const GeometryElement* FindGeometryElement(uint32_t tag)
 {
@@ -581,23 +591,84 @@ const GeometryElement* FindGeometryElement(uint32_t tag)
     return element == std::end(k_geometryElements) ? nullptr : &*element;
 }
 
-/// The text of a geometry element as a notice quotes it, with how far its values are numbers where it goes on past
-/// them.
-std::string QuoteGeometryText(const GeometryElement& element, std::string_view text)
+/// Why a value that an element means is not read, which AsNumber reads as 0.
+enum class NotRead
 {
-    return QuoteText(element.name, text, FindNumbersGoneOn(text, element.values));
+    NoNumber,
+    BeyondFloat,
+    NotGiven
+};
+
+/// In the order of NotRead, as a notice says it of one value and of several.
+constexpr std::pair<const char*, const char*> k_notReadWords[] = {
+    {"is no finite number", "are no finite numbers"},
+    {"lies beyond what a float holds", "lie beyond what a float holds"},
+    {"is not given", "are not given"},
+};
+constexpr NotRead k_whysNotRead[] = {NotRead::NoNumber, NotRead::BeyondFloat, NotRead::NotGiven};
+static_assert(std::size(k_notReadWords) == std::size(k_whysNotRead));
+
+/// None where the value is read as a float.
+std::optional<NotRead> FindWhyNotRead(std::string_view text, int index)
+{
+    if (index > std::ranges::count(text, '\\'))
+        return NotRead::NotGiven;
+    const Decimal<float> decimal = ReadDecimal<float>(SkipValues(text, index));
+    if (std::isfinite(decimal.value))
+        return std::nullopt;
+    // What is written in digits is a number, which lies beyond the floats where it is read as infinite; "inf" and
+    // "nan" are none.
+    return decimal.written.find_first_of("0123456789") == decimal.written.npos ? NotRead::NoNumber
+                                                                               : NotRead::BeyondFloat;
 }
 
-/// Where the text of a geometry element, as stored, goes on past the numbers that its values start with, which are
-/// what is taken of it, `layout` holds what it gives and what is taken.
-void TellGeometryGoneOn(uint32_t tag, std::string_view text, const DICOMFileInfo& info, Layout& layout)
+/// Of the first `count` values of a text, those that are not read, as a notice says it after the text, one clause for
+/// each reason, as "whose first and third values are no finite numbers", or "whose values are no finite numbers" of
+/// all; empty where each is read.
+std::vector<std::string> SayValuesNotRead(std::string_view text, int count)
+{
+    std::vector<std::vector<std::string>> ordinals(std::size(k_whysNotRead));
+    for (int index = 0; index < count; ++index)
+        if (const std::optional<NotRead> why = FindWhyNotRead(text, index))
+            ordinals[static_cast<size_t>(*why)].push_back(k_ordinals[index]);
+    std::vector<std::string> said;
+    for (const NotRead why : k_whysNotRead)
+        if (const std::vector<std::string>& values = ordinals[static_cast<size_t>(why)]; !values.empty())
+        {
+            const auto& [ofOne, ofSeveral] = k_notReadWords[static_cast<size_t>(why)];
+            const bool isOfAll = std::ssize(values) == count && count > 1;
+            said.push_back("whose " + (isOfAll ? std::string() : ZR::JoinAsList(values) + " ") +
+                           (values.size() == 1 ? "value " + std::string(ofOne) : "values " + std::string(ofSeveral)));
+        }
+    return said;
+}
+
+/// The text of a geometry element as a notice quotes it, with how far its values are numbers where it goes on past
+/// them, and which are not read where the element tells them.
+std::string QuoteGeometryText(const GeometryElement& element, std::string_view text)
+{
+    return QuoteText(element.name, text, FindNumbersGoneOn(text, element.values),
+                     element.tellsValuesNotRead ? SayValuesNotRead(text, element.values) : std::vector<std::string>());
+}
+
+/// Whether what is taken of a geometry element's text, as stored, is what it gives: it goes on past none of the numbers
+/// that its values start with, and, where the element tells them, gives every value that it means as a number that a
+/// float holds.
+bool IsTakenAsWritten(const GeometryElement& element, std::string_view text)
+{
+    return !FindNumbersGoneOn(text, element.values) &&
+           (!element.tellsValuesNotRead || SayValuesNotRead(text, element.values).empty());
+}
+
+/// Where the text of a geometry element, as stored, is not taken as it is written, `layout` holds what it gives and
+/// what is taken.
+void TellGeometryNotAsWritten(uint32_t tag, std::string_view text, const DICOMFileInfo& info, Layout& layout)
 {
     const GeometryElement* element = FindGeometryElement(tag);
-    if (!element || !FindNumbersGoneOn(text, element->values))
+    if (!element || IsTakenAsWritten(*element, text))
         return;
     if (const std::optional<std::string> taken = element->sayTaken(info, layout))
-        // Its quote says how far it is a number, as that of a rescale that goes on does: both are told as of one
-        // reason.
+        // Its quote says why, as that of a rescale that goes on does: both are told as of one reason.
         layout.geometryGoneOn.push_back({tag, {{}, QuoteGeometryText(*element, text), *taken}, element->spacesFrames});
 }
 
@@ -733,7 +804,7 @@ void StoreElement(const ElementHeader& element, Bytes value, Encoding encoding, 
     case GridFrameOffsetVector: StoreFrameSpacing(element.tag, text, layout.frameSpacing); break;
     }
     // clang-format on
-    TellGeometryGoneOn(element.tag, text, info, layout);
+    TellGeometryNotAsWritten(element.tag, text, info, layout);
 }
 
 /// Stores the elements of the first item of a functional group, as it stands in an item of the shared or the

@@ -24,8 +24,9 @@ struct Placement
     glm::vec3 positionDigits{0};
 };
 
-/// A text of a file's geometry that goes on past the numbers that its values start with, which are all that is taken
-/// of it.
+/// A text of a file's geometry that is not taken as it is written: one that goes on past the numbers that its values
+/// start with, which are all that is taken of it, or a position or orientation of a value that is not read, which is
+/// taken as 0.
 struct GeometryGoneOn
 {
     /// Of its element, the group in the high half.
@@ -78,7 +79,9 @@ struct Layout
     std::vector<ToldValue> toldRescales;
     /// Of the texts of the file's geometry that are taken, each that goes on past its numbers: Image Position
     /// (Patient), Image Orientation (Patient), Slice Location, and the Pixel Spacing, Slice Thickness and Spacing
-    /// Between Slices that are taken, of the top level or of the functional groups, and Grid Frame Offset Vector.
+    /// Between Slices that are taken, of the top level or of the functional groups, and Grid Frame Offset Vector; and
+    /// each position and orientation of a value that is not read, as it holds no number, lies beyond what a float
+    /// holds or is not given.
     std::vector<GeometryGoneOn> geometryGoneOn;
     Window window;
     /// Of each frame of an enhanced file whose per-frame groups transform its values, in their order, each as TakeAsMap

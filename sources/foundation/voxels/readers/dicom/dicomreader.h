@@ -78,7 +78,8 @@ public:
         std::vector<Dicom::Rescale> frameRescales;
         /// Each value of a rescale of the file that is not taken as given, why, and what is taken (ListNoMaps).
         std::vector<ToldValue> toldRescales;
-        /// Each text of the file's geometry that goes on past its numbers, and what is taken of it.
+        /// Each text of the file's geometry that is not taken as it is written (Dicom::Layout::geometryGoneOn), and
+        /// what is taken of it.
         std::vector<Dicom::GeometryGoneOn> toldGeometry;
         /// Whether the file gives any of the voxel's sizes, which DICOM gives in millimetres.
         bool hasSpacing = false;

@@ -1,6 +1,7 @@
 #include "foundation/voxels/readers/dicom/dicomseries.h"
 
 #include "platform/fs.h"
+#include "zrframework/zrstrings.h"
 
 #include <algorithm>
 #include <ranges>
@@ -87,19 +88,23 @@ std::string QuoteValues(std::string_view text)
     return "\"" + quoted.values + "\"" + SayOthers(quoted.others, " more values");
 }
 
-std::string QuoteText(std::string_view element, std::string_view text, const std::optional<std::string>& read)
+std::string QuoteText(std::string_view element, std::string_view text, const std::optional<std::string>& read,
+                      const std::vector<std::string>& said)
 {
     if (WithoutPadding(text).empty())
         return "an empty " + std::string(element);
     const bool isVowel = std::string_view("AEIOU").find(element.front()) != std::string_view::npos;
-    std::string quoted = (isVowel ? "an " : "a ") + std::string(element) + " of " + QuoteValues(text);
+    const std::string quoted = (isVowel ? "an " : "a ") + std::string(element) + " of " + QuoteValues(text);
+    std::vector<std::string> clauses;
     if (read)
     {
         const QuotedValues numbers = QuoteFirstValues(*read);
-        quoted += (read->find('\\') == read->npos ? ", which is a number" : ", whose values are numbers") +
-                  std::string(" only as far as \"") + numbers.values + "\"" + SayOthers(numbers.others, " more");
+        clauses.push_back((read->find('\\') == read->npos ? "which is a number" : "whose values are numbers") +
+                          std::string(" only as far as \"") + numbers.values + "\"" +
+                          SayOthers(numbers.others, " more"));
     }
-    return quoted;
+    clauses.insert(clauses.end(), said.begin(), said.end());
+    return clauses.empty() ? quoted : quoted + ", " + ZR::JoinAsList(clauses);
 }
 
 std::string NameSeries(const SeriesSummary& series, bool withUid)

@@ -43,9 +43,9 @@ std::string QuoteValues(std::string_view text);
 /// empty Rescale Slope`; where only the numbers that its values start with are `read`, as of a text that goes on past
 /// them, how far it is numbers, likewise bounded: `a Slice Thickness of "2,5", which is a number only as far as "2"`,
 /// and of several values `an Image Position (Patient) of "-7,75\-7,75\2,5", whose values are numbers only as far as
-/// "-7\-7\2"`.
+/// "-7\-7\2"`; followed by what else is `said` of its values, as `whose first value is no finite number`.
 std::string QuoteText(std::string_view element, std::string_view text,
-                      const std::optional<std::string>& read = std::nullopt);
+                      const std::optional<std::string>& read = std::nullopt, const std::vector<std::string>& said = {});
 
 /// As `series 2 "T1 axial" (MR, 6 files: a1.dcm to a6.dcm)`. The UID is named, or its absence, when `withUid`: where
 /// two series share a number, nothing else tells them apart.
