@@ -173,18 +173,17 @@ enum class Cosines
     /// As their writer may have rounded them, which moves their centres along a normal by as much for each millimetre
     /// that they lie off their corners.
     Rounded,
-    /// As they are written.
+    /// As they are written, so that the slices lie at one place only where they lie less than `k_belowAnyStep` apart
+    /// along a normal beyond the rounding of their positions.
     AsWritten,
 };
 
-/// As LieAtOnePlace tells, with the positions of both rounded to `digits`.
+/// As LieAtOnePlace tells of slices that are not at one position, with the positions of both rounded to `digits`.
 bool LieWithinRounding(const Slice& a, const PlaceMeasures& ofA, const Slice& b, const PlaceMeasures& ofB,
                        glm::vec3 normal, glm::dvec3 digits, Cosines cosines = Cosines::Rounded)
 {
     if (!a.position || !b.position)
         return false;
-    if (AreAtOnePosition(a, b))
-        return true;
     const bool isSound = ofA.isSound && ofB.isSound;
     const double floats = static_cast<double>(glm::compMax(glm::max(glm::abs(*a.position), glm::abs(*b.position)))) *
                           std::numeric_limits<float>::epsilon();
@@ -193,33 +192,44 @@ bool LieWithinRounding(const Slice& a, const PlaceMeasures& ofA, const Slice& b,
     const glm::dvec3 apart = glm::dvec3(*b.position) + offB - glm::dvec3(*a.position) - offA;
     const auto liesWithin = [&](glm::dvec3 along, double byCosines) {
         const glm::dvec3 size = glm::abs(along);
-        const double rounding = std::max(glm::dot(digits, size) + byCosines, k_belowAnyStep);
-        return std::abs(glm::dot(apart, along)) < rounding + floats * glm::compAdd(size);
+        return std::abs(glm::dot(apart, along)) < glm::dot(digits, size) + floats * glm::compAdd(size) + byCosines;
     };
+    const bool asWritten = cosines == Cosines::AsWritten;
     if (!isSound)
-        return liesWithin(normal, 0);
+        return liesWithin(normal, asWritten ? k_belowAnyStep : 0);
     if (glm::dot(ofA.own, ofB.own) < k_acrossTheStack)
         return false;
-    const bool areRounded = cosines == Cosines::Rounded && (!ofA.isAlongTheAxes || !ofB.isAlongTheAxes);
-    const double byCosines = areRounded ? std::max(ofA.offCorner, ofB.offCorner) * k_roundedNormals : 0;
+    const bool areRounded = !ofA.isAlongTheAxes || !ofB.isAlongTheAxes;
+    const double byRounding = areRounded ? std::max(ofA.offCorner, ofB.offCorner) * k_roundedNormals : 0;
+    const double byCosines = asWritten ? k_belowAnyStep : byRounding;
     return liesWithin(ofA.own, byCosines) && liesWithin(ofB.own, byCosines);
 }
 
-// Most slices of a place are repeats at the position of its first, which need no measures.
+/// As LieAtOnePlace tells, with the positions of both rounded to `digits`. Most slices of a place are repeats at the
+/// position of its first, which need no measures.
 bool LieWithinRounding(const Slice& a, const Slice& b, glm::vec3 normal, glm::dvec3 digits,
                        Cosines cosines = Cosines::Rounded)
 {
     return AreAtOnePosition(a, b) || LieWithinRounding(a, MeasurePlace(a), b, MeasurePlace(b), normal, digits, cosines);
 }
 
+/// Whether the two lie less than `k_belowAnyStep` apart along the normal, or at one position.
+bool LieWithinAnyStep(const Slice& a, const Slice& b, glm::vec3 normal)
+{
+    return LieWithinRounding(a, b, normal, glm::dvec3(0), Cosines::AsWritten);
+}
+
 /// Whether the slice joins the place of those from `begin` on, whose finest rounding in each coordinate is `finest`:
 /// it lies at one place with the first, each coordinate rounded to the coarser of its own rounding and that finest, so
-/// that no chain of slices each a rounding from the last reaches further than the rounding of any. Repeats that turn
-/// further from the first are joined as JoinTurnedRepeats tells.
+/// that no chain of slices each a rounding from the last reaches further than the rounding of any, or less than
+/// `k_belowAnyStep` from it along the normal, whatever their last digits. Repeats that turn further from the first are
+/// joined as JoinTurnedRepeats tells.
 bool JoinsPlace(const std::vector<PlacedSlice>& placed, size_t begin, size_t slice, glm::dvec3 finest, glm::vec3 normal)
 {
+    const Slice& first = placed[begin].slice;
     const Slice& joining = placed[slice].slice;
-    return LieWithinRounding(placed[begin].slice, joining, normal, glm::max(finest, FindRounding(joining)));
+    return LieWithinRounding(first, joining, normal, glm::max(finest, FindRounding(joining))) ||
+           LieWithinAnyStep(first, joining, normal);
 }
 
 /// Where each place of the ordered slices begins, each slice joining a place as JoinsPlace tells.
@@ -234,12 +244,6 @@ std::vector<size_t> FindPlaces(const std::vector<PlacedSlice>& placed, glm::vec3
             finest = glm::min(finest, FindRounding(placed[end].slice));
     }
     return begins;
-}
-
-/// Whether the two lie less than `k_belowAnyStep` apart along the normal, or at one position.
-bool LieWithinAnyStep(const Slice& a, const Slice& b, glm::vec3 normal)
-{
-    return LieWithinRounding(a, b, normal, glm::dvec3(0), Cosines::AsWritten);
 }
 
 /// Whether the slice joins the position of those from `begin` on, of a series whose slices all lie at one place, so
@@ -916,7 +920,8 @@ glm::dvec3 FindCentre(const Slice& slice)
 // distance from the isocentre times half the square of the turn, which that holds for turns of up to what is alike.
 bool LieAtOnePlace(const Slice& a, const PlaceMeasures& ofA, const Slice& b, const PlaceMeasures& ofB, glm::vec3 normal)
 {
-    return LieWithinRounding(a, ofA, b, ofB, normal, glm::max(FindRounding(a), FindRounding(b)));
+    return AreAtOnePosition(a, b) ||
+           LieWithinRounding(a, ofA, b, ofB, normal, glm::max(FindRounding(a), FindRounding(b)));
 }
 
 bool LieAtOnePlace(const Slice& a, const Slice& b, glm::vec3 normal)
@@ -942,8 +947,8 @@ double MeasureRoundingReach(const Slice& slice)
     const double offCorner = glm::compAdd(glm::abs(pixels / 2.0 * glm::dvec2(slice.pixelSpacing)));
     const double largest = slice.position ? glm::compMax(glm::abs(glm::dvec3(*slice.position))) : 0;
     constexpr double k_floats = 4 * std::numeric_limits<float>::epsilon();
-    return std::max(glm::compAdd(FindRounding(slice)) + offCorner * k_roundedNormals, k_belowAnyStep) +
-           (largest + offCorner) * k_floats * std::sqrt(3.0);
+    return glm::compAdd(FindRounding(slice)) + (largest + offCorner) * k_floats * std::sqrt(3.0) +
+           offCorner * k_roundedNormals;
 }
 
 glm::vec3 FindSliceNormal(glm::vec3 rowDirection, glm::vec3 columnDirection)

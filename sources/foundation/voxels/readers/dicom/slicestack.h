@@ -163,11 +163,10 @@ glm::dvec3 FindCentre(const Slice& slice);
 /// their positions one, or, where neither lies across the other, each one's centre lies in the other's plane, along the
 /// other's normal, within what that rounding moves it, with each coordinate of the positions rounded to the coarser of
 /// the two last digits written there, and cosines to five significant digits or more, also where they are written
-/// alike, unless both are written along the axes; or within half a tenth of a micrometre, half the step of the finest
-/// stacks, where that is more. So the repeats of a series that turn a little from one to the next about the
-/// isocentre, as prospective motion correction writes them, may lie at one place. A difference of a last digit may as
-/// well be a step: StackSlices tells which by the series' usual step. Slices without a sound orientation may lie at one
-/// place where their positions do along `normal`, within their rounding.
+/// alike, unless both are written along the axes. So the repeats of a series that turn a little from one to the next
+/// about the isocentre, as prospective motion correction writes them, may lie at one place. A difference of a last
+/// digit may as well be a step: StackSlices tells which by the series' usual step. Slices without a sound orientation
+/// may lie at one place where their positions do along `normal`, within their rounding.
 bool LieAtOnePlace(const Slice& a, const Slice& b, glm::vec3 normal);
 
 /// What LieAtOnePlace weighs of one slice, as MeasurePlace finds it: found once, it is weighed against many others.
@@ -198,8 +197,9 @@ double MeasureRoundingReach(const Slice& slice);
 /// Orders the slices by where their centres lie along `normal`, those that lie at one place by instance number, where
 /// every file has a position; else all by instance number. Slices lie at one place where LieAtOnePlace allows it of
 /// each and the first of that place, with the finer rounding of the place's slices, so that no chain of slices reaches
-/// further than the rounding, and where the place is short against the usual step between places, by less than a
-/// quarter of it, and its rounding too short to bring slices a step apart as near: the slices of a series that steps
+/// further than the rounding, or where they lie within half a tenth of a micrometre of the first along the normal,
+/// half the step of the finest stacks, and where the place is short against the usual step between places, by less than
+/// a quarter of it, and its rounding too short to bring slices a step apart as near: the slices of a series that steps
 /// by just the last digit of its positions, as a microscope's stack of 0.001 mm written to 3 decimals does, or a stack
 /// 1 mm apart written in whole millimetres whose slices turn, are steps. Where every slice lies at the place of the
 /// first, as a few slices a last digit apart do, no step tells that rounding from a step, and their texts tell their
