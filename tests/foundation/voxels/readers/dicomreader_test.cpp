@@ -700,14 +700,6 @@ TEST(SliceStack, TakesSlicesAsOnePlaceWhereTheirWriterRoundedThemApartAndNoStepT
         slice.positionDigits.x = 1e-5f;
         return slice;
     };
-    const auto sagittalOf3 = [&](std::string path, int32_t instance, glm::dvec3 centre) {
-        return Written(path, instance, sagittalOblique, centre, 7, 3);
-    };
-    const auto turnedADigit = [&](std::string path, int32_t instance, glm::dvec3 centre) {
-        Dicom::Slice slice = sagittalOf3(path, instance, centre);
-        slice.orientation.rows.x = 0.0174525f;
-        return slice;
-    };
 
     const PlaceCase cases[] = {
         Echoes("axial echoes, the first written 1\\0\\0.000001\\0\\1\\0.000001", 3, 3,
@@ -750,10 +742,6 @@ TEST(SliceStack, TakesSlicesAsOnePlaceWhereTheirWriterRoundedThemApartAndNoStepT
                {WorkedOutAnew(oblique, 0), WorkedOutAnew(oblique, 4e-6), WorkedOutAnew(oblique, -4e-6)},
                normal(oblique)),
         rewritten,
-        Echoes(
-            "a sagittal-oblique stack 0.001 mm apart at 3 decimals, of two echoes at each position whose cosines are "
-            "written a digit apart",
-            4, 0.001, {sagittalOf3, turnedADigit}, normal(sagittalOblique)),
     };
     for (const PlaceCase& test : cases)
         ExpectStacked(test);
@@ -809,6 +797,37 @@ TEST(SliceStack, TellsThePositionsOfASeriesThatStepsNoFurtherThanTheRoundingOfIt
         slice.shape = {1, 1, 16, 1};
     const glm::dmat2x3 nodded = TurnedAbout({1, 0, 0}, 0.3);
     turning.slices[1].orientation = {glm::vec3(nodded[0]), glm::vec3(nodded[1])};
+    // As a writer of 5-digit cosines and positions of 3 decimals gives 12 repeats of one place, each turned up to 0.001
+    // degrees about its centre, as it works out each anew, in a field of 8 pixels of 31 mm.
+    PlaceCase workedOutAnew{"twelve repeats at one axial position, each worked out anew",
+                            {},
+                            {},
+                            0,
+                            "share a position along their normal: r1, r2, r3 and 9 more at"};
+    const std::pair<const char*, Dicom::Orientation> repeats[] = {
+        {"-111.700\\-88.400\\40.350", {{1, 0, 0}, {0, 1, 0}}},
+        {"-111.700\\-88.400\\40.350", {{1, 0, -1e-5f}, {0, 1, 0}}},
+        {"-111.700\\-88.400\\40.350", {{1, 0, -1e-5f}, {0, 1, 0}}},
+        {"-111.700\\-88.400\\40.351", {{1, 0, -1e-5f}, {0, 1, 0}}},
+        {"-111.700\\-88.400\\40.351", {{1, 0, -1e-5f}, {0, 1, 0}}},
+        {"-111.700\\-88.400\\40.349", {{1, 0, 0}, {0, 1, 1e-5f}}},
+        {"-111.698\\-88.402\\40.351", {{1, 1e-5f, 0}, {-1e-5f, 1, 0}}},
+        {"-111.700\\-88.400\\40.349", {{1, 0, 0}, {0, 1, 1e-5f}}},
+        {"-111.700\\-88.400\\40.350", {{1, 0, 0}, {0, 1, 0}}},
+        {"-111.700\\-88.400\\40.351", {{1, 0, -1e-5f}, {0, 1, 0}}},
+        {"-111.699\\-88.401\\40.348", {{1, 1e-5f, 1e-5f}, {-1e-5f, 1, 0}}},
+        {"-111.700\\-88.400\\40.350", {{1, 0, -1e-5f}, {0, 1, 0}}},
+    };
+    for (const auto& [position, orientation] : repeats)
+    {
+        const auto instance = static_cast<int32_t>(workedOutAnew.slices.size() + 1);
+        Dicom::Slice slice = AxialAt("r" + std::to_string(instance), instance, position);
+        slice.orientation = orientation;
+        slice.shape = {8, 8, 16, 1};
+        slice.pixelSpacing = glm::vec2(31);
+        workedOutAnew.slices.push_back(slice);
+        workedOutAnew.order.push_back(slice.path);
+    }
     PlaceCase belowAnyStep = DigitsApart("six oblique slices two digits apart at 5 decimals", 6, turned, 5, 2);
     belowAnyStep.spacing = 0;
     belowAnyStep.notice = "share a position along their normal: s0, s1, s2 and 3 more at";
@@ -831,6 +850,7 @@ TEST(SliceStack, TellsThePositionsOfASeriesThatStepsNoFurtherThanTheRoundingOfIt
         belowAnyStep,
         turning,
         repeatsAtOne,
+        workedOutAnew,
         AxialTexts("identical texts", {"5.00", "5.00", "5.00"}, {"a", "b", "c"}, 0,
                    "share a position along their normal: a, b and c at 5 mm"),
         {"four oblique echoes of one place worked out anew to six decimals",

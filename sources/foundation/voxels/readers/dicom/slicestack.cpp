@@ -248,32 +248,35 @@ std::vector<size_t> FindPlaces(const std::vector<PlacedSlice>& placed, glm::vec3
 
 /// Whether the slice joins the position of those from `begin` on, of a series whose slices all lie at one place, so
 /// that no step tells their writer's rounding from a step and their texts alone tell where they lie: where it lies
-/// within `k_belowAnyStep` of the slice before it, which no stack steps by, or where its cosines are written apart from
-/// those of the first and it lies at one place with the first, as LieAtOnePlace tells, each coordinate rounded to no
-/// more than `k_coarsestRounding`, as a writer that works each position out from cosines of its own gives them. So
-/// slices of one orientation written "5.00" and "5.01" lie 0.01 mm apart, and echoes of one place whose positions their
-/// writer worked out anew to six decimals, a last digit or two apart, lie at one position.
-bool JoinsWrittenPosition(const std::vector<PlacedSlice>& placed, size_t begin, size_t slice, glm::vec3 normal)
+/// within `k_belowAnyStep` of the slice before it, which no stack steps by, or, where `roundsEach` tells that the
+/// writer gives the cosines of its slices apart and so works each position out anew, where it lies at one place with
+/// the first, as LieAtOnePlace tells, each coordinate rounded to no more than `k_coarsestRounding`. So slices whose
+/// writer gives them one orientation, written "5.00" and "5.01", lie 0.01 mm apart, while repeats at one position that
+/// turn about the isocentre lie at one place.
+bool JoinsWrittenPosition(const std::vector<PlacedSlice>& placed, size_t begin, size_t slice, bool roundsEach,
+                          glm::vec3 normal)
 {
     const Slice& joining = placed[slice].slice;
     if (LieWithinAnyStep(placed[slice - 1].slice, joining, normal))
         return true;
     const Slice& first = placed[begin].slice;
-    if (AreWrittenAlike(first.orientation, joining.orientation))
-        return false;
     const glm::dvec3 digits = glm::max(FindRounding(first), FindRounding(joining));
-    return LieWithinRounding(first, joining, normal, glm::min(digits, glm::dvec3(k_coarsestRounding)));
+    return roundsEach && LieWithinRounding(first, joining, normal, glm::min(digits, glm::dvec3(k_coarsestRounding)));
 }
 
 /// Where each position of the ordered slices of a series whose slices all lie at one place begins, each slice joining
-/// a position as JoinsWrittenPosition tells.
+/// a position as JoinsWrittenPosition tells: by the rounding of their writer where the cosines of any two are written
+/// apart, as a writer that works each slice out anew gives them, else by their texts alone.
 std::vector<size_t> FindWrittenPositions(const std::vector<PlacedSlice>& placed, glm::vec3 normal)
 {
+    const Orientation& first = placed.front().slice.orientation;
+    const bool roundsEach = !std::ranges::all_of(
+        placed, [&](const PlacedSlice& placed) { return AreWrittenAlike(placed.slice.orientation, first); });
     std::vector<size_t> begins;
     for (size_t begin = 0, end = 1; begin < placed.size(); begin = end++)
     {
         begins.push_back(begin);
-        while (end < placed.size() && JoinsWrittenPosition(placed, begin, end, normal))
+        while (end < placed.size() && JoinsWrittenPosition(placed, begin, end, roundsEach, normal))
             ++end;
     }
     return begins;

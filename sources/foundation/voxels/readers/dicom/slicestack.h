@@ -203,14 +203,14 @@ double MeasureRoundingReach(const Slice& slice);
 /// by just the last digit of its positions, as a microscope's stack of 0.001 mm written to 3 decimals does, or a stack
 /// 1 mm apart written in whole millimetres whose slices turn, are steps. Where every slice lies at the place of the
 /// first, as a few slices a last digit apart do, no step tells that rounding from a step, and their texts tell their
-/// positions: slices of one orientation as written lie at one position only within half a tenth of a micrometre of the
-/// one before, so that two written "5.00" and "5.01" lie 0.01 mm apart. Slices turned from one another lie at one
-/// place as well where their planes meet within their field and they lie apart by less than a quarter of the usual
-/// step, as repeats that turn about a point far from their centres do, as a head turns about the neck. The spacing is
-/// the usual step from one plane to the next between those places, from the first slice acquired at one to the first at
-/// the next, measured along the slice's own normal where the next is turned from it by a little, else that between the
-/// slice locations of the slice acquired first and its neighbour. Slices that share a place, lack a position or lie
-/// further apart or closer are told, and so are slices of one orientation that lie sheared, each further across the
-/// normal than the last, as those of a CT of a tilted gantry do: they are stacked straight.
+/// positions: where the cosines of every slice are written alike, slices lie at one position only within half a tenth
+/// of a micrometre of the one before, so that two written "5.00" and "5.01" lie 0.01 mm apart. Slices turned from one
+/// another lie at one place as well where their planes meet within their field and they lie apart by less than a
+/// quarter of the usual step, as repeats that turn about a point far from their centres do, as a head turns about the
+/// neck. The spacing is the usual step from one plane to the next between those places, from the first slice acquired
+/// at one to the first at the next, measured along the slice's own normal where the next is turned from it by a little,
+/// else that between the slice locations of the slice acquired first and its neighbour. Slices that share a place, lack
+/// a position or lie further apart or closer are told, and so are slices of one orientation that lie sheared, each
+/// further across the normal than the last, as those of a CT of a tilted gantry do: they are stacked straight.
 SliceStack StackSlices(std::vector<Slice> slices, glm::vec3 normal);
 } // namespace Dicom
