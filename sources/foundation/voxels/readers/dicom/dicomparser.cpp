@@ -7,6 +7,7 @@
 #include "zrframework/zrstrings.h"
 
 #include <algorithm>
+#include <array>
 #include <charconv>
 #include <cmath>
 #include <limits>
@@ -173,7 +174,8 @@ uint32_t AsUnsigned(Bytes bytes, Encoding encoding)
 /// Where the number that a text starts with begins, as from_chars reads it: after spaces and a plus sign.
 std::string_view FromSign(std::string_view text)
 {
-    text.remove_prefix(std::min(text.find_first_not_of(" +"), text.size()));
+    while (!text.empty() && (text.front() == ' ' || text.front() == '+'))
+        text.remove_prefix(1);
     return text;
 }
 
@@ -231,9 +233,19 @@ struct Decimal
     /// To every digit that a Number holds: NaN where there is none, and beyond the Numbers, infinite or 0 as its
     /// exponent tells.
     Number value = std::numeric_limits<Number>::quiet_NaN();
+    /// Whether it lies beyond the Numbers, so that its value is not read but for its sign and size.
+    bool isBeyond = false;
+
     /// A unit of its last digit, as "-120.25" gives 0.01 and "1.5e2" 10; 0 where that is not known: where the value is
     /// not read, as it is no finite Number or lies beyond them, or where its digit lies beyond what a Number holds.
-    Number lastDigit = 0;
+    /// Worked out only where it is asked for, as few values are weighed by their digits.
+    Number FindLastDigit() const
+    {
+        if (isBeyond || !std::isfinite(value))
+            return 0;
+        const auto digit = static_cast<Number>(Notation(written).FindLastDigit());
+        return std::isfinite(digit) ? digit : 0;
+    }
 };
 
 /// The value and its last digit both come from what is read of the text, so that they cannot disagree.
@@ -246,15 +258,12 @@ Decimal<Number> ReadDecimal(std::string_view text)
     if (error == std::errc::invalid_argument)
         return decimal;
     decimal.written = {text.data(), static_cast<size_t>(end - text.data())};
-    const Notation notation(decimal.written);
-    if (error == std::errc::result_out_of_range)
+    decimal.isBeyond = error == std::errc::result_out_of_range;
+    if (decimal.isBeyond)
     {
-        const Number size = notation.IsBelowOne() ? 0 : std::numeric_limits<Number>::infinity();
+        const Number size = Notation(decimal.written).IsBelowOne() ? 0 : std::numeric_limits<Number>::infinity();
         decimal.value = decimal.written.starts_with('-') ? -size : size;
     }
-    else if (const auto digit = static_cast<Number>(notation.FindLastDigit());
-             std::isfinite(decimal.value) && std::isfinite(digit))
-        decimal.lastDigit = digit;
     return decimal;
 }
 
@@ -292,6 +301,72 @@ Number AsNumber(std::string_view text, int index = 0)
     }
     return std::isfinite(value) ? value : 0;
 }
+
+/// Whether a value goes on past the number that it starts with, as ReadDecimal finds it, but for its padding.
+bool GoesOnPast(std::string_view value, std::string_view number)
+{
+    const auto isPadding = [](char character) { return character == ' ' || character == '\0'; };
+    return !number.empty() &&
+           !std::ranges::all_of(value.substr(static_cast<size_t>(number.end() - value.begin())), isPadding);
+}
+
+/// Of a decimal text, the values that backslashes separate, as many as are meant, each read once as a float: the
+/// number that it starts with, and whether it goes on past it but for its padding, as "1,5" of a writer of decimal
+/// commas, "1.5.2" or "1.5abc" do. Any further values are not read, and not looked at.
+class ValuesRead
+{
+public:
+    /// Of so many values at most, what is read is kept; of any further values that are meant, only whether they go on.
+    static constexpr int k_kept = 6;
+
+    ValuesRead(std::string_view text, int meant)
+    {
+        for (int index = 0; index < meant; ++index)
+        {
+            const size_t end = std::min(text.find('\\'), text.size());
+            const std::string_view value = text.substr(0, end);
+            const Decimal<float> decimal = ReadDecimal<float>(value);
+            m_goesOn = m_goesOn || GoesOnPast(value, decimal.written);
+            if (index < k_kept)
+                m_kept[static_cast<size_t>(index)] = decimal;
+            m_given = index + 1;
+            if (end == text.size())
+                break;
+            text.remove_prefix(end + 1);
+        }
+    }
+
+    bool GoesOn() const { return m_goesOn; }
+
+    /// As AsNumber takes it: 0 where it holds no number, that number is no finite float, or it is not given.
+    float Take(int index) const
+    {
+        const float value = m_kept[static_cast<size_t>(index)].value;
+        return std::isfinite(value) ? value : 0;
+    }
+
+    glm::vec3 TakeVector(int first) const { return {Take(first), Take(first + 1), Take(first + 2)}; }
+
+    /// Of the first three values, the units of their last digits, as Decimal gives them; 0 of a value not given.
+    glm::vec3 FindLastDigits() const
+    {
+        return {m_kept[0].FindLastDigit(), m_kept[1].FindLastDigit(), m_kept[2].FindLastDigit()};
+    }
+
+    /// Whether each of the first `count` values is given, and read as a float.
+    bool IsEachRead(int count) const
+    {
+        if (count > m_given)
+            return false;
+        return std::all_of(m_kept.begin(), m_kept.begin() + std::min(count, k_kept),
+                           [](const Decimal<float>& decimal) { return std::isfinite(decimal.value); });
+    }
+
+private:
+    std::array<Decimal<float>, k_kept> m_kept;
+    int m_given = 0;
+    bool m_goesOn = false;
+};
 
 struct ElementHeader
 {
@@ -487,17 +562,14 @@ void StoreUid(const ElementHeader& element, std::string_view text, Uids& uids)
 /// each is the number that it starts with, or starts with none. Any further values are not read, and not looked at.
 std::optional<std::string> FindNumbersGoneOn(std::string_view text, int count = 1)
 {
+    // Nearly every text is its numbers: those are told apart without building a string.
+    if (!ValuesRead(text, count).GoesOn())
+        return std::nullopt;
     std::string numbers;
-    bool goesOn = false;
     bool isFirst = true;
-    for (const std::string_view given : SplitValues(text) | std::views::take(count))
-    {
-        const std::string_view value = WithoutPadding(given);
-        const std::string_view number = ReadDecimal<double>(value).written;
-        goesOn = goesOn || (!number.empty() && number.end() != value.end());
-        numbers.append(std::exchange(isFirst, false) ? "" : "\\").append(number);
-    }
-    return goesOn ? std::optional(numbers) : std::nullopt;
+    for (const std::string_view value : SplitValues(text) | std::views::take(count))
+        numbers.append(std::exchange(isFirst, false) ? "" : "\\").append(ReadDecimal<double>(value).written);
+    return numbers;
 }
 
 /// A number as a notice says what is taken: to as few digits as tell it from the Numbers beside it, and with an
@@ -581,7 +653,8 @@ constexpr GeometryElement k_geometryElements[] = {
 /// Of the values that a geometry element tells where they are not read, so many are named.
 constexpr const char* k_ordinals[] = {"first", "second", "third", "fourth", "fifth", "sixth"};
 static_assert(std::ranges::all_of(k_geometryElements, [](const GeometryElement& element) {
-    return !element.tellsValuesNotRead || element.values <= static_cast<int>(std::size(k_ordinals));
+    return !element.tellsValuesNotRead ||
+           element.values <= std::min(static_cast<int>(std::size(k_ordinals)), ValuesRead::k_kept);
 }));
 
 /// Of a geometry element, its entry; null of any other element.
@@ -654,41 +727,22 @@ std::string QuoteGeometryText(const GeometryElement& element, std::string_view t
 /// Whether what is taken of a geometry element's text, as stored, is what it gives: it goes on past none of the numbers
 /// that its values start with, and, where the element tells them, gives every value that it means as a number that a
 /// float holds.
-bool IsTakenAsWritten(const GeometryElement& element, std::string_view text)
+bool IsTakenAsWritten(const GeometryElement& element, const ValuesRead& read)
 {
-    return !FindNumbersGoneOn(text, element.values) &&
-           (!element.tellsValuesNotRead || SayValuesNotRead(text, element.values).empty());
+    return !read.GoesOn() && (!element.tellsValuesNotRead || read.IsEachRead(element.values));
 }
 
 /// Where the text of a geometry element, as stored, is not taken as it is written, `layout` holds what it gives and
 /// what is taken.
-void TellGeometryNotAsWritten(uint32_t tag, std::string_view text, const DICOMFileInfo& info, Layout& layout)
+void TellGeometryNotAsWritten(const GeometryElement& element, std::string_view text, const ValuesRead& read,
+                              const DICOMFileInfo& info, Layout& layout)
 {
-    const GeometryElement* element = FindGeometryElement(tag);
-    if (!element || IsTakenAsWritten(*element, text))
+    if (IsTakenAsWritten(element, read))
         return;
-    if (const std::optional<std::string> taken = element->sayTaken(info, layout))
+    if (const std::optional<std::string> taken = element.sayTaken(info, layout))
         // Its quote says why, as that of a rescale that goes on does: both are told as of one reason.
-        layout.geometryGoneOn.push_back({tag, {{}, QuoteGeometryText(*element, text), *taken}, element->spacesFrames});
-}
-
-void StorePlacement(const ElementHeader& element, std::string_view text, Placement& placement)
-{
-    const auto direction = [&](int first) {
-        return glm::vec3(AsNumber<float>(text, first), AsNumber<float>(text, first + 1),
-                         AsNumber<float>(text, first + 2));
-    };
-    if (element.tag == ImagePosition)
-    {
-        placement.hasImagePosition = true;
-        placement.positionDigits = FindPositionDigits(text);
-    }
-    else if (element.tag == SliceLocation)
-        placement.hasSliceLocation = true;
-    else if (element.tag == ImageOrientation)
-    {
-        placement.orientation = {direction(0), direction(3)};
-    }
+        layout.geometryGoneOn.push_back(
+            {element.tag, {{}, QuoteGeometryText(element, text), *taken}, element.spacesFrames});
 }
 
 /// The text as given, and its number, NaN where it holds none.
@@ -718,11 +772,10 @@ std::optional<std::string_view> FindOnlyValue(std::string_view text)
 /// of square pixels. One that is zero, negative or no finite number gives no size of a pixel, and counts as not given,
 /// so that the pixels are taken as of 1 by 1 and said to be, as those of a file that gives none, and neither the voxels
 /// nor the centres of the slices are of no size.
-void StorePixelSpacing(std::string_view text, DICOMFileInfo& info, Layout& layout)
+void StorePixelSpacing(std::string_view text, const ValuesRead& read, DICOMFileInfo& info, Layout& layout)
 {
     const std::optional<std::string_view> only = FindOnlyValue(text);
-    const glm::vec2 spacing =
-        only ? glm::vec2(AsNumber<float>(*only)) : glm::vec2(AsNumber<float>(text, 1), AsNumber<float>(text, 0));
+    const glm::vec2 spacing = only ? glm::vec2(AsNumber<float>(*only)) : glm::vec2(read.Take(1), read.Take(0));
     if (spacing.x > 0 && spacing.y > 0)
     {
         info.m_fvfAspect = {spacing, info.m_fvfAspect.z};
@@ -742,28 +795,59 @@ std::vector<double> AsDecimals(std::string_view text)
     return values;
 }
 
+/// The text as given, its number or numbers, and how far they are numbers.
 template <class Value>
-Given<Value> Give(uint32_t tag, std::string_view text, Value value)
+Given<Value> Give(const GeometryElement& element, std::string_view text, const ValuesRead& read, Value value)
 {
     return {std::string(WithoutPadding(text)), std::move(value),
-            FindNumbersGoneOn(text, FindGeometryElement(tag)->values)};
+            read.GoesOn() ? FindNumbersGoneOn(text, element.values) : std::nullopt};
 }
 
-/// The text as given, its number or numbers, and how far they are numbers.
-void StoreFrameSpacing(uint32_t tag, std::string_view text, FrameSpacing& spacing)
+/// Stores a geometry element from the one reading of its values, and tells it where it is not taken as it is written.
+void StoreGeometry(const GeometryElement& element, std::string_view text, DICOMFileInfo& info, Layout& layout)
 {
-    if (tag == SliceThickness)
-        spacing.thickness = Give(tag, text, AsNumber<float>(text));
-    else if (tag == SpacingBetweenSlices)
-        spacing.betweenSlices = Give(tag, text, AsNumber<float>(text));
-    else if (tag == GridFrameOffsetVector)
-        spacing.offsets = Give(tag, text, AsDecimals(text));
+    const ValuesRead read(text, element.values);
+    Placement& placement = layout.placement;
+    FrameSpacing& spacing = layout.frameSpacing;
+    switch (element.tag)
+    {
+    case ImagePosition:
+        info.m_fvPatientPosition = read.TakeVector(0);
+        placement.hasImagePosition = true;
+        placement.positionDigits = read.FindLastDigits();
+        break;
+    case ImageOrientation:
+        placement.orientation = {read.TakeVector(0), read.TakeVector(3)};
+        break;
+    case SliceLocation:
+        info.m_fSliceLocation = read.Take(0);
+        placement.hasSliceLocation = true;
+        break;
+    case SliceThickness:
+        info.m_fvfAspect.z = read.Take(0);
+        spacing.thickness = Give(element, text, read, read.Take(0));
+        break;
+    case SpacingBetweenSlices:
+        spacing.betweenSlices = Give(element, text, read, read.Take(0));
+        break;
+    case GridFrameOffsetVector:
+        spacing.offsets = Give(element, text, read, AsDecimals(text));
+        break;
+    case PixelSpacing:
+        StorePixelSpacing(text, read, info, layout);
+        break;
+    default:
+        break;
+    }
+    TellGeometryNotAsWritten(element, text, read, info, layout);
 }
 
 void StoreElement(const ElementHeader& element, Bytes value, Encoding encoding, DICOMFileInfo& info, Layout& layout)
 {
     const std::string_view text = AsText(value);
-    const auto real = [&](int index = 0) { return AsNumber<float>(text, index); };
+    if (const GeometryElement* geometry = FindGeometryElement(element.tag))
+        return StoreGeometry(*geometry, text, info, layout);
+    const auto real = [&] { return AsNumber<float>(text); };
     const auto exact = [&] { return AsNumber<double>(text); };
     // Where the file names no type, the one that the standard gives the element holds.
     const auto integer = [&](DICOM_eType standardType) -> uint32_t {
@@ -784,8 +868,6 @@ void StoreElement(const ElementHeader& element, Bytes value, Encoding encoding, 
     case StudyId:             info.m_strStudyID = text; break;
     case SeriesNumber:        info.m_iSeries = integer(TYPE_IS); break;
     case InstanceNumber:      info.m_iImageIndex = integer(TYPE_IS); info.m_hasImageIndex = true; break;
-    case ImagePosition:       info.m_fvPatientPosition = {real(0), real(1), real(2)}; break;
-    case SliceLocation:       info.m_fSliceLocation = real(); break;
     case SamplesPerPixel:     info.m_iComponentCount = integer(TYPE_US); break;
     case PlanarConfiguration: info.m_iPlanarConfig = integer(TYPE_US); break;
     case NumberOfFrames:      info.m_ivSize.z = static_cast<int>(integer(TYPE_IS)); break;
@@ -798,13 +880,8 @@ void StoreElement(const ElementHeader& element, Bytes value, Encoding encoding, 
     case WindowWidth:         info.m_fWindowWidth = real(); layout.window.width = exact(); break;
     case RescaleIntercept:    info.m_fBias = real(); StoreRescale(element.tag, text, layout); layout.hasRescale = true; break;
     case RescaleSlope:        info.m_fScale = real(); StoreRescale(element.tag, text, layout); layout.hasRescale = true; break;
-    case SliceThickness:      info.m_fvfAspect.z = real(); StoreFrameSpacing(element.tag, text, layout.frameSpacing); break;
-    case PixelSpacing:        StorePixelSpacing(text, info, layout); break;
-    case SpacingBetweenSlices:
-    case GridFrameOffsetVector: StoreFrameSpacing(element.tag, text, layout.frameSpacing); break;
     }
     // clang-format on
-    TellGeometryNotAsWritten(element.tag, text, info, layout);
 }
 
 /// Stores the elements of the first item of a functional group, as it stands in an item of the shared or the
@@ -975,8 +1052,6 @@ Layout ReadDataSet(ZR::ByteReader& reader, const TransferSyntax& syntax, DICOMFi
         else if (element.length > 0)
         {
             const Bytes value = reader.ReadBytes(element.length);
-            // What is told of the orientation is what the placement holds.
-            StorePlacement(element, AsText(value), layout.placement);
             StoreElement(element, value, encoding, info, layout);
             StoreUid(element, AsText(value), uids);
         }
@@ -1012,13 +1087,7 @@ NotDecoded::NotDecoded(const std::string& syntax)
 {
 }
 
-glm::vec3 FindPositionDigits(std::string_view text)
-{
-    glm::vec3 digits(0);
-    for (const int i : {0, 1, 2})
-        digits[i] = ReadDecimal<float>(SkipValues(text, i)).lastDigit;
-    return digits;
-}
+glm::vec3 FindPositionDigits(std::string_view text) { return ValuesRead(text, 3).FindLastDigits(); }
 
 Layout ParseHeader(Bytes file, DICOMFileInfo& info, Uids& uids)
 {
