@@ -622,6 +622,18 @@ class Enhanced(ProbedFolderTest):
                 self.assertEqual(told[1:], [spaced] if write is enhanced_without_measures else [])
 
 
+    def read_pixel_spacing(self, orientation, text, size):
+        """Four slices 3 mm apart whose Pixel Spacing is written `text`, which must be read whole with pixels of `size`
+        mm; the first file and the notices."""
+        folder = self.new_folder()
+        planes = write_series(folder, [0, 3, 6, 9], orientation)
+        for path in folder.glob("s*.dcm"):
+            rewrite(path, PixelSpacing=text)
+        volume, description, told = self.read(folder / "s00.dcm")
+        self.assert_same(volume, planes)
+        np.testing.assert_allclose(description["spacing"], [size, size, spacing_by_pydicom(folder)], rtol=1e-5)
+        return folder / "s00.dcm", told
+
     def test_a_pixel_spacing_of_no_size_is_taken_as_none_and_the_slices_keep_their_spacing(self):
         for orientation in (AXIAL, TILTED):
             for text, given in [
@@ -631,33 +643,19 @@ class Enhanced(ProbedFolderTest):
                 ("0,5\\0,5", as_far_as("Pixel Spacing", "0,5\\0,5", "0\\0")),
             ]:
                 with self.subTest(orientation=orientation, text=text):
-                    folder = self.new_folder()
-                    planes = write_series(folder, [0, 3, 6, 9], orientation)
-                    for path in folder.glob("s*.dcm"):
-                        rewrite(path, PixelSpacing=text)
-                    volume, description, told = self.read(folder / "s00.dcm")
-                    self.assert_same(volume, planes)
-                    np.testing.assert_allclose(description["spacing"], [1, 1, spacing_by_pydicom(folder)], rtol=1e-5)
-                    self.assertEqual(told, [f'{folder / "s00.dcm"} gives {given}, which is no size of a pixel, so the '
-                                            "width and height of its voxels are not known: the project takes each as 1 "
-                                            "mm"])
-
+                    first, told = self.read_pixel_spacing(orientation, text, 1)
+                    self.assertEqual(told, [f"{first} gives {given}, which is no size of a pixel, so the width and "
+                                            "height of its voxels are not known: the project takes each as 1 mm"])
 
     def test_a_pixel_spacing_of_one_value_is_taken_for_the_height_and_the_width_of_a_pixel(self):
         """Where the other is left empty, too."""
         for orientation, text, size in [(AXIAL, "0.5", 0.5), (TILTED, "0.3", 0.3), (AXIAL, "0.5\\", 0.5),
                                         (TILTED, "\\1.25 ", 1.25)]:
             with self.subTest(orientation=orientation, text=text):
-                folder = self.new_folder()
-                planes = write_series(folder, [0, 3, 6, 9], orientation)
-                for path in folder.glob("s*.dcm"):
-                    rewrite(path, PixelSpacing=text)
-                volume, description, told = self.read(folder / "s00.dcm")
-                self.assert_same(volume, planes)
-                np.testing.assert_allclose(description["spacing"], [size, size, spacing_by_pydicom(folder)], rtol=1e-5)
-                self.assertEqual(told, [f'{folder / "s00.dcm"} gives a Pixel Spacing of one value, "{text.strip()}", '
-                                        "where two are meant, the height and the width of its pixels: the project "
-                                        f"takes each as {size:g} mm"])
+                first, told = self.read_pixel_spacing(orientation, text, size)
+                self.assertEqual(told, [f'{first} gives a Pixel Spacing of one value, "{text.strip()}", where two are '
+                                        f"meant, the height and the width of its pixels: the project takes each as "
+                                        f"{size:g} mm"])
 
 
 NM, RT_DOSE, MR = "1.2.840.10008.5.1.4.1.1.20", "1.2.840.10008.5.1.4.1.1.481.2", pydicom.uid.MRImageStorage
