@@ -279,13 +279,6 @@ std::string_view SkipValues(std::string_view text, int index)
     return text;
 }
 
-/// The values that backslashes separate, in one pass however many there are.
-auto SplitValues(std::string_view text)
-{
-    return std::views::split(text, '\\') |
-           std::views::transform([](const auto value) { return std::string_view(value.begin(), value.end()); });
-}
-
 /// The number that one of the values, which backslashes separate, starts with; 0 if there is none, or it is not finite.
 template <class Number>
 Number AsNumber(std::string_view text, int index = 0)
@@ -758,8 +751,8 @@ void StoreRescale(uint32_t tag, std::string_view text, Layout& layout)
 std::optional<std::string_view> FindOnlyValue(std::string_view text)
 {
     std::optional<std::string_view> only;
-    for (const auto part : std::views::split(text, '\\'))
-        if (const std::string_view value(part.begin(), part.end()); !WithoutPadding(value).empty())
+    for (const std::string_view value : SplitValues(text))
+        if (!WithoutPadding(value).empty())
         {
             if (only)
                 return std::nullopt;

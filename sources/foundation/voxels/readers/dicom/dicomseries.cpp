@@ -49,8 +49,8 @@ QuotedValues QuoteFirstValues(std::string_view text)
     const size_t quoted = given <= k_quotedValues + 1 ? given : k_quotedValues;
     QuotedValues first{{}, given - quoted};
     size_t index = 0;
-    for (const auto value : std::views::split(text, '\\') | std::views::take(quoted))
-        first.values.append(index++ == 0 ? "" : "\\").append(QuoteValue(std::string_view(value.begin(), value.end())));
+    for (const std::string_view value : SplitValues(text) | std::views::take(quoted))
+        first.values.append(index++ == 0 ? "" : "\\").append(QuoteValue(value));
     return first;
 }
 

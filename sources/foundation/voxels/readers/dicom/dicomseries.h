@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <ranges>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -27,6 +28,13 @@ SeriesSummary& AddToSeries(std::vector<SeriesSummary>& all, SeriesSummary file);
 
 /// A DICOM text without the spaces and NULs that pad it to an even length.
 std::string_view WithoutPadding(std::string_view text);
+
+/// The values of a DICOM text that backslashes separate, as views of it, in one pass however many there are.
+inline auto SplitValues(std::string_view text)
+{
+    return std::views::split(text, '\\') |
+           std::views::transform([](const auto value) { return std::string_view(value.begin(), value.end()); });
+}
 
 /// Of a text of many values, so many are quoted, and the others counted, as ZR::JoinFirstAsList names texts.
 constexpr size_t k_quotedValues = 10;
