@@ -741,6 +741,9 @@ TEST(SliceStack, TakesSlicesAsOnePlaceWhereTheirWriterRoundedThemApartAndNoStepT
         Echoes("oblique echoes of 5 digits, their positions of 4 decimals worked out from the cosines unrounded", 6, 3,
                {WorkedOutAnew(oblique, 0), WorkedOutAnew(oblique, 4e-6), WorkedOutAnew(oblique, -4e-6)},
                normal(oblique)),
+        Echoes("axial echoes of 5 digits that round to 1 and 0, their positions of 4 decimals worked out from the "
+               "cosines unrounded",
+               6, 3, {WorkedOutAnew(axial, 0), WorkedOutAnew(axial, 4e-6), WorkedOutAnew(axial, -4e-6)}, normal(axial)),
         rewritten,
     };
     for (const PlaceCase& test : cases)

@@ -10,7 +10,6 @@
 #include <glm/vector_relational.hpp>
 
 #include <algorithm>
-#include <array>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -142,15 +141,6 @@ glm::vec3 FindStepNormal(const Slice& from, const Slice& to, glm::vec3 normal)
 /// last digit that it writes there.
 glm::dvec3 FindRounding(const Slice& slice) { return glm::dvec3(slice.positionDigits); }
 
-/// Whether the cosines are written along the axes, each 0 or 1 or -1, as a writer gives an axial, coronal or sagittal
-/// slice: no rounding moves them.
-bool IsWrittenAlongTheAxes(const Orientation& orientation)
-{
-    const auto isAxis = [](float cosine) { return cosine == 0 || std::abs(cosine) == 1; };
-    return std::ranges::all_of(std::array{orientation.rows, orientation.columns},
-                               [&](glm::vec3 d) { return isAxis(d.x) && isAxis(d.y) && isAxis(d.z); });
-}
-
 /// Whether the cosines of the two are written alike, to the bit.
 bool AreWrittenAlike(const Orientation& a, const Orientation& b)
 {
@@ -199,8 +189,8 @@ bool LieWithinRounding(const Slice& a, const PlaceMeasures& ofA, const Slice& b,
         return liesWithin(normal, asWritten ? k_belowAnyStep : 0);
     if (glm::dot(ofA.own, ofB.own) < k_acrossTheStack)
         return false;
-    const bool areRounded = !ofA.isAlongTheAxes || !ofB.isAlongTheAxes;
-    const double byRounding = areRounded ? std::max(ofA.offCorner, ofB.offCorner) * k_roundedNormals : 0;
+    // Cosines written as 0 and 1 may be rounded too, from those of repeats turned by a hundred-thousandth or less.
+    const double byRounding = std::max(ofA.offCorner, ofB.offCorner) * k_roundedNormals;
     const double byCosines = asWritten ? k_belowAnyStep : byRounding;
     return liesWithin(ofA.own, byCosines) && liesWithin(ofB.own, byCosines);
 }
@@ -938,8 +928,7 @@ PlaceMeasures MeasurePlace(const Slice& slice)
     return {.offset = offset,
             .own = glm::dvec3(FindSliceNormal(slice.orientation.rows, slice.orientation.columns)),
             .offCorner = glm::length(offset),
-            .isSound = IsSound(slice.orientation),
-            .isAlongTheAxes = IsWrittenAlongTheAxes(slice.orientation)};
+            .isSound = IsSound(slice.orientation)};
 }
 
 // Beyond what LieAtOnePlace allows, by the rounding of the float that holds the centre, where the centre lies off the

@@ -163,7 +163,7 @@ glm::dvec3 FindCentre(const Slice& slice);
 /// their positions one, or, where neither lies across the other, each one's centre lies in the other's plane, along the
 /// other's normal, within what that rounding moves it, with each coordinate of the positions rounded to the coarser of
 /// the two last digits written there, and cosines to five significant digits or more, also where they are written
-/// alike, unless both are written along the axes. So the repeats of a series that turn a little from one to the next
+/// alike or along the axes. So the repeats of a series that turn a little from one to the next
 /// about the isocentre, as prospective motion correction writes them, may lie at one place. A difference of a last
 /// digit may as well be a step: StackSlices tells which by the series' usual step. Slices without a sound orientation
 /// may lie at one place where their positions do along `normal`, within their rounding.
@@ -179,8 +179,6 @@ struct PlaceMeasures
     /// The length of `offset`.
     double offCorner = 0;
     bool isSound = false;
-    /// Whether its cosines are each 0, 1 or -1.
-    bool isAlongTheAxes = false;
 };
 
 PlaceMeasures MeasurePlace(const Slice& slice);
