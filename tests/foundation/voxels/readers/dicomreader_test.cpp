@@ -700,6 +700,14 @@ TEST(SliceStack, TakesSlicesAsOnePlaceWhereTheirWriterRoundedThemApartAndNoStepT
         slice.positionDigits.x = 1e-5f;
         return slice;
     };
+    const auto sagittalOf3 = [&](std::string path, int32_t instance, glm::dvec3 centre) {
+        return Written(path, instance, sagittalOblique, centre, 7, 3);
+    };
+    const auto turnedADigit = [&](std::string path, int32_t instance, glm::dvec3 centre) {
+        Dicom::Slice slice = sagittalOf3(path, instance, centre);
+        slice.orientation.rows.x = 0.0174525f;
+        return slice;
+    };
 
     const PlaceCase cases[] = {
         Echoes("axial echoes, the first written 1\\0\\0.000001\\0\\1\\0.000001", 3, 3,
@@ -745,6 +753,10 @@ TEST(SliceStack, TakesSlicesAsOnePlaceWhereTheirWriterRoundedThemApartAndNoStepT
                "cosines unrounded",
                6, 3, {WorkedOutAnew(axial, 0), WorkedOutAnew(axial, 4e-6), WorkedOutAnew(axial, -4e-6)}, normal(axial)),
         rewritten,
+        Echoes(
+            "a sagittal-oblique stack 0.001 mm apart at 3 decimals, of two echoes at each position whose cosines are "
+            "written a digit apart",
+            4, 0.001, {sagittalOf3, turnedADigit}, normal(sagittalOblique)),
     };
     for (const PlaceCase& test : cases)
         ExpectStacked(test);

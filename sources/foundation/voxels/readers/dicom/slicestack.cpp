@@ -236,37 +236,54 @@ std::vector<size_t> FindPlaces(const std::vector<PlacedSlice>& placed, glm::vec3
     return begins;
 }
 
+/// How far apart the cosines of the ordered slices are written, the most by which a cosine of any differs from that of
+/// the first: 0 where all are written alike, and a last digit of them or more where their writer works each position
+/// out from cosines of its own, as it does of repeats that turn a little.
+double FindCosinesSpread(const std::vector<PlacedSlice>& placed)
+{
+    const Orientation& first = placed.front().slice.orientation;
+    double spread = 0;
+    for (const PlacedSlice& each : placed)
+        if (const Orientation& written = each.slice.orientation; IsSound(written))
+            spread = std::max({spread, static_cast<double>(glm::compMax(glm::abs(written.rows - first.rows))),
+                               static_cast<double>(glm::compMax(glm::abs(written.columns - first.columns)))});
+    return spread;
+}
+
 /// Whether the slice joins the position of those from `begin` on, of a series whose slices all lie at one place, so
 /// that no step tells their writer's rounding from a step and their texts alone tell where they lie: where it lies
-/// within `k_belowAnyStep` of the slice before it, which no stack steps by, or, where `roundsEach` tells that the
-/// writer gives the cosines of its slices apart and so works each position out anew, where it lies at one place with
-/// the first, as LieAtOnePlace tells, each coordinate rounded to no more than `k_coarsestRounding`. So slices whose
-/// writer gives them one orientation, written "5.00" and "5.01", lie 0.01 mm apart, while repeats at one position that
-/// turn about the isocentre lie at one place.
-bool JoinsWrittenPosition(const std::vector<PlacedSlice>& placed, size_t begin, size_t slice, bool roundsEach,
+/// within `k_belowAnyStep` of the slice before it, which no stack steps by; where its cosines are written apart from
+/// those of the first and it lies at one place with the first, as LieAtOnePlace tells, each coordinate rounded to no
+/// more than `k_coarsestRounding`, as a writer that works each position out from cosines of its own gives them; or
+/// where its cosines are written as the first's and it lies nearer to it than the series' `spread` of cosines moves a
+/// centre of their field, as two such positions worked out from cosines that their writer rounded to one text do. So
+/// slices whose writer gives them one orientation, written "5.00" and "5.01", lie 0.01 mm apart, while repeats at one
+/// position that turn about the isocentre lie at one place.
+bool JoinsWrittenPosition(const std::vector<PlacedSlice>& placed, size_t begin, size_t slice, double spread,
                           glm::vec3 normal)
 {
     const Slice& joining = placed[slice].slice;
     if (LieWithinAnyStep(placed[slice - 1].slice, joining, normal))
         return true;
     const Slice& first = placed[begin].slice;
+    if (AreWrittenAlike(first.orientation, joining.orientation))
+        return placed[slice].distance - placed[begin].distance <
+               spread * std::max(MeasurePlace(first).offCorner, MeasurePlace(joining).offCorner);
     const glm::dvec3 digits = glm::max(FindRounding(first), FindRounding(joining));
-    return roundsEach && LieWithinRounding(first, joining, normal, glm::min(digits, glm::dvec3(k_coarsestRounding)));
+    return LieWithinRounding(first, joining, normal, glm::min(digits, glm::dvec3(k_coarsestRounding)));
 }
 
 /// Where each position of the ordered slices of a series whose slices all lie at one place begins, each slice joining
-/// a position as JoinsWrittenPosition tells: by the rounding of their writer where the cosines of any two are written
-/// apart, as a writer that works each slice out anew gives them, else by their texts alone.
+/// a position as JoinsWrittenPosition tells: by their texts alone where the cosines of all are written alike, else by
+/// the rounding of their writer, as far as the cosines' spread moves their centres.
 std::vector<size_t> FindWrittenPositions(const std::vector<PlacedSlice>& placed, glm::vec3 normal)
 {
-    const Orientation& first = placed.front().slice.orientation;
-    const bool roundsEach = !std::ranges::all_of(
-        placed, [&](const PlacedSlice& placed) { return AreWrittenAlike(placed.slice.orientation, first); });
+    const double spread = FindCosinesSpread(placed);
     std::vector<size_t> begins;
     for (size_t begin = 0, end = 1; begin < placed.size(); begin = end++)
     {
         begins.push_back(begin);
-        while (end < placed.size() && JoinsWrittenPosition(placed, begin, end, roundsEach, normal))
+        while (end < placed.size() && JoinsWrittenPosition(placed, begin, end, spread, normal))
             ++end;
     }
     return begins;
